@@ -1,0 +1,6 @@
+#include "core/Commands.h"
+
+QByteArray CommandFrame(char, int, int, const QByteArray&) { return {}; }
+void StartOperation(int, const QByteArray&, bool) {}
+void OnCommandTimeout() {}
+void OnLinkLost() {}

@@ -1,0 +1,4 @@
+#include "core/FrameCutter.h"
+
+void CutFrames() {}
+void UpdateRxIndicator(int) {}

@@ -1,0 +1,237 @@
+#include "core/Messaggio.h"
+
+#include "core/Shared.h"
+#include "core/Widgets.h"
+#include "core/Windows.h"
+#include "platform/Resources.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+
+namespace {
+constexpr int DesignWidth = 4965;
+constexpr int DesignHeight = 1815;
+// Title bar and borders of the designed window: the client area is what is
+// left of the outer size.
+constexpr int FrameWidth = 90;
+constexpr int FrameHeight = 405;
+constexpr int ButtonWidth = 1095;
+constexpr int ButtonHeight = 375;
+} // namespace
+
+int ClosedBoxAnswer(int buttonSet)
+{
+    switch (buttonSet) {
+    case 0: return 1;  // OK alone
+    case 2: return 3;  // Abort
+    case 4: return 7;  // No
+    default: return 2; // Cancel
+    }
+}
+
+Messaggio::Messaggio(QWidget* parent) : QDialog(parent)
+{
+    RegisterWindow(this, "Messaggio");
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setModal(true);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+    setFixedSize(Tw(DesignWidth - FrameWidth), Tw(DesignHeight - FrameHeight));
+
+    Immagine = new QLabel(this);
+    Immagine->setGeometry(Tw(120), Tw(240), Tw(495), Tw(495));
+    Immagine->setAlignment(Qt::AlignCenter);
+
+    Segnalazione = new QLabel(this);
+    Segnalazione->setWordWrap(true);
+    Segnalazione->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    QPalette lp = Segnalazione->palette();
+    lp.setColor(QPalette::WindowText, Qt::red);
+    Segnalazione->setPalette(lp);
+    QFont f("MS Sans Serif");
+    f.setPointSizeF(9.75);
+    Segnalazione->setFont(f);
+    Segnalazione->setGeometry(Tw(825), Tw(120), Tw(4005), Tw(255));
+
+    auto makeButton = [this](const char* name) {
+        auto* b = new QPushButton(this);
+        b->setObjectName(name);
+        b->setFixedSize(Tw(ButtonWidth), Tw(ButtonHeight));
+        QFont bf("MS Sans Serif");
+        bf.setPointSizeF(8.25);
+        bf.setBold(true);
+        b->setFont(bf);
+        b->setAutoDefault(false);
+        b->setDefault(false);
+        b->setFlat(true);
+        b->setStyleSheet("QPushButton{border:none;padding:0;}"
+                         "QPushButton:focus{border:1px dotted black;}");
+        b->hide();
+        b->setEnabled(false);
+        return b;
+    };
+    // Created in the tab order: No, Cancel, Abort, Retry, Ignore, OK, Yes.
+    TastoNo = makeButton("TastoNo");
+    TastoCancel = makeButton("TastoCancel");
+    TastoAbort = makeButton("TastoAbort");
+    TastoRetry = makeButton("TastoRetry");
+    TastoIgnore = makeButton("TastoIgnore");
+    TastoOK = makeButton("TastoOK");
+    TastoYes = makeButton("TastoYes");
+    setTabOrder(TastoNo, TastoCancel);
+    setTabOrder(TastoCancel, TastoAbort);
+    setTabOrder(TastoAbort, TastoRetry);
+    setTabOrder(TastoRetry, TastoIgnore);
+    setTabOrder(TastoIgnore, TastoOK);
+    setTabOrder(TastoOK, TastoYes);
+
+    // Faces: the disabled face first, then the normal and pressed face, in
+    // the order Cancel, Yes, Abort, OK, Ignore, Retry, No.
+    SetButtonFaces(TastoCancel, 121, 122);
+    SetButtonFaces(TastoYes, 119, 120);
+    SetButtonFaces(TastoAbort, 123, 124);
+    SetButtonFaces(TastoOK, 125, 126);
+    SetButtonFaces(TastoIgnore, 127, 128);
+    SetButtonFaces(TastoRetry, 129, 130);
+    SetButtonFaces(TastoNo, 131, 132);
+
+    connect(TastoOK, &QPushButton::clicked, this, [this] { answerWith(1); });
+    connect(TastoCancel, &QPushButton::clicked, this, [this] { answerWith(2); });
+    connect(TastoAbort, &QPushButton::clicked, this, [this] { answerWith(3); });
+    connect(TastoRetry, &QPushButton::clicked, this, [this] { answerWith(4); });
+    connect(TastoIgnore, &QPushButton::clicked, this, [this] { answerWith(5); });
+    connect(TastoYes, &QPushButton::clicked, this, [this] { answerWith(6); });
+    connect(TastoNo, &QPushButton::clicked, this, [this] { answerWith(7); });
+}
+
+void Messaggio::prepare(const QString& text, int flags, const QString& title, int position)
+{
+    setWindowTitle(title);
+    Segnalazione->setText(text);
+
+    // The label keeps its width and grows downward; the box grows with it
+    // so that a long question never runs under the buttons.
+    const int labelHeight = Segnalazione->heightForWidth(Tw(4005));
+    Segnalazione->setFixedHeight(std::max(labelHeight, Tw(255)));
+    const int room = Tw(DesignHeight - 1000 - 120 - 60); // label top to button top
+    designHeight_ = DesignHeight + std::max(0, int(ToTwips(labelHeight)) - int(ToTwips(room)));
+    setFixedSize(Tw(DesignWidth - FrameWidth), Tw(designHeight_ - FrameHeight));
+
+    int set = flags & 15;
+    // A set beyond 5 would leave the user no way to answer: show OK then.
+    if (set > 5)
+        set = 0;
+    std::vector<QPushButton*> buttons;
+    switch (set) {
+    case 0: buttons = {TastoOK}; break;
+    case 1: buttons = {TastoOK, TastoCancel}; break;
+    case 2: buttons = {TastoAbort, TastoRetry, TastoIgnore}; break;
+    case 3: buttons = {TastoYes, TastoNo, TastoCancel}; break;
+    case 4: buttons = {TastoYes, TastoNo}; break;
+    case 5: buttons = {TastoRetry, TastoCancel}; break;
+    }
+    const double n = static_cast<double>(buttons.size());
+    const double top = designHeight_ - 1000;
+    for (size_t k = 0; k < buttons.size(); ++k) {
+        const double left = DesignWidth * double(k + 1) / (n + 1) - ButtonWidth / 2.0;
+        buttons[k]->move(Tw(left), Tw(top));
+        buttons[k]->show();
+        buttons[k]->setEnabled(true);
+    }
+    setProperty("buttonSet", set);
+
+    const int icon = flags & 240;
+    Immagine->clear();
+    if (icon == 16 || icon == 32 || icon == 48 || icon == 64)
+        ResPicture(5004 + icon / 16 - 1, Immagine);
+
+    // Placed from the sizes of the main window, not from its place.
+    QWidget* main = nullptr;
+    for (QWidget* w : OpenWindows())
+        if (w->objectName() == "Tavo")
+            main = w;
+    if (position <= 8) {
+        double mw = 0, mh = 0;
+        if (main) {
+            mw = main->frameGeometry().width();
+            mh = main->frameGeometry().height();
+        } else if (QScreen* s = screen()) {
+            mw = s->availableGeometry().width();
+            mh = s->availableGeometry().height();
+        }
+        const double bw = width() + Tw(FrameWidth);
+        const double bh = height() + Tw(FrameHeight);
+        const int col = position % 3;
+        const int row = position / 3;
+        const double left = col == 0 ? 0 : col == 1 ? mw / 2 - bw / 2 : mw - bw;
+        const double topPos = row == 0 ? 0 : row == 1 ? mh / 2 - bh / 2 : mh - bh;
+        move(static_cast<int>(left), static_cast<int>(topPos));
+    }
+
+    // The first visible button in the tab order has the focus.
+    for (QPushButton* b : {TastoNo, TastoCancel, TastoAbort, TastoRetry, TastoIgnore, TastoOK, TastoYes}) {
+        if (!b->isHidden()) {
+            b->setFocus(Qt::OtherFocusReason);
+            setProperty("initialFocus", b->objectName());
+            break;
+        }
+    }
+}
+
+void Messaggio::answerWith(int answer)
+{
+    answer_ = answer;
+    S.DialogResult = answer;
+    emit answered(answer);
+    UnloadWindow(this);
+}
+
+void Messaggio::keyPressEvent(QKeyEvent* event)
+{
+    // Esc does nothing: the box ends only through one of its buttons.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
+        if (auto* b = qobject_cast<QPushButton*>(focusWidget()); b && b->isVisible() && b->isEnabled()) {
+            b->click();
+            return;
+        }
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void Messaggio::closeEvent(QCloseEvent* event)
+{
+    // No close box: the user cannot close it but through a button.
+    if (event->spontaneous()) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+int ShowMessage(const QString& text, int flags, const QString& title, int position)
+{
+    QPointer<Messaggio> box = new Messaggio();
+    box->prepare(text, flags, title, position);
+    const int set = box->property("buttonSet").toInt();
+    int answer = 0;
+    QObject::connect(box, &Messaggio::answered, [&answer](int a) { answer = a; });
+    box->exec();
+    if (answer == 0) {
+        // Closed without a button (the side windows were closed under it).
+        answer = ClosedBoxAnswer(set);
+        S.DialogResult = answer;
+    }
+    if (box)
+        UnloadWindow(box);
+    return answer;
+}

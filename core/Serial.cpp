@@ -1,0 +1,5 @@
+#include "core/Serial.h"
+
+void EnsureSerialConfig() {}
+void LoadSerialSettings() {}
+bool OpenSerialPort() { return false; }

@@ -1,0 +1,103 @@
+#include "core/Shared.h"
+
+#include "platform/ProfileFile.h"
+#include "platform/Resources.h"
+#include "platform/System.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QListWidget>
+
+Shared S;
+
+QString Txt(int baseId)
+{
+    return ResText(S.LanguageIndex * 1000 - (1000 - baseId));
+}
+
+QString AppPath(const QString& relative)
+{
+    QString rel = relative;
+    rel.replace('\\', '/');
+    while (rel.startsWith('/'))
+        rel.remove(0, 1);
+    return S.AppFolder + "/" + rel;
+}
+
+bool PathExists(const QString& path, int attributes)
+{
+    if (path.trimmed().isEmpty())
+        return false;
+    QString p = path;
+    p.replace('\\', '/');
+    QFileInfo info(p);
+    if (!info.exists())
+        return false;
+    if (info.isDir())
+        return (attributes & 16) != 0;
+    return true;
+}
+
+namespace {
+template <class List, class Getter>
+int findItem(const QString& text, const List* list, Getter itemText)
+{
+    if (!list)
+        return -1;
+    const QString wanted = text.trimmed();
+    for (int i = 0; i < list->count(); ++i)
+        if (itemText(list, i).trimmed().compare(wanted, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+} // namespace
+
+int FindListItem(const QString& text, const QComboBox* list)
+{
+    return findItem(text, list, [](const QComboBox* l, int i) { return l->itemText(i); });
+}
+
+int FindListItem(const QString& text, const QListWidget* list)
+{
+    return findItem(text, list, [](const QListWidget* l, int i) { return l->item(i)->text(); });
+}
+
+QString StripAmpersand(const QString& text)
+{
+    QString t = text;
+    t.remove('&');
+    return t;
+}
+
+QString StripLineBreaks(const QString& text)
+{
+    QString t = text;
+    t.remove('\r');
+    t.remove('\n');
+    return t;
+}
+
+bool OfflineEditAllowed(int ecuClass)
+{
+    return ecuClass != 2 && (S.EditionZed || S.EditionOem);
+}
+
+QString ProfilePath(const QString& fileName)
+{
+    return ResolveCaseInsensitive(S.AppFolder, fileName);
+}
+
+QString ReadProfile(const QString& section, const QString& key, const QString& def, const QString& fileName)
+{
+    S.IniBuffer = profile::GetString(section, key, def, ProfilePath(fileName), 255);
+    S.IniResult = static_cast<int>(S.IniBuffer.size());
+    return S.IniBuffer.left(S.IniResult);
+}
+
+bool WriteProfile(const QString& section, const QString& key, const QString& value, const QString& fileName)
+{
+    const bool ok = profile::WriteString(section, key, value, ProfilePath(fileName));
+    S.IniResult = ok ? 1 : 0;
+    return ok;
+}

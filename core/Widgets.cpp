@@ -1,0 +1,46 @@
+#include "core/Widgets.h"
+#include "core/Shared.h"
+#include "platform/Resources.h"
+#include <QIcon>
+#include <QPainter>
+
+void SetButtonFaces(QAbstractButton* button, int face, int disabledFace)
+{
+    if (!button)
+        return;
+    const int offset = (S.LanguageIndex - 1) * 1000;
+    const QPixmap normal = ResPixmap(face + offset);
+    const QPixmap disabled = ResPixmap(disabledFace + offset);
+    if (normal.isNull())
+        return;
+    QIcon icon;
+    icon.addPixmap(normal, QIcon::Normal);
+    icon.addPixmap(normal, QIcon::Active);
+    icon.addPixmap(disabled.isNull() ? normal : disabled, QIcon::Disabled);
+    button->setIcon(icon);
+    button->setIconSize(normal.size());
+    button->setText(QString());
+    button->setProperty("faceId", face);
+}
+
+Lamp::Lamp(QWidget* parent) : QWidget(parent)
+{
+    setFixedSize(16, 16);
+}
+
+void Lamp::setFillColor(const QColor& c)
+{
+    if (c == fill_)
+        return;
+    fill_ = c;
+    update();
+}
+
+void Lamp::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Qt::black, 2));
+    p.setBrush(fill_);
+    p.drawEllipse(QRectF(1.5, 1.5, width() - 3, height() - 3));
+}

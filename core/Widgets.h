@@ -1,0 +1,31 @@
+// Small controls shared by the program's windows.
+#pragma once
+#include <QColor>
+#include <QPushButton>
+#include <QWidget>
+
+// Sizes in the program's layouts are given in twips (1/1440 inch); at the
+// usual 96 dots per inch a pixel is 15 twips.
+inline int Tw(double twips) { return static_cast<int>(twips / 15.0 + (twips >= 0 ? 0.5 : -0.5)); }
+inline double ToTwips(int pixels) { return pixels * 15.0; }
+
+// Put the language's face pictures on a graphical button: face N as its
+// normal and pressed face, `disabledFace` when it is disabled. Ids are base
+// ids of the picture table, taken in the current language.
+void SetButtonFaces(QAbstractButton* button, int face, int disabledFace);
+
+// A filled circle with a border, as the receive lamps are drawn.
+class Lamp : public QWidget {
+    Q_OBJECT
+public:
+    explicit Lamp(QWidget* parent = nullptr);
+    void setFillColor(const QColor& c);
+    QColor fillColor() const { return fill_; }
+    QSize sizeHint() const override { return {16, 16}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QColor fill_ = Qt::white;
+};

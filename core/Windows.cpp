@@ -1,0 +1,61 @@
+#include "core/Windows.h"
+#include <QDialog>
+
+namespace {
+struct Entry {
+    QPointer<QWidget> window;
+    QString name;
+};
+std::vector<Entry>& registry()
+{
+    static std::vector<Entry> entries;
+    return entries;
+}
+void prune()
+{
+    auto& r = registry();
+    std::erase_if(r, [](const Entry& e) { return e.window.isNull(); });
+}
+} // namespace
+
+void RegisterWindow(QWidget* window, const QString& name)
+{
+    prune();
+    window->setObjectName(name);
+    registry().push_back({window, name});
+}
+
+std::vector<QWidget*> OpenWindows()
+{
+    prune();
+    std::vector<QWidget*> out;
+    for (auto& e : registry())
+        if (e.window && !e.window->property("tavoUnloaded").toBool())
+            out.push_back(e.window);
+    return out;
+}
+
+void UnloadWindow(QWidget* window)
+{
+    if (!window || window->property("tavoUnloaded").toBool())
+        return;
+    window->setProperty("tavoUnloaded", true);
+    if (auto* dlg = qobject_cast<QDialog*>(window)) {
+        if (dlg->isVisible())
+            dlg->done(QDialog::Rejected);
+    }
+    window->hide();
+    window->deleteLater();
+}
+
+void CloseWindowsExceptMain()
+{
+    // Two walks, as closing one window may open or close another.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (QWidget* w : OpenWindows()) {
+            const QString n = w->objectName().trimmed().toUpper();
+            if (n != "TAVO" && n != "GRAFICI")
+                UnloadWindow(w);
+        }
+    }
+}

@@ -1,0 +1,30 @@
+// Registry of the program's open windows. Windows find each other through it,
+// and closing the side windows walks it.
+#pragma once
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <vector>
+
+// Record a window under its name (the name its code is known by, e.g. "Ident").
+void RegisterWindow(QWidget* window, const QString& name);
+
+// The open windows in the order they were opened.
+std::vector<QWidget*> OpenWindows();
+
+// The first open window of type T, or nullptr.
+template <class T> T* FindWindow()
+{
+    for (QWidget* w : OpenWindows())
+        if (T* t = qobject_cast<T*>(w))
+            return t;
+    return nullptr;
+}
+
+// Close a window the way the program unloads one: a modal dialog whose
+// exec() runs is ended with done() (its caller sees a rejected dialog) and
+// the window is deleted later, never inside its own event.
+void UnloadWindow(QWidget* window);
+
+// Every window but the main window and the live-data window closed.
+void CloseWindowsExceptMain();

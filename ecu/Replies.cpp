@@ -1,0 +1,4 @@
+#include "ecu/Replies.h"
+
+void OnEepromReply(QByteArray&) {}
+void OnRamReply(QByteArray&) {}

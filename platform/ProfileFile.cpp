@@ -1,0 +1,225 @@
+#include "platform/ProfileFile.h"
+
+#include "core/Vb.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringList>
+
+#include <optional>
+
+namespace profile {
+
+namespace {
+
+bool IsBlank(QChar c) { return c == u' ' || c == u'\t'; }
+
+QString TrimBlanks(const QString& s)
+{
+    qsizetype begin = 0;
+    qsizetype end = s.size();
+    while (begin < end && IsBlank(s[begin])) ++begin;
+    while (end > begin && IsBlank(s[end - 1])) --end;
+    return s.mid(begin, end - begin);
+}
+
+QChar FoldAscii(QChar c) { return (c >= u'a' && c <= u'z') ? QChar(c.unicode() - 32) : c; }
+
+// Section and key names compare without regard to ASCII case, as the files
+// are edited by hand and the program's own spelling varies.
+bool SameName(const QString& a, const QString& b)
+{
+    if (a.size() != b.size()) return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+    return true;
+}
+
+enum class Kind { Blank, Comment, Section, Key, Other };
+
+struct LineInfo {
+    Kind kind = Kind::Other;
+    QString name;  // section or key name, blanks around removed
+    QString value; // key value as written after '=', blanks around removed
+};
+
+// "[name]" (text after the closing bracket ignored), "key=value", ";comment",
+// a blank line; anything else is kept as it stands and never matches.
+LineInfo Classify(const QString& line)
+{
+    LineInfo info;
+    const QString t = TrimBlanks(line);
+    if (t.isEmpty()) {
+        info.kind = Kind::Blank;
+    } else if (t[0] == u';') {
+        info.kind = Kind::Comment;
+    } else if (t[0] == u'[' && t.indexOf(u']') > 0) {
+        info.kind = Kind::Section;
+        info.name = TrimBlanks(t.mid(1, t.lastIndexOf(u']') - 1));
+    } else if (qsizetype eq = t.indexOf(u'='); eq >= 0) {
+        info.kind = Kind::Key;
+        info.name = TrimBlanks(t.left(eq));
+        info.value = TrimBlanks(t.mid(eq + 1));
+    }
+    return info;
+}
+
+// The whole file, or nothing when it is missing or cannot be read.
+std::optional<QByteArray> ReadBytes(const QString& filePath)
+{
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) return std::nullopt;
+    return bytes;
+}
+
+// The lines without their line ends (CR LF or LF alone).
+QStringList SplitLines(const QByteArray& bytes)
+{
+    QStringList lines;
+    const QString text = vb::FromCp1252(bytes);
+    qsizetype start = 0;
+    while (start < text.size()) {
+        qsizetype nl = text.indexOf(u'\n', start);
+        qsizetype end = nl < 0 ? text.size() : nl;
+        qsizetype cut = (end > start && text[end - 1] == u'\r') ? end - 1 : end;
+        lines.append(text.mid(start, cut - start));
+        if (nl < 0) break;
+        start = nl + 1;
+    }
+    return lines;
+}
+
+// Index of the first section header with that name, or -1.
+qsizetype FindSection(const QStringList& lines, const QString& section)
+{
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        LineInfo info = Classify(lines[i]);
+        if (info.kind == Kind::Section && SameName(info.name, section)) return i;
+    }
+    return -1;
+}
+
+// One past the last line of the section whose header is at `header`.
+qsizetype SectionEnd(const QStringList& lines, qsizetype header)
+{
+    for (qsizetype i = header + 1; i < lines.size(); ++i)
+        if (Classify(lines[i]).kind == Kind::Section) return i;
+    return lines.size();
+}
+
+// Index of the first line of the key inside the section, or -1.
+qsizetype FindKey(const QStringList& lines, qsizetype header, qsizetype end, const QString& key,
+                  LineInfo* found = nullptr)
+{
+    for (qsizetype i = header + 1; i < end; ++i) {
+        LineInfo info = Classify(lines[i]);
+        if (info.kind == Kind::Key && SameName(info.name, key)) {
+            if (found) *found = info;
+            return i;
+        }
+    }
+    return -1;
+}
+
+bool HasLineBreak(const QString& s) { return s.contains(u'\n') || s.contains(u'\r'); }
+
+} // namespace
+
+// The old program read into a buffer of 255 characters; the profile function
+// fills at most size - 1 characters and a terminator, so a longer value comes
+// back cut to maxChars - 1 (254) characters. The default is treated the same
+// way and, as the platform function does, loses its trailing blanks.
+QString GetString(const QString& section, const QString& key, const QString& def,
+                  const QString& filePath, int maxChars)
+{
+    if (maxChars <= 1) return {};
+    const qsizetype limit = maxChars - 1;
+
+    QString fallback = def;
+    while (!fallback.isEmpty() && IsBlank(fallback.back())) fallback.chop(1);
+    fallback.truncate(limit);
+
+    const std::optional<QByteArray> bytes = ReadBytes(filePath);
+    if (!bytes) return fallback;
+    const QStringList lines = SplitLines(*bytes);
+    const qsizetype header = FindSection(lines, TrimBlanks(section));
+    if (header < 0) return fallback;
+    LineInfo info;
+    if (FindKey(lines, header, SectionEnd(lines, header), TrimBlanks(key), &info) < 0)
+        return fallback;
+
+    QString value = info.value;
+    if (value.size() >= 2 && (value[0] == u'"' || value[0] == u'\'') && value.back() == value[0])
+        value = value.mid(1, value.size() - 2);
+    value.truncate(limit);
+    return value;
+}
+
+// The file is rewritten as a whole through a temporary file in the same
+// folder that replaces it only once complete. Names or a value that would
+// break the line structure (line breaks, '=' or a leading ';' or '[' in a key,
+// ']' in a section name) are refused rather than written.
+bool WriteString(const QString& section, const QString& key, const QString& value,
+                 const QString& filePath)
+{
+    const QString sectionName = TrimBlanks(section);
+    const QString keyName = TrimBlanks(key);
+    if (sectionName.isEmpty() || HasLineBreak(sectionName) || sectionName.contains(u']'))
+        return false;
+    if (keyName.isEmpty() || HasLineBreak(keyName) || keyName.contains(u'=') ||
+        keyName.startsWith(u';') || keyName.startsWith(u'['))
+        return false;
+    if (HasLineBreak(value)) return false;
+
+    const QFileInfo fileInfo(filePath);
+    QStringList lines;
+    QByteArray oldBytes;
+    if (fileInfo.exists()) {
+        // A read-only file is not replaced behind its owner's back, and one
+        // that cannot be read must not lose its contents to a rewrite.
+        if (!fileInfo.isFile() || !fileInfo.isWritable()) return false;
+        std::optional<QByteArray> read = ReadBytes(filePath);
+        if (!read) return false;
+        oldBytes = *read;
+        lines = SplitLines(oldBytes);
+    }
+
+    qsizetype header = FindSection(lines, sectionName);
+    if (header < 0) {
+        lines.append(QLatin1Char('[') + sectionName + QLatin1Char(']'));
+        lines.append(keyName + QLatin1Char('=') + value);
+    } else {
+        const qsizetype end = SectionEnd(lines, header);
+        LineInfo info;
+        const qsizetype at = FindKey(lines, header, end, keyName, &info);
+        if (at >= 0) {
+            // Keep the file's spelling of the key.
+            lines[at] = info.name + QLatin1Char('=') + value;
+        } else {
+            qsizetype insertAt = end;
+            while (insertAt > header + 1 && Classify(lines[insertAt - 1]).kind == Kind::Blank)
+                --insertAt;
+            lines.insert(insertAt, keyName + QLatin1Char('=') + value);
+        }
+    }
+
+    QByteArray bytes;
+    for (const QString& line : lines) {
+        bytes += vb::ToCp1252(line);
+        bytes += "\r\n";
+    }
+    if (fileInfo.exists() && bytes == oldBytes) return true;
+
+    QSaveFile out(filePath);
+    if (!out.open(QIODevice::WriteOnly)) return false;
+    if (out.write(bytes) != bytes.size()) {
+        out.cancelWriting();
+        return false;
+    }
+    return out.commit();
+}
+
+} // namespace profile

@@ -1,0 +1,111 @@
+#include "platform/System.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QDir>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QMessageBox>
+#include <QStandardPaths>
+#include <memory>
+#include <optional>
+
+namespace {
+std::optional<QString>& editionOverride()
+{
+    static std::optional<QString> text;
+    return text;
+}
+std::unique_ptr<QLockFile>& instanceLock()
+{
+    static std::unique_ptr<QLockFile> lock;
+    return lock;
+}
+bool& busyState()
+{
+    static bool busy = false;
+    return busy;
+}
+} // namespace
+
+QString ProgramFolder()
+{
+    QString dir = QCoreApplication::applicationDirPath();
+    QFileInfo info(dir);
+    if (!dir.isEmpty() && info.isDir() && info.isWritable())
+        return QDir::cleanPath(dir);
+    QString home = QDir::homePath() + "/.local/share/tavo";
+    QDir().mkpath(home);
+    return QDir::cleanPath(home);
+}
+
+QString BuildEditionText()
+{
+    if (editionOverride())
+        return *editionOverride();
+    return QString::fromLatin1(TAVO_EDITION_TEXT);
+}
+
+void SetBuildEditionText(const QString& text) { editionOverride() = text; }
+void ClearBuildEditionText() { editionOverride().reset(); }
+
+bool AnotherInstanceRunning(const QString& folder)
+{
+    auto& lock = instanceLock();
+    if (lock)
+        return false;
+    auto candidate = std::make_unique<QLockFile>(folder + "/tavo.lck");
+    candidate->setStaleLockTime(0);
+    if (!candidate->tryLock(100)) {
+        // A lock left by a process that died is stale and may be taken over.
+        if (candidate->error() == QLockFile::LockFailedError && candidate->removeStaleLockFile()
+            && candidate->tryLock(100)) {
+            lock = std::move(candidate);
+            return false;
+        }
+        return candidate->error() == QLockFile::LockFailedError;
+    }
+    lock = std::move(candidate);
+    return false;
+}
+
+void ReleaseInstanceLock() { instanceLock().reset(); }
+
+void Beep() { QApplication::beep(); }
+
+void SetBusyCursor(bool busy)
+{
+    if (busy == busyState())
+        return;
+    busyState() = busy;
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return;
+    if (busy)
+        QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    else
+        while (QApplication::overrideCursor())
+            QApplication::restoreOverrideCursor();
+}
+
+bool BusyCursorShown() { return busyState(); }
+
+void PlatformMessage(const QString& text, const QString& title)
+{
+    QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok);
+    box.setObjectName("PlatformMessage");
+    box.exec();
+}
+
+QString ResolveCaseInsensitive(const QString& folder, const QString& name)
+{
+    QDir dir(folder);
+    const QString direct = dir.filePath(name);
+    if (QFileInfo::exists(direct))
+        return direct;
+    const QStringList entries = dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const QString& e : entries)
+        if (e.compare(name, Qt::CaseInsensitive) == 0)
+            return dir.filePath(e);
+    return direct;
+}

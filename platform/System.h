@@ -1,0 +1,31 @@
+// Small services of the operating system that the program relies on.
+#pragma once
+#include <QString>
+
+// The program's folder when it is writable, otherwise ~/.local/share/tavo
+// (created). Never ends with a separator.
+QString ProgramFolder();
+
+// The build edition text (version comments), as built in; tests may set it.
+QString BuildEditionText();
+void SetBuildEditionText(const QString& text);
+void ClearBuildEditionText();
+
+// True when another instance of the program holds the lock in `folder`.
+// The first caller keeps the lock for the rest of the run.
+bool AnotherInstanceRunning(const QString& folder);
+void ReleaseInstanceLock();
+
+void Beep();
+
+// Hourglass or arrow: an absolute state, not a stack.
+void SetBusyCursor(bool busy);
+bool BusyCursorShown();
+
+// The platform's own message box with an OK button (used before the main
+// window exists and for the serial-port error).
+void PlatformMessage(const QString& text, const QString& title);
+
+// Find `name` inside `folder` regardless of letter case: the existing entry's
+// path when one matches, otherwise folder/name.
+QString ResolveCaseInsensitive(const QString& folder, const QString& name);

@@ -1,0 +1,4 @@
+#include "settings/SelfCal.h"
+
+void OnSelfConfigFrame(QByteArray&) {}
+void OnSetupValueFrame(QByteArray&) {}

@@ -1,0 +1,79 @@
+#include "support/TestEnv.h"
+
+#include "core/Shared.h"
+#include "core/Timers.h"
+#include "core/Windows.h"
+#include "platform/System.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QFile>
+#include <QTimer>
+
+TestEnv::TestEnv(const QString& edition) : dir_(std::make_unique<QTemporaryDir>())
+{
+    S = Shared{};
+    S.AppFolder = dir_->path();
+    SetBuildEditionText(edition);
+    S.EditionText = edition.trimmed().toUpper();
+    S.EditionLuma = S.EditionText == "LUMA";
+    S.EditionZed = S.EditionText == "ZED";
+    S.EditionOem = S.EditionText == "OEM";
+    auto& t = Timers();
+    for (AppTimer* timer : {&t.Elaborazione, &t.TimeOutComandi, &t.TimeOutDati, &t.Lampeggio, &t.LampeggioC})
+        timer->setEnabled(false);
+    t.TimeOutComandi.setInterval(1000);
+}
+
+TestEnv::~TestEnv()
+{
+    for (QWidget* w : OpenWindows())
+        UnloadWindow(w);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    SetBusyCursor(false);
+    ClearBuildEditionText();
+}
+
+QString TestEnv::folder() const
+{
+    return dir_->path();
+}
+
+QString TestEnv::path(const QString& relative) const
+{
+    return dir_->path() + "/" + relative;
+}
+
+void TestEnv::writeFile(const QString& relative, const QByteArray& bytes) const
+{
+    const QString p = path(relative);
+    QDir().mkpath(QFileInfo(p).path());
+    QFile f(p);
+    f.open(QIODevice::WriteOnly);
+    f.write(bytes);
+}
+
+QByteArray TestEnv::readFile(const QString& relative) const
+{
+    QFile f(path(relative));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+void Later(std::function<void()> action, int delayMs)
+{
+    QTimer::singleShot(delayMs, std::move(action));
+}
+
+void Pump(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    do {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    } while (t.elapsed() < ms);
+}

@@ -1,0 +1,28 @@
+// Test helpers: a fresh program folder and shared state for each test.
+#pragma once
+#include <QString>
+#include <QTemporaryDir>
+#include <functional>
+#include <memory>
+
+// Gives the test its own AppFolder (a temporary folder), puts the shared
+// state back to its start values and the edition to `edition`.
+class TestEnv {
+public:
+    explicit TestEnv(const QString& edition = QString());
+    ~TestEnv();
+    QString folder() const;
+    QString path(const QString& relative) const;
+    void writeFile(const QString& relative, const QByteArray& bytes) const;
+    QByteArray readFile(const QString& relative) const;
+
+private:
+    std::unique_ptr<QTemporaryDir> dir_;
+};
+
+// Run `action` on the next turn of the event loop (for answering modal
+// windows that a test opens).
+void Later(std::function<void()> action, int delayMs = 0);
+
+// Process pending events for about `ms` milliseconds.
+void Pump(int ms);

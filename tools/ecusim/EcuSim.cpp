@@ -1,0 +1,1 @@
+#include "ecusim/EcuSim.h"

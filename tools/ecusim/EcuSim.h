@@ -1,0 +1,2 @@
+// Simulated ECU on a pseudo-terminal, for tests and demonstrations.
+#pragma once
