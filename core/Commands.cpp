@@ -4,3 +4,5 @@ QByteArray CommandFrame(char, int, int, const QByteArray&) { return {}; }
 void StartOperation(int, const QByteArray&, bool) {}
 void OnCommandTimeout() {}
 void OnLinkLost() {}
+void PutOnLine(const QByteArray&) {}
+void DiscardInput() {}

@@ -13,3 +13,12 @@ void StartOperation(int code, const QByteArray& frames, bool frameSequence = fal
 
 void OnCommandTimeout();  // TimeOutComandi tick
 void OnLinkLost();        // TimeOutDati tick, and after the identification write
+
+// The serial control's output: the frame goes on the line when the port is
+// open; with the port closed nothing is sent and the operation simply runs
+// into its time-out.
+void PutOnLine(const QByteArray& frame);
+
+// Discard what the serial control holds and has not yet delivered
+// (InBufferCount = 0); RxBuffer itself is not touched.
+void DiscardInput();

@@ -178,9 +178,14 @@ bool WriteString(const QString& section, const QString& key, const QString& valu
     QStringList lines;
     QByteArray oldBytes;
     if (fileInfo.exists()) {
-        // A read-only file is not replaced behind its owner's back, and one
-        // that cannot be read must not lose its contents to a rewrite.
-        if (!fileInfo.isFile() || !fileInfo.isWritable()) return false;
+        // A read-only file is not replaced behind its owner's back (a file
+        // without any write permission counts as read-only even for a
+        // privileged user, like the read-only attribute), and one that
+        // cannot be read must not lose its contents to a rewrite.
+        const QFileDevice::Permissions anyWrite = QFileDevice::WriteOwner | QFileDevice::WriteUser |
+                                                  QFileDevice::WriteGroup | QFileDevice::WriteOther;
+        if (!fileInfo.isFile() || !fileInfo.isWritable() || !(fileInfo.permissions() & anyWrite))
+            return false;
         std::optional<QByteArray> read = ReadBytes(filePath);
         if (!read) return false;
         oldBytes = *read;
