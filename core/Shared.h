@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 #include <array>
+
+#include "ecu/ParamMap.h"
 #include <cstdint>
 #include <vector>
 
@@ -128,6 +130,12 @@ struct Shared {
     bool EcuIdPresent = true;
     int ChangeoverRevs = 0;
     int SpecialMode = -1;            // -1 live data, 1..5 self-calibration
+
+    // ---- ECU memory: parameter records and images
+    ParamSet EcuParams;               // the connected ECU (refilled after each readout)
+    ParamSet OfflineParams;           // the archived image open in the offline editor
+    QString ImageFile;                // image the EEPROM viewer shows; FILE being archived
+    QByteArray ProgramImageText;      // image being programmed, 1024 hex digits
 
     // ---- live data
     std::array<SampleRecord, 2> CurrentSample;

@@ -1,0 +1,242 @@
+#include "ecu/BlockTransfer.h"
+
+#include "core/Commands.h"
+#include "core/Shared.h"
+#include "core/Timers.h"
+#include "ecu/HexImage.h"
+#include "ecu/Replies.h"
+
+#include <QFile>
+#include <map>
+
+namespace {
+
+constexpr char STX = '\x02';
+constexpr char ETX = '\x03';
+
+// Hooks of the transfer last started under each code.
+std::map<int, BlockTransferHooks>& hooksTable()
+{
+    static std::map<int, BlockTransferHooks> table;
+    return table;
+}
+
+const BlockTransferHooks& hooksOf(int code)
+{
+    return hooksTable()[code];
+}
+
+char readLetter(int code)
+{
+    return code == PendViewerRamRead ? 'R' : 'L';
+}
+
+int readStartAddress(int code)
+{
+    return code == PendViewerRamRead ? 64 : 0; // the RAM viewer's cell 0 is RAM 64
+}
+
+QByteArray threeDigits(int value)
+{
+    return QByteArray("000" + QByteArray::number(value)).right(3);
+}
+
+// Block transfers send from the reply case with the interval their starter
+// set (5000 ms): output, then the command time-out on.
+void sendBlockFrame(const QByteArray& frame)
+{
+    S.CommandQueue = frame;
+    PutOnLine(frame);
+    Timers().TimeOutComandi.setEnabled(true);
+}
+
+void complete(int code, bool dataTimeoutOnWithoutHook)
+{
+    const BlockTransferHooks hooks = hooksOf(code);
+    if (hooks.complete)
+        hooks.complete();
+    else
+        EndOperation(dataTimeoutOnWithoutHook);
+}
+
+void onBlockReadReply(int code, const QByteArray& frame)
+{
+    const bool first = S.TransferAddress == readStartAddress(code);
+    if (!AppendImageLine(BlockReadImagePath(code), ReplyPayload(frame), first)) {
+        FailPendingOperation();
+        return;
+    }
+    if (S.TransferRemaining < 1) {
+        complete(code, false);
+        return;
+    }
+    S.TransferAddress += 16;
+    const BlockTransferHooks hooks = hooksOf(code);
+    if (hooks.progress)
+        hooks.progress(S.TransferAddress);
+    int count = 16;
+    if (S.TransferRemaining < 17) {
+        count = S.TransferRemaining;
+        S.TransferRemaining = 0;
+    } else {
+        S.TransferRemaining -= 16;
+    }
+    // The EEPROM viewer's read and the initial readout keep the data
+    // time-out off while they run; the others' starters already left it off
+    // (the RAM viewer's read as it found it).
+    if (code == PendViewerEepromRead || code == PendInitialRead)
+        Timers().TimeOutDati.setEnabled(false);
+    sendBlockFrame(BlockReadFrame(readLetter(code), S.TransferAddress, count));
+}
+
+// A write acknowledgement other than "ok" ends the write at once.
+bool refusedWrite(int code, const QByteArray& frame)
+{
+    if (IsGoodAck(frame))
+        return false;
+    EndOperation(true);
+    const BlockTransferHooks hooks = hooksOf(code);
+    if (hooks.refused)
+        hooks.refused();
+    return true;
+}
+
+// The next block of a write: +16, and from the last block below the factory
+// zone straight to the first block above it.
+void advanceWrite(int lastBelowZone, int firstAboveZone, int step)
+{
+    const int old = S.TransferAddress;
+    const int before = S.TransferRemaining;
+    S.TransferAddress += step;
+    S.TransferRemaining -= 16;
+    if (old == lastBelowZone) {
+        S.TransferAddress = firstAboveZone;
+        S.TransferRemaining = before - 80; // the block just written and the 64 skipped
+    }
+}
+
+void onInitialiseAck(const QByteArray& frame)
+{
+    if (refusedWrite(PendInitialise, frame))
+        return;
+    if (S.TransferRemaining < 1) {
+        complete(PendInitialise, false);
+        return;
+    }
+    advanceWrite(FactoryZoneFirst - 16, FactoryZoneLast + 1, 16);
+    const BlockTransferHooks hooks = hooksOf(PendInitialise);
+    if (hooks.progress)
+        hooks.progress(S.TransferAddress);
+    sendBlockFrame(InitialiseFrame(S.TransferAddress));
+}
+
+void onProgramAck(const QByteArray& frame)
+{
+    if (refusedWrite(PendProgram, frame))
+        return;
+    if (S.TransferRemaining <= 0) {
+        complete(PendProgram, false);
+        return;
+    }
+    // TransferAddress counts blocks here.
+    advanceWrite(FactoryZoneFirst / 16 - 1, (FactoryZoneLast + 1) / 16, 1);
+    const BlockTransferHooks hooks = hooksOf(PendProgram);
+    if (hooks.progress)
+        hooks.progress(16 * S.TransferAddress);
+    sendBlockFrame(ProgramFrame(S.TransferAddress));
+}
+
+bool isUpperHex(const QByteArray& digits)
+{
+    for (char c : digits)
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')))
+            return false;
+    return true;
+}
+
+} // namespace
+
+QString BlockReadImagePath(int code)
+{
+    switch (code) {
+    case PendInitialRead:
+        return AppPath(InitialImageName);
+    case PendArchiveRead:
+        return AppPath(ArchiveImageName);
+    case PendViewerRamRead:
+        return AppPath(ViewerRamImageName);
+    default:
+        return S.ImageFile.isEmpty() ? AppPath(ViewerEepromImageName) : S.ImageFile;
+    }
+}
+
+QByteArray BlockReadFrame(char letter, int address, int count)
+{
+    return STX + QByteArray(1, letter) + threeDigits(address) + threeDigits(count) + ETX;
+}
+
+QByteArray InitialiseFrame(int address)
+{
+    return STX + QByteArray("I") + threeDigits(address) + "016" + QByteArray(32, 'F') + ETX;
+}
+
+QByteArray ProgramFrame(int block)
+{
+    if (block == 14 && S.ProgramImageText.size() >= 480)
+        S.ProgramImageText.replace(478, 2, "00"); // byte 239
+    return STX + QByteArray("I") + threeDigits(16 * block) + "016"
+        + S.ProgramImageText.mid(32 * block, 32) + ETX;
+}
+
+QByteArray PrepareBlockRead(int code, BlockTransferHooks hooks, int bytes)
+{
+    hooksTable()[code] = std::move(hooks);
+    const QString path = BlockReadImagePath(code);
+    if (QFile::exists(path))
+        QFile::remove(path); // the first reply starts the file afresh anyway
+    S.TransferAddress = readStartAddress(code);
+    S.TransferRemaining = bytes;
+    S.CommandQueue = BlockReadFrame(readLetter(code), S.TransferAddress, 16);
+    S.TransferRemaining -= 16;
+    return S.CommandQueue;
+}
+
+void StartBlockRead(int code, BlockTransferHooks hooks, int bytes)
+{
+    const QByteArray frame = PrepareBlockRead(code, std::move(hooks), bytes);
+    StartOperation(code, frame);
+}
+
+void StartInitialise(BlockTransferHooks hooks)
+{
+    hooksTable()[PendInitialise] = std::move(hooks);
+    S.TransferRemaining = ImageBytes;
+    S.TransferAddress = 0;
+    S.CommandQueue = InitialiseFrame(0);
+    S.TransferRemaining -= 16;
+    StartOperation(PendInitialise, S.CommandQueue);
+}
+
+bool StartProgramming(BlockTransferHooks hooks)
+{
+    // Only a whole image of hex digits goes into the ECU.
+    if (S.ProgramImageText.size() != 2 * ImageBytes || !isUpperHex(S.ProgramImageText))
+        return false;
+    hooksTable()[PendProgram] = std::move(hooks);
+    S.TransferAddress = 0; // block number
+    S.TransferRemaining = ImageBytes;
+    S.CommandQueue = ProgramFrame(0);
+    S.TransferRemaining -= 16;
+    StartOperation(PendProgram, S.CommandQueue);
+    return true;
+}
+
+void RegisterBlockTransferCases()
+{
+    for (int code : {PendViewerEepromRead, PendInitialRead, PendArchiveRead})
+        RegisterReplyCase(code, 'l', [code](const QByteArray& f) { onBlockReadReply(code, f); });
+    RegisterReplyCase(PendViewerRamRead, 'r',
+                      [](const QByteArray& f) { onBlockReadReply(PendViewerRamRead, f); });
+    RegisterReplyCase(PendInitialise, 'i', onInitialiseAck);
+    RegisterReplyCase(PendProgram, 'i', onProgramAck);
+}

@@ -1,0 +1,61 @@
+// Whole-memory transfers in 16-byte frames.
+//
+// Block reads (codes 70 EEPROM viewer, 75 RAM viewer, 80 initial readout,
+// 95 archive save) ask for 32 blocks of 16 bytes, EEPROM from address 0 or RAM
+// from address 64, and append each reply as one line to the operation's
+// scratch image. Block writes (97 initialising, 96 programming) send 28
+// blocks, never the factory zone 256..319.
+//
+// The frame sequences and the reply cases live here. What an operation shows
+// while it runs and what it does at its end belong to its window: the
+// starter hands those in as hooks. Without hooks an operation only ends with
+// EndOperation.
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <functional>
+
+struct BlockTransferHooks {
+    // After each step to the next block, before its frame is sent: the byte
+    // address of that block (for the window's progress text).
+    std::function<void(int address)> progress;
+    // After the last reply: the operation's end work (or its next operation).
+    std::function<void()> complete;
+    // Block writes: an acknowledgement other than "ok" ended the write here.
+    std::function<void()> refused;
+};
+
+// The scratch image of a block read: FILEEE.APP (80), FILEEE1.APP (95),
+// ImageFile (70, EEPROMA.APP when ImageFile is empty), FILERAM.DAT (75).
+QString BlockReadImagePath(int code);
+
+// The block read frames: STX, L or R, the address in three digits, the count
+// in three digits, ETX.
+QByteArray BlockReadFrame(char letter, int address, int count);
+
+// The initialising frame of one block: every byte FF.
+QByteArray InitialiseFrame(int address);
+
+// The programming frame of block b (address 16 b) with the block's digits
+// from ProgramImageText; before block 14 the digits of byte 239 are set to
+// "00" there.
+QByteArray ProgramFrame(int block);
+
+// Starters. Each prepares the transfer (scratch image deleted, address and
+// remaining bytes set, the first frame as the queue) and hands the first
+// frame to StartOperation. The caller disables its window first and writes
+// its first progress text (address 0) itself.
+//   StartBlockRead: codes 70, 75, 80, 95; `bytes` is the memory size.
+//   StartInitialise: code 97.
+//   StartProgramming: code 96, with ProgramImageText already loaded
+//   (1024 digits); false, with nothing sent, when it is not.
+void StartBlockRead(int code, BlockTransferHooks hooks, int bytes = 512);
+void StartInitialise(BlockTransferHooks hooks);
+bool StartProgramming(BlockTransferHooks hooks);
+
+// Prepare a block read without starting it (for starters that send the
+// first frame themselves): returns the first frame, also put in CommandQueue.
+QByteArray PrepareBlockRead(int code, BlockTransferHooks hooks, int bytes = 512);
+
+// Installs the reply cases of codes 70, 75, 80, 95 ('l'/'r') and 96, 97 ('i').
+void RegisterBlockTransferCases();

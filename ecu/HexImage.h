@@ -1,0 +1,77 @@
+// Memory images on disk: one line per 16 bytes of memory, 32 upper-case hex
+// digits and CR LF (34 bytes a line, 1088 bytes for 512 bytes of memory).
+// Byte k of an image is on line k / 16 + 1, columns 2 (k mod 16) + 1 and + 2.
+//
+// Also the three procedures the memory viewers use on image files: loading
+// an image into a label table, showing one page of it, and patching one
+// edited value into the file.
+#pragma once
+#include <QByteArray>
+#include <QLineEdit>
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <span>
+
+constexpr int ImageLineDigits = 32;              // 16 bytes a line
+constexpr int ImageLineLength = ImageLineDigits + 2; // with CR LF
+constexpr int ImageBytes = 512;
+constexpr int ImageFileLength = ImageBytes / 16 * ImageLineLength; // 1088
+constexpr int ViewerPageCells = 80;              // value boxes per viewer tab
+
+// The EEPROM bytes the program never writes: the ECU keeps its factory data
+// there, so block writes skip them.
+constexpr int FactoryZoneFirst = 256;
+constexpr int FactoryZoneLast = 319;
+
+// The scratch images, in AppFolder.
+inline constexpr const char* InitialImageName = "FILEEE.APP";   // initial readout
+inline constexpr const char* ArchiveImageName = "FILEEE1.APP";  // archive save
+inline constexpr const char* ViewerEepromImageName = "EEPROMA.APP"; // EEPROM viewer
+inline constexpr const char* ViewerRamImageName = "FILERAM.DAT";    // RAM viewer (RAM 64..575)
+
+// A label map: per cell the variable's name, its size code (-1: the cell
+// belongs to the variable before it; 0..3: a variable of 1..4 bytes starts
+// here) and its value in the image on show (hex digits in 8 characters,
+// blank for a covered cell and while no image is loaded).
+struct LabelTable {
+    std::array<QString, ImageBytes> Nome;
+    std::array<int16_t, ImageBytes> NByte{};
+    std::array<QString, ImageBytes> ImageValues;
+};
+
+// Append one line (the digits as given, then CR LF) to an image file, opening
+// and closing it; `truncate` starts the file afresh. False when the file
+// cannot be written.
+bool AppendImageLine(const QString& path, const QByteArray& digits, bool truncate = false);
+
+// Fill the table's value texts from an image file of `count` cells. Every
+// value is blanked first; a file whose length is not (count / 16) x 34 bytes,
+// or that cannot be read, is refused (false) and leaves them blank.
+bool LoadImageFile(int count, const QString& path, LabelTable& table);
+
+// Show page `page` (80 cells) of the table in the tab's value boxes: mode 0
+// hexadecimal, mode 1 decimal; other modes change nothing. Boxes beyond the
+// last cell keep their content.
+void ShowImagePage(int page, std::span<QLineEdit* const> boxes, int count, int mode,
+                   const LabelTable& table);
+
+// The decimal text of a value's hex digits as the viewers show it: 1- and
+// 3-byte values unsigned, 2- and 4-byte values signed 16- and 32-bit
+// numbers; "" for a blank value or one that is not hex.
+QString ImageValueDecimal(const QString& digits);
+
+// A viewer's value box: tab `tab` (0..6, NomeVar1..NomeVar7), box `index`;
+// null when the window has no such box.
+using ViewerBoxLookup = std::function<QLineEdit*(int tab, int index)>;
+
+// Write one edited value into the image file, the table and the viewer's box.
+// `text` is hexadecimal digits (mode 0) or a decimal number (mode 1); the
+// value takes the cell's width (NByte + 1 bytes) and a value that crosses the
+// end of a line goes on at the start of the next one, so the file keeps its
+// length and its line ends. False, with nothing changed, when the text is not
+// a value of that mode, the mode is neither 0 nor 1, or the file cannot be
+// read or written.
+bool PatchImageValue(const QString& path, int cell, const QString& text, int mode,
+                     const ViewerBoxLookup& viewer, LabelTable& table);
