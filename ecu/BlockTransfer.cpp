@@ -50,9 +50,18 @@ void sendBlockFrame(const QByteArray& frame)
     Timers().TimeOutComandi.setEnabled(true);
 }
 
+// The transfer is over: its hooks are handed out once and forgotten, so a
+// later transfer never runs the end work of an earlier window.
+BlockTransferHooks takeHooks(int code)
+{
+    BlockTransferHooks hooks = std::move(hooksTable()[code]);
+    hooksTable().erase(code);
+    return hooks;
+}
+
 void complete(int code, bool dataTimeoutOnWithoutHook)
 {
-    const BlockTransferHooks hooks = hooksOf(code);
+    const BlockTransferHooks hooks = takeHooks(code);
     if (hooks.complete)
         hooks.complete();
     else
@@ -95,7 +104,7 @@ bool refusedWrite(int code, const QByteArray& frame)
     if (IsGoodAck(frame))
         return false;
     EndOperation(true);
-    const BlockTransferHooks hooks = hooksOf(code);
+    const BlockTransferHooks hooks = takeHooks(code);
     if (hooks.refused)
         hooks.refused();
     return true;

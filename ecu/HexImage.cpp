@@ -152,7 +152,7 @@ bool PatchImageValue(const QString& path, int cell, const QString& text, int mod
     // The records the value touches: a value that crosses the end of a line
     // goes on at the start of the next, so line ends are never overwritten.
     QFile f(path);
-    if (!f.open(QIODevice::ReadWrite))
+    if (!f.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
         return false;
     const int firstLine = cell / 16;
     const int lastLine = (cell + bytes - 1) / 16;
