@@ -70,10 +70,12 @@ struct RecordsetState {
     }
 };
 
+// A recordset closed and opened again elsewhere is no longer this
+// connection's business: only those still on it are touched.
 void Connection::resetWalks()
 {
     for (auto& w : recordsets)
-        if (auto st = w.lock())
+        if (auto st = w.lock(); st && st->conn.get() == this)
             st->finalizeWalk();
 }
 
@@ -81,7 +83,7 @@ void Connection::close()
 {
     resetWalks();
     for (auto& w : recordsets)
-        if (auto st = w.lock())
+        if (auto st = w.lock(); st && st->conn.get() == this)
             st->clearRow();
     recordsets.clear();
     if (db)
@@ -341,7 +343,7 @@ Error Database::openFile(const QString& path, bool create)
 
     sqlite3* db = nullptr;
     const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
-    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr);
+    int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
     auto abandon = [&](Error e) {
         const QString msg = errorText(db);
         if (db) {
@@ -1127,42 +1129,44 @@ Error CompactDatabase(const QString& source, const QString& dest, const std::vec
     } else {
         // Read what can still be read; a file that is not a database at
         // all leaves a new, empty one.
+        // A reading connection of its own; with writable_schema the engine
+        // also reads a file shorter than its header says (nothing is written).
+        src.Close();
         sqlite3* raw = nullptr;
-        const bool ownRaw = !src.IsOpen();
-        if (ownRaw) {
-            if (sqlite3_open_v2(QFile::encodeName(source).constData(), &raw, SQLITE_OPEN_READONLY, nullptr)
-                != SQLITE_OK) {
-                sqlite3_close(raw);
-                raw = nullptr;
-            }
+        if (sqlite3_open_v2(source.toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr)
+            == SQLITE_OK) {
+            execSql(raw, "PRAGMA writable_schema = ON");
         } else {
-            raw = src.conn_->db;
+            sqlite3_close(raw);
+            raw = nullptr;
         }
         Database out;
         e = out.CreateDatabase(dest);
         if (e != Error::None) {
-            if (ownRaw && raw)
+            if (raw)
                 sqlite3_close(raw);
             return e;
         }
-        execSql(out.conn_->db, "BEGIN");
+        int rc = SQLITE_OK;
         for (const TableDef& def : salvage) {
-            if (!raw)
+            if (!raw || rc != SQLITE_OK)
                 break;
             const auto name = findTable(raw, def.Name);
             if (!name)
                 continue;
-            if (out.CreateTable(def) != Error::None)
-                continue;
-            execSql(out.conn_->db, "SAVEPOINT rows");
-            salvageRows(raw, out.conn_->db, *name, def);
-            execSql(out.conn_->db, "RELEASE rows");
+            if (out.CreateTable(def) != Error::None) {
+                rc = SQLITE_ERROR;
+                break;
+            }
+            rc = execSql(out.conn_->db, "BEGIN");
+            if (rc == SQLITE_OK) {
+                salvageRows(raw, out.conn_->db, *name, def);
+                rc = execSql(out.conn_->db, "COMMIT");
+            }
         }
-        const int rc = execSql(out.conn_->db, "COMMIT");
         out.Close();
-        if (ownRaw && raw)
+        if (raw)
             sqlite3_close(raw);
-        src.Close();
         if (rc != SQLITE_OK) {
             RemoveDatabaseFile(dest);
             return Error::Failed;
@@ -1181,7 +1185,11 @@ namespace {
 
 std::filesystem::path fsPath(const QString& p)
 {
+#ifdef _WIN32
+    return std::filesystem::path(p.toStdWString());
+#else
     return std::filesystem::path(QFile::encodeName(p).toStdString());
+#endif
 }
 
 } // namespace

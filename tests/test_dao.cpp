@@ -300,6 +300,20 @@ TEST_F(DaoTest, ClosingTheDatabaseClosesItsRecordsetsAndFreesTheFile)
     moved = dao::Database();
     EXPECT_FALSE(rs.IsOpen());
     EXPECT_EQ(dao::CheckDatabaseFile(path), Error::None);
+
+    // A recordset reopened on another database is not closed with the first.
+    const QString second = dir.filePath("S.MDB");
+    dao::Database a, b;
+    ASSERT_EQ(a.OpenDatabase(path), Error::None);
+    ASSERT_EQ(b.CreateDatabase(second), Error::None);
+    ASSERT_EQ(b.CreateTable(cardTable()), Error::None);
+    ASSERT_EQ(rs.Open(a, "EEPROM"), Error::None);
+    ASSERT_EQ(rs.Open(b, "EEPROM"), Error::None);
+    ASSERT_EQ(rs.AddNew(), Error::None);
+    a.Close();
+    EXPECT_TRUE(rs.IsOpen());
+    EXPECT_TRUE(rs.Editing());
+    ASSERT_EQ(rs.Update(), Error::None);
 }
 
 TEST_F(DaoTest, CompactingASoundDatabaseKeepsEveryRow)
