@@ -131,6 +131,7 @@ TEST_F(BlockTransfer, ShortReplyFailsTheReadAndStoresNothing)
     sent.clear();
     reply('l', blockDigits(48).left(30));
     EXPECT_TRUE(sent.empty());
+    EXPECT_EQ(S.PendingCommand, PendIdle);
     EXPECT_EQ(env.readFile(ArchiveImageName).size(), 3 * ImageLineLength);
 }
 
@@ -158,7 +159,8 @@ TEST_F(BlockTransfer, InitialisingWrites28BlocksOfFfAroundTheFactoryZone)
         expected.push_back(wrap("I" + QByteArray::number(a).rightJustified(3, '0') + "016" + QByteArray(32, 'F')));
     EXPECT_EQ(sent, expected);
     EXPECT_EQ(completes, 1);
-    EXPECT_EQ(progress, std::vector<int>(writeAddresses().begin() + 1, writeAddresses().end()));
+    const std::vector<int> addresses = writeAddresses();
+    EXPECT_EQ(progress, std::vector<int>(addresses.begin() + 1, addresses.end()));
 }
 
 TEST_F(BlockTransfer, ProgrammingWritesTheImageBlocksWithByte239Cleared)

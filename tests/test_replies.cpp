@@ -199,6 +199,7 @@ TEST_F(Replies, ReadReplyThatDoesNotFitIsNotPassedOn)
         Timers().TimeOutComandi.setEnabled(true);
         eeprom(f);
         EXPECT_FALSE(Timers().TimeOutComandi.enabled()) << f.toStdString();
+        EXPECT_EQ(S.PendingCommand, PendIdle) << f.toStdString();
     }
     EXPECT_EQ(calls, 0);
 
