@@ -11,6 +11,8 @@
 #include "support/TestEnv.h"
 
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -381,4 +383,27 @@ TEST(LeggoIn, DisablesTheMainWindowUntilItsButtonOrItsUnload)
     CloseWindowsExceptMain();
     Pump(10);
     EXPECT_TRUE(main.isEnabled());
+}
+
+TEST_F(WindowFixture, StaysMaximisedInsideTheMainWindow)
+{
+    EnsureAppIni();
+    QMdiArea area;
+    area.resize(900, 600);
+    area.show();
+    auto* window = new Grafici();
+    QMdiSubWindow* sub = area.addSubWindow(window, Qt::FramelessWindowHint);
+    sub->showMaximized();
+    Pump(20);
+    sub->showNormal();
+    Pump(20);
+    EXPECT_TRUE(sub->isMaximized());
+    sub->showMinimized();
+    Pump(20);
+    EXPECT_TRUE(sub->isMaximized());
+    // Closing the child asks the window, which refuses while panes are in use.
+    EXPECT_FALSE(sub->close());
+    S.MainClosing = true;
+    EXPECT_TRUE(sub->close());
+    Pump(10);
 }
