@@ -7,6 +7,7 @@
 #include <QSaveFile>
 #include <QStringList>
 
+#include <algorithm>
 #include <optional>
 
 namespace profile {
@@ -15,20 +16,20 @@ namespace {
 
 bool IsBlank(QChar c) { return c == u' ' || c == u'\t'; }
 
-QString TrimBlanks(const QString& s)
+QStringView TrimBlanks(QStringView s)
 {
     qsizetype begin = 0;
     qsizetype end = s.size();
     while (begin < end && IsBlank(s[begin])) ++begin;
     while (end > begin && IsBlank(s[end - 1])) --end;
-    return s.mid(begin, end - begin);
+    return s.sliced(begin, end - begin);
 }
 
 QChar FoldAscii(QChar c) { return (c >= u'a' && c <= u'z') ? QChar(c.unicode() - 32) : c; }
 
 // Section and key names compare without regard to ASCII case, as the files
 // are edited by hand and the program's own spelling varies.
-bool SameName(const QString& a, const QString& b)
+bool SameName(QStringView a, QStringView b)
 {
     if (a.size() != b.size()) return false;
     for (qsizetype i = 0; i < a.size(); ++i)
@@ -40,27 +41,28 @@ enum class Kind { Blank, Comment, Section, Key, Other };
 
 struct LineInfo {
     Kind kind = Kind::Other;
-    QString name;  // section or key name, blanks around removed
-    QString value; // key value as written after '=', blanks around removed
+    QStringView name;  // section or key name, blanks around removed
+    QStringView value; // key value as written after '=', blanks around removed
 };
 
 // "[name]" (text after the closing bracket ignored), "key=value", ";comment",
 // a blank line; anything else is kept as it stands and never matches.
-LineInfo Classify(const QString& line)
+// The views point into `line`.
+LineInfo Classify(QStringView line)
 {
     LineInfo info;
-    const QString t = TrimBlanks(line);
+    const QStringView t = TrimBlanks(line);
     if (t.isEmpty()) {
         info.kind = Kind::Blank;
     } else if (t[0] == u';') {
         info.kind = Kind::Comment;
     } else if (t[0] == u'[' && t.indexOf(u']') > 0) {
         info.kind = Kind::Section;
-        info.name = TrimBlanks(t.mid(1, t.lastIndexOf(u']') - 1));
+        info.name = TrimBlanks(t.sliced(1, t.lastIndexOf(u']') - 1));
     } else if (qsizetype eq = t.indexOf(u'='); eq >= 0) {
         info.kind = Kind::Key;
-        info.name = TrimBlanks(t.left(eq));
-        info.value = TrimBlanks(t.mid(eq + 1));
+        info.name = TrimBlanks(t.first(eq));
+        info.value = TrimBlanks(t.sliced(eq + 1));
     }
     return info;
 }
@@ -93,7 +95,7 @@ QStringList SplitLines(const QByteArray& bytes)
 }
 
 // Index of the first section header with that name, or -1.
-qsizetype FindSection(const QStringList& lines, const QString& section)
+qsizetype FindSection(const QStringList& lines, QStringView section)
 {
     for (qsizetype i = 0; i < lines.size(); ++i) {
         LineInfo info = Classify(lines[i]);
@@ -102,26 +104,31 @@ qsizetype FindSection(const QStringList& lines, const QString& section)
     return -1;
 }
 
-// One past the last line of the section whose header is at `header`.
-qsizetype SectionEnd(const QStringList& lines, qsizetype header)
-{
-    for (qsizetype i = header + 1; i < lines.size(); ++i)
-        if (Classify(lines[i]).kind == Kind::Section) return i;
-    return lines.size();
-}
+struct KeyLookup {
+    qsizetype line = -1;       // the key's line, -1 when the section lacks it
+    qsizetype sectionEnd = -1; // one past the section's last line (when missing)
+    LineInfo info;             // the key's line, when found
+};
 
-// Index of the first line of the key inside the section, or -1.
-qsizetype FindKey(const QStringList& lines, qsizetype header, qsizetype end, const QString& key,
-                  LineInfo* found = nullptr)
+// The first line of `key` in the section whose header is at `header`; the
+// section ends at the next header.
+KeyLookup FindKey(const QStringList& lines, qsizetype header, QStringView key)
 {
-    for (qsizetype i = header + 1; i < end; ++i) {
+    KeyLookup result;
+    for (qsizetype i = header + 1; i < lines.size(); ++i) {
         LineInfo info = Classify(lines[i]);
+        if (info.kind == Kind::Section) {
+            result.sectionEnd = i;
+            return result;
+        }
         if (info.kind == Kind::Key && SameName(info.name, key)) {
-            if (found) *found = info;
-            return i;
+            result.line = i;
+            result.info = info;
+            return result;
         }
     }
-    return -1;
+    result.sectionEnd = lines.size();
+    return result;
 }
 
 bool HasLineBreak(const QString& s) { return s.contains(u'\n') || s.contains(u'\r'); }
@@ -147,15 +154,13 @@ QString GetString(const QString& section, const QString& key, const QString& def
     const QStringList lines = SplitLines(*bytes);
     const qsizetype header = FindSection(lines, TrimBlanks(section));
     if (header < 0) return fallback;
-    LineInfo info;
-    if (FindKey(lines, header, SectionEnd(lines, header), TrimBlanks(key), &info) < 0)
-        return fallback;
+    const KeyLookup found = FindKey(lines, header, TrimBlanks(key));
+    if (found.line < 0) return fallback;
 
-    QString value = info.value;
+    QStringView value = found.info.value;
     if (value.size() >= 2 && (value[0] == u'"' || value[0] == u'\'') && value.back() == value[0])
-        value = value.mid(1, value.size() - 2);
-    value.truncate(limit);
-    return value;
+        value = value.sliced(1, value.size() - 2);
+    return value.first(std::min<qsizetype>(value.size(), limit)).toString();
 }
 
 // The file is rewritten as a whole through a temporary file in the same
@@ -165,8 +170,8 @@ QString GetString(const QString& section, const QString& key, const QString& def
 bool WriteString(const QString& section, const QString& key, const QString& value,
                  const QString& filePath)
 {
-    const QString sectionName = TrimBlanks(section);
-    const QString keyName = TrimBlanks(key);
+    const QString sectionName = TrimBlanks(section).toString();
+    const QString keyName = TrimBlanks(key).toString();
     if (sectionName.isEmpty() || HasLineBreak(sectionName) || sectionName.contains(u']'))
         return false;
     if (keyName.isEmpty() || HasLineBreak(keyName) || keyName.contains(u'=') ||
@@ -182,8 +187,9 @@ bool WriteString(const QString& section, const QString& key, const QString& valu
         // without any write permission counts as read-only even for a
         // privileged user, like the read-only attribute), and one that
         // cannot be read must not lose its contents to a rewrite.
-        const QFileDevice::Permissions anyWrite = QFileDevice::WriteOwner | QFileDevice::WriteUser |
-                                                  QFileDevice::WriteGroup | QFileDevice::WriteOther;
+        // (WriteUser is left out: it tells what the current user may do.)
+        const QFileDevice::Permissions anyWrite =
+            QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
         if (!fileInfo.isFile() || !fileInfo.isWritable() || !(fileInfo.permissions() & anyWrite))
             return false;
         std::optional<QByteArray> read = ReadBytes(filePath);
@@ -197,14 +203,13 @@ bool WriteString(const QString& section, const QString& key, const QString& valu
         lines.append(QLatin1Char('[') + sectionName + QLatin1Char(']'));
         lines.append(keyName + QLatin1Char('=') + value);
     } else {
-        const qsizetype end = SectionEnd(lines, header);
-        LineInfo info;
-        const qsizetype at = FindKey(lines, header, end, keyName, &info);
-        if (at >= 0) {
+        const KeyLookup found = FindKey(lines, header, keyName);
+        if (found.line >= 0) {
             // Keep the file's spelling of the key.
-            lines[at] = info.name + QLatin1Char('=') + value;
+            QString edited = found.info.name.toString() + QLatin1Char('=') + value;
+            lines[found.line] = edited;
         } else {
-            qsizetype insertAt = end;
+            qsizetype insertAt = found.sectionEnd;
             while (insertAt > header + 1 && Classify(lines[insertAt - 1]).kind == Kind::Blank)
                 --insertAt;
             lines.insert(insertAt, keyName + QLatin1Char('=') + value);

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QFile>
 #include <QFont>
+#include <QFontMetrics>
 #include <QHash>
 #include <QLabel>
 #include <QPainter>
@@ -10,6 +11,17 @@
 #include <QPolygonF>
 #include <QStringList>
 #include <QTextStream>
+
+// The resources are compiled into the static library, so they must be
+// registered explicitly before first use.
+static void registerResources()
+{
+    static const bool done = [] {
+        Q_INIT_RESOURCE(resources);
+        return true;
+    }();
+    (void)done;
+}
 
 namespace {
 
@@ -35,6 +47,7 @@ QString unescape(const QString& s)
 
 QStringList readLines(const QString& path)
 {
+    registerResources();
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return {};
@@ -95,12 +108,19 @@ QPixmap drawFace(const QString& word, bool greyed)
     p.setPen(QPen(greyed ? QColor(0xa0, 0xa0, 0xa0) : QColor(0x1c, 0x3a, 0x66), 1));
     p.setBrush(fill);
     p.drawRoundedRect(QRectF(0.5, 0.5, 72, 24), 4, 4);
+    // Long words shrink and wrap so that they stay on the face.
     QFont f("Sans Serif");
-    f.setPixelSize(12);
     f.setBold(true);
+    const QRect area(2, 1, 69, 23);
+    for (int px = 12; px >= 7; --px) {
+        f.setPixelSize(px);
+        const QRect need = QFontMetrics(f).boundingRect(area, Qt::AlignCenter | Qt::TextWordWrap, word);
+        if (need.width() <= area.width() && need.height() <= area.height())
+            break;
+    }
     p.setFont(f);
     p.setPen(greyed ? QColor(0x90, 0x90, 0x90) : Qt::white);
-    p.drawText(QRect(0, 0, 73, 25), Qt::AlignCenter, word);
+    p.drawText(area, Qt::AlignCenter | Qt::TextWordWrap, word);
     return pm;
 }
 

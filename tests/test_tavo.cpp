@@ -1,0 +1,161 @@
+// The main window: captions by language and edition, enabling, side windows.
+#include "core/Shared.h"
+#include "core/Tavo.h"
+#include "core/Windows.h"
+#include "support/TestEnv.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QPointer>
+#include <gtest/gtest.h>
+
+namespace {
+struct Visibility {
+    bool tuningTitles;   // MainMenu(2), MainMenu(3) and their buttons
+    bool tuning6to9;
+    bool settings4to6;
+    const char* suffix;
+};
+
+void expectEdition(Tavo& w, const Visibility& v)
+{
+    EXPECT_EQ(w.MainMenu[2]->isVisible(), v.tuningTitles);
+    EXPECT_EQ(w.MainMenu[3]->isVisible(), v.tuningTitles);
+    EXPECT_EQ(w.Button("Messa_Punto")->Action->isVisible(), v.tuningTitles);
+    EXPECT_EQ(w.Button("Impostazioni")->Action->isVisible(), v.tuningTitles);
+    for (int i = 6; i <= 9; ++i)
+        EXPECT_EQ(w.MenuPunto[i]->isVisible(), v.tuning6to9) << i;
+    EXPECT_TRUE(w.MenuPunto[10]->isVisible());
+    EXPECT_TRUE(w.MenuPunto[11]->isVisible());
+    for (int i = 4; i <= 6; ++i)
+        EXPECT_EQ(w.MenuImp[i]->isVisible(), v.settings4to6) << i;
+    EXPECT_TRUE(w.windowTitle().endsWith(v.suffix) || QString(v.suffix).isEmpty());
+    if (QString(v.suffix).isEmpty())
+        EXPECT_FALSE(w.windowTitle().endsWith(")"));
+}
+} // namespace
+
+TEST(ApplyMainCaptions, EnglishCaptionsAndTooltips)
+{
+    TestEnv env;
+    Tavo w;
+    w.ApplyMainCaptions();
+    EXPECT_EQ(w.windowTitle(), "O R Z - TAVO INTERFACE");
+    EXPECT_EQ(w.MainMenu[0]->text(), "Ac&quisition");
+    EXPECT_EQ(w.MainMenu[8]->text(), "&Info");
+    EXPECT_EQ(w.MenuDati[0]->text(), "Storage &start");
+    EXPECT_EQ(w.MenuDati[4]->text(), "&Quit");
+    EXPECT_EQ(w.MenuEEPROM[3]->text(), "&Setup");
+    EXPECT_EQ(w.Menuprog[1]->text(), "&ORZ setting up");
+    EXPECT_EQ(w.MenuPunto[11]->text(), "ECU &identification");
+    EXPECT_EQ(w.MenuOff[3]->text(), "&EEPROM file visualisation");
+    EXPECT_EQ(w.MenuUtil[9]->text(), "&Diagram updating");
+    for (auto* arr : {&w.MenuSEE, &w.MenuREE, &w.MenuSD, &w.MenuRD}) {
+        EXPECT_EQ((*arr)[0]->text(), "&Total");
+        EXPECT_EQ((*arr)[1]->text(), "&Partial");
+    }
+    EXPECT_EQ(w.MenuConf[2]->text(), "Computer &type");
+    EXPECT_EQ(w.Button("Apri_File")->Action->toolTip(), "Acquisition - Storage start");
+    EXPECT_EQ(w.Button("Chiudi_File")->Action->toolTip(), "Acquisition - Storage end");
+    EXPECT_EQ(w.Button("EEprom_Prog")->Action->toolTip(), "EEPROM - Programming");
+    EXPECT_EQ(w.Button("Anomalie")->Action->toolTip(), "Defects");
+    EXPECT_EQ(w.Button("Esci")->Action->toolTip(), "Quit");
+    EXPECT_EQ(w.Buttons.size(), 23u);
+    EXPECT_FALSE(w.MenuDati[1]->isEnabled());
+    EXPECT_FALSE(w.Button("Chiudi_File")->Action->isEnabled());
+    EXPECT_FALSE(w.MenuUtil[7]->isEnabled());
+    EXPECT_FALSE(w.MenuUtil[9]->isEnabled());
+    EXPECT_TRUE(w.MenuDati[3]->isSeparator());
+    EXPECT_TRUE(w.MenuPunto[6]->isSeparator());
+}
+
+TEST(ApplyMainCaptions, EveryLanguageCaptionsEveryItem)
+{
+    for (int lang = 1; lang <= 4; ++lang) {
+        TestEnv env("ZED");
+        S.LanguageIndex = lang;
+        Tavo w;
+        w.ApplyMainCaptions();
+        for (auto* arr : {&w.MainMenu, &w.MenuDati, &w.MenuEEPROM, &w.Menuprog, &w.MenuPunto, &w.MenuImp,
+                          &w.MenuOff, &w.MenuUtil, &w.MenuSEE, &w.MenuConf})
+            for (QAction* a : *arr)
+                EXPECT_FALSE(a->text().isEmpty() && !a->isSeparator()) << "language " << lang;
+        EXPECT_TRUE(w.windowTitle().endsWith(" (ZED)"));
+    }
+}
+
+TEST(ApplyMainCaptions, EditionsShowAndHide)
+{
+    struct Case {
+        const char* edition;
+        Visibility v;
+    };
+    const Case cases[] = {
+        {"", {true, false, false, ""}},
+        {"NOLT", {false, false, false, ""}},
+        {"LUMA", {true, false, false, ""}},
+        {"ZED", {true, true, true, " (ZED)"}},
+        {"OEM", {true, false, true, " (OEM)"}},
+    };
+    for (const Case& c : cases) {
+        TestEnv env(c.edition);
+        Tavo w;
+        w.ApplyMainCaptions();
+        SCOPED_TRACE(c.edition);
+        expectEdition(w, c.v);
+    }
+}
+
+TEST(EnableMainControls, RecordingStateAndQuitButton)
+{
+    TestEnv env("NOLT");
+    Tavo w;
+    w.ApplyMainCaptions();
+
+    EnableMainControls(false);
+    EXPECT_TRUE(w.Button("Esci")->Action->isEnabled());
+    EXPECT_FALSE(w.Button("EEprom_File")->Action->isEnabled());
+    EXPECT_FALSE(w.MainMenu[0]->isEnabled());
+
+    EnableMainControls(true);
+    // Enabling does not bring back what the edition hides.
+    EXPECT_FALSE(w.MainMenu[2]->isVisible());
+    EXPECT_FALSE(w.Button("Messa_Punto")->Action->isVisible());
+    EXPECT_TRUE(w.MainMenu[0]->isEnabled());
+    EXPECT_TRUE(w.Button("Apri_File")->Action->isEnabled());
+    EXPECT_FALSE(w.Button("Chiudi_File")->Action->isEnabled());
+
+    S.RecordingPath = env.path("x.DAT");
+    EnableMainControls(false);
+    EXPECT_FALSE(w.Button("Apri_File")->Action->isEnabled());
+    EXPECT_FALSE(w.MenuDati[0]->isEnabled());
+    EXPECT_FALSE(w.Button("Chiudi_File")->Action->isEnabled());
+    EXPECT_FALSE(w.MenuDati[1]->isEnabled());
+    EnableMainControls(true);
+    EXPECT_FALSE(w.Button("Apri_File")->Action->isEnabled());
+    EXPECT_FALSE(w.MenuDati[0]->isEnabled());
+    EXPECT_TRUE(w.Button("Chiudi_File")->Action->isEnabled());
+    EXPECT_TRUE(w.MenuDati[1]->isEnabled());
+}
+
+TEST(CloseSideWindows, ClosesAllButMainAndLiveWindows)
+{
+    TestEnv env;
+    Tavo w;
+    QPointer<QWidget> live = new QWidget();
+    RegisterWindow(live, "Grafici");
+    QPointer<QDialog> side = new QDialog();
+    RegisterWindow(side, "Ident");
+    QPointer<QDialog> modal = new QDialog();
+    RegisterWindow(modal, "ConfSer");
+    int result = -1;
+    Later([&] { CloseSideWindows(); });
+    result = modal->exec();
+    Pump(10);
+    EXPECT_EQ(result, QDialog::Rejected);
+    EXPECT_TRUE(side.isNull());
+    EXPECT_TRUE(modal.isNull());
+    EXPECT_FALSE(live.isNull());
+    EXPECT_EQ(FindWindow<Tavo>(), &w);
+    delete live;
+}
