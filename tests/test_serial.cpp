@@ -4,36 +4,12 @@
 #include "core/Shared.h"
 #include "ecusim/EcuSim.h"
 #include "platform/CommControl.h"
+#include "support/PlatformBoxes.h"
 #include "support/TestEnv.h"
 
-#include <QApplication>
-#include <QMessageBox>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
-// Answers every platform message box that opens while it lives.
-class PlatformBoxes {
-public:
-    PlatformBoxes()
-    {
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            for (QWidget* w : QApplication::topLevelWidgets()) {
-                auto* box = qobject_cast<QMessageBox*>(w);
-                if (box && box->isVisible() && box->objectName() == "PlatformMessage") {
-                    texts << box->windowTitle() + "|" + box->text();
-                    box->accept();
-                }
-            }
-        });
-        timer_.start(10);
-    }
-    QStringList texts;
-
-private:
-    QTimer timer_;
-};
-
 const char* kError = "ERROR!|Error in the serial door configuration";
 } // namespace
 
