@@ -11,6 +11,16 @@ CommControl::CommControl(QObject* parent) : QObject(parent)
         commEvent_ = EventReceive;
         emit OnComm(EventReceive);
     });
+    // A device that goes away (adapter pulled, the other end of a terminal
+    // closed) keeps reporting read errors; the port is closed rather than
+    // left spinning. The link then runs into its data time-out as with any
+    // silent line, and the settings dialog opens the port again.
+    connect(port_, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
+        if ((e == QSerialPort::ResourceError || e == QSerialPort::ReadError) && port_->isOpen()) {
+            error_ = port_->errorString();
+            port_->close();
+        }
+    });
 }
 
 CommControl::~CommControl()

@@ -137,3 +137,21 @@ TEST(CommControl, PortNamesAndSettingsChecks)
     EXPECT_TRUE(c.Input().isEmpty());
     EXPECT_TRUE(c.setInBufferCount(0));
 }
+
+TEST(CommControl, DeviceThatGoesAwayClosesThePort)
+{
+    TestEnv env;
+    auto sim = std::make_unique<ecusim::EcuSim>();
+    sim->setLiveRate(0);
+    ASSERT_TRUE(sim->open(env.path("COM1")));
+    CommControl c;
+    c.setLinkFolder(env.folder());
+    ASSERT_TRUE(c.setCommPort(1));
+    ASSERT_TRUE(c.setSettings("38400,N,8,1"));
+    ASSERT_TRUE(c.setPortOpen(true));
+    QObject::connect(&c, &CommControl::OnComm, [&](int) { c.Input(); });
+    sim.reset(); // the other end of the line is gone
+    Pump(200);
+    EXPECT_FALSE(c.PortOpen());
+    EXPECT_FALSE(c.Output("x")); // and sending does not fail hard
+}
