@@ -202,7 +202,8 @@ TEST(StartProgram, RunsFromAnEmptyFolderWithItsResourcesInside)
     p.setWorkingDirectory(QDir::tempPath());
     p.start(copy, {});
     ASSERT_TRUE(p.waitForStarted());
-    for (int i = 0; i < 50 && !QFile::exists(env.path("TAVO.INI")); ++i)
+    // The load writes the defaults one key after the other: wait for the last.
+    for (int i = 0; i < 100 && profile::GetString("SCHEMI", "Directory", "-", env.path("TAVO.INI")) == "-"; ++i)
         p.waitForFinished(100);
     EXPECT_EQ(p.state(), QProcess::Running);
     EXPECT_TRUE(QFile::exists(env.path("TAVO.INI")));
