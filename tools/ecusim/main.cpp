@@ -31,9 +31,9 @@ void onSignal(int)
     [[maybe_unused]] ssize_t n = ::write(g_signalPipe[1], &c, 1);
 }
 
-bool ApplyFault(ecusim::EcuSim& sim, const QString& spec, QTextStream& err)
+bool ApplyFault(ecusim::EcuSim& sim, const QString& text, QTextStream& err)
 {
-    const QStringList parts = spec.split(QLatin1Char(':'));
+    const QStringList parts = text.split(QLatin1Char(':'));
     ecusim::EcuSim::Fault fault;
     if (!ecusim::EcuSim::faultFromName(parts[0], fault)) {
         err << "unknown fault: " << parts[0] << Qt::endl;
