@@ -4,6 +4,7 @@
 #pragma once
 #include <QByteArray>
 #include <QString>
+#include "platform/Dao.h"
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -152,6 +153,18 @@ struct Shared {
     std::array<PaneChannel, 4> PaneChannels;
     std::array<PaneRect, 4> PaneLayout;
     int32_t ScrollOffset = 0;        // samples the graphs' X window has moved
+
+    // ---- archive databases: the shared database and table handles. Each
+    // holds one open database or table, or nothing; opening into a handle
+    // replaces what it held. ArchiveDb/ArchiveRs: the current archive
+    // operation; DataDb/DataRs: the recording card (data archive);
+    // SourceDb/SourceRs: the source of a backup or restore.
+    dao::Database ArchiveDb;
+    dao::Recordset ArchiveRs;
+    dao::Database DataDb;
+    dao::Recordset DataRs;
+    dao::Database SourceDb;
+    dao::Recordset SourceRs;
 };
 
 // The one instance of the shared state.

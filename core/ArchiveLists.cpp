@@ -1,0 +1,128 @@
+#include "core/ArchiveLists.h"
+
+#include "core/Shared.h"
+#include "core/Vb.h"
+
+#include <QComboBox>
+#include <QListWidget>
+
+#include <optional>
+
+void ArchiveList::clear()
+{
+    if (list_)
+        list_->clear();
+    if (combo_)
+        combo_->clear();
+}
+
+void ArchiveList::add(const QString& text)
+{
+    if (list_)
+        list_->addItem(text);
+    if (combo_)
+        combo_->addItem(text);
+}
+
+namespace {
+
+// TIPOEE taken as a number: Null counts as 0; a text that is not a number
+// gives nothing.
+std::optional<double> tipoeeNumber(const QVariant& v)
+{
+    if (!v.isValid())
+        return 0.0;
+    const QString t = v.toString();
+    if (!vb::IsNumeric(t))
+        return std::nullopt;
+    return vb::Val(t);
+}
+
+bool listed(double code, int aftm, int soem, int oem, int base, int light)
+{
+    const bool a = aftm == 1, s = soem == 1, o = oem == 1, b = base == 1, l = light == 1;
+    if (code == 1)
+        return s && b;
+    if (code == 2)
+        return o && b;
+    if (code == 5)
+        return a && l;
+    if (code == 6)
+        return s && l;
+    if (code == 7)
+        return o && l;
+    return a && b; // 0 and every other number
+}
+
+} // namespace
+
+QString EcuTypeName(const QVariant& tipoee)
+{
+    // A text that is not a number is never written by the program; it is
+    // shown as the plain variant.
+    const double code = tipoeeNumber(tipoee).value_or(0);
+    if (code == 1)
+        return "S_OEM";
+    if (code == 6)
+        return "L_S_OEM";
+    if (code == 2)
+        return "OEM";
+    if (code == 7)
+        return "L_OEM";
+    if (code == 5)
+        return "L_AFTM";
+    return "AFTM";
+}
+
+QString FillArchiveLists(ArchiveList list, ArchiveList twin, int kind, int aftm, int soem, int oem, int base,
+                         int light, const QString& databasePath)
+{
+    using dao::Error;
+    list.clear();
+    twin.clear();
+    QString result = Txt(362);
+    dao::Database& db = S.ArchiveDb;
+    dao::Recordset& rs = S.ArchiveRs;
+
+    [&] {
+        if (kind != 1 && kind != 2)
+            return;
+        if (db.OpenDatabase(databasePath) != Error::None)
+            return;
+        if (rs.Open(db, kind == 1 ? "EEPROM" : "DATI") != Error::None)
+            return;
+        if (rs.SetIndex("PER_MARCAMOD") != Error::None)
+            return;
+        if (!rs.HasField("MARCA") || !rs.HasField("MODELLO") || !rs.HasField("FILE"))
+            return;
+        // A table of the older layout (a backup made before TIPOEE existed)
+        // reads as if every TIPOEE were Null.
+        const bool hasType = rs.HasField("TIPOEE");
+        while (!rs.Eof()) {
+            const QVariant make = rs.Value("MARCA");
+            const QVariant model = rs.Value("MODELLO");
+            if (make.isValid() && model.isValid()) {
+                const auto code = tipoeeNumber(hasType ? rs.Value("TIPOEE") : QVariant());
+                if (!code)
+                    return;
+                if (listed(*code, aftm, soem, oem, base, light)) {
+                    const QVariant file = rs.Value("FILE");
+                    if (!file.isValid())
+                        return;
+                    // Both entries are made before either is added, so the
+                    // two lists never get out of step.
+                    const QString entry = vb::Trim(make.toString()).toUpper() + " " + vb::Trim(model.toString());
+                    list.add(entry);
+                    twin.add(vb::Trim(file.toString()));
+                }
+            }
+            if (rs.MoveNext() != Error::None)
+                return;
+        }
+        result.clear();
+    }();
+
+    rs.Close();
+    db.Close();
+    return result;
+}

@@ -1,0 +1,36 @@
+// Lists of archived vehicles: a visible list of "MAKE model" entries in the
+// order of the index PER_MARCAMOD and a hidden twin list holding, at the same
+// position, the FILE of the row behind each entry.
+#pragma once
+#include <QString>
+#include <QVariant>
+
+class QComboBox;
+class QListWidget;
+
+// A list control of a window: a list box or a combo box.
+class ArchiveList {
+public:
+    ArchiveList(QListWidget* list) : list_(list) {}
+    ArchiveList(QComboBox* combo) : combo_(combo) {}
+    void clear();
+    void add(const QString& text);
+
+private:
+    QListWidget* list_ = nullptr;
+    QComboBox* combo_ = nullptr;
+};
+
+// Fill `list` (ElencoEsi) and `twin` (NomeEsi) from table EEPROM (kind 1) or
+// DATI (kind 2) of the database at `databasePath`, listing the rows whose
+// TIPOEE is selected by the five flags. A flag counts only when it is 1 (a
+// ticked check box in the old runtime's values: 0 clear, 1 ticked, 2 grey);
+// callers holding a Qt check box pass 1 for Qt::Checked. Rows with a Null
+// make or model are skipped. Result: "" when the table was read to its end,
+// text 362 when anything failed (the lists keep what was listed before).
+// Uses ArchiveDb and ArchiveRs and leaves both closed.
+QString FillArchiveLists(ArchiveList list, ArchiveList twin, int kind, int aftm, int soem, int oem, int base,
+                         int light, const QString& databasePath);
+
+// The ECU type label of a row's TIPOEE (Null counts as 0).
+QString EcuTypeName(const QVariant& tipoee);

@@ -1,0 +1,516 @@
+// The archive databases: creation, upgrade, repair; the vehicle lists.
+#include "core/ArchiveLists.h"
+#include "core/Archives.h"
+#include "core/Messaggio.h"
+#include "core/Shared.h"
+#include "core/Windows.h"
+#include "support/TestEnv.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using dao::Error;
+
+namespace {
+
+struct Card {
+    QVariant make, model, file, type;
+};
+
+void addCards(const QString& path, const QString& table, const std::vector<Card>& cards)
+{
+    dao::Database db;
+    ASSERT_EQ(db.OpenDatabase(path), Error::None) << path.toStdString();
+    dao::Recordset rs;
+    ASSERT_EQ(rs.Open(db, table), Error::None);
+    for (const Card& c : cards) {
+        ASSERT_EQ(rs.AddNew(), Error::None);
+        ASSERT_EQ(rs.SetValue("MARCA", c.make), Error::None);
+        ASSERT_EQ(rs.SetValue("MODELLO", c.model), Error::None);
+        ASSERT_EQ(rs.SetValue("FILE", c.file), Error::None);
+        if (rs.HasField("TIPOEE"))
+            ASSERT_EQ(rs.SetValue("TIPOEE", c.type), Error::None);
+        ASSERT_EQ(rs.Update(), Error::None) << rs.LastMessage().toStdString();
+    }
+}
+
+int countRows(const QString& path, const QString& table)
+{
+    dao::Database db;
+    if (db.OpenDatabase(path) != Error::None)
+        return -1;
+    dao::Recordset rs;
+    if (rs.Open(db, table) != Error::None)
+        return -1;
+    int n = 0;
+    while (!rs.Eof() && rs.MoveNext() == Error::None)
+        ++n;
+    return n;
+}
+
+// An archive of `rows` vehicles with long notes, so that it spans many pages.
+void writeBigArchive(const TestEnv& env, int rows)
+{
+    ASSERT_TRUE(EnsureEepromArchive(env.folder(), "ARCHIVIO.MDB"));
+    dao::Database db;
+    ASSERT_EQ(db.OpenDatabase(env.path("ARCHIVI/ARCHIVIO.MDB")), Error::None);
+    dao::Recordset rs;
+    ASSERT_EQ(rs.Open(db, "EEPROM"), Error::None);
+    for (int i = 0; i < rows; ++i) {
+        ASSERT_EQ(rs.AddNew(), Error::None);
+        rs.SetValue("MARCA", QString("MAKE%1").arg(i % 17));
+        rs.SetValue("MODELLO", QString("MODEL%1").arg(i));
+        rs.SetValue("NOTE", QString(600, QChar('a' + i % 26)));
+        rs.SetValue("FILE", QString("P%1").arg(i));
+        ASSERT_EQ(rs.Update(), Error::None);
+    }
+}
+
+// Answers every message box that opens while it lives, noting its text.
+class BoxWatcher {
+public:
+    BoxWatcher()
+    {
+        timer_.setInterval(20);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            if (auto* box = FindWindow<Messaggio>(); box && box->isVisible()) {
+                texts << box->Segnalazione->text();
+                box->TastoOK->click();
+            }
+        });
+        timer_.start();
+    }
+    QStringList texts;
+
+private:
+    QTimer timer_;
+};
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+} // namespace
+
+TEST(EnsureArchives, FirstStartCreatesBothAndASecondStartChangesNothing)
+{
+    TestEnv env;
+    BoxWatcher boxes;
+    EXPECT_TRUE(EnsureEepromArchive(S.AppFolder, "ARCHIVIO.MDB"));
+    EXPECT_TRUE(EnsureDataArchive(S.AppFolder, "ARCHDATI.MDB"));
+    EXPECT_FALSE(S.ArchiveDb.IsOpen());
+    EXPECT_FALSE(S.DataDb.IsOpen());
+
+    const QStringList fields = {"MARCA", "MODELLO",   "ANNO", "SIGLA_MOTORE", "TIPO_CENTR",
+                                "RIDUTTORE", "MISCELATORE", "NOTE", "FILE",  "TIPOEE"};
+    const QList<int> sizes = {50, 50, 4, 25, 50, 50, 50, 0, 10, 1};
+    for (auto [file, table, other] : {std::tuple{"ARCHIVIO.MDB", "EEPROM", "DATI"},
+                                      std::tuple{"ARCHDATI.MDB", "DATI", "EEPROM"}}) {
+        SCOPED_TRACE(file);
+        dao::Database db;
+        ASSERT_EQ(db.OpenDatabase(env.path(QString("ARCHIVI/") + file)), Error::None);
+        EXPECT_FALSE(db.HasTable(other));
+        dao::Recordset rs;
+        ASSERT_EQ(rs.Open(db, table), Error::None);
+        EXPECT_TRUE(rs.Eof() && rs.Bof());
+        EXPECT_EQ(rs.FieldNames(), fields);
+        for (int i = 0; i < fields.size(); ++i)
+            EXPECT_EQ(rs.FieldSize(fields[i]), sizes[i]) << fields[i].toStdString();
+        ASSERT_EQ(rs.SetIndex("PER_MARCAMOD"), Error::None);
+        EXPECT_EQ(rs.Seek(dao::SeekOp::Equal, {"A", "B"}), Error::None);
+        ASSERT_EQ(rs.SetIndex("PER_FILE"), Error::None);
+        EXPECT_EQ(rs.Seek(dao::SeekOp::Equal, {"A", "B"}), Error::InvalidOperation); // one field
+    }
+
+    addCards(env.path("ARCHIVI/ARCHIVIO.MDB"), "EEPROM", {{"FIAT", "UNO", "AB1", "0"}});
+    const QByteArray eeprom = fileBytes(env.path("ARCHIVI/ARCHIVIO.MDB"));
+    const QByteArray data = fileBytes(env.path("ARCHIVI/ARCHDATI.MDB"));
+    EXPECT_TRUE(EnsureEepromArchive(S.AppFolder, "ARCHIVIO.MDB"));
+    EXPECT_TRUE(EnsureDataArchive(S.AppFolder, "ARCHDATI.MDB"));
+    EXPECT_EQ(fileBytes(env.path("ARCHIVI/ARCHIVIO.MDB")), eeprom);
+    EXPECT_EQ(fileBytes(env.path("ARCHIVI/ARCHDATI.MDB")), data);
+    EXPECT_EQ(QDir(env.path("ARCHIVI")).entryList(QDir::Files), QStringList({"ARCHDATI.MDB", "ARCHIVIO.MDB"}));
+    EXPECT_TRUE(boxes.texts.isEmpty());
+}
+
+TEST(EnsureArchives, BackupDestinationGetsItsFolderAndDatabases)
+{
+    TestEnv env;
+    const QString dest = env.path("USB");
+    ASSERT_TRUE(QDir().mkpath(dest));
+    EXPECT_TRUE(EnsureEepromArchive(dest, "DBEEPROM.MDB"));
+    EXPECT_TRUE(EnsureDataArchive(dest, "DBDATI.MDB"));
+    EXPECT_EQ(countRows(dest + "/ARCHIVI/DBEEPROM.MDB", "EEPROM"), 0);
+    EXPECT_EQ(countRows(dest + "/ARCHIVI/DBDATI.MDB", "DATI"), 0);
+    // Only one level is made: a destination that does not exist fails.
+    EXPECT_FALSE(EnsureEepromArchive(env.path("NO/SUCH"), "DBEEPROM.MDB"));
+    EXPECT_FALSE(QFileInfo::exists(env.path("NO")));
+}
+
+TEST(EnsureArchives, OlderLayoutGainsTipoeeWithOldRowsNull)
+{
+    TestEnv env;
+    dao::TableDef old = VehicleCardTable("EEPROM");
+    old.Fields.pop_back();
+    {
+        dao::Database db;
+        QDir().mkpath(env.path("ARCHIVI"));
+        ASSERT_EQ(db.CreateDatabase(env.path("ARCHIVI/ARCHIVIO.MDB")), Error::None);
+        ASSERT_EQ(db.CreateTable(old), Error::None);
+    }
+    addCards(env.path("ARCHIVI/ARCHIVIO.MDB"), "EEPROM", {{"FIAT", "UNO", "AB1", {}}, {"ALFA", "147", "CD2", {}}});
+
+    EXPECT_TRUE(EnsureEepromArchive(S.AppFolder, "ARCHIVIO.MDB"));
+
+    dao::Database db;
+    ASSERT_EQ(db.OpenDatabase(env.path("ARCHIVI/ARCHIVIO.MDB")), Error::None);
+    dao::Recordset rs;
+    ASSERT_EQ(rs.Open(db, "EEPROM"), Error::None);
+    EXPECT_EQ(rs.FieldNames().last(), "TIPOEE");
+    EXPECT_EQ(rs.FieldSize("TIPOEE"), 1);
+    ASSERT_EQ(rs.SetIndex("PER_MARCAMOD"), Error::None);
+    EXPECT_EQ(rs.Text("FILE"), "CD2");
+    EXPECT_FALSE(rs.Value("TIPOEE").isValid());
+    ASSERT_EQ(rs.MoveNext(), Error::None);
+    EXPECT_FALSE(rs.Value("TIPOEE").isValid());
+    ASSERT_EQ(rs.Edit(), Error::None);
+    EXPECT_EQ(rs.SetValue("TIPOEE", "12"), Error::TooLong);
+    EXPECT_EQ(rs.SetValue("TIPOEE", "6"), Error::None);
+    EXPECT_EQ(rs.Update(), Error::None);
+}
+
+TEST(EnsureArchives, DatabaseWithoutItsTableOrHeldElsewhereIsLeftAlone)
+{
+    TestEnv env;
+    BoxWatcher boxes;
+    // A database whose only table is DATI: EEPROM is not made in it.
+    QDir().mkpath(env.path("ARCHIVI"));
+    {
+        dao::Database db;
+        ASSERT_EQ(db.CreateDatabase(env.path("ARCHIVI/ARCHIVIO.MDB")), Error::None);
+        ASSERT_EQ(db.CreateTable(VehicleCardTable("DATI")), Error::None);
+    }
+    addCards(env.path("ARCHIVI/ARCHIVIO.MDB"), "DATI", {{"FIAT", "UNO", "AB1", "0"}});
+    const QByteArray before = fileBytes(env.path("ARCHIVI/ARCHIVIO.MDB"));
+    EXPECT_FALSE(EnsureEepromArchive(S.AppFolder, "ARCHIVIO.MDB"));
+    EXPECT_EQ(fileBytes(env.path("ARCHIVI/ARCHIVIO.MDB")), before);
+    EXPECT_FALSE(S.ArchiveDb.IsOpen());
+
+    // A database another program holds: the opening fails, silently.
+    ASSERT_TRUE(EnsureDataArchive(S.AppFolder, "ARCHDATI.MDB"));
+    dao::Database holder;
+    ASSERT_EQ(holder.OpenDatabase(env.path("ARCHIVI/ARCHDATI.MDB")), Error::None);
+    EXPECT_FALSE(EnsureDataArchive(S.AppFolder, "ARCHDATI.MDB"));
+    holder.Close();
+    EXPECT_TRUE(EnsureDataArchive(S.AppFolder, "ARCHDATI.MDB"));
+    EXPECT_TRUE(boxes.texts.isEmpty());
+}
+
+TEST(EnsureArchives, DamagedFilesAreSalvagedAndTheOriginalKeptAside)
+{
+    struct Case {
+        const char* name;
+        std::function<QByteArray(const QByteArray&)> damage;
+        bool someRowsSurvive;
+    };
+    const Case cases[] = {
+        {"garbage", [](const QByteArray&) { return QByteArray(8192, '\x5a'); }, false},
+        {"empty file", [](const QByteArray&) { return QByteArray(); }, false},
+        {"truncated", [](const QByteArray& b) { return b.left(b.size() * 6 / 10 / 4096 * 4096 + 100); }, true},
+        {"page overwritten",
+         [](const QByteArray& b) {
+             QByteArray d = b;
+             const int page = static_cast<int>(d.size() / 4096 / 2);
+             d.replace(page * 4096, 4096, QByteArray(4096, '\xff'));
+             return d;
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestEnv env;
+        BoxWatcher boxes;
+        writeBigArchive(env, 300);
+        const QString mdb = env.path("ARCHIVI/ARCHIVIO.MDB");
+        const QByteArray damaged = c.damage(fileBytes(mdb));
+        writeBytes(mdb, damaged);
+        writeBytes(env.path("ARCHIVI/ARCHIVIO.REP"), "stale"); // left by an earlier run
+        EXPECT_TRUE(EnsureEepromArchive(S.AppFolder, "ARCHIVIO.MDB"));
+        EXPECT_EQ(dao::CheckDatabaseFile(mdb), Error::None);
+        EXPECT_EQ(fileBytes(env.path("ARCHIVI/ARCHIVIO.BAD")), damaged);
+        EXPECT_FALSE(QFileInfo::exists(env.path("ARCHIVI/ARCHIVIO.REP")));
+        const int rows = countRows(mdb, "EEPROM");
+        if (c.someRowsSurvive) {
+            EXPECT_GT(rows, 0);
+            EXPECT_LT(rows, 300);
+        } else {
+            EXPECT_EQ(rows, 0);
+        }
+        // The repaired archive is current and works.
+        addCards(mdb, "EEPROM", {{"NEW", "CAR", "N1", "5"}});
+        EXPECT_EQ(countRows(mdb, "EEPROM"), rows + 1);
+        EXPECT_TRUE(boxes.texts.isEmpty());
+
+        // A second damage keeps the first copy and sets the new one beside it.
+        writeBytes(mdb, "not a database either");
+        EXPECT_TRUE(EnsureEepromArchive(S.AppFolder, "ARCHIVIO.MDB"));
+        EXPECT_EQ(fileBytes(env.path("ARCHIVI/ARCHIVIO.BAD")), damaged);
+        EXPECT_EQ(fileBytes(env.path("ARCHIVI/ARCHIVIO.BAD2")), QByteArray("not a database either"));
+    }
+}
+
+TEST(EnsureArchives, UnrepairableArchiveIsReportedOnceAndStartUpGoesOn)
+{
+    TestEnv env;
+    BoxWatcher boxes;
+    ASSERT_TRUE(EnsureDataArchive(S.AppFolder, "ARCHDATI.MDB"));
+    writeBytes(env.path("ARCHIVI/ARCHDATI.MDB"), QByteArray(5000, '\x01'));
+    // The repair cannot write its new file.
+    writeBytes(env.path("ARCHIVI/ARCHDATI.REP/inside"), "x");
+
+    EXPECT_FALSE(EnsureDataArchive(S.AppFolder, "ARCHDATI.MDB"));
+    ASSERT_EQ(boxes.texts.size(), 1);
+    EXPECT_TRUE(boxes.texts[0].startsWith(Txt(679)));
+    EXPECT_TRUE(boxes.texts[0].contains("ARCHDATI.MDB"));
+    EXPECT_EQ(fileBytes(env.path("ARCHIVI/ARCHDATI.MDB")), QByteArray(5000, '\x01'));
+    EXPECT_FALSE(S.DataDb.IsOpen());
+
+    // Not again in the same run; the EEPROM archive is not hindered.
+    EXPECT_FALSE(EnsureDataArchive(S.AppFolder, "ARCHDATI.MDB"));
+    EXPECT_TRUE(EnsureEepromArchive(S.AppFolder, "ARCHIVIO.MDB"));
+    EXPECT_EQ(boxes.texts.size(), 1);
+
+    // A backup destination is the backup's business: no box.
+    const QString dest = env.path("USB");
+    writeBytes(dest + "/ARCHIVI/DBDATI.MDB", QByteArray(5000, '\x01'));
+    writeBytes(dest + "/ARCHIVI/DBDATI.REP/inside", "x");
+    EXPECT_FALSE(EnsureDataArchive(dest, "DBDATI.MDB"));
+    EXPECT_EQ(boxes.texts.size(), 1);
+}
+
+TEST(CompactArchive, SoundDatabaseIsCompactedInPlace)
+{
+    TestEnv env;
+    writeBigArchive(env, 50);
+    const QString base = env.path("ARCHIVI/ARCHIVIO");
+    {
+        dao::Database db;
+        ASSERT_EQ(db.OpenDatabase(base + ".MDB"), Error::None);
+        dao::Recordset rs;
+        ASSERT_EQ(rs.Open(db, "EEPROM"), Error::None);
+        for (int i = 0; i < 40; ++i) {
+            ASSERT_EQ(rs.Delete(), Error::None);
+            ASSERT_EQ(rs.MoveNext(), Error::None);
+        }
+    }
+    const qint64 before = QFileInfo(base + ".MDB").size();
+    EXPECT_TRUE(CompactArchive(base));
+    EXPECT_LT(QFileInfo(base + ".MDB").size(), before);
+    EXPECT_EQ(countRows(base + ".MDB", "EEPROM"), 10);
+    EXPECT_FALSE(QFileInfo::exists(base + ".REP"));
+    EXPECT_FALSE(QFileInfo::exists(base + ".BAD"));
+    EXPECT_FALSE(CompactArchive(env.path("ARCHIVI/NOSUCH")));
+}
+
+TEST(CloseArchives, ClosesTheArchiveAndDataHandlesOnly)
+{
+    TestEnv env;
+    ASSERT_TRUE(EnsureEepromArchive(S.AppFolder, "ARCHIVIO.MDB"));
+    ASSERT_TRUE(EnsureDataArchive(S.AppFolder, "ARCHDATI.MDB"));
+    QDir().mkpath(env.path("B"));
+    ASSERT_TRUE(EnsureEepromArchive(env.path("B"), "DBEEPROM.MDB"));
+    ASSERT_EQ(S.ArchiveDb.OpenDatabase(env.path("ARCHIVI/ARCHIVIO.MDB")), Error::None);
+    ASSERT_EQ(S.ArchiveRs.Open(S.ArchiveDb, "EEPROM"), Error::None);
+    ASSERT_EQ(S.DataDb.OpenDatabase(env.path("ARCHIVI/ARCHDATI.MDB")), Error::None);
+    ASSERT_EQ(S.DataRs.Open(S.DataDb, "DATI"), Error::None);
+    ASSERT_EQ(S.SourceDb.OpenDatabase(env.path("B/ARCHIVI/DBEEPROM.MDB")), Error::None);
+    ASSERT_EQ(S.SourceRs.Open(S.SourceDb, "EEPROM"), Error::None);
+
+    CloseArchives();
+    CloseArchives(); // nothing open: passed over
+    EXPECT_FALSE(S.ArchiveRs.IsOpen());
+    EXPECT_FALSE(S.ArchiveDb.IsOpen());
+    EXPECT_FALSE(S.DataRs.IsOpen());
+    EXPECT_FALSE(S.DataDb.IsOpen());
+    EXPECT_TRUE(S.SourceRs.IsOpen());
+    EXPECT_TRUE(S.SourceDb.IsOpen());
+    // The closed databases are free for the next user.
+    dao::Database next;
+    EXPECT_EQ(next.OpenDatabase(env.path("ARCHIVI/ARCHIVIO.MDB")), Error::None);
+    S.SourceDb.Close();
+}
+
+// ---------------------------------------------------------------- lists
+
+namespace {
+
+class ListsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(EnsureEepromArchive(S.AppFolder, "ARCHIVIO.MDB"));
+        path = env.path("ARCHIVI/ARCHIVIO.MDB");
+    }
+
+    QString fill(int kind, std::array<int, 5> f, const QString& db = {})
+    {
+        return FillArchiveLists(&list, &twin, kind, f[0], f[1], f[2], f[3], f[4], db.isEmpty() ? path : db);
+    }
+
+    static QStringList items(const QListWidget& l)
+    {
+        QStringList out;
+        for (int i = 0; i < l.count(); ++i)
+            out << l.item(i)->text();
+        return out;
+    }
+
+    TestEnv env;
+    QString path;
+    QListWidget list, twin;
+};
+
+// Mixed-case makes, blanks around values, Null make, model and type, every
+// type code and one the program does not know.
+const std::vector<Card> fixture = {
+    {"fiat ", " Punto 1.2 ", " AB123 ", {}}, {"Alfa", "147", "A1", "0"},   {{}, "X", "N1", "0"},
+    {"Lancia", {}, "N2", "1"},               {"alfa", "156", "A2", "1"},   {"BMW", "320", "B1", "2"},
+    {"Ford", "Ka", "F1", "5"},               {"Opel", "Corsa", "O1", "6"}, {"VW", "Golf", "V1", "7"},
+    {"Seat", "Ibiza", "S1", "9"},            {"ALFA", "147", "A3", "0"},
+};
+
+} // namespace
+
+TEST_F(ListsTest, FlagsSelectRowsByTheirEcuType)
+{
+    addCards(path, "EEPROM", fixture);
+    ASSERT_EQ(fill(1, {1, 1, 1, 1, 1}), "");
+    EXPECT_EQ(items(list), QStringList({"ALFA 147", "ALFA 147", "ALFA 156", "BMW 320", "FIAT Punto 1.2", "FORD Ka",
+                                        "OPEL Corsa", "SEAT Ibiza", "VW Golf"}));
+    EXPECT_EQ(items(twin), QStringList({"A1", "A3", "A2", "B1", "AB123", "F1", "O1", "S1", "V1"}));
+
+    struct Case {
+        std::array<int, 5> flags; // aftm, soem, oem, base, light
+        QStringList files;
+    };
+    const Case cases[] = {
+        {{1, 0, 0, 1, 0}, {"A1", "A3", "AB123", "S1"}},
+        {{0, 1, 0, 1, 0}, {"A2"}},
+        {{0, 0, 1, 1, 0}, {"B1"}},
+        {{1, 0, 0, 0, 1}, {"F1"}},
+        {{0, 1, 0, 0, 1}, {"O1"}},
+        {{0, 0, 1, 0, 1}, {"V1"}},
+        {{1, 1, 1, 1, 0}, {"A1", "A3", "A2", "B1", "AB123", "S1"}},
+        {{1, 1, 1, -1, 1}, {"F1", "O1", "V1"}}, // only 1 counts as set
+        {{2, 2, 2, 2, 2}, {}},                  // greyed boxes
+        {{0, 0, 0, 0, 0}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.flags));
+        EXPECT_EQ(fill(1, c.flags), "");
+        EXPECT_EQ(items(twin), c.files);
+        EXPECT_EQ(list.count(), twin.count());
+    }
+    EXPECT_FALSE(S.ArchiveDb.IsOpen());
+    EXPECT_FALSE(S.ArchiveRs.IsOpen());
+}
+
+TEST_F(ListsTest, FailuresGiveText362AndKeepWhatWasListed)
+{
+    const QString failed = "Origin disk: damaged or protected!";
+    ASSERT_EQ(Txt(362), failed);
+    // Empty table: nothing listed, no failure.
+    list.addItem("old");
+    twin.addItem("old");
+    EXPECT_EQ(fill(1, {1, 1, 1, 1, 1}), "");
+    EXPECT_EQ(list.count() + twin.count(), 0);
+
+    EXPECT_EQ(fill(3, {1, 1, 1, 1, 1}), failed);
+    EXPECT_EQ(fill(2, {1, 1, 1, 1, 1}), failed); // no DATI in this database
+    EXPECT_EQ(fill(1, {1, 1, 1, 1, 1}, env.path("ARCHIVI/NONE.MDB")), failed);
+    EXPECT_FALSE(QFileInfo::exists(env.path("ARCHIVI/NONE.MDB")));
+    {
+        dao::Database holder;
+        ASSERT_EQ(holder.OpenDatabase(path), Error::None);
+        EXPECT_EQ(fill(1, {1, 1, 1, 1, 1}), failed);
+    }
+
+    // A type that is not a number stops the listing where it stands.
+    addCards(path, "EEPROM", fixture);
+    addCards(path, "EEPROM", {{"Citroen", "C3", "C1", "x"}});
+    EXPECT_EQ(fill(1, {1, 1, 1, 1, 1}), failed);
+    EXPECT_EQ(items(twin), QStringList({"A1", "A3", "A2", "B1"}));
+    EXPECT_EQ(list.count(), 4);
+    // ... but only on a row that is not skipped for its Null make or model.
+    EXPECT_EQ(fill(1, {0, 0, 0, 0, 0}), failed);
+
+    // A listed row without FILE: the two lists stay in step.
+    TestEnv fresh;
+    ASSERT_TRUE(EnsureEepromArchive(S.AppFolder, "ARCHIVIO.MDB"));
+    const QString other = fresh.path("ARCHIVI/ARCHIVIO.MDB");
+    addCards(other, "EEPROM", {{"A", "1", "F1", "0"}, {"B", "2", {}, "0"}, {"C", "3", "F3", "0"}});
+    EXPECT_EQ(fill(1, {1, 0, 0, 1, 0}, other), failed);
+    EXPECT_EQ(items(list), QStringList({"A 1"}));
+    EXPECT_EQ(items(twin), QStringList({"F1"}));
+    // Not listed, not read: no failure.
+    EXPECT_EQ(fill(1, {0, 1, 0, 1, 0}, other), "");
+}
+
+TEST_F(ListsTest, DataArchiveOlderLayoutAndComboTwins)
+{
+    ASSERT_TRUE(EnsureDataArchive(S.AppFolder, "ARCHDATI.MDB"));
+    addCards(env.path("ARCHIVI/ARCHDATI.MDB"), "DATI", {{"Zeta", "1", "Z1", "5"}, {"beta", "2", "B2", {}}});
+    QComboBox combo;
+    EXPECT_EQ(FillArchiveLists(&list, &combo, 2, 1, 0, 0, 1, 1, env.path("ARCHIVI/ARCHDATI.MDB")), "");
+    EXPECT_EQ(items(list), QStringList({"BETA 2", "ZETA 1"}));
+    ASSERT_EQ(combo.count(), 2);
+    EXPECT_EQ(combo.itemText(1), "Z1");
+
+    // A backup made before TIPOEE existed lists its rows as the plain variant.
+    const QString old = env.path("OLD/ARCHIVI/DBEEPROM.MDB");
+    QDir().mkpath(QFileInfo(old).path());
+    {
+        dao::TableDef def = VehicleCardTable("EEPROM");
+        def.Fields.pop_back();
+        dao::Database db;
+        ASSERT_EQ(db.CreateDatabase(old), Error::None);
+        ASSERT_EQ(db.CreateTable(def), Error::None);
+    }
+    addCards(old, "EEPROM", {{"Fiat", "Uno", "U1", {}}});
+    EXPECT_EQ(fill(1, {1, 0, 0, 1, 0}, old), "");
+    EXPECT_EQ(items(twin), QStringList({"U1"}));
+    EXPECT_EQ(fill(1, {0, 1, 1, 1, 1}, old), "");
+    EXPECT_EQ(twin.count(), 0);
+}
+
+TEST(EcuTypeName, LabelOfEveryCode)
+{
+    struct Case {
+        QVariant value;
+        const char* label;
+    };
+    const Case cases[] = {
+        {QVariant(), "AFTM"}, {"0", "AFTM"},    {"1", "S_OEM"}, {"2", "OEM"},  {"5", "L_AFTM"},
+        {"6", "L_S_OEM"},     {"7", "L_OEM"},   {"3", "AFTM"},  {"9", "AFTM"}, {" 1 ", "S_OEM"},
+        {"x", "AFTM"},        {"", "AFTM"},     {7, "L_OEM"},   {"1.0", "S_OEM"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(EcuTypeName(c.value), c.label) << c.value.toString().toStdString();
+}
