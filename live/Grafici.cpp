@@ -98,6 +98,9 @@ Grafici::Grafici(QWidget* parent) : QWidget(parent)
 Grafici::~Grafici()
 {
     S.GraphsShown = false;
+    // The main window keeps a plain pointer to this window.
+    if (Tavo* main = MainWindow(); main && main->LiveWindow == this)
+        main->LiveWindow = nullptr;
 }
 
 void Grafici::buildValueLabels()

@@ -407,3 +407,17 @@ TEST_F(WindowFixture, StaysMaximisedInsideTheMainWindow)
     EXPECT_TRUE(sub->close());
     Pump(10);
 }
+
+TEST_F(WindowFixture, AClosedWindowLeavesNoDanglingReferenceInTheMainWindow)
+{
+    panes("-1", "-1", "-1", "-1");
+    Tavo main;
+    main.LiveWindow = new Grafici();
+    QMdiSubWindow* sub = main.Mdi->addSubWindow(main.LiveWindow, Qt::FramelessWindowHint);
+    sub->showMaximized();
+    EXPECT_TRUE(sub->close()); // no pane in use: the window may unload
+    Pump(20);
+    EXPECT_EQ(main.LiveWindow, nullptr);
+    EnableMainControls(false); // must not touch the closed window
+    EnableMainControls(true);
+}
