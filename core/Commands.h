@@ -4,12 +4,24 @@
 #include <QByteArray>
 
 // STX, letter, 3-digit address, 3-digit count, hex data (upper case), ETX.
+// Address and count are the last three digits of the zero-filled number.
 QByteArray CommandFrame(char letter, int address, int count, const QByteArray& hexData = {});
 
-// The sender contract: queue the operation's frames, record its code and put
-// the first frame on the line with its 5-second time-out. The caller disables
-// its own window (or the controls that start operations) before calling.
+// The frame on the line: the queue up to and including its first ETX.
+QByteArray QueueHead(const QByteArray& queue);
+
+// The sender contract, the one way an operation starts: the operation's
+// frames become CommandQueue (a frame sequence also resets its two cursors),
+// the data time-out stops (not for the one-cell editor's writes, 71 and 76,
+// nor the RAM viewer's read, 75), PendingCommand takes the code, the busy
+// cursor shows, the unread input is discarded for the whole-memory reads
+// (70, 75, 80), the first frame goes on the line and the 5-second command
+// time-out starts. The caller disables its own window (or the controls that
+// start operations) before calling.
 void StartOperation(int code, const QByteArray& frames, bool frameSequence = false);
+
+// The command time-out of every frame.
+constexpr int kCommandTimeoutMs = 5000;
 
 void OnCommandTimeout();  // TimeOutComandi tick
 void OnLinkLost();        // TimeOutDati tick, and after the identification write

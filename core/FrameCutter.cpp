@@ -1,4 +1,200 @@
 #include "core/FrameCutter.h"
 
-void CutFrames() {}
-void UpdateRxIndicator(int) {}
+#include "core/Serial.h"
+#include "core/Shared.h"
+#include "core/Tavo.h"
+#include "core/Widgets.h"
+#include "ecu/Replies.h"
+#include "live/Live.h"
+#include "platform/CommControl.h"
+#include "settings/SelfCal.h"
+
+#include <QLabel>
+
+namespace {
+constexpr char kStx = 0x02;
+constexpr char kEtx = 0x03;
+
+FrameHandlers DefaultHandlers()
+{
+    return {OnLiveFrame, OnSelfConfigFrame, OnSetupValueFrame, OnEepromReply, OnRamReply};
+}
+
+// Nothing of a light-family ECU is served outside the ZED edition.
+bool LightEcuLocked()
+{
+    return S.EcuFamily == 1 && !S.EditionZed;
+}
+
+void Echo()
+{
+    Tavo* w = MainWindow();
+    if (!w || !w->Label1)
+        return;
+    w->Label1->setText(LightEcuLocked() ? QString() : QString::fromLatin1(S.RxBuffer));
+}
+
+void SetLamps(const QColor& ok, const QColor& ko)
+{
+    Tavo* w = MainWindow();
+    if (!w)
+        return;
+    if (w->RxOK)
+        w->RxOK->setFillColor(ok);
+    if (w->RxKO)
+        w->RxKO->setFillColor(ko);
+}
+
+const QColor kWhite(255, 255, 255);
+const QColor kGreen(0, 255, 0);
+const QColor kRed(255, 0, 0);
+} // namespace
+
+FrameHandlers& FrameDispatch()
+{
+    static FrameHandlers handlers = DefaultHandlers();
+    return handlers;
+}
+
+void ResetFrameDispatch()
+{
+    FrameDispatch() = DefaultHandlers();
+}
+
+void OnTelefonoComm(int event)
+{
+    if (event != CommControl::EventReceive)
+        return;
+    S.RxBuffer += Telefono().Input();
+    BoundRxBuffer();
+}
+
+void BoundRxBuffer()
+{
+    QByteArray& rx = S.RxBuffer;
+    if (rx.size() <= kRxBufferBound)
+        return;
+    const qsizetype firstStx = rx.indexOf(kStx);
+    if (firstStx < 0) {
+        rx.clear();
+        return;
+    }
+    rx.remove(0, firstStx);
+    const qsizetype lastEtx = rx.lastIndexOf(kEtx);
+    const qsizetype tailStart = lastEtx + 1; // 0 when no frame is complete
+    const qsizetype tailStx = rx.lastIndexOf(kStx);
+    if (tailStx < tailStart) {
+        rx.truncate(tailStart);          // no frame starts in the tail
+        return;
+    }
+    rx.remove(tailStart, tailStx - tailStart);
+    if (rx.size() - tailStart > kRxBufferBound)
+        rx.truncate(tailStart);          // a run far longer than any frame
+}
+
+void CutFrames()
+{
+    QByteArray& rx = S.RxBuffer;
+    bool blank = true;
+    for (char c : rx)
+        if (c != ' ') {
+            blank = false;
+            break;
+        }
+    if (blank)
+        return;
+
+    for (;;) {
+        Echo();
+        const qsizetype stx = rx.indexOf(kStx);
+        if (stx < 0)
+            return;
+        rx.remove(0, stx);
+        const qsizetype etx = rx.indexOf(kEtx);
+        if (etx < 0)
+            return;
+        QByteArray frame = rx.left(etx + 1);
+        rx.remove(0, etx + 1);
+        const qsizetype newest = frame.lastIndexOf(kStx);
+        if (newest > 0)
+            frame.remove(0, newest);
+
+        // On a slow computer stale live frames give way to a backlog.
+        if (frame.size() > 1 && frame[1] == 'D' && S.ComputerClass != 1 && rx.size() > 240)
+            continue;
+
+        if (LightEcuLocked())
+            return;
+        if (frame.size() < 2)
+            return;
+        FrameHandlers& h = FrameDispatch();
+        switch (frame[1]) {
+        case 'D':
+            if (h.Live) h.Live(frame);
+            break;
+        case 'T':
+            if (h.SelfConfig) h.SelfConfig(frame);
+            break;
+        case 'V':
+            if (S.EcuVariant != 1 && S.EcuVariant != 2 && h.SetupValue)
+                h.SetupValue(frame);
+            break;
+        case 'i':
+        case 'l':
+            if (h.Eeprom) h.Eeprom(frame);
+            break;
+        case 'r':
+        case 'w':
+            if (h.Ram) h.Ram(frame);
+            break;
+        default:
+            break;
+        }
+        return;
+    }
+}
+
+void UpdateRxIndicator(int event)
+{
+    int& state = S.LinkState;
+    int& count = S.LinkStateCount;
+    auto lit = [&](bool good) {
+        SetLamps(good ? kGreen : kWhite, good ? kWhite : kRed);
+        state = 0;
+        count = 0;
+    };
+    switch (event) {
+    case 0:
+        if (state == -1) {
+            lit(true);
+        } else if (state == 0 || state == 2) {
+            if (count < 2) {
+                ++count;
+            } else if (state == 0) {
+                SetLamps(kWhite, kWhite);
+                state = 2;
+                count = 0;
+            } else {
+                lit(true);
+            }
+        }
+        break;
+    case 1:
+        if (state == -1 || state == 0) {
+            lit(false);
+        } else if (state == 2) {
+            if (count < 2)
+                ++count;
+            else
+                lit(false);
+        }
+        break;
+    case 2:
+        SetLamps(kWhite, kWhite);
+        state = -1;
+        count = 0;
+        break;
+    default:
+        break;
+    }
+}

@@ -1,5 +1,92 @@
 #include "core/Serial.h"
 
-void EnsureSerialConfig() {}
-void LoadSerialSettings() {}
-bool OpenSerialPort() { return false; }
+#include "core/FrameCutter.h"
+#include "core/Shared.h"
+#include "core/Vb.h"
+#include "platform/CommControl.h"
+#include "platform/System.h"
+
+namespace {
+const QString kIni = QStringLiteral("CONFIG.INI");
+const QString kSection = QStringLiteral("SERIALE");
+
+// A whole number from a text as the settings hold it; a value that is empty,
+// not a number or beyond a small integer falls back to the default.
+int WholeNumber(const QString& text, int fallback)
+{
+    if (!vb::IsNumeric(text))
+        return fallback;
+    const double v = vb::Val(text);
+    if (v < -32768.5 || v > 32767.5)
+        return fallback;
+    return static_cast<int>(vb::RoundHalfEven(v));
+}
+} // namespace
+
+CommControl& Telefono()
+{
+    static CommControl* control = [] {
+        auto* c = new CommControl();
+        QObject::connect(c, &CommControl::OnComm, c, [](int event) { OnTelefonoComm(event); });
+        return c;
+    }();
+    return *control;
+}
+
+void EnsureSerialConfig()
+{
+    if (!PathExists(ProfilePath(kIni), 0)) {
+        WriteProfile(kSection, "COM", "COM1", kIni);
+        WriteProfile(kSection, "BAUD_RATE", "38400", kIni);
+        WriteProfile(kSection, "PARITA", "Nessuna", kIni);
+        WriteProfile(kSection, "BIT_DATI", "8", kIni);
+        WriteProfile(kSection, "BIT_STOP", "1", kIni);
+    }
+    LoadSerialSettings();
+}
+
+void LoadSerialSettings()
+{
+    S.SerialPort = vb::FixedLength(ReadProfile(kSection, "COM", "COM1", kIni), 4);
+    S.SerialBaud = vb::FixedLength(ReadProfile(kSection, "BAUD_RATE", "19200", kIni), 5);
+    S.SerialParity = vb::FixedLength(ReadProfile(kSection, "PARITA", "N", kIni), 7);
+    S.SerialDataBits = WholeNumber(ReadProfile(kSection, "BIT_DATI", "8", kIni), 8);
+    S.SerialStopBits = WholeNumber(ReadProfile(kSection, "BIT_STOP", "1", kIni), 1);
+}
+
+QString SerialSettingsText()
+{
+    QString text = vb::Trim(S.SerialBaud) + ",";
+    const QString parity = vb::Trim(S.SerialParity).toUpper();
+    if (parity == "NESSUNA")
+        text += "N,";
+    else if (parity == "PARI")
+        text += "E,";
+    else if (parity == "DISPARI")
+        text += "O,";
+    text += QString::number(S.SerialDataBits) + "," + QString::number(S.SerialStopBits);
+    return text;
+}
+
+int OpenSerialPort()
+{
+    CommControl& port = Telefono();
+    port.setLinkFolder(S.AppFolder);
+    bool ok = port.setPortOpen(false);
+    if (ok) {
+        const int number = static_cast<int>(vb::Val(S.SerialPort.right(1)));
+        ok = port.setCommPort(number);
+    }
+    ok = ok && port.setSettings(SerialSettingsText());
+    ok = ok && port.setPortOpen(true);
+    if (ok)
+        return 0;
+
+    Beep();
+    S.MsgText = Txt(669);
+    S.MsgTitle = Txt(171);
+    PlatformMessage(S.MsgText, S.MsgTitle);
+    if (port.PortOpen())
+        port.setPortOpen(false);
+    return -1;
+}

@@ -1,6 +1,22 @@
 // Serial port settings (CONFIG.INI) and opening of the ECU port.
 #pragma once
 
+#include <QString>
+
+class CommControl;
+
+// The serial control that links the program to the ECU. It exists for the
+// whole run, with or without the main window; its receive event appends what
+// arrives to RxBuffer.
+CommControl& Telefono();
+
 void EnsureSerialConfig();   // writes CONFIG.INI with defaults when missing, then reads it
 void LoadSerialSettings();   // reads CONFIG.INI into the shared serial settings
-bool OpenSerialPort();       // opens the port from the shared settings; reports a failure
+
+// (Re)opens the port with the shared settings: 0 when it is open, -1 after an
+// error, which has been reported (the port is then closed).
+int OpenSerialPort();
+
+// The settings text the port is opened with, built from the shared settings
+// ("baud,P,d,s"; no parity letter for a parity word that is none of the three).
+QString SerialSettingsText();

@@ -53,27 +53,33 @@ struct SampleRecord {
     std::array<QString, 16> DisplayText;
     std::array<QString, 16> RawText;
     int32_t SampleNumber = -1;
+    SampleRecord()
+    {
+        DisplayText.fill(QString(8, QLatin1Char(' ')));
+        RawText.fill(QString(4, QLatin1Char(' ')));
+    }
 };
 
 struct ChannelUnits {
-    QString UnitText;
-    double DefaultMin = 0, DefaultMax = 0;
-    double AxisLow = 0, AxisHigh = 0;
-    double DrawnLow = 0, DrawnHigh = 0;
+    QString UnitText;                 // 6 characters
+    int32_t DefaultMin = 0, DefaultMax = 0;
+    int32_t AxisLow = 0, AxisHigh = 0;   // the axis range in force
+    int32_t DrawnLow = 0, DrawnHigh = 0; // the range the panes were last drawn with
     double ObservedMin = 0, ObservedMax = 0;
     int Divisions = 0, MinorTicks = 0;
-    double MarginPercent = 0;
+    int MarginPercent = 0;
     QString LabelFormat;
 };
 
 struct ChannelRecord {
-    QString ChannelName;
+    QString ChannelName;              // 20 characters
     bool InPane = false;
     std::array<ChannelUnits, 2> Units; // 0 physical, 1 ECU units
 };
 
 struct ConversionEntry {
-    double RawLow = 0, RawHigh = 0, ValueLow = 0, ValueHigh = 0;
+    int16_t RawLow = 0, RawHigh = 0;
+    float ValueLow = 0, ValueHigh = 0;
 };
 
 struct PaneChannel {
@@ -82,7 +88,7 @@ struct PaneChannel {
 };
 
 struct PaneRect {
-    double Left = 0, Top = 0, Width = 0, Height = 0; // twips
+    int Left = 0, Top = 0, Width = 0, Height = 0; // twips
 };
 
 struct Shared {
@@ -154,7 +160,7 @@ struct Shared {
     int UnitSystem = 0;              // 0 physical, 1 ECU units
     std::array<PaneChannel, 4> PaneChannels;
     std::array<PaneRect, 4> PaneLayout;
-    int32_t ScrollOffset = 0;
+    int32_t ScrollOffset = 0;        // samples the graphs' X window has moved
 
     // ---- archive databases: the shared database and table handles. Each
     // holds one open database or table, or nothing; opening into a handle

@@ -2,6 +2,7 @@
 
 #include "core/Archives.h"
 #include "core/Commands.h"
+#include "core/ConfSer.h"
 #include "core/FrameCutter.h"
 #include "core/Serial.h"
 #include "core/Shared.h"
@@ -11,6 +12,7 @@
 #include "live/Grafici.h"
 #include "live/Live.h"
 #include "platform/Resources.h"
+#include "platform/System.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -18,6 +20,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QPointer>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -130,6 +133,7 @@ void Tavo::buildMenus()
     connect(MenuEEPROM[0], &QAction::triggered, this, [this] { if (auto* b = Button("EEprom_File")) MenuPrincipale_ButtonClick(*b); });
     connect(MenuEEPROM[3], &QAction::triggered, this, [this] { if (auto* b = Button("EEprom_Setup")) MenuPrincipale_ButtonClick(*b); });
     connect(MainMenu[5], &QAction::triggered, this, [this] { if (auto* b = Button("Anomalie")) MenuPrincipale_ButtonClick(*b); });
+    connect(MenuConf[1], &QAction::triggered, this, [this] { MenuConf_Click(1); });
 }
 
 void Tavo::buildToolbar()
@@ -320,6 +324,37 @@ void Tavo::MenuPrincipale_ButtonClick(ToolbarButton& button)
     const QString key = button.Key.trimmed().toUpper();
     if (key == "ESCI")
         close();
+}
+
+void Tavo::MenuConf_Click(int index)
+{
+    // The configuration dialogs are not offered while the ECU runs a
+    // self-calibration procedure.
+    if (S.SpecialMode != -1)
+        return;
+    if (index != 1)
+        return;
+    if (LightEcuRefused())
+        return;
+    QPointer<ConfSer> dialog = new ConfSer();
+    dialog->setWindowTitle(StripAmpersand(MainMenu[7]->text().trimmed() + " - " + MenuConf[1]->text().trimmed()));
+    dialog->exec();
+    if (dialog)
+        UnloadWindow(dialog);
+    activateWindow();
+}
+
+bool LightEcuRefused()
+{
+    if (S.EcuFamily != 1 || S.EditionZed)
+        return false;
+    Beep();
+    S.MsgText = Txt(354);
+    S.MsgTitle = Txt(170);
+    ShowMessage(S.MsgText, 64, S.MsgTitle, 4);
+    if (Tavo* w = MainWindow())
+        w->activateWindow();
+    return true;
 }
 
 void Tavo::closeEvent(QCloseEvent* event)

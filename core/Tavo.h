@@ -35,6 +35,9 @@ public:
     // pass their button.
     void MenuPrincipale_ButtonClick(ToolbarButton& button);
 
+    // The Configuration menu's items (index 1: the serial settings dialog).
+    void MenuConf_Click(int index);
+
     // Status panel "VisReg".
     void SetStatusPanel(const QString& text);
     QString StatusPanel() const;
@@ -70,4 +73,8 @@ private:
 Tavo* MainWindow();
 
 void EnableMainControls(bool enabled);
+
+// The light-ECU check of the main window's commands: with a light-family ECU
+// outside the ZED edition it beeps, shows the refusal and answers true.
+bool LightEcuRefused();
 void CloseSideWindows();

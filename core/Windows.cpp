@@ -35,6 +35,22 @@ std::vector<QWidget*> OpenWindows()
     return out;
 }
 
+QWidget* FindWindowByName(const QString& name)
+{
+    const QString wanted = name.trimmed();
+    for (QWidget* w : OpenWindows())
+        if (w->objectName().trimmed().compare(wanted, Qt::CaseInsensitive) == 0)
+            return w;
+    return nullptr;
+}
+
+QObject* FindControl(QWidget* window, const QString& name)
+{
+    if (!window)
+        return nullptr;
+    return window->findChild<QObject*>(name);
+}
+
 void UnloadWindow(QWidget* window)
 {
     if (!window || window->property("tavoUnloaded").toBool())

@@ -21,6 +21,14 @@ template <class T> T* FindWindow()
     return nullptr;
 }
 
+// The first open window registered under `name` (case ignored), or nullptr.
+// Lets the core reach windows of other subsystems without knowing their types.
+QWidget* FindWindowByName(const QString& name);
+
+// A control of `window` by its object name (control arrays as "Name(i)"):
+// a child widget, action or timer; nullptr when there is none.
+QObject* FindControl(QWidget* window, const QString& name);
+
 // Close a window the way the program unloads one: a modal dialog whose
 // exec() runs is ended with done() (its caller sees a rejected dialog) and
 // the window is deleted later, never inside its own event.

@@ -1,14 +1,412 @@
 #include "live/Grafici.h"
+
 #include "core/Shared.h"
+#include "core/Tavo.h"
+#include "core/Vb.h"
+#include "core/Widgets.h"
 #include "core/Windows.h"
+#include "live/GraphDraw.h"
+#include "live/History.h"
+#include "live/Leds.h"
+#include "live/Live.h"
+#include "live/Panes.h"
+#include "live/ServiceKeys.h"
+
 #include <QCloseEvent>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QMdiSubWindow>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QTimer>
+#include <set>
+
+namespace {
+
+constexpr int XChannel = 16;
+
+void place(QWidget* w, int left, int top, int width, int height)
+{
+    w->setGeometry(Tw(left), Tw(top), Tw(width), Tw(height));
+}
+
+// The front of the changeover switch: a black panel with a fuel-pump symbol
+// at its left.
+class SwitchPanel : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), Qt::black);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QColor ink(0xd0, 0xd0, 0xd0);
+        p.setPen(QPen(ink, 1.5));
+        p.setBrush(Qt::NoBrush);
+        const QRectF body(6, 14, 12, 18);
+        p.drawRect(body);
+        p.fillRect(QRectF(8, 16, 8, 6), ink);
+        p.drawLine(QPointF(4, 32), QPointF(20, 32));
+        QPainterPath hose;
+        hose.moveTo(18, 18);
+        hose.lineTo(22, 20);
+        hose.lineTo(22, 28);
+        p.drawPath(hose);
+    }
+};
+
+} // namespace
+
+void ClickLabel::mousePressEvent(QMouseEvent* event)
+{
+    QLabel::mousePressEvent(event);
+    emit clicked();
+}
+
+Grafici* LiveDataWindow()
+{
+    return FindWindow<Grafici>();
+}
+
+QColor Grafici::PaneColour(int pane)
+{
+    switch (pane) {
+    case 0: return QColor(255, 128, 0);
+    case 1: return QColor(255, 0, 0);
+    case 2: return QColor(0, 192, 0);
+    default: return QColor(255, 0, 255);
+    }
+}
 
 Grafici::Grafici(QWidget* parent) : QWidget(parent)
 {
     RegisterWindow(this, "Grafici");
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+    setFocusPolicy(Qt::StrongFocus);
+    buildValueLabels();
+    buildSwitchReplica();
+    buildPanes();
+    Load();
+}
+
+Grafici::~Grafici()
+{
+    S.GraphsShown = false;
+    // The main window keeps a plain pointer to this window.
+    if (Tavo* main = MainWindow(); main && main->LiveWindow == this)
+        main->LiveWindow = nullptr;
+}
+
+void Grafici::buildValueLabels()
+{
+    BoxDati = new QGroupBox(this);
+    BoxDati->setObjectName("BoxDati");
+    place(BoxDati, 60, 60, 1980, 6300);
+
+    QFont valueFont = font();
+    valueFont.setPointSizeF(9.75);
+    valueFont.setBold(true);
+    for (int k = 0; k < 16; ++k) {
+        auto* caption = new QLabel(BoxDati);
+        caption->setObjectName(QString("LabMot%1").arg(k));
+        caption->setStyleSheet("color: rgb(0, 0, 255);");
+        auto* value = new ClickLabel(BoxDati);
+        value->setObjectName(QString("DatiMot%1").arg(k));
+        value->setTextFormat(Qt::PlainText);
+        if (k <= 6) {
+            place(caption, 60, 240 + k * 600, 1860, 240);
+            place(value, 60, 480 + k * 600, 1860, 330);
+            value->setFont(valueFont);
+            value->setAlignment(Qt::AlignCenter);
+            value->setFrameStyle(QFrame::Box | QFrame::Plain);
+            value->setStyleSheet("color: rgb(0, 255, 0); background-color: black;");
+        }
+        caption->setVisible(false);
+        caption->setEnabled(false);
+        value->setVisible(false);
+        value->setEnabled(false);
+        connect(value, &ClickLabel::clicked, this, [this, k] { DatiMot_Click(k); });
+        LabMot[k] = caption;
+        DatiMot[k] = value;
+    }
+
+    for (int u = 0; u < 2; ++u) {
+        auto* b = new QPushButton(BoxDati);
+        b->setObjectName(QString("Visualizzo%1").arg(u));
+        b->setFlat(true);
+        place(b, 375, 4530, 1110, 390);
+        connect(b, &QPushButton::clicked, this, [this, u] { Visualizzo_Click(u); });
+        Visualizzo[u] = b;
+    }
+}
+
+void Grafici::buildSwitchReplica()
+{
+    BoxCom = new SwitchPanel(BoxDati);
+    BoxCom->setObjectName("BoxCom");
+    place(BoxCom, 60, 5040, 1860, 1080);
+
+    Commut.Picture = SwitchPictures();
+    Commut.ClipWidth = SwitchCellSize;
+    Commut.ClipHeight = SwitchCellSize;
+    Commu = new QLabel(BoxCom);
+    Commu->setObjectName("Commu");
+    Commu->setGeometry(Tw(660), Tw(60), SwitchCellSize, SwitchCellSize);
+
+    for (int i = 0; i < 4; ++i) {
+        Led[i] = new Lamp(BoxCom);
+        Led[i]->setObjectName(QString("Led%1").arg(i));
+        Led[i]->move(Tw(420 + i * 270), Tw(780));
+    }
+    LedC = new RectLamp(BoxCom);
+    LedC->setObjectName("LedC");
+    place(LedC, 1530, 810, 270, 180);
+}
+
+void Grafici::ShowSwitchCell(int cell)
+{
+    Commut.ClipX = cell * SwitchCellSize;
+    Commut.ClipY = 0;
+    Commu->setPixmap(QPixmap::fromImage(Commut.Clip()));
+}
+
+void Grafici::buildPanes()
+{
+    QFont scaleFont("Serif");
+    scaleFont.setStyleHint(QFont::Serif);
+    scaleFont.setPointSizeF(6);
+    QFont nameFont = font();
+    nameFont.setPointSizeF(8.25);
+    nameFont.setBold(true);
+
+    for (int k = 0; k < 4; ++k) {
+        auto* pane = new QWidget(this);
+        pane->setObjectName(QString("Pann_Grafico%1").arg(k));
+        pane->setAutoFillBackground(true);
+        QPalette pal = pane->palette();
+        pal.setColor(QPalette::Window, Qt::white);
+        pane->setPalette(pal);
+        place(pane, S.PaneLayout[0].Left, S.PaneLayout[0].Top, 9855, 6975);
+
+        auto* scaleY = new PlotBox(pane, Qt::white);
+        scaleY->setObjectName(QString("BoxScalaY%1").arg(k));
+        scaleY->setFont(scaleFont);
+        place(scaleY, 120, 30, 705, 6550);
+        scaleY->Axis = LineControl{675, 300, 675, 6410, PaneColour(k), true, false, false};
+
+        auto* plot = new PlotBox(pane, Qt::black);
+        plot->setObjectName(QString("GraficoC%1").arg(k));
+        plot->ForeColor = PaneColour(k);
+        place(plot, 840, 300, 8620, 6180);
+        const LineControl grid{0, 0, 0, 0, Qt::white, false, true, true};
+        plot->HGrid.assign(1, grid);
+        plot->VGrid.assign(1, grid);
+
+        auto* scaleX = new PlotBox(pane, Qt::white);
+        scaleX->setObjectName(QString("BoxScalaX%1").arg(k));
+        scaleX->setFont(scaleFont);
+        place(scaleX, 360, 6480, 9495, 495);
+        scaleX->Axis = LineControl{495, 30, 9060, 30, QColor(0, 0, 255), true, false, false};
+
+        auto* name = new QLabel(pane);
+        name->setObjectName(QString("NomeC%1").arg(k));
+        name->setFont(nameFont);
+        name->setStyleSheet(QString("color: %1; background-color: white;").arg(PaneColour(k).name()));
+        place(name, 840, 30, 8620, 255);
+
+        pane->setVisible(false);
+        pane->setEnabled(false);
+        Pann_Grafico[k] = pane;
+        BoxScalaY[k] = scaleY;
+        GraficoC[k] = plot;
+        BoxScalaX[k] = scaleX;
+        NomeC[k] = name;
+    }
+}
+
+void Grafici::PreparePlot(int pane)
+{
+    const int ch = S.PaneChannels[pane].Channel;
+    if (ch < 0 || ch > 15)
+        return;
+    const int u = S.UnitSystem == 0 ? 0 : 1;
+    const ChannelUnits& c = S.ChannelTable[ch].Units[u];
+    const ChannelUnits& x = S.ChannelTable[XChannel].Units[u];
+    PreparePane(GraficoC[pane], c.AxisLow, c.AxisHigh, x.AxisLow, x.AxisHigh, 1, Cancella);
+}
+
+void Grafici::DrawPaneXAxis(int pane)
+{
+    const int u = S.UnitSystem == 0 ? 0 : 1;
+    const ChannelUnits& x = S.ChannelTable[XChannel].Units[u];
+    PlotBox* box = BoxScalaX[pane];
+    DrawXAxis(box, box->Axis, double(x.AxisLow) + S.ScrollOffset, double(x.AxisHigh) + S.ScrollOffset,
+              box->Axis.BorderColor, x.Divisions, x.MinorTicks, x.LabelFormat);
+}
+
+void Grafici::DrawPaneYAxis(int pane)
+{
+    const int ch = S.PaneChannels[pane].Channel;
+    if (ch < 0 || ch > 15)
+        return;
+    const ChannelUnits& c = S.ChannelTable[ch].Units[S.UnitSystem == 0 ? 0 : 1];
+    PlotBox* box = BoxScalaY[pane];
+    DrawYAxis(box, box->Axis, c.AxisLow, c.AxisHigh, PaneColour(pane), c.Divisions, c.MinorTicks, c.LabelFormat);
+}
+
+void Grafici::Load()
+{
+    SetButtonFaces(Visualizzo[1], 101, 101);
+    SetButtonFaces(Visualizzo[0], 102, 102);
+
+    for (int k = 0; k <= 6; ++k) {
+        LabMot[k]->setText(ChannelCaption(k));
+        for (QWidget* w : {static_cast<QWidget*>(LabMot[k]), static_cast<QWidget*>(DatiMot[k])}) {
+            w->setEnabled(true);
+            w->setVisible(true);
+        }
+    }
+
+    Cancella.Picture = GraficoC[0]->Image().copy();
+    Cancella.ClipX = 0;
+    Cancella.ClipY = 0;
+    Cancella.ClipWidth = Cancella.Picture.width();
+    Cancella.ClipHeight = Cancella.Picture.height();
+
+    ShowSwitchCell(0);
+
+    Visualizzo_Click(S.UnitSystem == 0 ? 0 : 1);
+
+    // The stored pane assignment. A value that is no channel of a sample
+    // (a hand-edited file) counts as an empty pane, and a channel named by an
+    // earlier key is not taken out again by a later one.
+    std::set<int> restored;
+    for (int n = 1; n <= 4; ++n) {
+        ReadProfile("GRAFICI", QString("Grafico_%1").arg(n), "-1", "TAVO.INI");
+        const int64_t v = vb::RoundHalfEven(vb::Val(S.IniBuffer));
+        if (v < 0 || v > 15 || restored.count(static_cast<int>(v)))
+            continue;
+        restored.insert(static_cast<int>(v));
+        ToggleGraphChannel(static_cast<int>(v));
+    }
+
+    S.GraphsShown = true;
+}
+
+void Grafici::Visualizzo_Click(int unitSystem)
+{
+    const int u = unitSystem == 0 ? 0 : 1;
+    S.UnitSystem = u;
+    Visualizzo[u]->setEnabled(false);
+    Visualizzo[u]->setVisible(false);
+    Visualizzo[1 - u]->setEnabled(true);
+    Visualizzo[1 - u]->setVisible(true);
+
+    for (int k = 0; k <= 6; ++k) {
+        LabMot[k]->setText(ChannelCaption(k));
+        DatiMot[k]->setText(QString());
+    }
+
+    FlushLogBuffer();
+
+    for (int i = 0; i < 4; ++i) {
+        const int ch = S.PaneChannels[i].Channel;
+        if (ch < 0 || ch > 15)
+            continue;
+        NomeC[i]->setText(ChannelCaption(ch));
+        PreparePlot(i);
+        // The horizontal grid follows the channel's divisions in the new units.
+        const int d = S.ChannelTable[ch].Units[u].Divisions;
+        std::vector<LineControl>& lines = GraficoC[i]->HGrid;
+        lines.resize(1);
+        LineControl fresh = lines[0];
+        fresh.Visible = false;
+        lines.insert(lines.end(), static_cast<size_t>(std::max(0, d)), fresh);
+        DrawHGrid(GraficoC[i], d, lines, Qt::white);
+        GraficoC[i]->RefreshLines();
+        DrawPaneXAxis(i);
+        DrawPaneYAxis(i);
+    }
+
+    ReplayLogFile();
+}
+
+void Grafici::DatiMot_Click(int channel)
+{
+    ToggleGraphChannel(channel);
+}
+
+void Grafici::KeyDown(int keyCode, int shift)
+{
+    if (shift != 6 || !S.EditionZed)
+        return;
+    if (keyCode != Qt::Key_E && keyCode != Qt::Key_R)
+        return;
+    const bool eeprom = keyCode == Qt::Key_E;
+    ServiceEntryPoints& windows = ServiceWindows();
+    if (windows.AskKeyword)
+        windows.AskKeyword();
+    if (!ServiceKeywordMatches(eeprom ? ServiceViewer::Eeprom : ServiceViewer::Ram, vb::Trim(S.ServiceKeyword)))
+        return;
+    const auto& open = eeprom ? windows.OpenEepromViewer : windows.OpenRamViewer;
+    if (open)
+        open();
+    if (Tavo* main = MainWindow()) {
+        main->activateWindow();
+        main->setFocus();
+    }
+}
+
+void Grafici::keyPressEvent(QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers m = event->modifiers();
+    const int shift = (m & Qt::ShiftModifier ? 1 : 0) + (m & Qt::ControlModifier ? 2 : 0) + (m & Qt::AltModifier ? 4 : 0);
+    KeyDown(event->key(), shift);
+    QWidget::keyPressEvent(event);
 }
 
 void Grafici::closeEvent(QCloseEvent* event)
 {
+    if (!S.MainClosing)
+        for (const PaneChannel& p : S.PaneChannels)
+            if (p.Channel >= 0) {
+                event->ignore();
+                return;
+            }
+    S.GraphsShown = false;
     event->accept();
+}
+
+void Grafici::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!filterInstalled_ && parentWidget()) {
+        parentWidget()->installEventFilter(this);
+        filterInstalled_ = true;
+    }
+}
+
+void Grafici::keepMaximised()
+{
+    auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
+    if (!sub || S.MainClosing)
+        return;
+    if (!sub->isMaximized())
+        QTimer::singleShot(0, sub, [sub] {
+            if (!sub->isMaximized() && !S.MainClosing)
+                sub->showMaximized();
+        });
+}
+
+bool Grafici::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parentWidget() && (event->type() == QEvent::WindowStateChange || event->type() == QEvent::Resize))
+        keepMaximised();
+    return QWidget::eventFilter(watched, event);
 }

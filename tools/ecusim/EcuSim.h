@@ -1,2 +1,142 @@
 // Simulated ECU on a pseudo-terminal, for tests and demonstrations.
+//
+// It opens a pseudo-terminal, links its terminal side where it is told (for
+// example <folder>/COM1), streams live frames at a chosen rate, answers the
+// read and write commands from a 512-byte EEPROM image and a 512-byte RAM image
+// (RAM addresses 64..575), can run a self-calibration procedure or send single
+// self-calibration frames, logs every command it receives and injects faults
+// on request.
+//
+// The simulator knows the line protocol on its own terms: it deliberately
+// shares no code with the program it is meant to check.
+//
+// It is driven by the Qt event loop of the thread it lives in.
 #pragma once
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class QSocketNotifier;
+class QTimer;
+
+namespace ecusim {
+
+class EcuSim : public QObject {
+    Q_OBJECT
+public:
+    enum class Fault {
+        None,
+        NoReply,      // commands are logged but never answered
+        RefuseWrite,  // writes are answered with a refusal instead of "ok"
+        ShortReply,   // read replies lose their last byte
+        GarbledReply, // read replies carry characters that are no hex digits
+        LateReply,    // replies come after lateDelay() milliseconds
+        Noise,        // bytes of line noise (never STX) before every frame sent
+        LiveStopped,  // no live frames (the ECU stops streaming)
+    };
+
+    static constexpr int kMemorySize = 512;
+    static constexpr int kRamBase = 64;
+
+    explicit EcuSim(QObject* parent = nullptr);
+    ~EcuSim() override;
+
+    // Opens the pseudo-terminal and links its terminal side at `linkPath`
+    // (an existing link there is replaced; any other existing file is left
+    // alone and the call fails). Live frames start at the current rate.
+    bool open(const QString& linkPath, QString* error = nullptr);
+    void close();
+    bool isOpen() const { return master_ >= 0; }
+    QString terminalName() const { return slaveName_; }
+    QString linkPath() const { return linkPath_; }
+
+    // Memory images (cell i of the RAM is address 64 + i).
+    QByteArray& eeprom() { return eeprom_; }
+    QByteArray& ram() { return ram_; }
+    static QByteArray defaultEeprom();
+    static QByteArray defaultRam();
+
+    // Hex image files: 32 lines of 32 upper-case hex digits, each ended by CR LF.
+    static bool readHexImage(const QString& path, QByteArray& bytes, QString* error = nullptr);
+    static QByteArray toHexImage(const QByteArray& bytes);
+    bool loadEeprom(const QString& path, QString* error = nullptr);
+    bool loadRam(const QString& path, QString* error = nullptr);
+
+    // Live frames every `ms` milliseconds; 0 sends none.
+    void setLiveRate(int ms);
+    int liveRate() const { return rateMs_; }
+    // The next live frame as it would be sent (30 characters, STX to ETX).
+    QByteArray nextLiveFrame();
+
+    // A self-calibration procedure: while it runs, progress frames of the
+    // type take the place of the live frames; ending it sends the type-0
+    // frame and live data resumes.
+    void startSelfCalibration(int type);
+    void endSelfCalibration();
+    int selfCalibrationType() const { return procedure_; }
+    static QByteArray selfConfigFrame(int type, int tick = 0); // 'T', well formed
+    static QByteArray setupValueFrame(int type);               // 'V', well formed
+    void sendSelfConfig(int type);
+    void sendSetupValue(int type);
+
+    // Any bytes, as they stand (tests of malformed input).
+    void sendRaw(const QByteArray& bytes);
+    // `count` bytes of line noise at once (never STX).
+    void sendNoise(int count);
+
+    // A fault for the next `times` commands (reply faults) or until cleared
+    // (times < 0; Noise and LiveStopped are always until cleared).
+    void setFault(Fault fault, int times = -1);
+    void clearFaults();
+    Fault fault() const { return fault_; }
+    void setLateDelay(int ms) { lateMs_ = ms; }
+    int lateDelay() const { return lateMs_; }
+    static bool faultFromName(const QString& name, Fault& fault);
+
+    // Commands received, as the text between STX and ETX, oldest first;
+    // "?" before a command that was not understood.
+    QStringList commandLog() const { return log_; }
+    void clearLog() { log_.clear(); }
+    // Also append each logged line (with milliseconds since open) to a file.
+    bool setLogFile(const QString& path);
+
+signals:
+    void commandReceived(const QByteArray& command); // between STX and ETX
+    void frameSent(const QByteArray& frame);
+
+private:
+    void onReadable();
+    void onWritable();
+    void onTick();
+    void handleCommand(const QByteArray& body);
+    QByteArray answer(const QByteArray& body, bool& valid);
+    void reply(const QByteArray& frame);
+    void send(const QByteArray& bytes);
+    void writeLog(const QString& line);
+    bool consumeReplyFault(Fault f);
+
+    int master_ = -1;
+    int slave_ = -1;
+    QString slaveName_, linkPath_;
+    QSocketNotifier* readNotifier_ = nullptr;
+    QSocketNotifier* writeNotifier_ = nullptr;
+    QTimer* tick_ = nullptr;
+    QByteArray rx_, tx_;
+    QByteArray eeprom_, ram_;
+    int rateMs_ = 100;
+    unsigned counter_ = 0;
+    int procedure_ = -1;
+    Fault fault_ = Fault::None;
+    int faultTimes_ = -1;
+    bool noise_ = false, liveStopped_ = false;
+    int lateMs_ = 6000;
+    QStringList log_;
+    QFile logFile_;
+    QElapsedTimer clock_;
+    quint32 noiseSeed_ = 12345;
+};
+
+} // namespace ecusim

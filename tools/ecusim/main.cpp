@@ -1,1 +1,157 @@
-int main() { return 0; }
+// tavo-ecusim: the simulated ECU as a program.
+//
+//   tavo-ecusim --link <folder>/COM1 [--eeprom FILE] [--ram FILE] [--rate MS]
+//               [--log FILE] [--fault NAME[:TIMES]] [--late MS] [--selfcal TYPE]
+//
+// Lines on standard input steer it while it runs:
+//   fault NAME [TIMES]   noreply, refuse, short, garbled, late, noise, nolive
+//   clear                every fault off
+//   rate MS              live frame period (0: none)
+//   start TYPE | end     run a self-calibration procedure (1..5) / end it
+//   T TYPE | V TYPE      send one self-calibration frame
+//   noise COUNT          send bytes of line noise
+//   quit
+#include "ecusim/EcuSim.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <QTextStream>
+
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+int g_signalPipe[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const char c = 1;
+    [[maybe_unused]] ssize_t n = ::write(g_signalPipe[1], &c, 1);
+}
+
+bool ApplyFault(ecusim::EcuSim& sim, const QString& text, QTextStream& err)
+{
+    const QStringList parts = text.split(QLatin1Char(':'));
+    ecusim::EcuSim::Fault fault;
+    if (!ecusim::EcuSim::faultFromName(parts[0], fault)) {
+        err << "unknown fault: " << parts[0] << Qt::endl;
+        return false;
+    }
+    sim.setFault(fault, parts.size() > 1 ? parts[1].toInt() : -1);
+    return true;
+}
+
+void Command(ecusim::EcuSim& sim, const QString& line, QTextStream& out, QTextStream& err)
+{
+    const QStringList w = line.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (w.isEmpty())
+        return;
+    const QString cmd = w[0].toLower();
+    const int arg = w.size() > 1 ? w[1].toInt() : 0;
+    if (cmd == "quit") {
+        QCoreApplication::quit();
+    } else if (cmd == "fault" && w.size() > 1) {
+        ApplyFault(sim, w.size() > 2 ? w[1] + ":" + w[2] : w[1], err);
+    } else if (cmd == "clear") {
+        sim.clearFaults();
+    } else if (cmd == "rate") {
+        sim.setLiveRate(arg);
+    } else if (cmd == "start") {
+        sim.startSelfCalibration(arg);
+    } else if (cmd == "end") {
+        sim.endSelfCalibration();
+    } else if (cmd == "t") {
+        sim.sendSelfConfig(arg);
+    } else if (cmd == "v") {
+        sim.sendSetupValue(arg);
+    } else if (cmd == "noise") {
+        sim.sendNoise(arg > 0 ? arg : 10);
+    } else {
+        err << "unknown command: " << line << Qt::endl;
+        return;
+    }
+    out << "ok" << Qt::endl;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName("tavo-ecusim");
+    QTextStream out(stdout), err(stderr);
+
+    QCommandLineParser p;
+    p.setApplicationDescription("Simulated ECU on a pseudo-terminal.");
+    p.addHelpOption();
+    p.addOption({"link", "Where to link the terminal (e.g. <folder>/COM1).", "path"});
+    p.addOption({"eeprom", "EEPROM hex image file (built-in image otherwise).", "file"});
+    p.addOption({"ram", "RAM hex image file (built-in image otherwise).", "file"});
+    p.addOption({"rate", "Live frame period in milliseconds, 0 for none (default 100).", "ms", "100"});
+    p.addOption({"log", "Append the commands received to this file.", "file"});
+    p.addOption({"fault", "Fault from the start: noreply, refuse, short, garbled, late, noise, nolive; "
+                          "NAME:TIMES for the next TIMES commands.", "name"});
+    p.addOption({"late", "Delay of a late reply in milliseconds (default 6000).", "ms", "6000"});
+    p.addOption({"selfcal", "Run self-calibration procedure TYPE (1..5) from the start.", "type"});
+    p.process(app);
+
+    if (!p.isSet("link")) {
+        err << "--link is required" << Qt::endl;
+        return 2;
+    }
+    ecusim::EcuSim sim;
+    QString error;
+    if (p.isSet("eeprom") && !sim.loadEeprom(p.value("eeprom"), &error)) {
+        err << error << Qt::endl;
+        return 2;
+    }
+    if (p.isSet("ram") && !sim.loadRam(p.value("ram"), &error)) {
+        err << error << Qt::endl;
+        return 2;
+    }
+    if (p.isSet("log") && !sim.setLogFile(p.value("log"))) {
+        err << "cannot write " << p.value("log") << Qt::endl;
+        return 2;
+    }
+    if (p.isSet("fault") && !ApplyFault(sim, p.value("fault"), err))
+        return 2;
+    sim.setLateDelay(p.value("late").toInt());
+    sim.setLiveRate(p.value("rate").toInt());
+    if (!sim.open(p.value("link"), &error)) {
+        err << error << Qt::endl;
+        return 1;
+    }
+    if (p.isSet("selfcal"))
+        sim.startSelfCalibration(p.value("selfcal").toInt());
+    out << "linked " << sim.linkPath() << " -> " << sim.terminalName() << Qt::endl;
+
+    // SIGINT and SIGTERM end the event loop so that the link is removed.
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) == 0) {
+        std::signal(SIGINT, onSignal);
+        std::signal(SIGTERM, onSignal);
+        auto* sn = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &app);
+        QObject::connect(sn, &QSocketNotifier::activated, &app, [] { QCoreApplication::quit(); });
+    }
+
+    auto* in = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, &app);
+    QObject::connect(in, &QSocketNotifier::activated, &app, [&, in] {
+        char buf[512];
+        const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf - 1);
+        if (n <= 0) {
+            in->setEnabled(false); // end of input: keep running until a signal
+            return;
+        }
+        static QByteArray pending;
+        pending.append(buf, n);
+        qsizetype nl;
+        while ((nl = pending.indexOf('\n')) >= 0) {
+            Command(sim, QString::fromLocal8Bit(pending.left(nl)), out, err);
+            pending.remove(0, nl + 1);
+        }
+    });
+
+    const int rc = app.exec();
+    sim.close();
+    return rc;
+}

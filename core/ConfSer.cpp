@@ -1,0 +1,273 @@
+#include "core/ConfSer.h"
+
+#include "core/Serial.h"
+#include "core/Shared.h"
+#include "core/Vb.h"
+#include "core/Widgets.h"
+#include "core/Windows.h"
+#include "platform/System.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+
+namespace {
+const QString kIni = QStringLiteral("CONFIG.INI");
+const QString kSection = QStringLiteral("SERIALE");
+
+// Position of the parity in force in the list: 1 even, 2 odd, 0 otherwise.
+int ParityInForce()
+{
+    const QString p = vb::Trim(S.SerialParity).toUpper();
+    if (p == "PARI")
+        return 1;
+    if (p == "DISPARI")
+        return 2;
+    return 0;
+}
+
+bool SameText(const QString& a, const QString& b)
+{
+    return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
+}
+
+bool Unloaded(const QPointer<ConfSer>& w)
+{
+    return !w || w->property("tavoUnloaded").toBool();
+}
+} // namespace
+
+ConfSer::ConfSer(QWidget* parent) : QDialog(parent)
+{
+    RegisterWindow(this, "ConfSer");
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setModal(true);
+
+    auto makeList = [this](const char* name, const QStringList& items) {
+        auto* c = new QComboBox(this);
+        c->setObjectName(name);
+        c->setEditable(false);
+        c->addItems(items);
+        c->setCurrentIndex(-1);
+        c->installEventFilter(this);
+        return c;
+    };
+    Seriali = makeList("Seriali", {"COM1", "COM2", "COM3", "COM4"});
+    BaudRate = makeList("BaudRate", {"4800", "9600", "19200", "38400"});
+    Parita = makeList("Parita", {});
+    BitDati = makeList("BitDati", {"7", "8"});
+    BitStop = makeList("BitStop", {"1", "1.5", "2"});
+
+    auto* grid = new QGridLayout();
+    const std::array<QComboBox*, 5> lists = {Seriali, BaudRate, Parita, BitDati, BitStop};
+    for (int i = 0; i < 5; ++i) {
+        LabSer[i] = new QLabel(this);
+        LabSer[i]->setObjectName(QStringLiteral("LabSer(%1)").arg(i));
+        LabSer[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        grid->addWidget(LabSer[i], i, 0);
+        grid->addWidget(lists[i], i, 1);
+    }
+
+    Salva = new QPushButton(this);
+    Salva->setObjectName("Salva");
+    Salva->setToolTip("F1");
+    Esci = new QPushButton(this);
+    Esci->setObjectName("Esci");
+    Esci->setToolTip("ESC");
+    for (QPushButton* b : {Salva, Esci})
+        b->installEventFilter(this);
+    connect(Salva, &QPushButton::clicked, this, [this] { Salva_Click(); });
+    connect(Esci, &QPushButton::clicked, this, [this] { Esci_Click(); });
+
+    auto* buttons = new QHBoxLayout();
+    buttons->addStretch();
+    buttons->addWidget(Salva);
+    buttons->addWidget(Esci);
+    auto* outer = new QVBoxLayout(this);
+    outer->addLayout(grid);
+    outer->addLayout(buttons);
+
+    for (QComboBox* list : lists)
+        connect(list, &QComboBox::currentIndexChanged, this, [this, list] { listChanged(list); });
+    setTabOrder(Seriali, BaudRate);
+    setTabOrder(BaudRate, Parita);
+    setTabOrder(Parita, BitDati);
+    setTabOrder(BitDati, BitStop);
+    setTabOrder(BitStop, Salva);
+    setTabOrder(Salva, Esci);
+
+    load();
+}
+
+void ConfSer::load()
+{
+    for (int i = 0; i < 5; ++i)
+        LabSer[i]->setText(Txt(335 + i));
+    Parita->clear();
+    Parita->addItems({Txt(340), Txt(341), Txt(342)});
+    SetButtonFaces(Salva, 107, 108);
+    SetButtonFaces(Esci, 103, 104);
+
+    Seriali->setCurrentIndex(FindListItem(S.SerialPort, Seriali));
+    BaudRate->setCurrentIndex(FindListItem(S.SerialBaud, BaudRate));
+    Parita->setCurrentIndex(ParityInForce());
+    BitDati->setCurrentIndex(FindListItem(QString::number(S.SerialDataBits), BitDati));
+    BitStop->setCurrentIndex(FindListItem(QString::number(S.SerialStopBits), BitStop));
+    SettingsChanged = false;
+    loaded_ = true;
+}
+
+void ConfSer::listChanged(QComboBox* list)
+{
+    if (list->currentIndex() < 0)
+        return;
+    bool same = true;
+    if (list == Seriali)
+        same = SameText(list->currentText(), S.SerialPort);
+    else if (list == BaudRate)
+        same = SameText(list->currentText(), S.SerialBaud);
+    else if (list == Parita)
+        same = list->currentIndex() == ParityInForce();
+    else if (list == BitDati)
+        same = SameText(list->currentText(), QString::number(S.SerialDataBits));
+    else if (list == BitStop)
+        same = SameText(list->currentText(), QString::number(S.SerialStopBits));
+    if (!same)
+        SettingsChanged = true;
+}
+
+int ConfSer::SaveSerialSettings()
+{
+    const int parity = Parita->currentIndex();
+    const QString parityWord = parity == 1 ? "PARI" : parity == 2 ? "DISPARI" : "NESSUNA";
+
+    // A list without a selection (a value in force that none of its entries
+    // matches) keeps the value in force rather than writing an empty key.
+    auto picked = [](const QComboBox* list, const QString& inForce) {
+        return list->currentIndex() >= 0 ? list->currentText().trimmed() : inForce;
+    };
+    const std::pair<const char*, QString> keys[] = {
+        {"COM", picked(Seriali, vb::Trim(S.SerialPort))},
+        {"BAUD_RATE", picked(BaudRate, vb::Trim(S.SerialBaud))},
+        {"BIT_DATI", picked(BitDati, QString::number(S.SerialDataBits))},
+        {"PARITA", parityWord},
+        {"BIT_STOP", picked(BitStop, QString::number(S.SerialStopBits))},
+    };
+    for (const auto& [key, value] : keys) {
+        if (!WriteProfile(kSection, key, value, kIni)) {
+            // The settings in force and the open port stay as they were.
+            Beep();
+            S.MsgText = Txt(485);
+            S.MsgTitle = Txt(171);
+            ShowMessage(S.MsgText, 16, S.MsgTitle, 4);
+            return -1;
+        }
+    }
+    LoadSerialSettings();
+    return OpenSerialPort();
+}
+
+void ConfSer::Salva_Click()
+{
+    QPointer<ConfSer> self(this);
+    const int result = SaveSerialSettings();
+    if (Unloaded(self) || result != 0)
+        return;
+    SettingsChanged = false;
+    Esci_Click();
+}
+
+void ConfSer::Esci_Click()
+{
+    QPointer<ConfSer> self(this);
+    if (SettingsChanged) {
+        Beep();
+        S.MsgTitle = Txt(170);
+        S.MsgText = Txt(510);
+        const int answer = ShowMessage(S.MsgText, 36, S.MsgTitle, 4);
+        if (Unloaded(self))
+            return;
+        if (answer == 6) {
+            const int result = SaveSerialSettings();
+            if (Unloaded(self) || result == -1)
+                return;
+        }
+    }
+    UnloadWindow(this);
+}
+
+// F1 and Esc act as the buttons, only with no Shift, Ctrl or Alt held.
+bool ConfSer::windowKey(QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers held = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    if (event->key() == Qt::Key_F1 || event->key() == Qt::Key_Escape) {
+        if (!held) {
+            if (event->key() == Qt::Key_F1)
+                Salva_Click();
+            else
+                Esci_Click();
+        }
+        return true;
+    }
+    return false;
+}
+
+bool ConfSer::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QDialog::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (windowKey(key))
+        return true;
+    auto* list = qobject_cast<QComboBox*>(watched);
+    if (!list)
+        return false;
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+        QWidget* next = list == Seriali ? static_cast<QWidget*>(BaudRate)
+            : list == BaudRate ? static_cast<QWidget*>(Parita)
+            : list == Parita ? static_cast<QWidget*>(BitDati)
+            : list == BitDati ? static_cast<QWidget*>(BitStop)
+            : static_cast<QWidget*>(Salva);
+        next->setFocus();
+        return true;
+    }
+    // Typing never changes a selection.
+    const QString text = key->text();
+    if (!text.isEmpty() && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) && text[0].isPrint())
+        return true;
+    return false;
+}
+
+void ConfSer::keyPressEvent(QKeyEvent* event)
+{
+    if (windowKey(event))
+        return;
+    QDialog::keyPressEvent(event);
+}
+
+void ConfSer::reject()
+{
+    // Reached only through the window system (the window has no close box):
+    // leaving goes through the exit button's rules.
+    Esci_Click();
+}
+
+void ConfSer::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+}
+
+void ConfSer::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (QScreen* screen = this->screen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.center() - rect().center());
+    }
+}

@@ -1,0 +1,200 @@
+#include "platform/CommControl.h"
+
+#include <QFileInfo>
+#include <QSerialPort>
+#include <QStringList>
+
+CommControl::CommControl(QObject* parent) : QObject(parent)
+{
+    port_ = new QSerialPort(this);
+    connect(port_, &QSerialPort::readyRead, this, [this] {
+        commEvent_ = EventReceive;
+        emit OnComm(EventReceive);
+    });
+    // A device that goes away (adapter pulled, the other end of a terminal
+    // closed) keeps reporting read errors; the port is closed rather than
+    // left spinning. The link then runs into its data time-out as with any
+    // silent line, and the settings dialog opens the port again.
+    connect(port_, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
+        if ((e == QSerialPort::ResourceError || e == QSerialPort::ReadError) && port_->isOpen()) {
+            error_ = port_->errorString();
+            port_->close();
+        }
+    });
+}
+
+CommControl::~CommControl()
+{
+    if (port_->isOpen())
+        port_->close();
+}
+
+bool CommControl::fail(const QString& reason)
+{
+    error_ = reason;
+    return false;
+}
+
+QString CommControl::DeviceName(int number, const QString& folder)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(folder);
+    return QStringLiteral("COM%1").arg(number);
+#else
+    if (!folder.isEmpty()) {
+        const QString link = folder + QStringLiteral("/COM%1").arg(number);
+        if (QFileInfo::exists(link))
+            return link;
+    }
+    return QStringLiteral("/dev/ttyS%1").arg(number - 1);
+#endif
+}
+
+bool CommControl::setCommPort(int number)
+{
+    if (PortOpen())
+        return fail(QStringLiteral("port already open"));
+    if (number < 1 || number > 255)
+        return fail(QStringLiteral("invalid port number %1").arg(number));
+    commPort_ = number;
+    return true;
+}
+
+namespace {
+struct ParsedSettings {
+    qint32 baud = 0;
+    QSerialPort::Parity parity = QSerialPort::NoParity;
+    QSerialPort::DataBits dataBits = QSerialPort::Data8;
+    QSerialPort::StopBits stopBits = QSerialPort::OneStop;
+};
+
+bool ParseSettings(const QString& text, ParsedSettings& out)
+{
+    const QStringList f = text.split(QLatin1Char(','));
+    if (f.size() != 4)
+        return false;
+    const QString baud = f[0].trimmed();
+    if (baud.isEmpty() || baud.size() > 9)
+        return false;
+    for (QChar c : baud)
+        if (!c.isDigit())
+            return false;
+    out.baud = baud.toInt();
+    if (out.baud <= 0)
+        return false;
+
+    const QString p = f[1].trimmed().toUpper();
+    if (p == QLatin1String("N"))
+        out.parity = QSerialPort::NoParity;
+    else if (p == QLatin1String("E"))
+        out.parity = QSerialPort::EvenParity;
+    else if (p == QLatin1String("O"))
+        out.parity = QSerialPort::OddParity;
+    else if (p == QLatin1String("M"))
+        out.parity = QSerialPort::MarkParity;
+    else if (p == QLatin1String("S"))
+        out.parity = QSerialPort::SpaceParity;
+    else
+        return false;
+
+    const QString d = f[2].trimmed();
+    if (d == QLatin1String("5"))
+        out.dataBits = QSerialPort::Data5;
+    else if (d == QLatin1String("6"))
+        out.dataBits = QSerialPort::Data6;
+    else if (d == QLatin1String("7"))
+        out.dataBits = QSerialPort::Data7;
+    else if (d == QLatin1String("8"))
+        out.dataBits = QSerialPort::Data8;
+    else
+        return false;
+
+    const QString s = f[3].trimmed();
+    if (s == QLatin1String("1"))
+        out.stopBits = QSerialPort::OneStop;
+    else if (s == QLatin1String("1.5"))
+        out.stopBits = QSerialPort::OneAndHalfStop;
+    else if (s == QLatin1String("2"))
+        out.stopBits = QSerialPort::TwoStop;
+    else
+        return false;
+    return true;
+}
+} // namespace
+
+bool CommControl::setSettings(const QString& text)
+{
+    ParsedSettings parsed;
+    if (!ParseSettings(text, parsed))
+        return fail(QStringLiteral("invalid settings \"%1\"").arg(text));
+    settings_ = text;
+    return true;
+}
+
+bool CommControl::setPortOpen(bool open)
+{
+    if (!open) {
+        if (port_->isOpen()) {
+            port_->clear(QSerialPort::AllDirections);
+            port_->close();
+        }
+        return true;
+    }
+    if (port_->isOpen())
+        return fail(QStringLiteral("port already open"));
+    ParsedSettings parsed;
+    if (!ParseSettings(settings_, parsed))
+        return fail(QStringLiteral("invalid settings \"%1\"").arg(settings_));
+
+    port_->setPortName(DeviceName(commPort_, linkFolder_));
+    if (!port_->open(QIODevice::ReadWrite))
+        return fail(port_->errorString());
+    const bool applied = port_->setBaudRate(parsed.baud) && port_->setParity(parsed.parity)
+        && port_->setDataBits(parsed.dataBits) && port_->setStopBits(parsed.stopBits)
+        && port_->setFlowControl(QSerialPort::NoFlowControl);
+    if (!applied) {
+        const QString reason = port_->errorString();
+        port_->close();
+        return fail(reason);
+    }
+    port_->clear(QSerialPort::Input);
+    return true;
+}
+
+bool CommControl::PortOpen() const
+{
+    return port_->isOpen();
+}
+
+bool CommControl::Output(const QByteArray& bytes)
+{
+    if (!port_->isOpen())
+        return fail(QStringLiteral("port not open"));
+    if (port_->write(bytes) != bytes.size())
+        return fail(port_->errorString());
+    port_->flush();
+    return true;
+}
+
+QByteArray CommControl::Input()
+{
+    if (!port_->isOpen())
+        return {};
+    return port_->readAll();
+}
+
+int CommControl::InBufferCount() const
+{
+    return port_->isOpen() ? static_cast<int>(port_->bytesAvailable()) : 0;
+}
+
+bool CommControl::setInBufferCount(int count)
+{
+    if (count != 0)
+        return fail(QStringLiteral("only 0 may be set"));
+    if (port_->isOpen()) {
+        port_->clear(QSerialPort::Input);
+        port_->readAll();
+    }
+    return true;
+}
