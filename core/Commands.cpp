@@ -7,6 +7,7 @@
 #include "core/Tavo.h"
 #include "core/Timers.h"
 #include "core/Windows.h"
+#include "ecu/Ident.h"
 #include "live/Live.h"
 #include "platform/CommControl.h"
 #include "platform/System.h"
@@ -249,9 +250,12 @@ void OnCommandTimeout()
         break;
     }
     case PendIdentWrite:
+        // The ECU may hold part of the new code: the window tells of the
+        // failure and the link is reset so that the ECU is read again.
         Beep();
         EnableWindow(FindWindowByName("Ident"));
         DataTimeoutRestored();
+        IdentWriteFailed();
         break;
     case PendFirstAcqRead:
         Interrupted("AutoTarOff", 236);

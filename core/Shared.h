@@ -135,7 +135,12 @@ struct Shared {
     int EcuVariant = -1;             // -1 none, 0 AFTM, 1 S_OEM, 2 OEM
     QString EcuIdCode;
     bool EcuIdPresent = true;
-    int ChangeoverRevs = 0;
+    double ChangeoverRevs = 0;       // switchover RPM threshold, set by the image decoder
+    // RAM cells of the thresholds the ECU applies at the moment and of the
+    // cut-off and idle sequences' cells; set by the image decoder
+    int WorkingLeanRamAddr = 0, WorkingRichRamAddr = 0;
+    int CutOffResetRamAddr = 0;
+    int IdleStepLowRamAddr = 0, IdleStepHighRamAddr = 0;
     int SpecialMode = -1;            // -1 live data, 1..5 self-calibration
 
     // ---- ECU memory: parameter records and images

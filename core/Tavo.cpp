@@ -9,6 +9,7 @@
 #include "core/Timers.h"
 #include "core/Widgets.h"
 #include "core/Windows.h"
+#include "ecu/Ident.h"
 #include "live/Grafici.h"
 #include "live/Live.h"
 #include "platform/Resources.h"
@@ -134,6 +135,7 @@ void Tavo::buildMenus()
     connect(MenuEEPROM[3], &QAction::triggered, this, [this] { if (auto* b = Button("EEprom_Setup")) MenuPrincipale_ButtonClick(*b); });
     connect(MainMenu[5], &QAction::triggered, this, [this] { if (auto* b = Button("Anomalie")) MenuPrincipale_ButtonClick(*b); });
     connect(MenuConf[1], &QAction::triggered, this, [this] { MenuConf_Click(1); });
+    connect(MenuPunto[11], &QAction::triggered, this, [this] { MenuPunto_Click(11); });
 }
 
 void Tavo::buildToolbar()
@@ -341,6 +343,21 @@ void Tavo::MenuConf_Click(int index)
     dialog->exec();
     if (dialog)
         UnloadWindow(dialog);
+    activateWindow();
+}
+
+void Tavo::MenuPunto_Click(int index)
+{
+    const int last = static_cast<int>(MenuPunto.size()) - 1;
+    if (index != last)
+        return;
+    if (LightEcuRefused())
+        return;
+    QPointer<Ident> window = new Ident();
+    window->setWindowTitle(StripAmpersand(MenuPunto[index]->text()));
+    window->exec();
+    if (window)
+        UnloadWindow(window);
     activateWindow();
 }
 

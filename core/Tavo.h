@@ -38,6 +38,10 @@ public:
     // The Configuration menu's items (index 1: the serial settings dialog).
     void MenuConf_Click(int index);
 
+    // The Setting up menu's items; its last item opens the identification
+    // window.
+    void MenuPunto_Click(int index);
+
     // Status panel "VisReg".
     void SetStatusPanel(const QString& text);
     QString StatusPanel() const;

@@ -2,8 +2,12 @@
 
 #include "core/Shared.h"
 #include "core/Tavo.h"
+#include "core/Timers.h"
 #include "core/Widgets.h"
 #include "core/Windows.h"
+#include "ecu/BlockTransfer.h"
+#include "ecu/Decoder.h"
+#include "platform/System.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -31,6 +35,12 @@ LeggoIn::LeggoIn(QWidget* parent) : QDialog(parent)
     Segnalazione->setObjectName("Segnalazione");
     Segnalazione->setTextFormat(Qt::PlainText);
     Segnalazione->setAlignment(Qt::AlignCenter);
+    QPalette pal = Segnalazione->palette();
+    pal.setColor(QPalette::WindowText, Qt::red);
+    Segnalazione->setPalette(pal);
+    QFont bold = Segnalazione->font();
+    bold.setBold(true);
+    Segnalazione->setFont(bold);
     Segnalazione->setMinimumWidth(Tw(5400));
     Segnalazione->setWordWrap(true);
 
@@ -81,4 +91,74 @@ void LeggoIn::keyPressEvent(QKeyEvent* event)
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+// ---------------------------------------------------------------- the readout
+
+namespace {
+QString progressText(int address)
+{
+    return Txt(321) + QString::number(address) + ")";
+}
+
+// A failure stays on screen until its OK button.
+void showFailure(LeggoIn* w, int textId)
+{
+    Beep();
+    if (!w) {
+        enableMainWindow(true); // nothing left to wait on
+        return;
+    }
+    w->Segnalazione->setText(Txt(textId));
+    w->Esci->setEnabled(true);
+    w->Esci->setVisible(true);
+}
+} // namespace
+
+void StartInitialReadout()
+{
+    auto* progress = new LeggoIn();
+    progress->show();
+    progress->Segnalazione->setText(progressText(0));
+    // The engine deletes the old image and writes the new one under the
+    // same name the decoder reads.
+    StartBlockRead(PendInitialRead, InitialReadoutHooks());
+}
+
+BlockTransferHooks InitialReadoutHooks()
+{
+    BlockTransferHooks hooks;
+    hooks.progress = [](int address) {
+        if (LeggoIn* w = FindWindow<LeggoIn>())
+            w->Segnalazione->setText(progressText(address));
+    };
+    hooks.complete = [] { EndInitialReadout(); };
+    return hooks;
+}
+
+void EndInitialReadout()
+{
+    SetBusyCursor(false);
+    S.PendingCommand = PendIdle;
+    S.InitialReadoutDue = false;
+    Timers().TimeOutComandi.setEnabled(false);
+
+    const bool decoded = DecodeEepromImage();
+    LeggoIn* w = FindWindow<LeggoIn>();
+
+    // The family decides first: a light ECU is refused even when its image
+    // could not be decoded completely. From now on the frame cutter drops
+    // its frames.
+    if (S.EcuFamily == 1 && !S.EditionZed) {
+        showFailure(w, 354);
+        return;
+    }
+    if (!decoded) {
+        showFailure(w, 238);
+        return;
+    }
+    enableMainWindow(true);
+    Timers().TimeOutDati.setEnabled(true);
+    if (w)
+        UnloadWindow(w);
 }

@@ -1,7 +1,10 @@
-// Progress window of the initial EEPROM readout. Modeless: while it is open
-// the main window is disabled; a failure shows its OK button.
+// Progress window of the initial EEPROM readout, and the readout itself.
+// The window is modeless: while it is open the main window is disabled; a
+// failure shows its OK button.
 #pragma once
 #include <QDialog>
+
+struct BlockTransferHooks;
 
 class QLabel;
 class QPushButton;
@@ -21,3 +24,18 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 };
+
+// The initial readout: the ECU's whole EEPROM read in 32 blocks into
+// FILEEE.APP, the progress window showing the address of each block. Its
+// end decodes the image: a light-family ECU outside the ZED edition is
+// refused; a decoded image gives the main window back (data time-out on,
+// window closed); a failed decode shows its text and waits for OK.
+// Called for the live frame that finds the readout due, after the side
+// windows were closed; shows the window and sends the first block request.
+void StartInitialReadout();
+
+// The block-read hooks of the readout (progress text, end).
+BlockTransferHooks InitialReadoutHooks();
+
+// The end of the readout, after the last block has been stored.
+void EndInitialReadout();

@@ -4,6 +4,7 @@
 #include "core/Shared.h"
 #include "core/Timers.h"
 #include "ecu/BlockTransfer.h"
+#include "ecu/Ident.h"
 #include "platform/System.h"
 
 #include <QDebug>
@@ -140,6 +141,7 @@ void RegisterAllReplyCases()
     done = true;
     // Each subsystem installs the cases of its own operations.
     RegisterBlockTransferCases();
+    RegisterIdentCases();
 }
 
 QByteArray ReplyPayload(const QByteArray& frame)

@@ -65,21 +65,7 @@ void startInitialReadout()
     CloseSideWindows();
     EnableMainControls(true);
     S.InitialReadoutDue = false;
-
-    const QString image = ResolveCaseInsensitive(S.AppFolder, "FILEEE.APP");
-    if (PathExists(image, 0))
-        QFile::remove(image);
-
-    S.TransferAddress = 0;
-    S.TransferRemaining = 512;
-
-    auto* progress = new LeggoIn();
-    progress->show();
-    progress->Segnalazione->setText(Txt(321) + "0" + ")");
-
-    const QByteArray frame = CommandFrame('L', 0, 16);
-    S.TransferRemaining -= 16;
-    StartOperation(PendInitialRead, frame);
+    StartInitialReadout();
 }
 
 // A value seen for channel k in unit system u: widen the range when it

@@ -1,0 +1,460 @@
+#include "ecu/Ident.h"
+
+#include "core/Commands.h"
+#include "core/Shared.h"
+#include "core/Timers.h"
+#include "core/Vb.h"
+#include "core/Widgets.h"
+#include "core/Windows.h"
+#include "ecu/Decoder.h"
+#include "ecu/Replies.h"
+#include "platform/System.h"
+
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kBoxLength[5] = {1, 1, 3, 2, 1};
+constexpr int kBoxAddress[5] = {46, 47, 182, 250, 368};
+constexpr int kVersionBox = 3; // the only box of digits
+
+// Captions of LabCentr(0..10).
+constexpr int kLabelText[11] = {610, 302, 303, 612, 613, 614, 329, 616, 617, 618, 619};
+
+QByteArray readFrame(int address, int count)
+{
+    return CommandFrame('L', address, count);
+}
+
+// Characters of `count` bytes of a reply payload from byte `first`.
+QString chars(const QByteArray& payload, int first, int count)
+{
+    QString out;
+    for (int i = first; i < first + count; ++i)
+        out += HexToChar(payload.mid(2 * i, 2));
+    return out;
+}
+
+// Each character's code as two upper-case hex digits.
+QByteArray hexOf(const QString& text)
+{
+    return vb::ToCp1252(text).toHex().toUpper();
+}
+
+bool isLetter(QChar c)
+{
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+}
+
+bool isDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+bool identOperationPending()
+{
+    return S.PendingCommand == PendIdentRead || S.PendingCommand == PendIdentWrite;
+}
+
+void onIdentRead(const QByteArray& frame)
+{
+    Ident* w = FindWindow<Ident>();
+    const int step = CursorStep(S.SequenceStep);
+    if (!w) {
+        // The window has gone: nothing left to show, nothing more to ask.
+        EndOperation(true);
+        return;
+    }
+    w->ShowReadStep(step, ReplyPayload(frame));
+    if (QueueStep())
+        return;
+    EndOperation(true);
+    w->setEnabled(true);
+}
+
+void onIdentWriteAck(const QByteArray& frame)
+{
+    Ident* w = FindWindow<Ident>();
+    if (!IsGoodAck(frame)) {
+        EndOperation(true);
+        if (w)
+            w->setEnabled(true);
+        Beep();
+        IdentWriteFailed();
+        return;
+    }
+    if (QueueStep())
+        return;
+    // The whole code is in the ECU: forget what we knew of it and read it
+    // again from the next live frame.
+    EndOperation(true);
+    if (w)
+        w->setEnabled(true);
+    OnLinkLost();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- queues
+
+QByteArray IdentReadQueue(int variant)
+{
+    QByteArray q = readFrame(256, 12) + readFrame(268, 8) + readFrame(304, 4) + readFrame(276, 15)
+                   + readFrame(303, 1);
+    if (variant != 0)
+        q += readFrame(46, 2) + readFrame(182, 3) + readFrame(250, 2) + readFrame(368, 1);
+    if (variant == 1)
+        q += readFrame(291, 8);
+    return q;
+}
+
+QByteArray IdentWriteQueue(const std::array<QString, 5>& boxes)
+{
+    QByteArray q = CommandFrame('I', kBoxAddress[0], 2, hexOf(boxes[0]) + hexOf(boxes[1]));
+    for (int i = 2; i < 5; ++i)
+        q += CommandFrame('I', kBoxAddress[i], kBoxLength[i], hexOf(boxes[i]));
+    return q;
+}
+
+// ---------------------------------------------------------------- window
+
+Ident::Ident(QWidget* parent) : QDialog(parent)
+{
+    RegisterWindow(this, "Ident");
+    setModal(true);
+
+    auto label = [this](const QString& name) {
+        auto* l = new QLabel(this);
+        l->setObjectName(name);
+        l->setTextFormat(Qt::PlainText);
+        return l;
+    };
+    for (int i = 0; i < 11; ++i) {
+        LabCentr[i] = label(QStringLiteral("LabCentr(%1)").arg(i));
+        LabCentr[i]->setText(Txt(kLabelText[i]));
+    }
+    for (int i = 0; i < 6; ++i) {
+        InfCentra[i] = label(QStringLiteral("InfCentra(%1)").arg(i));
+        InfCentra[i]->setMinimumWidth(Tw(3600));
+    }
+
+    BoxC = new QGroupBox(Txt(611), this);
+    BoxC->setObjectName("BoxC");
+    for (int i = 0; i < 5; ++i) {
+        auto* box = new QLineEdit(BoxC);
+        box->setObjectName(QStringLiteral("DatiCentr(%1)").arg(i));
+        box->setMaxLength(kBoxLength[i]);
+        box->setFixedWidth(Tw(300 + 180 * kBoxLength[i]));
+        box->setContextMenuPolicy(Qt::NoContextMenu); // only typed keys reach the code
+        box->setAcceptDrops(false);
+        box->installEventFilter(this);
+        DatiCentr[i] = box;
+    }
+    TastoOEM = new QPushButton(BoxC);
+    TastoOEM->setObjectName("TastoOEM");
+    SetButtonFaces(TastoOEM, 149, 150);
+
+    Salva = new QPushButton(this);
+    Salva->setObjectName("Salva");
+    SetButtonFaces(Salva, 117, 118);
+    Esci = new QPushButton(this);
+    Esci->setObjectName("Esci");
+    SetButtonFaces(Esci, 103, 104);
+    for (QPushButton* b : {TastoOEM, Salva, Esci}) {
+        b->setAutoDefault(false); // Enter belongs to the boxes
+        b->installEventFilter(this);
+    }
+    connect(TastoOEM, &QPushButton::clicked, this, [this] { TastoOEM_Click(); });
+    connect(Salva, &QPushButton::clicked, this, [this] { Salva_Click(); });
+    connect(Esci, &QPushButton::clicked, this, [this] { Esci_Click(); });
+
+    Segnalazione = label("Segnalazione");
+    Segnalazione->setAlignment(Qt::AlignCenter);
+    QPalette pal = Segnalazione->palette();
+    pal.setColor(QPalette::WindowText, Qt::red);
+    Segnalazione->setPalette(pal);
+
+    // Layout: the factory data, the identification code, the result line, the buttons.
+    auto* info = new QGridLayout;
+    const int infoRows[6][2] = {{8, 0}, {9, 1}, {10, 2}, {0, 3}, {7, 4}, {6, 5}}; // label, value
+    for (int r = 0; r < 6; ++r) {
+        info->addWidget(LabCentr[infoRows[r][0]], r, 0, Qt::AlignRight);
+        info->addWidget(InfCentra[infoRows[r][1]], r, 1);
+    }
+    auto* code = new QGridLayout(BoxC);
+    for (int i = 0; i < 5; ++i) {
+        LabCentr[1 + i]->setParent(BoxC);
+        code->addWidget(LabCentr[1 + i], i, 0, Qt::AlignRight);
+        code->addWidget(DatiCentr[i], i, 1, Qt::AlignLeft);
+    }
+    code->addWidget(TastoOEM, 0, 2, 5, 1, Qt::AlignCenter);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(Salva);
+    buttons->addWidget(Esci);
+    buttons->addStretch();
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(info);
+    layout->addWidget(BoxC);
+    layout->addWidget(Segnalazione);
+    layout->addLayout(buttons);
+
+    // Editing the code is for the ZED edition, and only for an ECU that
+    // carries a factory identification (or that has not been read yet).
+    const bool editable = S.EditionZed && !S.EditionOem && S.EcuVariant != 0;
+    if (!editable) {
+        BoxC->setEnabled(false);
+        BoxC->setVisible(false);
+        Salva->setEnabled(false);
+    }
+    LabCentr[6]->setVisible(S.EcuVariant == 1);
+    InfCentra[5]->setVisible(S.EcuVariant == 1);
+
+    setEnabled(false);
+    StartOperation(PendIdentRead, IdentReadQueue(S.EcuVariant), true);
+}
+
+void Ident::ShowReadStep(int step, const QByteArray& payload)
+{
+    switch (step) {
+    case 0:
+        InfCentra[0]->setText(chars(payload, 0, 8).toUpper()); // serial number
+        InfCentra[1]->setText(chars(payload, 8, 4));           // lot
+        break;
+    case 1:
+        InfCentra[2]->setText(chars(payload, 0, 8)); // product code
+        break;
+    case 2: {
+        // The product code's extension, when the ECU holds one.
+        const QString ext = chars(payload, 0, 4);
+        const bool erased = ext == QString(4, QChar(0xFF));
+        if (!erased && !vb::Trim(ext).isEmpty())
+            InfCentra[2]->setText(InfCentra[2]->text() + "-" + ext);
+        break;
+    }
+    case 3: {
+        // ECU information: with an identification code at characters 8-15,
+        // grouped as the code's parts.
+        const QString c = chars(payload, 0, 15);
+        QString tail = vb::Trim(c.mid(7, 8));
+        const int cls = ClassifyIdCode(tail);
+        QString text = c.mid(0, 2) + "." + c.mid(2, 2) + "." + c.mid(4, 3);
+        if (cls == 1 || cls == 2)
+            text += "." + c.mid(7, 2) + "." + c.mid(9, 3) + "." + c.mid(12, 2) + "." + c.mid(14, 1);
+        InfCentra[3]->setText(text);
+        break;
+    }
+    case 4:
+        InfCentra[4]->setText(chars(payload, 0, 1)); // testing section
+        break;
+    case 5:
+        DatiCentr[0]->setText(chars(payload, 0, 1));
+        DatiCentr[1]->setText(chars(payload, 1, 1));
+        break;
+    case 6:
+        DatiCentr[2]->setText(chars(payload, 0, 3));
+        break;
+    case 7:
+        DatiCentr[3]->setText(chars(payload, 0, 2));
+        break;
+    case 8: {
+        DatiCentr[4]->setText(chars(payload, 0, 1));
+        QString code;
+        for (QLineEdit* box : DatiCentr)
+            code += box->text();
+        const int cls = ClassifyIdCode(code);
+        if (cls == 1)
+            InfCentra[3]->setText(InfCentra[3]->text() + "   (S_OEM)");
+        else if (cls == 2)
+            InfCentra[3]->setText(InfCentra[3]->text() + "   (OEM)");
+        break;
+    }
+    case 9:
+        InfCentra[5]->setText(chars(payload, 0, 8)); // numberplate or identification
+        break;
+    default:
+        break;
+    }
+}
+
+void Ident::TastoOEM_Click()
+{
+    for (int i = 0; i < 5; ++i)
+        DatiCentr[i]->setText(QString(kBoxLength[i], QLatin1Char('S')));
+}
+
+void Ident::Salva_Click()
+{
+    Segnalazione->setText(QString());
+    for (int i = 0; i < 4; ++i) {
+        if (vb::Trim(DatiCentr[i]->text()).size() != kBoxLength[i]) {
+            Beep();
+            DatiCentr[i]->setFocus();
+            return;
+        }
+    }
+    QString code;
+    for (QLineEdit* box : DatiCentr)
+        code += vb::Trim(box->text());
+    // The sensor type must be there too: an all-"S" code without it would
+    // otherwise pass and send a frame without its byte.
+    const bool sensorGiven = vb::Trim(DatiCentr[4]->text()).size() == kBoxLength[4];
+    if (ClassifyIdCode(code) == 0 || !sensorGiven) {
+        Beep();
+        Segnalazione->setText(Txt(620));
+        return;
+    }
+    std::array<QString, 5> texts;
+    for (int i = 0; i < 5; ++i)
+        texts[i] = DatiCentr[i]->text();
+    setEnabled(false);
+    StartOperation(PendIdentWrite, IdentWriteQueue(texts));
+}
+
+void Ident::Esci_Click()
+{
+    UnloadWindow(this);
+}
+
+int Ident::boxIndex(QObject* watched) const
+{
+    for (int i = 0; i < 5; ++i)
+        if (watched == DatiCentr[i])
+            return i;
+    return -1;
+}
+
+// Keys the window sees before its controls: F1 saves (while Save is
+// enabled), Esc leaves; only without Shift, Ctrl or Alt.
+bool Ident::windowKey(QKeyEvent* event)
+{
+    if (event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier))
+        return false;
+    if (event->key() == Qt::Key_F1) {
+        if (Salva->isEnabled())
+            Salva->click();
+        return true;
+    }
+    if (event->key() == Qt::Key_Escape) {
+        Esci->click();
+        return true;
+    }
+    return false;
+}
+
+// Typing in an identification box: letters everywhere but in the EEPROM
+// version, digits only there, no blanks; Enter moves on.
+bool Ident::boxKey(int index, QKeyEvent* event)
+{
+    const int key = event->key();
+    if (key == Qt::Key_Backspace)
+        return false;
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        if (index < 4)
+            DatiCentr[index + 1]->setFocus();
+        else
+            Salva->setFocus();
+        return true;
+    }
+    if (event->matches(QKeySequence::Paste) || event->matches(QKeySequence::Cut))
+        return true;
+    const QString text = event->text();
+    if (text.isEmpty())
+        return false; // movement keys: no character to judge
+    if (text.size() != 1)
+        return true;
+    const QChar c = text[0];
+    const bool accepted = index == kVersionBox ? isDigit(c) : isLetter(c);
+    return !accepted;
+}
+
+bool Ident::eventFilter(QObject* watched, QEvent* event)
+{
+    const int index = boxIndex(watched);
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (windowKey(key))
+            return true;
+        if (index >= 0)
+            return boxKey(index, key);
+        break;
+    }
+    case QEvent::ShortcutOverride:
+        // Paste and cut shortcuts must reach the key filter, not the box.
+        if (index >= 0) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (key->matches(QKeySequence::Paste) || key->matches(QKeySequence::Cut)) {
+                event->accept();
+                return true;
+            }
+        }
+        break;
+    case QEvent::FocusIn:
+        if (index >= 0)
+            DatiCentr[index]->setText(vb::Trim(DatiCentr[index]->text()));
+        break;
+    case QEvent::FocusOut:
+        if (index >= 0)
+            DatiCentr[index]->setText(vb::FixedLength(DatiCentr[index]->text().toUpper(), kBoxLength[index]));
+        break;
+    default:
+        break;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void Ident::keyPressEvent(QKeyEvent* event)
+{
+    if (windowKey(event))
+        return;
+    if (event->key() == Qt::Key_Escape)
+        return; // with a modifier: not a way out
+    QDialog::keyPressEvent(event);
+}
+
+void Ident::closeEvent(QCloseEvent* event)
+{
+    // Not while its own reads or writes run: their replies need the window.
+    if (identOperationPending()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    UnloadWindow(this);
+}
+
+// ---------------------------------------------------------------- replies
+
+void IdentWriteFailed()
+{
+    if (Ident* w = FindWindow<Ident>())
+        w->Segnalazione->setText(Txt(232));
+    // Told out of the reply handler, then the link reset reads the ECU
+    // again (it closes this window).
+    QTimer::singleShot(0, [] {
+        if (S.MainClosing)
+            return;
+        S.MsgText = Txt(232);
+        S.MsgTitle = Txt(170);
+        ShowMessage(S.MsgText, 48, S.MsgTitle, 4);
+        if (!S.MainClosing)
+            OnLinkLost();
+    });
+}
+
+void RegisterIdentCases()
+{
+    RegisterReplyCase(PendIdentRead, 'l', onIdentRead);
+    RegisterReplyCase(PendIdentWrite, 'i', onIdentWriteAck);
+}
