@@ -387,18 +387,12 @@ void DecodeEepromText(const QByteArray& image)
     BuildParameterMap(S.EcuParams, S.EcuVariant, S.EcuFamily);
     setWorkingRamAddresses();
 
-    ParamSet& p = S.EcuParams;
-    switchover(p, img);
-
     const int range = img.b(32);
     const double fullScale = range == 1 ? 1000 : range == 2 ? 1600 : 5000;
     S.ConversionTable[kLambdaChannel].ValueLow = 0;
     S.ConversionTable[kLambdaChannel].ValueHigh = float(fullScale);
 
-    lambda(p, img, S.EcuVariant);
-    tuningPages(p, img);
-    remainingPages(p, img);
-
+    DecodeParamRecords(image, S.EcuParams, S.EcuVariant);
     S.ChangeoverRevs = img.w(58);
 }
 
