@@ -11,6 +11,7 @@
 #include "core/Windows.h"
 #include "live/Grafici.h"
 #include "live/Live.h"
+#include "live/Recording.h"
 #include "platform/Resources.h"
 #include "platform/System.h"
 
@@ -360,6 +361,13 @@ bool LightEcuRefused()
 void Tavo::closeEvent(QCloseEvent* event)
 {
     S.MainClosing = true;
+    // A running recording is written out before the program ends, so that
+    // quitting never loses the samples still in memory.
+    if (!S.RecordingPath.isEmpty()) {
+        FlushRecording();
+        S.RecordingIndex = -1;
+        S.RecordingPath.clear();
+    }
     event->accept();
     QApplication::closeAllWindows();
     QApplication::quit();
