@@ -166,7 +166,7 @@ void Grafici::buildSwitchReplica()
         Led[i]->setObjectName(QString("Led%1").arg(i));
         Led[i]->move(Tw(420 + i * 270), Tw(780));
     }
-    LedC = new RectLamp(BoxCom);
+    LedC = new Lamp(BoxCom, Lamp::Shape::Rectangle);
     LedC->setObjectName("LedC");
     place(LedC, 1530, 810, 270, 180);
 }
