@@ -84,10 +84,15 @@ QString FillArchiveLists(ArchiveList list, ArchiveList twin, int kind, int aftm,
     dao::Database& db = S.ArchiveDb;
     dao::Recordset& rs = S.ArchiveRs;
 
+    // A caller's path may use either separator, as PathExists and the
+    // ensure procedures accept.
+    QString path = databasePath;
+    path.replace('\\', '/');
+
     [&] {
         if (kind != 1 && kind != 2)
             return;
-        if (db.OpenDatabase(databasePath) != Error::None)
+        if (db.OpenDatabase(path) != Error::None)
             return;
         if (rs.Open(db, kind == 1 ? "EEPROM" : "DATI") != Error::None)
             return;

@@ -104,11 +104,12 @@ bool ensureArchive(const QString& folderArg, const QString& fileName, const QStr
         return false;
 
     e = db.AddField(table, {"TIPOEE", dao::FieldType::Text, 1});
-    if (e == Error::NoTable && repaired) {
-        // Nothing of the table could be read back: the archive starts again
-        // empty; the damaged file stays aside.
+    // After a repair that read nothing of the table, the archive starts again
+    // empty (the damaged file stays aside). A database holding neither card
+    // table is one whose creation was cut short (the file is made before its
+    // table): left so, it would stay unusable at every start.
+    if (e == Error::NoTable && (repaired || (!db.HasTable("EEPROM") && !db.HasTable("DATI"))))
         e = db.CreateTable(VehicleCardTable(table));
-    }
     if (e != Error::None && e != Error::ColumnExists) {
         if (repaired)
             reportUnusable(folder, path);

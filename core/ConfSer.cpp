@@ -7,6 +7,7 @@
 #include "core/Windows.h"
 #include "platform/System.h"
 
+#include <QAbstractItemView>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
@@ -56,6 +57,7 @@ ConfSer::ConfSer(QWidget* parent) : QDialog(parent)
         c->addItems(items);
         c->setCurrentIndex(-1);
         c->installEventFilter(this);
+        c->view()->installEventFilter(this); // its entries, while dropped down
         return c;
     };
     Seriali = makeList("Seriali", {"COM1", "COM2", "COM3", "COM4"});
@@ -223,12 +225,20 @@ bool ConfSer::eventFilter(QObject* watched, QEvent* event)
     if (event->type() != QEvent::KeyPress)
         return QDialog::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
+    // A dropped-down list takes the keys for its list: the window still
+    // sees them first, and typing there changes nothing either.
+    QComboBox* list = nullptr;
+    for (QComboBox* c : {Seriali, BaudRate, Parita, BitDati, BitStop})
+        if (watched == c || watched == c->view())
+            list = c;
+    const bool dropped = list && watched != list;
+    if (dropped && (key->key() == Qt::Key_F1 || key->key() == Qt::Key_Escape))
+        list->hidePopup();
     if (windowKey(key))
         return true;
-    auto* list = qobject_cast<QComboBox*>(watched);
     if (!list)
         return false;
-    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+    if (!dropped && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
         QWidget* next = list == Seriali ? static_cast<QWidget*>(BaudRate)
             : list == BaudRate ? static_cast<QWidget*>(Parita)
             : list == Parita ? static_cast<QWidget*>(BitDati)

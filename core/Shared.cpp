@@ -5,6 +5,7 @@
 #include "platform/System.h"
 
 #include <QComboBox>
+#include <algorithm>
 #include <QDir>
 #include <QFileInfo>
 #include <QListWidget>
@@ -31,6 +32,20 @@ bool PathExists(const QString& path, int attributes)
         return false;
     QString p = path;
     p.replace('\\', '/');
+    // A name with wildcards is a directory search: any match will do.
+    const QString name = p.section('/', -1);
+    if (name.contains('*') || name.contains('?')) {
+        const QString folder = p.left(p.size() - name.size());
+        QDir::Filters filters = QDir::Files | QDir::Hidden | QDir::System;
+        if (attributes & 16)
+            filters |= QDir::Dirs | QDir::NoDotAndDotDot;
+        QDir dir(folder.isEmpty() ? QStringLiteral(".") : folder);
+        dir.setNameFilters({name});
+        dir.setFilter(filters);
+        dir.setSorting(QDir::NoSort);
+        const QStringList found = dir.entryList();
+        return std::any_of(found.begin(), found.end(), [](const QString& n) { return !n.trimmed().isEmpty(); });
+    }
     QFileInfo info(p);
     if (!info.exists())
         return false;

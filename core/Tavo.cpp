@@ -12,6 +12,7 @@
 #include "ecu/Ident.h"
 #include "live/Grafici.h"
 #include "live/Live.h"
+#include "live/Recording.h"
 #include "platform/Resources.h"
 #include "platform/System.h"
 
@@ -377,6 +378,13 @@ bool LightEcuRefused()
 void Tavo::closeEvent(QCloseEvent* event)
 {
     S.MainClosing = true;
+    // A running recording is written out before the program ends, so that
+    // quitting never loses the samples still in memory.
+    if (!S.RecordingPath.isEmpty()) {
+        FlushRecording();
+        S.RecordingIndex = -1;
+        S.RecordingPath.clear();
+    }
     event->accept();
     QApplication::closeAllWindows();
     QApplication::quit();

@@ -23,9 +23,10 @@ void SetButtonFaces(QAbstractButton* button, int face, int disabledFace)
     button->setProperty("faceId", face);
 }
 
-Lamp::Lamp(QWidget* parent) : QWidget(parent)
+Lamp::Lamp(QWidget* parent, Shape shape) : QWidget(parent), shape_(shape)
 {
-    setFixedSize(16, 16);
+    if (shape_ == Shape::Circle)
+        setFixedSize(16, 16);
 }
 
 void Lamp::setFillColor(const QColor& c)
@@ -39,8 +40,13 @@ void Lamp::setFillColor(const QColor& c)
 void Lamp::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
+    p.setBrush(fill_);
+    if (shape_ == Shape::Rectangle) {
+        p.setPen(QPen(Qt::black, 1));
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
+        return;
+    }
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(Qt::black, 2));
-    p.setBrush(fill_);
     p.drawEllipse(QRectF(1.5, 1.5, width() - 3, height() - 3));
 }

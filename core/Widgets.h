@@ -14,11 +14,13 @@ inline double ToTwips(int pixels) { return pixels * 15.0; }
 // ids of the picture table, taken in the current language.
 void SetButtonFaces(QAbstractButton* button, int face, int disabledFace);
 
-// A filled circle with a border, as the receive lamps are drawn.
+// A lamp: a filled circle with a border (the receive lamps) or a filled
+// rectangle with a thin border (the fuel-state LED).
 class Lamp : public QWidget {
     Q_OBJECT
 public:
-    explicit Lamp(QWidget* parent = nullptr);
+    enum class Shape { Circle, Rectangle };
+    explicit Lamp(QWidget* parent = nullptr, Shape shape = Shape::Circle);
     void setFillColor(const QColor& c);
     QColor fillColor() const { return fill_; }
     QSize sizeHint() const override { return {16, 16}; }
@@ -28,4 +30,5 @@ protected:
 
 private:
     QColor fill_ = Qt::white;
+    Shape shape_;
 };

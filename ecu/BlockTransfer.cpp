@@ -200,6 +200,11 @@ QByteArray ProgramFrame(int block)
 QByteArray PrepareBlockRead(int code, BlockTransferHooks hooks, int bytes)
 {
     hooksTable()[code] = std::move(hooks);
+    // The EEPROM viewer always reads into its own scratch image. ImageFile
+    // may still name an image the user opened, the archive being programmed
+    // or the card being archived: the read must never delete or overwrite it.
+    if (code == PendViewerEepromRead)
+        S.ImageFile = AppPath(ViewerEepromImageName);
     const QString path = BlockReadImagePath(code);
     if (QFile::exists(path))
         QFile::remove(path); // the first reply starts the file afresh anyway

@@ -26,7 +26,8 @@ struct BlockTransferHooks {
 };
 
 // The scratch image of a block read: FILEEE.APP (80), FILEEE1.APP (95),
-// ImageFile (70, EEPROMA.APP when ImageFile is empty), FILERAM.DAT (75).
+// ImageFile (70; its starter points ImageFile at EEPROMA.APP), FILERAM.DAT
+// (75).
 QString BlockReadImagePath(int code);
 
 // The block read frames: STX, L or R, the address in three digits, the count

@@ -15,6 +15,7 @@
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QMdiSubWindow>
 #include <QPainter>
 #include <QPainterPath>
@@ -63,7 +64,8 @@ protected:
 void ClickLabel::mousePressEvent(QMouseEvent* event)
 {
     QLabel::mousePressEvent(event);
-    emit clicked();
+    if (event->button() == Qt::LeftButton) // a click is the left button
+        emit clicked();
 }
 
 Grafici* LiveDataWindow()
@@ -164,7 +166,7 @@ void Grafici::buildSwitchReplica()
         Led[i]->setObjectName(QString("Led%1").arg(i));
         Led[i]->move(Tw(420 + i * 270), Tw(780));
     }
-    LedC = new RectLamp(BoxCom);
+    LedC = new Lamp(BoxCom, Lamp::Shape::Rectangle);
     LedC->setObjectName("LedC");
     place(LedC, 1530, 810, 270, 180);
 }

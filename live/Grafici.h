@@ -11,7 +11,7 @@ class QFrame;
 class QGroupBox;
 class QPushButton;
 class Lamp;
-class RectLamp;
+class Lamp;
 
 // A label that reports clicks (the value labels).
 class ClickLabel : public QLabel {
@@ -42,7 +42,7 @@ public:
     QLabel* Commu = nullptr;
     PictureClip Commut;
     std::array<Lamp*, 4> Led{};
-    RectLamp* LedC = nullptr;
+    Lamp* LedC = nullptr;
     void ShowSwitchCell(int cell); // Commu := cell of Commut
 
     // ---- graph panes 0..3

@@ -31,20 +31,3 @@ QImage SwitchPictures()
     return img;
 }
 
-RectLamp::RectLamp(QWidget* parent) : QWidget(parent) {}
-
-void RectLamp::setFillColor(const QColor& c)
-{
-    if (c == fill_)
-        return;
-    fill_ = c;
-    update();
-}
-
-void RectLamp::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.setPen(QPen(Qt::black, 1));
-    p.setBrush(fill_);
-    p.drawRect(rect().adjusted(0, 0, -1, -1));
-}

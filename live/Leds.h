@@ -13,17 +13,3 @@ void ShowFuelState(); // the switch picture and the fuel-state LED
 QImage SwitchPictures();
 constexpr int SwitchCellSize = 40;
 
-// A filled rectangle with a border (the fuel-state LED).
-class RectLamp : public QWidget {
-    Q_OBJECT
-public:
-    explicit RectLamp(QWidget* parent = nullptr);
-    void setFillColor(const QColor& c);
-    QColor fillColor() const { return fill_; }
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    QColor fill_ = Qt::white;
-};

@@ -44,7 +44,12 @@ QString frameText(const QByteArray& frame, int position, int width)
 void fillRawTexts(const QByteArray& frame)
 {
     SampleRecord& s = S.CurrentSample[0];
-    s.RawText[0] = vb::RightAlign(plainNumber(vb::Val(frameText(frame, 3, 4))), 4);
+    // A number that does not fit four characters (an exponent or a sign in the
+    // field) would lose its leading digits and read as another value: it is
+    // marked bad instead.
+    const double revs = vb::Val(frameText(frame, 3, 4));
+    const QString revsText = vb::RightAlign(plainNumber(revs), 4);
+    s.RawText[0] = vb::Val(revsText) == revs ? revsText : BadRaw;
     const int threeDigit[4] = {7, 13, 16, 19};
     for (int k = 1; k <= 4; ++k)
         s.RawText[k] = vb::RightAlign(frameText(frame, threeDigit[k - 1], 3), 4);

@@ -1000,6 +1000,12 @@ Error Recordset::Update()
     bindAll(s.get(), q.binds);
     if (s.step() != SQLITE_DONE)
         return dbError(st, s.rc());
+    // A row deleted meanwhile (through another recordset) is not written:
+    // that must not pass for a successful update.
+    if (st.mode == RecordsetState::Editing && sqlite3_changes(st.conn->db) == 0) {
+        st.hasCurrent = false;
+        return setError(st, Error::NoCurrentRecord, "the row no longer exists");
+    }
 
     const bool edited = st.mode == RecordsetState::Editing;
     st.mode = RecordsetState::None;
@@ -1031,7 +1037,10 @@ Error Recordset::Delete()
     bindValue(s.get(), 1, QVariant::fromValue<qlonglong>(st.rowid));
     if (s.step() != SQLITE_DONE)
         return dbError(st, s.rc());
+    const bool deleted = sqlite3_changes(st.conn->db) > 0;
     st.hasCurrent = false; // the position stays: MoveNext goes on from here
+    if (!deleted)
+        return setError(st, Error::NoCurrentRecord, "the row no longer exists");
     return setError(st, Error::None);
 }
 

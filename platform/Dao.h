@@ -170,7 +170,8 @@ public:
     // fields; Update writes the row (lengths checked first), CancelUpdate
     // drops the edit. After AddNew + Update the current row is the one that
     // was current before; after Edit + Update it is the edited row, at its
-    // place in index order.
+    // place in index order. Editing or deleting a row that was deleted
+    // meanwhile (through another recordset) gives NoCurrentRecord.
     Error AddNew();
     Error Edit();
     Error SetValue(const QString& field, const QVariant& value);

@@ -223,6 +223,22 @@ TEST(EnsureArchives, DatabaseWithoutItsTableOrHeldElsewhereIsLeftAlone)
     EXPECT_TRUE(boxes.texts.isEmpty());
 }
 
+TEST(EnsureArchives, DatabaseWhoseCreationWasCutShortGetsItsTable)
+{
+    TestEnv env;
+    BoxWatcher boxes;
+    QDir().mkpath(env.path("ARCHIVI"));
+    for (const char* file : {"ARCHIVIO.MDB", "ARCHDATI.MDB"}) {
+        dao::Database db;
+        ASSERT_EQ(db.CreateDatabase(env.path(QString("ARCHIVI/") + file)), Error::None);
+    }
+    EXPECT_TRUE(EnsureEepromArchive(S.AppFolder, "ARCHIVIO.MDB"));
+    EXPECT_TRUE(EnsureDataArchive(S.AppFolder, "ARCHDATI.MDB"));
+    addCards(env.path("ARCHIVI/ARCHIVIO.MDB"), "EEPROM", {{"FIAT", "UNO", "AB1", "0"}});
+    addCards(env.path("ARCHIVI/ARCHDATI.MDB"), "DATI", {{"FIAT", "UNO", "AB1", "0"}});
+    EXPECT_TRUE(boxes.texts.isEmpty());
+}
+
 TEST(EnsureArchives, DamagedFilesAreSalvagedAndTheOriginalKeptAside)
 {
     struct Case {
@@ -495,6 +511,9 @@ TEST_F(ListsTest, DataArchiveOlderLayoutAndComboTwins)
     }
     addCards(old, "EEPROM", {{"Fiat", "Uno", "U1", {}}});
     EXPECT_EQ(fill(1, {1, 0, 0, 1, 0}, old), "");
+    EXPECT_EQ(items(twin), QStringList({"U1"}));
+    // The path as the restore window joins it, with backslashes.
+    EXPECT_EQ(fill(1, {1, 0, 0, 1, 0}, env.path("OLD") + "\\ARCHIVI\\DBEEPROM.MDB"), "");
     EXPECT_EQ(items(twin), QStringList({"U1"}));
     EXPECT_EQ(fill(1, {0, 1, 1, 1, 1}, old), "");
     EXPECT_EQ(twin.count(), 0);

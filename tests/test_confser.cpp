@@ -11,6 +11,7 @@
 #include "support/PlatformBoxes.h"
 #include "support/TestEnv.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
 #include <QFile>
@@ -233,6 +234,15 @@ TEST(ConfSer, Keys)
     QTest::keyClicks(d->Seriali, "c3");
     QTest::keyClicks(d->BitStop, "2");
     EXPECT_EQ(Selection(d), (QStringList{"COM1", "38400", "None", "8", "1"}));
+    // Nor while a list is dropped down; there the arrows still pick.
+    for (const char* typed : {"c", "1.5"}) {
+        QComboBox* list = typed == QString("c") ? d->Seriali : d->BitStop;
+        list->showPopup();
+        QTest::keyClicks(list->view(), typed);
+        QTest::keyClick(list->view(), Qt::Key_Return);
+    }
+    EXPECT_EQ(Selection(d), (QStringList{"COM1", "38400", "None", "8", "1"}));
+    EXPECT_FALSE(d->SettingsChanged);
     // Enter moves on through the lists to the save button.
     d->Seriali->setFocus();
     QStringList order;
@@ -248,7 +258,10 @@ TEST(ConfSer, Keys)
     }
     EXPECT_FALSE(Closed(d));
     EXPECT_EQ(s.env.readFile("CONFIG.INI"), kDefaults);
-    UnloadWindow(d);
+    // The window sees Esc first, also from a dropped-down list.
+    d->BitDati->showPopup();
+    QTest::keyClick(d->BitDati->view(), Qt::Key_Escape);
+    EXPECT_TRUE(Closed(d));
 }
 
 TEST(ConfSer, MenuItem)

@@ -250,6 +250,27 @@ TEST_F(DaoTest, WalkStaysInStepWithEditsDeletesAndAdditions)
     EXPECT_EQ(walk(rs), QStringList({"A/1/F1", "CC/<null>/<null>", "E/1/F3"}));
 }
 
+TEST_F(DaoTest, RowDeletedThroughAnotherRecordsetIsNotReportedAsWritten)
+{
+    add({{"A", "1", "F1"}, {"B", "1", "F2"}});
+    dao::Recordset rs, other;
+    ASSERT_EQ(rs.Open(db, "EEPROM"), Error::None);
+    ASSERT_EQ(other.Open(db, "EEPROM"), Error::None);
+
+    ASSERT_EQ(other.Delete(), Error::None); // A, the current row of both
+    EXPECT_EQ(rs.Delete(), Error::NoCurrentRecord);
+
+    ASSERT_EQ(rs.MoveFirst(), Error::None); // B
+    ASSERT_EQ(rs.Edit(), Error::None);
+    ASSERT_EQ(rs.SetValue("MARCA", "C"), Error::None);
+    ASSERT_EQ(other.MoveFirst(), Error::None);
+    ASSERT_EQ(other.Delete(), Error::None);
+    EXPECT_EQ(rs.Update(), Error::NoCurrentRecord);
+
+    ASSERT_EQ(rs.MoveFirst(), Error::None);
+    EXPECT_TRUE(rs.Eof());
+}
+
 TEST_F(DaoTest, TextWithQuotesAndStatementsIsStoredAndFoundAsText)
 {
     const QStringList hostile = {"O'Brien", "x\"); DROP TABLE EEPROM; --", "' OR '1'='1", "%_*?", "a\\b;c"};

@@ -8,6 +8,7 @@
 #include "ecu/Replies.h"
 #include "support/TestEnv.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -105,6 +106,23 @@ TEST_F(BlockTransfer, NewReadReplacesAnOldImage)
     const QByteArray image = env.readFile(InitialImageName);
     EXPECT_EQ(image.size(), ImageFileLength);
     EXPECT_FALSE(image.contains('X'));
+}
+
+// ImageFile may still name another image (one the user opened, the archive
+// being programmed, the card being archived); the viewer's read goes into its
+// own scratch image and leaves that file alone.
+TEST_F(BlockTransfer, ViewerReadNeverTouchesTheImageItShowedBefore)
+{
+    for (const QString& other : {env.path("ARCHIVED.TVO"), QString("AB123CD")}) {
+        env.writeFile("ARCHIVED.TVO", "keep");
+        S.ImageFile = other;
+        StartBlockRead(PendViewerEepromRead, {});
+        answerReads('l');
+        EXPECT_EQ(S.ImageFile, env.path(ViewerEepromImageName)) << other.toStdString();
+        EXPECT_EQ(env.readFile("ARCHIVED.TVO"), "keep");
+        EXPECT_FALSE(QFile::exists("AB123CD"));
+        EXPECT_EQ(env.readFile(ViewerEepromImageName).size(), ImageFileLength);
+    }
 }
 
 // The EEPROM viewer's read and the initial readout keep the data time-out

@@ -210,8 +210,12 @@ TEST(EcuSim, SelfCalibrationReplacesLiveData)
     sim.endSelfCalibration();
     Pump(200);
     const QList<QByteArray> after = line.frames();
-    ASSERT_GE(after.size(), 2);
-    EXPECT_EQ(after[0], F("T0"));
+    // A progress frame already on its way may still come before the end.
+    const qsizetype end = after.indexOf(F("T0"));
+    ASSERT_GE(end, 0);
+    for (qsizetype i = 0; i < end; ++i)
+        EXPECT_TRUE(after[i].startsWith(STX + "T3"));
+    ASSERT_GT(after.size(), end + 1);
     EXPECT_TRUE(after.last().startsWith(STX + "D"));
     sim.sendSetupValue(5);
     Pump(50);

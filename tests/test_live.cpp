@@ -108,11 +108,14 @@ TEST_F(LiveFixture, RevsFieldIsTheNumberItBeginsWith)
 {
     const std::pair<const char*, const char*> cases[] = {
         {"0850", " 850"}, {"    ", "   0"}, {"12ab", "  12"}, {"9999", "9999"}, {" 7 5", "  75"}, {"abcd", "   0"},
+        // Numbers too wide for four characters would read as another value.
+        {"1E05", "****"}, {"-1E3", "****"},
     };
     for (const auto& [field, raw] : cases) {
         take(Frame(field));
         EXPECT_EQ(now().RawText[0], raw) << field;
-        EXPECT_EQ(now().DisplayText[0], QString("    ") + raw) << field;
+        const QString display = QString(raw) == "****" ? QString("********") : QString("    ") + raw;
+        EXPECT_EQ(now().DisplayText[0], display) << field;
     }
 }
 

@@ -15,6 +15,7 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -142,7 +143,9 @@ TEST_F(WindowFixture, ClickOnAValueTogglesItsPane)
 {
     panes("-1", "-1", "-1", "-1");
     open();
-    g->DatiMot_Click(3);
+    QTest::mouseClick(g->DatiMot[3], Qt::RightButton); // only the left button clicks
+    EXPECT_EQ(assigned(), (std::array<int, 4>{-1, -1, -1, -1}));
+    QTest::mouseClick(g->DatiMot[3], Qt::LeftButton);
     EXPECT_EQ(assigned(), (std::array<int, 4>{3, -1, -1, -1}));
     EXPECT_EQ(ReadProfile("GRAFICI", "Grafico_1", "?", "TAVO.INI"), "3");
     g->DatiMot_Click(5);

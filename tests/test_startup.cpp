@@ -151,6 +151,10 @@ TEST(SmallProcedures, TableOfCases)
     EXPECT_TRUE(PathExists(env.path("sub"), 16));
     EXPECT_FALSE(PathExists(env.path("missing"), 16));
     EXPECT_FALSE(PathExists("", 16));
+    EXPECT_TRUE(PathExists(env.path("sub/*.txt"), 0));
+    EXPECT_FALSE(PathExists(env.path("sub/*.dat"), 0));
+    EXPECT_FALSE(PathExists(env.path("s*"), 0)) << "a folder needs attribute 16";
+    EXPECT_TRUE(PathExists(env.path("s*"), 16));
 }
 
 TEST(SmallProcedures, OfflineEditAllowedByEdition)

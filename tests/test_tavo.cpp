@@ -159,3 +159,16 @@ TEST(CloseSideWindows, ClosesAllButMainAndLiveWindows)
     EXPECT_EQ(FindWindow<Tavo>(), &w);
     delete live;
 }
+
+TEST(TavoClose, EndsARunningRecordingFirst)
+{
+    TestEnv env;
+    auto* w = new Tavo();
+    S.RecordingPath = env.path("ARCHIVI/DIR_DATI/FIAT/PUNTO/AB123CD.DAT");
+    S.RecordingIndex = 3;
+    w->close();
+    EXPECT_TRUE(S.MainClosing);
+    EXPECT_TRUE(S.RecordingPath.isEmpty());
+    EXPECT_EQ(S.RecordingIndex, -1);
+    delete w;
+}
