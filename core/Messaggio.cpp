@@ -158,7 +158,10 @@ void Messaggio::prepare(const QString& text, int flags, const QString& title, in
             main = w;
     if (position <= 8) {
         double mw = 0, mh = 0;
-        if (main) {
+        // Before the main window is first shown (a notice during its load)
+        // its size is not yet the maximised one it is about to take: the
+        // screen's working area stands for it then.
+        if (main && main->isVisible()) {
             mw = main->frameGeometry().width();
             mh = main->frameGeometry().height();
         } else if (QScreen* s = screen()) {
@@ -199,7 +202,9 @@ void Messaggio::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
+    // Enter of the main keys or of the keypad (which carries the keypad flag).
+    const Qt::KeyboardModifiers held = event->modifiers() & ~Qt::KeypadModifier;
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && held == Qt::NoModifier) {
         if (auto* b = qobject_cast<QPushButton*>(focusWidget()); b && b->isVisible() && b->isEnabled()) {
             b->click();
             return;

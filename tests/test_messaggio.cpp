@@ -1,12 +1,14 @@
 // The program's message box: button sets, icons, focus, answers, placement.
 #include "core/Messaggio.h"
 #include "core/Shared.h"
+#include "core/Tavo.h"
 #include "core/Widgets.h"
 #include "core/Windows.h"
 #include "support/TestEnv.h"
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -124,6 +126,65 @@ TEST(ShowMessage, ClickYesAndEscapeDoesNothing)
     });
     EXPECT_EQ(ShowMessage("Notice", 48, "WARNING!", 4), 1);
     EXPECT_TRUE(stillOpen);
+}
+
+TEST(ShowMessage, EnterOfTheKeypadPressesTheFocusedButton)
+{
+    TestEnv env;
+    Later([] {
+        auto* box = FindWindow<Messaggio>();
+        QTest::keyClick(box->focusWidget(), Qt::Key_Enter, Qt::KeypadModifier);
+        Pump(20);
+        if (FindWindow<Messaggio>() == box)
+            box->TastoYes->click(); // the key did nothing: end the box with another answer
+    });
+    EXPECT_EQ(ShowMessage("Question?", 36, "WARNING!", 4), 7);
+}
+
+TEST(ShowMessage, PlacedFromTheMainWindowsSizeNotItsPlace)
+{
+    TestEnv env;
+    Tavo main;
+    main.resize(900, 600);
+    main.move(200, 100);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    const QSize mainSize = main.frameGeometry().size();
+    // Position: column (0 left, 1 centre, 2 right) and row (0 top, 1 middle, 2 bottom).
+    for (int position : {0, 1, 2, 3, 4, 5, 6, 7, 8}) {
+        QRect box;
+        Later([&] {
+            auto* b = FindWindow<Messaggio>();
+            box = b->frameGeometry();
+            b->TastoOK->click();
+        });
+        ShowMessage("Notice", 48, "WARNING!", position);
+        SCOPED_TRACE(position);
+        const int col = position % 3, row = position / 3;
+        // The box's outer size counts its title bar and borders, which a
+        // test platform may not draw: allow for them.
+        const int slackX = Tw(90), slackY = Tw(405);
+        const double wantX = col == 0 ? 0 : col == 1 ? mainSize.width() / 2.0 - box.width() / 2.0 : mainSize.width() - box.width();
+        const double wantY = row == 0 ? 0 : row == 1 ? mainSize.height() / 2.0 - box.height() / 2.0 : mainSize.height() - box.height();
+        EXPECT_NEAR(box.x(), wantX, col == 0 ? 0 : slackX);
+        EXPECT_NEAR(box.y(), wantY, row == 0 ? 0 : slackY);
+    }
+}
+
+TEST(ShowMessage, DuringTheMainWindowsLoadCentredOnTheScreen)
+{
+    TestEnv env;
+    Tavo main; // loading: not shown yet, so not yet at its maximised size
+    QRect box;
+    Later([&] {
+        auto* b = FindWindow<Messaggio>();
+        box = b->frameGeometry();
+        b->TastoOK->click();
+    });
+    ShowMessage("Archive damaged", 16, "WARNING!", 4);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_NEAR(box.center().x(), area.width() / 2, Tw(90));
+    EXPECT_NEAR(box.center().y(), area.height() / 2, Tw(405));
 }
 
 TEST(ShowMessage, ClosedWithoutAButtonAnswersTheCautiousChoice)

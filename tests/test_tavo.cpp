@@ -7,6 +7,8 @@
 #include <QAction>
 #include <QDialog>
 #include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -67,6 +69,40 @@ TEST(ApplyMainCaptions, EnglishCaptionsAndTooltips)
     EXPECT_FALSE(w.MenuUtil[9]->isEnabled());
     EXPECT_TRUE(w.MenuDati[3]->isSeparator());
     EXPECT_TRUE(w.MenuPunto[6]->isSeparator());
+}
+
+TEST(ApplyMainCaptions, EnglishMenuTreeItemByItem)
+{
+    TestEnv env("ZED");
+    Tavo w;
+    w.ApplyMainCaptions();
+    struct Row {
+        std::vector<QAction*> Tavo::*array;
+        QStringList captions;
+    };
+    const Row rows[] = {
+        {&Tavo::MainMenu, {"Ac&quisition", "&EEPROM", "&Setting up", "&Parameters", "&Offline", "&Defects",
+                           "&Utilities", "&Configuration", "&Info"}},
+        {&Tavo::MenuDati, {"Storage &start", "Storage &end", "&Clear acquisition file", "-", "&Quit"}},
+        {&Tavo::MenuEEPROM, {"&Save on file", "&Programming", "&Clear EEPROM file", "&Setup"}},
+        {&Tavo::Menuprog, {"&Personalised setting up", "&ORZ setting up"}},
+        {&Tavo::MenuPunto, {"&Lambda control in normal load", "&Cut-off", "&Idle speed", "&Full load", "&Pumping",
+                            "&Out-of-the-revs threshold conditions", "-", "&Control frequency", "&Stoichiometry",
+                            "Self-&adaptativity", "-", "ECU &identification"}},
+        {&Tavo::MenuImp, {"Chan&ging over", "&T.P.S.", "&Lambda emul.", "Tan&k", "-", "St&rategy after cut-off",
+                          "Full load &inhibition"}},
+        {&Tavo::MenuOff, {"&First acquisition", "&Manual settings", "-", "&EEPROM file visualisation"}},
+        {&Tavo::MenuUtil, {"&Save EEPROM", "&Reset EEPROM", "Save &ACQUISITIONS", "Rese&t ACQUISITIONS",
+                           "Save records t&otally", "Reset records tota&lly", "-", "&Consultation of diagrams", "-",
+                           "&Diagram updating"}},
+        {&Tavo::MenuConf, {"&Language", "&Serial", "Computer &type"}},
+    };
+    for (const Row& r : rows) {
+        QStringList got;
+        for (QAction* a : w.*r.array)
+            got << a->text();
+        EXPECT_EQ(got.join(" | ").toStdString(), r.captions.join(" | ").toStdString());
+    }
 }
 
 TEST(ApplyMainCaptions, EveryLanguageCaptionsEveryItem)
@@ -136,6 +172,56 @@ TEST(EnableMainControls, RecordingStateAndQuitButton)
     EXPECT_FALSE(w.MenuDati[0]->isEnabled());
     EXPECT_TRUE(w.Button("Chiudi_File")->Action->isEnabled());
     EXPECT_TRUE(w.MenuDati[1]->isEnabled());
+}
+
+TEST(MenuShortcuts, OnlyItemsThatCanBeChosenFire)
+{
+    struct Case {
+        const char* edition;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        std::vector<QAction*> Tavo::*array;
+        int index;
+        bool fires; // with the menu titles enabled; never while they are disabled
+    };
+    const Case cases[] = {
+        {"", Qt::Key_F1, Qt::NoModifier, &Tavo::MenuPunto, 0, true},
+        {"", Qt::Key_F6, Qt::NoModifier, &Tavo::MenuPunto, 5, true},
+        {"", Qt::Key_F7, Qt::NoModifier, &Tavo::MenuPunto, 7, false},
+        {"OEM", Qt::Key_F9, Qt::NoModifier, &Tavo::MenuPunto, 9, false},
+        {"ZED", Qt::Key_F7, Qt::NoModifier, &Tavo::MenuPunto, 7, true},
+        {"", Qt::Key_F12, Qt::NoModifier, &Tavo::MenuPunto, 11, true},
+        {"NOLT", Qt::Key_F1, Qt::NoModifier, &Tavo::MenuPunto, 0, false},
+        {"NOLT", Qt::Key_F12, Qt::NoModifier, &Tavo::MenuPunto, 11, false},
+        {"", Qt::Key_F12, Qt::ShiftModifier, &Tavo::MenuEEPROM, 0, true},
+        {"NOLT", Qt::Key_F1, Qt::ShiftModifier, &Tavo::Menuprog, 0, true},
+        {"", Qt::Key_F2, Qt::ShiftModifier, &Tavo::Menuprog, 1, true},
+    };
+    for (const Case& c : cases) {
+        TestEnv env(c.edition);
+        Tavo w;
+        w.ApplyMainCaptions();
+        w.show();
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        QAction* item = (w.*c.array)[c.index];
+        item->disconnect(&w); // count the choice without opening a window
+        QSignalSpy chosen(item, &QAction::triggered);
+        SCOPED_TRACE(QString("%1 %2 %3").arg(c.edition).arg(QKeySequence(c.key | c.modifiers).toString()).arg(c.index).toStdString());
+
+        QTest::keyClick(&w, c.key, c.modifiers);
+        EXPECT_EQ(chosen.count(), c.fires ? 1 : 0);
+
+        // While a self-calibration procedure runs the titles are disabled,
+        // and nothing below them can be chosen.
+        EnableMainControls(false);
+        QTest::keyClick(&w, c.key, c.modifiers);
+        EXPECT_EQ(chosen.count(), c.fires ? 1 : 0);
+
+        EnableMainControls(true);
+        QTest::keyClick(&w, c.key, c.modifiers);
+        EXPECT_EQ(chosen.count(), c.fires ? 2 : 0);
+    }
 }
 
 TEST(CloseSideWindows, ClosesAllButMainAndLiveWindows)
