@@ -40,15 +40,6 @@ QByteArray F(const QByteArray& body)
     return "\x02" + body + "\x03";
 }
 
-bool WaitFor(const std::function<bool()>& done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        Pump(5);
-    return done();
-}
-
 // Answers the next message box of the program with OK, keeping its text.
 void AnswerNextBox(QString* text)
 {

@@ -40,15 +40,6 @@ QString R8(const QString& t)
     return (QString(8, ' ') + t).right(8);
 }
 
-bool WaitFor(const std::function<bool()>& done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        Pump(5);
-    return done();
-}
-
 // The program with its main window; frames on the line go to `sent`, and
 // replies are answered from `memory` by hand.
 class Readout : public ::testing::Test {
