@@ -281,9 +281,14 @@ void Tavo::ApplyMainCaptions()
     }
 
     int id = 112;
+    // Separators take their id too ("-") but show no text: a separator with
+    // a text would be drawn as a labelled section.
     auto caption_items = [&id](std::vector<QAction*>& items) {
-        for (QAction* a : items)
-            a->setText(Txt(id++));
+        for (QAction* a : items) {
+            const QString text = Txt(id++);
+            if (!a->isSeparator())
+                a->setText(text);
+        }
     };
     caption_items(MenuDati);
     caption_items(MenuEEPROM);

@@ -357,7 +357,9 @@ bool Ident::windowKey(QKeyEvent* event)
 bool Ident::boxKey(int index, QKeyEvent* event)
 {
     const int key = event->key();
-    if (key == Qt::Key_Backspace)
+    // Backspace edits; Tab moves on and Delete edits too: keys that carry
+    // no character of the code.
+    if (key == Qt::Key_Backspace || key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_Delete)
         return false;
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
         if (index < 4)

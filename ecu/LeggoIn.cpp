@@ -63,6 +63,11 @@ LeggoIn::LeggoIn(QWidget* parent) : QDialog(parent)
 
 LeggoIn::~LeggoIn()
 {
+    // A window unloaded when a new readout started is deleted later: the
+    // new readout's window keeps the main window disabled.
+    for (QWidget* w : OpenWindows())
+        if (w != this && qobject_cast<LeggoIn*>(w))
+            return;
     enableMainWindow(true);
 }
 
@@ -74,8 +79,12 @@ void LeggoIn::Esci_Click()
 
 void LeggoIn::closeEvent(QCloseEvent* event)
 {
-    // Only the OK button closes the window while it runs (no close box);
-    // a close from outside is an unload.
+    // No close box: while the readout runs the window stays and the main
+    // window stays disabled; afterwards a close from outside is an unload.
+    if (S.PendingCommand == PendInitialRead) {
+        event->ignore();
+        return;
+    }
     enableMainWindow(true);
     event->accept();
     UnloadWindow(this);

@@ -24,15 +24,6 @@ using ecusim::EcuSim;
 
 namespace {
 
-bool WaitFor(const std::function<bool()>& done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        Pump(5);
-    return done();
-}
-
 // The commands the ECU logs, one a line.
 std::string expectedLog(const char* letter, const std::vector<int>& addresses, const QString& data = {})
 {

@@ -40,15 +40,6 @@ QByteArray F(const QByteArray& body)
     return "\x02" + body + "\x03";
 }
 
-bool WaitFor(const std::function<bool()>& done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        Pump(5);
-    return done();
-}
-
 // Answers the next message box of the program with OK, keeping its text.
 void AnswerNextBox(QString* text)
 {
@@ -264,6 +255,31 @@ TEST_F(IdentTest, BoxesTakeOnlyTheirCharacters)
     Pump(10);
     EXPECT_EQ(QApplication::focusWidget(), w->Salva);
     EXPECT_TRUE(sent.size() == 9u); // Enter never saved
+}
+
+// Tab and Delete carry no character of the code: they keep their usual work.
+TEST_F(IdentTest, TabAndDeleteWorkInTheBoxes)
+{
+    Ident* w = open(2);
+    answerReads();
+    w->show();
+    QApplication::setActiveWindow(w);
+    auto& box = w->DatiCentr;
+    box[2]->setFocus();
+    Pump(10);
+    box[2]->setText("ABC");
+    box[2]->setCursorPosition(0);
+    // Delete as X11 sends it, with the DEL character as its text.
+    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier, QString(QChar(0x7F)));
+    QApplication::sendEvent(box[2], &del);
+    EXPECT_EQ(box[2]->text(), "BC");
+    QTest::keyClick(box[2], Qt::Key_Tab);
+    Pump(10);
+    EXPECT_EQ(QApplication::focusWidget(), box[3]);
+    EXPECT_EQ(box[2]->text(), "BC ");
+    QTest::keyClick(box[3], Qt::Key_Backtab, Qt::ShiftModifier);
+    Pump(10);
+    EXPECT_EQ(QApplication::focusWidget(), box[2]);
 }
 
 TEST_F(IdentTest, SaveChecksTheCodeBeforeSending)

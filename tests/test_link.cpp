@@ -24,15 +24,6 @@ namespace {
 const QByteArray STX("\x02"), ETX("\x03");
 QByteArray F(const QByteArray& body) { return STX + body + ETX; }
 
-bool WaitFor(const std::function<bool()>& done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        Pump(5);
-    return done();
-}
-
 // Stands in for the subsystems behind the cutter, doing only what the link
 // relies on: a live frame restarts the data time-out (outside a command) and
 // an EEPROM reply of the pending fault read ends it.

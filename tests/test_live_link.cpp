@@ -23,15 +23,6 @@ using ecusim::EcuSim;
 
 namespace {
 
-bool WaitFor(const std::function<bool()>& done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        Pump(5);
-    return done();
-}
-
 QString Right(const QString& text, int n)
 {
     return (QString(n, ' ') + text).right(n);

@@ -40,15 +40,6 @@ QString R8(const QString& t)
     return (QString(8, ' ') + t).right(8);
 }
 
-bool WaitFor(const std::function<bool()>& done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        Pump(5);
-    return done();
-}
-
 // The program with its main window; frames on the line go to `sent`, and
 // replies are answered from `memory` by hand.
 class Readout : public ::testing::Test {
@@ -123,6 +114,9 @@ TEST_F(Readout, ThirtyTwoBlocksIntoTheImageThenTheEcuIsIdentified)
     EXPECT_FALSE(main->isEnabled());
     EXPECT_EQ(w->Segnalazione->text(), "EEPROM initial readout in progress... (addr. 0)");
     EXPECT_TRUE(BusyCursorShown());
+    // No way out of the window while the blocks come.
+    EXPECT_FALSE(w->close());
+    EXPECT_FALSE(main->isEnabled());
     answer();
 
     ASSERT_EQ(sent.size(), 32u);
@@ -243,6 +237,26 @@ TEST_F(Readout, NoReplyInterruptsItUntilTheLinkIsLost)
     OnLiveFrame(f);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(S.PendingCommand, PendInitialRead);
+}
+
+// A readout cut short by a self-calibration procedure leaves its window
+// open; the procedure's end starts a new readout in the same turn, and the
+// old window going away must not give the main window back meanwhile.
+TEST_F(Readout, NewReadoutKeepsTheMainWindowDisabledWhenTheOldWindowGoes)
+{
+    start();
+    answer(3);
+    S.SpecialMode = 1;
+    OnCommandTimeout(); // during the procedure: no text, the window stays
+    ASSERT_NE(FindWindow<LeggoIn>(), nullptr);
+    QByteArray f = LiveFrame();
+    OnLiveFrame(f);     // the procedure is over: read again
+    EXPECT_EQ(S.PendingCommand, PendInitialRead);
+    Pump(20);
+    EXPECT_NE(FindWindow<LeggoIn>(), nullptr);
+    EXPECT_FALSE(main->isEnabled());
+    answer();
+    EXPECT_TRUE(main->isEnabled());
 }
 
 // ---------------------------------------------------------------- simulated ECU

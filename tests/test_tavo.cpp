@@ -69,6 +69,7 @@ TEST(ApplyMainCaptions, EnglishCaptionsAndTooltips)
     EXPECT_FALSE(w.MenuUtil[9]->isEnabled());
     EXPECT_TRUE(w.MenuDati[3]->isSeparator());
     EXPECT_TRUE(w.MenuPunto[6]->isSeparator());
+    EXPECT_TRUE(w.MenuPunto[10]->text().isEmpty()) << "a separator shows no label";
 }
 
 TEST(ApplyMainCaptions, EnglishMenuTreeItemByItem)

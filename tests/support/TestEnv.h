@@ -26,3 +26,7 @@ void Later(std::function<void()> action, int delayMs = 0);
 
 // Process pending events for about `ms` milliseconds.
 void Pump(int ms);
+
+// Run the event loop until `done` holds or `ms` milliseconds have passed;
+// the last answer of `done`.
+bool WaitFor(const std::function<bool()>& done, int ms);

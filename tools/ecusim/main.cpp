@@ -88,7 +88,7 @@ int main(int argc, char** argv)
     p.addOption({"link", "Where to link the terminal (e.g. <folder>/COM1).", "path"});
     p.addOption({"eeprom", "EEPROM hex image file (built-in image otherwise).", "file"});
     p.addOption({"ram", "RAM hex image file (built-in image otherwise).", "file"});
-    p.addOption({"rate", "Live frame period in milliseconds, 0 for none (default 100).", "ms", "100"});
+    p.addOption({"rate", "Live frame period in milliseconds, 0 for none (default 250).", "ms", "250"});
     p.addOption({"log", "Append the commands received to this file.", "file"});
     p.addOption({"fault", "Fault from the start: noreply, refuse, short, garbled, late, noise, nolive; "
                           "NAME:TIMES for the next TIMES commands.", "name"});
