@@ -101,7 +101,7 @@ TEST(ApplyMainCaptions, EnglishMenuTreeItemByItem)
     for (const Row& r : rows) {
         QStringList got;
         for (QAction* a : w.*r.array)
-            got << a->text();
+            got << (a->isSeparator() ? QString("-") : a->text());
         EXPECT_EQ(got.join(" | ").toStdString(), r.captions.join(" | ").toStdString());
     }
 }
