@@ -1,5 +1,6 @@
 // Start-up: product settings, edition, INI defaults, resources, instance lock.
 #include "core/Shared.h"
+#include "ecusim/EcuSim.h"
 #include "platform/ProfileFile.h"
 #include "platform/Resources.h"
 #include "platform/System.h"
@@ -199,6 +200,11 @@ TEST(StartProgram, RunsFromAnEmptyFolderWithItsResourcesInside)
     TestEnv env;
     const QString copy = env.path("tavo");
     ASSERT_TRUE(QFile::copy(TAVO_PROGRAM_PATH, copy));
+    // A port that opens, so that no serial-port notice holds the load up on
+    // a machine without a first serial port.
+    ecusim::EcuSim sim;
+    sim.setLiveRate(0);
+    ASSERT_TRUE(sim.open(env.path("COM1")));
     QProcess p;
     auto e = QProcessEnvironment::systemEnvironment();
     e.insert("QT_QPA_PLATFORM", "offscreen");
