@@ -19,8 +19,6 @@
 #include <QScreen>
 
 namespace {
-const QString kIni = QStringLiteral("CONFIG.INI");
-const QString kSection = QStringLiteral("SERIALE");
 
 // Position of the parity in force in the list: 1 even, 2 odd, 0 otherwise.
 int ParityInForce()
@@ -162,7 +160,7 @@ int ConfSer::SaveSerialSettings()
         {"BIT_STOP", picked(BitStop, QString::number(S.SerialStopBits))},
     };
     for (const auto& [key, value] : keys) {
-        if (!WriteProfile(kSection, key, value, kIni)) {
+        if (!WriteProfile(SerialConfigSection, key, value, SerialConfigFile)) {
             // The settings in force and the open port stay as they were.
             Beep();
             S.MsgText = Txt(485);

@@ -189,7 +189,6 @@ void Messaggio::prepare(const QString& text, int flags, const QString& title, in
 
 void Messaggio::answerWith(int answer)
 {
-    answer_ = answer;
     S.DialogResult = answer;
     emit answered(answer);
     UnloadWindow(this);

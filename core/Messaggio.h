@@ -22,9 +22,6 @@ public:
     QPushButton* TastoYes;
     QPushButton* TastoNo;
 
-    // The answer of the button that closed the box, 0 when none did.
-    int answer() const { return answer_; }
-
     // Fill and place the box as ShowMessage does, without showing it.
     void prepare(const QString& text, int flags, const QString& title, int position);
 
@@ -37,7 +34,6 @@ protected:
 
 private:
     void answerWith(int answer);
-    int answer_ = 0;
     int designHeight_ = 1815;
 };
 

@@ -7,8 +7,6 @@
 #include "platform/System.h"
 
 namespace {
-const QString kIni = QStringLiteral("CONFIG.INI");
-const QString kSection = QStringLiteral("SERIALE");
 
 // A whole number from a text as the settings hold it; a value that is empty,
 // not a number or beyond a small integer falls back to the default.
@@ -35,23 +33,23 @@ CommControl& Telefono()
 
 void EnsureSerialConfig()
 {
-    if (!PathExists(ProfilePath(kIni), 0)) {
-        WriteProfile(kSection, "COM", "COM1", kIni);
-        WriteProfile(kSection, "BAUD_RATE", "38400", kIni);
-        WriteProfile(kSection, "PARITA", "Nessuna", kIni);
-        WriteProfile(kSection, "BIT_DATI", "8", kIni);
-        WriteProfile(kSection, "BIT_STOP", "1", kIni);
+    if (!PathExists(ProfilePath(SerialConfigFile), 0)) {
+        WriteProfile(SerialConfigSection, "COM", "COM1", SerialConfigFile);
+        WriteProfile(SerialConfigSection, "BAUD_RATE", "38400", SerialConfigFile);
+        WriteProfile(SerialConfigSection, "PARITA", "Nessuna", SerialConfigFile);
+        WriteProfile(SerialConfigSection, "BIT_DATI", "8", SerialConfigFile);
+        WriteProfile(SerialConfigSection, "BIT_STOP", "1", SerialConfigFile);
     }
     LoadSerialSettings();
 }
 
 void LoadSerialSettings()
 {
-    S.SerialPort = vb::FixedLength(ReadProfile(kSection, "COM", "COM1", kIni), 4);
-    S.SerialBaud = vb::FixedLength(ReadProfile(kSection, "BAUD_RATE", "19200", kIni), 5);
-    S.SerialParity = vb::FixedLength(ReadProfile(kSection, "PARITA", "N", kIni), 7);
-    S.SerialDataBits = WholeNumber(ReadProfile(kSection, "BIT_DATI", "8", kIni), 8);
-    S.SerialStopBits = WholeNumber(ReadProfile(kSection, "BIT_STOP", "1", kIni), 1);
+    S.SerialPort = vb::FixedLength(ReadProfile(SerialConfigSection, "COM", "COM1", SerialConfigFile), 4);
+    S.SerialBaud = vb::FixedLength(ReadProfile(SerialConfigSection, "BAUD_RATE", "19200", SerialConfigFile), 5);
+    S.SerialParity = vb::FixedLength(ReadProfile(SerialConfigSection, "PARITA", "N", SerialConfigFile), 7);
+    S.SerialDataBits = WholeNumber(ReadProfile(SerialConfigSection, "BIT_DATI", "8", SerialConfigFile), 8);
+    S.SerialStopBits = WholeNumber(ReadProfile(SerialConfigSection, "BIT_STOP", "1", SerialConfigFile), 1);
 }
 
 QString SerialSettingsText()

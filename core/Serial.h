@@ -10,6 +10,10 @@ class CommControl;
 // arrives to RxBuffer.
 CommControl& Telefono();
 
+// The serial settings file and its one section.
+inline constexpr char SerialConfigFile[] = "CONFIG.INI";
+inline constexpr char SerialConfigSection[] = "SERIALE";
+
 void EnsureSerialConfig();   // writes CONFIG.INI with defaults when missing, then reads it
 void LoadSerialSettings();   // reads CONFIG.INI into the shared serial settings
 

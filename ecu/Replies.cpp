@@ -176,7 +176,7 @@ bool QueueStep()
 
 void SendStep(const QByteArray& frame)
 {
-    Timers().TimeOutComandi.setInterval(5000);
+    Timers().TimeOutComandi.setInterval(kCommandTimeoutMs);
     PutOnLine(frame);
     Timers().TimeOutComandi.setEnabled(true);
 }
