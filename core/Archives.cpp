@@ -63,6 +63,87 @@ QString asideName(const QString& basePath)
     return {};
 }
 
+// The card tables of both archives: a salvage keeps whichever it finds.
+std::vector<dao::TableDef> cardTables()
+{
+    return {VehicleCardTable("EEPROM"), VehicleCardTable("DATI")};
+}
+
+bool isIndexKey(const dao::TableDef& def, const QString& field)
+{
+    for (const dao::IndexDef& index : def.Indexes)
+        if (index.Fields.contains(field, Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+// Bring the card table of an open archive up to date. A missing column that
+// no index needs (TIPOEE of the older layout, or any other) is added, the
+// rows already there holding Null in it; a table that lacks an index column
+// has lost that index with it and counts as damaged.
+dao::Error completeCardTable(dao::Database& db, const QString& table, bool repaired)
+{
+    using dao::Error;
+    if (!db.HasTable(table)) {
+        // After a repair that read nothing of the table, the archive starts
+        // again empty (the damaged file stays aside). A database holding
+        // neither card table is one whose creation was cut short (by an
+        // older version, which made the file before its table): left so, it
+        // would stay unusable at every start.
+        if (repaired || (!db.HasTable("EEPROM") && !db.HasTable("DATI")))
+            return db.CreateTable(VehicleCardTable(table));
+        return Error::NoTable;
+    }
+    QStringList present;
+    {
+        dao::Recordset rs;
+        if (const Error e = rs.Open(db, table); e != Error::None)
+            return e;
+        present = rs.FieldNames();
+    }
+    const dao::TableDef card = VehicleCardTable(table);
+    for (const dao::FieldDef& field : card.Fields) {
+        if (present.contains(field.Name, Qt::CaseInsensitive))
+            continue;
+        if (isIndexKey(card, field.Name))
+            return Error::Damaged;
+        const Error e = db.AddField(table, field);
+        if (e != Error::None && e != Error::ColumnExists)
+            return e;
+    }
+    return Error::None;
+}
+
+// Compact {basePath}.MDB, or salvage it when it is damaged (or `salvage` is
+// set): the salvaged rows go into a new file and the original, with its
+// rollback journal, is set aside untouched.
+bool repairArchive(const QString& basePath, bool salvage)
+{
+    const QString mdb = basePath + ".MDB";
+    const QString rep = basePath + ".REP";
+    // A .REP (and its journal) left by an earlier run is stale.
+    if (!dao::RemoveDatabaseFile(rep))
+        return false;
+    bool damaged = salvage;
+    const dao::Error e = salvage ? dao::SalvageDatabase(mdb, rep, cardTables())
+                                 : dao::CompactDatabase(mdb, rep, cardTables(), &damaged);
+    if (e != dao::Error::None)
+        return false;
+    if (!damaged)
+        return dao::MoveDatabaseFile(rep, mdb, true);
+
+    const QString aside = asideName(basePath);
+    if (aside.isEmpty() || !dao::MoveDatabaseFile(mdb, aside, false)) {
+        dao::RemoveDatabaseFile(rep);
+        return false;
+    }
+    if (!dao::MoveDatabaseFile(rep, mdb, false)) {
+        dao::MoveDatabaseFile(aside, mdb, false);
+        return false;
+    }
+    return true;
+}
+
 bool ensureArchive(const QString& folderArg, const QString& fileName, const QString& table, dao::Database& db)
 {
     using dao::Error;
@@ -70,47 +151,41 @@ bool ensureArchive(const QString& folderArg, const QString& fileName, const QStr
     folder.replace('\\', '/');
     const QString dir = folder + "/ARCHIVI";
     const QString path = dir + "/" + fileName;
+    const QString basePath = path.left(path.size() - 4);
 
     if (!PathExists(dir, 16) && !QDir().mkdir(dir))
         return false;
 
-    Error e = db.CreateDatabase(path);
-    if (e == Error::None) {
-        e = db.CreateTable(VehicleCardTable(table));
-        if (e != Error::None && e != Error::TableExists)
-            return false;
-        db.Close();
-    } else if (e != Error::DatabaseExists) {
+    // An empty file is all that a creation cut short by an older version
+    // left: it holds nothing to keep, and is made again.
+    const QFileInfo existing(path);
+    if (existing.isFile() && !existing.isSymLink() && existing.size() == 0 && !dao::RemoveDatabaseFile(path))
         return false;
-    }
+    Error e = dao::CreateDatabaseFile(path, {VehicleCardTable(table)});
+    if (e != Error::None && e != Error::DatabaseExists)
+        return false;
 
     // A damaged file is repaired once; if it is still refused, or cannot be
-    // repaired, the archive stays unusable for this run.
+    // repaired, the archive stays unusable for this run. The check only
+    // reads, so that a damaged file is set aside exactly as it was.
     bool repaired = false;
     for (;;) {
-        e = db.OpenDatabase(path);
+        e = dao::CheckDatabaseFile(path);
         if (e == Error::None)
-            e = db.CheckIntegrity();
+            e = db.OpenDatabase(path);
+        const bool opened = e == Error::None;
+        if (opened)
+            e = completeCardTable(db, table, repaired);
         if (e != Error::Damaged)
             break;
         db.Close();
-        if (repaired || !CompactArchive(path.left(path.size() - 4))) {
+        if (repaired || !repairArchive(basePath, opened)) {
             reportUnusable(folder, path);
             return false;
         }
         repaired = true;
     }
-    if (e != Error::None)
-        return false;
-
-    e = db.AddField(table, {"TIPOEE", dao::FieldType::Text, 1});
-    // After a repair that read nothing of the table, the archive starts again
-    // empty (the damaged file stays aside). A database holding neither card
-    // table is one whose creation was cut short (the file is made before its
-    // table): left so, it would stay unusable at every start.
-    if (e == Error::NoTable && (repaired || (!db.HasTable("EEPROM") && !db.HasTable("DATI"))))
-        e = db.CreateTable(VehicleCardTable(table));
-    if (e != Error::None && e != Error::ColumnExists) {
+    if (e != Error::None) {
         if (repaired)
             reportUnusable(folder, path);
         return false;
@@ -136,27 +211,7 @@ bool EnsureDataArchive(const QString& folder, const QString& fileName)
 
 bool CompactArchive(const QString& basePath)
 {
-    const QString mdb = basePath + ".MDB";
-    const QString rep = basePath + ".REP";
-    if (PathExists(rep, 0) && !dao::RemoveDatabaseFile(rep))
-        return false;
-    bool damaged = false;
-    if (dao::CompactDatabase(mdb, rep, {VehicleCardTable("EEPROM"), VehicleCardTable("DATI")}, &damaged)
-        != dao::Error::None)
-        return false;
-    if (!damaged)
-        return dao::MoveDatabaseFile(rep, mdb, true);
-
-    const QString aside = asideName(basePath);
-    if (aside.isEmpty() || !dao::MoveDatabaseFile(mdb, aside, false)) {
-        dao::RemoveDatabaseFile(rep);
-        return false;
-    }
-    if (!dao::MoveDatabaseFile(rep, mdb, false)) {
-        dao::MoveDatabaseFile(aside, mdb, false);
-        return false;
-    }
-    return true;
+    return repairArchive(basePath, false);
 }
 
 void CloseArchives()

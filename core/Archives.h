@@ -11,18 +11,21 @@
 dao::TableDef VehicleCardTable(const QString& tableName);
 
 // Make sure that {folder}/ARCHIVI/{fileName} exists with its table, fields
-// and indexes: create it when missing, add TIPOEE to a database of the older
-// layout, repair a damaged one (once). Failures are silent for the caller,
-// which goes on either way; the result only tells whether the database is
-// ready. A damaged archive of the program's own folder that cannot be
-// repaired is reported once in the run. The handle (ArchiveDb or DataDb) is
-// closed on return.
+// and indexes: create it when missing (whole, under a temporary name renamed
+// into place), add to an existing table the columns the program can add
+// (TIPOEE of the older layout), repair a damaged one (once). A table that
+// lacks a column of its indexes counts as damaged. Failures are silent for
+// the caller, which goes on either way; the result only tells whether the
+// database is ready. A damaged archive of the program's own folder that
+// cannot be repaired is reported once in the run. The handle (ArchiveDb or
+// DataDb) is closed on return.
 bool EnsureEepromArchive(const QString& folder, const QString& fileName);
 bool EnsureDataArchive(const QString& folder, const QString& fileName);
 
 // Repair and compact {basePath}.MDB in place: a sound file is compacted, a
-// damaged one is salvaged (every row that can still be read) and kept aside
-// as {basePath}.BAD (or .BAD2, .BAD3, ...). The new file is built as
+// damaged one is salvaged (every row that can still be read) and the
+// original, with its rollback journal, is kept aside byte for byte as
+// {basePath}.BAD (or .BAD2, .BAD3, ...). The new file is built as
 // {basePath}.REP and renamed into place only when complete. False when it
 // could not be done; the original is then left where it was.
 bool CompactArchive(const QString& basePath);

@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QUrl>
 
 #include <sqlite3.h>
 
@@ -14,6 +16,26 @@
 namespace dao {
 
 // ---------------------------------------------------------------- internals
+
+namespace {
+
+// Close a connection whose statements are all finalized. A statement still
+// open would keep the connection, its file descriptor and its lock alive
+// behind the caller's back (sqlite3_close refuses then): that is a fault of
+// this layer, and the connection is still released as soon as that statement
+// goes.
+void closeHandle(sqlite3* db)
+{
+    if (!db)
+        return;
+    const int rc = sqlite3_close(db);
+    if (rc != SQLITE_OK) {
+        qWarning("dao: database closed with statements still open (%d)", rc);
+        sqlite3_close_v2(db);
+    }
+}
+
+} // namespace
 
 struct Connection {
     sqlite3* db = nullptr;
@@ -86,8 +108,7 @@ void Connection::close()
         if (auto st = w.lock(); st && st->conn.get() == this)
             st->clearRow();
     recordsets.clear();
-    if (db)
-        sqlite3_close(db);
+    closeHandle(db);
     db = nullptr;
 }
 
@@ -348,7 +369,7 @@ Error Database::openFile(const QString& path, bool create)
         const QString msg = errorText(db);
         if (db) {
             sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-            sqlite3_close(db);
+            closeHandle(db);
         }
         if (create)
             QFile::remove(path);
@@ -1046,16 +1067,61 @@ Error Recordset::Delete()
 
 // ---------------------------------------------------------------- files
 
-Error CheckDatabaseFile(const QString& path)
+namespace {
+
+// First answer of the integrity check on an open connection; `rc` gets the
+// engine's code of a failure to run it.
+Error integrityOf(sqlite3* db, int* rc)
 {
-    Database db;
-    const Error e = db.OpenDatabase(path);
-    if (e != Error::None)
-        return e;
-    return db.CheckIntegrity();
+    // Reading the schema first tells a locked or unreadable file apart from
+    // a damaged one.
+    *rc = execSql(db, "SELECT count(*) FROM sqlite_master");
+    if (*rc != SQLITE_OK)
+        return mapCode(*rc);
+    Stmt st(db, "PRAGMA integrity_check");
+    *rc = st.ok() ? st.step() : st.rc();
+    if (*rc == SQLITE_ROW) {
+        *rc = SQLITE_OK;
+        return columnValue(st.get(), 0).toString() == "ok" ? Error::None : Error::Damaged;
+    }
+    const Error e = mapCode(*rc);
+    return e == Error::InUse ? e : Error::Damaged;
 }
 
-namespace {
+// A file with a hot rollback journal (a writer that was stopped half-way)
+// can only be judged once the journal has been played back, which writes.
+// That is done on a copy of the pair, so that the original stays as it is
+// until it is known to be sound.
+Error checkRolledBackCopy(const QString& path)
+{
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return Error::Failed;
+    const QString copy = dir.filePath("check.db");
+    const auto writable = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    for (const QString& suffix : {QString(), QString("-journal")}) {
+        if (!QFile::copy(path + suffix, copy + suffix) || !QFile::setPermissions(copy + suffix, writable))
+            return Error::Failed;
+    }
+    Database db;
+    Error e = db.OpenDatabase(copy);
+    if (e == Error::None)
+        e = db.CheckIntegrity();
+    return e == Error::None || e == Error::Damaged ? e : Error::Damaged;
+}
+
+// A connection that only reads the file as it lies on disk: no lock, no
+// journal played back, nothing ever written. Null when it cannot be opened.
+sqlite3* openAsItIs(const QString& path)
+{
+    const QByteArray uri = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded() + "?immutable=1";
+    sqlite3* raw = nullptr;
+    if (sqlite3_open_v2(uri.constData(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) != SQLITE_OK) {
+        closeHandle(raw);
+        return nullptr;
+    }
+    return raw;
+}
 
 // Copy the readable rows of one table from `src` into the same table of
 // `dst` (already created). Reads forward until the first unreadable row,
@@ -1109,6 +1175,73 @@ void salvageRows(sqlite3* src, sqlite3* dst, const QString& srcTable, const Tabl
 
 } // namespace
 
+// Checked on a read-only connection: the file is never written, so that a
+// damaged one can be set aside exactly as it was.
+Error CheckDatabaseFile(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return Error::NoDatabase;
+    if (!info.isFile())
+        return Error::Failed;
+    // Every database this layer makes has at least its header page; an
+    // empty file is what an interrupted creation leaves behind.
+    if (info.size() == 0)
+        return Error::Damaged;
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    Error e = mapCode(rc);
+    if (rc == SQLITE_OK) {
+        sqlite3_extended_result_codes(db, 1);
+        e = integrityOf(db, &rc);
+    }
+    closeHandle(db);
+    if (rc == SQLITE_READONLY_ROLLBACK)
+        return checkRolledBackCopy(path);
+    return e;
+}
+
+Error SalvageDatabase(const QString& source, const QString& dest, const std::vector<TableDef>& tables)
+{
+    if (QFileInfo::exists(dest))
+        return Error::Failed;
+    sqlite3* raw = openAsItIs(source);
+    // With writable_schema the engine also reads a file shorter than its
+    // header says (nothing is written: the connection is read-only).
+    if (raw)
+        execSql(raw, "PRAGMA writable_schema = ON");
+    Database out;
+    Error e = out.CreateDatabase(dest);
+    if (e != Error::None) {
+        closeHandle(raw);
+        return e;
+    }
+    int rc = SQLITE_OK;
+    for (const TableDef& def : tables) {
+        if (!raw || rc != SQLITE_OK)
+            break;
+        const auto name = findTable(raw, def.Name);
+        if (!name)
+            continue;
+        if (out.CreateTable(def) != Error::None) {
+            rc = SQLITE_ERROR;
+            break;
+        }
+        rc = execSql(out.conn_->db, "BEGIN");
+        if (rc == SQLITE_OK) {
+            salvageRows(raw, out.conn_->db, *name, def);
+            rc = execSql(out.conn_->db, "COMMIT");
+        }
+    }
+    out.Close();
+    closeHandle(raw);
+    if (rc != SQLITE_OK || CheckDatabaseFile(dest) != Error::None) {
+        RemoveDatabaseFile(dest);
+        return Error::Failed;
+    }
+    return Error::None;
+}
+
 Error CompactDatabase(const QString& source, const QString& dest, const std::vector<TableDef>& salvage,
                       bool* damaged)
 {
@@ -1117,77 +1250,62 @@ Error CompactDatabase(const QString& source, const QString& dest, const std::vec
     if (QFileInfo::exists(dest))
         return Error::Failed;
 
+    Error e = CheckDatabaseFile(source);
     Database src;
-    Error e = src.OpenDatabase(source);
-    if (e != Error::None && e != Error::Damaged)
+    if (e == Error::None)
+        e = src.OpenDatabase(source); // a hot journal is played back here, as at any opening
+    if (e == Error::Damaged) {
+        src.Close();
+        e = SalvageDatabase(source, dest, salvage);
+        if (e == Error::None && damaged)
+            *damaged = true;
         return e;
-    const bool sound = e == Error::None && src.CheckIntegrity() == Error::None;
+    }
+    if (e != Error::None)
+        return e;
 
-    if (sound) {
-        Stmt v(src.conn_ ? src.conn_->db : nullptr, "VACUUM INTO ?");
-        bool ok = v.ok();
-        if (ok) {
+    bool ok = false;
+    {
+        // Finalized before the connection closes: an open statement would
+        // keep the source locked for the rest of the run.
+        Stmt v(src.conn_->db, "VACUUM INTO ?");
+        if (v.ok()) {
             bindValue(v.get(), 1, dest);
             ok = v.step() == SQLITE_DONE;
         }
-        src.Close();
-        if (!ok) {
-            RemoveDatabaseFile(dest);
-            return Error::Failed;
-        }
-    } else {
-        // Read what can still be read; a file that is not a database at
-        // all leaves a new, empty one.
-        // A reading connection of its own; with writable_schema the engine
-        // also reads a file shorter than its header says (nothing is written).
-        src.Close();
-        sqlite3* raw = nullptr;
-        if (sqlite3_open_v2(source.toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr)
-            == SQLITE_OK) {
-            execSql(raw, "PRAGMA writable_schema = ON");
-        } else {
-            sqlite3_close(raw);
-            raw = nullptr;
-        }
-        Database out;
-        e = out.CreateDatabase(dest);
-        if (e != Error::None) {
-            if (raw)
-                sqlite3_close(raw);
-            return e;
-        }
-        int rc = SQLITE_OK;
-        for (const TableDef& def : salvage) {
-            if (!raw || rc != SQLITE_OK)
-                break;
-            const auto name = findTable(raw, def.Name);
-            if (!name)
-                continue;
-            if (out.CreateTable(def) != Error::None) {
-                rc = SQLITE_ERROR;
-                break;
-            }
-            rc = execSql(out.conn_->db, "BEGIN");
-            if (rc == SQLITE_OK) {
-                salvageRows(raw, out.conn_->db, *name, def);
-                rc = execSql(out.conn_->db, "COMMIT");
-            }
-        }
-        out.Close();
-        if (raw)
-            sqlite3_close(raw);
-        if (rc != SQLITE_OK) {
-            RemoveDatabaseFile(dest);
-            return Error::Failed;
-        }
     }
-    if (CheckDatabaseFile(dest) != Error::None) {
+    src.Close();
+    if (!ok || CheckDatabaseFile(dest) != Error::None) {
         RemoveDatabaseFile(dest);
         return Error::Failed;
     }
-    if (damaged)
-        *damaged = !sound;
     return Error::None;
+}
+
+Error CreateDatabaseFile(const QString& path, const std::vector<TableDef>& tables)
+{
+    const QFileInfo info(path);
+    if (info.exists() || info.isSymLink())
+        return Error::DatabaseExists;
+    // Left by a creation that was cut short.
+    const QString temp = path + ".NEW";
+    if (!RemoveDatabaseFile(temp))
+        return Error::Failed;
+    Error e = Error::None;
+    {
+        Database db;
+        e = db.CreateDatabase(temp);
+        for (const TableDef& def : tables) {
+            if (e != Error::None)
+                break;
+            e = db.CreateTable(def);
+        }
+    }
+    if (e == Error::None && !MoveDatabaseFile(temp, path, false))
+        e = QFileInfo::exists(path) ? Error::DatabaseExists : Error::Failed;
+    if (e != Error::None)
+        RemoveDatabaseFile(temp);
+    return e;
 }
 
 namespace {

@@ -113,6 +113,7 @@ public:
 private:
     friend class Recordset;
     friend Error CompactDatabase(const QString&, const QString&, const std::vector<TableDef>&, bool*);
+    friend Error SalvageDatabase(const QString&, const QString&, const std::vector<TableDef>&);
     Error fail(Error e, const QString& message);
     Error openFile(const QString& path, bool create);
     std::shared_ptr<Connection> conn_;
@@ -193,18 +194,34 @@ private:
     std::shared_ptr<RecordsetState> st_;
 };
 
-// Open `path` only to check it: None when it is a sound database.
+// Check the file `path` on a read-only connection: None when it is a sound
+// database, Damaged when it is not one or is corrupt (an empty file too),
+// InUse when another connection holds it. The file is never written: one
+// with a hot rollback journal (a writer stopped half-way) is judged on a copy
+// with the journal played back.
 Error CheckDatabaseFile(const QString& path);
+
+// Create the database `path` with `tables` in one step: it is built under a
+// temporary name beside it and renamed into place once complete, so that a
+// program stopped half-way leaves no empty or half-made database at `path`.
+// DatabaseExists when a file is already there (it is not touched).
+Error CreateDatabaseFile(const QString& path, const std::vector<TableDef>& tables);
 
 // Copy the database `source` into the new file `dest` (which must not
 // exist). A sound source is compacted as it stands. A damaged source is
-// salvaged: every table of `salvage` that can still be found is created in
-// `dest` with the given definition and gets every row that can still be read
-// (fields it shares with the definition). `damaged` tells which of the two
+// salvaged as SalvageDatabase does. `damaged` tells which of the two
 // happened. `dest` is complete and checked when None is returned; on any
-// failure `dest` is removed. The source is never changed.
+// failure `dest` is removed. The source is only written when it is sound and
+// has a rollback journal to play back.
 Error CompactDatabase(const QString& source, const QString& dest,
                       const std::vector<TableDef>& salvage, bool* damaged = nullptr);
+
+// Salvage `source` into the new file `dest` (which must not exist): every
+// table of `tables` that can still be found is created in `dest` with the
+// given definition and gets every row that can still be read (the fields it
+// shares with the definition). A file that is not a database at all gives an
+// empty database. The source is read as it lies on disk and never written.
+Error SalvageDatabase(const QString& source, const QString& dest, const std::vector<TableDef>& tables);
 
 // Move a database file (with its rollback journal, when there is one) from
 // `from` to `to`. `to` is replaced when `replace` is set, otherwise an

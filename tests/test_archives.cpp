@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 using dao::Error;
 
@@ -34,7 +35,8 @@ void addCards(const QString& path, const QString& table, const std::vector<Card>
         ASSERT_EQ(rs.AddNew(), Error::None);
         ASSERT_EQ(rs.SetValue("MARCA", c.make), Error::None);
         ASSERT_EQ(rs.SetValue("MODELLO", c.model), Error::None);
-        ASSERT_EQ(rs.SetValue("FILE", c.file), Error::None);
+        if (rs.HasField("FILE"))
+            ASSERT_EQ(rs.SetValue("FILE", c.file), Error::None);
         if (rs.HasField("TIPOEE"))
             ASSERT_EQ(rs.SetValue("TIPOEE", c.type), Error::None);
         ASSERT_EQ(rs.Update(), Error::None) << rs.LastMessage().toStdString();
@@ -248,7 +250,7 @@ TEST(EnsureArchives, DamagedFilesAreSalvagedAndTheOriginalKeptAside)
     };
     const Case cases[] = {
         {"garbage", [](const QByteArray&) { return QByteArray(8192, '\x5a'); }, false},
-        {"empty file", [](const QByteArray&) { return QByteArray(); }, false},
+        {"cut inside the first page", [](const QByteArray& b) { return b.left(833); }, false},
         {"truncated", [](const QByteArray& b) { return b.left(b.size() * 6 / 10 / 4096 * 4096 + 100); }, true},
         {"page overwritten",
          [](const QByteArray& b) {
@@ -289,6 +291,138 @@ TEST(EnsureArchives, DamagedFilesAreSalvagedAndTheOriginalKeptAside)
         EXPECT_TRUE(EnsureEepromArchive(S.AppFolder, "ARCHIVIO.MDB"));
         EXPECT_EQ(fileBytes(env.path("ARCHIVI/ARCHIVIO.BAD")), damaged);
         EXPECT_EQ(fileBytes(env.path("ARCHIVI/ARCHIVIO.BAD2")), QByteArray("not a database either"));
+    }
+}
+
+TEST(EnsureArchives, DamagedFileIsSetAsideWithItsJournalByteForByte)
+{
+    TestEnv env;
+    BoxWatcher boxes;
+    const QString mdb = env.path("ARCHIVI/ARCHIVIO.MDB");
+    writeBigArchive(env, 40);
+    const QByteArray damaged = fileBytes(mdb).left(833);
+    const QByteArray journal = QByteArray(600, '\x17').prepend(QByteArray("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8));
+    writeBytes(mdb, damaged);
+    writeBytes(mdb + "-journal", journal);
+    EXPECT_TRUE(EnsureEepromArchive(S.AppFolder, "ARCHIVIO.MDB"));
+    EXPECT_EQ(fileBytes(env.path("ARCHIVI/ARCHIVIO.BAD")), damaged);
+    EXPECT_EQ(fileBytes(env.path("ARCHIVI/ARCHIVIO.BAD-journal")), journal);
+    EXPECT_FALSE(QFileInfo::exists(mdb + "-journal"));
+    EXPECT_EQ(countRows(mdb, "EEPROM"), 0);
+    EXPECT_TRUE(boxes.texts.isEmpty());
+}
+
+TEST(EnsureArchives, WriterStoppedHalfWayIsRolledBackNotSetAside)
+{
+    TestEnv env;
+    BoxWatcher boxes;
+    writeBigArchive(env, 200);
+    const QString mdb = env.path("ARCHIVI/ARCHIVIO.MDB");
+    const QString copy = env.path("ARCHIVI/COPY.MDB");
+    // A writer whose changes already reach the file is stopped half-way:
+    // the file and its hot journal are what it leaves.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(mdb.toUtf8().constData(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "PRAGMA cache_size = 2; BEGIN; UPDATE EEPROM SET NOTE = 'x';", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
+    ASSERT_TRUE(QFile::copy(mdb, copy));
+    ASSERT_TRUE(QFile::copy(mdb + "-journal", copy + "-journal"));
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    ASSERT_EQ(sqlite3_close(db), SQLITE_OK);
+    ASSERT_NE(fileBytes(copy), fileBytes(mdb)) << "the copy holds half-written pages";
+    ASSERT_TRUE(dao::RemoveDatabaseFile(mdb));
+    ASSERT_TRUE(dao::MoveDatabaseFile(copy, mdb, false));
+
+    EXPECT_TRUE(EnsureEepromArchive(S.AppFolder, "ARCHIVIO.MDB"));
+    EXPECT_FALSE(QFileInfo::exists(env.path("ARCHIVI/ARCHIVIO.BAD")));
+    dao::Database check;
+    ASSERT_EQ(check.OpenDatabase(mdb), Error::None);
+    dao::Recordset rs;
+    ASSERT_EQ(rs.Open(check, "EEPROM"), Error::None);
+    int rows = 0;
+    for (; !rs.Eof(); rs.MoveNext(), ++rows)
+        ASSERT_EQ(rs.Text("NOTE").size(), 600) << "row " << rows << " as before the stopped change";
+    EXPECT_EQ(rows, 200);
+    EXPECT_TRUE(boxes.texts.isEmpty());
+}
+
+TEST(EnsureArchives, CreationCutShortLeavesNoEmptyFileOrJournalBehind)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, QByteArray>> files;
+    };
+    const Case cases[] = {
+        // What an older version left: the file made, its header not yet.
+        {"empty file and journal", {{"ARCHIVIO.MDB", {}}, {"ARCHIVIO.MDB-journal", QByteArray(512, '\0')}}},
+        {"empty file", {{"ARCHIVIO.MDB", {}}}},
+        // What a creation under the temporary name leaves.
+        {"temporary file", {{"ARCHIVIO.MDB.NEW", {}}, {"ARCHIVIO.MDB.NEW-journal", QByteArray(512, '\1')}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestEnv env;
+        BoxWatcher boxes;
+        for (const auto& [name, bytes] : c.files)
+            writeBytes(env.path(QString("ARCHIVI/") + name), bytes);
+        EXPECT_TRUE(EnsureEepromArchive(S.AppFolder, "ARCHIVIO.MDB"));
+        EXPECT_EQ(QDir(env.path("ARCHIVI")).entryList(QDir::Files), QStringList({"ARCHIVIO.MDB"}));
+        addCards(env.path("ARCHIVI/ARCHIVIO.MDB"), "EEPROM", {{"FIAT", "UNO", "AB1", "0"}});
+        EXPECT_TRUE(boxes.texts.isEmpty());
+    }
+}
+
+TEST(EnsureArchives, MissingCardColumnsAreAddedOrTheArchiveIsRepaired)
+{
+    // Columns no index needs are added, as TIPOEE of the older layout.
+    {
+        TestEnv env;
+        BoxWatcher boxes;
+        dao::TableDef partial = VehicleCardTable("DATI");
+        std::erase_if(partial.Fields, [](const dao::FieldDef& f) { return f.Name == "ANNO" || f.Name == "NOTE"; });
+        const QString mdb = env.path("ARCHIVI/ARCHDATI.MDB");
+        QDir().mkpath(env.path("ARCHIVI"));
+        ASSERT_EQ(dao::CreateDatabaseFile(mdb, {partial}), Error::None);
+        addCards(mdb, "DATI", {{"FIAT", "UNO", "AB1", "0"}});
+        EXPECT_TRUE(EnsureDataArchive(S.AppFolder, "ARCHDATI.MDB"));
+        dao::Database db;
+        ASSERT_EQ(db.OpenDatabase(mdb), Error::None);
+        dao::Recordset rs;
+        ASSERT_EQ(rs.Open(db, "DATI"), Error::None);
+        EXPECT_EQ(rs.FieldNames().mid(rs.FieldNames().size() - 2), QStringList({"ANNO", "NOTE"}));
+        EXPECT_EQ(rs.FieldSize("ANNO"), 4);
+        EXPECT_EQ(rs.Text("FILE"), "AB1");
+        EXPECT_FALSE(rs.Value("NOTE").isValid());
+        EXPECT_FALSE(QFileInfo::exists(env.path("ARCHIVI/ARCHDATI.BAD")));
+        EXPECT_TRUE(boxes.texts.isEmpty());
+    }
+    // A table without an index column lost that index with it: the archive
+    // is repaired as a damaged one, its rows kept, the original set aside.
+    {
+        TestEnv env;
+        BoxWatcher boxes;
+        dao::TableDef partial = VehicleCardTable("EEPROM");
+        std::erase_if(partial.Fields, [](const dao::FieldDef& f) { return f.Name == "FILE"; });
+        partial.Indexes.pop_back();
+        const QString mdb = env.path("ARCHIVI/ARCHIVIO.MDB");
+        QDir().mkpath(env.path("ARCHIVI"));
+        ASSERT_EQ(dao::CreateDatabaseFile(mdb, {partial}), Error::None);
+        addCards(mdb, "EEPROM", {{"FIAT", "UNO", {}, "0"}, {"ALFA", "147", {}, "1"}});
+        const QByteArray original = fileBytes(mdb);
+        EXPECT_TRUE(EnsureEepromArchive(S.AppFolder, "ARCHIVIO.MDB"));
+        EXPECT_EQ(fileBytes(env.path("ARCHIVI/ARCHIVIO.BAD")), original);
+        EXPECT_EQ(countRows(mdb, "EEPROM"), 2);
+        dao::Database db;
+        ASSERT_EQ(db.OpenDatabase(mdb), Error::None);
+        dao::Recordset rs;
+        ASSERT_EQ(rs.Open(db, "EEPROM"), Error::None);
+        EXPECT_EQ(rs.FieldNames().size(), 10);
+        ASSERT_EQ(rs.SetIndex("PER_FILE"), Error::None);
+        ASSERT_EQ(rs.SetIndex("PER_MARCAMOD"), Error::None);
+        EXPECT_EQ(rs.Text("MARCA"), "ALFA");
+        EXPECT_EQ(rs.Text("TIPOEE"), "1");
+        EXPECT_TRUE(boxes.texts.isEmpty());
     }
 }
 

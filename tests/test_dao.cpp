@@ -352,6 +352,30 @@ TEST_F(DaoTest, CompactingASoundDatabaseKeepsEveryRow)
     ASSERT_EQ(rs.Open(db, "EEPROM"), Error::None);
     ASSERT_EQ(rs.SetIndex("PER_MARCAMOD"), Error::None);
     EXPECT_EQ(walk(rs), QStringList({"A/1/F1", "B/<null>/F2"}));
+
+    // The compaction let go of its source: it opens again in this process.
+    dao::Database source;
+    EXPECT_EQ(source.OpenDatabase(path), Error::None) << source.LastMessage().toStdString();
+}
+
+TEST_F(DaoTest, CheckingAndSalvagingNeverWriteTheSource)
+{
+    add({{"A", "1", "F1"}});
+    db.Close();
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    const QByteArray cut = f.read(833);
+    f.resize(833);
+    f.close();
+    EXPECT_EQ(dao::CheckDatabaseFile(path), Error::Damaged);
+    bool damaged = false;
+    ASSERT_EQ(dao::CompactDatabase(path, dir.filePath("T.REP"), {cardTable()}, &damaged), Error::None);
+    EXPECT_TRUE(damaged);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), cut);
+    EXPECT_FALSE(QFile::exists(path + "-journal"));
+    EXPECT_EQ(dao::CheckDatabaseFile(dir.filePath("T.REP")), Error::None);
+    EXPECT_EQ(dao::CheckDatabaseFile(dir.filePath("NONE")), Error::NoDatabase);
 }
 
 } // namespace
