@@ -4,6 +4,7 @@
 #include "core/Shared.h"
 #include "core/Vb.h"
 #include "platform/CommControl.h"
+#include "platform/ProfileFile.h"
 #include "platform/System.h"
 
 namespace {
@@ -33,12 +34,13 @@ CommControl& Telefono()
 
 void EnsureSerialConfig()
 {
+    // Written whole: a file with only some of its keys would keep the port
+    // closed at every later start (the read defaults do not open it).
     if (!PathExists(ProfilePath(SerialConfigFile), 0)) {
-        WriteProfile(SerialConfigSection, "COM", "COM1", SerialConfigFile);
-        WriteProfile(SerialConfigSection, "BAUD_RATE", "38400", SerialConfigFile);
-        WriteProfile(SerialConfigSection, "PARITA", "Nessuna", SerialConfigFile);
-        WriteProfile(SerialConfigSection, "BIT_DATI", "8", SerialConfigFile);
-        WriteProfile(SerialConfigSection, "BIT_STOP", "1", SerialConfigFile);
+        profile::WriteNewFile(ProfilePath(SerialConfigFile),
+                              {{SerialConfigSection,
+                                {{"COM", "COM1"}, {"BAUD_RATE", "38400"}, {"PARITA", "Nessuna"},
+                                 {"BIT_DATI", "8"}, {"BIT_STOP", "1"}}}});
     }
     LoadSerialSettings();
 }

@@ -1,6 +1,7 @@
 #include "core/Shared.h"
 #include "core/Tavo.h"
 #include "core/Vb.h"
+#include "platform/ProfileFile.h"
 #include "platform/System.h"
 
 #include <QApplication>
@@ -37,11 +38,11 @@ void EnsureAppIni()
 {
     if (PathExists(ProfilePath("TAVO.INI"), 0))
         return;
-    WriteProfile("GRAFICI", "Grafico_1", "0", "TAVO.INI");
-    WriteProfile("GRAFICI", "Grafico_3", "1", "TAVO.INI");
-    WriteProfile("GRAFICI", "Grafico_2", "2", "TAVO.INI");
-    WriteProfile("GRAFICI", "Grafico_4", "4", "TAVO.INI");
-    WriteProfile("SCHEMI", "Directory", "", "TAVO.INI");
+    // Written whole, so that a program stopped half-way leaves no file with
+    // only some of the defaults.
+    profile::WriteNewFile(ProfilePath("TAVO.INI"),
+                          {{"GRAFICI", {{"Grafico_1", "0"}, {"Grafico_3", "1"}, {"Grafico_2", "2"}, {"Grafico_4", "4"}}},
+                           {"SCHEMI", {{"Directory", ""}}}});
 }
 
 int StartProgram(int argc, char** argv)

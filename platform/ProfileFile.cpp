@@ -10,6 +10,10 @@
 #include <algorithm>
 #include <optional>
 
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
 namespace profile {
 
 namespace {
@@ -133,6 +137,34 @@ KeyLookup FindKey(const QStringList& lines, qsizetype header, QStringView key)
 
 bool HasLineBreak(const QString& s) { return s.contains(u'\n') || s.contains(u'\r'); }
 
+// Names or a value that would break the line structure (line breaks, '=' or
+// a leading ';' or '[' in a key, ']' in a section name) are refused rather
+// than written. The names come back without their surrounding blanks.
+bool ValidSectionName(const QString& section, QString* trimmed)
+{
+    *trimmed = TrimBlanks(section).toString();
+    return !trimmed->isEmpty() && !HasLineBreak(*trimmed) && !trimmed->contains(u']');
+}
+
+bool ValidKeyName(const QString& key, QString* trimmed)
+{
+    *trimmed = TrimBlanks(key).toString();
+    return !trimmed->isEmpty() && !HasLineBreak(*trimmed) && !trimmed->contains(u'=') &&
+           !trimmed->startsWith(u';') && !trimmed->startsWith(u'[');
+}
+
+std::function<void(int)>& WriteStepHook()
+{
+    static std::function<void(int)> hook;
+    return hook;
+}
+
+void WriteStep(int step)
+{
+    if (WriteStepHook())
+        WriteStepHook()(step);
+}
+
 } // namespace
 
 // The old program read into a buffer of 255 characters; the profile function
@@ -170,14 +202,9 @@ QString GetString(const QString& section, const QString& key, const QString& def
 bool WriteString(const QString& section, const QString& key, const QString& value,
                  const QString& filePath)
 {
-    const QString sectionName = TrimBlanks(section).toString();
-    const QString keyName = TrimBlanks(key).toString();
-    if (sectionName.isEmpty() || HasLineBreak(sectionName) || sectionName.contains(u']'))
+    QString sectionName, keyName;
+    if (!ValidSectionName(section, &sectionName) || !ValidKeyName(key, &keyName) || HasLineBreak(value))
         return false;
-    if (keyName.isEmpty() || HasLineBreak(keyName) || keyName.contains(u'=') ||
-        keyName.startsWith(u';') || keyName.startsWith(u'['))
-        return false;
-    if (HasLineBreak(value)) return false;
 
     const QFileInfo fileInfo(filePath);
     QStringList lines;
@@ -231,5 +258,55 @@ bool WriteString(const QString& section, const QString& key, const QString& valu
     }
     return out.commit();
 }
+
+// The temporary file has a fixed name, so that one left by a program stopped
+// half-way is simply written again the next time.
+bool WriteNewFile(const QString& filePath, const std::vector<Section>& sections)
+{
+    QStringList lines;
+    for (const Section& section : sections) {
+        QString sectionName;
+        if (!ValidSectionName(section.Name, &sectionName))
+            return false;
+        lines.append(QLatin1Char('[') + sectionName + QLatin1Char(']'));
+        for (const auto& [key, value] : section.Keys) {
+            QString keyName;
+            if (!ValidKeyName(key, &keyName) || HasLineBreak(value))
+                return false;
+            lines.append(keyName + QLatin1Char('=') + value);
+        }
+    }
+    const QFileInfo target(filePath);
+    if (target.exists() || target.isSymLink())
+        return false;
+
+    const QString temp = filePath + QStringLiteral(".NEW");
+    QFile out(temp);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    WriteStep(0);
+    bool ok = true;
+    for (qsizetype i = 0; ok && i < lines.size(); ++i) {
+        const QByteArray bytes = vb::ToCp1252(lines[i]) + "\r\n";
+        ok = out.write(bytes) == bytes.size() && out.flush();
+        WriteStep(static_cast<int>(i) + 1);
+    }
+#ifdef Q_OS_UNIX
+    ok = ok && ::fsync(out.handle()) == 0;
+#endif
+    out.close();
+    ok = ok && out.error() == QFileDevice::NoError;
+    WriteStep(static_cast<int>(lines.size()) + 1);
+    // A rename never replaces a file that appeared meanwhile.
+    ok = ok && QFile::rename(temp, filePath);
+    if (!ok) {
+        QFile::remove(temp);
+        return false;
+    }
+    WriteStep(static_cast<int>(lines.size()) + 2);
+    return true;
+}
+
+void SetWriteStepHook(std::function<void(int step)> hook) { WriteStepHook() = std::move(hook); }
 
 } // namespace profile

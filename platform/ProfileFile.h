@@ -7,6 +7,10 @@
 #pragma once
 #include <QString>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 namespace profile {
 
 // Read `key` of `section`; `def` when the file, the section or the key is
@@ -20,5 +24,25 @@ QString GetString(const QString& section, const QString& key, const QString& def
 // Returns false when the file could not be written.
 bool WriteString(const QString& section, const QString& key, const QString& value,
                  const QString& filePath);
+
+// One section of a new file: its name and its keys with their values, in
+// the order they are written.
+struct Section {
+    QString Name;
+    std::vector<std::pair<QString, QString>> Keys;
+};
+
+// Write a new file holding these sections and keys, as WriteString would
+// write them one after the other, in one step: the text goes to a temporary
+// file beside it that is renamed to `filePath` only once complete, so that a
+// program stopped half-way leaves either no file or the whole one. False,
+// with nothing written, when the file already exists, a name or value could
+// not be written (see WriteString) or the file cannot be written.
+bool WriteNewFile(const QString& filePath, const std::vector<Section>& sections);
+
+// Test seam: called at each step of WriteNewFile (0 the temporary file
+// opened, 1..n after each of its n lines, n + 1 before the rename, n + 2
+// after it), so that a test can stop the program there. Empty: none.
+void SetWriteStepHook(std::function<void(int step)> hook);
 
 } // namespace profile

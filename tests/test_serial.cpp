@@ -4,10 +4,13 @@
 #include "core/Shared.h"
 #include "ecusim/EcuSim.h"
 #include "platform/CommControl.h"
+#include "platform/ProfileFile.h"
 #include "support/PlatformBoxes.h"
 #include "support/TestEnv.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 const char* kError = "ERROR!|Error in the serial door configuration";
@@ -92,6 +95,45 @@ TEST(SerialConfig, SettingsReadFromTheFile)
         } else {
             EXPECT_EQ(boxes.texts, QStringList{kError});
         }
+        Telefono().setPortOpen(false);
+    }
+}
+
+TEST(SerialConfig, FirstStartKilledAtEachWriteLeavesNoFileOrAWholeOne)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    const QByteArray whole =
+        "[SERIALE]\r\nCOM=COM1\r\nBAUD_RATE=38400\r\nPARITA=Nessuna\r\nBIT_DATI=8\r\nBIT_STOP=1\r\n";
+    // The steps of the write: temporary file opened, each of its six lines,
+    // before and after the rename.
+    for (int step = 0; step <= 8; ++step) {
+        SCOPED_TRACE(step);
+        TestEnv env;
+        EXPECT_EXIT(
+            {
+                profile::SetWriteStepHook([step](int at) {
+                    if (at == step)
+                        _exit(9);
+                });
+                EnsureSerialConfig();
+                _exit(0);
+            },
+            testing::ExitedWithCode(9), "");
+        EXPECT_EQ(QFile::exists(env.path("CONFIG.INI")), step == 8);
+        if (QFile::exists(env.path("CONFIG.INI")))
+            EXPECT_EQ(env.readFile("CONFIG.INI"), whole);
+
+        // The next start opens the port.
+        ecusim::EcuSim sim;
+        sim.setLiveRate(0);
+        ASSERT_TRUE(sim.open(env.path("COM1")));
+        PlatformBoxes boxes;
+        EnsureSerialConfig();
+        EXPECT_EQ(env.readFile("CONFIG.INI"), whole);
+        EXPECT_FALSE(QFile::exists(env.path("CONFIG.INI.NEW")));
+        EXPECT_EQ(OpenSerialPort(), 0);
+        EXPECT_EQ(Telefono().Settings(), "38400,N,8,1");
+        EXPECT_TRUE(boxes.texts.isEmpty());
         Telefono().setPortOpen(false);
     }
 }

@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 QString iniValue(const TestEnv& env, const QString& key)
@@ -102,6 +103,32 @@ TEST(EnsureAppIni, WritesDefaultsOnlyWhenMissing)
     env.writeFile("TAVO.INI", "[IMPOSTAZIONI]\r\nLingua=2\r\n");
     EnsureAppIni();
     EXPECT_EQ(env.readFile("TAVO.INI"), QByteArray("[IMPOSTAZIONI]\r\nLingua=2\r\n"));
+}
+
+TEST(EnsureAppIni, KilledAtEachWriteLeavesNoFileOrAWholeOne)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    const QByteArray whole = "[GRAFICI]\r\nGrafico_1=0\r\nGrafico_3=1\r\nGrafico_2=2\r\nGrafico_4=4\r\n"
+                             "[SCHEMI]\r\nDirectory=\r\n";
+    // Temporary file opened, each of its seven lines, before and after the rename.
+    for (int step = 0; step <= 9; ++step) {
+        SCOPED_TRACE(step);
+        TestEnv env;
+        EXPECT_EXIT(
+            {
+                profile::SetWriteStepHook([step](int at) {
+                    if (at == step)
+                        _exit(9);
+                });
+                EnsureAppIni();
+                _exit(0);
+            },
+            testing::ExitedWithCode(9), "");
+        EXPECT_EQ(QFile::exists(env.path("TAVO.INI")), step == 9);
+        EnsureAppIni();
+        EXPECT_EQ(env.readFile("TAVO.INI"), whole);
+        EXPECT_FALSE(QFile::exists(env.path("TAVO.INI.NEW")));
+    }
 }
 
 TEST(Resources, TextIdRuleForEachLanguage)
@@ -212,7 +239,7 @@ TEST(StartProgram, RunsFromAnEmptyFolderWithItsResourcesInside)
     p.setWorkingDirectory(QDir::tempPath());
     p.start(copy, {});
     ASSERT_TRUE(p.waitForStarted());
-    // The load writes the defaults one key after the other: wait for the last.
+    // Wait for the load to write the defaults.
     for (int i = 0; i < 100 && profile::GetString("SCHEMI", "Directory", "-", env.path("TAVO.INI")) == "-"; ++i)
         p.waitForFinished(100);
     EXPECT_EQ(p.state(), QProcess::Running);
