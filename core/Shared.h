@@ -200,7 +200,9 @@ QString AppPath(const QString& relative);
 
 // ---- start-up (core/Startup.cpp)
 int StartProgram(int argc, char** argv);
-void LoadAppSettings();
+// Reads Lingua and Computer; with `repair`, an invalid value is written
+// back as its default.
+void LoadAppSettings(bool repair = true);
 void DetectEdition();
 void EnsureAppIni();
 

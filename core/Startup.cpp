@@ -7,14 +7,14 @@
 #include <QApplication>
 #include <QDir>
 
-void LoadAppSettings()
+void LoadAppSettings(bool repair)
 {
     S.LanguageIndex = 4;
     const QString lingua = ReadProfile("IMPOSTAZIONI", "Lingua", "4", "TAVO.INI");
     const double lang = vb::Val(lingua);
     if (vb::IsNumeric(lingua) && lang >= 1 && lang <= 4)
         S.LanguageIndex = static_cast<int>(vb::RoundHalfEven(lang));
-    else
+    else if (repair)
         WriteProfile("IMPOSTAZIONI", "Lingua", QString::number(S.LanguageIndex).trimmed(), "TAVO.INI");
 
     S.ComputerClass = 1;
@@ -22,7 +22,7 @@ void LoadAppSettings()
     const double cls = vb::Val(computer);
     if (vb::IsNumeric(computer) && (cls == 0 || cls == 1))
         S.ComputerClass = static_cast<int>(cls);
-    else
+    else if (repair)
         WriteProfile("IMPOSTAZIONI", "Computer", "1", "TAVO.INI");
 }
 
@@ -50,14 +50,18 @@ int StartProgram(int argc, char** argv)
     QApplication app(argc, argv);
     S.AppFolder = ProgramFolder();
     QDir::setCurrent(S.AppFolder);
-    LoadAppSettings();
+    // The instance lock lives in the folder the program works in, and is
+    // looked for before anything is written: a refused instance changes
+    // nothing (its notice still speaks the chosen language).
     if (AnotherInstanceRunning(S.AppFolder)) {
+        LoadAppSettings(false);
         Beep();
         S.MsgText = Txt(102);
         S.MsgTitle = Txt(170);
         PlatformMessage(S.MsgText, S.MsgTitle);
         return 0;
     }
+    LoadAppSettings();
     DetectEdition();
     auto* main = new Tavo();
     main->setAttribute(Qt::WA_DeleteOnClose);

@@ -222,6 +222,47 @@ TEST(SingleInstance, SecondLockRefused)
     ReleaseInstanceLock();
 }
 
+TEST(SingleInstance, RefusedSecondInstanceChangesNothing)
+{
+    struct Case {
+        QByteArray ini;    // values that a started program writes back as their defaults
+        QByteArray notice; // how its notice begins, in the language chosen
+    };
+    const Case cases[] = {
+        {"[IMPOSTAZIONI]\r\nLingua=x\r\nComputer=7\r\n", "Programme already into execution"},
+        {"[IMPOSTAZIONI]\r\nLingua=2\r\nComputer=7\r\n", "Programme d"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ini.constData());
+        TestEnv env;
+        ReleaseInstanceLock();
+        ASSERT_FALSE(AnotherInstanceRunning(env.folder()));
+        env.writeFile("TAVO.INI", c.ini);
+        const QString copy = env.path("tavo");
+        ASSERT_TRUE(QFile::copy(TAVO_PROGRAM_PATH, copy));
+        QProcess second;
+        auto e = QProcessEnvironment::systemEnvironment();
+        e.insert("QT_QPA_PLATFORM", "offscreen");
+        // The windows it shows are logged, so that the test sees its notice come up.
+        e.insert("QT_LOGGING_RULES", "qt.accessibility.cache.debug=true");
+        second.setProcessEnvironment(e);
+        second.setProcessChannelMode(QProcess::MergedChannels);
+        QByteArray log;
+        QObject::connect(&second, &QProcess::readyRead, [&] { log += second.readAll(); });
+        second.start(copy, {});
+        ASSERT_TRUE(second.waitForStarted());
+        EXPECT_TRUE(WaitFor([&] { return log.contains("\"PlatformMessage\""); }, 20000))
+            << log.right(2000).constData();
+        EXPECT_TRUE(log.contains("name=\"" + c.notice));
+        EXPECT_EQ(env.readFile("TAVO.INI"), c.ini);
+        EXPECT_FALSE(QFile::exists(env.path("CONFIG.INI")));
+        EXPECT_FALSE(QFile::exists(env.path("ARCHIVI")));
+        second.kill();
+        second.waitForFinished();
+        ReleaseInstanceLock();
+    }
+}
+
 TEST(StartProgram, RunsFromAnEmptyFolderWithItsResourcesInside)
 {
     TestEnv env;
