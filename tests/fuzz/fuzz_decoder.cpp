@@ -1,0 +1,41 @@
+// The EEPROM image decoder on any text: as an image text, as an image file
+// (line ends of every kind), and the hex and identification helpers.
+#include "core/Shared.h"
+#include "ecu/Decoder.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdint>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static QTemporaryDir dir;
+    const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+
+    DecodeEepromText(bytes);
+
+    const QString path = dir.filePath("FILEEE.APP");
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+            std::abort();
+    }
+    if (!DecodeEepromImageFile(path))
+        std::abort();
+
+    bool overflow = false;
+    const int32_t value = HexToInt(bytes.left(12), &overflow);
+    if (overflow && value != 0)
+        std::abort();
+    HexToInt(QString::fromLatin1(bytes.left(12)));
+    const QString ch = HexToChar(bytes.left(4));
+    if (ch.size() != 1)
+        std::abort();
+    QString id = BuildIdCode(bytes);
+    const int cls = ClassifyIdCode(id);
+    if (cls < 0 || cls > 2)
+        std::abort();
+    return 0;
+}
