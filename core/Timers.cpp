@@ -7,6 +7,9 @@ void AppTimer::ensureTimer()
     if (timer_)
         return;
     timer_ = new QTimer(); // lives for the whole run, like the window's timers
+    // A coarse timer may fire 5 % of its interval late (250 ms of a 5 s
+    // time-out); the window-system timers it stands for do not.
+    timer_->setTimerType(Qt::PreciseTimer);
     timer_->setInterval(interval_);
     QObject::connect(timer_, &QTimer::timeout, [this] { fire(); });
 }

@@ -203,7 +203,10 @@ TEST(EcuSim, SelfCalibrationReplacesLiveData)
     sim.startSelfCalibration(3);
     line.frames();
     Pump(200);
-    const QList<QByteArray> during = line.frames();
+    QList<QByteArray> during = line.frames();
+    // A live frame already on its way may still come first.
+    while (!during.isEmpty() && during.front().startsWith(STX + "D"))
+        during.removeFirst();
     ASSERT_GE(during.size(), 5);
     for (const QByteArray& f : during)
         EXPECT_TRUE(f.startsWith(STX + "T3") && f.size() == 19);

@@ -25,9 +25,15 @@ export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:check_initia
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export QT_QPA_PLATFORM=offscreen
 
-# A test that measures real time may miss its margin on a slow checking
-# build: it gets two more tries (a sanitizer report comes back at each).
-(cd "$build" && ctest --output-on-failure -j"$jobs" --timeout 600 --repeat until-pass:3)
+# A test that measures real time may miss its margin while the slower
+# checking build runs many tests side by side: what failed runs again, one
+# test at a time, with a second try (a sanitizer report comes back at each).
+cd "$build"
+if ! ctest --output-on-failure -j"$jobs" --timeout 600; then
+  echo "Running the failed tests again, one at a time:"
+  ctest --rerun-failed --output-on-failure --timeout 600 --repeat until-pass:2
+fi
+cd "$root"
 
 # The fuzz targets run side by side, each on a copy of its seeds in the
 # build folder, their scratch files in memory when the machine has
