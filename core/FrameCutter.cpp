@@ -2,23 +2,12 @@
 
 #include "core/Serial.h"
 #include "core/Shared.h"
-#include "core/Tavo.h"
-#include "core/Widgets.h"
-#include "ecu/Replies.h"
-#include "live/Live.h"
+#include "core/Ui.h"
 #include "platform/CommControl.h"
-#include "settings/SelfCal.h"
-
-#include <QLabel>
 
 namespace {
 constexpr char kStx = 0x02;
 constexpr char kEtx = 0x03;
-
-FrameHandlers DefaultHandlers()
-{
-    return {OnLiveFrame, OnSelfConfigFrame, OnSetupValueFrame, OnEepromReply, OnRamReply};
-}
 
 // Nothing of a light-family ECU is served outside the ZED edition.
 bool LightEcuLocked()
@@ -28,21 +17,14 @@ bool LightEcuLocked()
 
 void Echo()
 {
-    Tavo* w = MainWindow();
-    if (!w || !w->Label1)
-        return;
-    w->Label1->setText(LightEcuLocked() ? QString() : QString::fromLatin1(S.RxBuffer));
+    if (MainServices().Echo)
+        MainServices().Echo(LightEcuLocked() ? QString() : QString::fromLatin1(S.RxBuffer));
 }
 
 void SetLamps(const QColor& ok, const QColor& ko)
 {
-    Tavo* w = MainWindow();
-    if (!w)
-        return;
-    if (w->RxOK)
-        w->RxOK->setFillColor(ok);
-    if (w->RxKO)
-        w->RxKO->setFillColor(ko);
+    if (MainServices().Lamps)
+        MainServices().Lamps(ok, ko);
 }
 
 const QColor kWhite(255, 255, 255);
@@ -52,13 +34,8 @@ const QColor kRed(255, 0, 0);
 
 FrameHandlers& FrameDispatch()
 {
-    static FrameHandlers handlers = DefaultHandlers();
+    static FrameHandlers handlers;
     return handlers;
-}
-
-void ResetFrameDispatch()
-{
-    FrameDispatch() = DefaultHandlers();
 }
 
 void OnTelefonoComm(int event)

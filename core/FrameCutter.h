@@ -20,8 +20,8 @@ void UpdateRxIndicator(int event); // 0 good live frame, 1 short live frame, 2 r
 constexpr qsizetype kRxBufferBound = 4096;
 void BoundRxBuffer();
 
-// The handlers the cutter dispatches to, by letter. They start as the
-// subsystems' entry points; tests may replace them.
+// The handlers the cutter dispatches to, by letter: the subsystems' entry
+// points, installed at the wiring point; tests may replace them.
 struct FrameHandlers {
     std::function<void(QByteArray&)> Live;        // 'D'
     std::function<void(QByteArray&)> SelfConfig;  // 'T'
@@ -30,4 +30,3 @@ struct FrameHandlers {
     std::function<void(QByteArray&)> Ram;         // 'r', 'w'
 };
 FrameHandlers& FrameDispatch();
-void ResetFrameDispatch();

@@ -1,5 +1,7 @@
 #include "core/Serial.h"
 
+#include "core/Profile.h"
+
 #include "core/FrameCutter.h"
 #include "core/Shared.h"
 #include "core/Vb.h"

@@ -1,10 +1,13 @@
 // Command frames, the sender contract, the command time-out table and the
 // link reset.
 #include "core/Commands.h"
+#include "core/Dialog.h"
+#include "ecu/Ident.h"
+#include "ecu/LeggoIn.h"
 #include "core/LineSink.h"
 #include "core/Serial.h"
 #include "core/Shared.h"
-#include "core/Tavo.h"
+#include "app/Tavo.h"
 #include "core/Timers.h"
 #include "core/Widgets.h"
 #include "core/Windows.h"
@@ -34,46 +37,16 @@ public:
     QList<QByteArray> sent;
 };
 
-// A stand-in for a window of another part of the program: registered under
-// its name, with the controls the time-out table reaches, all disabled and
-// the status label holding "old".
-struct FakeWindow {
-    explicit FakeWindow(const char* name)
+// A window that owns operations, recording what the engine tells it.
+class Owner : public TavoDialog {
+public:
+    explicit Owner(const char* name) : TavoDialog(name) { CreateStatusLabel()->setText("old"); }
+    void OperationInterrupted(int code, int textId) override
     {
-        w = new QDialog();
-        RegisterWindow(w, name);
-        auto* label = new QLabel("old", w);
-        label->setObjectName("Segnalazione");
-        for (const char* b : {"Esci", "TastoSI"}) {
-            auto* button = new QPushButton(w);
-            button->setObjectName(b);
-            button->setEnabled(b == QString("TastoSI"));
-            button->setVisible(false);
-        }
-        auto* action = new QAction(w);
-        action->setObjectName("MenuP(0)");
-        action->setEnabled(false);
-        for (const char* c : {"CartellaEE", "TipoVis", "MP1(3)", "MP1(2)"}) {
-            auto* control = new QWidget(w);
-            control->setObjectName(c);
-            control->setEnabled(false);
-        }
-        timer = new QTimer(w);
-        timer->setObjectName("LeggoTPS");
-        timer->start(3000);
-        w->setEnabled(false);
+        told.push_back({code, textId});
+        TavoDialog::OperationInterrupted(code, textId);
     }
-    QString text() const { return w->findChild<QLabel*>("Segnalazione")->text(); }
-    // The control's own state, whatever the window's.
-    bool enabled(const char* control) const
-    {
-        QObject* c = w->findChild<QObject*>(control);
-        if (auto* widget = qobject_cast<QWidget*>(c))
-            return widget->isEnabledTo(w);
-        return c->property("enabled").toBool();
-    }
-    QPointer<QDialog> w;
-    QTimer* timer = nullptr;
+    std::vector<std::pair<int, int>> told;
 };
 } // namespace
 
@@ -153,55 +126,48 @@ TEST(StartOperation, WholeMemoryReadsDiscardUnreadInput)
     Telefono().setPortOpen(false);
 }
 
+TEST(StartOperation, CodeWithoutRowIsRefused)
+{
+    TestEnv env;
+    Line line;
+    Timers().TimeOutDati.setEnabled(true);
+    EXPECT_FALSE(StartOperation(77, CommandFrame('L', 0, 1)));
+    EXPECT_EQ(S.PendingCommand, PendIdle);
+    EXPECT_TRUE(line.sent.isEmpty());
+    EXPECT_TRUE(Timers().TimeOutDati.enabled());
+    EXPECT_FALSE(Timers().TimeOutComandi.enabled());
+    Timers().TimeOutDati.setEnabled(false);
+}
+
 TEST(OnCommandTimeout, TableRows)
 {
     enum Data { Restored, On };
     struct Row {
         int code;
         const char* window;
-        const char* text;            // nullptr: the label keeps its text
-        QStringList enabled;         // controls enabled by the row
-        bool windowEnabled;
+        int text; // 0: the owner is told no text
         Data data;
-        bool editorClosed = false;
-        bool refreshStopped = false;
     };
-    const QStringList viewer = {"MenuP(0)", "CartellaEE", "TipoVis"};
     const Row rows[] = {
-        {70, "LeggoEEPROM", "EEPROM readout: not correct!", viewer, false, Restored},
-        {71, "LeggoEEPROM", "Writing: interrupted!", {}, false, Restored, true},
-        {75, "LeggoRAM", "Interrupted RAM reading!", viewer, false, Restored},
-        {76, "LeggoRAM", "Writing: interrupted!", {}, false, Restored, true},
-        {81, "MessaP", "Readout: interrupted!", {"Esci"}, true, On, false, true},
-        {85, "Imposta", "Readout: interrupted!", {"Esci"}, true, Restored},
-        {89, "Imposta", "Programming: not correct!", {"Esci"}, true, Restored},
-        {90, "Anomalie", "Readout: interrupted!", {}, true, Restored},
-        {91, "Anomalie", "Writing: interrupted!", {}, true, Restored},
-        {95, "Infile", "EEPROM readout: interrupted!", {}, true, Restored},
-        {96, "Programma", "EEPROM programming: interrupted!", {}, true, Restored},
-        {97, "InEEPROM", "EEPROM initialising: interrupted!", {}, true, Restored},
-        {99, "Programma", "EEPROM programming: interrupted!", {}, true, Restored},
-        {100, "MessaP", nullptr, {"MP1(3)"}, true, On, false, true},
-        {101, "MessaP", nullptr, {"MP1(3)"}, true, On, false, true},
-        {103, "MessaP", nullptr, {"MP1(3)"}, true, On, false, true},
-        {110, "MessaP", nullptr, {"MP1(3)"}, true, On, false, true},
-        {120, "MessaP", nullptr, {"MP1(3)"}, true, On, false, true},
-        {115, "Imposta", nullptr, {}, true, Restored},
-        {116, "Imposta", nullptr, {}, true, Restored},
-        {119, "Imposta", nullptr, {}, true, Restored},
-        {121, "MessaP", "Readout: interrupted!", {}, false, Restored, false, true},
-        {130, "Ident", "Readout: interrupted!", {}, true, Restored},
-        {131, "Ident", nullptr, {}, true, Restored},
-        {150, "AutoTarOff", "First acquisition parameters readout: interrupted!", {}, true, Restored},
-        {151, "ManTarOff", "Manual setting parameters readout: interrupted!", {}, true, Restored},
+        {70, "LeggoEEPROM", 238, Restored}, {71, "LeggoEEPROM", 232, Restored},
+        {75, "LeggoRAM", 572, Restored},    {76, "LeggoRAM", 232, Restored},
+        {81, "MessaP", 231, On},            {85, "Imposta", 231, Restored},
+        {89, "Imposta", 317, Restored},     {90, "Anomalie", 231, Restored},
+        {91, "Anomalie", 232, Restored},    {95, "Infile", 233, Restored},
+        {96, "Programma", 234, Restored},   {97, "InEEPROM", 235, Restored},
+        {99, "Programma", 234, Restored},   {100, "MessaP", 0, On},
+        {101, "MessaP", 0, On},             {103, "MessaP", 0, On},
+        {110, "MessaP", 0, On},             {120, "MessaP", 0, On},
+        {115, "Imposta", 0, Restored},      {116, "Imposta", 0, Restored},
+        {119, "Imposta", 0, Restored},      {121, "MessaP", 231, Restored},
+        {150, "AutoTarOff", 236, Restored}, {151, "ManTarOff", 237, Restored},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.code);
         TestEnv env;
         auto& t = Timers();
-        FakeWindow w(r.window);
-        FakeWindow editor("ModDati");
-        S.TuningPage = 3;
+        Owner* w = new Owner(r.window);
+        Owner* other = new Owner("Other");
         S.LiveDataSeen = false; // before any live frame
         S.PendingCommand = r.code;
         S.CommandQueue = "queue";
@@ -213,24 +179,22 @@ TEST(OnCommandTimeout, TableRows)
         EXPECT_FALSE(t.TimeOutComandi.enabled());
         EXPECT_FALSE(BusyCursorShown());
         EXPECT_EQ(S.CommandQueue, "queue");
-        EXPECT_EQ(w.text(), r.text ? QString(r.text) : QString("old"));
-        for (const char* c : {"Esci", "MenuP(0)", "CartellaEE", "TipoVis", "MP1(3)"})
-            EXPECT_EQ(w.enabled(c), r.enabled.contains(c)) << c;
-        EXPECT_FALSE(w.enabled("MP1(2)"));
-        EXPECT_EQ(w.enabled("TastoSI"), r.code != 97);
-        EXPECT_EQ(w.w->isEnabled(), r.windowEnabled);
+        EXPECT_EQ(w->told, (std::vector<std::pair<int, int>>{{r.code, r.text}}));
+        EXPECT_TRUE(other->told.empty());
         EXPECT_EQ(t.TimeOutDati.enabled(), r.data == On);
-        EXPECT_EQ(w.timer->isActive(), !r.refreshStopped);
-        EXPECT_EQ(OpenWindows().size(), r.editorClosed ? 1u : 2u);
         t.TimeOutDati.setEnabled(false);
     }
 
-    // "Restored" follows the live data seen.
+    // The base's way of being told: the text and the window enabled.
     TestEnv env;
-    FakeWindow w("Anomalie");
+    Owner* w = new Owner("Anomalie");
+    w->setEnabled(false);
     S.LiveDataSeen = true;
     S.PendingCommand = PendFaultRead;
     OnCommandTimeout();
+    EXPECT_EQ(w->Segnalazione->text(), "Readout: interrupted!");
+    EXPECT_TRUE(w->isEnabled());
+    // "Restored" follows the live data seen.
     EXPECT_TRUE(Timers().TimeOutDati.enabled());
     Timers().TimeOutDati.setEnabled(false);
 
@@ -243,11 +207,25 @@ TEST(OnCommandTimeout, TableRows)
     Timers().TimeOutDati.setEnabled(false);
 }
 
+TEST(OnCommandTimeout, IdentReadOnTheRealWindow)
+{
+    TestEnv env;
+    Line line;
+    auto* w = new Ident();
+    ASSERT_EQ(S.PendingCommand, PendIdentRead);
+    ASSERT_FALSE(w->isEnabled());
+    OnCommandTimeout();
+    EXPECT_EQ(w->Segnalazione->text(), "Readout: interrupted!");
+    EXPECT_TRUE(w->isEnabled());
+    EXPECT_EQ(S.PendingCommand, PendIdle);
+}
+
 TEST(OnCommandTimeout, InitialReadoutAndIdle)
 {
     TestEnv env;
     auto& t = Timers();
-    FakeWindow progress("LeggoIn");
+    auto* progress = new LeggoIn();
+    auto esci = [progress] { return progress->Esci; };
 
     // During a self-calibration: no text, nothing shown, the readout is not retried.
     S.SpecialMode = 3;
@@ -256,8 +234,8 @@ TEST(OnCommandTimeout, InitialReadoutAndIdle)
     S.PendingCommand = PendInitialRead;
     OnCommandTimeout();
     EXPECT_FALSE(S.InitialReadoutDue);
-    EXPECT_EQ(progress.text(), "old");
-    EXPECT_FALSE(progress.enabled("Esci"));
+    EXPECT_EQ(progress->Segnalazione->text(), "");
+    EXPECT_FALSE(esci()->isEnabled());
     EXPECT_FALSE(t.TimeOutDati.enabled());
     EXPECT_EQ(S.PendingCommand, PendIdle);
 
@@ -267,14 +245,14 @@ TEST(OnCommandTimeout, InitialReadoutAndIdle)
     S.PendingCommand = PendInitialRead;
     OnCommandTimeout();
     EXPECT_FALSE(S.InitialReadoutDue);
-    EXPECT_EQ(progress.text(), "Initial readout: interrupted!");
-    EXPECT_TRUE(progress.enabled("Esci"));
-    EXPECT_FALSE(progress.w->findChild<QPushButton*>("Esci")->isHidden());
+    EXPECT_EQ(progress->Segnalazione->text(), "Initial readout: interrupted!");
+    EXPECT_TRUE(esci()->isEnabled());
+    EXPECT_FALSE(esci()->isHidden());
     EXPECT_TRUE(t.TimeOutDati.enabled());
     t.TimeOutDati.setEnabled(false);
 
     // Idle: only the pointer and the timer.
-    progress.w->findChild<QLabel*>("Segnalazione")->setText("old");
+    progress->Segnalazione->setText("old");
     SetBusyCursor(true);
     t.TimeOutComandi.setEnabled(true);
     S.PendingCommand = PendIdle;
@@ -282,7 +260,7 @@ TEST(OnCommandTimeout, InitialReadoutAndIdle)
     EXPECT_FALSE(BusyCursorShown());
     EXPECT_FALSE(t.TimeOutComandi.enabled());
     EXPECT_FALSE(t.TimeOutDati.enabled());
-    EXPECT_EQ(progress.text(), "old");
+    EXPECT_EQ(progress->Segnalazione->text(), "old");
     EXPECT_EQ(S.PendingCommand, PendIdle);
 }
 
@@ -293,7 +271,7 @@ TEST(OnLinkLost, ResetsTheLinkAndLeavesTheRest)
     Tavo main;
     QWidget live;
     RegisterWindow(&live, "Grafici");
-    FakeWindow side("MessaP");
+    QPointer<Owner> side = new Owner("MessaP");
     main.setEnabled(false);
     main.RxOK->setFillColor(QColor(0, 255, 0));
     S.LinkState = 0;
@@ -324,7 +302,7 @@ TEST(OnLinkLost, ResetsTheLinkAndLeavesTheRest)
     EXPECT_EQ(S.EcuVariant, -1);
     EXPECT_EQ(S.EcuIdCode, "");
     EXPECT_TRUE(main.isEnabled());
-    EXPECT_TRUE(side.w.isNull());
+    EXPECT_TRUE(side.isNull());
     EXPECT_EQ(FindWindowByName("Grafici"), &live);
     EXPECT_EQ(main.RxOK->fillColor(), QColor(255, 255, 255));
     EXPECT_EQ(S.LinkState, -1);
@@ -334,7 +312,7 @@ TEST(OnLinkLost, ResetsTheLinkAndLeavesTheRest)
     EXPECT_EQ(S.CommandQueue, "q");
     EXPECT_EQ(S.SequenceStep, 3);
     EXPECT_EQ(S.SpecialMode, 2);
-    EXPECT_EQ(S.EcuFamily, 1);
+    EXPECT_EQ(S.EcuFamily, 0); // a refused light ECU is forgotten with the link
     EXPECT_FALSE(S.EcuIdPresent);
     t.TimeOutComandi.setEnabled(false);
 }

@@ -1,10 +1,11 @@
 // The serial settings dialog: lists, preselection, change tracking, saving,
 // leaving, keys, and its menu item.
+#include "core/Ui.h"
 #include "core/ConfSer.h"
 #include "core/Messaggio.h"
 #include "core/Serial.h"
 #include "core/Shared.h"
-#include "core/Tavo.h"
+#include "app/Tavo.h"
 #include "core/Windows.h"
 #include "ecusim/EcuSim.h"
 #include "platform/CommControl.h"

@@ -1,11 +1,12 @@
 // Whole-memory transfers: the frames of the block reads and block writes,
 // byte for byte, and what the scratch images hold afterwards.
+#include "app/Wiring.h"
 #include "core/LineSink.h"
 #include "core/Shared.h"
 #include "core/Timers.h"
 #include "ecu/BlockTransfer.h"
 #include "ecu/HexImage.h"
-#include "ecu/Replies.h"
+#include "core/Replies.h"
 #include "support/TestEnv.h"
 
 #include <QFile>
@@ -33,7 +34,7 @@ class BlockTransfer : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        RegisterAllReplyCases();
+        InstallProgram();
         SetLineSink([this](const QByteArray& f) { sent.push_back(f); });
     }
     void TearDown() override { SetLineSink({}); }

@@ -1,6 +1,7 @@
 // Whole memories between the program and the simulated ECU: what the ECU
 // was asked, what the image files hold afterwards, and what the ECU's EEPROM
 // holds after the block writes.
+#include "core/Dialog.h"
 #include "core/Commands.h"
 #include "core/FrameCutter.h"
 #include "core/Serial.h"
@@ -9,7 +10,7 @@
 #include "core/Windows.h"
 #include "ecu/BlockTransfer.h"
 #include "ecu/HexImage.h"
-#include "ecu/Replies.h"
+#include "core/Replies.h"
 #include "ecusim/EcuSim.h"
 #include "platform/CommControl.h"
 #include "support/TestEnv.h"
@@ -127,10 +128,8 @@ TEST_F(SimulatedEcu, ImagesTravelBothWaysInSixteenByteBlocks)
 // time-out would, and nothing of it reaches the image.
 TEST_F(SimulatedEcu, DamagedReadReplyFailsTheOperation)
 {
-    QPointer<QDialog> window = new QDialog();
-    RegisterWindow(window, "Infile");
-    auto* label = new QLabel(window);
-    label->setObjectName("Segnalazione");
+    QPointer<TavoDialog> window = new TavoDialog("Infile");
+    auto* label = window->CreateStatusLabel();
 
     for (EcuSim::Fault fault : {EcuSim::Fault::ShortReply, EcuSim::Fault::GarbledReply}) {
         label->clear();

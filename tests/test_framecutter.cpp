@@ -1,8 +1,9 @@
 // The receive path: cutting frames out of the receive buffer, the echo, the
 // gates, the bound on the buffer and the receive lamps.
+#include "app/Wiring.h"
 #include "core/FrameCutter.h"
 #include "core/Shared.h"
-#include "core/Tavo.h"
+#include "app/Tavo.h"
 #include "core/Widgets.h"
 #include "support/TestEnv.h"
 
@@ -25,7 +26,7 @@ public:
         };
         FrameDispatch() = {rec("live"), rec("selfcfg"), rec("setup"), rec("eeprom"), rec("ram")};
     }
-    ~Recorder() { ResetFrameDispatch(); }
+    ~Recorder() { InstallProgram(); }
     QStringList take()
     {
         QStringList s = seen;

@@ -2,17 +2,18 @@
 // replies show, the identification boxes' key rules, the save checks, the
 // four writes with the link reset after them, failures, its menu item, and
 // a rewrite of the identification of the simulated ECU.
+#include "app/Wiring.h"
 #include "core/Commands.h"
 #include "core/LineSink.h"
 #include "core/Messaggio.h"
 #include "core/Serial.h"
 #include "core/Shared.h"
-#include "core/Tavo.h"
+#include "app/Tavo.h"
 #include "core/Timers.h"
 #include "core/Windows.h"
 #include "ecu/Ident.h"
 #include "ecu/LeggoIn.h"
-#include "ecu/Replies.h"
+#include "core/Replies.h"
 #include "ecusim/EcuSim.h"
 #include "live/Live.h"
 #include "platform/CommControl.h"
@@ -71,8 +72,7 @@ class IdentTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        RegisterAllReplyCases();
-        SetLineSink([this](const QByteArray& f) { sent.push_back(f); });
+        listen();
         Put(memory, 256, "ab12cd34L001PRD00042");  // serial, lot, product code
         Put(memory, 276, "0102345SSSSSSSS");       // ECU information
         Put(memory, 291, "XY123ZZ ");              // numberplate
@@ -84,6 +84,8 @@ protected:
         Put(memory, 368, "R");
     }
     void TearDown() override { SetLineSink({}); }
+    // The frames put on the line from now on (a new TestEnv resets the line).
+    void listen() { SetLineSink([this](const QByteArray& f) { sent.push_back(f); }); }
 
     Ident* open(int variant)
     {
@@ -144,6 +146,7 @@ TEST_F(IdentTest, ReadsAndControlsByVariantAndEdition)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.edition) + " " + std::to_string(c.variant));
         TestEnv edition(c.edition);
+        listen();
         sent.clear();
         Ident* w = open(c.variant);
         EXPECT_EQ(S.PendingCommand, PendIdentRead);
@@ -358,6 +361,7 @@ TEST_F(IdentTest, RefusedOrUnansweredWriteIsToldAndTheEcuReadAgain)
     for (bool refused : {true, false}) {
         SCOPED_TRACE(refused ? "refused" : "no reply");
         TestEnv fresh("ZED");
+        listen();
         Ident* w = open(2);
         answerReads();
         QPointer<Ident> watch(w);

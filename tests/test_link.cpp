@@ -2,6 +2,8 @@
 // with the real timers: CONFIG.INI created, the port opened, frames cut and
 // dispatched, a command answered, a late reply ending in the command time-out
 // and ignored, and silence ending in the link reset.
+#include "core/Dialog.h"
+#include "app/Wiring.h"
 #include "core/Commands.h"
 #include "core/FrameCutter.h"
 #include "core/Serial.h"
@@ -48,7 +50,7 @@ struct Handlers {
             Timers().TimeOutDati.setEnabled(S.LiveDataSeen);
         };
     }
-    ~Handlers() { ResetFrameDispatch(); }
+    ~Handlers() { InstallProgram(); }
     QList<QByteArray> live;
     QStringList replies;
     QElapsedTimer lastLive;
@@ -87,10 +89,8 @@ TEST(Link, AgainstTheSimulatedEcu)
     EXPECT_LE(S.RxBuffer.size(), kRxBufferBound);
 
     // A command is sent and answered.
-    QPointer<QDialog> faults = new QDialog();
-    RegisterWindow(faults, "Anomalie");
-    QPointer<QLabel> label = new QLabel(faults);
-    label->setObjectName("Segnalazione");
+    QPointer<TavoDialog> faults = new TavoDialog("Anomalie");
+    QPointer<QLabel> label = faults->CreateStatusLabel();
     StartOperation(PendFaultRead, CommandFrame('L', 240, 5));
     ASSERT_TRUE(WaitFor([&] { return S.PendingCommand == PendIdle; }, 1500));
     EXPECT_EQ(h.replies, QStringList{QString::fromLatin1(F("lFFFFFFFFFF")) + "@90"});

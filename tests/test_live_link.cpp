@@ -4,7 +4,7 @@
 // and in physical units.
 #include "core/Serial.h"
 #include "core/Shared.h"
-#include "core/Tavo.h"
+#include "app/Tavo.h"
 #include "core/Timers.h"
 #include "core/Windows.h"
 #include "ecu/LeggoIn.h"

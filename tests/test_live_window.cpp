@@ -1,7 +1,10 @@
 // The live-data window: stored panes, unit switch, closing, service keys,
 // the display refresh, and the readout's progress window.
+#include "core/Profile.h"
+#include "core/Startup.h"
+#include "core/Ui.h"
 #include "core/Shared.h"
-#include "core/Tavo.h"
+#include "app/Tavo.h"
 #include "core/Timers.h"
 #include "core/Windows.h"
 #include "ecu/LeggoIn.h"

@@ -1,7 +1,7 @@
 // The program's message box: button sets, icons, focus, answers, placement.
 #include "core/Messaggio.h"
 #include "core/Shared.h"
-#include "core/Tavo.h"
+#include "app/Tavo.h"
 #include "core/Widgets.h"
 #include "core/Windows.h"
 #include "support/TestEnv.h"

@@ -1,18 +1,19 @@
 // The initial EEPROM readout: its frames, progress texts and image file, and
 // how it ends (identified, light ECU refused, image not decoded, no reply);
 // then the whole program against the simulated ECU.
+#include "app/Wiring.h"
 #include "core/Commands.h"
 #include "core/FrameCutter.h"
 #include "core/LineSink.h"
 #include "core/Serial.h"
 #include "core/Shared.h"
-#include "core/Tavo.h"
+#include "app/Tavo.h"
 #include "core/Timers.h"
 #include "core/Windows.h"
 #include "ecu/HexImage.h"
 #include "ecu/LeggoIn.h"
 #include "ecu/ParamMap.h"
-#include "ecu/Replies.h"
+#include "core/Replies.h"
 #include "ecusim/EcuSim.h"
 #include "live/Live.h"
 #include "platform/CommControl.h"
@@ -46,7 +47,7 @@ class Readout : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        RegisterAllReplyCases();
+        InstallProgram();
         ResetLiveState();
         InitConversionTable();
         main = new Tavo();
@@ -162,7 +163,8 @@ TEST_F(Readout, LightEcuIsRefusedOutsideZed)
     EXPECT_TRUE(w->Esci->isVisible());
     EXPECT_TRUE(w->Esci->isEnabled());
     EXPECT_FALSE(main->isEnabled());
-    EXPECT_FALSE(Timers().TimeOutDati.enabled());
+    // The line is still watched: unplugging this ECU resets the link.
+    EXPECT_TRUE(Timers().TimeOutDati.enabled());
 
     // Its frames are dropped from now on: no sample, no new readout.
     const int before = S.CurrentSample[0].SampleNumber;
@@ -175,6 +177,15 @@ TEST_F(Readout, LightEcuIsRefusedOutsideZed)
 
     w->Esci->click();
     EXPECT_TRUE(main->isEnabled());
+
+    // Silence: the link reset forgets the refused ECU, and the next ECU's
+    // first live frame is read.
+    OnLinkLost();
+    EXPECT_EQ(S.EcuFamily, 0);
+    S.RxBuffer = LiveFrame();
+    CutFrames();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.front(), CommandFrame('L', 0, 16));
 }
 
 TEST_F(Readout, LightEcuIsServedInZed)

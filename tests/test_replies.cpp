@@ -1,9 +1,11 @@
 // Reply dispatch: which replies reach which case, and the steps the cases
 // share (acknowledgement, cursor, queue, sending, end).
+#include "core/Operations.h"
+#include "app/Wiring.h"
 #include "core/LineSink.h"
 #include "core/Shared.h"
 #include "core/Timers.h"
-#include "ecu/Replies.h"
+#include "core/Replies.h"
 #include "platform/System.h"
 #include "support/TestEnv.h"
 
@@ -27,7 +29,7 @@ class Replies : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        RegisterAllReplyCases();
+        InstallProgram();
         SetLineSink([this](const QByteArray& f) { sent.push_back(f); });
     }
     void TearDown() override
@@ -61,12 +63,12 @@ protected:
 
 TEST_F(Replies, MasterTableServesExactlyTheListedPairs)
 {
-    EXPECT_TRUE(ReplyIsServed(PendArchiveRead, 'l'));
-    EXPECT_TRUE(ReplyIsServed(PendArchiveRead, 'w'));
-    EXPECT_TRUE(ReplyIsServed(PendTuneStore, 'r'));
-    EXPECT_FALSE(ReplyIsServed(PendProgram, 'w'));
-    EXPECT_FALSE(ReplyIsServed(PendTuneStepperReset, 'r'));
-    EXPECT_FALSE(ReplyIsServed(PendIdle, 'l'));
+    EXPECT_TRUE(OperationServes(PendArchiveRead, 'l'));
+    EXPECT_TRUE(OperationServes(PendArchiveRead, 'w'));
+    EXPECT_TRUE(OperationServes(PendTuneStore, 'r'));
+    EXPECT_FALSE(OperationServes(PendProgram, 'w'));
+    EXPECT_FALSE(OperationServes(PendTuneStepperReset, 'r'));
+    EXPECT_FALSE(OperationServes(PendIdle, 'l'));
     EXPECT_FALSE(RegisterReplyCase(PendProgram, 'l', [](const QByteArray&) {}));
 }
 

@@ -1,4 +1,6 @@
 // Start-up: product settings, edition, INI defaults, resources, instance lock.
+#include "core/Startup.h"
+#include "core/Profile.h"
 #include "core/Shared.h"
 #include "ecusim/EcuSim.h"
 #include "platform/ProfileFile.h"

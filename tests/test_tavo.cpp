@@ -1,6 +1,7 @@
 // The main window: captions by language and edition, enabling, side windows.
+#include "core/Ui.h"
 #include "core/Shared.h"
-#include "core/Tavo.h"
+#include "app/Tavo.h"
 #include "core/Windows.h"
 #include "support/TestEnv.h"
 

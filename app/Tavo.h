@@ -1,6 +1,7 @@
 // The main window: menus, toolbar, status area and the program's timers.
 #pragma once
 #include <QMainWindow>
+#include <QPointer>
 #include <vector>
 
 class QLabel;
@@ -21,6 +22,8 @@ struct ToolbarButton {
 class Tavo : public QMainWindow {
     Q_OBJECT
 public:
+    static constexpr char Name[] = "Tavo";
+
     explicit Tavo(QWidget* parent = nullptr);
     ~Tavo() override;
 
@@ -60,7 +63,7 @@ public:
     QLabel* Label1 = nullptr;
     QLabel* StatoProg = nullptr;
     QMdiArea* Mdi = nullptr;
-    Grafici* LiveWindow = nullptr;
+    QPointer<Grafici> LiveWindow;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -76,9 +79,5 @@ private:
 // The main window, once it exists.
 Tavo* MainWindow();
 
-void EnableMainControls(bool enabled);
-
-// The light-ECU check of the main window's commands: with a light-family ECU
-// outside the ZED edition it beeps, shows the refusal and answers true.
-bool LightEcuRefused();
-void CloseSideWindows();
+// Menus, toolbar and live window enabled or not (EnableMainControls).
+void EnableTavoControls(Tavo* w, bool enabled);

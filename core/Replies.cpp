@@ -1,10 +1,10 @@
-#include "ecu/Replies.h"
+#include "core/Replies.h"
 
 #include "core/Commands.h"
 #include "core/Shared.h"
 #include "core/Timers.h"
-#include "ecu/BlockTransfer.h"
-#include "ecu/Ident.h"
+#include "core/Operations.h"
+#include "core/Sequence.h"
 #include "platform/System.h"
 
 #include <QDebug>
@@ -15,43 +15,6 @@ namespace {
 
 constexpr char STX = '\x02';
 constexpr char ETX = '\x03';
-
-struct ServedReply {
-    int code;
-    char letter;
-};
-
-// The master table: for each operation, the reply letters it has a case for.
-// A reply of any other letter while the code is pending is dropped.
-constexpr ServedReply kServed[] = {
-    {PendViewerEepromRead, 'l'},
-    {PendViewerEepromWrite, 'i'},
-    {PendViewerRamRead, 'r'},
-    {PendViewerRamWrite, 'w'},
-    {PendInitialRead, 'l'},
-    {PendTuneLoad, 'l'},          {PendTuneLoad, 'r'},
-    {PendSetLoad, 'l'},
-    {PendTpsMin, 'i'},
-    {PendFaultRead, 'l'},
-    {PendFaultClear, 'i'},
-    {PendArchiveRead, 'l'},       {PendArchiveRead, 'w'},
-    {PendProgram, 'i'},
-    {PendInitialise, 'i'},
-    {PendProgramIdent, 'i'},
-    {PendTuneApply, 'w'},         {PendTuneApply, 'r'},
-    {PendTuneApplyInitial, 'w'},  {PendTuneApplyInitial, 'r'},
-    {PendTuneStepperReset, 'w'},
-    {PendTuneStore, 'i'},         {PendTuneStore, 'w'},  {PendTuneStore, 'r'},
-    {PendSetStore, 'i'},
-    {PendSetReset, 'i'},
-    {PendSetDefault, 'i'},
-    {PendTuneRestore, 'w'},       {PendTuneRestore, 'r'},
-    {PendTuneRefresh, 'l'},       {PendTuneRefresh, 'r'},
-    {PendIdentRead, 'l'},
-    {PendIdentWrite, 'i'},
-    {PendFirstAcqRead, 'l'},
-    {PendManualRead, 'l'},
-};
 
 std::map<std::pair<int, char>, ReplyCase>& caseTable()
 {
@@ -87,7 +50,6 @@ void dispatch(QByteArray& frame, char firstLetter, char secondLetter)
     const char letter = frame.at(1);
     if (letter != firstLetter && letter != secondLetter)
         return;
-    RegisterAllReplyCases();
     const auto it = caseTable().find({S.PendingCommand, letter});
     if (it == caseTable().end() || !it->second)
         return; // no case for this code and letter (none pending included)
@@ -115,17 +77,9 @@ void OnRamReply(QByteArray& frame)
     dispatch(frame, 'r', 'w');
 }
 
-bool ReplyIsServed(int code, char letter)
-{
-    for (const ServedReply& s : kServed)
-        if (s.code == code && s.letter == letter)
-            return true;
-    return false;
-}
-
 bool RegisterReplyCase(int code, char letter, ReplyCase handler)
 {
-    if (!ReplyIsServed(code, letter)) {
+    if (!OperationServes(code, letter)) {
         qWarning("RegisterReplyCase: code %d has no '%c' replies", code, letter);
         return false;
     }
@@ -133,15 +87,9 @@ bool RegisterReplyCase(int code, char letter, ReplyCase handler)
     return true;
 }
 
-void RegisterAllReplyCases()
+void ClearReplyCases()
 {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    // Each subsystem installs the cases of its own operations.
-    RegisterBlockTransferCases();
-    RegisterIdentCases();
+    caseTable().clear();
 }
 
 QByteArray ReplyPayload(const QByteArray& frame)
@@ -174,13 +122,6 @@ bool QueueStep()
     return true;
 }
 
-void SendStep(const QByteArray& frame)
-{
-    Timers().TimeOutComandi.setInterval(kCommandTimeoutMs);
-    PutOnLine(frame);
-    Timers().TimeOutComandi.setEnabled(true);
-}
-
 void EndOperation(bool dataTimeoutOn)
 {
     S.PendingCommand = PendIdle;
@@ -209,4 +150,34 @@ int RequestedReadCount(char commandLetter)
         count = count * 10 + (c - '0');
     }
     return count;
+}
+
+// ---------------------------------------------------------------- sequences
+
+void SendNext(const QByteArray& frame)
+{
+    S.CommandQueue = frame;
+    SendStep(frame);
+}
+
+bool RegisterSequence(int code, char letter, Sequence sequence)
+{
+    return RegisterReplyCase(code, letter, [sequence = std::move(sequence)](const QByteArray& frame) {
+        const int index = CursorStep(sequence.secondCursor ? S.SequenceStep2 : S.SequenceStep);
+        if (sequence.step && sequence.step(index, frame) == SequenceStep::Stop)
+            return;
+        if (sequence.next) {
+            const QByteArray following = sequence.next();
+            if (!following.isEmpty()) {
+                SendNext(following);
+                return;
+            }
+        } else if (QueueStep()) {
+            return;
+        }
+        if (sequence.done)
+            sequence.done();
+        else
+            EndOperation(false);
+    });
 }

@@ -1,12 +1,13 @@
-#include "core/Tavo.h"
+#include "app/Tavo.h"
 
 #include "core/Archives.h"
-#include "core/Commands.h"
 #include "core/ConfSer.h"
-#include "core/FrameCutter.h"
+#include "core/Dialog.h"
 #include "core/Serial.h"
 #include "core/Shared.h"
+#include "core/Startup.h"
 #include "core/Timers.h"
+#include "core/Ui.h"
 #include "core/Widgets.h"
 #include "core/Windows.h"
 #include "ecu/Ident.h"
@@ -39,7 +40,30 @@ Tavo* MainWindow()
 Tavo::Tavo(QWidget* parent) : QMainWindow(parent)
 {
     g_main = this;
-    RegisterWindow(this, "Tavo");
+    RegisterWindow(this, Name);
+    MainWindowServices& services = MainServices();
+    services.Window = [] { return static_cast<QWidget*>(g_main); };
+    services.EnableControls = [](bool on) {
+        if (g_main)
+            EnableTavoControls(g_main, on);
+    };
+    services.Echo = [](const QString& text) {
+        if (g_main && g_main->Label1)
+            g_main->Label1->setText(text);
+    };
+    services.Lamps = [](const QColor& ok, const QColor& ko) {
+        if (!g_main)
+            return;
+        if (g_main->RxOK)
+            g_main->RxOK->setFillColor(ok);
+        if (g_main->RxKO)
+            g_main->RxKO->setFillColor(ko);
+    };
+    services.StopRecording = [] {
+        if (g_main)
+            if (ToolbarButton* stop = g_main->Button("Chiudi_File"))
+                g_main->MenuPrincipale_ButtonClick(*stop);
+    };
     Mdi = new QMdiArea(this);
     setCentralWidget(Mdi);
     buildMenus();
@@ -49,8 +73,10 @@ Tavo::Tavo(QWidget* parent) : QMainWindow(parent)
 
 Tavo::~Tavo()
 {
-    if (g_main == this)
+    if (g_main == this) {
         g_main = nullptr;
+        MainServices() = {};
+    }
 }
 
 QMenu* Tavo::addTitle(int index)
@@ -240,12 +266,6 @@ void Tavo::Load()
     InitConversionTable();
 
     auto& t = Timers();
-    t.Elaborazione.setHandler([] {
-        CutFrames();
-        UpdateLiveDisplay();
-    });
-    t.TimeOutComandi.setHandler([] { OnCommandTimeout(); });
-    t.TimeOutDati.setHandler([] { OnLinkLost(); });
     t.Elaborazione.setInterval(100);
     t.Elaborazione.setEnabled(true);
 
@@ -344,12 +364,7 @@ void Tavo::MenuConf_Click(int index)
         return;
     if (LightEcuRefused())
         return;
-    QPointer<ConfSer> dialog = new ConfSer();
-    dialog->setWindowTitle(StripAmpersand(MainMenu[7]->text().trimmed() + " - " + MenuConf[1]->text().trimmed()));
-    dialog->exec();
-    if (dialog)
-        UnloadWindow(dialog);
-    activateWindow();
+    OpenModal(new ConfSer(), StripAmpersand(MainMenu[7]->text().trimmed() + " - " + MenuConf[1]->text().trimmed()));
 }
 
 void Tavo::MenuPunto_Click(int index)
@@ -359,25 +374,7 @@ void Tavo::MenuPunto_Click(int index)
         return;
     if (LightEcuRefused())
         return;
-    QPointer<Ident> window = new Ident();
-    window->setWindowTitle(StripAmpersand(MenuPunto[index]->text()));
-    window->exec();
-    if (window)
-        UnloadWindow(window);
-    activateWindow();
-}
-
-bool LightEcuRefused()
-{
-    if (S.EcuFamily != 1 || S.EditionZed)
-        return false;
-    Beep();
-    S.MsgText = Txt(354);
-    S.MsgTitle = Txt(170);
-    ShowMessage(S.MsgText, 64, S.MsgTitle, 4);
-    if (Tavo* w = MainWindow())
-        w->activateWindow();
-    return true;
+    OpenModal(new Ident(), StripAmpersand(MenuPunto[index]->text()));
 }
 
 void Tavo::closeEvent(QCloseEvent* event)
@@ -395,11 +392,8 @@ void Tavo::closeEvent(QCloseEvent* event)
     QApplication::quit();
 }
 
-void EnableMainControls(bool enabled)
+void EnableTavoControls(Tavo* w, bool enabled)
 {
-    Tavo* w = MainWindow();
-    if (!w)
-        return;
     if (w->LiveWindow)
         w->LiveWindow->setEnabled(enabled);
     for (QAction* m : w->MainMenu)
@@ -418,10 +412,4 @@ void EnableMainControls(bool enabled)
     w->MenuDati[0]->setEnabled(recording ? false : enabled);
     w->Button("Chiudi_File")->Action->setEnabled(recording ? enabled : false);
     w->MenuDati[1]->setEnabled(recording ? enabled : false);
-}
-
-void CloseSideWindows()
-{
-    ResetGraphs();
-    CloseWindowsExceptMain();
 }

@@ -4,11 +4,11 @@
 // The ECU answers each command frame with one reply frame whose letter is the
 // command letter in lower case: 'l' (EEPROM read), 'i' (EEPROM write
 // acknowledgement), 'r' (RAM read), 'w' (RAM write acknowledgement).
-// OnEepromReply and OnRamReply switch on S.PendingCommand: the work of each
-// operation is a reply case registered for its (code, letter) pair, kept
-// beside the window it serves. Only the pairs of the master table in
-// Replies.cpp can be registered; a reply whose pair has no case is dropped
-// without touching anything.
+// OnEepromReply and OnRamReply look up the case registered for
+// (S.PendingCommand, letter). Only the pairs the operation table serves can
+// be registered; a reply whose pair has no case is dropped without touching
+// anything. Each subsystem registers its cases beside the window they serve;
+// the wiring point installs them all.
 #pragma once
 #include <QByteArray>
 #include <functional>
@@ -22,16 +22,11 @@ void OnRamReply(QByteArray& frame);    // 'r' and 'w'
 using ReplyCase = std::function<void(const QByteArray& frame)>;
 
 // Install the case of one operation for one reply letter (replacing an
-// earlier one). Refused (false) for a pair the master table does not serve.
+// earlier one). Refused (false) for a pair the operation table does not serve.
 bool RegisterReplyCase(int code, char letter, ReplyCase handler);
 
-// True when the master table serves the pair (whether or not its case is
-// registered yet).
-bool ReplyIsServed(int code, char letter);
-
-// Every subsystem's cases are installed once, before the first reply is
-// dispatched; tests may call it directly. Idempotent.
-void RegisterAllReplyCases();
+// Every case forgotten (tests, before the wiring installs them again).
+void ClearReplyCases();
 
 // ---- steps the cases share
 //
@@ -54,13 +49,9 @@ bool IsGoodAck(const QByteArray& frame);
 int CursorStep(int& cursor);
 
 // Queue step: drop the answered frame from CommandQueue; when another frame
-// follows, switch the data time-out off, send it (sending step) and return
+// follows, switch the data time-out off, send it (SendStep) and return
 // true; when the queue is empty return false: the case ends its operation.
 bool QueueStep();
-
-// Sending step: command interval 5000 ms, the frame on the line, the command
-// time-out started.
-void SendStep(const QByteArray& frame);
 
 // End of the operation, the common part: nothing pending, the arrow
 // pointer, and the data time-out switched on when the case's operation does
