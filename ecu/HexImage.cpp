@@ -3,6 +3,7 @@
 #include "core/Vb.h"
 
 #include <QFile>
+#include <QLineEdit>
 #include <algorithm>
 #include <cmath>
 #include <limits>

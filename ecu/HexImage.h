@@ -7,12 +7,13 @@
 // edited value into the file.
 #pragma once
 #include <QByteArray>
-#include <QLineEdit>
 #include <QString>
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <span>
+
+class QLineEdit;
 
 constexpr int ImageLineDigits = 32;              // 16 bytes a line
 constexpr int ImageLineLength = ImageLineDigits + 2; // with CR LF

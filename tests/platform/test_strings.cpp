@@ -29,10 +29,11 @@ TEST(StringTable, FourBlocksHoldTheSameIds)
 
 TEST(StringTable, EveryIdTheCodeUsesExists)
 {
-    // Txt(N) and Txt(N + k) forms name a base id literally.
-    const QRegularExpression call(R"(\bTxt\((\d{3})\b)");
+    // Txt(N), Txt(N + k), Say(N), Ask(N, ...) and Tell(N, ...) name a base id
+    // literally.
+    const QRegularExpression call(R"(\b(?:Txt|Say|Ask|Tell)\((\d{3})\b)");
     int found = 0;
-    for (const char* dir : {"core", "live", "ecu", "tuning", "settings", "archive", "memview", "offline"}) {
+    for (const char* dir : {"core", "live", "ecu", "tuning", "settings", "archive", "memview", "offline", "app"}) {
         QDirIterator it(QString(TAVO_SOURCE_DIR) + "/" + dir, {"*.cpp", "*.h"}, QDir::Files,
                         QDirIterator::Subdirectories);
         while (it.hasNext()) {

@@ -258,3 +258,33 @@ TEST(EcuSim, AsAProgram)
     EXPECT_TRUE(text.contains(" L010001\n"));
     EXPECT_TRUE(text.contains(" L010001 (no reply)\n"));
 }
+
+TEST(EcuSim, PinnedLiveValuesAndDelayedFaults)
+{
+    EcuSim sim;
+    sim.setLiveValue(EcuSim::LiveField::Revs, 3000);
+    sim.setLiveValue(EcuSim::LiveField::Tps, 25);
+    sim.setWorkingArea('4');
+    for (int i = 0; i < 3; ++i) {
+        const QByteArray f = sim.nextLiveFrame();
+        EXPECT_EQ(f.mid(2, 4), "3000");
+        EXPECT_EQ(f.mid(12, 3), "025");
+        EXPECT_EQ(f.at(21), '4');
+    }
+    sim.setLiveValue(EcuSim::LiveField::Revs, -1);
+    EXPECT_NE(sim.nextLiveFrame().mid(2, 4), sim.nextLiveFrame().mid(2, 4));
+
+    TestEnv env;
+    sim.setLiveRate(0);
+    ASSERT_TRUE(sim.open(env.path("COM1")));
+    Terminal line(env.folder());
+    ASSERT_TRUE(line.opened);
+    const char untouched = sim.eeprom()[2];
+    // The third write from now is the first one refused.
+    sim.setFault(EcuSim::Fault::RefuseWrite, 1, 2);
+    EXPECT_EQ(line.ask(F("I00000101"), 'i'), F("iok"));
+    EXPECT_EQ(line.ask(F("I00100102"), 'i'), F("iok"));
+    EXPECT_EQ(line.ask(F("I00200103"), 'i'), F("ino"));
+    EXPECT_EQ(line.ask(F("I00300104"), 'i'), F("iok"));
+    EXPECT_EQ(sim.eeprom().left(4), QByteArray("\x01\x02", 2) + untouched + '\x04');
+}
