@@ -42,6 +42,15 @@ struct LabelTable {
     std::array<QString, ImageBytes> ImageValues;
 };
 
+// True when `bytes` is a whole EEPROM image file: 32 lines of exactly 32
+// upper- or lower-case hex digits, each ended by CR LF (1088 bytes). Only
+// such a file is ever decoded, programmed or copied as an image.
+bool IsImageFileText(const QByteArray& bytes);
+
+// The 1024 hex digits of such a file (upper case), or an empty array when it
+// is not one.
+QByteArray ImageDigits(const QByteArray& bytes);
+
 // Append one line (the digits as given, then CR LF) to an image file, opening
 // and closing it; `truncate` starts the file afresh. False when the file
 // cannot be written.

@@ -190,3 +190,20 @@ TEST(HexImage, PatchRefusesWhatItCannotWrite)
 }
 
 } // namespace
+
+TEST(HexImage, WholeImageFileCheck)
+{
+    QByteArray good;
+    for (int line = 0; line < 32; ++line)
+        good += QByteArray(32, line % 2 ? 'a' : '0') + "\r\n";
+    EXPECT_TRUE(IsImageFileText(good));
+    EXPECT_EQ(ImageDigits(good).size(), 1024);
+    EXPECT_EQ(ImageDigits(good).mid(32, 4), "AAAA");
+    QByteArray badDigit = good, noCr = good;
+    badDigit[40] = 'G';
+    noCr[32] = '\n';
+    for (const QByteArray& bad : {good.left(1087), good + "\r\n", badDigit, noCr, good.left(34 * 31)}) {
+        EXPECT_FALSE(IsImageFileText(bad));
+        EXPECT_TRUE(ImageDigits(bad).isEmpty());
+    }
+}
