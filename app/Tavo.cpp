@@ -14,6 +14,7 @@
 #include "live/Grafici.h"
 #include "live/Live.h"
 #include "live/Recording.h"
+#include "offline/MessaPOff.h"
 #include "platform/Resources.h"
 #include "platform/System.h"
 
@@ -163,6 +164,10 @@ void Tavo::buildMenus()
     connect(MainMenu[5], &QAction::triggered, this, [this] { if (auto* b = Button("Anomalie")) MenuPrincipale_ButtonClick(*b); });
     connect(MenuConf[1], &QAction::triggered, this, [this] { MenuConf_Click(1); });
     connect(MenuPunto[11], &QAction::triggered, this, [this] { MenuPunto_Click(11); });
+    connect(MenuOff[3], &QAction::triggered, this, [this] {
+        if (!LightEcuRefused())
+            OpenOfflineEditor(StripAmpersand(MenuOff[3]->text()));
+    });
 }
 
 void Tavo::buildToolbar()
