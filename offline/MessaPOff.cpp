@@ -224,8 +224,10 @@ void MessaPOff::buildWindow()
     NomeEsi->setVisible(false);
     NomeEsi->setEnabled(false);
 
+    // Holds the path only: it lies under the card and the tabs.
     LabF = newLabel(this, "LabF");
     place(LabF, 120, 1320, 11655, 255);
+    LabF->setVisible(false);
 
     CreateStatusLabel();
     place(Segnalazione, 120, 7440, 11055, 375);
@@ -375,7 +377,6 @@ void MessaPOff::buildLambdaTab()
     place(LabLa[2], 120, 240, 975, 285);
     for (int j = 0; j < 5; ++j) {
         LabTPS[j] = newValueBox(B_Lam, indexed("LabTPS", j));
-        LabTPS[j]->setFixedWidth(Tw(975));
         place(LabTPS[j], gridLeft + j * cellWidth - 487, 300, 975, 285);
         LabRPM[j] = newValueBox(B_Lam, indexed("LabRPM", j));
         place(LabRPM[j], 120, gridTop + j * cellHeight - 142, 975, 285);

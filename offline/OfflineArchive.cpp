@@ -20,7 +20,7 @@ QString key(const QString& text)
 }
 
 // Walk table EEPROM in the order of PER_FILE to the first row of the listed
-// vehicle and hand it to `use`. The archive is closed afterwards.
+// vehicle and hand it to `use`. ArchiveRs and ArchiveDb are closed afterwards.
 ArchiveLookup findRow(const QString& entry, const QString& file, const std::function<void(dao::Recordset&)>& use)
 {
     using dao::Error;
@@ -49,7 +49,8 @@ ArchiveLookup findRow(const QString& entry, const QString& file, const std::func
         }
         result = ArchiveLookup::NotFound;
     }();
-    CloseArchives();
+    rs.Close();
+    db.Close();
     return result;
 }
 
@@ -72,6 +73,7 @@ ArchiveLookup FindVehicleImage(const QString& entry, const QString& file, QStrin
         model = vb::Trim(rs.Text("MODELLO"));
         plate = vb::Trim(rs.Text("FILE"));
     });
+    CloseArchives();
     if (found != ArchiveLookup::Found)
         return found;
     // The path parts come from the stored row; one that could lead out of

@@ -6,7 +6,8 @@
 // letter case ignored, whether the archive stored them padded with blanks
 // or not. When several rows match, the first in the order of index
 // PER_FILE wins. Each look-up opens ARCHIVIO.MDB exclusively into ArchiveDb
-// and ArchiveRs and closes both before it returns.
+// and ArchiveRs and closes both before it returns; the image look-up closes
+// every archive handle (CloseArchives).
 #pragma once
 #include <QByteArray>
 #include <QString>
