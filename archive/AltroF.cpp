@@ -39,7 +39,7 @@ int AskConflict(int kind, ConflictCorrections* corrections)
         w->move(screen->availableGeometry().topLeft());
     else
         w->move(0, 0);
-    w->Say(574 + (kind == 2 ? 2 : 1));
+    w->Say(kind == 2 ? 576 : 575);
     w->exec();
     int answer = kConflictSkip;
     if (w) {
@@ -69,6 +69,7 @@ AltroF::AltroF(int kind, QWidget* parent) : TavoDialog(Name, parent), kind_(kind
         auto* box = new QLineEdit(Scheda);
         box->setObjectName(QStringLiteral("Inf_Scheda(%1)").arg(i));
         const QString stored = rs.Text(kBoxField[i]);
+        sourceNull_[i] = !rs.Value(kBoxField[i]).isValid();
         // A stored note longer than the box is kept whole, not cut.
         box->setMaxLength(std::max(kBoxLength[i], static_cast<int>(stored.size())));
         box->setText(stored);
@@ -172,8 +173,10 @@ void AltroF::TastoConferma_Click()
 ConflictCorrections AltroF::Corrections() const
 {
     ConflictCorrections c;
-    for (int i = 0; i < 6; ++i)
-        c.values[i] = Inf_Scheda[2 + i]->text();
+    for (int i = 0; i < 6; ++i) {
+        const QString text = Inf_Scheda[2 + i]->text();
+        c.values[i] = text.isEmpty() && sourceNull_[2 + i] ? QVariant() : QVariant(text);
+    }
     return c;
 }
 

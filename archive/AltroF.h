@@ -13,6 +13,7 @@
 #include "core/Dialog.h"
 
 #include <QString>
+#include <QVariant>
 #include <array>
 
 class QGroupBox;
@@ -28,9 +29,9 @@ constexpr int kConflictSkip = 7;      // leave the local row and file as they ar
 // The texts of boxes 2 to 7 (ANNO, SIGLA_MOTORE, TIPO_CENTR, RIDUTTORE,
 // MISCELATORE, NOTE) as the dialog holds them when a rename is confirmed:
 // a box the technician entered is padded with blanks to its length, one he
-// never entered keeps the stored text.
+// never entered keeps the stored text (Null for a Null left empty).
 struct ConflictCorrections {
-    std::array<QString, 6> values;
+    std::array<QVariant, 6> values;
 };
 
 // Ask about the current row of SourceRs, restored into the archive of
@@ -83,4 +84,5 @@ private:
     int kind_;
     int answer_ = kConflictSkip;
     QString sourceFile_;
+    std::array<bool, 9> sourceNull_{};
 };
