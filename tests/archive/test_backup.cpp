@@ -6,6 +6,7 @@
 #include "core/Messaggio.h"
 #include "core/Shared.h"
 #include "core/Timers.h"
+#include "core/Ui.h"
 #include "core/Windows.h"
 #include "platform/Files.h"
 #include "support/TestEnv.h"
@@ -16,6 +17,7 @@
 #include <QDirIterator>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -275,4 +277,36 @@ TEST_F(Backup, TheDestinationKeyRule)
     QDir(dest()).mkpath("chosen");
     ASSERT_TRUE(w.Directory->SetPath(dest("chosen")));
     EXPECT_EQ(w.NomeFileS->toPlainText(), QDir::cleanPath(dest("chosen")));
+}
+
+TEST_F(Backup, SideWindowsClosedDuringARunEndIt)
+{
+    AddRows(eeprom(), "EEPROM",
+            {{{"MARCA", "FIAT"}, {"MODELLO", "Punto"}, {"FILE", "P1"}},
+             {{"MARCA", "FIAT"}, {"MODELLO", "Panda"}, {"FILE", "P2"}}});
+    WriteBytes(env.path("ARCHIVI/EEPROM/FIAT/Punto/P1.TVO"), Image(1));
+    WriteBytes(env.path("ARCHIVI/EEPROM/FIAT/Panda/P2.TVO"), Image(2));
+    AddRows(dest("ARCHIVI/DBEEPROM.MDB"), "EEPROM", {{{"MARCA", "OLD"}, {"MODELLO", "Backup"}, {"FILE", "X"}}});
+    // The link is lost while the first file is copied.
+    bool closed = false;
+    files::SetFaultInjector([&closed](const char* step, const QString&) {
+        if (qstrcmp(step, "rename") == 0 && !closed) {
+            closed = true;
+            CloseSideWindows();
+        }
+        return 0;
+    });
+    S.ArchiveKind = 3;
+    QPointer<Salvat> w = new Salvat();
+    w->NomeFileS->setPlainText(dest());
+    w->Salva_Click();
+    EXPECT_TRUE(WaitFor([&] { return w.isNull(); }, 3000));
+    EXPECT_TRUE(Timers().TimeOutDati.enabled());
+    EXPECT_FALSE(S.ArchiveDb.IsOpen() || S.SourceDb.IsOpen());
+    EXPECT_EQ(ReadBytes(dest("ARCHIVI/EEPROM/FIAT/Punto/P1.TVO")), Image(1));
+    EXPECT_FALSE(QFileInfo::exists(dest("ARCHIVI/EEPROM/FIAT/Panda/P2.TVO"))) << "the run stops after the row";
+    const auto kept = ReadRows(dest("ARCHIVI/DBEEPROM.MDB"), "EEPROM");
+    ASSERT_EQ(kept.size(), 1u) << "a run cut short leaves the earlier backup database";
+    EXPECT_EQ(kept[0]["MARCA"], "OLD");
+    EXPECT_FALSE(QFileInfo::exists(dest("ARCHIVI/DBDATI.MDB")));
 }
