@@ -2,7 +2,6 @@
 
 #include "core/Paths.h"
 #include "core/Vb.h"
-#include "platform/System.h"
 
 const std::array<const char*, 10> kCardFields = {"MARCA",      "MODELLO",     "ANNO", "SIGLA_MOTORE",
                                                  "TIPO_CENTR", "RIDUTTORE",   "MISCELATORE",
