@@ -82,7 +82,7 @@ ArchiveLookup FindVehicleImage(const QString& entry, const QString& file, QStrin
         path.clear();
         return ArchiveLookup::NotFound;
     }
-    path = PathUnder(AppPath("ARCHIVI/EEPROM"), {make, model, plate + ".TVO"});
+    path = PathUnder(S.AppFolder, {"ARCHIVI", "EEPROM", make, model, plate + ".TVO"});
     if (path.isEmpty() || !PathExists(path, 0))
         return ArchiveLookup::NotFound;
     return ArchiveLookup::Found;

@@ -31,7 +31,7 @@ struct VehicleCard {
 ArchiveLookup ReadVehicleCard(const QString& entry, const QString& file, VehicleCard& card);
 
 // The image file of the vehicle: AppFolder/ARCHIVI/EEPROM/make/model/file.TVO
-// built from the row's trimmed values, each folder and the file found
+// built from the row's trimmed values, every folder and the file found
 // regardless of letter case. `path` gets the path of the matching row even
 // when its file is missing (then NotFound); a row whose make, model or file
 // cannot stand as a path part leaves `path` empty and is not found.
