@@ -16,6 +16,7 @@
 #include "live/Live.h"
 #include "live/ServiceKeys.h"
 #include "platform/System.h"
+#include "settings/Imposta.h"
 #include "settings/SelfCal.h"
 
 void InstallProgram()
@@ -28,6 +29,7 @@ void InstallProgram()
     ClearReplyCases();
     RegisterBlockTransferCases(); // viewers' reads, readout, archive save, programming, initialising
     RegisterIdentCases();
+    RegisterSettingsCases();
 
     LiveServices().ResetGraphs = ResetGraphs;
     ResetServiceWindows();
