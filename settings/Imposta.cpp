@@ -1107,8 +1107,6 @@ bool Imposta::listKey(Kind kind, QKeyEvent* event)
             next = Adatta;
         else if (kind == Kind::Adatta && MemorTPS->isEnabled())
             next = MemorTPS;
-        if (!next->isEnabled())
-            next = Applica[0];
         moveFocusTo(next);
         return true;
     }
