@@ -15,6 +15,7 @@
 #include "live/Grafici.h"
 #include "live/Live.h"
 #include "live/Recording.h"
+#include "offline/MessaPOff.h"
 #include "platform/Resources.h"
 #include "platform/System.h"
 #include "settings/Imposta.h"
@@ -170,6 +171,10 @@ void Tavo::buildMenus()
             if (!LightEcuRefused())
                 OpenSettingsWindow(i, MenuImp[i]->text());
         });
+    connect(MenuOff[3], &QAction::triggered, this, [this] {
+        if (!LightEcuRefused())
+            OpenOfflineEditor(StripAmpersand(MenuOff[3]->text()));
+    });
 
     // The archive maintenance items: delete, total backup and total restore.
     auto twoPart = [](QAction* title, QAction* item) {
