@@ -1,10 +1,11 @@
+#include "core/Startup.h"
+
+#include "core/Profile.h"
 #include "core/Shared.h"
-#include "core/Tavo.h"
 #include "core/Vb.h"
 #include "platform/ProfileFile.h"
 #include "platform/System.h"
 
-#include <QApplication>
 #include <QDir>
 
 void LoadAppSettings(bool repair)
@@ -45,29 +46,3 @@ void EnsureAppIni()
                            {"SCHEMI", {{"Directory", ""}}}});
 }
 
-int StartProgram(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    S.AppFolder = ProgramFolder();
-    QDir::setCurrent(S.AppFolder);
-    // The instance lock lives in the folder the program works in, and is
-    // looked for before anything is written: a refused instance changes
-    // nothing (its notice still speaks the chosen language).
-    if (AnotherInstanceRunning(S.AppFolder)) {
-        LoadAppSettings(false);
-        Beep();
-        S.MsgText = Txt(102);
-        S.MsgTitle = Txt(170);
-        PlatformMessage(S.MsgText, S.MsgTitle);
-        return 0;
-    }
-    LoadAppSettings();
-    DetectEdition();
-    auto* main = new Tavo();
-    main->setAttribute(Qt::WA_DeleteOnClose);
-    main->Load();
-    main->showMaximized();
-    const int rc = app.exec();
-    ReleaseInstanceLock();
-    return rc;
-}

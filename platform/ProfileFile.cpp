@@ -1,6 +1,6 @@
 #include "platform/ProfileFile.h"
 
-#include "core/Vb.h"
+#include "platform/Cp1252.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -85,7 +85,7 @@ std::optional<QByteArray> ReadBytes(const QString& filePath)
 QStringList SplitLines(const QByteArray& bytes)
 {
     QStringList lines;
-    const QString text = vb::FromCp1252(bytes);
+    const QString text = DecodeCp1252(bytes);
     qsizetype start = 0;
     while (start < text.size()) {
         qsizetype nl = text.indexOf(u'\n', start);
@@ -245,7 +245,7 @@ bool WriteString(const QString& section, const QString& key, const QString& valu
 
     QByteArray bytes;
     for (const QString& line : lines) {
-        bytes += vb::ToCp1252(line);
+        bytes += EncodeCp1252(line);
         bytes += "\r\n";
     }
     if (fileInfo.exists() && bytes == oldBytes) return true;
@@ -287,7 +287,7 @@ bool WriteNewFile(const QString& filePath, const std::vector<Section>& sections)
     WriteStep(0);
     bool ok = true;
     for (qsizetype i = 0; ok && i < lines.size(); ++i) {
-        const QByteArray bytes = vb::ToCp1252(lines[i]) + "\r\n";
+        const QByteArray bytes = EncodeCp1252(lines[i]) + "\r\n";
         ok = out.write(bytes) == bytes.size() && out.flush();
         WriteStep(static_cast<int>(i) + 1);
     }

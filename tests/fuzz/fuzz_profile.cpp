@@ -1,7 +1,7 @@
 // Profile (INI) files: reading any file, and a key written into it reads
 // back as written. The input is the file, then a section name, a key name
 // and a value, separated by NUL bytes.
-#include "core/Vb.h"
+#include "platform/Cp1252.h"
 #include "platform/ProfileFile.h"
 
 #include <QFile>
@@ -35,9 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArray input(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     const QList<QByteArray> parts = input.split('\0');
     const QByteArray file = parts.value(0);
-    const QString section = vb::FromCp1252(parts.value(1));
-    const QString key = vb::FromCp1252(parts.value(2));
-    const QString value = vb::FromCp1252(parts.value(3));
+    const QString section = DecodeCp1252(parts.value(1));
+    const QString key = DecodeCp1252(parts.value(2));
+    const QString value = DecodeCp1252(parts.value(3));
 
     const QString path = dir.filePath("TEST.INI");
     QFile::remove(path);
