@@ -211,7 +211,12 @@ MessaPOff::MessaPOff(QWidget* parent) : TavoDialog(Name, parent)
     FillVehicleList();
 }
 
-MessaPOff::~MessaPOff() = default;
+// The base class hides the window on its way out, which moves the focus; by
+// then this part of the object is gone, and so must its focus handler be.
+MessaPOff::~MessaPOff()
+{
+    disconnect(qApp, &QApplication::focusChanged, this, &MessaPOff::onFocusChanged);
+}
 
 void MessaPOff::buildWindow()
 {
