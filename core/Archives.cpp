@@ -79,7 +79,8 @@ bool isIndexKey(const dao::TableDef& def, const QString& field)
 // Bring the card table of an open archive up to date. A missing column that
 // no index needs (TIPOEE of the older layout, or any other) is added, the
 // rows already there holding Null in it; a table that lacks an index column
-// has lost that index with it and counts as damaged.
+// has lost that index with it and counts as damaged, as does one whose
+// index is missing.
 dao::Error completeCardTable(dao::Database& db, const QString& table, bool repaired)
 {
     using dao::Error;
@@ -93,19 +94,34 @@ dao::Error completeCardTable(dao::Database& db, const QString& table, bool repai
             return db.CreateTable(VehicleCardTable(table));
         return Error::NoTable;
     }
-    QStringList present;
+    // Everything that makes the archive count as damaged is found before
+    // anything is written, so that it is set aside exactly as it was.
+    const dao::TableDef card = VehicleCardTable(table);
+    std::vector<dao::FieldDef> missing;
     {
         dao::Recordset rs;
         if (const Error e = rs.Open(db, table); e != Error::None)
             return e;
-        present = rs.FieldNames();
+        const QStringList present = rs.FieldNames();
+        for (const dao::FieldDef& field : card.Fields) {
+            if (present.contains(field.Name, Qt::CaseInsensitive))
+                continue;
+            if (isIndexKey(card, field.Name))
+                return Error::Damaged;
+            missing.push_back(field);
+        }
+        // The lists find the cards through the two indexes: a table whose
+        // index cannot be found any more is no better than one without its
+        // column.
+        for (const dao::IndexDef& index : card.Indexes) {
+            const Error e = rs.SetIndex(index.Name);
+            if (e == Error::NoIndex)
+                return Error::Damaged;
+            if (e != Error::None)
+                return e;
+        }
     }
-    const dao::TableDef card = VehicleCardTable(table);
-    for (const dao::FieldDef& field : card.Fields) {
-        if (present.contains(field.Name, Qt::CaseInsensitive))
-            continue;
-        if (isIndexKey(card, field.Name))
-            return Error::Damaged;
+    for (const dao::FieldDef& field : missing) {
         const Error e = db.AddField(table, field);
         if (e != Error::None && e != Error::ColumnExists)
             return e;

@@ -14,11 +14,11 @@ dao::TableDef VehicleCardTable(const QString& tableName);
 // and indexes: create it when missing (whole, under a temporary name renamed
 // into place), add to an existing table the columns the program can add
 // (TIPOEE of the older layout), repair a damaged one (once). A table that
-// lacks a column of its indexes counts as damaged. Failures are silent for
-// the caller, which goes on either way; the result only tells whether the
-// database is ready. A damaged archive of the program's own folder that
-// cannot be repaired is reported once in the run. The handle (ArchiveDb or
-// DataDb) is closed on return.
+// lacks one of its indexes or a column of them counts as damaged. Failures
+// are silent for the caller, which goes on either way; the result only tells
+// whether the database is ready. A damaged archive of the program's own
+// folder that cannot be repaired is reported once in the run. The handle
+// (ArchiveDb or DataDb) is closed on return.
 bool EnsureEepromArchive(const QString& folder, const QString& fileName);
 bool EnsureDataArchive(const QString& folder, const QString& fileName);
 

@@ -424,6 +424,29 @@ TEST(EnsureArchives, MissingCardColumnsAreAddedOrTheArchiveIsRepaired)
         EXPECT_EQ(rs.Text("TIPOEE"), "1");
         EXPECT_TRUE(boxes.texts.isEmpty());
     }
+    // An index that is gone: the same repair, the cards kept; the column the
+    // older layout lacks is not added to the copy set aside.
+    {
+        TestEnv env;
+        BoxWatcher boxes;
+        dao::TableDef partial = VehicleCardTable("DATI");
+        partial.Indexes.erase(partial.Indexes.begin());
+        partial.Fields.pop_back();
+        const QString mdb = env.path("ARCHIVI/ARCHDATI.MDB");
+        QDir().mkpath(env.path("ARCHIVI"));
+        ASSERT_EQ(dao::CreateDatabaseFile(mdb, {partial}), Error::None);
+        addCards(mdb, "DATI", {{"FIAT", "UNO", "AB1", "0"}});
+        const QByteArray original = fileBytes(mdb);
+        EXPECT_TRUE(EnsureDataArchive(S.AppFolder, "ARCHDATI.MDB"));
+        EXPECT_EQ(fileBytes(env.path("ARCHIVI/ARCHDATI.BAD")), original);
+        dao::Database db;
+        ASSERT_EQ(db.OpenDatabase(mdb), Error::None);
+        dao::Recordset rs;
+        ASSERT_EQ(rs.Open(db, "DATI"), Error::None);
+        ASSERT_EQ(rs.SetIndex("PER_MARCAMOD"), Error::None);
+        EXPECT_EQ(rs.Text("FILE"), "AB1");
+        EXPECT_TRUE(boxes.texts.isEmpty());
+    }
 }
 
 TEST(EnsureArchives, UnrepairableArchiveIsReportedOnceAndStartUpGoesOn)

@@ -57,7 +57,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
         rs.Close();
         db.Close();
-        if (!CompactArchive(archive + "/DBEEPROM"))
+        // A compaction either replaces the archive or leaves it as it was
+        // (a sound file may still be one the engine cannot copy).
+        const QByteArray before = readAll(archive + "/DBEEPROM.MDB");
+        if (!CompactArchive(archive + "/DBEEPROM")
+            && (readAll(archive + "/DBEEPROM.MDB") != before || QFile::exists(archive + "/DBEEPROM.REP")))
             std::abort();
     } else if (!QFile::exists(archive + "/DBEEPROM.MDB")) {
         std::abort(); // a refusal leaves the file where it was
