@@ -17,6 +17,7 @@
 #include "live/ServiceKeys.h"
 #include "platform/System.h"
 #include "settings/SelfCal.h"
+#include "tuning/MessaP.h"
 
 void InstallProgram()
 {
@@ -28,6 +29,7 @@ void InstallProgram()
     ClearReplyCases();
     RegisterBlockTransferCases(); // viewers' reads, readout, archive save, programming, initialising
     RegisterIdentCases();
+    RegisterTuningCases();
 
     LiveServices().ResetGraphs = ResetGraphs;
     ResetServiceWindows();
