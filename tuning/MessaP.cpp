@@ -292,6 +292,10 @@ void MessaP::buildCommon()
     connect(Applica[1], &QPushButton::clicked, this, [this] { Applica_Click(1); });
     connect(InMemor, &QPushButton::clicked, this, [this] { InMemor_Click(); });
     connect(Esci, &QPushButton::clicked, this, [this] { Esci_Click(); });
+    MapKey(Qt::Key_F1, Applica[0]);
+    MapKey(Qt::Key_F2, Applica[1]);
+    MapKey(Qt::Key_F5, InMemor);
+    MapKey(Qt::Key_Escape, Esci);
 
     CreateStatusLabel();
     place(Segnalazione, 120, 5880, 6615, 375);
@@ -348,6 +352,7 @@ void MessaP::buildPage0()
     place(ApplicaR, kStoredX, 900, 1695, 525);
     ApplicaR->setEnabled(false);
     connect(ApplicaR, &QPushButton::clicked, this, [this] { ApplicaR_Click(); });
+    MapKey(Qt::Key_F8, ApplicaR);
 
     // The two lambda-threshold tables, over the page.
     for (int t = 0; t < 2; ++t) {
