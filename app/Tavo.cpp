@@ -371,6 +371,9 @@ void Tavo::MenuConf_Click(int index)
 
 void Tavo::MenuPunto_Click(int index)
 {
+    // A locked or absent menu's items do not act, nor do their keys.
+    if (!MainMenu[2]->isEnabled())
+        return;
     if (index <= 9 && index != 6) {
         OpenTuningWindow(index, MenuPunto[index]->text());
         return;

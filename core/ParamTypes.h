@@ -25,6 +25,7 @@ struct TuneVar {
     // window's reads: InitialRaw from the EEPROM, CurrentRaw from the RAM.
     // A value written back unedited is sent as this number, never re-encoded
     // from its rounded text. -1: not read since the texts were last reset.
+    // Code that changes a text otherwise sets its raw with it (or to -1).
     int32_t InitialRaw = -1;
     int32_t CurrentRaw = -1;
 };

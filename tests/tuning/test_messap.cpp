@@ -902,13 +902,13 @@ TEST_F(MessaPTest, TuningMenuGates)
     const Case cases[] = {
         {"", 0, 0, true, 0},     {"", 0, 5, true, 5},       {"ZED", 0, 7, true, 6},  {"ZED", 0, 9, true, 8},
         {"", 0, 7, false, -1},   {"OEM", 0, 9, false, -1},  {"NOLT", 0, 0, false, -1}, {"", 1, 2, false, -1},
-        {"ZED", 1, 2, true, 2},  {"", 0, 6, false, -1},
+        {"ZED", 1, 2, true, 2},  {"", 0, 6, false, -1},     {"ZED", -1, 1, false, -1}, // -1: the menus locked
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.edition) + " item " + std::to_string(c.item));
         edition(c.edition);
         ecu.decode();
-        S.EcuFamily = c.family;
+        S.EcuFamily = c.family < 0 ? 0 : c.family;
         S.TuningPage = -1;
         QStringList told;
         SetMessageAnswerer([&told](const QString& text, int, const QString&) {
@@ -917,6 +917,8 @@ TEST_F(MessaPTest, TuningMenuGates)
         });
         Tavo t;
         t.ApplyMainCaptions();
+        if (c.family < 0) // as while the ECU runs a self-calibration
+            EnableTavoControls(&t, false);
         bool opened = false, ran = false;
         QString caption;
         // Whatever opens is looked at and closed from inside its modal loop.
