@@ -19,6 +19,7 @@
 #include "platform/Resources.h"
 #include "platform/System.h"
 #include "settings/Imposta.h"
+#include "tuning/MessaP.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -165,7 +166,8 @@ void Tavo::buildMenus()
     connect(MenuEEPROM[3], &QAction::triggered, this, [this] { if (auto* b = Button("EEprom_Setup")) MenuPrincipale_ButtonClick(*b); });
     connect(MainMenu[5], &QAction::triggered, this, [this] { if (auto* b = Button("Anomalie")) MenuPrincipale_ButtonClick(*b); });
     connect(MenuConf[1], &QAction::triggered, this, [this] { MenuConf_Click(1); });
-    connect(MenuPunto[11], &QAction::triggered, this, [this] { MenuPunto_Click(11); });
+    for (int i : {0, 1, 2, 3, 4, 5, 7, 8, 9, 11})
+        connect(MenuPunto[i], &QAction::triggered, this, [this, i] { MenuPunto_Click(i); });
     for (int i : {0, 1, 2, 3, 5, 6})
         connect(MenuImp[i], &QAction::triggered, this, [this, i] {
             if (!LightEcuRefused())
@@ -394,6 +396,13 @@ void Tavo::MenuConf_Click(int index)
 
 void Tavo::MenuPunto_Click(int index)
 {
+    // A locked or absent menu's items do not act, nor do their keys.
+    if (!MainMenu[2]->isEnabled())
+        return;
+    if (index <= 9 && index != 6) {
+        OpenTuningWindow(index, MenuPunto[index]->text());
+        return;
+    }
     const int last = static_cast<int>(MenuPunto.size()) - 1;
     if (index != last)
         return;

@@ -41,8 +41,8 @@ public:
     // The Configuration menu's items (index 1: the serial settings dialog).
     void MenuConf_Click(int index);
 
-    // The Setting up menu's items; its last item opens the identification
-    // window.
+    // The Setting up menu's items: items 0..5 and 7..9 open the tuning
+    // window on their page; its last item opens the identification window.
     void MenuPunto_Click(int index);
 
     // Status panel "VisReg".

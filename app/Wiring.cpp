@@ -20,6 +20,7 @@
 #include "platform/System.h"
 #include "settings/Imposta.h"
 #include "settings/SelfCal.h"
+#include "tuning/MessaP.h"
 
 void InstallProgram()
 {
@@ -32,6 +33,7 @@ void InstallProgram()
     RegisterBlockTransferCases(); // viewers' reads, readout, archive save, programming, initialising
     RegisterIdentCases();
     RegisterSettingsCases();
+    RegisterTuningCases();
 
     LiveServices().ResetGraphs = ResetGraphs;
     ResetServiceWindows();
