@@ -94,6 +94,7 @@ Grafici::Grafici(QWidget* parent) : QWidget(parent)
     buildValueLabels();
     buildSwitchReplica();
     buildPanes();
+    InstallLedTimers();
     Load();
 }
 
@@ -173,6 +174,9 @@ void Grafici::buildSwitchReplica()
 
 void Grafici::ShowSwitchCell(int cell)
 {
+    if (cell == shownCell_)
+        return; // the same picture: nothing to repaint
+    shownCell_ = cell;
     Commut.ClipX = cell * SwitchCellSize;
     Commut.ClipY = 0;
     Commu->setPixmap(QPixmap::fromImage(Commut.Clip()));
@@ -287,7 +291,9 @@ void Grafici::Load()
 
     // The stored pane assignment. A value that is no channel of a sample
     // (a hand-edited file) counts as an empty pane, and a channel named by an
-    // earlier key is not taken out again by a later one.
+    // earlier key is not taken out again by a later one. The keys are written
+    // back once, all four, when every pane is restored: the file never holds
+    // a half-restored assignment.
     std::set<int> restored;
     for (int n = 1; n <= 4; ++n) {
         ReadProfile("GRAFICI", QString("Grafico_%1").arg(n), "-1", "TAVO.INI");
@@ -295,8 +301,10 @@ void Grafici::Load()
         if (v < 0 || v > 15 || restored.count(static_cast<int>(v)))
             continue;
         restored.insert(static_cast<int>(v));
-        ToggleGraphChannel(static_cast<int>(v));
+        ToggleGraphChannel(static_cast<int>(v), false);
     }
+    if (!restored.empty())
+        StorePaneKeys();
 
     S.GraphsShown = true;
 }
