@@ -62,8 +62,10 @@ bool appendBoth(const QByteArray& display, const QByteArray& raw)
         if (!t.file.isOpen())
             continue;
         t.file.close();
-        if (t.existed)
-            t.file.resize(t.size);
+        if (t.existed) {
+            if (t.file.size() != t.size)
+                t.file.resize(t.size);
+        }
         else
             t.file.remove();
     }

@@ -133,11 +133,24 @@ void PlotBox::SetTwipsScale()
     ScaleHeight = ToTwips(PixelHeight());
 }
 
+// In twips the scale is the box's size, whether or not the box has had its
+// resize event yet (a hidden box gets it only when shown).
+double PlotBox::scaleWidth() const
+{
+    return twips_ ? ToTwips(PixelWidth()) : ScaleWidth;
+}
+
+double PlotBox::scaleHeight() const
+{
+    return twips_ ? ToTwips(PixelHeight()) : ScaleHeight;
+}
+
 QPointF PlotBox::ToPixels(double x, double y) const
 {
     const double w = PixelWidth(), h = PixelHeight();
-    const double px = ScaleWidth != 0 ? (x - ScaleLeft) * w / ScaleWidth : 0;
-    const double py = ScaleHeight != 0 ? (y - ScaleTop) * h / ScaleHeight : 0;
+    const double sw = scaleWidth(), sh = scaleHeight();
+    const double px = sw != 0 ? (x - ScaleLeft) * w / sw : 0;
+    const double py = sh != 0 ? (y - ScaleTop) * h / sh : 0;
     return {px, py};
 }
 
@@ -263,12 +276,12 @@ void PlotBox::Print(const QString& text)
 
 double PlotBox::TextWidth(const QString& text) const
 {
-    return fontMetrics().horizontalAdvance(text) * ScaleWidth / PixelWidth();
+    return fontMetrics().horizontalAdvance(text) * scaleWidth() / PixelWidth();
 }
 
 double PlotBox::TextHeight(const QString&) const
 {
-    return fontMetrics().height() * ScaleHeight / PixelHeight();
+    return fontMetrics().height() * scaleHeight() / PixelHeight();
 }
 
 void PlotBox::resizeEvent(QResizeEvent* event)

@@ -94,6 +94,8 @@ protected:
 
 private:
     void syncSize();
+    double scaleWidth() const;
+    double scaleHeight() const;
     void markDirty(const QRect& r);
     void overlayLines(QImage& frame, const QPoint& origin) const;
     QImage image_;
