@@ -36,7 +36,12 @@ void place(QWidget* w, int left, int top, int width, int height)
 // at its left.
 class SwitchPanel : public QWidget {
 public:
-    using QWidget::QWidget;
+    explicit SwitchPanel(QWidget* parent) : QWidget(parent)
+    {
+        // It paints every pixel: what lies behind it is never repainted when
+        // a lamp or the switch picture on it changes.
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -128,7 +133,14 @@ void Grafici::buildValueLabels()
             value->setFont(valueFont);
             value->setAlignment(Qt::AlignCenter);
             value->setFrameStyle(QFrame::Box | QFrame::Plain);
-            value->setStyleSheet("color: rgb(0, 255, 0); background-color: black;");
+            // Green on an opaque black background: a new value repaints the
+            // label alone, not the frame behind it (a style sheet background
+            // would not count as opaque).
+            QPalette colours = value->palette();
+            colours.setColor(QPalette::Window, Qt::black);
+            colours.setColor(QPalette::WindowText, QColor(0, 255, 0));
+            value->setPalette(colours);
+            value->setAutoFillBackground(true);
         }
         caption->setVisible(false);
         caption->setEnabled(false);

@@ -7,6 +7,7 @@
 #include "platform/System.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 #include <vector>
 
@@ -17,8 +18,13 @@ constexpr int FieldWidth = 8;
 const char* const DisplayFile = "DATI_GRAF.GRF";
 const char* const RawFile = "DATI_GRAFU.GRF";
 
+// The file under its own name when it is there (one look-up on every flush
+// and replay), else under any spelling of it, else the name to create.
 QString historyPath(const char* name)
 {
+    const QString exact = S.AppFolder + QLatin1Char('/') + QLatin1String(name);
+    if (QFileInfo::exists(exact))
+        return exact;
     return ResolveCaseInsensitive(S.AppFolder, QString::fromLatin1(name));
 }
 
