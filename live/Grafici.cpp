@@ -232,6 +232,10 @@ void Grafici::buildPanes()
         place(scaleX, 360, 6480, 9495, 495);
         scaleX->Axis = LineControl{495, 30, 9060, 30, QColor(0, 0, 255), true, false, false};
 
+        // The Y scale reaches 100 twips into the X scale's top: it lies over
+        // it, so that its lowest label shows whole.
+        scaleY->raise();
+
         auto* name = new QLabel(pane);
         name->setObjectName(QString("NomeC%1").arg(k));
         name->setFont(nameFont);

@@ -4,13 +4,14 @@
 // what share of one core the display takes while 10 frames a second stream
 // in.
 //
-//   tavo-graphbench [--ticks N] [--realtime SECONDS] [--units phys|ecu]
+//   tavo-graphbench [--ticks N] [--realtime SECONDS] [--units phys|ecu] [--snapshot FILE.png]
 //
 // The first part runs N ticks back to back and reports the processor time of
 // each (mean, median, 99th percentile, worst, and the ticks that scrolled the
 // time window apart). The second part runs the program's own timing for the
 // given seconds: a tick every 100 ms, each with a new frame, the LED blink
 // timers running, and reports the processor time used over the wall time.
+// --snapshot saves a picture of the window at the end, to see what was timed.
 #include "core/FrameCutter.h"
 #include "core/Shared.h"
 #include "core/Timers.h"
@@ -130,6 +131,7 @@ int main(int argc, char** argv)
     int ticks = 3000;
     double realtime = 20;
     int units = 1;
+    QString snapshot;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         const QString a = args[i];
@@ -140,11 +142,14 @@ int main(int argc, char** argv)
         } else if (a == "--realtime" && !next.isEmpty()) {
             realtime = std::max(0.0, next.toDouble());
             ++i;
+        } else if (a == "--snapshot" && !next.isEmpty()) {
+            snapshot = next;
+            ++i;
         } else if (a == "--units" && !next.isEmpty()) {
             units = next == "phys" ? 0 : 1;
             ++i;
         } else {
-            std::fprintf(stderr, "usage: %s [--ticks N] [--realtime SECONDS] [--units phys|ecu]\n",
+            std::fprintf(stderr, "usage: %s [--ticks N] [--realtime SECONDS] [--units phys|ecu] [--snapshot FILE.png]\n",
                          qPrintable(args[0]));
             return 2;
         }
@@ -245,6 +250,8 @@ int main(int argc, char** argv)
                     stream.n - framesStart, cpu, cpu / seconds * 100);
     }
 
+    if (!snapshot.isEmpty() && !window->grab().save(snapshot))
+        std::fprintf(stderr, "cannot save %s\n", qPrintable(snapshot));
     S.MainClosing = true;
     delete window;
     return 0;

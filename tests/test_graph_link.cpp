@@ -1,0 +1,118 @@
+// The graphs of the whole program against the simulated ECU: the panes plot
+// the streamed samples, the LED replica follows the frames, channels move in
+// and out of panes, the units switch, and a restart shows the same panes.
+#include "core/Serial.h"
+#include "core/Shared.h"
+#include "core/Tavo.h"
+#include "core/Timers.h"
+#include "core/Vb.h"
+#include "core/Widgets.h"
+#include "ecusim/EcuSim.h"
+#include "live/Grafici.h"
+#include "live/Leds.h"
+#include "platform/CommControl.h"
+#include "support/TestEnv.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+using ecusim::EcuSim;
+
+namespace {
+
+std::array<int, 4> Assigned()
+{
+    return {S.PaneChannels[0].Channel, S.PaneChannels[1].Channel, S.PaneChannels[2].Channel,
+            S.PaneChannels[3].Channel};
+}
+
+std::unique_ptr<Tavo> Start()
+{
+    auto main = std::make_unique<Tavo>();
+    main->Load();
+    // The readout is another subsystem's business: frames become samples at once.
+    S.InitialReadoutDue = false;
+    return main;
+}
+
+void Stop(std::unique_ptr<Tavo>& main)
+{
+    Timers().Elaborazione.setEnabled(false);
+    Timers().TimeOutDati.setEnabled(false);
+    Telefono().setPortOpen(false);
+    S.MainClosing = true;
+    main.reset();
+    Pump(20);
+}
+
+// Waits for the next sample the display shows.
+bool NextShown()
+{
+    const int last = S.CurrentSample[1].SampleNumber;
+    return WaitFor([last] { return S.CurrentSample[1].SampleNumber != last; }, 2000);
+}
+
+} // namespace
+
+TEST(GraphLink, PanesAndReplicaFollowTheSimulatedEcu)
+{
+    TestEnv env;
+    EcuSim sim;
+    sim.setLiveRate(50);
+    ASSERT_TRUE(sim.open(env.path("COM1")));
+
+    auto main = Start();
+    Grafici* g = LiveDataWindow();
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(Assigned(), (std::array<int, 4>{0, 2, 1, 4})); // the first start's panes
+
+    ASSERT_TRUE(WaitFor([] { return S.CurrentSample[1].SampleNumber >= 12; }, 5000));
+    for (int k = 0; k < 4; ++k)
+        EXPECT_GT(g->GraficoC[k]->DrawCount(), 0) << k;
+
+    // The replica follows the frames shown: switch position 1; a static LED
+    // state lights its LEDs; feeding 2 with the engine running is green,
+    // feeding 3 white (outside LED state 8).
+    int checked = 0;
+    for (int i = 0; i < 40 && checked < 3; ++i) {
+        ASSERT_TRUE(NextShown());
+        const SampleRecord& s = S.CurrentSample[0];
+        EXPECT_EQ(g->SwitchCell(), 1);
+        const QChar feed = s.RawText[8][0];
+        const int state = vb::Trim(s.RawText[10]).toInt();
+        if (state != 8) // in LED state 8 the fuel-state LED is the bar's animation
+            EXPECT_EQ(g->LedC->fillColor(), feed == u'2' ? leds::Green : leds::White) << feed.toLatin1();
+        if (state >= 1 && state <= 5) {
+            for (int led = 0; led < 4; ++led)
+                EXPECT_EQ(g->Led[led]->fillColor(), led < state - 1 ? leds::Green : leds::White) << state;
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 3);
+
+    // Channels in and out of panes by clicks on their values.
+    QTest::mouseClick(g->DatiMot[3], Qt::LeftButton); // four panes in use: refused
+    EXPECT_EQ(Assigned(), (std::array<int, 4>{0, 2, 1, 4}));
+    QTest::mouseClick(g->DatiMot[2], Qt::LeftButton);
+    QTest::mouseClick(g->DatiMot[3], Qt::LeftButton);
+    EXPECT_EQ(Assigned(), (std::array<int, 4>{0, 3, 1, 4}));
+    EXPECT_GT(g->GraficoC[1]->DrawCount(), 1); // redrawn from the history at once
+    EXPECT_EQ(g->NomeC[1]->text(), "Gas level (C.U.)");
+
+    // Physical units: every pane redrawn from the display texts' history.
+    g->Visualizzo[0]->click();
+    EXPECT_EQ(S.UnitSystem, 0);
+    EXPECT_EQ(g->NomeC[1]->text(), "Gas level (mV)");
+    for (int k = 0; k < 4; ++k)
+        EXPECT_GT(g->GraficoC[k]->DrawCount(), 1) << k;
+    ASSERT_TRUE(NextShown());
+
+    // A restart shows the same channels in the same panes.
+    Stop(main);
+    main = Start();
+    EXPECT_EQ(Assigned(), (std::array<int, 4>{0, 3, 1, 4}));
+    Stop(main);
+}
