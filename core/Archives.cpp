@@ -1,5 +1,7 @@
 #include "core/Archives.h"
 
+#include "core/Messaggio.h"
+
 #include "core/Shared.h"
 #include "platform/System.h"
 
@@ -47,10 +49,7 @@ void reportUnusable(const QString& folder, const QString& path)
     if (!isProgramFolder(folder) || reportedArchives().contains(path))
         return;
     reportedArchives().insert(path);
-    Beep();
-    S.MsgText = Txt(679) + "\n" + QDir::toNativeSeparators(path);
-    S.MsgTitle = Txt(170);
-    ShowMessage(S.MsgText, 16, S.MsgTitle, 4);
+    Tell(Txt(679) + "\n" + QDir::toNativeSeparators(path), Icon::Stop);
 }
 
 QString asideName(const QString& basePath)
@@ -165,4 +164,9 @@ void CloseArchives()
     S.ArchiveDb.Close();
     S.DataRs.Close();
     S.DataDb.Close();
+}
+
+void ForgetReportedArchives()
+{
+    reportedArchives().clear();
 }

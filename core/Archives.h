@@ -30,3 +30,7 @@ bool CompactArchive(const QString& basePath);
 // Close ArchiveRs, ArchiveDb, DataRs and DataDb, in this order; a handle
 // that holds nothing is passed over. SourceRs and SourceDb stay as they are.
 void CloseArchives();
+
+// The archives already reported as unusable are forgotten (the program's
+// reset, for tests).
+void ForgetReportedArchives();

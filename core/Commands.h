@@ -1,5 +1,10 @@
 // Commands to the ECU: frame building, the one-operation-at-a-time sender
 // contract, the command time-out and the link reset.
+//
+// Every frame reaches the line through this engine: StartOperation sends the
+// first frame of an operation, SendStep (core/Sequence.h) each further one.
+// What each code does at its start and at its failure is its row of the
+// operation table (core/Operations.h).
 #pragma once
 #include <QByteArray>
 
@@ -12,25 +17,31 @@ QByteArray QueueHead(const QByteArray& queue);
 
 // The sender contract, the one way an operation starts: the operation's
 // frames become CommandQueue (a frame sequence also resets its two cursors),
-// the data time-out stops (not for the one-cell editor's writes, 71 and 76,
-// nor the RAM viewer's read, 75), PendingCommand takes the code, the busy
-// cursor shows, the unread input is discarded for the whole-memory reads
-// (70, 75, 80), the first frame goes on the line and the 5-second command
+// the data time-out stops (unless the code's row keeps it), PendingCommand
+// takes the code, the busy cursor shows, the unread input is discarded when
+// the row says so, the first frame goes on the line and the 5-second command
 // time-out starts. The caller disables its own window (or the controls that
 // start operations) before calling.
-void StartOperation(int code, const QByteArray& frames, bool frameSequence = false);
+// A code without a row in the operation table is refused: false, nothing
+// changed, nothing sent.
+bool StartOperation(int code, const QByteArray& frames, bool frameSequence = false);
 
 // The command time-out of every frame.
 constexpr int kCommandTimeoutMs = 5000;
 
-void OnCommandTimeout();  // TimeOutComandi tick
-void OnLinkLost();        // TimeOutDati tick, and after the identification write
+// TimeOutComandi tick: the pending operation fails as its row says (beep,
+// its window told, the data time-out set); then nothing is pending.
+void OnCommandTimeout();
 
-// The serial control's output: the frame goes on the line when the port is
-// open; with the port closed nothing is sent and the operation simply runs
-// into its time-out.
-void PutOnLine(const QByteArray& frame);
+// TimeOutDati tick, and after the identification write: everything known of
+// the ECU is forgotten, the side windows close and the next live frame reads
+// the ECU again.
+void OnLinkLost();
 
 // Discard what the serial control holds and has not yet delivered
 // (InBufferCount = 0); RxBuffer itself is not touched.
 void DiscardInput();
+
+// Sending step of a running operation: command interval 5000 ms, the frame
+// on the line, the command time-out started.
+void SendStep(const QByteArray& frame);

@@ -1,5 +1,7 @@
 #include "core/ConfSer.h"
 
+#include "core/Messaggio.h"
+#include "core/Profile.h"
 #include "core/Serial.h"
 #include "core/Shared.h"
 #include "core/Vb.h"
@@ -42,9 +44,9 @@ bool Unloaded(const QPointer<ConfSer>& w)
 }
 } // namespace
 
-ConfSer::ConfSer(QWidget* parent) : QDialog(parent)
+ConfSer::ConfSer(QWidget* parent) : TavoDialog(Name, parent)
 {
-    RegisterWindow(this, "ConfSer");
+    SetCloseBox(CloseBox::Never);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setModal(true);
 
@@ -80,8 +82,8 @@ ConfSer::ConfSer(QWidget* parent) : QDialog(parent)
     Esci = new QPushButton(this);
     Esci->setObjectName("Esci");
     Esci->setToolTip("ESC");
-    for (QPushButton* b : {Salva, Esci})
-        b->installEventFilter(this);
+    MapKey(Qt::Key_F1, Salva);
+    MapKey(Qt::Key_Escape, Esci);
     connect(Salva, &QPushButton::clicked, this, [this] { Salva_Click(); });
     connect(Esci, &QPushButton::clicked, this, [this] { Esci_Click(); });
 
@@ -162,10 +164,7 @@ int ConfSer::SaveSerialSettings()
     for (const auto& [key, value] : keys) {
         if (!WriteProfile(SerialConfigSection, key, value, SerialConfigFile)) {
             // The settings in force and the open port stay as they were.
-            Beep();
-            S.MsgText = Txt(485);
-            S.MsgTitle = Txt(171);
-            ShowMessage(S.MsgText, 16, S.MsgTitle, 4);
+            Tell(485, Icon::Stop, 4, 171);
             return -1;
         }
     }
@@ -188,12 +187,10 @@ void ConfSer::Esci_Click()
     QPointer<ConfSer> self(this);
     if (SettingsChanged) {
         Beep();
-        S.MsgTitle = Txt(170);
-        S.MsgText = Txt(510);
-        const int answer = ShowMessage(S.MsgText, 36, S.MsgTitle, 4);
+        const int answer = Ask(510, Buttons::YesNo, Icon::Question);
         if (Unloaded(self))
             return;
-        if (answer == 6) {
+        if (answer == AnswerYes) {
             const int result = SaveSerialSettings();
             if (Unloaded(self) || result == -1)
                 return;
@@ -202,26 +199,10 @@ void ConfSer::Esci_Click()
     UnloadWindow(this);
 }
 
-// F1 and Esc act as the buttons, only with no Shift, Ctrl or Alt held.
-bool ConfSer::windowKey(QKeyEvent* event)
-{
-    const Qt::KeyboardModifiers held = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
-    if (event->key() == Qt::Key_F1 || event->key() == Qt::Key_Escape) {
-        if (!held) {
-            if (event->key() == Qt::Key_F1)
-                Salva_Click();
-            else
-                Esci_Click();
-        }
-        return true;
-    }
-    return false;
-}
-
 bool ConfSer::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() != QEvent::KeyPress)
-        return QDialog::eventFilter(watched, event);
+        return TavoDialog::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
     // A dropped-down list takes the keys for its list: the window still
     // sees them first, and typing there changes nothing either.
@@ -230,10 +211,10 @@ bool ConfSer::eventFilter(QObject* watched, QEvent* event)
         if (watched == c || watched == c->view())
             list = c;
     const bool dropped = list && watched != list;
-    if (dropped && (key->key() == Qt::Key_F1 || key->key() == Qt::Key_Escape))
+    if (dropped && (key->key() == Qt::Key_F1 || key->key() == Qt::Key_Escape)) {
         list->hidePopup();
-    if (windowKey(key))
-        return true;
+        return PreviewKey(key); // the drop-down is a window of its own
+    }
     if (!list)
         return false;
     if (!dropped && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
@@ -252,13 +233,6 @@ bool ConfSer::eventFilter(QObject* watched, QEvent* event)
     return false;
 }
 
-void ConfSer::keyPressEvent(QKeyEvent* event)
-{
-    if (windowKey(event))
-        return;
-    QDialog::keyPressEvent(event);
-}
-
 void ConfSer::reject()
 {
     // Reached only through the window system (the window has no close box):
@@ -266,14 +240,9 @@ void ConfSer::reject()
     Esci_Click();
 }
 
-void ConfSer::closeEvent(QCloseEvent* event)
-{
-    event->ignore();
-}
-
 void ConfSer::showEvent(QShowEvent* event)
 {
-    QDialog::showEvent(event);
+    TavoDialog::showEvent(event);
     if (QScreen* screen = this->screen()) {
         const QRect area = screen->availableGeometry();
         move(area.center() - rect().center());

@@ -1,16 +1,18 @@
 // The serial settings dialog: port, baud rate, parity, data and stop bits.
 // Saving writes CONFIG.INI, reads it back and reopens the port at once.
 #pragma once
-#include <QDialog>
+#include "core/Dialog.h"
 #include <array>
 
 class QComboBox;
 class QLabel;
 class QPushButton;
 
-class ConfSer : public QDialog {
+class ConfSer : public TavoDialog {
     Q_OBJECT
 public:
+    static constexpr char Name[] = "ConfSer";
+
     explicit ConfSer(QWidget* parent = nullptr);
 
     QComboBox* Seriali;
@@ -34,14 +36,11 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void reject() override;
 
 private:
     void load();
     void listChanged(QComboBox* list);
-    bool windowKey(QKeyEvent* event);
     bool loaded_ = false;
 };

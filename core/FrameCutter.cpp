@@ -2,23 +2,12 @@
 
 #include "core/Serial.h"
 #include "core/Shared.h"
-#include "core/Tavo.h"
-#include "core/Widgets.h"
-#include "ecu/Replies.h"
-#include "live/Live.h"
+#include "core/Ui.h"
 #include "platform/CommControl.h"
-#include "settings/SelfCal.h"
-
-#include <QLabel>
 
 namespace {
 constexpr char kStx = 0x02;
 constexpr char kEtx = 0x03;
-
-FrameHandlers DefaultHandlers()
-{
-    return {OnLiveFrame, OnSelfConfigFrame, OnSetupValueFrame, OnEepromReply, OnRamReply};
-}
 
 // Nothing of a light-family ECU is served outside the ZED edition.
 bool LightEcuLocked()
@@ -28,21 +17,14 @@ bool LightEcuLocked()
 
 void Echo()
 {
-    Tavo* w = MainWindow();
-    if (!w || !w->Label1)
-        return;
-    w->Label1->setText(LightEcuLocked() ? QString() : QString::fromLatin1(S.RxBuffer));
+    if (MainServices().Echo)
+        MainServices().Echo(LightEcuLocked() ? QString() : QString::fromLatin1(S.RxBuffer));
 }
 
 void SetLamps(const QColor& ok, const QColor& ko)
 {
-    Tavo* w = MainWindow();
-    if (!w)
-        return;
-    if (w->RxOK)
-        w->RxOK->setFillColor(ok);
-    if (w->RxKO)
-        w->RxKO->setFillColor(ko);
+    if (MainServices().Lamps)
+        MainServices().Lamps(ok, ko);
 }
 
 const QColor kWhite(255, 255, 255);
@@ -52,13 +34,8 @@ const QColor kRed(255, 0, 0);
 
 FrameHandlers& FrameDispatch()
 {
-    static FrameHandlers handlers = DefaultHandlers();
+    static FrameHandlers handlers;
     return handlers;
-}
-
-void ResetFrameDispatch()
-{
-    FrameDispatch() = DefaultHandlers();
 }
 
 void OnTelefonoComm(int event)
@@ -92,6 +69,12 @@ void BoundRxBuffer()
         rx.truncate(tailStart);          // a run far longer than any frame
 }
 
+bool HasCompleteFrame(const QByteArray& rx)
+{
+    const qsizetype stx = rx.indexOf(kStx);
+    return stx >= 0 && rx.indexOf(kEtx, stx) > stx;
+}
+
 void CutFrames()
 {
     QByteArray& rx = S.RxBuffer;
@@ -119,8 +102,13 @@ void CutFrames()
         if (newest > 0)
             frame.remove(0, newest);
 
-        // On a slow computer stale live frames give way to a backlog.
-        if (frame.size() > 1 && frame[1] == 'D' && S.ComputerClass != 1 && rx.size() > 240)
+        const bool live = frame.size() > 1 && frame[1] == 'D';
+        // Stale live frames give way to a backlog: on a slow computer past
+        // 240 waiting characters, on any computer past about a second of
+        // frames. Replies and self-calibration frames are never dropped.
+        if (live && S.ComputerClass != 1 && rx.size() > 240)
+            continue;
+        if (live && rx.size() > kStaleLiveBacklog)
             continue;
 
         if (LightEcuLocked())
@@ -131,6 +119,12 @@ void CutFrames()
         switch (frame[1]) {
         case 'D':
             if (h.Live) h.Live(frame);
+            // While a command waits for its reply a live frame only proves
+            // that the link is alive: with newer frames already waiting, the
+            // next one is cut in the same tick, so that a reply never waits
+            // behind live frames.
+            if (S.PendingCommand != PendIdle && HasCompleteFrame(rx))
+                continue;
             break;
         case 'T':
             if (h.SelfConfig) h.SelfConfig(frame);

@@ -1,5 +1,5 @@
 // Tests can take the frames the program puts on the line without a serial
-// port: while a sink is set, PutOnLine hands every frame to it instead of
+// port: while a sink is set, the engine hands every frame to it instead of
 // the serial control.
 #pragma once
 #include <QByteArray>

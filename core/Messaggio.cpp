@@ -4,6 +4,7 @@
 #include "core/Widgets.h"
 #include "core/Windows.h"
 #include "platform/Resources.h"
+#include "platform/System.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -222,8 +223,27 @@ void Messaggio::closeEvent(QCloseEvent* event)
     QDialog::closeEvent(event);
 }
 
+namespace {
+MessageAnswerer& answerer()
+{
+    static MessageAnswerer a;
+    return a;
+}
+} // namespace
+
+void SetMessageAnswerer(MessageAnswerer a)
+{
+    answerer() = std::move(a);
+}
+
 int ShowMessage(const QString& text, int flags, const QString& title, int position)
 {
+    if (answerer()) {
+        const MessageAnswerer a = answerer(); // it may replace itself
+        const int answer = a(text, flags, title);
+        S.DialogResult = answer;
+        return answer;
+    }
     QPointer<Messaggio> box = new Messaggio();
     box->prepare(text, flags, title, position);
     const int set = box->property("buttonSet").toInt();
@@ -238,4 +258,27 @@ int ShowMessage(const QString& text, int flags, const QString& title, int positi
     if (box)
         UnloadWindow(box);
     return answer;
+}
+
+int Ask(const QString& text, Buttons buttons, Icon icon, int position, int titleId)
+{
+    S.MsgText = text;
+    S.MsgTitle = Txt(titleId);
+    return ShowMessage(S.MsgText, static_cast<int>(buttons) + static_cast<int>(icon), S.MsgTitle, position);
+}
+
+int Ask(int textId, Buttons buttons, Icon icon, int position, int titleId)
+{
+    return Ask(Txt(textId), buttons, icon, position, titleId);
+}
+
+void Tell(const QString& text, Icon icon, int position, int titleId)
+{
+    Beep();
+    Ask(text, Buttons::Ok, icon, position, titleId);
+}
+
+void Tell(int textId, Icon icon, int position, int titleId)
+{
+    Tell(Txt(textId), icon, position, titleId);
 }

@@ -3,6 +3,7 @@
 #pragma once
 #include <QDialog>
 #include <array>
+#include <functional>
 
 class QLabel;
 class QPushButton;
@@ -40,3 +41,31 @@ private:
 // The answer given for a box closed without any of its buttons: the
 // cautious choice of its button set (Cancel, No or Abort; OK for a lone OK).
 int ClosedBoxAnswer(int buttonSet);
+
+// The box as the program calls it: fills and shows the box modal and answers
+// 1 OK, 2 Cancel, 3 Abort, 4 Retry, 5 Ignore, 6 Yes, 7 No. `flags` is the
+// button set plus the icon; `position` 0..9 places it over the main window.
+int ShowMessage(const QString& text, int flags, const QString& title, int position);
+
+// Button sets and icons by name, for new code.
+enum class Buttons : int { Ok = 0, OkCancel = 1, AbortRetryIgnore = 2, YesNoCancel = 3, YesNo = 4, RetryCancel = 5 };
+enum class Icon : int { None = 0, Stop = 16, Question = 32, Exclamation = 48, Information = 64 };
+enum Answer : int { AnswerOk = 1, AnswerCancel = 2, AnswerAbort = 3, AnswerRetry = 4, AnswerIgnore = 5, AnswerYes = 6, AnswerNo = 7 };
+
+// The box with string-table text `textId` (title 170 "WARNING!" unless
+// given): S.MsgText and S.MsgTitle are set as the program's boxes always set
+// them, then the box answers.
+int Ask(int textId, Buttons buttons, Icon icon, int position = 4, int titleId = 170);
+int Ask(const QString& text, Buttons buttons, Icon icon, int position = 4, int titleId = 170);
+
+// Beep, then the box with OK alone: how the program tells of a refusal or
+// a failure.
+void Tell(int textId, Icon icon, int position = 4, int titleId = 170);
+void Tell(const QString& text, Icon icon, int position = 4, int titleId = 170);
+
+// Tests answer boxes here instead of waiting for a window: while an
+// answerer is set, ShowMessage shows nothing and returns what it answers
+// (given the text, the flags and the title). An empty function puts the
+// real box back.
+using MessageAnswerer = std::function<int(const QString& text, int flags, const QString& title)>;
+void SetMessageAnswerer(MessageAnswerer answerer);

@@ -1,9 +1,10 @@
+#include "core/Startup.h"
+
+#include "core/Profile.h"
 #include "core/Shared.h"
-#include "core/Tavo.h"
 #include "core/Vb.h"
 #include "platform/System.h"
 
-#include <QApplication>
 #include <QDir>
 
 void LoadAppSettings()
@@ -44,25 +45,3 @@ void EnsureAppIni()
     WriteProfile("SCHEMI", "Directory", "", "TAVO.INI");
 }
 
-int StartProgram(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    S.AppFolder = ProgramFolder();
-    QDir::setCurrent(S.AppFolder);
-    LoadAppSettings();
-    if (AnotherInstanceRunning(S.AppFolder)) {
-        Beep();
-        S.MsgText = Txt(102);
-        S.MsgTitle = Txt(170);
-        PlatformMessage(S.MsgText, S.MsgTitle);
-        return 0;
-    }
-    DetectEdition();
-    auto* main = new Tavo();
-    main->setAttribute(Qt::WA_DeleteOnClose);
-    main->Load();
-    main->showMaximized();
-    const int rc = app.exec();
-    ReleaseInstanceLock();
-    return rc;
-}

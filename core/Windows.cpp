@@ -1,5 +1,7 @@
 #include "core/Windows.h"
+#include <QCoreApplication>
 #include <QDialog>
+#include <QEvent>
 
 namespace {
 struct Entry {
@@ -74,4 +76,28 @@ void CloseWindowsExceptMain()
                 UnloadWindow(w);
         }
     }
+}
+
+namespace {
+QPointer<QObject>& deferredOwner()
+{
+    static QPointer<QObject> owner;
+    return owner;
+}
+} // namespace
+
+QObject* DeferredOwner()
+{
+    if (!deferredOwner())
+        deferredOwner() = new QObject();
+    return deferredOwner();
+}
+
+void ResetWindows()
+{
+    for (QWidget* w : OpenWindows())
+        UnloadWindow(w);
+    delete deferredOwner().data();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    registry().clear();
 }

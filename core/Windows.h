@@ -36,3 +36,12 @@ void UnloadWindow(QWidget* window);
 
 // Every window but the main window and the live-data window closed.
 void CloseWindowsExceptMain();
+
+// The owner of deferred calls that belong to no window (a box told after a
+// reply handler, say): the program's reset deletes it, and with it every
+// such call still waiting.
+QObject* DeferredOwner();
+
+// The program's reset: every window unloaded and deleted, the registry and
+// the deferred calls cleared.
+void ResetWindows();

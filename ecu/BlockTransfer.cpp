@@ -4,15 +4,13 @@
 #include "core/Shared.h"
 #include "core/Timers.h"
 #include "ecu/HexImage.h"
-#include "ecu/Replies.h"
+#include "core/Replies.h"
+#include "core/Sequence.h"
 
 #include <QFile>
 #include <map>
 
 namespace {
-
-constexpr char STX = '\x02';
-constexpr char ETX = '\x03';
 
 // Hooks of the transfer last started under each code.
 std::map<int, BlockTransferHooks>& hooksTable()
@@ -36,20 +34,6 @@ int readStartAddress(int code)
     return code == PendViewerRamRead ? 64 : 0; // the RAM viewer's cell 0 is RAM 64
 }
 
-QByteArray threeDigits(int value)
-{
-    return QByteArray("000" + QByteArray::number(value)).right(3);
-}
-
-// Block transfers send from the reply case with the interval their starter
-// set (5000 ms): output, then the command time-out on.
-void sendBlockFrame(const QByteArray& frame)
-{
-    S.CommandQueue = frame;
-    PutOnLine(frame);
-    Timers().TimeOutComandi.setEnabled(true);
-}
-
 // The transfer is over: its hooks are handed out once and forgotten, so a
 // later transfer never runs the end work of an earlier window.
 BlockTransferHooks takeHooks(int code)
@@ -68,17 +52,22 @@ void complete(int code, bool dataTimeoutOnWithoutHook)
         EndOperation(dataTimeoutOnWithoutHook);
 }
 
-void onBlockReadReply(int code, const QByteArray& frame)
+// A block read's reply: its line appended to the scratch image.
+SequenceStep storeBlock(int code, const QByteArray& frame)
 {
     const bool first = S.TransferAddress == readStartAddress(code);
     if (!AppendImageLine(BlockReadImagePath(code), ReplyPayload(frame), first)) {
         FailPendingOperation();
-        return;
+        return SequenceStep::Stop;
     }
-    if (S.TransferRemaining < 1) {
-        complete(code, false);
-        return;
-    }
+    return SequenceStep::Next;
+}
+
+// The next block of a read, or nothing after the last.
+QByteArray nextReadFrame(int code)
+{
+    if (S.TransferRemaining < 1)
+        return {};
     S.TransferAddress += 16;
     const BlockTransferHooks hooks = hooksOf(code);
     if (hooks.progress)
@@ -95,7 +84,7 @@ void onBlockReadReply(int code, const QByteArray& frame)
     // (the RAM viewer's read as it found it).
     if (code == PendViewerEepromRead || code == PendInitialRead)
         Timers().TimeOutDati.setEnabled(false);
-    sendBlockFrame(BlockReadFrame(readLetter(code), S.TransferAddress, count));
+    return BlockReadFrame(readLetter(code), S.TransferAddress, count);
 }
 
 // A write acknowledgement other than "ok" ends the write at once.
@@ -124,35 +113,27 @@ void advanceWrite(int lastBelowZone, int firstAboveZone, int step)
     }
 }
 
-void onInitialiseAck(const QByteArray& frame)
+QByteArray nextInitialiseFrame()
 {
-    if (refusedWrite(PendInitialise, frame))
-        return;
-    if (S.TransferRemaining < 1) {
-        complete(PendInitialise, false);
-        return;
-    }
+    if (S.TransferRemaining < 1)
+        return {};
     advanceWrite(FactoryZoneFirst - 16, FactoryZoneLast + 1, 16);
     const BlockTransferHooks hooks = hooksOf(PendInitialise);
     if (hooks.progress)
         hooks.progress(S.TransferAddress);
-    sendBlockFrame(InitialiseFrame(S.TransferAddress));
+    return InitialiseFrame(S.TransferAddress);
 }
 
-void onProgramAck(const QByteArray& frame)
+QByteArray nextProgramFrame()
 {
-    if (refusedWrite(PendProgram, frame))
-        return;
-    if (S.TransferRemaining <= 0) {
-        complete(PendProgram, false);
-        return;
-    }
+    if (S.TransferRemaining <= 0)
+        return {};
     // TransferAddress counts blocks here.
     advanceWrite(FactoryZoneFirst / 16 - 1, (FactoryZoneLast + 1) / 16, 1);
     const BlockTransferHooks hooks = hooksOf(PendProgram);
     if (hooks.progress)
         hooks.progress(16 * S.TransferAddress);
-    sendBlockFrame(ProgramFrame(S.TransferAddress));
+    return ProgramFrame(S.TransferAddress);
 }
 
 bool isUpperHex(const QByteArray& digits)
@@ -181,20 +162,19 @@ QString BlockReadImagePath(int code)
 
 QByteArray BlockReadFrame(char letter, int address, int count)
 {
-    return STX + QByteArray(1, letter) + threeDigits(address) + threeDigits(count) + ETX;
+    return CommandFrame(letter, address, count);
 }
 
 QByteArray InitialiseFrame(int address)
 {
-    return STX + QByteArray("I") + threeDigits(address) + "016" + QByteArray(32, 'F') + ETX;
+    return CommandFrame('I', address, 16, QByteArray(32, 'F'));
 }
 
 QByteArray ProgramFrame(int block)
 {
     if (block == 14 && S.ProgramImageText.size() >= 480)
         S.ProgramImageText.replace(478, 2, "00"); // byte 239
-    return STX + QByteArray("I") + threeDigits(16 * block) + "016"
-        + S.ProgramImageText.mid(32 * block, 32) + ETX;
+    return CommandFrame('I', 16 * block, 16, S.ProgramImageText.mid(32 * block, 32));
 }
 
 QByteArray PrepareBlockRead(int code, BlockTransferHooks hooks, int bytes)
@@ -247,10 +227,28 @@ bool StartProgramming(BlockTransferHooks hooks)
 
 void RegisterBlockTransferCases()
 {
-    for (int code : {PendViewerEepromRead, PendInitialRead, PendArchiveRead})
-        RegisterReplyCase(code, 'l', [code](const QByteArray& f) { onBlockReadReply(code, f); });
-    RegisterReplyCase(PendViewerRamRead, 'r',
-                      [](const QByteArray& f) { onBlockReadReply(PendViewerRamRead, f); });
-    RegisterReplyCase(PendInitialise, 'i', onInitialiseAck);
-    RegisterReplyCase(PendProgram, 'i', onProgramAck);
+    for (int code : {PendViewerEepromRead, PendInitialRead, PendArchiveRead, PendViewerRamRead}) {
+        const char letter = code == PendViewerRamRead ? 'r' : 'l';
+        RegisterSequence(code, letter,
+                         {.step = [code](int, const QByteArray& f) { return storeBlock(code, f); },
+                          .done = [code] { complete(code, false); },
+                          .next = [code] { return nextReadFrame(code); }});
+    }
+    RegisterSequence(PendInitialise, 'i',
+                     {.step = [](int, const QByteArray& f) {
+                          return refusedWrite(PendInitialise, f) ? SequenceStep::Stop : SequenceStep::Next;
+                      },
+                      .done = [] { complete(PendInitialise, false); },
+                      .next = nextInitialiseFrame});
+    RegisterSequence(PendProgram, 'i',
+                     {.step = [](int, const QByteArray& f) {
+                          return refusedWrite(PendProgram, f) ? SequenceStep::Stop : SequenceStep::Next;
+                      },
+                      .done = [] { complete(PendProgram, false); },
+                      .next = nextProgramFrame});
+}
+
+void ClearBlockTransferHooks()
+{
+    hooksTable().clear();
 }

@@ -30,8 +30,7 @@ struct BlockTransferHooks {
 // (75).
 QString BlockReadImagePath(int code);
 
-// The block read frames: STX, L or R, the address in three digits, the count
-// in three digits, ETX.
+// The block read frames: L or R, the address and the count.
 QByteArray BlockReadFrame(char letter, int address, int count);
 
 // The initialising frame of one block: every byte FF.
@@ -60,3 +59,6 @@ QByteArray PrepareBlockRead(int code, BlockTransferHooks hooks, int bytes = 512)
 
 // Installs the reply cases of codes 70, 75, 80, 95 ('l'/'r') and 96, 97 ('i').
 void RegisterBlockTransferCases();
+
+// Forgets the hooks of every transfer (tests).
+void ClearBlockTransferHooks();

@@ -3,7 +3,9 @@
 #include "core/Vb.h"
 
 #include <QFile>
+#include <QLineEdit>
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -186,4 +188,30 @@ bool PatchImageValue(const QString& path, int cell, const QString& text, int mod
         if (QLineEdit* box = viewer(cell / ViewerPageCells, cell % ViewerPageCells))
             box->setText(vb::Trim(text));
     return true;
+}
+
+bool IsImageFileText(const QByteArray& bytes)
+{
+    if (bytes.size() != ImageFileLength)
+        return false;
+    for (int line = 0; line < ImageBytes / 16; ++line) {
+        const char* p = bytes.constData() + line * ImageLineLength;
+        for (int i = 0; i < ImageLineDigits; ++i)
+            if (!std::isxdigit(static_cast<unsigned char>(p[i])))
+                return false;
+        if (p[ImageLineDigits] != '\r' || p[ImageLineDigits + 1] != '\n')
+            return false;
+    }
+    return true;
+}
+
+QByteArray ImageDigits(const QByteArray& bytes)
+{
+    if (!IsImageFileText(bytes))
+        return {};
+    QByteArray digits;
+    digits.reserve(2 * ImageBytes);
+    for (int line = 0; line < ImageBytes / 16; ++line)
+        digits += bytes.mid(line * ImageLineLength, ImageLineDigits);
+    return digits.toUpper();
 }

@@ -7,12 +7,13 @@
 // edited value into the file.
 #pragma once
 #include <QByteArray>
-#include <QLineEdit>
 #include <QString>
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <span>
+
+class QLineEdit;
 
 constexpr int ImageLineDigits = 32;              // 16 bytes a line
 constexpr int ImageLineLength = ImageLineDigits + 2; // with CR LF
@@ -40,6 +41,15 @@ struct LabelTable {
     std::array<int16_t, ImageBytes> NByte{};
     std::array<QString, ImageBytes> ImageValues;
 };
+
+// True when `bytes` is a whole EEPROM image file: 32 lines of exactly 32
+// upper- or lower-case hex digits, each ended by CR LF (1088 bytes). Only
+// such a file is ever decoded, programmed or copied as an image.
+bool IsImageFileText(const QByteArray& bytes);
+
+// The 1024 hex digits of such a file (upper case), or an empty array when it
+// is not one.
+QByteArray ImageDigits(const QByteArray& bytes);
 
 // Append one line (the digits as given, then CR LF) to an image file, opening
 // and closing it; `truncate` starts the file afresh. False when the file

@@ -1,13 +1,15 @@
 #include "ecu/Ident.h"
 
 #include "core/Commands.h"
+#include "core/Messaggio.h"
+#include "core/Replies.h"
+#include "core/Sequence.h"
 #include "core/Shared.h"
 #include "core/Timers.h"
 #include "core/Vb.h"
 #include "core/Widgets.h"
 #include "core/Windows.h"
 #include "ecu/Decoder.h"
-#include "ecu/Replies.h"
 #include "platform/System.h"
 
 #include <QCloseEvent>
@@ -61,44 +63,43 @@ bool isDigit(QChar c)
     return c >= u'0' && c <= u'9';
 }
 
-bool identOperationPending()
-{
-    return S.PendingCommand == PendIdentRead || S.PendingCommand == PendIdentWrite;
-}
-
-void onIdentRead(const QByteArray& frame)
+SequenceStep showIdentRead(int step, const QByteArray& frame)
 {
     Ident* w = FindWindow<Ident>();
-    const int step = CursorStep(S.SequenceStep);
     if (!w) {
         // The window has gone: nothing left to show, nothing more to ask.
         EndOperation(true);
-        return;
+        return SequenceStep::Stop;
     }
     w->ShowReadStep(step, ReplyPayload(frame));
-    if (QueueStep())
-        return;
-    EndOperation(true);
-    w->setEnabled(true);
+    return SequenceStep::Next;
 }
 
-void onIdentWriteAck(const QByteArray& frame)
+void identReadDone()
 {
-    Ident* w = FindWindow<Ident>();
-    if (!IsGoodAck(frame)) {
-        EndOperation(true);
-        if (w)
-            w->setEnabled(true);
-        Beep();
-        IdentWriteFailed();
-        return;
-    }
-    if (QueueStep())
-        return;
+    EndOperation(true);
+    if (Ident* w = FindWindow<Ident>())
+        w->setEnabled(true);
+}
+
+SequenceStep checkIdentWriteAck(int, const QByteArray& frame)
+{
+    if (IsGoodAck(frame))
+        return SequenceStep::Next;
+    EndOperation(true);
+    if (Ident* w = FindWindow<Ident>())
+        w->setEnabled(true);
+    Beep();
+    IdentWriteFailed();
+    return SequenceStep::Stop;
+}
+
+void identWriteDone()
+{
     // The whole code is in the ECU: forget what we knew of it and read it
     // again from the next live frame.
     EndOperation(true);
-    if (w)
+    if (Ident* w = FindWindow<Ident>())
         w->setEnabled(true);
     OnLinkLost();
 }
@@ -128,9 +129,8 @@ QByteArray IdentWriteQueue(const std::array<QString, 5>& boxes)
 
 // ---------------------------------------------------------------- window
 
-Ident::Ident(QWidget* parent) : QDialog(parent)
+Ident::Ident(QWidget* parent) : TavoDialog(Name, parent)
 {
-    RegisterWindow(this, "Ident");
     setModal(true);
 
     auto label = [this](const QString& name) {
@@ -170,19 +170,15 @@ Ident::Ident(QWidget* parent) : QDialog(parent)
     Esci = new QPushButton(this);
     Esci->setObjectName("Esci");
     SetButtonFaces(Esci, 103, 104);
-    for (QPushButton* b : {TastoOEM, Salva, Esci}) {
+    for (QPushButton* b : {TastoOEM, Salva, Esci})
         b->setAutoDefault(false); // Enter belongs to the boxes
-        b->installEventFilter(this);
-    }
+    MapKey(Qt::Key_F1, Salva);
+    MapKey(Qt::Key_Escape, Esci);
     connect(TastoOEM, &QPushButton::clicked, this, [this] { TastoOEM_Click(); });
     connect(Salva, &QPushButton::clicked, this, [this] { Salva_Click(); });
     connect(Esci, &QPushButton::clicked, this, [this] { Esci_Click(); });
 
-    Segnalazione = label("Segnalazione");
-    Segnalazione->setAlignment(Qt::AlignCenter);
-    QPalette pal = Segnalazione->palette();
-    pal.setColor(QPalette::WindowText, Qt::red);
-    Segnalazione->setPalette(pal);
+    CreateStatusLabel();
 
     // Layout: the factory data, the identification code, the result line, the buttons.
     auto* info = new QGridLayout;
@@ -334,24 +330,6 @@ int Ident::boxIndex(QObject* watched) const
     return -1;
 }
 
-// Keys the window sees before its controls: F1 saves (while Save is
-// enabled), Esc leaves; only without Shift, Ctrl or Alt.
-bool Ident::windowKey(QKeyEvent* event)
-{
-    if (event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier))
-        return false;
-    if (event->key() == Qt::Key_F1) {
-        if (Salva->isEnabled())
-            Salva->click();
-        return true;
-    }
-    if (event->key() == Qt::Key_Escape) {
-        Esci->click();
-        return true;
-    }
-    return false;
-}
-
 // Typing in an identification box: letters everywhere but in the EEPROM
 // version, digits only there, no blanks; Enter moves on.
 bool Ident::boxKey(int index, QKeyEvent* event)
@@ -384,14 +362,10 @@ bool Ident::eventFilter(QObject* watched, QEvent* event)
 {
     const int index = boxIndex(watched);
     switch (event->type()) {
-    case QEvent::KeyPress: {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (windowKey(key))
-            return true;
+    case QEvent::KeyPress:
         if (index >= 0)
-            return boxKey(index, key);
+            return boxKey(index, static_cast<QKeyEvent*>(event));
         break;
-    }
     case QEvent::ShortcutOverride:
         // Paste and cut shortcuts must reach the key filter, not the box.
         if (index >= 0) {
@@ -413,27 +387,7 @@ bool Ident::eventFilter(QObject* watched, QEvent* event)
     default:
         break;
     }
-    return QDialog::eventFilter(watched, event);
-}
-
-void Ident::keyPressEvent(QKeyEvent* event)
-{
-    if (windowKey(event))
-        return;
-    if (event->key() == Qt::Key_Escape)
-        return; // with a modifier: not a way out
-    QDialog::keyPressEvent(event);
-}
-
-void Ident::closeEvent(QCloseEvent* event)
-{
-    // Not while its own reads or writes run: their replies need the window.
-    if (identOperationPending()) {
-        event->ignore();
-        return;
-    }
-    event->accept();
-    UnloadWindow(this);
+    return TavoDialog::eventFilter(watched, event);
 }
 
 // ---------------------------------------------------------------- replies
@@ -441,15 +395,13 @@ void Ident::closeEvent(QCloseEvent* event)
 void IdentWriteFailed()
 {
     if (Ident* w = FindWindow<Ident>())
-        w->Segnalazione->setText(Txt(232));
+        w->Say(232);
     // Told out of the reply handler, then the link reset reads the ECU
     // again (it closes this window).
-    QTimer::singleShot(0, [] {
+    QTimer::singleShot(0, DeferredOwner(), [] {
         if (S.MainClosing)
             return;
-        S.MsgText = Txt(232);
-        S.MsgTitle = Txt(170);
-        ShowMessage(S.MsgText, 48, S.MsgTitle, 4);
+        Ask(232, Buttons::Ok, Icon::Exclamation);
         if (!S.MainClosing)
             OnLinkLost();
     });
@@ -457,6 +409,6 @@ void IdentWriteFailed()
 
 void RegisterIdentCases()
 {
-    RegisterReplyCase(PendIdentRead, 'l', onIdentRead);
-    RegisterReplyCase(PendIdentWrite, 'i', onIdentWriteAck);
+    RegisterSequence(PendIdentRead, 'l', {.step = showIdentRead, .done = identReadDone});
+    RegisterSequence(PendIdentWrite, 'i', {.step = checkIdentWriteAck, .done = identWriteDone});
 }

@@ -9,7 +9,7 @@
 // identification code at 46, 47 (make, model), 182-184 (vehicle type),
 // 250-251 (EEPROM version, digits) and 368 (sensor type).
 #pragma once
-#include <QDialog>
+#include "core/Dialog.h"
 #include <QString>
 #include <array>
 
@@ -18,9 +18,11 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-class Ident : public QDialog {
+class Ident : public TavoDialog {
     Q_OBJECT
 public:
+    static constexpr char Name[] = "Ident";
+
     // The window's load: captions, the read sequence sent (window disabled
     // until its last reply).
     explicit Ident(QWidget* parent = nullptr);
@@ -32,7 +34,6 @@ public:
     QPushButton* TastoOEM = nullptr;
     QPushButton* Salva = nullptr;
     QPushButton* Esci = nullptr;
-    QLabel* Segnalazione = nullptr;
 
     void Salva_Click();
     void TastoOEM_Click();
@@ -44,11 +45,8 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
 
 private:
-    bool windowKey(QKeyEvent* event);
     bool boxKey(int index, QKeyEvent* event);
     int boxIndex(QObject* watched) const;
 };

@@ -1,7 +1,7 @@
 #include "ecu/LeggoIn.h"
 
 #include "core/Shared.h"
-#include "core/Tavo.h"
+#include "core/Ui.h"
 #include "core/Timers.h"
 #include "core/Widgets.h"
 #include "core/Windows.h"
@@ -15,29 +15,14 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-void enableMainWindow(bool enabled)
-{
-    if (Tavo* main = MainWindow())
-        main->setEnabled(enabled);
-}
-} // namespace
-
 // No parent: a child of the main window would be disabled with it.
-LeggoIn::LeggoIn(QWidget* parent) : QDialog(parent)
+LeggoIn::LeggoIn(QWidget* parent) : TavoDialog(Name, parent)
 {
-    RegisterWindow(this, "LeggoIn");
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setModal(false);
     setWindowTitle(Txt(320));
 
-    Segnalazione = new QLabel(this);
-    Segnalazione->setObjectName("Segnalazione");
-    Segnalazione->setTextFormat(Qt::PlainText);
-    Segnalazione->setAlignment(Qt::AlignCenter);
-    QPalette pal = Segnalazione->palette();
-    pal.setColor(QPalette::WindowText, Qt::red);
-    Segnalazione->setPalette(pal);
+    CreateStatusLabel();
     QFont bold = Segnalazione->font();
     bold.setBold(true);
     Segnalazione->setFont(bold);
@@ -49,16 +34,23 @@ LeggoIn::LeggoIn(QWidget* parent) : QDialog(parent)
     Esci->setVisible(false);
     Esci->setEnabled(false);
     connect(Esci, &QPushButton::clicked, this, [this] { Esci_Click(); });
+    // Esc acts as the OK button once a failure has shown it; before that it
+    // must not hide the window while the main window waits disabled.
+    MapKey(Qt::Key_Escape, [this] {
+        if (Esci->isVisible() && Esci->isEnabled())
+            Esci_Click();
+        return true;
+    });
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Segnalazione);
     layout->addWidget(Esci, 0, Qt::AlignHCenter);
 
-    if (Tavo* main = MainWindow()) {
+    if (QWidget* main = MainWindowWidget()) {
         adjustSize();
         move(main->geometry().center() - rect().center());
     }
-    enableMainWindow(false);
+    EnableMainWindow(false);
 }
 
 LeggoIn::~LeggoIn()
@@ -68,38 +60,28 @@ LeggoIn::~LeggoIn()
     for (QWidget* w : OpenWindows())
         if (w != this && qobject_cast<LeggoIn*>(w))
             return;
-    enableMainWindow(true);
+    EnableMainWindow(true);
 }
 
 void LeggoIn::Esci_Click()
 {
-    enableMainWindow(true);
+    EnableMainWindow(true);
     UnloadWindow(this);
 }
 
-void LeggoIn::closeEvent(QCloseEvent* event)
+void LeggoIn::CloseRequested()
 {
-    // No close box: while the readout runs the window stays and the main
-    // window stays disabled; afterwards a close from outside is an unload.
-    if (S.PendingCommand == PendInitialRead) {
-        event->ignore();
-        return;
-    }
-    enableMainWindow(true);
-    event->accept();
+    // No close box while the readout runs (the base refuses it then): the
+    // main window stays disabled; afterwards a close from outside is an unload.
+    EnableMainWindow(true);
     UnloadWindow(this);
 }
 
-void LeggoIn::keyPressEvent(QKeyEvent* event)
+void LeggoIn::OperationInterrupted(int, int textId)
 {
-    // Esc acts as the OK button once a failure has shown it; before that it
-    // must not hide the window while the main window waits disabled.
-    if (event->key() == Qt::Key_Escape) {
-        if (Esci->isVisible() && Esci->isEnabled())
-            Esci_Click();
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    Say(textId);
+    Esci->setEnabled(true);
+    Esci->setVisible(true);
 }
 
 // ---------------------------------------------------------------- the readout
@@ -115,7 +97,7 @@ void showFailure(LeggoIn* w, int textId)
 {
     Beep();
     if (!w) {
-        enableMainWindow(true); // nothing left to wait on
+        EnableMainWindow(true); // nothing left to wait on
         return;
     }
     w->Segnalazione->setText(Txt(textId));
@@ -159,6 +141,9 @@ void EndInitialReadout()
     // could not be decoded completely. From now on the frame cutter drops
     // its frames.
     if (S.EcuFamily == 1 && !S.EditionZed) {
+        // The data time-out still watches the line, so that unplugging this
+        // ECU resets the link and the next ECU is read.
+        Timers().TimeOutDati.setEnabled(true);
         showFailure(w, 354);
         return;
     }
@@ -166,7 +151,7 @@ void EndInitialReadout()
         showFailure(w, 238);
         return;
     }
-    enableMainWindow(true);
+    EnableMainWindow(true);
     Timers().TimeOutDati.setEnabled(true);
     if (w)
         UnloadWindow(w);

@@ -2,27 +2,28 @@
 // The window is modeless: while it is open the main window is disabled; a
 // failure shows its OK button.
 #pragma once
-#include <QDialog>
+#include "core/Dialog.h"
 
 struct BlockTransferHooks;
 
 class QLabel;
 class QPushButton;
 
-class LeggoIn : public QDialog {
+class LeggoIn : public TavoDialog {
     Q_OBJECT
 public:
+    static constexpr char Name[] = "LeggoIn";
+
     explicit LeggoIn(QWidget* parent = nullptr);
     ~LeggoIn() override;
 
-    QLabel* Segnalazione;
     QPushButton* Esci; // "OK", hidden and disabled until a failure shows it
 
     void Esci_Click();
 
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
+    // The readout failed: its text stays until OK.
+    void OperationInterrupted(int code, int textId) override;
+    void CloseRequested() override;
 };
 
 // The initial readout: the ECU's whole EEPROM read in 32 blocks into

@@ -1,7 +1,8 @@
 #include "live/Grafici.h"
 
+#include "core/Profile.h"
 #include "core/Shared.h"
-#include "core/Tavo.h"
+#include "core/Ui.h"
 #include "core/Vb.h"
 #include "core/Widgets.h"
 #include "core/Windows.h"
@@ -106,9 +107,6 @@ Grafici::Grafici(QWidget* parent) : QWidget(parent)
 Grafici::~Grafici()
 {
     S.GraphsShown = false;
-    // The main window keeps a plain pointer to this window.
-    if (Tavo* main = MainWindow(); main && main->LiveWindow == this)
-        main->LiveWindow = nullptr;
 }
 
 void Grafici::buildValueLabels()
@@ -383,7 +381,7 @@ void Grafici::KeyDown(int keyCode, int shift)
     const auto& open = eeprom ? windows.OpenEepromViewer : windows.OpenRamViewer;
     if (open)
         open();
-    if (Tavo* main = MainWindow()) {
+    if (QWidget* main = MainWindowWidget()) {
         main->activateWindow();
         main->setFocus();
     }

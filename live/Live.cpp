@@ -3,7 +3,7 @@
 #include "core/Commands.h"
 #include "core/FrameCutter.h"
 #include "core/Shared.h"
-#include "core/Tavo.h"
+#include "core/Ui.h"
 #include "core/Timers.h"
 #include "core/Vb.h"
 #include "ecu/LeggoIn.h"
@@ -526,9 +526,8 @@ void ResetGraphs()
     S.RecordingIndex = -1;
     S.RecordingPath.clear();
 
-    if (Tavo* main = MainWindow())
-        if (ToolbarButton* stop = main->Button("Chiudi_File"))
-            main->MenuPrincipale_ButtonClick(*stop);
+    if (MainServices().StopRecording)
+        MainServices().StopRecording();
 
     S.HistoryIndex = -1;
     for (SampleRecord& r : S.HistoryRing)

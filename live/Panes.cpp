@@ -1,5 +1,6 @@
 #include "live/Panes.h"
 
+#include "core/Profile.h"
 #include "core/Shared.h"
 #include "core/Widgets.h"
 #include "live/Grafici.h"

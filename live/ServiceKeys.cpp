@@ -1,4 +1,5 @@
 #include "live/ServiceKeys.h"
+#include "core/Profile.h"
 #include "core/Shared.h"
 
 #include <QCryptographicHash>

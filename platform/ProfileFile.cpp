@@ -1,6 +1,6 @@
 #include "platform/ProfileFile.h"
 
-#include "core/Vb.h"
+#include "platform/Cp1252.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -81,7 +81,7 @@ std::optional<QByteArray> ReadBytes(const QString& filePath)
 QStringList SplitLines(const QByteArray& bytes)
 {
     QStringList lines;
-    const QString text = vb::FromCp1252(bytes);
+    const QString text = DecodeCp1252(bytes);
     qsizetype start = 0;
     while (start < text.size()) {
         qsizetype nl = text.indexOf(u'\n', start);
@@ -218,7 +218,7 @@ bool WriteString(const QString& section, const QString& key, const QString& valu
 
     QByteArray bytes;
     for (const QString& line : lines) {
-        bytes += vb::ToCp1252(line);
+        bytes += EncodeCp1252(line);
         bytes += "\r\n";
     }
     if (fileInfo.exists() && bytes == oldBytes) return true;

@@ -1,5 +1,6 @@
 #include "support/TestEnv.h"
 
+#include "app/Wiring.h"
 #include "core/Shared.h"
 #include "core/Timers.h"
 #include "core/Windows.h"
@@ -14,25 +15,19 @@
 
 TestEnv::TestEnv(const QString& edition) : dir_(std::make_unique<QTemporaryDir>())
 {
-    S = Shared{};
+    ResetProgram();
+    InstallProgram();
     S.AppFolder = dir_->path();
     SetBuildEditionText(edition);
     S.EditionText = edition.trimmed().toUpper();
     S.EditionLuma = S.EditionText == "LUMA";
     S.EditionZed = S.EditionText == "ZED";
     S.EditionOem = S.EditionText == "OEM";
-    auto& t = Timers();
-    for (AppTimer* timer : {&t.Elaborazione, &t.TimeOutComandi, &t.TimeOutDati, &t.Lampeggio, &t.LampeggioC})
-        timer->setEnabled(false);
-    t.TimeOutComandi.setInterval(1000);
 }
 
 TestEnv::~TestEnv()
 {
-    for (QWidget* w : OpenWindows())
-        UnloadWindow(w);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    SetBusyCursor(false);
+    ResetProgram();
     ClearBuildEditionText();
 }
 

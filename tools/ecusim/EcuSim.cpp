@@ -233,14 +233,18 @@ void EcuSim::setLiveRate(int ms)
 QByteArray EcuSim::nextLiveFrame()
 {
     const unsigned n = counter_++;
+    auto value = [this](LiveField f, int moving) {
+        const int pinned = pinned_[static_cast<int>(f)];
+        return pinned >= 0 ? pinned : moving;
+    };
     QByteArray b = "D";
-    b += Digits(850 + (n * 37) % 2200, 4);   // engine revs
-    b += Digits((n * 13) % 256, 3);          // lambda sensor
-    b += "000";                              // not used
-    b += Digits((n * 5) % 256, 3);           // throttle position
-    b += Digits(128 + n % 8, 3);             // gas level
-    b += Digits(100 + n % 50, 3);            // stepper position
-    b += char('0' + (n / 10) % 6);           // working area
+    b += Digits(value(LiveField::Revs, 850 + (n * 37) % 2200), 4);  // engine revs
+    b += Digits(value(LiveField::Lambda, (n * 13) % 256), 3);       // lambda sensor
+    b += "000";                                                     // not used
+    b += Digits(value(LiveField::Tps, (n * 5) % 256), 3);           // throttle position
+    b += Digits(value(LiveField::GasLevel, 128 + n % 8), 3);        // gas level
+    b += Digits(value(LiveField::Stepper, 100 + n % 50), 3);        // stepper position
+    b += pinnedArea_ ? pinnedArea_ : char('0' + (n / 10) % 6);      // working area
     b += char('0' + (n / 20) % 2);           // pumping
     b += '0';                                // not used
     b += char('0' + n % 2);                  // rich/lean
@@ -249,6 +253,30 @@ QByteArray EcuSim::nextLiveFrame()
     b += '1';                                // changeover switch
     b += char('0' + n % 10);                 // LED state
     return Frame(b);
+}
+
+void EcuSim::setLiveValue(LiveField field, int value)
+{
+    pinned_[static_cast<int>(field)] = value;
+}
+
+void EcuSim::setWorkingArea(char area)
+{
+    pinnedArea_ = area;
+}
+
+bool EcuSim::liveFieldFromName(const QString& name, LiveField& field)
+{
+    static const std::pair<const char*, LiveField> kNames[] = {
+        {"revs", LiveField::Revs}, {"lambda", LiveField::Lambda}, {"tps", LiveField::Tps},
+        {"gas", LiveField::GasLevel}, {"stepper", LiveField::Stepper},
+    };
+    for (const auto& [text, value] : kNames)
+        if (name.trimmed().compare(QLatin1String(text), Qt::CaseInsensitive) == 0) {
+            field = value;
+            return true;
+        }
+    return false;
 }
 
 QByteArray EcuSim::selfConfigFrame(int type, int tick)
@@ -329,7 +357,7 @@ void EcuSim::sendNoise(int count)
     send(b);
 }
 
-void EcuSim::setFault(Fault fault, int times)
+void EcuSim::setFault(Fault fault, int times, int after)
 {
     switch (fault) {
     case Fault::Noise: noise_ = true; break;
@@ -338,6 +366,7 @@ void EcuSim::setFault(Fault fault, int times)
     default:
         fault_ = fault;
         faultTimes_ = times;
+        faultAfter_ = after > 0 ? after : 0;
         break;
     }
 }
@@ -346,6 +375,7 @@ void EcuSim::clearFaults()
 {
     fault_ = Fault::None;
     faultTimes_ = -1;
+    faultAfter_ = 0;
     noise_ = liveStopped_ = false;
 }
 
@@ -414,7 +444,7 @@ void EcuSim::onReadable()
 
 bool EcuSim::consumeReplyFault(Fault f)
 {
-    if (fault_ != f)
+    if (fault_ != f || faultAfter_ > 0)
         return false;
     if (faultTimes_ > 0 && --faultTimes_ == 0)
         fault_ = Fault::None;
@@ -477,6 +507,17 @@ QByteArray EcuSim::answer(const QByteArray& body, bool& valid)
 void EcuSim::handleCommand(const QByteArray& body)
 {
     emit commandReceived(body);
+    // A fault that waits for its command lets this one through untouched.
+    const bool spared = faultAfter_ > 0;
+    struct Countdown {
+        int& after;
+        bool spared;
+        ~Countdown()
+        {
+            if (spared && after > 0)
+                --after;
+        }
+    } countdown{faultAfter_, spared};
     if (consumeReplyFault(Fault::NoReply)) {
         writeLog(Printable(body) + QStringLiteral(" (no reply)"));
         return;

@@ -71,6 +71,13 @@ public:
     // The next live frame as it would be sent (30 characters, STX to ETX).
     QByteArray nextLiveFrame();
 
+    // Pinned live values (the frames otherwise move them on their own):
+    // a value below 0, or '\0' for the working area, lets it move again.
+    enum class LiveField { Revs, Lambda, Tps, GasLevel, Stepper };
+    void setLiveValue(LiveField field, int value);
+    void setWorkingArea(char area);
+    static bool liveFieldFromName(const QString& name, LiveField& field);
+
     // A self-calibration procedure: while it runs, progress frames of the
     // type take the place of the live frames; ending it sends the type-0
     // frame and live data resumes.
@@ -88,8 +95,11 @@ public:
     void sendNoise(int count);
 
     // A fault for the next `times` commands (reply faults) or until cleared
-    // (times < 0; Noise and LiveStopped are always until cleared).
-    void setFault(Fault fault, int times = -1);
+    // (times < 0; Noise and LiveStopped are always until cleared). With
+    // `after` > 0 a reply fault starts only after that many more commands
+    // were answered normally (so the k-th command from now on is the first
+    // one hit: after = k - 1).
+    void setFault(Fault fault, int times = -1, int after = 0);
     void clearFaults();
     Fault fault() const { return fault_; }
     void setLateDelay(int ms) { lateMs_ = ms; }
@@ -137,6 +147,9 @@ private:
     QFile logFile_;
     QElapsedTimer clock_;
     quint32 noiseSeed_ = 12345;
+    int faultAfter_ = 0;
+    int pinned_[5] = {-1, -1, -1, -1, -1};
+    char pinnedArea_ = '\0';
 };
 
 } // namespace ecusim

@@ -2,11 +2,21 @@
 //
 //   tavo-ecusim --link <folder>/COM1 [--eeprom FILE] [--ram FILE] [--rate MS]
 //               [--log FILE] [--fault NAME[:TIMES]] [--late MS] [--selfcal TYPE]
+//               [--area C]
 //
 // Lines on standard input steer it while it runs:
-//   fault NAME [TIMES]   noreply, refuse, short, garbled, late, noise, nolive
+//   fault NAME [TIMES [AFTER|@K]]
+//                        noreply, refuse, short, garbled, late, noise, nolive;
+//                        AFTER: only after that many more commands; @K: from
+//                        the K-th command on
 //   clear                every fault off
 //   rate MS              live frame period (0: none)
+//   live NAME VALUE      pin revs, lambda, tps, gas or stepper (-1: moving)
+//   area C               pin the working area (- : moving)
+//   poke ram|eeprom ADDR HEX
+//                        write bytes (ADDR decimal, as the commands give it)
+//   dump ram|eeprom FILE write the memory as a hex image file
+//   raw BODY             send STX BODY ETX as it stands
 //   start TYPE | end     run a self-calibration procedure (1..5) / end it
 //   T TYPE | V TYPE      send one self-calibration frame
 //   noise COUNT          send bytes of line noise
@@ -14,6 +24,7 @@
 #include "ecusim/EcuSim.h"
 
 #include <QCommandLineParser>
+#include <QFile>
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <QTextStream>
@@ -39,8 +50,38 @@ bool ApplyFault(ecusim::EcuSim& sim, const QString& text, QTextStream& err)
         err << "unknown fault: " << parts[0] << Qt::endl;
         return false;
     }
-    sim.setFault(fault, parts.size() > 1 ? parts[1].toInt() : -1);
+    int after = 0;
+    if (parts.size() > 2) {
+        const QString a = parts[2];
+        after = a.startsWith(QLatin1Char('@')) ? a.mid(1).toInt() - 1 : a.toInt();
+    }
+    sim.setFault(fault, parts.size() > 1 ? parts[1].toInt() : -1, after);
     return true;
+}
+
+bool Poke(ecusim::EcuSim& sim, const QStringList& w)
+{
+    if (w.size() < 4)
+        return false;
+    const bool ram = w[1].compare("ram", Qt::CaseInsensitive) == 0;
+    QByteArray& memory = ram ? sim.ram() : sim.eeprom();
+    const int cell = w[2].toInt() - (ram ? ecusim::EcuSim::kRamBase : 0);
+    const QByteArray bytes = QByteArray::fromHex(w[3].toLatin1());
+    if (cell < 0 || bytes.isEmpty() || cell + bytes.size() > memory.size())
+        return false;
+    memory.replace(cell, bytes.size(), bytes);
+    return true;
+}
+
+bool Dump(ecusim::EcuSim& sim, const QStringList& w)
+{
+    if (w.size() < 3)
+        return false;
+    const bool ram = w[1].compare("ram", Qt::CaseInsensitive) == 0;
+    QFile f(w[2]);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    return f.write(ecusim::EcuSim::toHexImage(ram ? sim.ram() : sim.eeprom())) == ecusim::EcuSim::kMemorySize / 16 * 34;
 }
 
 void Command(ecusim::EcuSim& sim, const QString& line, QTextStream& out, QTextStream& err)
@@ -53,7 +94,29 @@ void Command(ecusim::EcuSim& sim, const QString& line, QTextStream& out, QTextSt
     if (cmd == "quit") {
         QCoreApplication::quit();
     } else if (cmd == "fault" && w.size() > 1) {
-        ApplyFault(sim, w.size() > 2 ? w[1] + ":" + w[2] : w[1], err);
+        if (!ApplyFault(sim, w.mid(1, 3).join(QLatin1Char(':')), err))
+            return;
+    } else if (cmd == "live" && w.size() > 2) {
+        ecusim::EcuSim::LiveField field;
+        if (!ecusim::EcuSim::liveFieldFromName(w[1], field)) {
+            err << "unknown live value: " << w[1] << Qt::endl;
+            return;
+        }
+        sim.setLiveValue(field, w[2].toInt());
+    } else if (cmd == "area" && w.size() > 1) {
+        sim.setWorkingArea(w[1] == "-" ? '\0' : w[1].at(0).toLatin1());
+    } else if (cmd == "poke") {
+        if (!Poke(sim, w)) {
+            err << "poke ram|eeprom ADDR HEX" << Qt::endl;
+            return;
+        }
+    } else if (cmd == "dump") {
+        if (!Dump(sim, w)) {
+            err << "dump ram|eeprom FILE: not written" << Qt::endl;
+            return;
+        }
+    } else if (cmd == "raw" && w.size() > 1) {
+        sim.sendRaw("\x02" + line.simplified().section(QLatin1Char(' '), 1).toLatin1() + "\x03");
     } else if (cmd == "clear") {
         sim.clearFaults();
     } else if (cmd == "rate") {
@@ -94,6 +157,7 @@ int main(int argc, char** argv)
                           "NAME:TIMES for the next TIMES commands.", "name"});
     p.addOption({"late", "Delay of a late reply in milliseconds (default 6000).", "ms", "6000"});
     p.addOption({"selfcal", "Run self-calibration procedure TYPE (1..5) from the start.", "type"});
+    p.addOption({"area", "Pin the working area of the live frames to C.", "C"});
     p.process(app);
 
     if (!p.isSet("link")) {
@@ -122,6 +186,8 @@ int main(int argc, char** argv)
         err << error << Qt::endl;
         return 1;
     }
+    if (p.isSet("area") && !p.value("area").isEmpty())
+        sim.setWorkingArea(p.value("area").at(0).toLatin1());
     if (p.isSet("selfcal"))
         sim.startSelfCalibration(p.value("selfcal").toInt());
     out << "linked " << sim.linkPath() << " -> " << sim.terminalName() << Qt::endl;

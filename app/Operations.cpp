@@ -1,0 +1,100 @@
+#include "app/Operations.h"
+
+#include "core/PendingCodes.h"
+#include "core/Shared.h"
+#include "ecu/Ident.h"
+#include "ecu/LeggoIn.h"
+
+namespace {
+// Owners whose windows are still to come: their rows already end the
+// operation (beep, data time-out); the window's own steps come with it.
+constexpr char kLeggoEEPROM[] = "LeggoEEPROM";
+constexpr char kLeggoRAM[] = "LeggoRAM";
+constexpr char kMessaP[] = "MessaP";
+constexpr char kImposta[] = "Imposta";
+constexpr char kAnomalie[] = "Anomalie";
+constexpr char kInfile[] = "Infile";
+constexpr char kProgramma[] = "Programma";
+constexpr char kInEEPROM[] = "InEEPROM";
+constexpr char kAutoTarOff[] = "AutoTarOff";
+constexpr char kManTarOff[] = "ManTarOff";
+
+using DT = DataTimeoutAfter;
+
+Operation row(int code, const char* name, const char* owner, const char* replies, int failText,
+              DT dataTimeout = DT::Restore)
+{
+    Operation op;
+    op.code = code;
+    op.name = name;
+    op.owner = owner;
+    op.replies = replies;
+    op.failText = failText;
+    op.dataTimeout = dataTimeout;
+    return op;
+}
+
+// The whole-memory reads discard unread input before their first frame; the
+// one-cell editor's writes and the RAM viewer's read leave the data time-out
+// running.
+Operation discarding(Operation op)
+{
+    op.discardsInput = true;
+    return op;
+}
+
+Operation keepingDataTimeout(Operation op)
+{
+    op.keepsDataTimeout = true;
+    return op;
+}
+} // namespace
+
+std::vector<Operation> ProgramOperations()
+{
+    std::vector<Operation> rows = {
+        //   code                   name                       owner        replies fail text
+        discarding(row(PendViewerEepromRead, "PendViewerEepromRead", kLeggoEEPROM, "l", 238)),
+        keepingDataTimeout(row(PendViewerEepromWrite, "PendViewerEepromWrite", kLeggoEEPROM, "i", 232)),
+        keepingDataTimeout(discarding(row(PendViewerRamRead, "PendViewerRamRead", kLeggoRAM, "r", 572))),
+        keepingDataTimeout(row(PendViewerRamWrite, "PendViewerRamWrite", kLeggoRAM, "w", 232)),
+        discarding(row(PendInitialRead, "PendInitialRead", LeggoIn::Name, "l", 230)),
+        row(PendTuneLoad, "PendTuneLoad", kMessaP, "lr", 231, DT::On),
+        row(PendSetLoad, "PendSetLoad", kImposta, "l", 231),
+        row(PendTpsMin, "PendTpsMin", kImposta, "i", 317),
+        row(PendFaultRead, "PendFaultRead", kAnomalie, "l", 231),
+        row(PendFaultClear, "PendFaultClear", kAnomalie, "i", 232),
+        row(PendArchiveRead, "PendArchiveRead", kInfile, "lw", 233),
+        row(PendProgram, "PendProgram", kProgramma, "i", 234),
+        row(PendInitialise, "PendInitialise", kInEEPROM, "i", 235),
+        row(PendProgramIdent, "PendProgramIdent", kProgramma, "i", 234),
+        row(PendTuneApply, "PendTuneApply", kMessaP, "wr", 0, DT::On),
+        row(PendTuneApplyInitial, "PendTuneApplyInitial", kMessaP, "wr", 0, DT::On),
+        row(PendTuneStepperReset, "PendTuneStepperReset", kMessaP, "w", 0, DT::On),
+        row(PendTuneStore, "PendTuneStore", kMessaP, "iwr", 0, DT::On),
+        row(PendSetStore, "PendSetStore", kImposta, "i", 0),
+        row(PendSetReset, "PendSetReset", kImposta, "i", 0),
+        row(PendSetDefault, "PendSetDefault", kImposta, "i", 0),
+        row(PendTuneRestore, "PendTuneRestore", kMessaP, "wr", 0, DT::On),
+        row(PendTuneRefresh, "PendTuneRefresh", kMessaP, "lr", 231),
+        row(PendIdentRead, "PendIdentRead", Ident::Name, "l", 231),
+        row(PendIdentWrite, "PendIdentWrite", Ident::Name, "i", 0),
+        row(PendFirstAcqRead, "PendFirstAcqRead", kAutoTarOff, "l", 236),
+        row(PendManualRead, "PendManualRead", kManTarOff, "l", 237),
+    };
+    for (Operation& op : rows) {
+        if (op.code == PendInitialRead) {
+            // The readout is not retried before the next link loss; during a
+            // self-calibration its failure is not shown.
+            op.before = [] {
+                S.InitialReadoutDue = false;
+                return S.SpecialMode == -1;
+            };
+        } else if (op.code == PendIdentWrite) {
+            // The ECU may hold part of the new code: the window tells of the
+            // failure and the link is reset so that the ECU is read again.
+            op.after = IdentWriteFailed;
+        }
+    }
+    return rows;
+}

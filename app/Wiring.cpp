@@ -1,0 +1,68 @@
+#include "app/Wiring.h"
+
+#include "app/Operations.h"
+#include "core/Archives.h"
+#include "core/Commands.h"
+#include "core/Serial.h"
+#include "core/FrameCutter.h"
+#include "core/LineSink.h"
+#include "core/Messaggio.h"
+#include "core/Replies.h"
+#include "core/Shared.h"
+#include "core/Timers.h"
+#include "core/Ui.h"
+#include "core/Windows.h"
+#include "ecu/BlockTransfer.h"
+#include "ecu/Ident.h"
+#include "live/Live.h"
+#include "live/ServiceKeys.h"
+#include "platform/System.h"
+#include "settings/SelfCal.h"
+
+void InstallProgram()
+{
+    SetOperationTable(ProgramOperations());
+
+    FrameDispatch() = {OnLiveFrame, OnSelfConfigFrame, OnSetupValueFrame, OnEepromReply, OnRamReply};
+
+    // Reply cases, each subsystem's beside the windows they serve.
+    ClearReplyCases();
+    RegisterBlockTransferCases(); // viewers' reads, readout, archive save, programming, initialising
+    RegisterIdentCases();
+
+    LiveServices().ResetGraphs = ResetGraphs;
+    ResetServiceWindows();
+
+    auto& t = Timers();
+    t.Elaborazione.setHandler([] {
+        CutFrames();
+        UpdateLiveDisplay();
+    });
+    t.TimeOutComandi.setHandler(OnCommandTimeout);
+    t.TimeOutDati.setHandler(OnLinkLost);
+    t.Riapertura.setHandler(OnReopenTick);
+}
+
+void ResetProgram()
+{
+    ResetWindows();
+    auto& t = Timers();
+    for (AppTimer* timer : {&t.Elaborazione, &t.TimeOutComandi, &t.TimeOutDati, &t.Lampeggio, &t.LampeggioC, &t.Riapertura}) {
+        timer->setEnabled(false);
+        timer->setHandler({});
+    }
+    t.Elaborazione.setInterval(100);
+    t.TimeOutComandi.setInterval(1000);
+    t.TimeOutDati.setInterval(4000);
+    ClearReplyCases();
+    ClearBlockTransferHooks();
+    FrameDispatch() = {};
+    SetLineSink({});
+    SetMessageAnswerer({});
+    MainServices() = {};
+    LiveServices() = {};
+    ResetServiceWindows();
+    ForgetReportedArchives();
+    SetBusyCursor(false);
+    S = Shared{};
+}

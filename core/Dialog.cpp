@@ -1,0 +1,171 @@
+#include "core/Dialog.h"
+
+#include "core/Operations.h"
+#include "core/Shared.h"
+#include "core/Ui.h"
+#include "core/Windows.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPointer>
+#include <QTimer>
+#include <cstring>
+
+namespace {
+
+// Key preview: keys go to the window on the base before its controls, as the
+// windows' key handlers expect. One application filter serves every window.
+class KeyPreview : public QObject {
+public:
+    bool eventFilter(QObject* receiver, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto* widget = qobject_cast<QWidget*>(receiver);
+        if (!widget)
+            return false;
+        auto* dialog = qobject_cast<TavoDialog*>(widget->window());
+        if (!dialog || !dialog->isEnabled())
+            return false;
+        // A key travels up from the focused control to its window when the
+        // control leaves it: preview it once, where it starts.
+        QWidget* focus = QApplication::focusWidget();
+        if (widget != focus && focus && widget->isAncestorOf(focus))
+            return false;
+        return dialog->PreviewKey(static_cast<QKeyEvent*>(event));
+    }
+};
+
+void installKeyPreview()
+{
+    static KeyPreview* preview = nullptr;
+    if (preview || !qApp)
+        return;
+    preview = new KeyPreview();
+    qApp->installEventFilter(preview);
+}
+
+bool plainKey(const QKeyEvent* event)
+{
+    return !(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier));
+}
+
+} // namespace
+
+TavoDialog::TavoDialog(const char* name, QWidget* parent) : QDialog(parent), name_(name)
+{
+    RegisterWindow(this, QString::fromLatin1(name));
+    installKeyPreview();
+}
+
+QLabel* TavoDialog::CreateStatusLabel()
+{
+    if (Segnalazione)
+        return Segnalazione;
+    Segnalazione = new QLabel(this);
+    Segnalazione->setObjectName("Segnalazione");
+    Segnalazione->setTextFormat(Qt::PlainText);
+    Segnalazione->setAlignment(Qt::AlignCenter);
+    QPalette pal = Segnalazione->palette();
+    pal.setColor(QPalette::WindowText, Qt::red);
+    Segnalazione->setPalette(pal);
+    return Segnalazione;
+}
+
+void TavoDialog::Say(int textId)
+{
+    SayText(Txt(textId));
+}
+
+void TavoDialog::SayText(const QString& text)
+{
+    if (Segnalazione)
+        Segnalazione->setText(text);
+}
+
+void TavoDialog::MapKey(int key, QAbstractButton* button, bool passOn)
+{
+    keys_.push_back({key, button, passOn, {}});
+}
+
+void TavoDialog::MapKey(int key, std::function<bool()> action)
+{
+    keys_.push_back({key, nullptr, false, std::move(action)});
+}
+
+bool TavoDialog::OwnOperationPending() const
+{
+    const Operation* row = FindOperation(S.PendingCommand);
+    return row && std::strcmp(row->owner, name_) == 0;
+}
+
+void TavoDialog::OperationInterrupted(int /*code*/, int textId)
+{
+    if (textId)
+        Say(textId);
+    setEnabled(true);
+}
+
+void TavoDialog::Defer(std::function<void()> action)
+{
+    QTimer::singleShot(0, this, std::move(action));
+}
+
+bool TavoDialog::PreviewKey(QKeyEvent* event)
+{
+    for (const KeyRule& rule : keys_) {
+        if (rule.key != event->key())
+            continue;
+        if (!plainKey(event))
+            return !rule.passOn; // with Shift, Ctrl or Alt a window key does nothing
+        if (rule.action)
+            return rule.action();
+        if (rule.button && rule.button->isEnabled())
+            rule.button->click();
+        return !rule.passOn;
+    }
+    return false;
+}
+
+void TavoDialog::CloseRequested()
+{
+    UnloadWindow(this);
+}
+
+void TavoDialog::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+    if (closeBox_ == CloseBox::Never || OwnOperationPending())
+        return;
+    CloseRequested();
+}
+
+void TavoDialog::keyPressEvent(QKeyEvent* event)
+{
+    // Esc reaches the window only when no rule took it: it does not close.
+    if (event->key() == Qt::Key_Escape)
+        return;
+    QDialog::keyPressEvent(event);
+}
+
+void TavoDialog::reject()
+{
+}
+
+TavoDialog* FindDialog(const char* name)
+{
+    return qobject_cast<TavoDialog*>(FindWindowByName(QString::fromLatin1(name)));
+}
+
+void OpenModal(TavoDialog* window, const QString& caption)
+{
+    QPointer<TavoDialog> w = window;
+    w->setWindowTitle(caption);
+    w->exec();
+    if (w)
+        UnloadWindow(w);
+    ActivateMainWindow();
+}

@@ -1,0 +1,91 @@
+// The base of the program's windows.
+//
+// A window on this base:
+// - is registered under its name constant when built, so that the engine,
+//   CloseSideWindows and other windows find it (FindWindow<T>, FindDialog);
+// - sees its keys before its controls do (MapKey): a mapped key without
+//   Shift, Ctrl or Alt presses its button while the button is enabled; Esc
+//   never closes the window by itself;
+// - refuses the close box while an operation it owns is pending, or always
+//   (CloseBox::Never); the program's own closes (UnloadWindow) go through;
+// - shows its results in the status label Segnalazione (CreateStatusLabel);
+// - is told by the engine when one of its operations fails
+//   (OperationInterrupted), which replaces reaching into its controls.
+#pragma once
+#include <QDialog>
+#include <functional>
+#include <vector>
+
+class QAbstractButton;
+class QLabel;
+
+class TavoDialog : public QDialog {
+    Q_OBJECT
+public:
+    TavoDialog(const char* name, QWidget* parent = nullptr);
+
+    // The status label: red, centred, plain text. Created by the window
+    // (CreateStatusLabel) where its layout wants it; nullptr until then.
+    QLabel* Segnalazione = nullptr;
+    QLabel* CreateStatusLabel();
+    void Say(int textId);
+    void SayText(const QString& text);
+
+    // What a key does: pressed without Shift, Ctrl or Alt it clicks `button`
+    // when the button is enabled (visible or not); with Shift, Ctrl or Alt
+    // it does nothing. Either way the key stops there, unless `passOn`: then
+    // it still reaches the focused control afterwards.
+    void MapKey(int key, QAbstractButton* button, bool passOn = false);
+    // A key handled by a function instead (same modifier rule); answering
+    // true consumes it.
+    void MapKey(int key, std::function<bool()> action);
+
+    enum class CloseBox { WhenIdle, Never };
+    void SetCloseBox(CloseBox rule) { closeBox_ = rule; }
+
+    // True while the pending operation is one this window owns.
+    bool OwnOperationPending() const;
+
+    // One of the window's operations failed (its time-out, a reply it could
+    // not use): the engine has beeped and will set the data time-out. The
+    // default shows `textId` (when not 0) and enables the window.
+    virtual void OperationInterrupted(int code, int textId);
+
+    // Run `action` on a later turn of the event loop; dropped if the window
+    // goes first.
+    void Defer(std::function<void()> action);
+
+    // Key preview, called for every key meant for this window or one of its
+    // controls before they see it. True: consumed.
+    virtual bool PreviewKey(QKeyEvent* event);
+
+    // The close box was pressed and the window may close: by default it is
+    // unloaded.
+    virtual void CloseRequested();
+
+    const char* WindowName() const { return name_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void reject() override; // Esc and the like: only through the key map
+
+private:
+    struct KeyRule {
+        int key;
+        QAbstractButton* button;
+        bool passOn;
+        std::function<bool()> action;
+    };
+    const char* name_;
+    std::vector<KeyRule> keys_;
+    CloseBox closeBox_ = CloseBox::WhenIdle;
+};
+
+// The open window registered under `name` when it is on the base; nullptr
+// otherwise.
+TavoDialog* FindDialog(const char* name);
+
+// The usual way a window is opened from the main window: modal, captioned,
+// unloaded after, the main window given the focus back.
+void OpenModal(TavoDialog* window, const QString& caption);

@@ -1,0 +1,42 @@
+// The operation table: one row per command code, holding everything the
+// engine must know of it — its name, the window that owns it, how it starts
+// (data time-out, unread input), the replies it serves and how it ends when
+// it fails (its command time-out, or a reply it cannot use).
+//
+// The table itself is the program's (app/Operations.cpp) and is installed at
+// the wiring point: StartOperation, OnCommandTimeout and the reply dispatcher
+// read nothing else. A code without a row cannot be started.
+#pragma once
+#include <functional>
+#include <vector>
+
+// The data time-out after a failure: as the live data left it (on once live
+// frames were seen) or switched on.
+enum class DataTimeoutAfter { Restore, On };
+
+struct Operation {
+    int code = -1;
+    const char* name = "";         // the code's name, e.g. "PendIdentRead"
+    const char* owner = "";        // registered name of the window it serves
+    bool keepsDataTimeout = false; // the start leaves the data time-out as it is
+    bool discardsInput = false;    // the start discards unread input first
+    const char* replies = "";      // letters of the replies it has cases for
+    // ---- failure
+    int failText = 0;              // text the owner shows (0: none)
+    bool failBeeps = true;
+    DataTimeoutAfter dataTimeout = DataTimeoutAfter::Restore;
+    // Runs first; answering false ends the failure there (the operation is
+    // still cleared). For the readout, which is quiet during a self-calibration.
+    std::function<bool()> before;
+    // Runs last, after the owner and the data time-out had their say.
+    std::function<void()> after;
+};
+
+void SetOperationTable(std::vector<Operation> rows);
+const std::vector<Operation>& OperationTable();
+
+// The row of `code`, or nullptr.
+const Operation* FindOperation(int code);
+
+// True when the row of `code` has a case letter `letter`.
+bool OperationServes(int code, char letter);

@@ -1,0 +1,183 @@
+#include "core/Replies.h"
+
+#include "core/Commands.h"
+#include "core/Shared.h"
+#include "core/Timers.h"
+#include "core/Operations.h"
+#include "core/Sequence.h"
+#include "platform/System.h"
+
+#include <QDebug>
+#include <map>
+#include <utility>
+
+namespace {
+
+constexpr char STX = '\x02';
+constexpr char ETX = '\x03';
+
+std::map<std::pair<int, char>, ReplyCase>& caseTable()
+{
+    static std::map<std::pair<int, char>, ReplyCase> table;
+    return table;
+}
+
+bool isUpperHexDigit(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+}
+
+// A read reply is usable only when it carries two hex digits for every byte
+// the frame on the line asked for.
+bool readPayloadFits(const QByteArray& frame, char letter)
+{
+    const int count = RequestedReadCount(letter == 'l' ? 'L' : 'R');
+    if (count < 0)
+        return false;
+    const QByteArray payload = ReplyPayload(frame);
+    if (payload.size() != 2 * count)
+        return false;
+    for (char c : payload)
+        if (!isUpperHexDigit(c))
+            return false;
+    return true;
+}
+
+void dispatch(QByteArray& frame, char firstLetter, char secondLetter)
+{
+    if (frame.size() < 2)
+        return;
+    const char letter = frame.at(1);
+    if (letter != firstLetter && letter != secondLetter)
+        return;
+    const auto it = caseTable().find({S.PendingCommand, letter});
+    if (it == caseTable().end() || !it->second)
+        return; // no case for this code and letter (none pending included)
+
+    // First step of every case.
+    Timers().TimeOutComandi.setEnabled(false);
+
+    if ((letter == 'l' || letter == 'r') && !readPayloadFits(frame, letter)) {
+        FailPendingOperation();
+        return;
+    }
+    const ReplyCase handler = it->second; // the case may register others
+    handler(frame);
+}
+
+} // namespace
+
+void OnEepromReply(QByteArray& frame)
+{
+    dispatch(frame, 'l', 'i');
+}
+
+void OnRamReply(QByteArray& frame)
+{
+    dispatch(frame, 'r', 'w');
+}
+
+bool RegisterReplyCase(int code, char letter, ReplyCase handler)
+{
+    if (!OperationServes(code, letter)) {
+        qWarning("RegisterReplyCase: code %d has no '%c' replies", code, letter);
+        return false;
+    }
+    caseTable()[{code, letter}] = std::move(handler);
+    return true;
+}
+
+void ClearReplyCases()
+{
+    caseTable().clear();
+}
+
+QByteArray ReplyPayload(const QByteArray& frame)
+{
+    if (frame.size() < 3)
+        return {};
+    return frame.mid(2, frame.size() - 3);
+}
+
+bool IsGoodAck(const QByteArray& frame)
+{
+    return frame.size() >= 4 && frame.at(2) == 'o' && frame.at(3) == 'k';
+}
+
+int CursorStep(int& cursor)
+{
+    return ++cursor;
+}
+
+bool QueueStep()
+{
+    const int answered = S.CommandQueue.indexOf(ETX);
+    if (answered >= 0)
+        S.CommandQueue.remove(0, answered + 1);
+    const int next = S.CommandQueue.indexOf(ETX);
+    if (next < 0)
+        return false;
+    Timers().TimeOutDati.setEnabled(false);
+    SendStep(S.CommandQueue.left(next + 1));
+    return true;
+}
+
+void EndOperation(bool dataTimeoutOn)
+{
+    S.PendingCommand = PendIdle;
+    SetBusyCursor(false);
+    if (dataTimeoutOn)
+        Timers().TimeOutDati.setEnabled(true);
+}
+
+void FailPendingOperation()
+{
+    // The command time-out's table holds, per operation, how it ends when
+    // it cannot go on: one procedure for both ways of failing.
+    OnCommandTimeout();
+}
+
+int RequestedReadCount(char commandLetter)
+{
+    const QByteArray head = QueueHead(S.CommandQueue);
+    if (head.size() < 9 || head.at(0) != STX || head.at(1) != commandLetter || !head.endsWith(ETX))
+        return -1;
+    int count = 0;
+    for (int i = 5; i < 8; ++i) {
+        const char c = head.at(i);
+        if (c < '0' || c > '9')
+            return -1;
+        count = count * 10 + (c - '0');
+    }
+    return count;
+}
+
+// ---------------------------------------------------------------- sequences
+
+void SendNext(const QByteArray& frame)
+{
+    S.CommandQueue = frame;
+    SendStep(frame);
+}
+
+bool RegisterSequence(int code, char letter, Sequence sequence)
+{
+    return RegisterReplyCase(code, letter, [sequence = std::move(sequence)](const QByteArray& frame) {
+        const int index = CursorStep(sequence.secondCursor ? S.SequenceStep2 : S.SequenceStep);
+        if (sequence.step && sequence.step(index, frame) == SequenceStep::Stop)
+            return;
+        if (sequence.next) {
+            const QByteArray following = sequence.next();
+            if (!following.isEmpty()) {
+                SendNext(following);
+                return;
+            }
+        } else if (QueueStep()) {
+            return;
+        }
+        if (sequence.done)
+            sequence.done();
+        else
+            EndOperation(false);
+    });
+}

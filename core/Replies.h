@@ -1,0 +1,68 @@
+// Replies of the ECU to the program's commands, and the steps that every
+// operation's reply case shares.
+//
+// The ECU answers each command frame with one reply frame whose letter is the
+// command letter in lower case: 'l' (EEPROM read), 'i' (EEPROM write
+// acknowledgement), 'r' (RAM read), 'w' (RAM write acknowledgement).
+// OnEepromReply and OnRamReply look up the case registered for
+// (S.PendingCommand, letter). Only the pairs the operation table serves can
+// be registered; a reply whose pair has no case is dropped without touching
+// anything. Each subsystem registers its cases beside the window they serve;
+// the wiring point installs them all.
+#pragma once
+#include <QByteArray>
+#include <functional>
+
+// Called by the frame cutter with one whole frame, STX through ETX.
+void OnEepromReply(QByteArray& frame); // 'l' and 'i'
+void OnRamReply(QByteArray& frame);    // 'r' and 'w'
+
+// ---- registration
+
+using ReplyCase = std::function<void(const QByteArray& frame)>;
+
+// Install the case of one operation for one reply letter (replacing an
+// earlier one). Refused (false) for a pair the operation table does not serve.
+bool RegisterReplyCase(int code, char letter, ReplyCase handler);
+
+// Every case forgotten (tests, before the wiring installs them again).
+void ClearReplyCases();
+
+// ---- steps the cases share
+//
+// Before a case runs, the dispatcher has switched the command time-out off
+// and, for a read reply, checked that the payload holds exactly two
+// upper-case hex digits for every byte the frame on the line asked for; a
+// reply that fails the check ends the operation as its command time-out
+// would, so no case ever sees it.
+
+// The payload: the frame without STX, the letter and the final ETX.
+QByteArray ReplyPayload(const QByteArray& frame);
+
+// Acknowledgement test of a write: the two characters after the letter are
+// exactly "ok" (lower case).
+bool IsGoodAck(const QByteArray& frame);
+
+// Cursor step: advance the operation's cursor (SequenceStep or
+// SequenceStep2) and return the new value, the index of the record the reply
+// belongs to. The first reply of an operation gets index 0.
+int CursorStep(int& cursor);
+
+// Queue step: drop the answered frame from CommandQueue; when another frame
+// follows, switch the data time-out off, send it (SendStep) and return
+// true; when the queue is empty return false: the case ends its operation.
+bool QueueStep();
+
+// End of the operation, the common part: nothing pending, the arrow
+// pointer, and the data time-out switched on when the case's operation does
+// so. The window, its controls and its text are the case's own.
+void EndOperation(bool dataTimeoutOn);
+
+// The pending operation failed (a reply that cannot be used, a scratch file
+// that cannot be written): it ends exactly as its command time-out ends it,
+// with the same text and window effects.
+void FailPendingOperation();
+
+// Bytes asked for by the frame on the line (the head of CommandQueue) when it
+// is a read command with letter `commandLetter`; -1 otherwise.
+int RequestedReadCount(char commandLetter);

@@ -1,0 +1,28 @@
+// Shared state: start-up, product settings and what the small dialogs and
+// the message box hand back.
+#pragma once
+#include <QString>
+
+struct AppGroup {
+    // ---- start-up and product settings
+    QString AppFolder;                // no trailing separator
+    int LanguageIndex = 4;            // 1 Italian, 2 French, 3 Spanish, 4 English
+    int ComputerClass = 1;            // 0 slow, 1 fast
+    bool EditionLuma = false, EditionZed = false, EditionOem = false;
+    QString EditionText;              // version comments, upper case, trimmed
+    bool MainClosing = false;
+    QString IniBuffer;
+    int IniResult = 0;
+};
+
+struct UiGroup {
+    // ---- message box
+    QString MsgText, MsgTitle;
+    int DialogResult = 0;
+
+    // ---- small dialogs
+    int ChosenLanguage = 4;
+    QString ServiceKeyword;
+    int ArchiveKind = 0;             // 1 EEPROM archive, 2 data archive, 3 both
+    int TuningPage = 0;
+};

@@ -1,0 +1,17 @@
+// Shared state: the archive databases' handles.
+#pragma once
+#include "platform/Dao.h"
+
+struct ArchiveGroup {
+    // ---- archive databases: the shared database and table handles. Each
+    // holds one open database or table, or nothing; opening into a handle
+    // replaces what it held. ArchiveDb/ArchiveRs: the current archive
+    // operation; DataDb/DataRs: the recording card (data archive);
+    // SourceDb/SourceRs: the source of a backup or restore.
+    dao::Database ArchiveDb;
+    dao::Recordset ArchiveRs;
+    dao::Database DataDb;
+    dao::Recordset DataRs;
+    dao::Database SourceDb;
+    dao::Recordset SourceRs;
+};

@@ -1,0 +1,70 @@
+// Shared state: live samples, channels, panes and the recording.
+#pragma once
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <vector>
+
+// One live sample: display texts (8 characters), raw texts as cut from the
+// frame (4 characters) and its running number.
+struct SampleRecord {
+    std::array<QString, 16> DisplayText;
+    std::array<QString, 16> RawText;
+    int32_t SampleNumber = -1;
+    SampleRecord()
+    {
+        DisplayText.fill(QString(8, QLatin1Char(' ')));
+        RawText.fill(QString(4, QLatin1Char(' ')));
+    }
+};
+
+struct ChannelUnits {
+    QString UnitText;                 // 6 characters
+    int32_t DefaultMin = 0, DefaultMax = 0;
+    int32_t AxisLow = 0, AxisHigh = 0;   // the axis range in force
+    int32_t DrawnLow = 0, DrawnHigh = 0; // the range the panes were last drawn with
+    double ObservedMin = 0, ObservedMax = 0;
+    int Divisions = 0, MinorTicks = 0;
+    int MarginPercent = 0;
+    QString LabelFormat;
+};
+
+struct ChannelRecord {
+    QString ChannelName;              // 20 characters
+    bool InPane = false;
+    std::array<ChannelUnits, 2> Units; // 0 physical, 1 ECU units
+};
+
+struct ConversionEntry {
+    int16_t RawLow = 0, RawHigh = 0;
+    float ValueLow = 0, ValueHigh = 0;
+};
+
+struct PaneChannel {
+    int Channel = -1;
+    int PreviousChannel = -1;
+};
+
+struct PaneRect {
+    int Left = 0, Top = 0, Width = 0, Height = 0; // twips
+};
+
+struct LiveGroup {
+    // ---- live data
+    std::array<SampleRecord, 2> CurrentSample;
+    bool SampleReady = false;
+    bool GraphsShown = false;
+    std::vector<SampleRecord> HistoryRing = std::vector<SampleRecord>(621);
+    int HistoryIndex = -1;
+    std::vector<SampleRecord> LogBuffer = std::vector<SampleRecord>(241);
+    int LogIndex = -1;
+    std::vector<SampleRecord> RecordingBuffer = std::vector<SampleRecord>(241);
+    int RecordingIndex = -1;
+    QString RecordingPath;
+    std::array<ChannelRecord, 17> ChannelTable;
+    std::array<ConversionEntry, 16> ConversionTable;
+    int UnitSystem = 0;              // 0 physical, 1 ECU units
+    std::array<PaneChannel, 4> PaneChannels;
+    std::array<PaneRect, 4> PaneLayout;
+    int32_t ScrollOffset = 0;        // samples the graphs' X window has moved
+};

@@ -1,0 +1,58 @@
+#include "core/Ui.h"
+
+#include "core/Messaggio.h"
+#include "core/Shared.h"
+#include "core/Windows.h"
+
+#include <QWidget>
+
+MainWindowServices& MainServices()
+{
+    static MainWindowServices services;
+    return services;
+}
+
+LiveDisplayServices& LiveServices()
+{
+    static LiveDisplayServices services;
+    return services;
+}
+
+QWidget* MainWindowWidget()
+{
+    return MainServices().Window ? MainServices().Window() : nullptr;
+}
+
+void EnableMainWindow(bool enabled)
+{
+    if (QWidget* w = MainWindowWidget())
+        w->setEnabled(enabled);
+}
+
+void ActivateMainWindow()
+{
+    if (QWidget* w = MainWindowWidget())
+        w->activateWindow();
+}
+
+void EnableMainControls(bool enabled)
+{
+    if (MainServices().EnableControls)
+        MainServices().EnableControls(enabled);
+}
+
+void CloseSideWindows()
+{
+    if (LiveServices().ResetGraphs)
+        LiveServices().ResetGraphs();
+    CloseWindowsExceptMain();
+}
+
+bool LightEcuRefused()
+{
+    if (S.EcuFamily != 1 || S.EditionZed)
+        return false;
+    Tell(354, Icon::Information);
+    ActivateMainWindow();
+    return true;
+}

@@ -1,0 +1,225 @@
+// The program's message box: button sets, icons, focus, answers, placement.
+#include "core/Messaggio.h"
+#include "core/Shared.h"
+#include "app/Tavo.h"
+#include "core/Widgets.h"
+#include "core/Windows.h"
+#include "support/TestEnv.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+struct Seen {
+    QStringList visible;   // visible buttons, left to right
+    QList<int> lefts;      // their left edges, twips
+    QString focus;
+    bool picture = false;
+};
+
+Seen inspect(Messaggio* box)
+{
+    Seen s;
+    QList<QPushButton*> buttons = box->findChildren<QPushButton*>();
+    std::sort(buttons.begin(), buttons.end(), [](auto* a, auto* b) { return a->x() < b->x(); });
+    for (QPushButton* b : buttons)
+        if (!b->isHidden()) {
+            s.visible << b->objectName();
+            s.lefts << qRound(ToTwips(b->x()) / 15.0) * 15;
+        }
+    s.focus = box->property("initialFocus").toString();
+    s.picture = box->Immagine->pixmap().isNull() == false;
+    return s;
+}
+
+// Shows a box, inspects it once it is open, then presses `key` on it
+// (Enter by default) or clicks the named button.
+int showAndAnswer(int flags, Seen* seen, const QString& click = QString())
+{
+    Later([=] {
+        auto* box = FindWindow<Messaggio>();
+        ASSERT_NE(box, nullptr);
+        if (seen)
+            *seen = inspect(box);
+        if (click.isEmpty())
+            QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key_Return);
+        else
+            box->findChild<QPushButton*>(click)->click();
+    });
+    return ShowMessage("Question?", flags, "WARNING!", 4);
+}
+} // namespace
+
+TEST(ShowMessage, ButtonSetsFocusAndEnter)
+{
+    struct Case {
+        int flags;
+        QStringList buttons;
+        const char* focus;
+        int enterAnswer;
+        bool picture;
+    };
+    const Case cases[] = {
+        {0, {"TastoOK"}, "TastoOK", 1, false},
+        {36, {"TastoYes", "TastoNo"}, "TastoNo", 7, true},
+        {48, {"TastoOK"}, "TastoOK", 1, true},
+        {64, {"TastoOK"}, "TastoOK", 1, true},
+        {16, {"TastoOK"}, "TastoOK", 1, true},
+        {21, {"TastoRetry", "TastoCancel"}, "TastoCancel", 2, true},
+        {19, {"TastoYes", "TastoNo", "TastoCancel"}, "TastoNo", 7, true},
+        {1, {"TastoOK", "TastoCancel"}, "TastoCancel", 2, false},
+        {2, {"TastoAbort", "TastoRetry", "TastoIgnore"}, "TastoAbort", 3, false},
+    };
+    for (const Case& c : cases) {
+        TestEnv env;
+        S.DialogResult = 99;
+        Seen seen;
+        const int answer = showAndAnswer(c.flags, &seen);
+        SCOPED_TRACE(c.flags);
+        EXPECT_EQ(seen.visible, c.buttons);
+        EXPECT_EQ(seen.focus, c.focus);
+        EXPECT_EQ(answer, c.enterAnswer);
+        EXPECT_EQ(S.DialogResult, answer);
+        EXPECT_EQ(seen.picture, c.picture);
+    }
+}
+
+TEST(ShowMessage, ButtonPlacesFollowTheirCount)
+{
+    TestEnv env;
+    Seen one, two, three;
+    showAndAnswer(0, &one);
+    showAndAnswer(4, &two);
+    showAndAnswer(3, &three);
+    // Left edges of 1935; 1107.5 and 2762.5; 693.75, 1935 and 3176.25 twips,
+    // to the nearest pixel.
+    auto near = [](int got, double want) { return std::abs(got - want) <= 15; };
+    ASSERT_EQ(one.lefts.size(), 1);
+    EXPECT_TRUE(near(one.lefts[0], 1935));
+    ASSERT_EQ(two.lefts.size(), 2);
+    EXPECT_TRUE(near(two.lefts[0], 1107.5));
+    EXPECT_TRUE(near(two.lefts[1], 2762.5));
+    ASSERT_EQ(three.lefts.size(), 3);
+    EXPECT_TRUE(near(three.lefts[0], 693.75));
+    EXPECT_TRUE(near(three.lefts[1], 1935));
+    EXPECT_TRUE(near(three.lefts[2], 3176.25));
+    // A box with two buttons after one with three shows only the two.
+    EXPECT_EQ(two.visible.size(), 2);
+}
+
+TEST(ShowMessage, ClickYesAndEscapeDoesNothing)
+{
+    TestEnv env;
+    EXPECT_EQ(showAndAnswer(36, nullptr, "TastoYes"), 6);
+    EXPECT_EQ(S.DialogResult, 6);
+
+    bool stillOpen = false;
+    Later([&] {
+        auto* box = FindWindow<Messaggio>();
+        QTest::keyClick(box, Qt::Key_Escape);
+        Pump(20);
+        stillOpen = FindWindow<Messaggio>() == box && box->isVisible();
+        box->TastoOK->click();
+    });
+    EXPECT_EQ(ShowMessage("Notice", 48, "WARNING!", 4), 1);
+    EXPECT_TRUE(stillOpen);
+}
+
+TEST(ShowMessage, EnterOfTheKeypadPressesTheFocusedButton)
+{
+    TestEnv env;
+    Later([] {
+        auto* box = FindWindow<Messaggio>();
+        QTest::keyClick(box->focusWidget(), Qt::Key_Enter, Qt::KeypadModifier);
+        Pump(20);
+        if (FindWindow<Messaggio>() == box)
+            box->TastoYes->click(); // the key did nothing: end the box with another answer
+    });
+    EXPECT_EQ(ShowMessage("Question?", 36, "WARNING!", 4), 7);
+}
+
+TEST(ShowMessage, PlacedFromTheMainWindowsSizeNotItsPlace)
+{
+    TestEnv env;
+    Tavo main;
+    main.resize(900, 600);
+    main.move(200, 100);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    const QSize mainSize = main.frameGeometry().size();
+    // Position: column (0 left, 1 centre, 2 right) and row (0 top, 1 middle, 2 bottom).
+    for (int position : {0, 1, 2, 3, 4, 5, 6, 7, 8}) {
+        QRect box;
+        Later([&] {
+            auto* b = FindWindow<Messaggio>();
+            box = b->frameGeometry();
+            b->TastoOK->click();
+        });
+        ShowMessage("Notice", 48, "WARNING!", position);
+        SCOPED_TRACE(position);
+        const int col = position % 3, row = position / 3;
+        // The box's outer size counts its title bar and borders, which a
+        // test platform may not draw: allow for them.
+        const int slackX = Tw(90), slackY = Tw(405);
+        const double wantX = col == 0 ? 0 : col == 1 ? mainSize.width() / 2.0 - box.width() / 2.0 : mainSize.width() - box.width();
+        const double wantY = row == 0 ? 0 : row == 1 ? mainSize.height() / 2.0 - box.height() / 2.0 : mainSize.height() - box.height();
+        EXPECT_NEAR(box.x(), wantX, col == 0 ? 0 : slackX);
+        EXPECT_NEAR(box.y(), wantY, row == 0 ? 0 : slackY);
+    }
+}
+
+TEST(ShowMessage, DuringTheMainWindowsLoadCentredOnTheScreen)
+{
+    TestEnv env;
+    Tavo main; // loading: not shown yet, so not yet at its maximised size
+    QRect box;
+    Later([&] {
+        auto* b = FindWindow<Messaggio>();
+        box = b->frameGeometry();
+        b->TastoOK->click();
+    });
+    ShowMessage("Archive damaged", 16, "WARNING!", 4);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_NEAR(box.center().x(), area.width() / 2, Tw(90));
+    EXPECT_NEAR(box.center().y(), area.height() / 2, Tw(405));
+}
+
+TEST(ShowMessage, ClosedWithoutAButtonAnswersTheCautiousChoice)
+{
+    struct Case {
+        int flags;
+        int answer;
+    };
+    for (const Case c : {Case{36, 7}, Case{21, 2}, Case{1, 2}, Case{3, 2}, Case{0, 1}, Case{2, 3}}) {
+        TestEnv env;
+        S.DialogResult = 6; // an earlier box's Yes must not leak into this one
+        Later([] { CloseWindowsExceptMain(); });
+        EXPECT_EQ(ShowMessage("Question?", c.flags, "WARNING!", 4), c.answer) << c.flags;
+        EXPECT_EQ(S.DialogResult, c.answer);
+    }
+}
+
+TEST(ShowMessage, TitleTextAndCentredPlace)
+{
+    TestEnv env;
+    QString title, text;
+    QPoint place;
+    QSize size;
+    Later([&] {
+        auto* box = FindWindow<Messaggio>();
+        title = box->windowTitle();
+        text = box->Segnalazione->text();
+        place = box->pos();
+        size = box->size();
+        box->TastoOK->click();
+    });
+    ShowMessage("EEPROM file: cleared!", 48, "WARNING!", 4);
+    EXPECT_EQ(title, "WARNING!");
+    EXPECT_EQ(text, "EEPROM file: cleared!");
+    // Without a main window the box is centred on the screen's area.
+    EXPECT_GT(place.x(), 0);
+    EXPECT_GT(place.y(), 0);
+}

@@ -1,0 +1,227 @@
+// Reply dispatch: which replies reach which case, and the steps the cases
+// share (acknowledgement, cursor, queue, sending, end).
+#include "core/Operations.h"
+#include "app/Wiring.h"
+#include "core/LineSink.h"
+#include "core/Shared.h"
+#include "core/Timers.h"
+#include "core/Replies.h"
+#include "platform/System.h"
+#include "support/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+QByteArray frame(const char* body)
+{
+    return '\x02' + QByteArray(body) + '\x03';
+}
+
+QByteArray command(const char* body)
+{
+    return frame(body);
+}
+
+class Replies : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        InstallProgram();
+        SetLineSink([this](const QByteArray& f) { sent.push_back(f); });
+    }
+    void TearDown() override
+    {
+        SetLineSink({});
+        // Leave the cases the tests borrowed without a body again.
+        for (auto [code, letter] : borrowed)
+            RegisterReplyCase(code, letter, {});
+    }
+    // Install a case for the test on a served pair.
+    void borrow(int code, char letter, ReplyCase handler)
+    {
+        ASSERT_TRUE(RegisterReplyCase(code, letter, std::move(handler)));
+        borrowed.push_back({code, letter});
+    }
+    void eeprom(const QByteArray& f)
+    {
+        QByteArray copy = f;
+        OnEepromReply(copy);
+    }
+    void ram(const QByteArray& f)
+    {
+        QByteArray copy = f;
+        OnRamReply(copy);
+    }
+
+    TestEnv env;
+    std::vector<QByteArray> sent;
+    std::vector<std::pair<int, char>> borrowed;
+};
+
+TEST_F(Replies, MasterTableServesExactlyTheListedPairs)
+{
+    EXPECT_TRUE(OperationServes(PendArchiveRead, 'l'));
+    EXPECT_TRUE(OperationServes(PendArchiveRead, 'w'));
+    EXPECT_TRUE(OperationServes(PendTuneStore, 'r'));
+    EXPECT_FALSE(OperationServes(PendProgram, 'w'));
+    EXPECT_FALSE(OperationServes(PendTuneStepperReset, 'r'));
+    EXPECT_FALSE(OperationServes(PendIdle, 'l'));
+    EXPECT_FALSE(RegisterReplyCase(PendProgram, 'l', [](const QByteArray&) {}));
+}
+
+TEST_F(Replies, ReplyWithoutCaseChangesNothing)
+{
+    int calls = 0;
+    borrow(PendFaultClear, 'i', [&](const QByteArray&) { ++calls; });
+    auto& t = Timers();
+    t.TimeOutComandi.setEnabled(true);
+    t.TimeOutDati.setEnabled(false);
+    S.CommandQueue = command("I240005FFFFFFFFFF");
+
+    // Nothing pending: an "ok" is lost and the running time-out keeps running.
+    S.PendingCommand = PendIdle;
+    eeprom(frame("iok"));
+    // A letter the pending operation has no case for.
+    S.PendingCommand = PendFaultClear;
+    ram(frame("wok"));
+    eeprom(frame("l00"));
+    // A letter neither handler takes, and a frame too short to hold one.
+    eeprom(frame("rok"));
+    eeprom(QByteArray("\x02"));
+
+    EXPECT_EQ(calls, 0);
+    EXPECT_TRUE(t.TimeOutComandi.enabled());
+    EXPECT_FALSE(t.TimeOutDati.enabled());
+    EXPECT_EQ(S.PendingCommand, PendFaultClear);
+    EXPECT_EQ(S.CommandQueue, command("I240005FFFFFFFFFF"));
+    EXPECT_TRUE(sent.empty());
+}
+
+TEST_F(Replies, CaseRunsWithCommandTimeoutAlreadyOff)
+{
+    bool timerWasOn = true;
+    QByteArray seen;
+    borrow(PendFaultClear, 'i', [&](const QByteArray& f) {
+        timerWasOn = Timers().TimeOutComandi.enabled();
+        seen = f;
+    });
+    S.PendingCommand = PendFaultClear;
+    Timers().TimeOutComandi.setEnabled(true);
+    eeprom(frame("iok"));
+    EXPECT_FALSE(timerWasOn);
+    EXPECT_EQ(seen, frame("iok"));
+    EXPECT_EQ(ReplyPayload(seen), "ok");
+}
+
+TEST_F(Replies, AcknowledgementIsExactlyLowerCaseOk)
+{
+    struct Case { QByteArray frame; bool good; };
+    const Case cases[] = {
+        {frame("iok"), true},   {frame("iokay"), true}, {frame("wok"), true},
+        {frame("iOK"), false},  {frame("iOk"), false},  {frame("iko"), false},
+        {frame("io"), false},   {frame("i"), false},    {frame("i ok"), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsGoodAck(c.frame), c.good) << c.frame.toStdString();
+}
+
+// A queue of three reads: the cursor gives each reply its index, the queue
+// step sends the next frame and the third reply finds the queue empty.
+TEST_F(Replies, QueuedOperationWalksItsQueueWithTheCursor)
+{
+    std::vector<int> indexes;
+    std::vector<QByteArray> payloads;
+    int ends = 0;
+    borrow(PendFirstAcqRead, 'l', [&](const QByteArray& f) {
+        indexes.push_back(CursorStep(S.SequenceStep));
+        payloads.push_back(ReplyPayload(f));
+        if (!QueueStep()) {
+            EndOperation(false);
+            ++ends;
+        }
+    });
+    S.CommandQueue = command("L017003") + command("L050002") + command("L032004");
+    S.PendingCommand = PendFirstAcqRead;
+    S.SequenceStep = -1;
+    SetBusyCursor(true);
+    auto& t = Timers();
+    t.TimeOutComandi.setInterval(1234);
+
+    eeprom(frame("l0A0B0C"));
+    EXPECT_EQ(sent, std::vector<QByteArray>{command("L050002")});
+    EXPECT_TRUE(t.TimeOutComandi.enabled());
+    EXPECT_EQ(t.TimeOutComandi.interval(), 5000);
+    t.TimeOutDati.setEnabled(true);
+    eeprom(frame("l1234"));
+    EXPECT_FALSE(t.TimeOutDati.enabled()) << "the queue step switches the data time-out off";
+    EXPECT_EQ(S.CommandQueue, command("L032004"));
+    eeprom(frame("l01020304"));
+
+    EXPECT_EQ(indexes, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(payloads, (std::vector<QByteArray>{"0A0B0C", "1234", "01020304"}));
+    EXPECT_EQ(sent.size(), 2u);
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(S.PendingCommand, PendIdle);
+    EXPECT_FALSE(BusyCursorShown());
+    EXPECT_FALSE(t.TimeOutComandi.enabled());
+}
+
+// A reply that comes after its operation ended and a new operation of the
+// same letter started is the new operation's first reply.
+TEST_F(Replies, LateReplyIsTakenByTheOperationNowPending)
+{
+    std::vector<QByteArray> seen;
+    borrow(PendManualRead, 'l', [&](const QByteArray& f) { seen.push_back(ReplyPayload(f)); });
+    S.PendingCommand = PendManualRead;
+    S.CommandQueue = command("L113001");
+    eeprom(frame("l7F"));
+    EXPECT_EQ(seen, std::vector<QByteArray>{"7F"});
+}
+
+// A read reply must carry two upper-case hex digits for each byte the frame
+// on the line asked for; anything else never reaches the case.
+TEST_F(Replies, ReadReplyThatDoesNotFitIsNotPassedOn)
+{
+    int calls = 0;
+    borrow(PendFaultRead, 'l', [&](const QByteArray&) { ++calls; });
+    const QByteArray bad[] = {
+        frame("l0102030405F"),   // one digit short
+        frame("l0102030405FF0"), // one digit long
+        frame("l"),             // empty
+        frame("l01020304G5"),    // not hex
+        frame("l0102030405ff"),  // lower case
+        frame("l01020304 5"),    // blank
+    };
+    for (const QByteArray& f : bad) {
+        S.PendingCommand = PendFaultRead;
+        S.CommandQueue = command("L240005");
+        Timers().TimeOutComandi.setEnabled(true);
+        eeprom(f);
+        EXPECT_FALSE(Timers().TimeOutComandi.enabled()) << f.toStdString();
+        EXPECT_EQ(S.PendingCommand, PendIdle) << f.toStdString();
+    }
+    EXPECT_EQ(calls, 0);
+
+    S.PendingCommand = PendFaultRead;
+    S.CommandQueue = command("L240005");
+    eeprom(frame("l0102030405"));
+    EXPECT_EQ(calls, 1);
+}
+
+TEST_F(Replies, RequestedCountComesFromTheFrameOnTheLine)
+{
+    S.CommandQueue = command("L060002") + command("L240005");
+    EXPECT_EQ(RequestedReadCount('L'), 2);
+    EXPECT_EQ(RequestedReadCount('R'), -1);
+    S.CommandQueue = command("R064016");
+    EXPECT_EQ(RequestedReadCount('R'), 16);
+    S.CommandQueue = command("W38401FF");
+    EXPECT_EQ(RequestedReadCount('R'), -1);
+    S.CommandQueue.clear();
+    EXPECT_EQ(RequestedReadCount('L'), -1);
+}
+
+} // namespace

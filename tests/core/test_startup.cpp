@@ -1,0 +1,230 @@
+// Start-up: product settings, edition, INI defaults, resources, instance lock.
+#include "core/Startup.h"
+#include "core/Profile.h"
+#include "core/Shared.h"
+#include "ecusim/EcuSim.h"
+#include "platform/ProfileFile.h"
+#include "platform/Resources.h"
+#include "platform/System.h"
+#include "support/TestEnv.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+namespace {
+QString iniValue(const TestEnv& env, const QString& key)
+{
+    return profile::GetString("IMPOSTAZIONI", key, "<none>", env.path("TAVO.INI"));
+}
+} // namespace
+
+TEST(LoadAppSettings, LanguageAndComputerClassTable)
+{
+    struct Case {
+        const char* lingua;     // nullptr: key absent
+        const char* computer;
+        int language;
+        int computerClass;
+        const char* linguaAfter;   // what the file holds afterwards
+        const char* computerAfter;
+    };
+    const Case cases[] = {
+        {"1", "0", 1, 0, "1", "0"},
+        {"0", "1", 4, 1, "4", "1"},
+        {"5", "1", 4, 1, "4", "1"},
+        {"x", "1", 4, 1, "4", "1"},
+        {"2.5", "1", 2, 1, "2.5", "1"},
+        {"3.5", "1", 4, 1, "3.5", "1"},
+        {" 3 ", "1", 3, 1, "3", "1"},
+        {"2", "2", 2, 1, "2", "1"},
+        {"2", "a", 2, 1, "2", "1"},
+        {nullptr, nullptr, 4, 1, "<none>", "<none>"},
+    };
+    for (const Case& c : cases) {
+        TestEnv env;
+        if (c.lingua) {
+            QByteArray ini = "[IMPOSTAZIONI]\r\nLingua=" + QByteArray(c.lingua) + "\r\nComputer=" + QByteArray(c.computer) + "\r\n";
+            env.writeFile("TAVO.INI", ini);
+        }
+        LoadAppSettings();
+        SCOPED_TRACE(c.lingua ? c.lingua : "(no file)");
+        EXPECT_EQ(S.LanguageIndex, c.language);
+        EXPECT_EQ(S.ComputerClass, c.computerClass);
+        EXPECT_EQ(iniValue(env, "Lingua"), QString(c.linguaAfter));
+        EXPECT_EQ(iniValue(env, "Computer"), QString(c.computerAfter));
+        if (!c.lingua)
+            EXPECT_FALSE(QFile::exists(env.path("TAVO.INI"))) << "nothing is written when the file is missing";
+    }
+}
+
+TEST(DetectEdition, EveryCommentsText)
+{
+    struct Case {
+        const char* text;
+        bool luma, zed, oem;
+    };
+    const Case cases[] = {
+        {"", false, false, false},     {"NOLT", false, false, false}, {"LUMA", true, false, false},
+        {" zed ", false, true, false}, {"ZED", false, true, false},   {"oem", false, false, true},
+        {"OTHER", false, false, false},
+    };
+    TestEnv env;
+    for (const Case& c : cases) {
+        SetBuildEditionText(c.text);
+        S.EditionLuma = S.EditionZed = S.EditionOem = true; // each call sets all three
+        DetectEdition();
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(S.EditionLuma, c.luma);
+        EXPECT_EQ(S.EditionZed, c.zed);
+        EXPECT_EQ(S.EditionOem, c.oem);
+    }
+    SetBuildEditionText("nolt");
+    DetectEdition();
+    EXPECT_EQ(S.EditionText, "NOLT");
+}
+
+TEST(EnsureAppIni, WritesDefaultsOnlyWhenMissing)
+{
+    TestEnv env;
+    EnsureAppIni();
+    const QByteArray expected = "[GRAFICI]\r\nGrafico_1=0\r\nGrafico_3=1\r\nGrafico_2=2\r\nGrafico_4=4\r\n"
+                                "[SCHEMI]\r\nDirectory=\r\n";
+    // Sections may be separated by a blank line; compare without blank lines.
+    QByteArray got = env.readFile("TAVO.INI");
+    got.replace("\r\n\r\n", "\r\n");
+    EXPECT_EQ(got, expected);
+    EXPECT_FALSE(got.contains("IMPOSTAZIONI"));
+
+    env.writeFile("TAVO.INI", "[IMPOSTAZIONI]\r\nLingua=2\r\n");
+    EnsureAppIni();
+    EXPECT_EQ(env.readFile("TAVO.INI"), QByteArray("[IMPOSTAZIONI]\r\nLingua=2\r\n"));
+}
+
+TEST(Resources, TextIdRuleForEachLanguage)
+{
+    TestEnv env;
+    for (int lang = 1; lang <= 4; ++lang) {
+        S.LanguageIndex = lang;
+        EXPECT_EQ(Txt(170), ResText(lang * 1000 - 830)) << lang;
+        EXPECT_FALSE(Txt(170).isEmpty()) << lang;
+    }
+    S.LanguageIndex = 4;
+    EXPECT_EQ(Txt(170), "WARNING!");
+    EXPECT_EQ(Txt(102), "Programme already into execution");
+    EXPECT_EQ(ResText(99999), "");
+    EXPECT_EQ(ResText(3100), "");
+}
+
+TEST(Resources, PicturesByFixedIdAndLanguageRule)
+{
+    for (int id = 5000; id <= 5007; ++id)
+        EXPECT_FALSE(ResPixmap(id).isNull()) << id;
+    for (int lang = 0; lang < 4; ++lang) {
+        EXPECT_FALSE(ResPixmap(125 + lang * 1000).isNull()) << "OK face, block " << lang;
+        EXPECT_FALSE(ResPixmap(126 + lang * 1000).isNull()) << "greyed OK face, block " << lang;
+    }
+    EXPECT_TRUE(ResPixmap(4125).isNull());
+    EXPECT_TRUE(ResPixmap(5008).isNull());
+}
+
+TEST(SmallProcedures, TableOfCases)
+{
+    TestEnv env;
+    QComboBox combo;
+    EXPECT_EQ(FindListItem("9600", &combo), -1);
+    combo.addItems({"4800", "9600", "19200"});
+    EXPECT_EQ(FindListItem("  9600  ", &combo), 1);
+    EXPECT_EQ(FindListItem("nessuna", &combo), -1);
+    QListWidget list;
+    list.addItems({"Nessuna", "Pari"});
+    EXPECT_EQ(FindListItem("NESSUNA", &list), 0);
+
+    EXPECT_EQ(StripAmpersand("Ac&quisition && more"), "Acquisition  more");
+    EXPECT_EQ(StripLineBreaks("a\r\nb\nc\r"), "abc");
+
+    env.writeFile("sub/file.txt", "x");
+    EXPECT_TRUE(PathExists(env.path("sub/file.txt"), 0));
+    EXPECT_FALSE(PathExists(env.path("sub"), 0));
+    EXPECT_TRUE(PathExists(env.path("sub"), 16));
+    EXPECT_FALSE(PathExists(env.path("missing"), 16));
+    EXPECT_FALSE(PathExists("", 16));
+    EXPECT_TRUE(PathExists(env.path("sub/*.txt"), 0));
+    EXPECT_FALSE(PathExists(env.path("sub/*.dat"), 0));
+    EXPECT_FALSE(PathExists(env.path("s*"), 0)) << "a folder needs attribute 16";
+    EXPECT_TRUE(PathExists(env.path("s*"), 16));
+}
+
+TEST(SmallProcedures, OfflineEditAllowedByEdition)
+{
+    for (const char* edition : {"", "NOLT", "LUMA", "ZED", "OEM"}) {
+        TestEnv env(edition);
+        const bool editions = QString(edition) == "ZED" || QString(edition) == "OEM";
+        EXPECT_FALSE(OfflineEditAllowed(2)) << edition;
+        EXPECT_EQ(OfflineEditAllowed(0), editions) << edition;
+        EXPECT_EQ(OfflineEditAllowed(1), editions) << edition;
+    }
+}
+
+TEST(SingleInstance, SecondLockRefused)
+{
+    TestEnv env;
+    ReleaseInstanceLock();
+    EXPECT_FALSE(AnotherInstanceRunning(env.folder()));
+    // A second program started in the same folder finds the lock held.
+    QProcess second;
+    second.setProcessEnvironment([] {
+        auto e = QProcessEnvironment::systemEnvironment();
+        e.insert("QT_QPA_PLATFORM", "offscreen");
+        return e;
+    }());
+    const QString copy = env.path("tavo");
+    ASSERT_TRUE(QFile::copy(TAVO_PROGRAM_PATH, copy));
+    second.start(copy, {});
+    ASSERT_TRUE(second.waitForStarted());
+    // It shows its notice (offscreen, nobody answers; the notice also goes
+    // to its standard error) and starts no main window: it writes no
+    // TAVO.INI defaults and creates no archive.
+    QByteArray said;
+    EXPECT_TRUE(WaitFor([&] {
+        said += second.readAllStandardError();
+        return said.contains("Programme already into execution");
+    }, 10000)) << said.toStdString();
+    EXPECT_FALSE(QFile::exists(env.path("TAVO.INI")));
+    EXPECT_FALSE(QFile::exists(env.path("ARCHIVI")));
+    second.kill();
+    second.waitForFinished();
+    ReleaseInstanceLock();
+}
+
+TEST(StartProgram, RunsFromAnEmptyFolderWithItsResourcesInside)
+{
+    TestEnv env;
+    const QString copy = env.path("tavo");
+    ASSERT_TRUE(QFile::copy(TAVO_PROGRAM_PATH, copy));
+    // A port that opens, so that no serial-port notice holds the load up on
+    // a machine without a first serial port.
+    ecusim::EcuSim sim;
+    sim.setLiveRate(0);
+    ASSERT_TRUE(sim.open(env.path("COM1")));
+    QProcess p;
+    auto e = QProcessEnvironment::systemEnvironment();
+    e.insert("QT_QPA_PLATFORM", "offscreen");
+    p.setProcessEnvironment(e);
+    p.setWorkingDirectory(QDir::tempPath());
+    p.start(copy, {});
+    ASSERT_TRUE(p.waitForStarted());
+    // The load writes the defaults one key after the other: wait for the last.
+    for (int i = 0; i < 100 && profile::GetString("SCHEMI", "Directory", "-", env.path("TAVO.INI")) == "-"; ++i)
+        p.waitForFinished(100);
+    EXPECT_EQ(p.state(), QProcess::Running);
+    EXPECT_TRUE(QFile::exists(env.path("TAVO.INI")));
+    EXPECT_EQ(profile::GetString("GRAFICI", "Grafico_4", "", env.path("TAVO.INI")), "4");
+    p.kill();
+    p.waitForFinished();
+}

@@ -1,0 +1,234 @@
+// Whole-memory transfers: the frames of the block reads and block writes,
+// byte for byte, and what the scratch images hold afterwards.
+#include "app/Wiring.h"
+#include "core/LineSink.h"
+#include "core/Shared.h"
+#include "core/Timers.h"
+#include "ecu/BlockTransfer.h"
+#include "ecu/HexImage.h"
+#include "core/Replies.h"
+#include "support/TestEnv.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+QByteArray wrap(const QByteArray& body)
+{
+    return '\x02' + body + '\x03';
+}
+
+// The 16 bytes of block b of a test image, as the ECU would send them.
+QByteArray blockDigits(int address)
+{
+    QByteArray d;
+    for (int i = 0; i < 16; ++i)
+        d += QByteArray::number((address + i) & 0xFF, 16).rightJustified(2, '0').toUpper();
+    return d;
+}
+
+class BlockTransfer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        InstallProgram();
+        SetLineSink([this](const QByteArray& f) { sent.push_back(f); });
+    }
+    void TearDown() override { SetLineSink({}); }
+
+    void reply(char letter, const QByteArray& payload)
+    {
+        QByteArray f = wrap(QByteArray(1, letter) + payload);
+        if (letter == 'l' || letter == 'i')
+            OnEepromReply(f);
+        else
+            OnRamReply(f);
+    }
+
+    // Answer every read frame on the line with the bytes of its addresses.
+    void answerReads(char letter, int maxReplies = 100)
+    {
+        for (int n = 0; n < maxReplies && S.PendingCommand != PendIdle; ++n) {
+            const int address = S.CommandQueue.mid(2, 3).toInt();
+            reply(letter, blockDigits(address));
+        }
+    }
+
+    TestEnv env;
+    std::vector<QByteArray> sent;
+};
+
+std::vector<QByteArray> readFrames(char letter, int first)
+{
+    std::vector<QByteArray> frames;
+    for (int a = first; a <= first + 496; a += 16)
+        frames.push_back(wrap(QByteArray(1, letter) + QByteArray::number(a).rightJustified(3, '0') + "016"));
+    return frames;
+}
+
+TEST_F(BlockTransfer, EepromReadAsks32BlocksAndWritesTheImage)
+{
+    std::vector<int> progress;
+    int completes = 0;
+    StartBlockRead(PendArchiveRead, {.progress = [&](int a) { progress.push_back(a); },
+                                     .complete = [&] { ++completes; EndOperation(false); }});
+    ASSERT_EQ(S.PendingCommand, PendArchiveRead);
+    answerReads('l');
+
+    EXPECT_EQ(sent, readFrames('L', 0));
+    EXPECT_EQ(completes, 1);
+    ASSERT_EQ(progress.size(), 31u);
+    EXPECT_EQ(progress.front(), 16);
+    EXPECT_EQ(progress.back(), 496);
+
+    const QByteArray image = env.readFile(ArchiveImageName);
+    ASSERT_EQ(image.size(), ImageFileLength);
+    EXPECT_EQ(image.left(34), blockDigits(0) + "\r\n");
+    EXPECT_EQ(image.mid(31 * 34), blockDigits(496) + "\r\n");
+}
+
+TEST_F(BlockTransfer, RamReadStartsAt64AndEndsAt560)
+{
+    StartBlockRead(PendViewerRamRead, {});
+    answerReads('r');
+    EXPECT_EQ(sent, readFrames('R', 64));
+    EXPECT_EQ(S.PendingCommand, PendIdle);
+    EXPECT_EQ(env.readFile(ViewerRamImageName).size(), ImageFileLength);
+}
+
+TEST_F(BlockTransfer, NewReadReplacesAnOldImage)
+{
+    env.writeFile(InitialImageName, QByteArray(2000, 'X'));
+    StartBlockRead(PendInitialRead, {});
+    answerReads('l');
+    const QByteArray image = env.readFile(InitialImageName);
+    EXPECT_EQ(image.size(), ImageFileLength);
+    EXPECT_FALSE(image.contains('X'));
+}
+
+// ImageFile may still name another image (one the user opened, the archive
+// being programmed, the card being archived); the viewer's read goes into its
+// own scratch image and leaves that file alone.
+TEST_F(BlockTransfer, ViewerReadNeverTouchesTheImageItShowedBefore)
+{
+    for (const QString& other : {env.path("ARCHIVED.TVO"), QString("AB123CD")}) {
+        env.writeFile("ARCHIVED.TVO", "keep");
+        S.ImageFile = other;
+        StartBlockRead(PendViewerEepromRead, {});
+        answerReads('l');
+        EXPECT_EQ(S.ImageFile, env.path(ViewerEepromImageName)) << other.toStdString();
+        EXPECT_EQ(env.readFile("ARCHIVED.TVO"), "keep");
+        EXPECT_FALSE(QFile::exists("AB123CD"));
+        EXPECT_EQ(env.readFile(ViewerEepromImageName).size(), ImageFileLength);
+    }
+}
+
+// The EEPROM viewer's read and the initial readout keep the data time-out
+// off between blocks.
+TEST_F(BlockTransfer, ReadStepsSwitchDataTimeoutOffForViewerAndInitialReadout)
+{
+    for (int code : {PendViewerEepromRead, PendInitialRead}) {
+        StartBlockRead(code, {});
+        Timers().TimeOutDati.setEnabled(true);
+        answerReads('l', 1);
+        EXPECT_FALSE(Timers().TimeOutDati.enabled()) << code;
+        S.PendingCommand = PendIdle;
+    }
+    StartBlockRead(PendArchiveRead, {});
+    Timers().TimeOutDati.setEnabled(true);
+    answerReads('l', 1);
+    EXPECT_TRUE(Timers().TimeOutDati.enabled());
+}
+
+TEST_F(BlockTransfer, ShortReplyFailsTheReadAndStoresNothing)
+{
+    StartBlockRead(PendArchiveRead, {});
+    answerReads('l', 3);
+    sent.clear();
+    reply('l', blockDigits(48).left(30));
+    EXPECT_TRUE(sent.empty());
+    EXPECT_EQ(S.PendingCommand, PendIdle);
+    EXPECT_EQ(env.readFile(ArchiveImageName).size(), 3 * ImageLineLength);
+}
+
+std::vector<int> writeAddresses()
+{
+    std::vector<int> a;
+    for (int x = 0; x <= 240; x += 16)
+        a.push_back(x);
+    for (int x = 320; x <= 496; x += 16)
+        a.push_back(x);
+    return a;
+}
+
+TEST_F(BlockTransfer, InitialisingWrites28BlocksOfFfAroundTheFactoryZone)
+{
+    std::vector<int> progress;
+    int completes = 0;
+    StartInitialise({.progress = [&](int a) { progress.push_back(a); },
+                     .complete = [&] { ++completes; EndOperation(false); }});
+    for (int n = 0; n < 40 && S.PendingCommand != PendIdle; ++n)
+        reply('i', "ok");
+
+    std::vector<QByteArray> expected;
+    for (int a : writeAddresses())
+        expected.push_back(wrap("I" + QByteArray::number(a).rightJustified(3, '0') + "016" + QByteArray(32, 'F')));
+    EXPECT_EQ(sent, expected);
+    EXPECT_EQ(completes, 1);
+    const std::vector<int> addresses = writeAddresses();
+    EXPECT_EQ(progress, std::vector<int>(addresses.begin() + 1, addresses.end()));
+}
+
+TEST_F(BlockTransfer, ProgrammingWritesTheImageBlocksWithByte239Cleared)
+{
+    QByteArray image;
+    for (int a = 0; a < 512; a += 16)
+        image += blockDigits(a);
+    S.ProgramImageText = image;
+    ASSERT_TRUE(StartProgramming({}));
+    for (int n = 0; n < 40 && S.PendingCommand != PendIdle; ++n)
+        reply('i', "ok");
+
+    ASSERT_EQ(sent.size(), 28u);
+    const std::vector<int> addresses = writeAddresses();
+    for (size_t k = 0; k < sent.size(); ++k) {
+        const int a = addresses[k];
+        QByteArray data = blockDigits(a);
+        if (a == 224)
+            data.replace(30, 2, "00"); // byte 239
+        EXPECT_EQ(sent[k], wrap("I" + QByteArray::number(a).rightJustified(3, '0') + "016" + data)) << a;
+    }
+    EXPECT_EQ(S.PendingCommand, PendIdle);
+}
+
+TEST_F(BlockTransfer, ProgrammingRefusesAnImageThatIsNotWholeHex)
+{
+    S.ProgramImageText = QByteArray(1022, 'A');
+    EXPECT_FALSE(StartProgramming({}));
+    S.ProgramImageText = QByteArray(1023, 'A') + 'g';
+    EXPECT_FALSE(StartProgramming({}));
+    EXPECT_TRUE(sent.empty());
+    EXPECT_EQ(S.PendingCommand, PendIdle);
+}
+
+TEST_F(BlockTransfer, RefusedAcknowledgementEndsTheWriteAtOnce)
+{
+    for (const QByteArray ack : {QByteArray("OK"), QByteArray("ko"), QByteArray("")}) {
+        sent.clear();
+        int refused = 0;
+        StartInitialise({.refused = [&] { ++refused; }});
+        reply('i', "ok");
+        reply('i', ack);
+        EXPECT_EQ(refused, 1) << ack.toStdString();
+        EXPECT_EQ(S.PendingCommand, PendIdle);
+        EXPECT_TRUE(Timers().TimeOutDati.enabled());
+        EXPECT_FALSE(Timers().TimeOutComandi.enabled());
+        EXPECT_EQ(sent.size(), 2u);
+        Timers().TimeOutDati.setEnabled(false);
+    }
+}
+
+} // namespace

@@ -1,0 +1,209 @@
+// Hex image files: loading into a label table, showing a page, patching a
+// value.
+#include "ecu/HexImage.h"
+#include "support/TestEnv.h"
+
+#include <QLineEdit>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+// An image whose byte k is k & 0xFF.
+QByteArray countingImage()
+{
+    QByteArray file;
+    for (int line = 0; line < 32; ++line) {
+        for (int i = 0; i < 16; ++i)
+            file += QByteArray::number((line * 16 + i) & 0xFF, 16).rightJustified(2, '0').toUpper();
+        file += "\r\n";
+    }
+    return file;
+}
+
+TEST(HexImage, LoadRefusesAnyOtherLength)
+{
+    TestEnv env;
+    LabelTable table; // every cell a 1-byte variable
+    struct Case { int length; bool accepted; };
+    for (const Case c : {Case{1087, false}, Case{1088, true}, Case{1089, false}}) {
+        QByteArray file = countingImage();
+        file.resize(c.length, '0');
+        env.writeFile("IMG.APP", file);
+        table.ImageValues.fill("stale");
+        EXPECT_EQ(LoadImageFile(512, env.path("IMG.APP"), table), c.accepted) << c.length;
+        if (c.accepted) {
+            EXPECT_EQ(table.ImageValues[0], "      00");
+            EXPECT_EQ(table.ImageValues[255], "      FF");
+            EXPECT_EQ(table.ImageValues[511], "      FF");
+        } else {
+            for (const QString& v : table.ImageValues)
+                ASSERT_TRUE(v.isEmpty()) << c.length;
+        }
+    }
+    EXPECT_FALSE(LoadImageFile(512, env.path("MISSING.APP"), table));
+}
+
+TEST(HexImage, LoadGivesMultiByteVariablesTheirDigits)
+{
+    TestEnv env;
+    env.writeFile("IMG.APP", countingImage());
+    LabelTable table;
+    table.NByte[10] = 1;
+    table.NByte[11] = -1;
+    table.NByte[20] = 3;
+    table.NByte[21] = table.NByte[22] = table.NByte[23] = -1;
+    ASSERT_TRUE(LoadImageFile(512, env.path("IMG.APP"), table));
+    EXPECT_EQ(table.ImageValues[10], "    0A0B");
+    EXPECT_EQ(table.ImageValues[11], "");
+    EXPECT_EQ(table.ImageValues[12], "      0C");
+    EXPECT_EQ(table.ImageValues[20], "14151617");
+    EXPECT_EQ(table.ImageValues[24], "      18");
+}
+
+class ViewerBoxes {
+public:
+    ViewerBoxes()
+    {
+        for (auto& tab : tabs)
+            for (auto& box : tab) {
+                owned.push_back(std::make_unique<QLineEdit>());
+                box = owned.back().get();
+            }
+    }
+    ViewerBoxLookup lookup()
+    {
+        return [this](int tab, int index) -> QLineEdit* {
+            return tab >= 0 && tab < 7 && index >= 0 && index < 80 ? tabs[tab][index] : nullptr;
+        };
+    }
+    std::array<std::array<QLineEdit*, 80>, 7> tabs{};
+
+private:
+    std::vector<std::unique_ptr<QLineEdit>> owned;
+};
+
+TEST(HexImage, ShowPageInHexAndDecimal)
+{
+    LabelTable table;
+    auto value = [&](int cell, int nbyte, const char* digits) {
+        table.NByte[cell] = nbyte;
+        for (int k = 1; k <= nbyte; ++k)
+            table.NByte[cell + k] = -1;
+        table.ImageValues[cell] = QString(digits).rightJustified(8);
+    };
+    value(80, 0, "FF");
+    value(81, 1, "FFFF");
+    value(83, 1, "8000");
+    value(85, 3, "00010000");
+    value(89, 3, "0000FFFF");
+    value(93, 2, "00FFFF");
+    value(96, 3, "FFFFFFFF");
+
+    ViewerBoxes viewer;
+    auto& boxes = viewer.tabs[1];
+    ShowImagePage(1, boxes, 512, 1, table);
+    struct Case { int box; const char* text; };
+    for (const Case c : {Case{0, "255"}, Case{1, "-1"}, Case{2, ""}, Case{3, "-32768"},
+                         Case{5, "65536"}, Case{9, "65535"}, Case{13, "65535"}, Case{16, "-1"}})
+        EXPECT_EQ(boxes[c.box]->text(), c.text) << c.box;
+    EXPECT_EQ(boxes[0]->maxLength(), 10);
+
+    ShowImagePage(1, boxes, 512, 0, table);
+    EXPECT_EQ(boxes[1]->text(), "FFFF");
+    EXPECT_EQ(boxes[1]->maxLength(), 4);
+    EXPECT_EQ(boxes[5]->text(), "00010000");
+
+    // Other modes change nothing; cells past the count keep their boxes.
+    ShowImagePage(1, boxes, 512, 2, table);
+    EXPECT_EQ(boxes[1]->text(), "FFFF");
+    boxes[10]->setText("keep");
+    ShowImagePage(1, boxes, 90, 0, table);
+    EXPECT_EQ(boxes[10]->text(), "keep");
+}
+
+TEST(HexImage, PatchDecimalValueInPlace)
+{
+    TestEnv env;
+    env.writeFile("IMG.APP", countingImage());
+    LabelTable table;
+    table.NByte[37] = 1;
+    table.NByte[38] = -1;
+    ViewerBoxes viewer;
+
+    ASSERT_TRUE(PatchImageValue(env.path("IMG.APP"), 37, "300", 1, viewer.lookup(), table));
+    QByteArray expected = countingImage();
+    expected.replace(2 * 34 + 10, 4, "012C"); // line 3, column 11
+    EXPECT_EQ(env.readFile("IMG.APP"), expected);
+    EXPECT_EQ(table.ImageValues[37].trimmed(), "012C");
+    EXPECT_EQ(viewer.tabs[0][37]->text(), "300");
+
+    // Negative numbers go in as their two's complement's low bytes.
+    ASSERT_TRUE(PatchImageValue(env.path("IMG.APP"), 37, "  -2", 1, viewer.lookup(), table));
+    EXPECT_EQ(env.readFile("IMG.APP").mid(2 * 34 + 10, 4), "FFFE");
+    EXPECT_EQ(viewer.tabs[0][37]->text(), "-2");
+}
+
+// A value that starts in the last byte of a line goes on at the start of the
+// next line; the line end stays where it is.
+TEST(HexImage, PatchValueCrossingTheEndOfALine)
+{
+    TestEnv env;
+    env.writeFile("IMG.APP", countingImage());
+    LabelTable table;
+    table.NByte[95] = 1;
+    table.NByte[96] = -1;
+    ViewerBoxes viewer;
+
+    ASSERT_TRUE(PatchImageValue(env.path("IMG.APP"), 95, "abcd", 0, viewer.lookup(), table));
+    QByteArray expected = countingImage();
+    expected.replace(5 * 34 + 30, 2, "AB");
+    expected.replace(6 * 34, 2, "CD");
+    const QByteArray file = env.readFile("IMG.APP");
+    EXPECT_EQ(file, expected);
+    EXPECT_EQ(file.size(), ImageFileLength);
+    EXPECT_EQ(table.ImageValues[95].trimmed(), "ABCD");
+    EXPECT_EQ(viewer.tabs[1][15]->text(), "abcd"); // cell 95: tab 1, box 15
+}
+
+TEST(HexImage, PatchRefusesWhatItCannotWrite)
+{
+    TestEnv env;
+    env.writeFile("IMG.APP", countingImage());
+    LabelTable table;
+    table.NByte[510] = 3; // runs past the end of the image
+    ViewerBoxes viewer;
+    struct Case { int cell; const char* text; int mode; };
+    const Case cases[] = {
+        {5, "2147483648", 1}, {5, "12x", 1}, {5, "", 1}, {5, "G1", 0},
+        {5, "01", 2},         {510, "1", 1}, {512, "1", 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_FALSE(PatchImageValue(env.path("IMG.APP"), c.cell, c.text, c.mode, viewer.lookup(), table))
+            << c.cell << " " << c.text;
+    EXPECT_EQ(env.readFile("IMG.APP"), countingImage());
+    EXPECT_TRUE(table.ImageValues[5].isEmpty());
+    EXPECT_TRUE(viewer.tabs[0][5]->text().isEmpty());
+    EXPECT_FALSE(PatchImageValue(env.path("MISSING.APP"), 5, "1", 1, viewer.lookup(), table));
+}
+
+} // namespace
+
+TEST(HexImage, WholeImageFileCheck)
+{
+    QByteArray good;
+    for (int line = 0; line < 32; ++line)
+        good += QByteArray(32, line % 2 ? 'a' : '0') + "\r\n";
+    EXPECT_TRUE(IsImageFileText(good));
+    EXPECT_EQ(ImageDigits(good).size(), 1024);
+    EXPECT_EQ(ImageDigits(good).mid(32, 4), "AAAA");
+    QByteArray badDigit = good, noCr = good;
+    badDigit[40] = 'G';
+    noCr[32] = '\n';
+    for (const QByteArray& bad : {good.left(1087), good + "\r\n", badDigit, noCr, good.left(34 * 31)}) {
+        EXPECT_FALSE(IsImageFileText(bad));
+        EXPECT_TRUE(ImageDigits(bad).isEmpty());
+    }
+}

@@ -1,0 +1,51 @@
+#include "support/SimEnv.h"
+
+#include "app/Tavo.h"
+#include "core/Serial.h"
+#include "core/Shared.h"
+#include "core/Timers.h"
+#include "platform/CommControl.h"
+
+SimEnv::SimEnv(const QString& edition, int liveRateMs) : env(edition)
+{
+    sim.setLiveRate(liveRateMs);
+    linked = sim.open(env.path("COM1"));
+}
+
+SimEnv::~SimEnv()
+{
+    auto& t = Timers();
+    for (AppTimer* timer : {&t.Elaborazione, &t.TimeOutComandi, &t.TimeOutDati, &t.Lampeggio, &t.LampeggioC, &t.Riapertura})
+        timer->setEnabled(false);
+    Telefono().setPortOpen(false);
+    if (program) {
+        S.MainClosing = true;
+        program.reset();
+    }
+}
+
+bool SimEnv::openPort()
+{
+    EnsureSerialConfig();
+    return OpenSerialPort() == 0;
+}
+
+void SimEnv::runTicks(int tickMs)
+{
+    auto& t = Timers();
+    t.Elaborazione.setInterval(tickMs);
+    t.Elaborazione.setEnabled(true);
+}
+
+Tavo& SimEnv::startProgram(int tickMs)
+{
+    program = std::make_unique<Tavo>();
+    program->Load();
+    Timers().Elaborazione.setInterval(tickMs);
+    return *program;
+}
+
+bool SimEnv::waitIdle(int ms)
+{
+    return WaitFor([] { return S.PendingCommand == PendIdle; }, ms);
+}

@@ -1,0 +1,41 @@
+// A program folder with the simulated ECU linked as its COM1: the fixture of
+// every test that runs the program's code against the simulated line.
+#pragma once
+#include "support/TestEnv.h"
+
+#include "ecusim/EcuSim.h"
+
+#include <QString>
+#include <memory>
+
+class Tavo;
+
+class SimEnv {
+public:
+    // A fresh TestEnv of `edition` and the simulator linked at its COM1,
+    // streaming live frames every `liveRateMs` (0: none).
+    explicit SimEnv(const QString& edition = QString(), int liveRateMs = 0);
+    // Timers off, port closed, the main window (if any) gone, then the
+    // simulator closed and the folder removed.
+    ~SimEnv();
+
+    // CONFIG.INI with its defaults and the port opened on COM1; true when open.
+    bool openPort();
+
+    // The frame cutter and the command time-out on the real timers, the cutter
+    // ticking every `tickMs` (quicker than the program's 100 ms keeps tests
+    // short), as the main window would run them.
+    void runTicks(int tickMs = 10);
+
+    // The whole program: the main window loaded (it opens the port itself),
+    // ticking every `tickMs`.
+    Tavo& startProgram(int tickMs = 10);
+
+    // Waits until nothing is pending (true) or `ms` have passed (false).
+    bool waitIdle(int ms = 8000);
+
+    TestEnv env;
+    ecusim::EcuSim sim;
+    bool linked = false; // the simulator's terminal is linked at COM1
+    std::unique_ptr<Tavo> program;
+};

@@ -1,0 +1,333 @@
+// The simulated ECU itself: images, replies, frames and faults, as a library
+// and as a program.
+#include "ecusim/EcuSim.h"
+#include "platform/CommControl.h"
+#include "support/TestEnv.h"
+
+#include <QElapsedTimer>
+#include <algorithm>
+#include <functional>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+using ecusim::EcuSim;
+
+namespace {
+const QByteArray STX("\x02"), ETX("\x03");
+QByteArray F(const QByteArray& body) { return STX + body + ETX; }
+
+// The program's side of the line, reduced to collecting frames.
+class Terminal {
+public:
+    explicit Terminal(const QString& folder)
+    {
+        port.setLinkFolder(folder);
+        port.setCommPort(1);
+        port.setSettings("38400,N,8,1");
+        opened = port.setPortOpen(true);
+        QObject::connect(&port, &CommControl::OnComm, [this](int) { bytes += port.Input(); });
+    }
+    // Complete frames received so far (taken out), optionally of one letter only.
+    QList<QByteArray> frames(char letter = 0)
+    {
+        QList<QByteArray> out;
+        qsizetype etx;
+        while ((etx = bytes.indexOf('\x03')) >= 0) {
+            const qsizetype stx = bytes.lastIndexOf('\x02', etx);
+            if (stx >= 0) {
+                QByteArray f = bytes.mid(stx, etx - stx + 1);
+                if (!letter || (f.size() > 1 && f[1] == letter))
+                    out << f;
+            }
+            bytes.remove(0, etx + 1);
+        }
+        return out;
+    }
+    // Sends a command and waits for the first frame of the reply letter.
+    QByteArray ask(const QByteArray& command, char replyLetter, int waitMs = 3000)
+    {
+        frames();
+        port.Output(command);
+        QElapsedTimer t;
+        t.start();
+        QByteArray seen;
+        while (t.elapsed() < waitMs && seen.isEmpty()) {
+            Pump(10);
+            for (const QByteArray& f : frames(replyLetter))
+                if (seen.isEmpty())
+                    seen = f;
+        }
+        return seen;
+    }
+    CommControl port;
+    QByteArray bytes;
+    bool opened = false;
+};
+} // namespace
+
+TEST(EcuSim, HexImages)
+{
+    TestEnv env;
+    QByteArray image(512, '\0');
+    for (int i = 0; i < 512; ++i)
+        image[i] = char(255 - i % 256);
+    const QByteArray text = EcuSim::toHexImage(image);
+    EXPECT_EQ(text.size(), 1088);
+    EXPECT_TRUE(text.startsWith("FFFEFDFCFBFAF9F8F7F6F5F4F3F2F1F0\r\n"));
+    env.writeFile("good.app", text);
+    QByteArray back;
+    ASSERT_TRUE(EcuSim::readHexImage(env.path("good.app"), back));
+    EXPECT_EQ(back, image);
+
+    QByteArray badDigit = text;
+    badDigit[5] = 'G';
+    QByteArray noCr = text;
+    noCr[32] = ' ';
+    for (const QByteArray& bad : {text.left(1087), badDigit, noCr}) {
+        env.writeFile("bad.app", bad);
+        QString error;
+        EXPECT_FALSE(EcuSim::readHexImage(env.path("bad.app"), back, &error));
+        EXPECT_FALSE(error.isEmpty());
+    }
+}
+
+TEST(EcuSim, FramesItSendsOnItsOwn)
+{
+    for (int i = 0; i < 3; ++i) {
+        EcuSim sim;
+        const QByteArray f = sim.nextLiveFrame();
+        EXPECT_EQ(f.size(), 30);
+        EXPECT_TRUE(f.startsWith(STX + "D") && f.endsWith(ETX));
+        for (char c : f.mid(2, 27))
+            EXPECT_TRUE(c >= '0' && c <= '9');
+    }
+    const std::pair<int, int> tLengths[] = {{0, 4}, {1, 15}, {2, 10}, {3, 19}, {4, 17}, {5, 19}};
+    for (auto [type, length] : tLengths)
+        EXPECT_EQ(EcuSim::selfConfigFrame(type, 7).size(), length) << type;
+    const std::pair<int, int> vLengths[] = {{1, 11}, {2, 10}, {3, 12}, {4, 7}, {5, 23}};
+    for (auto [type, length] : vLengths)
+        EXPECT_EQ(EcuSim::setupValueFrame(type).size(), length) << type;
+}
+
+TEST(EcuSim, AnswersFromItsImages)
+{
+    TestEnv env;
+    EcuSim sim;
+    sim.setLiveRate(0);
+    ASSERT_TRUE(sim.open(env.path("COM1")));
+    EXPECT_TRUE(QFileInfo(env.path("COM1")).isSymLink());
+    Terminal line(env.folder());
+    ASSERT_TRUE(line.opened);
+    sim.eeprom()[100] = char(0xAB);
+    sim.ram()[0] = char(0x12);
+    sim.ram()[511] = char(0x34);
+
+    EXPECT_EQ(line.ask(F("L100002"), 'l'), F("lAB00"));
+    EXPECT_EQ(line.ask(F("I100002C0DE"), 'i'), F("iok"));
+    EXPECT_EQ(line.ask(F("L099003"), 'l'), F("l00C0DE"));
+    EXPECT_EQ(line.ask(F("R064001"), 'r'), F("r12"));
+    EXPECT_EQ(line.ask(F("W575001ff"), 'w'), F("wok"));
+    EXPECT_EQ(sim.ram().at(511), char(0xFF));
+    // Out of range or malformed: no answer at all.
+    for (const char* bad : {"R063001", "L510003", "I000002AB", "X000001", "L00001"})
+        EXPECT_TRUE(line.ask(F(bad), 0, 150).isEmpty()) << bad;
+    EXPECT_EQ(sim.commandLog(), (QStringList{"L100002", "I100002C0DE", "L099003", "R064001", "W575001ff",
+                                            "?R063001", "?L510003", "?I000002AB", "?X000001", "?L00001"}));
+}
+
+TEST(EcuSim, Faults)
+{
+    TestEnv env;
+    EcuSim sim;
+    sim.setLiveRate(0);
+    ASSERT_TRUE(sim.open(env.path("COM1")));
+    Terminal line(env.folder());
+    ASSERT_TRUE(line.opened);
+
+    sim.setFault(EcuSim::Fault::NoReply, 1);
+    EXPECT_TRUE(line.ask(F("L000001"), 'l', 200).isEmpty());
+    EXPECT_EQ(line.ask(F("L000001"), 'l'), F("l00")); // only once
+
+    sim.setFault(EcuSim::Fault::RefuseWrite, 1);
+    EXPECT_EQ(line.ask(F("L000001"), 'l'), F("l00")); // reads are not concerned
+    EXPECT_EQ(line.ask(F("I00000177"), 'i'), F("ino"));
+    EXPECT_EQ(sim.eeprom().at(0), '\0');
+
+    sim.setFault(EcuSim::Fault::ShortReply);
+    EXPECT_EQ(line.ask(F("L240002"), 'l'), F("lFF"));
+    sim.setFault(EcuSim::Fault::GarbledReply, 1);
+    EXPECT_EQ(line.ask(F("L240002"), 'l'), F("lZFFG"));
+
+    sim.clearFaults();
+    sim.setLateDelay(300);
+    sim.setFault(EcuSim::Fault::LateReply, 1);
+    QElapsedTimer t;
+    t.start();
+    EXPECT_TRUE(line.ask(F("L000001"), 'l', 200).isEmpty());
+    EXPECT_EQ(line.ask(QByteArray(), 'l', 400), F("l00"));
+    EXPECT_GE(t.elapsed(), 300);
+
+    // Noise comes before the frame and never holds an STX.
+    sim.setFault(EcuSim::Fault::Noise);
+    line.bytes.clear();
+    line.port.Output(F("L000001"));
+    ASSERT_TRUE(WaitFor([&] { return line.bytes.endsWith(F("l00")); }, 2000));
+    EXPECT_GT(line.bytes.size(), F("l00").size());
+    EXPECT_TRUE(line.bytes.endsWith(F("l00")));
+    EXPECT_EQ(line.bytes.count('\x02'), 1);
+    sim.clearFaults();
+
+    // Live data stops and comes back.
+    sim.setLiveRate(20);
+    qsizetype live = 0;
+    auto liveFrames = [&](qsizetype atLeast) {
+        return WaitFor([&] {
+            live += line.frames('D').size();
+            return live >= atLeast;
+        }, 3000);
+    };
+    EXPECT_TRUE(liveFrames(5));
+    sim.setFault(EcuSim::Fault::LiveStopped);
+    // Frames already on their way still arrive: wait for the line to fall
+    // quiet, then it must stay so.
+    QElapsedTimer quiet;
+    quiet.start();
+    ASSERT_TRUE(WaitFor([&] {
+        if (!line.frames('D').isEmpty())
+            quiet.restart();
+        return quiet.elapsed() >= 100;
+    }, 3000));
+    Pump(200);
+    EXPECT_TRUE(line.frames('D').isEmpty());
+    sim.clearFaults();
+    live = 0;
+    EXPECT_TRUE(liveFrames(5));
+}
+
+TEST(EcuSim, SelfCalibrationReplacesLiveData)
+{
+    TestEnv env;
+    EcuSim sim;
+    sim.setLiveRate(20);
+    ASSERT_TRUE(sim.open(env.path("COM1")));
+    Terminal line(env.folder());
+    ASSERT_TRUE(line.opened);
+    QList<QByteArray> seen;
+    auto collectUntil = [&](const std::function<bool()>& done) {
+        return WaitFor([&] {
+            seen += line.frames();
+            return done();
+        }, 3000);
+    };
+    ASSERT_TRUE(collectUntil([&] { return seen.size() >= 2; }));
+    sim.startSelfCalibration(3);
+    seen.clear();
+    auto progress = [&] { return std::count_if(seen.begin(), seen.end(), [](const QByteArray& f) { return f.startsWith(STX + "T3"); }); };
+    ASSERT_TRUE(collectUntil([&] { return progress() >= 5; }));
+    // Live frames already on their way may come first; once the procedure's
+    // frames start, nothing else does.
+    const qsizetype first = std::find_if(seen.begin(), seen.end(), [](const QByteArray& f) { return f.startsWith(STX + "T3"); }) - seen.begin();
+    for (qsizetype i = 0; i < seen.size(); ++i) {
+        if (i < first)
+            EXPECT_TRUE(seen[i].startsWith(STX + "D"));
+        else
+            EXPECT_TRUE(seen[i].startsWith(STX + "T3") && seen[i].size() == 19) << seen[i].toStdString();
+    }
+    sim.endSelfCalibration();
+    seen.clear();
+    ASSERT_TRUE(collectUntil([&] { return !seen.isEmpty() && seen.last().startsWith(STX + "D"); }));
+    // A progress frame already on its way may still come before the end.
+    const qsizetype end = seen.indexOf(F("T0"));
+    ASSERT_GE(end, 0);
+    for (qsizetype i = 0; i < end; ++i)
+        EXPECT_TRUE(seen[i].startsWith(STX + "T3"));
+    for (qsizetype i = end + 1; i < seen.size(); ++i)
+        EXPECT_TRUE(seen[i].startsWith(STX + "D"));
+    sim.sendSetupValue(5);
+    QList<QByteArray> values;
+    ASSERT_TRUE(WaitFor([&] {
+        values += line.frames('V');
+        return !values.isEmpty();
+    }, 2000));
+    EXPECT_EQ(values, QList<QByteArray>{EcuSim::setupValueFrame(5)});
+}
+
+TEST(EcuSim, AsAProgram)
+{
+    TestEnv env;
+    QByteArray image(512, '\0');
+    image[10] = char(0x5A);
+    env.writeFile("image.app", EcuSim::toHexImage(image));
+
+    QProcess sim;
+    sim.start(TAVO_ECUSIM_PATH, {"--link", env.path("COM1"), "--eeprom", env.path("image.app"),
+                                 "--rate", "50", "--log", env.path("sim.log")});
+    ASSERT_TRUE(sim.waitForStarted());
+    QElapsedTimer t;
+    t.start();
+    while (!QFileInfo(env.path("COM1")).isSymLink() && t.elapsed() < 3000)
+        Pump(20);
+    Terminal line(env.folder());
+    ASSERT_TRUE(line.opened);
+    qsizetype live = 0;
+    EXPECT_TRUE(WaitFor([&] {
+        live += line.frames('D').size();
+        return live >= 2;
+    }, 3000));
+    EXPECT_EQ(line.ask(F("L010001"), 'l', 1000), F("l5A"));
+
+    // Each line on its input is answered "ok" once taken.
+    QByteArray answers;
+    auto taken = [&] {
+        return WaitFor([&] {
+            answers += sim.readAllStandardOutput();
+            return answers.endsWith("ok\n");
+        }, 3000);
+    };
+    sim.write("fault noreply 1\n");
+    ASSERT_TRUE(taken());
+    EXPECT_TRUE(line.ask(F("L010001"), 'l', 300).isEmpty());
+    sim.write("T 2\n");
+    EXPECT_EQ(line.ask(QByteArray(), 'T', 1000).size(), 10);
+
+    sim.terminate();
+    ASSERT_TRUE(sim.waitForFinished(3000));
+    EXPECT_FALSE(QFileInfo(env.path("COM1")).isSymLink());
+    QFile log(env.path("sim.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray text = log.readAll();
+    EXPECT_TRUE(text.contains(" L010001\n"));
+    EXPECT_TRUE(text.contains(" L010001 (no reply)\n"));
+}
+
+TEST(EcuSim, PinnedLiveValuesAndDelayedFaults)
+{
+    EcuSim sim;
+    sim.setLiveValue(EcuSim::LiveField::Revs, 3000);
+    sim.setLiveValue(EcuSim::LiveField::Tps, 25);
+    sim.setWorkingArea('4');
+    for (int i = 0; i < 3; ++i) {
+        const QByteArray f = sim.nextLiveFrame();
+        EXPECT_EQ(f.mid(2, 4), "3000");
+        EXPECT_EQ(f.mid(12, 3), "025");
+        EXPECT_EQ(f.at(21), '4');
+    }
+    sim.setLiveValue(EcuSim::LiveField::Revs, -1);
+    EXPECT_NE(sim.nextLiveFrame().mid(2, 4), sim.nextLiveFrame().mid(2, 4));
+
+    TestEnv env;
+    sim.setLiveRate(0);
+    ASSERT_TRUE(sim.open(env.path("COM1")));
+    Terminal line(env.folder());
+    ASSERT_TRUE(line.opened);
+    const char untouched = sim.eeprom()[2];
+    // The third write from now is the first one refused.
+    sim.setFault(EcuSim::Fault::RefuseWrite, 1, 2);
+    EXPECT_EQ(line.ask(F("I00000101"), 'i'), F("iok"));
+    EXPECT_EQ(line.ask(F("I00100102"), 'i'), F("iok"));
+    EXPECT_EQ(line.ask(F("I00200103"), 'i'), F("ino"));
+    EXPECT_EQ(line.ask(F("I00300104"), 'i'), F("iok"));
+    EXPECT_EQ(sim.eeprom().left(4), QByteArray("\x01\x02", 2) + untouched + '\x04');
+}
