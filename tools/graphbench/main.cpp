@@ -14,6 +14,7 @@
 // --snapshot saves a picture of the window at the end, to see what was timed.
 #include "core/FrameCutter.h"
 #include "core/Shared.h"
+#include "core/Startup.h"
 #include "core/Timers.h"
 #include "live/Grafici.h"
 #include "live/Live.h"

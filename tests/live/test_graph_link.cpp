@@ -1,25 +1,21 @@
 // The graphs of the whole program against the simulated ECU: the panes plot
 // the streamed samples, the LED replica follows the frames, channels move in
 // and out of panes, the units switch, and a restart shows the same panes.
+#include "app/Tavo.h"
 #include "core/Serial.h"
 #include "core/Shared.h"
-#include "core/Tavo.h"
 #include "core/Timers.h"
 #include "core/Vb.h"
 #include "core/Widgets.h"
-#include "ecusim/EcuSim.h"
 #include "live/Grafici.h"
 #include "live/Leds.h"
 #include "platform/CommControl.h"
-#include "support/TestEnv.h"
+#include "support/SimEnv.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
-#include <memory>
-
-using ecusim::EcuSim;
 
 namespace {
 
@@ -29,22 +25,21 @@ std::array<int, 4> Assigned()
             S.PaneChannels[3].Channel};
 }
 
-std::unique_ptr<Tavo> Start()
+// The program (re)started on the simulated line; the readout is another
+// subsystem's business: frames become samples at once.
+void Start(SimEnv& s)
 {
-    auto main = std::make_unique<Tavo>();
-    main->Load();
-    // The readout is another subsystem's business: frames become samples at once.
+    s.startProgram(20);
     S.InitialReadoutDue = false;
-    return main;
 }
 
-void Stop(std::unique_ptr<Tavo>& main)
+void Stop(SimEnv& s)
 {
     Timers().Elaborazione.setEnabled(false);
     Timers().TimeOutDati.setEnabled(false);
     Telefono().setPortOpen(false);
     S.MainClosing = true;
-    main.reset();
+    s.program.reset();
     Pump(20);
 }
 
@@ -59,12 +54,9 @@ bool NextShown()
 
 TEST(GraphLink, PanesAndReplicaFollowTheSimulatedEcu)
 {
-    TestEnv env;
-    EcuSim sim;
-    sim.setLiveRate(50);
-    ASSERT_TRUE(sim.open(env.path("COM1")));
-
-    auto main = Start();
+    SimEnv s({}, 20);
+    ASSERT_TRUE(s.linked);
+    Start(s);
     Grafici* g = LiveDataWindow();
     ASSERT_NE(g, nullptr);
     EXPECT_EQ(Assigned(), (std::array<int, 4>{0, 2, 1, 4})); // the first start's panes
@@ -79,10 +71,10 @@ TEST(GraphLink, PanesAndReplicaFollowTheSimulatedEcu)
     int checked = 0;
     for (int i = 0; i < 40 && checked < 3; ++i) {
         ASSERT_TRUE(NextShown());
-        const SampleRecord& s = S.CurrentSample[0];
+        const SampleRecord& shown = S.CurrentSample[0];
         EXPECT_EQ(g->SwitchCell(), 1);
-        const QChar feed = s.RawText[8][0];
-        const int state = vb::Trim(s.RawText[10]).toInt();
+        const QChar feed = shown.RawText[8][0];
+        const int state = vb::Trim(shown.RawText[10]).toInt();
         if (state != 8) // in LED state 8 the fuel-state LED is the bar's animation
             EXPECT_EQ(g->LedC->fillColor(), feed == u'2' ? leds::Green : leds::White) << feed.toLatin1();
         if (state >= 1 && state <= 5) {
@@ -111,8 +103,7 @@ TEST(GraphLink, PanesAndReplicaFollowTheSimulatedEcu)
     ASSERT_TRUE(NextShown());
 
     // A restart shows the same channels in the same panes.
-    Stop(main);
-    main = Start();
+    Stop(s);
+    Start(s);
     EXPECT_EQ(Assigned(), (std::array<int, 4>{0, 3, 1, 4}));
-    Stop(main);
 }

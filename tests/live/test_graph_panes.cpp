@@ -1,6 +1,8 @@
 // Graph panes: channel assignment, the stored keys, the layout for one to
 // four panes, their grids and scales.
+#include "core/Profile.h"
 #include "core/Shared.h"
+#include "core/Startup.h"
 #include "core/Widgets.h"
 #include "live/Grafici.h"
 #include "live/Live.h"
