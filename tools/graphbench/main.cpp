@@ -12,6 +12,7 @@
 // given seconds: a tick every 100 ms, each with a new frame, the LED blink
 // timers running, and reports the processor time used over the wall time.
 // --snapshot saves a picture of the window at the end, to see what was timed.
+#include "app/Wiring.h"
 #include "core/FrameCutter.h"
 #include "core/Shared.h"
 #include "core/Startup.h"
@@ -157,6 +158,9 @@ int main(int argc, char** argv)
     }
 
     QTemporaryDir folder;
+    InstallProgram(); // frame handlers and timers as the program has them
+    // No serial line here: the pauses of the benchmark are no lost link.
+    Timers().TimeOutDati.setHandler({});
     S.AppFolder = folder.path();
     ResetLiveState();
     InitConversionTable();
@@ -241,14 +245,16 @@ int main(int argc, char** argv)
         QElapsedTimer wall;
         const double cpuStart = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
         const int framesStart = stream.n;
+        const int shownStart = S.CurrentSample[1].SampleNumber;
         wall.start();
         // exit(), not quit(): quit() would first ask the live-data window to close.
         QTimer::singleShot(int(realtime * 1000), &app, [] { QCoreApplication::exit(0); });
         app.exec();
         const double cpu = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpuStart;
         const double seconds = wall.nsecsElapsed() / 1e9;
-        std::printf("%.1f s at 10 frames/s (%d frames): processor time %.3f s = %.2f %% of one core\n", seconds,
-                    stream.n - framesStart, cpu, cpu / seconds * 100);
+        std::printf("%.1f s at 10 frames/s (%d frames, %d samples shown): processor time %.3f s = %.2f %% of one core\n",
+                    seconds, stream.n - framesStart, S.CurrentSample[1].SampleNumber - shownStart, cpu,
+                    cpu / seconds * 100);
     }
 
     if (!snapshot.isEmpty() && !window->grab().save(snapshot))
