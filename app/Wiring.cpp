@@ -16,6 +16,7 @@
 #include "ecu/Ident.h"
 #include "live/Live.h"
 #include "live/ServiceKeys.h"
+#include "platform/Files.h"
 #include "platform/System.h"
 #include "settings/SelfCal.h"
 
@@ -63,6 +64,7 @@ void ResetProgram()
     LiveServices() = {};
     ResetServiceWindows();
     ForgetReportedArchives();
+    files::SetFaultInjector({});
     SetBusyCursor(false);
     S = Shared{};
 }
