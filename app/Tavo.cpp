@@ -15,6 +15,7 @@
 #include "live/Grafici.h"
 #include "live/Live.h"
 #include "live/Recording.h"
+#include "offline/MessaPOff.h"
 #include "platform/Resources.h"
 #include "platform/System.h"
 
@@ -164,6 +165,10 @@ void Tavo::buildMenus()
     connect(MainMenu[5], &QAction::triggered, this, [this] { if (auto* b = Button("Anomalie")) MenuPrincipale_ButtonClick(*b); });
     connect(MenuConf[1], &QAction::triggered, this, [this] { MenuConf_Click(1); });
     connect(MenuPunto[11], &QAction::triggered, this, [this] { MenuPunto_Click(11); });
+    connect(MenuOff[3], &QAction::triggered, this, [this] {
+        if (!LightEcuRefused())
+            OpenOfflineEditor(StripAmpersand(MenuOff[3]->text()));
+    });
 
     // The archive maintenance items: delete, total backup and total restore.
     auto twoPart = [](QAction* title, QAction* item) {
