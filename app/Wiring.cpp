@@ -14,6 +14,7 @@
 #include "core/Windows.h"
 #include "ecu/BlockTransfer.h"
 #include "ecu/Ident.h"
+#include "live/Leds.h"
 #include "live/Live.h"
 #include "live/ServiceKeys.h"
 #include "platform/Files.h"
@@ -46,6 +47,7 @@ void InstallProgram()
     t.TimeOutComandi.setHandler(OnCommandTimeout);
     t.TimeOutDati.setHandler(OnLinkLost);
     t.Riapertura.setHandler(OnReopenTick);
+    InstallLedTimers();
 }
 
 void ResetProgram()

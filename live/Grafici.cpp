@@ -100,7 +100,6 @@ Grafici::Grafici(QWidget* parent) : QWidget(parent)
     buildValueLabels();
     buildSwitchReplica();
     buildPanes();
-    InstallLedTimers();
     Load();
 }
 
