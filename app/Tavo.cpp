@@ -16,6 +16,8 @@
 #include "live/Recording.h"
 #include "platform/Resources.h"
 #include "platform/System.h"
+#include "settings/Anomalie.h"
+#include "settings/CalibrationReadouts.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -163,6 +165,8 @@ void Tavo::buildMenus()
     connect(MainMenu[5], &QAction::triggered, this, [this] { if (auto* b = Button("Anomalie")) MenuPrincipale_ButtonClick(*b); });
     connect(MenuConf[1], &QAction::triggered, this, [this] { MenuConf_Click(1); });
     connect(MenuPunto[11], &QAction::triggered, this, [this] { MenuPunto_Click(11); });
+    connect(MenuOff[0], &QAction::triggered, this, [this] { MenuOff_Click(0); });
+    connect(MenuOff[1], &QAction::triggered, this, [this] { MenuOff_Click(1); });
 }
 
 void Tavo::buildToolbar()
@@ -352,6 +356,8 @@ void Tavo::MenuPrincipale_ButtonClick(ToolbarButton& button)
     const QString key = button.Key.trimmed().toUpper();
     if (key == "ESCI")
         close();
+    else if (key == "ANOMALIE" && !LightEcuRefused())
+        OpenFaultList(StripAmpersand(button.Action->toolTip()));
 }
 
 void Tavo::MenuConf_Click(int index)
@@ -375,6 +381,15 @@ void Tavo::MenuPunto_Click(int index)
     if (LightEcuRefused())
         return;
     OpenModal(new Ident(), StripAmpersand(MenuPunto[index]->text()));
+}
+
+void Tavo::MenuOff_Click(int index)
+{
+    if (index != 0 && index != 1)
+        return;
+    if (LightEcuRefused())
+        return;
+    OpenCalibrationReadout(index);
 }
 
 void Tavo::closeEvent(QCloseEvent* event)

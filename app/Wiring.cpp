@@ -28,6 +28,7 @@ void InstallProgram()
     ClearReplyCases();
     RegisterBlockTransferCases(); // viewers' reads, readout, archive save, programming, initialising
     RegisterIdentCases();
+    RegisterSelfCalCases();       // fault list, calibration read-outs
 
     LiveServices().ResetGraphs = ResetGraphs;
     ResetServiceWindows();

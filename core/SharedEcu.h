@@ -17,7 +17,6 @@ struct EcuGroup {
     int WorkingLeanRamAddr = 0, WorkingRichRamAddr = 0;
     int CutOffResetRamAddr = 0;
     int IdleStepLowRamAddr = 0, IdleStepHighRamAddr = 0;
-    int SpecialMode = -1;            // -1 live data, 1..5 self-calibration
 
     // ---- ECU memory: parameter records and images
     ParamSet EcuParams;               // the connected ECU (refilled after each readout)

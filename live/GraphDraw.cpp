@@ -1,6 +1,7 @@
 #include "live/GraphDraw.h"
 #include "core/Vb.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -31,4 +32,30 @@ int ScrollStep(double position, double left, double right, int divisions, int32_
         return -1;
     amount = static_cast<int32_t>(result);
     return 0;
+}
+
+void ScrollGraph(PlotBox* plot, PictureClip& clip, double left, double right, int divisions, int32_t newOffset,
+                 int32_t oldOffset)
+{
+    if (!plot || divisions <= 0)
+        return;
+    const double width = (right - left) / divisions;
+    if (!std::isfinite(width))
+        return;
+    const int64_t stepX = vb::RoundHalfEven(width);
+    if (stepX == 0)
+        return;
+    const int64_t steps = vb::RoundHalfEven(double(int64_t(newOffset) - oldOffset) / double(stepX));
+    if (steps <= 0)
+        return;
+    const double top = plot->ScaleTop, height = plot->ScaleHeight;
+    clip.Picture = plot->Image().copy();
+    const int64_t pixelsPerDivision = clip.Picture.width() / divisions;
+    const int64_t shift = pixelsPerDivision * steps;
+    clip.ClipX = static_cast<int>(std::min<int64_t>(shift, clip.Picture.width()));
+    clip.ClipY = 0;
+    clip.ClipWidth = clip.Picture.width() - clip.ClipX;
+    clip.ClipHeight = clip.Picture.height();
+    plot->SetPicture(clip.Clip()); // nothing left when the shift passes the whole width
+    plot->SetScale(left, top, right - left, height);
 }

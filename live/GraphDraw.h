@@ -23,3 +23,11 @@ void DrawXAxis(PlotBox* box, LineControl& axisLine, double left, double right, c
 // first multiple of one division above `position`. Returns 0 and stores the
 // offset in `amount`, or -1 (amount untouched) when it cannot be computed.
 int ScrollStep(double position, double left, double right, int divisions, int32_t& amount);
+
+// A strip chart moved on from `oldOffset` to `newOffset` by moving its
+// picture: the drawing shifts left by whole divisions of whole pixels (the
+// picture goes through `clip`), the strip freed on the right shows the
+// background, and the chart's scale is left..right again with its Y scale
+// kept. A shift of the chart's whole width or more leaves it empty.
+void ScrollGraph(PlotBox* plot, PictureClip& clip, double left, double right, int divisions, int32_t newOffset,
+                 int32_t oldOffset);

@@ -1,5 +1,8 @@
 #include "live/Leds.h"
 
+#include "core/Widgets.h"
+#include "live/Grafici.h"
+
 #include <QPainter>
 #include <QtMath>
 
@@ -7,6 +10,18 @@
 // the replica keeps its start state.
 void ShowLedBar() {}
 void ShowFuelState() {}
+
+void ClearLeds()
+{
+    Grafici* g = LiveDataWindow();
+    if (!g)
+        return;
+    for (Lamp* led : g->Led)
+        if (led)
+            led->setFillColor(Qt::white);
+    if (g->LedC)
+        g->LedC->setFillColor(Qt::white);
+}
 
 QImage SwitchPictures()
 {

@@ -154,7 +154,9 @@ void PlotBox::drawLineControl(QPainter& p, const LineControl& l) const
 {
     if (!l.Visible)
         return;
-    QPen pen(l.Invert ? QColor(Qt::white) : l.BorderColor, 1);
+    // An inverting line combines its colour with the pixels beneath by
+    // exclusive or (white inverts them).
+    QPen pen(l.BorderColor, 1);
     if (l.Dotted)
         pen.setStyle(Qt::DotLine);
     p.setPen(pen);
