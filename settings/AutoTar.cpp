@@ -58,6 +58,7 @@ AutoTar::AutoTar(QWidget* parent) : TavoDialog(Name, parent)
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     SetCloseBox(CloseBox::Never);
     setModal(false);
+    setCursor(Qt::ArrowCursor);
     setFixedSize(Tw(10665), Tw(5505));
     setAutoFillBackground(true);
     QPalette back = palette();

@@ -22,6 +22,7 @@ ManTar::ManTar(QWidget* parent) : TavoDialog(Name, parent)
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     SetCloseBox(CloseBox::Never);
     setModal(false);
+    setCursor(Qt::ArrowCursor);
     setFixedSize(Tw(7050), Tw(5850));
     setAutoFillBackground(true);
     QPalette back = palette();

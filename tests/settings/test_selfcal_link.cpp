@@ -4,6 +4,7 @@
 // from the EEPROM, a procedure that falls silent, and the fault list cleared.
 #include "app/Tavo.h"
 #include "core/FrameCutter.h"
+#include "core/Messaggio.h"
 #include "core/Shared.h"
 #include "core/Timers.h"
 #include "core/Windows.h"
@@ -76,6 +77,35 @@ TEST(SelfCalLink, ProceduresEnteredSwitchedAndEnded)
     ASSERT_TRUE(WaitFor([] { return S.SpecialMode == -1 && !FindWindow<AutoTar>(); }, 3000));
     EXPECT_TRUE(controlsEnabled(main));
     EXPECT_TRUE(S.InitialReadoutDue);
+
+    // A procedure frame while an operation waits: its window closes without
+    // a word, nothing more is sent, and the reply that comes late is dropped.
+    int boxes = 0;
+    SetMessageAnswerer([&boxes](const QString&, int, const QString&) { ++boxes; return AnswerOk; });
+    s.sim.setLateDelay(300);
+    s.sim.setFault(EcuSim::Fault::LateReply, 1);
+    auto* faults = new Anomalie();
+    faults->show();
+    ASSERT_TRUE(WaitFor([&s] { return s.sim.commandLog().contains("L240005 (late)"); }, 3000));
+    s.sim.sendSelfConfig(4);
+    ASSERT_TRUE(WaitFor([] { return S.SpecialMode == 4 && !FindWindow<Anomalie>(); }, 3000));
+    EXPECT_EQ(S.PendingCommand, PendIdle);
+    const qsizetype logged = s.sim.commandLog().size();
+    QByteArray lateReply;
+    auto eepromReplies = FrameDispatch().Eeprom;
+    FrameDispatch().Eeprom = [&](QByteArray& f) {
+        eepromReplies(f);
+        lateReply = f;
+    };
+    ASSERT_TRUE(WaitFor([&] { return !lateReply.isEmpty(); }, 3000));
+    EXPECT_EQ(lateReply, "\x02lFFFFFFFFFF\x03");
+    EXPECT_EQ(S.PendingCommand, PendIdle);
+    EXPECT_EQ(FindWindow<Anomalie>(), nullptr);
+    EXPECT_EQ(s.sim.commandLog().size(), logged);
+    EXPECT_EQ(boxes, 0);
+    EXPECT_EQ(S.SpecialMode, 4);
+    s.sim.sendSelfConfig(0);
+    ASSERT_TRUE(WaitFor([] { return S.SpecialMode == -1; }, 3000));
 
     // Live data again: the ECU is read anew.
     s.sim.sendRaw(s.sim.nextLiveFrame());

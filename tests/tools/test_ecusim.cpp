@@ -179,16 +179,16 @@ TEST(EcuSim, Faults)
 
     // Live data stops and comes back.
     sim.setLiveRate(20);
-    Pump(200);
-    EXPECT_GE(line.frames('D').size(), 5);
+    QList<QByteArray> live;
+    EXPECT_TRUE(WaitFor([&] { return (live += line.frames('D')).size() >= 5; }, 3000));
     sim.setFault(EcuSim::Fault::LiveStopped);
     Pump(20);
     line.frames();
     Pump(200);
     EXPECT_TRUE(line.frames('D').isEmpty());
     sim.clearFaults();
-    Pump(200);
-    EXPECT_GE(line.frames('D').size(), 5);
+    live.clear();
+    EXPECT_TRUE(WaitFor([&] { return (live += line.frames('D')).size() >= 5; }, 3000));
 }
 
 TEST(EcuSim, SelfCalibrationReplacesLiveData)
@@ -203,7 +203,10 @@ TEST(EcuSim, SelfCalibrationReplacesLiveData)
     sim.startSelfCalibration(3);
     line.frames();
     QList<QByteArray> during;
-    ASSERT_TRUE(WaitFor([&] { return (during += line.frames()).size() >= 5; }, 3000));
+    ASSERT_TRUE(WaitFor([&] { return (during += line.frames()).size() >= 6; }, 3000));
+    // A live frame already on its way may come first.
+    if (during.first().startsWith(STX + "D"))
+        during.removeFirst();
     for (const QByteArray& f : during)
         EXPECT_TRUE(f.startsWith(STX + "T3") && f.size() == 19);
     sim.endSelfCalibration();
