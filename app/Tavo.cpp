@@ -1,5 +1,6 @@
 #include "app/Tavo.h"
 
+#include "archive/Openers.h"
 #include "core/Archives.h"
 #include "core/ConfSer.h"
 #include "core/Dialog.h"
@@ -167,6 +168,19 @@ void Tavo::buildMenus()
     connect(MenuPunto[11], &QAction::triggered, this, [this] { MenuPunto_Click(11); });
     connect(MenuOff[0], &QAction::triggered, this, [this] { MenuOff_Click(0); });
     connect(MenuOff[1], &QAction::triggered, this, [this] { MenuOff_Click(1); });
+
+    // The archive maintenance items: delete, total backup and total restore.
+    auto twoPart = [](QAction* title, QAction* item) {
+        return StripAmpersand(title->text().trimmed() + " - " + item->text().trimmed());
+    };
+    connect(MenuEEPROM[2], &QAction::triggered, this, [=, this] { OpenCancFile(twoPart(MainMenu[1], MenuEEPROM[2])); });
+    connect(MenuDati[2], &QAction::triggered, this, [=, this] { OpenCancFileD(twoPart(MainMenu[0], MenuDati[2])); });
+    connect(MenuSEE[0], &QAction::triggered, this, [=, this] { OpenSalvat(1, twoPart(MainMenu[6], MenuUtil[0])); });
+    connect(MenuSD[0], &QAction::triggered, this, [=, this] { OpenSalvat(2, twoPart(MainMenu[6], MenuUtil[2])); });
+    connect(MenuUtil[4], &QAction::triggered, this, [=, this] { OpenSalvat(3, twoPart(MainMenu[6], MenuUtil[4])); });
+    connect(MenuREE[0], &QAction::triggered, this, [=, this] { OpenRipri(1, twoPart(MainMenu[6], MenuUtil[1])); });
+    connect(MenuRD[0], &QAction::triggered, this, [=, this] { OpenRipri(2, twoPart(MainMenu[6], MenuUtil[3])); });
+    connect(MenuUtil[5], &QAction::triggered, this, [=, this] { OpenRipri(3, twoPart(MainMenu[6], MenuUtil[5])); });
 }
 
 void Tavo::buildToolbar()

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QMessageBox>
+#include <cstdio>
 #include <QStandardPaths>
 #include <memory>
 #include <optional>
@@ -92,6 +93,10 @@ bool BusyCursorShown() { return busyState(); }
 
 void PlatformMessage(const QString& text, const QString& title)
 {
+    // Also on the standard error: a program started from a terminal or a
+    // script tells why it stops even where nobody sees the box.
+    std::fprintf(stderr, "%s: %s\n", title.toLocal8Bit().constData(), text.toLocal8Bit().constData());
+    std::fflush(stderr);
     QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok);
     box.setObjectName("PlatformMessage");
     box.exec();

@@ -14,6 +14,7 @@
 #include "ecusim/EcuSim.h"
 #include "platform/CommControl.h"
 #include "platform/System.h"
+#include "support/SimEnv.h"
 #include "support/TestEnv.h"
 
 #include <QAction>
@@ -99,28 +100,27 @@ TEST(StartOperation, SenderContract)
 
 TEST(StartOperation, WholeMemoryReadsDiscardUnreadInput)
 {
-    TestEnv env;
-    ecusim::EcuSim sim;
-    sim.setLiveRate(0);
-    ASSERT_TRUE(sim.open(env.path("COM1")));
-    EnsureSerialConfig();
-    ASSERT_EQ(OpenSerialPort(), 0);
+    SimEnv s;
+    ecusim::EcuSim& sim = s.sim;
+    ASSERT_TRUE(s.linked);
+    ASSERT_TRUE(s.openPort());
     S.RxBuffer = "kept";
 
     // Bytes waiting in the line when the read starts are thrown away...
+    // (the simulator writes them into the terminal at once; the program has
+    // not read them, as the event loop has not run since)
     sim.setFault(ecusim::EcuSim::Fault::NoReply);
     sim.sendRaw(F("l00"));
-    QThread::msleep(50);
     StartOperation(PendViewerEepromRead, CommandFrame('L', 0, 16));
-    Pump(150);
+    ASSERT_TRUE(WaitFor([&] { return sim.commandLog().size() == 1; }, 3000));
+    Pump(50);
     EXPECT_EQ(S.RxBuffer, "kept");
     sim.clearFaults();
     // ...but not for other operations.
     sim.sendRaw(F("l00"));
-    QThread::msleep(50);
     StartOperation(PendFaultRead, CommandFrame('L', 240, 5));
-    Pump(150);
-    EXPECT_EQ(S.RxBuffer, "kept" + F("l00") + F("lFFFFFFFFFF"));
+    const QByteArray expected = "kept" + F("l00") + F("lFFFFFFFFFF");
+    EXPECT_TRUE(WaitFor([&] { return S.RxBuffer == expected; }, 3000)) << S.RxBuffer.toStdString();
     EXPECT_EQ(sim.commandLog(), (QStringList{"L000016 (no reply)", "L240005"}));
     Timers().TimeOutComandi.setEnabled(false);
     Telefono().setPortOpen(false);

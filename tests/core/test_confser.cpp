@@ -10,6 +10,7 @@
 #include "ecusim/EcuSim.h"
 #include "platform/CommControl.h"
 #include "support/PlatformBoxes.h"
+#include "support/SimEnv.h"
 #include "support/TestEnv.h"
 
 #include <QAbstractItemView>
@@ -30,16 +31,14 @@ const QByteArray kDefaults = "[SERIALE]\r\nCOM=COM1\r\nBAUD_RATE=38400\r\nPARITA
 struct Folder {
     explicit Folder(const QByteArray& ini = {})
     {
-        sim.setLiveRate(0);
-        EXPECT_TRUE(sim.open(env.path("COM1")));
+        EXPECT_TRUE(s.linked);
         if (!ini.isEmpty())
             env.writeFile("CONFIG.INI", ini);
-        EnsureSerialConfig();
-        OpenSerialPort();
+        s.openPort();
     }
-    ~Folder() { Telefono().setPortOpen(false); }
-    TestEnv env;
-    ecusim::EcuSim sim;
+    SimEnv s;
+    TestEnv& env = s.env;
+    ecusim::EcuSim& sim = s.sim;
     PlatformBoxes boxes;
 };
 

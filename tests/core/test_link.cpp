@@ -12,6 +12,7 @@
 #include "core/Windows.h"
 #include "ecusim/EcuSim.h"
 #include "platform/CommControl.h"
+#include "support/SimEnv.h"
 #include "support/TestEnv.h"
 
 #include <QDialog>
@@ -59,11 +60,11 @@ struct Handlers {
 
 TEST(Link, AgainstTheSimulatedEcu)
 {
-    TestEnv env;
-    EcuSim sim;
-    sim.setLiveRate(100);
+    SimEnv s({}, 100);
+    TestEnv& env = s.env;
+    EcuSim& sim = s.sim;
     sim.setLateDelay(5400);
-    ASSERT_TRUE(sim.open(env.path("COM1")));
+    ASSERT_TRUE(s.linked);
 
     EnsureSerialConfig();
     EXPECT_TRUE(env.readFile("CONFIG.INI").contains("BAUD_RATE=38400"));

@@ -151,7 +151,6 @@ TEST(CommControl, DeviceThatGoesAwayClosesThePort)
     ASSERT_TRUE(c.setPortOpen(true));
     QObject::connect(&c, &CommControl::OnComm, [&](int) { c.Input(); });
     sim.reset(); // the other end of the line is gone
-    Pump(200);
-    EXPECT_FALSE(c.PortOpen());
+    EXPECT_TRUE(WaitFor([&] { return !c.PortOpen(); }, 3000));
     EXPECT_FALSE(c.Output("x")); // and sending does not fail hard
 }

@@ -187,9 +187,14 @@ TEST(SingleInstance, SecondLockRefused)
     ASSERT_TRUE(QFile::copy(TAVO_PROGRAM_PATH, copy));
     second.start(copy, {});
     ASSERT_TRUE(second.waitForStarted());
-    // It shows its notice (offscreen, nobody answers) and starts no main
-    // window: it writes no TAVO.INI defaults and creates no archive.
-    second.waitForFinished(2500);
+    // It shows its notice (offscreen, nobody answers; the notice also goes
+    // to its standard error) and starts no main window: it writes no
+    // TAVO.INI defaults and creates no archive.
+    QByteArray said;
+    EXPECT_TRUE(WaitFor([&] {
+        said += second.readAllStandardError();
+        return said.contains("Programme already into execution");
+    }, 10000)) << said.toStdString();
     EXPECT_FALSE(QFile::exists(env.path("TAVO.INI")));
     EXPECT_FALSE(QFile::exists(env.path("ARCHIVI")));
     second.kill();

@@ -13,6 +13,7 @@
 #include "core/Replies.h"
 #include "ecusim/EcuSim.h"
 #include "platform/CommControl.h"
+#include "support/SimEnv.h"
 #include "support/TestEnv.h"
 
 #include <QDialog>
@@ -51,10 +52,8 @@ class SimulatedEcu : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        sim.setLiveRate(0);
-        ASSERT_TRUE(sim.open(env.path("COM1")));
-        EnsureSerialConfig();
-        ASSERT_EQ(OpenSerialPort(), 0);
+        ASSERT_TRUE(s.linked);
+        ASSERT_TRUE(s.openPort());
         auto& t = Timers();
         t.Elaborazione.setHandler([] { CutFrames(); });
         t.TimeOutComandi.setHandler([] { OnCommandTimeout(); });
@@ -65,18 +64,14 @@ protected:
             sim.ram()[i] = char((i * 5 + 1) & 0xFF);
         }
     }
-    void TearDown() override
-    {
-        Timers().Elaborazione.setEnabled(false);
-        Telefono().setPortOpen(false);
-    }
     bool finished(int ms = 8000)
     {
         return WaitFor([] { return S.PendingCommand == PendIdle; }, ms);
     }
 
-    TestEnv env;
-    EcuSim sim;
+    SimEnv s;
+    TestEnv& env = s.env;
+    EcuSim& sim = s.sim;
 };
 
 TEST_F(SimulatedEcu, ImagesTravelBothWaysInSixteenByteBlocks)

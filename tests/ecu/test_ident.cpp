@@ -17,6 +17,7 @@
 #include "ecusim/EcuSim.h"
 #include "live/Live.h"
 #include "platform/CommControl.h"
+#include "support/SimEnv.h"
 #include "support/TestEnv.h"
 
 #include <QAction>
@@ -464,9 +465,8 @@ TEST_F(IdentTest, MenuItemOpensTheWindowUnlessTheEcuIsRefused)
 
 TEST(IdentLink, RewritesTheIdentificationOfTheSimulatedEcu)
 {
-    TestEnv env("ZED");
-    EcuSim sim;
-    sim.setLiveRate(200);
+    SimEnv s("ZED", 200);
+    EcuSim& sim = s.sim;
     QByteArray& e = sim.eeprom();
     e.replace(256, 20, "SN000123L042PRD00007");
     e.replace(276, 15, "010203SSSSSSSSS");
@@ -475,11 +475,9 @@ TEST(IdentLink, RewritesTheIdentificationOfTheSimulatedEcu)
     e.replace(182, 3, "SSS");
     e.replace(250, 2, "SS");
     e[368] = 'S';
-    ASSERT_TRUE(sim.open(env.path("COM1")));
+    ASSERT_TRUE(s.linked);
 
-    Tavo main;
-    main.Load();
-    Timers().Elaborazione.setInterval(10);
+    s.startProgram();
     auto identified = [] { return S.PendingCommand == PendIdle && !S.InitialReadoutDue && S.EcuVariant >= 0; };
     ASSERT_TRUE(WaitFor(identified, 10000));
     EXPECT_EQ(S.EcuVariant, 1);
@@ -508,11 +506,5 @@ TEST(IdentLink, RewritesTheIdentificationOfTheSimulatedEcu)
     ASSERT_TRUE(WaitFor(identified, 10000));
     EXPECT_EQ(S.EcuIdCode, "MNPQR42H");
     EXPECT_EQ(S.EcuVariant, 2);
-    EXPECT_TRUE(main.isEnabled());
-
-    Timers().Elaborazione.setEnabled(false);
-    Timers().TimeOutDati.setEnabled(false);
-    Timers().TimeOutComandi.setEnabled(false);
-    Telefono().setPortOpen(false);
-    S.MainClosing = true;
+    EXPECT_TRUE(s.program->isEnabled());
 }

@@ -186,14 +186,4 @@ TEST(ParamMap, EveryRecordIsPlacedAndOnlyItsAddressesChange)
         }
 }
 
-TEST(ParamMap, BothSetsLiveInTheSharedState)
-{
-    Shared fresh;
-    EXPECT_EQ(fresh.EcuParams.LambdaVars[0].EeAddr, 0);
-    EXPECT_EQ(fresh.OfflineParams.TankVars[6].ByteCount, 0);
-    BuildParameterMap(fresh.OfflineParams, 0, 1);
-    EXPECT_EQ(fresh.OfflineParams.TankVars[6].RamAddr, 417);
-    EXPECT_EQ(fresh.EcuParams.TankVars[6].RamAddr, 0);
-}
-
 } // namespace

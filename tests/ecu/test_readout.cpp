@@ -18,6 +18,7 @@
 #include "live/Live.h"
 #include "platform/CommControl.h"
 #include "platform/System.h"
+#include "support/SimEnv.h"
 #include "support/TestEnv.h"
 
 #include <QElapsedTimer>
@@ -277,26 +278,15 @@ namespace {
 // The whole program against the simulated ECU with a given EEPROM.
 struct Connection {
     explicit Connection(const QString& edition, const std::function<void(QByteArray&)>& setUp)
-        : env(edition)
+        : s(edition, 200), main((setUp(s.sim.eeprom()), s.startProgram()))
     {
-        sim.setLiveRate(200);
-        setUp(sim.eeprom());
-        ok = sim.open(env.path("COM1"));
-        main.Load();
-        Timers().Elaborazione.setInterval(10); // a quicker tick keeps the test short
+        ok = s.linked;
     }
-    ~Connection()
-    {
-        Timers().Elaborazione.setEnabled(false);
-        Timers().TimeOutDati.setEnabled(false);
-        Timers().TimeOutComandi.setEnabled(false);
-        Telefono().setPortOpen(false);
-        S.MainClosing = true;
-    }
-    TestEnv env;
-    EcuSim sim;
+    SimEnv s;
+    TestEnv& env = s.env;
+    EcuSim& sim = s.sim;
     bool ok = false;
-    Tavo main;
+    Tavo& main;
 };
 
 // Every record of the set has its place and format.

@@ -11,6 +11,7 @@
 #include "ecusim/EcuSim.h"
 #include "live/Grafici.h"
 #include "platform/CommControl.h"
+#include "support/SimEnv.h"
 #include "support/TestEnv.h"
 
 #include <QElapsedTimer>
@@ -63,19 +64,17 @@ QStringList Shown(const Grafici* g)
 
 TEST(LiveLink, ValuesFromTheSimulatedEcuAfterAFailedReadout)
 {
-    TestEnv env;
-    EcuSim sim;
-    sim.setLiveRate(100);
+    SimEnv s({}, 100);
+    EcuSim& sim = s.sim;
     sim.setFault(EcuSim::Fault::NoReply); // the readout gets no answer
-    ASSERT_TRUE(sim.open(env.path("COM1")));
+    ASSERT_TRUE(s.linked);
     QList<QByteArray> sent;
     QObject::connect(&sim, &EcuSim::frameSent, [&sent](const QByteArray& f) {
         if (f.size() > 1 && f[1] == 'D')
             sent << f;
     });
 
-    Tavo main;
-    main.Load();
+    Tavo& main = s.startProgram(100); // the program's own tick
     ASSERT_TRUE(Telefono().PortOpen());
     Grafici* g = LiveDataWindow();
     ASSERT_NE(g, nullptr);
@@ -139,9 +138,4 @@ TEST(LiveLink, ValuesFromTheSimulatedEcuAfterAFailedReadout)
     // The graphs follow: revs stand in pane 0 and have been plotted.
     EXPECT_EQ(S.PaneChannels[0].Channel, 0);
     EXPECT_GT(g->GraficoC[0]->DrawCount(), 0);
-
-    Timers().Elaborazione.setEnabled(false);
-    Timers().TimeOutDati.setEnabled(false);
-    Telefono().setPortOpen(false);
-    S.MainClosing = true;
 }

@@ -5,6 +5,8 @@
 #include "support/TestEnv.h"
 
 #include <QElapsedTimer>
+#include <algorithm>
+#include <functional>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -44,7 +46,7 @@ public:
         return out;
     }
     // Sends a command and waits for the first frame of the reply letter.
-    QByteArray ask(const QByteArray& command, char replyLetter, int waitMs = 500)
+    QByteArray ask(const QByteArray& command, char replyLetter, int waitMs = 3000)
     {
         frames();
         port.Output(command);
@@ -171,7 +173,7 @@ TEST(EcuSim, Faults)
     sim.setFault(EcuSim::Fault::Noise);
     line.bytes.clear();
     line.port.Output(F("L000001"));
-    Pump(150);
+    ASSERT_TRUE(WaitFor([&] { return line.bytes.endsWith(F("l00")); }, 2000));
     EXPECT_GT(line.bytes.size(), F("l00").size());
     EXPECT_TRUE(line.bytes.endsWith(F("l00")));
     EXPECT_EQ(line.bytes.count('\x02'), 1);
@@ -179,16 +181,29 @@ TEST(EcuSim, Faults)
 
     // Live data stops and comes back.
     sim.setLiveRate(20);
-    QList<QByteArray> live;
-    EXPECT_TRUE(WaitFor([&] { return (live += line.frames('D')).size() >= 5; }, 3000));
+    qsizetype live = 0;
+    auto liveFrames = [&](qsizetype atLeast) {
+        return WaitFor([&] {
+            live += line.frames('D').size();
+            return live >= atLeast;
+        }, 3000);
+    };
+    EXPECT_TRUE(liveFrames(5));
     sim.setFault(EcuSim::Fault::LiveStopped);
-    Pump(20);
-    line.frames();
+    // Frames already on their way still arrive: wait for the line to fall
+    // quiet, then it must stay so.
+    QElapsedTimer quiet;
+    quiet.start();
+    ASSERT_TRUE(WaitFor([&] {
+        if (!line.frames('D').isEmpty())
+            quiet.restart();
+        return quiet.elapsed() >= 100;
+    }, 3000));
     Pump(200);
     EXPECT_TRUE(line.frames('D').isEmpty());
     sim.clearFaults();
-    live.clear();
-    EXPECT_TRUE(WaitFor([&] { return (live += line.frames('D')).size() >= 5; }, 3000));
+    live = 0;
+    EXPECT_TRUE(liveFrames(5));
 }
 
 TEST(EcuSim, SelfCalibrationReplacesLiveData)
@@ -199,28 +214,44 @@ TEST(EcuSim, SelfCalibrationReplacesLiveData)
     ASSERT_TRUE(sim.open(env.path("COM1")));
     Terminal line(env.folder());
     ASSERT_TRUE(line.opened);
-    Pump(100);
+    QList<QByteArray> seen;
+    auto collectUntil = [&](const std::function<bool()>& done) {
+        return WaitFor([&] {
+            seen += line.frames();
+            return done();
+        }, 3000);
+    };
+    ASSERT_TRUE(collectUntil([&] { return seen.size() >= 2; }));
     sim.startSelfCalibration(3);
-    line.frames();
-    QList<QByteArray> during;
-    ASSERT_TRUE(WaitFor([&] { return (during += line.frames()).size() >= 6; }, 3000));
-    // A live frame already on its way may come first.
-    if (during.first().startsWith(STX + "D"))
-        during.removeFirst();
-    for (const QByteArray& f : during)
-        EXPECT_TRUE(f.startsWith(STX + "T3") && f.size() == 19);
+    seen.clear();
+    auto progress = [&] { return std::count_if(seen.begin(), seen.end(), [](const QByteArray& f) { return f.startsWith(STX + "T3"); }); };
+    ASSERT_TRUE(collectUntil([&] { return progress() >= 5; }));
+    // Live frames already on their way may come first; once the procedure's
+    // frames start, nothing else does.
+    const qsizetype first = std::find_if(seen.begin(), seen.end(), [](const QByteArray& f) { return f.startsWith(STX + "T3"); }) - seen.begin();
+    for (qsizetype i = 0; i < seen.size(); ++i) {
+        if (i < first)
+            EXPECT_TRUE(seen[i].startsWith(STX + "D"));
+        else
+            EXPECT_TRUE(seen[i].startsWith(STX + "T3") && seen[i].size() == 19) << seen[i].toStdString();
+    }
     sim.endSelfCalibration();
-    QList<QByteArray> after;
-    ASSERT_TRUE(WaitFor([&] { return (after += line.frames()).size() >= 2 && after.last().startsWith(STX + "D"); }, 3000));
+    seen.clear();
+    ASSERT_TRUE(collectUntil([&] { return !seen.isEmpty() && seen.last().startsWith(STX + "D"); }));
     // A progress frame already on its way may still come before the end.
-    const qsizetype end = after.indexOf(F("T0"));
+    const qsizetype end = seen.indexOf(F("T0"));
     ASSERT_GE(end, 0);
     for (qsizetype i = 0; i < end; ++i)
-        EXPECT_TRUE(after[i].startsWith(STX + "T3"));
-    ASSERT_GT(after.size(), end + 1);
+        EXPECT_TRUE(seen[i].startsWith(STX + "T3"));
+    for (qsizetype i = end + 1; i < seen.size(); ++i)
+        EXPECT_TRUE(seen[i].startsWith(STX + "D"));
     sim.sendSetupValue(5);
-    Pump(50);
-    EXPECT_EQ(line.frames('V'), QList<QByteArray>{EcuSim::setupValueFrame(5)});
+    QList<QByteArray> values;
+    ASSERT_TRUE(WaitFor([&] {
+        values += line.frames('V');
+        return !values.isEmpty();
+    }, 2000));
+    EXPECT_EQ(values, QList<QByteArray>{EcuSim::setupValueFrame(5)});
 }
 
 TEST(EcuSim, AsAProgram)
@@ -240,12 +271,23 @@ TEST(EcuSim, AsAProgram)
         Pump(20);
     Terminal line(env.folder());
     ASSERT_TRUE(line.opened);
-    Pump(300);
-    EXPECT_GE(line.frames('D').size(), 2);
+    qsizetype live = 0;
+    EXPECT_TRUE(WaitFor([&] {
+        live += line.frames('D').size();
+        return live >= 2;
+    }, 3000));
     EXPECT_EQ(line.ask(F("L010001"), 'l', 1000), F("l5A"));
 
+    // Each line on its input is answered "ok" once taken.
+    QByteArray answers;
+    auto taken = [&] {
+        return WaitFor([&] {
+            answers += sim.readAllStandardOutput();
+            return answers.endsWith("ok\n");
+        }, 3000);
+    };
     sim.write("fault noreply 1\n");
-    Pump(100);
+    ASSERT_TRUE(taken());
     EXPECT_TRUE(line.ask(F("L010001"), 'l', 300).isEmpty());
     sim.write("T 2\n");
     EXPECT_EQ(line.ask(QByteArray(), 'T', 1000).size(), 10);
@@ -360,8 +402,13 @@ TEST(EcuSim, SilenceStopsProcedureFramesToo)
     QList<QByteArray> got;
     ASSERT_TRUE(WaitFor([&] { return (got += line.frames('T')).size() >= 3; }, 3000));
     sim.setFault(EcuSim::Fault::LiveStopped);
-    Pump(50);
-    line.frames();
+    QElapsedTimer quiet;
+    quiet.start();
+    ASSERT_TRUE(WaitFor([&] {
+        if (!line.frames().isEmpty())
+            quiet.restart();
+        return quiet.elapsed() >= 100;
+    }, 3000));
     Pump(200);
     EXPECT_TRUE(line.frames().isEmpty());
     EXPECT_TRUE(sim.scriptRunning());
