@@ -92,6 +92,7 @@ Anomalie::Anomalie(QWidget* parent) : TavoDialog(Name, parent)
         ElencoAnomalie->setItem(r, 0, fixedCell(QString()));
         ElencoAnomalie->setItem(r, 1, listCell());
     }
+    ElencoAnomalie->setCurrentCell(-1, -1);
 
     CreateStatusLabel();
     PlaceTw(Segnalazione, 120, 4560, 6015, 375);

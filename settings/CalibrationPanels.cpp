@@ -104,8 +104,9 @@ void BuildManualValueBox(QWidget* window, int left, int top, const QColor& back,
     p.setColor(QPalette::WindowText, kDarkBlue);
     out.BoxTa->setPalette(p);
 
-    // Caption place, and the value it stands over; captions are centred on
-    // their value.
+    // Caption place, and the value it stands over. The two captions side by
+    // side are centred on their values; the others run from their place to
+    // the frame's edge, so that the longest fits.
     struct Pair {
         int capLeft, capTop, valueLeft, valueTop;
     };
@@ -114,11 +115,14 @@ void BuildManualValueBox(QWidget* window, int left, int top, const QColor& back,
     constexpr int valueWidth = 1455, valueHeight = 405;
     for (int i = 0; i < 6; ++i) {
         const Pair& pr = pairs[i];
-        const int width = 2 * (pr.valueLeft + valueWidth / 2 - pr.capLeft);
+        const bool sideBySide = i < 2;
+        const int width = sideBySide ? 2 * (pr.valueLeft + valueWidth / 2 - pr.capLeft) : 4695 - 120 - pr.capLeft;
         QLabel* lab = MakeLabel(out.BoxTa, QStringLiteral("LabTarati(%1)").arg(i), pr.capLeft, pr.capTop, width,
                                 pr.valueTop - pr.capTop);
         lab->setText(Txt(288 + i));
-        StyleCaption(lab, true);
+        StyleCaption(lab, sideBySide);
+        if (!sideBySide)
+            lab->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
         out.LabTarati[i] = lab;
         out.DatiTar[i] = MakeLabel(out.BoxTa, QStringLiteral("DatiTar(%1)").arg(i), pr.valueLeft, pr.valueTop,
                                    valueWidth, valueHeight);
