@@ -15,6 +15,7 @@
 #include "live/Grafici.h"
 #include "live/Live.h"
 #include "live/Recording.h"
+#include "offline/MessaPOff.h"
 #include "platform/Resources.h"
 #include "platform/System.h"
 #include "settings/Anomalie.h"
@@ -168,6 +169,10 @@ void Tavo::buildMenus()
     connect(MenuPunto[11], &QAction::triggered, this, [this] { MenuPunto_Click(11); });
     connect(MenuOff[0], &QAction::triggered, this, [this] { MenuOff_Click(0); });
     connect(MenuOff[1], &QAction::triggered, this, [this] { MenuOff_Click(1); });
+    connect(MenuOff[3], &QAction::triggered, this, [this] {
+        if (!LightEcuRefused())
+            OpenOfflineEditor(StripAmpersand(MenuOff[3]->text()));
+    });
 
     // The archive maintenance items: delete, total backup and total restore.
     auto twoPart = [](QAction* title, QAction* item) {

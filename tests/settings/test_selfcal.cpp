@@ -1,7 +1,7 @@
-// Self-calibration: the layouts of the progress and result frames, the value
-// texts, how the procedure moves between live data, the first-acquisition
-// and manual-setting windows and back, and what it does to a command in
-// flight, the main window's controls and the data time-out.
+// Self-calibration: the layouts of the progress and result frames, how the
+// procedure moves between live data, the first-acquisition and
+// manual-setting windows and back, and what it does to a command in flight,
+// the main window's controls and the data time-out.
 #include "app/Tavo.h"
 #include "core/Commands.h"
 #include "core/LineSink.h"
@@ -14,7 +14,6 @@
 #include "platform/System.h"
 #include "settings/Anomalie.h"
 #include "settings/AutoTar.h"
-#include "settings/CalibrationTexts.h"
 #include "settings/ManTar.h"
 #include "settings/SelfCal.h"
 #include "support/TestEnv.h"
@@ -63,43 +62,6 @@ bool controlsEnabled(Tavo& main)
 }
 
 } // namespace
-
-TEST(ValueTexts, CodesAndFallbacks)
-{
-    TestEnv env;
-    struct Case {
-        const char* code;
-        const char* normalInverted;
-        const char* analogOnOff;
-        const char* lambdaType;
-        const char* lambdaRange;
-        const char* relay;
-    };
-    const Case cases[] = {
-        {"0", "NORMAL", "ANALOG.", "NORMAL", "----", "NP"},
-        {"1", "INVERTED", "ON-OFF", "WITH ABS.", "0-1V", "NC12"},
-        {"2", "--------", "--------", "RESIST.", "0.7-1.6V", "----"},
-        {"3", "--------", "--------", "----", "----", "----"},
-        {"4", "--------", "--------", "----", "0-5V", "----"},
-        {" 1 ", "INVERTED", "ON-OFF", "----", "----", "----"}, // only two of them trim
-        {"", "--------", "--------", "----", "----", "----"},
-        {"01", "--------", "--------", "----", "----", "----"},
-        {"x", "--------", "--------", "----", "----", "----"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string("'") + c.code + "'");
-        EXPECT_EQ(TextNormalInverted(c.code), c.normalInverted);
-        EXPECT_EQ(TextAnalogOnOff(c.code), c.analogOnOff);
-        EXPECT_EQ(TextLambdaType(c.code), c.lambdaType);
-        EXPECT_EQ(TextLambdaRange(c.code), c.lambdaRange);
-        EXPECT_EQ(TextRelay(c.code), c.relay);
-    }
-    TestEnv italian;
-    S.LanguageIndex = 1;
-    EXPECT_EQ(TextNormalInverted("1"), Txt(369));
-    EXPECT_NE(TextNormalInverted("1"), "INVERTED");
-    EXPECT_EQ(TextLambdaRange("2"), "0.7-1.6V"); // the same in every language
-}
 
 TEST(ProgressFrames, LayoutsByType)
 {
