@@ -20,6 +20,7 @@
 #include "platform/System.h"
 #include "settings/Anomalie.h"
 #include "settings/CalibrationReadouts.h"
+#include "settings/Imposta.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -169,6 +170,11 @@ void Tavo::buildMenus()
     connect(MenuPunto[11], &QAction::triggered, this, [this] { MenuPunto_Click(11); });
     connect(MenuOff[0], &QAction::triggered, this, [this] { MenuOff_Click(0); });
     connect(MenuOff[1], &QAction::triggered, this, [this] { MenuOff_Click(1); });
+    for (int i : {0, 1, 2, 3, 5, 6})
+        connect(MenuImp[i], &QAction::triggered, this, [this, i] {
+            if (!LightEcuRefused())
+                OpenSettingsWindow(i, MenuImp[i]->text());
+        });
     connect(MenuOff[3], &QAction::triggered, this, [this] {
         if (!LightEcuRefused())
             OpenOfflineEditor(StripAmpersand(MenuOff[3]->text()));

@@ -17,6 +17,9 @@ struct EcuGroup {
     int WorkingLeanRamAddr = 0, WorkingRichRamAddr = 0;
     int CutOffResetRamAddr = 0;
     int IdleStepLowRamAddr = 0, IdleStepHighRamAddr = 0;
+    // Engine revs above which the T.P.S. minimum is not taken (EEPROM 60-61,
+    // read by the T.P.S. settings page; kept until the page reads it again)
+    double IdleRevsLimit = 0;
 
     // ---- ECU memory: parameter records and images
     ParamSet EcuParams;               // the connected ECU (refilled after each readout)
