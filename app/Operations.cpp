@@ -4,6 +4,8 @@
 #include "core/Shared.h"
 #include "ecu/Ident.h"
 #include "ecu/LeggoIn.h"
+#include "settings/Anomalie.h"
+#include "settings/CalibrationReadouts.h"
 #include "settings/Imposta.h"
 #include "tuning/MessaP.h"
 
@@ -12,12 +14,9 @@ namespace {
 // operation (beep, data time-out); the window's own steps come with it.
 constexpr char kLeggoEEPROM[] = "LeggoEEPROM";
 constexpr char kLeggoRAM[] = "LeggoRAM";
-constexpr char kAnomalie[] = "Anomalie";
 constexpr char kInfile[] = "Infile";
 constexpr char kProgramma[] = "Programma";
 constexpr char kInEEPROM[] = "InEEPROM";
-constexpr char kAutoTarOff[] = "AutoTarOff";
-constexpr char kManTarOff[] = "ManTarOff";
 
 using DT = DataTimeoutAfter;
 
@@ -62,8 +61,8 @@ std::vector<Operation> ProgramOperations()
         row(PendTuneLoad, "PendTuneLoad", MessaP::Name, "lr", 231, DT::On),
         row(PendSetLoad, "PendSetLoad", Imposta::Name, "l", 231),
         row(PendTpsMin, "PendTpsMin", Imposta::Name, "i", 317),
-        row(PendFaultRead, "PendFaultRead", kAnomalie, "l", 231),
-        row(PendFaultClear, "PendFaultClear", kAnomalie, "i", 232),
+        row(PendFaultRead, "PendFaultRead", Anomalie::Name, "l", 231),
+        row(PendFaultClear, "PendFaultClear", Anomalie::Name, "i", 232),
         row(PendArchiveRead, "PendArchiveRead", kInfile, "lw", 233),
         row(PendProgram, "PendProgram", kProgramma, "i", 234),
         row(PendInitialise, "PendInitialise", kInEEPROM, "i", 235),
@@ -79,8 +78,8 @@ std::vector<Operation> ProgramOperations()
         row(PendTuneRefresh, "PendTuneRefresh", MessaP::Name, "lr", 231),
         row(PendIdentRead, "PendIdentRead", Ident::Name, "l", 231),
         row(PendIdentWrite, "PendIdentWrite", Ident::Name, "i", 0),
-        row(PendFirstAcqRead, "PendFirstAcqRead", kAutoTarOff, "l", 236),
-        row(PendManualRead, "PendManualRead", kManTarOff, "l", 237),
+        row(PendFirstAcqRead, "PendFirstAcqRead", AutoTarOff::Name, "l", 236),
+        row(PendManualRead, "PendManualRead", ManTarOff::Name, "l", 237),
     };
     for (Operation& op : rows) {
         if (op.code == PendInitialRead) {

@@ -18,6 +18,8 @@
 #include "offline/MessaPOff.h"
 #include "platform/Resources.h"
 #include "platform/System.h"
+#include "settings/Anomalie.h"
+#include "settings/CalibrationReadouts.h"
 #include "settings/Imposta.h"
 #include "tuning/MessaP.h"
 
@@ -168,6 +170,8 @@ void Tavo::buildMenus()
     connect(MenuConf[1], &QAction::triggered, this, [this] { MenuConf_Click(1); });
     for (int i : {0, 1, 2, 3, 4, 5, 7, 8, 9, 11})
         connect(MenuPunto[i], &QAction::triggered, this, [this, i] { MenuPunto_Click(i); });
+    connect(MenuOff[0], &QAction::triggered, this, [this] { MenuOff_Click(0); });
+    connect(MenuOff[1], &QAction::triggered, this, [this] { MenuOff_Click(1); });
     for (int i : {0, 1, 2, 3, 5, 6})
         connect(MenuImp[i], &QAction::triggered, this, [this, i] {
             if (!LightEcuRefused())
@@ -379,6 +383,8 @@ void Tavo::MenuPrincipale_ButtonClick(ToolbarButton& button)
     const QString key = button.Key.trimmed().toUpper();
     if (key == "ESCI")
         close();
+    else if (key == "ANOMALIE" && !LightEcuRefused())
+        OpenFaultList(StripAmpersand(button.Action->toolTip()));
 }
 
 void Tavo::MenuConf_Click(int index)
@@ -409,6 +415,15 @@ void Tavo::MenuPunto_Click(int index)
     if (LightEcuRefused())
         return;
     OpenModal(new Ident(), StripAmpersand(MenuPunto[index]->text()));
+}
+
+void Tavo::MenuOff_Click(int index)
+{
+    if (index != 0 && index != 1)
+        return;
+    if (LightEcuRefused())
+        return;
+    OpenCalibrationReadout(index);
 }
 
 void Tavo::closeEvent(QCloseEvent* event)

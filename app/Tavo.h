@@ -45,6 +45,9 @@ public:
     // window on their page; its last item opens the identification window.
     void MenuPunto_Click(int index);
 
+    // The Offline menu's items 0 and 1: the calibration read-outs.
+    void MenuOff_Click(int index);
+
     // Status panel "VisReg".
     void SetStatusPanel(const QString& text);
     QString StatusPanel() const;

@@ -35,6 +35,7 @@ void InstallProgram()
     RegisterIdentCases();
     RegisterSettingsCases();
     RegisterTuningCases();
+    RegisterSelfCalCases();       // fault list, calibration read-outs
 
     LiveServices().ResetGraphs = ResetGraphs;
     ResetServiceWindows();

@@ -11,9 +11,8 @@
 // ---- driven by the display refresh, for each sample shown
 void ShowLedBar();    // the LED bar from the sample's LED state
 void ShowFuelState(); // the switch picture and the fuel-state LED
-
-// Every LED of the replica white; the timers keep running. The
-// self-calibration windows call it when they open.
+// The LED replica (Led(0..3) and LedC) painted white, as while the ECU runs a
+// self-calibration procedure.
 void ClearLeds();
 
 // The timer handlers of Lampeggio (LED bar) and LampeggioC (fuel-state

@@ -305,7 +305,9 @@ void PlotBox::overlayLines(QImage& frame, const QPoint& origin) const
             if (l.Dotted && ((x + y) & 1))
                 return;
             QRgb& px = reinterpret_cast<QRgb*>(bits + (y - origin.y()) * bpl)[x - origin.x()];
-            px = l.Invert ? (px ^ 0x00ffffffu) : rgb;
+            // An inverting line combines its colour with the pixels beneath
+            // by exclusive or (white inverts them).
+            px = l.Invert ? (px ^ (rgb & 0x00ffffffu)) : rgb;
         });
     };
     for (const LineControl& l : VGrid)

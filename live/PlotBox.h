@@ -19,7 +19,7 @@ struct LineControl {
     QColor BorderColor = Qt::black;
     bool Visible = false;
     bool Dotted = false;
-    bool Invert = false; // drawn by inverting the pixels beneath
+    bool Invert = false; // drawn by exclusive or of its colour with the pixels beneath
 };
 
 // A region cut out of a picture (the blank plot kept to clear the panes, the
