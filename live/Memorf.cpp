@@ -317,16 +317,22 @@ bool Memorf::store()
     // The folders and the old recording first: the row is written only
     // once the recording can start, so that neither is left without the other.
     const QString folder = PathUnder(S.AppFolder, {"ARCHIVI", "DIR_DATI", make, model});
-    const QString path = RecordingFilePath(make, model, file);
-    if (folder.isEmpty() || path.isEmpty() || !QDir().mkpath(folder)) {
+    if (folder.isEmpty() || RecordingFilePath(make, model, file).isEmpty() || !QDir().mkpath(folder)) {
         tellPathFailure(folder.isEmpty() ? S.AppFolder : folder);
         return false;
     }
-    const QFileInfo old(path);
-    if (old.exists() && !(old.isFile() && QFile::remove(path))) {
-        tellPathFailure(path);
-        return false;
+    // The vehicle's older recording, in whatever letter case it was named.
+    const QString name = file + ".DAT";
+    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const QFileInfo& old : entries) {
+        if (old.fileName().compare(name, Qt::CaseInsensitive) != 0)
+            continue;
+        if (!(old.isFile() && QFile::remove(old.filePath()))) {
+            tellPathFailure(old.filePath());
+            return false;
+        }
     }
+    const QString path = folder + "/" + name;
 
     const int tipo = S.EcuFamily * 5 + S.EcuVariant;
     dao::Error e = exists ? rs.Edit() : rs.AddNew();

@@ -223,6 +223,7 @@ TEST_F(CardFixture, TheSameVehicleIsOverwrittenOnlyWhenConfirmed)
 {
     addRows({{"Fiat", "Punto", "AB12", "0"}});
     env.writeFile("ARCHIVI/DIR_DATI/Fiat/Punto/AB12.DAT", "old recording");
+    env.writeFile("ARCHIVI/DIR_DATI/Fiat/Punto/ab12.dat", "older recording");
 
     // The same numberplate, make and model in other letter cases.
     answer = AnswerNo;
@@ -239,6 +240,7 @@ TEST_F(CardFixture, TheSameVehicleIsOverwrittenOnlyWhenConfirmed)
     m->Memorizza_Click();
     EXPECT_EQ(rows(), QStringList{"FIAT|punto|AB12|0"}); // that row, overwritten
     EXPECT_FALSE(QFile::exists(env.path("ARCHIVI/DIR_DATI/Fiat/Punto/AB12.DAT")));
+    EXPECT_FALSE(QFile::exists(env.path("ARCHIVI/DIR_DATI/Fiat/Punto/ab12.dat")));
     // The folders found as they are, whatever case was typed.
     EXPECT_EQ(S.RecordingPath, env.path("ARCHIVI/DIR_DATI/Fiat/Punto/AB12.DAT"));
     EXPECT_EQ(started, 1);
@@ -328,4 +330,18 @@ TEST_F(CardFixture, KeysF1AndEscOnlyWithoutShiftCtrlOrAlt)
     QTest::keyClick(m->Inf_Scheda[1], Qt::Key_F1);
     EXPECT_FALSE(S.RecordingPath.isEmpty());
     EXPECT_TRUE(WaitFor([&m] { return m.isNull(); }, 2000));
+}
+
+TEST_F(CardFixture, AnOldRecordingThatCannotBeRemovedStoresNothing)
+{
+    QDir().mkpath(env.path("ARCHIVI/DIR_DATI/Fiat/Punto/AB12.DAT")); // a folder in its place
+    QPointer<Memorf> m = new Memorf();
+    type(*m, "Fiat", "Punto", "AB12");
+    m->Memorizza_Click();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].startsWith(Txt(485)));
+    EXPECT_TRUE(S.RecordingPath.isEmpty());
+    EXPECT_EQ(started, 0);
+    m->Esci_Click();
+    EXPECT_EQ(rows(), QStringList{});
 }
