@@ -1,5 +1,6 @@
 #include "app/Tavo.h"
 
+#include "archive/Openers.h"
 #include "core/Archives.h"
 #include "core/ConfSer.h"
 #include "core/Dialog.h"
@@ -490,8 +491,10 @@ void Tavo::OpenMenuWindow(MenuWindow window, const QString& caption)
     // maintenance and offline editor: each opener joins its case; until
     // then the command opens nothing.
     case MenuWindow::CancFileD:
+        OpenCancFileD(caption);
         break;
     case MenuWindow::CancFile:
+        OpenCancFile(caption);
         break;
     case MenuWindow::Programma:
         break;
@@ -512,10 +515,12 @@ void Tavo::OpenMenuWindow(MenuWindow window, const QString& caption)
     case MenuWindow::Anomalie:
         break;
     case MenuWindow::Salvat:
+        OpenSalvat(S.ArchiveKind, caption);
         break;
     case MenuWindow::SalvatP:
         break;
     case MenuWindow::Ripri:
+        OpenRipri(S.ArchiveKind, caption);
         break;
     case MenuWindow::RipriP:
         break;

@@ -3,6 +3,7 @@
 #include "app/Operations.h"
 #include "core/Archives.h"
 #include "core/Commands.h"
+#include "core/Serial.h"
 #include "core/FrameCutter.h"
 #include "core/LineSink.h"
 #include "core/Messaggio.h"
@@ -15,6 +16,7 @@
 #include "ecu/Ident.h"
 #include "live/Live.h"
 #include "live/ServiceKeys.h"
+#include "platform/Files.h"
 #include "platform/System.h"
 #include "settings/SelfCal.h"
 
@@ -39,13 +41,14 @@ void InstallProgram()
     });
     t.TimeOutComandi.setHandler(OnCommandTimeout);
     t.TimeOutDati.setHandler(OnLinkLost);
+    t.Riapertura.setHandler(OnReopenTick);
 }
 
 void ResetProgram()
 {
     ResetWindows();
     auto& t = Timers();
-    for (AppTimer* timer : {&t.Elaborazione, &t.TimeOutComandi, &t.TimeOutDati, &t.Lampeggio, &t.LampeggioC}) {
+    for (AppTimer* timer : {&t.Elaborazione, &t.TimeOutComandi, &t.TimeOutDati, &t.Lampeggio, &t.LampeggioC, &t.Riapertura}) {
         timer->setEnabled(false);
         timer->setHandler({});
     }
@@ -61,6 +64,7 @@ void ResetProgram()
     LiveServices() = {};
     ResetServiceWindows();
     ForgetReportedArchives();
+    files::SetFaultInjector({});
     SetBusyCursor(false);
     S = Shared{};
 }

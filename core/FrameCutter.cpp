@@ -69,6 +69,12 @@ void BoundRxBuffer()
         rx.truncate(tailStart);          // a run far longer than any frame
 }
 
+bool HasCompleteFrame(const QByteArray& rx)
+{
+    const qsizetype stx = rx.indexOf(kStx);
+    return stx >= 0 && rx.indexOf(kEtx, stx) > stx;
+}
+
 void CutFrames()
 {
     QByteArray& rx = S.RxBuffer;
@@ -96,8 +102,13 @@ void CutFrames()
         if (newest > 0)
             frame.remove(0, newest);
 
-        // On a slow computer stale live frames give way to a backlog.
-        if (frame.size() > 1 && frame[1] == 'D' && S.ComputerClass != 1 && rx.size() > 240)
+        const bool live = frame.size() > 1 && frame[1] == 'D';
+        // Stale live frames give way to a backlog: on a slow computer past
+        // 240 waiting characters, on any computer past about a second of
+        // frames. Replies and self-calibration frames are never dropped.
+        if (live && S.ComputerClass != 1 && rx.size() > 240)
+            continue;
+        if (live && rx.size() > kStaleLiveBacklog)
             continue;
 
         if (LightEcuLocked())
@@ -108,6 +119,12 @@ void CutFrames()
         switch (frame[1]) {
         case 'D':
             if (h.Live) h.Live(frame);
+            // While a command waits for its reply a live frame only proves
+            // that the link is alive: with newer frames already waiting, the
+            // next one is cut in the same tick, so that a reply never waits
+            // behind live frames.
+            if (S.PendingCommand != PendIdle && HasCompleteFrame(rx))
+                continue;
             break;
         case 'T':
             if (h.SelfConfig) h.SelfConfig(frame);

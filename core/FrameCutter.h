@@ -9,7 +9,15 @@
 // everything the control holds is appended to RxBuffer.
 void OnTelefonoComm(int event);
 
-void CutFrames();                  // one frame at most per tick
+// One frame a tick, but for live frames that only prove the link alive while a
+// command waits and newer frames wait behind them: those are passed over in
+// the same tick. Stale live frames are dropped past kStaleLiveBacklog waiting
+// characters (past 240 on a slow computer).
+void CutFrames();
+constexpr qsizetype kStaleLiveBacklog = 300; // about a second of live frames
+
+// True when `rx` holds a whole STX...ETX frame.
+bool HasCompleteFrame(const QByteArray& rx);
 void UpdateRxIndicator(int event); // 0 good live frame, 1 short live frame, 2 reset
 
 // RxBuffer grows only while frames wait. Once it passes this size, what can

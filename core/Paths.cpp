@@ -29,7 +29,8 @@ QString PathUnder(const QString& base, const QStringList& components)
     }
     const QString root = QDir::cleanPath(base);
     const QString clean = QDir::cleanPath(path);
-    if (!clean.startsWith(root + "/"))
+    // A root ("/") already ends with its separator.
+    if (!clean.startsWith(root.endsWith('/') ? root : root + "/"))
         return {};
     return clean;
 }

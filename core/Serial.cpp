@@ -2,8 +2,11 @@
 
 #include "core/Profile.h"
 
+#include "core/Commands.h"
 #include "core/FrameCutter.h"
 #include "core/Shared.h"
+#include "core/Timers.h"
+#include "core/Ui.h"
 #include "core/Vb.h"
 #include "platform/CommControl.h"
 #include "platform/System.h"
@@ -28,6 +31,7 @@ CommControl& Telefono()
     static CommControl* control = [] {
         auto* c = new CommControl();
         QObject::connect(c, &CommControl::OnComm, c, [](int event) { OnTelefonoComm(event); });
+        QObject::connect(c, &CommControl::DeviceLost, c, [] { OnPortLost(); });
         return c;
     }();
     return *control;
@@ -68,7 +72,7 @@ QString SerialSettingsText()
     return text;
 }
 
-int OpenSerialPort()
+bool TryOpenSerialPort()
 {
     CommControl& port = Telefono();
     port.setLinkFolder(S.AppFolder);
@@ -79,14 +83,45 @@ int OpenSerialPort()
     }
     ok = ok && port.setSettings(SerialSettingsText());
     ok = ok && port.setPortOpen(true);
-    if (ok)
-        return 0;
+    if (!ok && port.PortOpen())
+        port.setPortOpen(false);
+    return ok;
+}
 
+int OpenSerialPort()
+{
+    if (TryOpenSerialPort()) {
+        StopReopening();
+        return 0;
+    }
     Beep();
     S.MsgText = Txt(669);
     S.MsgTitle = Txt(171);
     PlatformMessage(S.MsgText, S.MsgTitle);
-    if (port.PortOpen())
-        port.setPortOpen(false);
     return -1;
+}
+
+void OnPortLost()
+{
+    // As after any silence of the ECU: windows closed, the ECU read again
+    // once it speaks; meanwhile the port is tried again every second.
+    OnLinkLost();
+    if (MainServices().Echo)
+        MainServices().Echo(Txt(750));
+    Timers().Riapertura.setEnabled(true);
+}
+
+void OnReopenTick()
+{
+    if (Telefono().PortOpen() || TryOpenSerialPort())
+        StopReopening();
+}
+
+void StopReopening()
+{
+    if (!Timers().Riapertura.enabled())
+        return;
+    Timers().Riapertura.setEnabled(false);
+    if (MainServices().Echo)
+        MainServices().Echo(QString());
 }

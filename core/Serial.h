@@ -21,6 +21,16 @@ void LoadSerialSettings();   // reads CONFIG.INI into the shared serial settings
 // error, which has been reported (the port is then closed).
 int OpenSerialPort();
 
+// The same without a word: true when the port is open.
+bool TryOpenSerialPort();
+
+// The device behind the open port went away (an adapter unplugged): the link
+// is reset, the status area says the port is closed, and the same port is
+// tried again about once a second (Riapertura) until it opens.
+void OnPortLost();
+void OnReopenTick();
+void StopReopening();
+
 // The settings text the port is opened with, built from the shared settings
 // ("baud,P,d,s"; no parity letter for a parity word that is none of the three).
 QString SerialSettingsText();

@@ -1,6 +1,7 @@
 // Shared state: the archive databases' handles.
 #pragma once
 #include "platform/Dao.h"
+#include <QString>
 
 struct ArchiveGroup {
     // ---- archive databases: the shared database and table handles. Each
@@ -14,4 +15,12 @@ struct ArchiveGroup {
     dao::Recordset DataRs;
     dao::Database SourceDb;
     dao::Recordset SourceRs;
+
+    // ---- the row a restore is writing, shared with its conflict dialog:
+    // the local folder of the row's file (no trailing separator), ".TVO" or
+    // ".DAT", and the FILE it is stored under (the dialog's new name after
+    // a rename). They keep the last row's values after a run.
+    QString RestoreFolder;
+    QString RestoreExtension;
+    QString RestoreFile;
 };

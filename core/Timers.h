@@ -33,5 +33,6 @@ struct CoreTimers {
     AppTimer TimeOutDati{4000};
     AppTimer Lampeggio{500};
     AppTimer LampeggioC{500};
+    AppTimer Riapertura{1000}; // reopening a port whose device went away
 };
 CoreTimers& Timers();

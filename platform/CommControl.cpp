@@ -13,12 +13,13 @@ CommControl::CommControl(QObject* parent) : QObject(parent)
     });
     // A device that goes away (adapter pulled, the other end of a terminal
     // closed) keeps reporting read errors; the port is closed rather than
-    // left spinning. The link then runs into its data time-out as with any
-    // silent line, and the settings dialog opens the port again.
+    // left spinning, and the loss is announced so that the link can be reset
+    // and the port opened again when the device comes back.
     connect(port_, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
         if ((e == QSerialPort::ResourceError || e == QSerialPort::ReadError) && port_->isOpen()) {
             error_ = port_->errorString();
             port_->close();
+            emit DeviceLost();
         }
     });
 }

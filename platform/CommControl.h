@@ -62,6 +62,8 @@ public:
 signals:
     // The receive event: raised with EventReceive whenever bytes arrive.
     void OnComm(int event);
+    // The device behind an open port went away; the port is closed now.
+    void DeviceLost();
 
 private:
     bool fail(const QString& reason);

@@ -146,13 +146,15 @@ TEST(RxBuffer, BoundKeepsEveryFrame)
     EXPECT_EQ(S.RxBuffer, "nn" + F("l01"));
 
     // A backlog of complete frames with noise and broken frames between them:
-    // every complete frame survives, in order.
+    // every complete frame survives, in order. (Replies: stale live frames
+    // are the cutter's to drop, not the bound's.)
     QByteArray in;
     QStringList expected;
     for (int i = 0; i < 300; ++i) {
-        in += "zz" + STX + "Dcut";          // a frame cut off by the next one
-        in += Live(i);
-        expected << Seen("live", Live(i));
+        in += "zz" + STX + "lcut";          // a frame cut off by the next one
+        const QByteArray reply = F("l" + QByteArray::number(100000 + i));
+        in += reply;
+        expected << Seen("eeprom", reply);
     }
     ASSERT_GT(in.size(), kRxBufferBound);
     S.RxBuffer = in;

@@ -26,3 +26,9 @@ TEST(Paths, PathUnderFindsExistingFoldersRegardlessOfCase)
     EXPECT_EQ(PathUnder(base, {"FIAT", "../../CONFIG.INI"}), "");
     EXPECT_EQ(PathUnder(base, {}), "");
 }
+
+TEST(Paths, PathUnderTheRoot)
+{
+    EXPECT_EQ(PathUnder("/", {"tmp"}), QDir(QDir::rootPath()).filePath("tmp"));
+    EXPECT_EQ(PathUnder("/", {".."}), "");
+}

@@ -1,0 +1,245 @@
+#include "archive/AltroF.h"
+
+#include "archive/ArchiveRows.h"
+#include "core/Paths.h"
+#include "core/Shared.h"
+#include "core/Vb.h"
+#include "core/Widgets.h"
+#include "core/Windows.h"
+#include "platform/System.h"
+
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace {
+
+// Box lengths of the card: make, model, year, engine, ECU type, reducer,
+// mixer, notes, FILE.
+constexpr int kBoxLength[9] = {50, 50, 4, 25, 50, 50, 50, 300, 10};
+constexpr int kLabelText[9] = {302, 303, 304, 305, 306, 307, 308, 309, 329};
+constexpr const char* kBoxField[9] = {"MARCA",      "MODELLO",     "ANNO", "SIGLA_MOTORE", "TIPO_CENTR",
+                                      "RIDUTTORE",  "MISCELATORE", "NOTE", "FILE"};
+
+} // namespace
+
+int AskConflict(int kind, ConflictCorrections* corrections)
+{
+    QPointer<AltroF> w = new AltroF(kind);
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        w->move(screen->availableGeometry().topLeft());
+    else
+        w->move(0, 0);
+    w->Say(kind == 2 ? 576 : 575);
+    w->exec();
+    int answer = kConflictSkip;
+    if (w) {
+        answer = w->Answer();
+        if (corrections && answer == kConflictRenamed)
+            *corrections = w->Corrections();
+        UnloadWindow(w);
+    }
+    S.DialogResult = answer;
+    return answer;
+}
+
+AltroF::AltroF(int kind, QWidget* parent) : TavoDialog(Name, parent), kind_(kind == 2 ? 2 : 1)
+{
+    setModal(true);
+    SetCloseBox(CloseBox::Never);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setWindowTitle(Txt(170));
+
+    Scheda = new QGroupBox(Txt(310), this);
+    Scheda->setObjectName("Scheda");
+    auto* card = new QGridLayout(Scheda);
+    dao::Recordset& rs = S.SourceRs;
+    for (int i = 0; i < 9; ++i) {
+        LabScheda[i] = new QLabel(Txt(kLabelText[i]), Scheda);
+        LabScheda[i]->setObjectName(QStringLiteral("LabScheda(%1)").arg(i));
+        auto* box = new QLineEdit(Scheda);
+        box->setObjectName(QStringLiteral("Inf_Scheda(%1)").arg(i));
+        const QString stored = rs.Text(kBoxField[i]);
+        sourceNull_[i] = !rs.Value(kBoxField[i]).isValid();
+        // A stored note longer than the box is kept whole, not cut.
+        box->setMaxLength(std::max(kBoxLength[i], static_cast<int>(stored.size())));
+        box->setText(stored);
+        box->setReadOnly(i < 2);
+        box->setContextMenuPolicy(Qt::NoContextMenu);
+        box->installEventFilter(this);
+        Inf_Scheda[i] = box;
+        card->addWidget(LabScheda[i], i, 0, Qt::AlignRight);
+        card->addWidget(box, i, 1);
+    }
+    sourceFile_ = rs.Text("FILE");
+    Scheda->setEnabled(false);
+
+    auto button = [this](const char* name, int face) {
+        auto* b = new QPushButton(this);
+        b->setObjectName(name);
+        SetButtonFaces(b, face, face + 1);
+        b->setAutoDefault(false);
+        b->setDefault(false);
+        return b;
+    };
+    TastoYes = button("TastoYes", 119);
+    TastoNo = button("TastoNo", 131);
+    TastoRinomina = button("TastoRinomina", 151);
+    TastoConferma = button("TastoConferma", 151);
+    TastoCancel = button("TastoCancel", 121);
+    TastoConferma->hide();
+    TastoCancel->hide();
+    connect(TastoYes, &QPushButton::clicked, this, [this] { TastoYes_Click(); });
+    connect(TastoNo, &QPushButton::clicked, this, [this] { TastoNo_Click(); });
+    connect(TastoRinomina, &QPushButton::clicked, this, [this] { TastoRinomina_Click(); });
+    connect(TastoConferma, &QPushButton::clicked, this, [this] { TastoConferma_Click(); });
+    connect(TastoCancel, &QPushButton::clicked, this, [this] { TastoCancel_Click(); });
+
+    CreateStatusLabel();
+    Segnalazione->setWordWrap(true);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    for (QPushButton* b : {TastoYes, TastoNo, TastoRinomina, TastoConferma, TastoCancel})
+        buttons->addWidget(b);
+    buttons->addStretch();
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(Scheda);
+    layout->addWidget(Segnalazione);
+    layout->addLayout(buttons);
+}
+
+void AltroF::close(int answer)
+{
+    answer_ = answer;
+    done(QDialog::Accepted);
+}
+
+void AltroF::TastoYes_Click()
+{
+    close(kConflictOverwrite);
+}
+
+void AltroF::TastoNo_Click()
+{
+    close(kConflictSkip);
+}
+
+void AltroF::TastoRinomina_Click()
+{
+    Scheda->setEnabled(true);
+    TastoConferma->show();
+    TastoCancel->show();
+    Segnalazione->hide();
+    TastoYes->hide();
+    TastoNo->hide();
+    TastoRinomina->hide();
+    Inf_Scheda[8]->setFocus();
+}
+
+void AltroF::TastoCancel_Click()
+{
+    // The corrections of boxes 2 to 7 stay, for a rename confirmed later.
+    Scheda->setEnabled(false);
+    Inf_Scheda[8]->setText(sourceFile_);
+    TastoConferma->hide();
+    TastoCancel->hide();
+    Segnalazione->show();
+    TastoYes->show();
+    TastoNo->show();
+    TastoRinomina->show();
+}
+
+void AltroF::TastoConferma_Click()
+{
+    if (!NameAccepted(Inf_Scheda[8]->text())) {
+        Beep();
+        Inf_Scheda[8]->setFocus();
+        return;
+    }
+    S.RestoreFile = Inf_Scheda[8]->text();
+    close(kConflictRenamed);
+}
+
+ConflictCorrections AltroF::Corrections() const
+{
+    ConflictCorrections c;
+    for (int i = 0; i < 6; ++i) {
+        const QString text = Inf_Scheda[2 + i]->text();
+        c.values[i] = text.isEmpty() && sourceNull_[2 + i] ? QVariant() : QVariant(text);
+    }
+    return c;
+}
+
+bool AltroF::NameAccepted(const QString& text) const
+{
+    const QString name = vb::Trim(text);
+    if (name.isEmpty() || name.size() > kBoxLength[8] || !IsSafePathComponent(name))
+        return false;
+    if (!S.RestoreFolder.isEmpty()
+        && PathExists(ResolveCaseInsensitive(S.RestoreFolder, name + S.RestoreExtension), 0))
+        return false;
+
+    // Looked up with a recordset of its own, so that ArchiveRs stays on the
+    // row in conflict for a Yes given after a refused name.
+    dao::Recordset probe;
+    if (probe.Open(S.ArchiveDb, KindNames(kind_).table) != dao::Error::None
+        || probe.SetIndex("PER_FILE") != dao::Error::None)
+        return false;
+    const QString make = S.SourceRs.Text("MARCA");
+    const QString model = S.SourceRs.Text("MODELLO");
+    if (!SeekFile(probe, name))
+        return true;
+    while (!probe.Eof() && RowHasFile(probe, name)) {
+        if (RowIsVehicle(probe, make, model))
+            return false;
+        if (probe.MoveNext() != dao::Error::None)
+            return false;
+    }
+    return true;
+}
+
+bool AltroF::eventFilter(QObject* watched, QEvent* event)
+{
+    int index = -1;
+    for (int i = 0; i < 9; ++i)
+        if (watched == Inf_Scheda[i])
+            index = i;
+    if (index < 0)
+        return TavoDialog::eventFilter(watched, event);
+    QLineEdit* box = Inf_Scheda[index];
+    switch (event->type()) {
+    case QEvent::FocusIn:
+        box->setText(vb::Trim(box->text()));
+        break;
+    case QEvent::FocusOut: {
+        // Padded to the box's length; a longer stored text is never cut.
+        const QString t = vb::Trim(box->text());
+        box->setText(t.size() < kBoxLength[index] ? t.leftJustified(kBoxLength[index], u' ') : t);
+        break;
+    }
+    case QEvent::KeyPress: {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            if (index < 8)
+                Inf_Scheda[index + 1]->setFocus();
+            else
+                TastoConferma->setFocus();
+            return true;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return TavoDialog::eventFilter(watched, event);
+}

@@ -1,0 +1,50 @@
+// What the archive maintenance windows share about the two archives and
+// their rows: the names of each kind, the card's fields, finding a row by
+// its FILE, and the folders and files a row stands for.
+#pragma once
+#include "platform/Dao.h"
+
+#include <QString>
+#include <QStringList>
+#include <array>
+
+// The names of one archive kind: 1 the EEPROM archive, 2 the data archive.
+struct ArchiveKindNames {
+    int kind;
+    const char* archive;   // local database under ARCHIVI: ARCHIVIO.MDB, ARCHDATI.MDB
+    const char* table;     // EEPROM, DATI
+    const char* backupDb;  // backup database: DBEEPROM.MDB, DBDATI.MDB
+    const char* folder;    // file folder under ARCHIVI: EEPROM, DIR_DATI
+    const char* extension; // .TVO, .DAT
+};
+// Kind 1 or 2 (any other value gives kind 1's names).
+const ArchiveKindNames& KindNames(int kind);
+
+// The ten fields of a vehicle card in the order a copy writes them.
+extern const std::array<const char*, 10> kCardFields;
+// The six fields the conflict dialog lets the technician correct (ANNO ..
+// NOTE), in the order of its boxes 2 to 7.
+extern const std::array<const char*, 6> kCorrectableFields;
+
+// Trimmed (blanks only), as the archive compares makes, models and FILEs.
+QString TrimmedField(dao::Recordset& rs, const char* field);
+
+// Put `rs` (index PER_FILE) on the first row whose FILE, trimmed, equals
+// `name` (trimmed) regardless of letter case; false when there is none (no
+// current row then). A FILE stored padded with blanks is found too.
+bool SeekFile(dao::Recordset& rs, const QString& name);
+// True when the current row's FILE, trimmed, equals `name` regardless of case.
+bool RowHasFile(dao::Recordset& rs, const QString& name);
+// True when the current row's make and model, trimmed, equal `make` and
+// `model` (trimmed) regardless of case.
+bool RowIsVehicle(dao::Recordset& rs, const QString& make, const QString& model);
+
+// The folder of a row's files under `base` (the program folder or a backup
+// set's folder): base/ARCHIVI/<file folder>/<make>/<model>, make and model
+// trimmed, existing folders found regardless of letter case. Empty when the
+// make or the model cannot stand as a folder name (core/Paths.h), so that
+// such a row never has a file touched.
+QString RowFolder(const QString& base, int kind, const QString& make, const QString& model);
+// The file of a row in `folder` (as RowFolder gives it): <FILE><extension>,
+// FILE trimmed; empty when FILE cannot stand as a file name.
+QString RowFile(const QString& folder, int kind, const QString& file);

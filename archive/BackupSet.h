@@ -1,0 +1,115 @@
+// The backup set and the two directions it is used in.
+//
+// A backup set under a folder D: D/ARCHIVI/DBEEPROM.MDB (table EEPROM) with
+// the images under D/ARCHIVI/EEPROM/<make>/<model>/<FILE>.TVO, and
+// D/ARCHIVI/DBDATI.MDB (table DATI) with the recordings under
+// D/ARCHIVI/DIR_DATI/<make>/<model>/<FILE>.DAT; make, model and FILE
+// trimmed. A row may stand without its file.
+//
+// BackupPass writes one kind of it, a row at a time; RestorePass merges one
+// kind back into the local archive, a row at a time, asking through the
+// conflict dialog when the local archive holds the row's FILE under the same
+// make and model. Both work on the shared handles: a backup holds the new
+// backup database in ArchiveDb/ArchiveRs and the local archive in
+// SourceDb/SourceRs; a restore holds the local archive in ArchiveDb/ArchiveRs
+// and a working copy of the backup database in SourceDb/SourceRs. Each walk
+// is in PER_FILE order; the caller moves SourceRs and picks the rows.
+#pragma once
+#include <QString>
+
+// How a step of a backup or restore ended.
+struct StepResult {
+    enum Kind {
+        Done,          // as the row asked (also: passed over, skipped)
+        FolderNotMade, // a folder for the row's file could not be made
+        Failed,        // a run-time error: `error` holds its file error number
+    } kind = Done;
+    int error = 0; // Failed: platform/Files.h number (kFileErrorOther for a database failure)
+
+    static StepResult Fail(int number) { return {Failed, number}; }
+    bool ok() const { return kind == Done; }
+};
+
+class BackupPass {
+public:
+    // A pass of `kind` (1 or 2) into the backup set under `destination`.
+    BackupPass(int kind, const QString& destination);
+    ~BackupPass(); // an unfinished pass is ended as failed
+
+    // Make the new backup database (under a temporary name beside the old
+    // one, which stays until Finish) and open it and the local archive.
+    StepResult Open();
+
+    // Copy the current row of SourceRs into the backup database as stored
+    // (ten fields, Null kept), make the row's make and model folders at the
+    // destination and copy the row's local file there when it exists
+    // (replacing a file of that name). A row whose make, model or FILE cannot
+    // stand as a path name is copied without folders and file; a row without
+    // FILE is copied with its folders and without a file. The caller passes
+    // over rows whose make or model is Null.
+    StepResult CopyCurrentRow();
+
+    // Close the four handles. With `keep` the new backup database replaces
+    // the old one (with its journal); otherwise it is removed and the old one
+    // stays as it was.
+    StepResult Finish(bool keep);
+
+private:
+    int kind_;
+    QString destination_;
+    QString temp_, final_;
+    bool open_ = false;
+};
+
+class RestorePass {
+public:
+    // A pass of `kind` (1 or 2) from the backup set under `source`.
+    RestorePass(int kind, const QString& source);
+    ~RestorePass();
+
+    // The backup set holds this kind's database (as a plain file).
+    bool HasBackup() const;
+
+    // Sets RestoreExtension; copies the backup database to the working copy
+    // in the program folder, makes sure the local archive exists and opens
+    // both.
+    StepResult Open();
+
+    // The current row of SourceRs can be restored at all (make, model and
+    // FILE not Null); a row that cannot is passed over without being shown.
+    bool CurrentRowRestorable();
+
+    // Restore the current row of SourceRs: RestoreFolder and RestoreFile are
+    // set; a row whose make, model or FILE cannot stand as a path name is
+    // passed over (`unsafe` set, nothing written). Otherwise a new local row
+    // is added, or, when the local archive holds the FILE under the same make
+    // and model, AskConflict decides: 6 overwrites that row, 7 skips, 1 adds
+    // the row under the new name with the dialog's corrections. For 6 and 1
+    // the backup file, when there is one, replaces the local file (made in
+    // RestoreFolder, its folders made first).
+    StepResult RestoreCurrentRow(bool* unsafe = nullptr);
+
+    // Close the four handles (working copy, then local archive).
+    void Close();
+
+private:
+    int kind_;
+    QString source_;
+};
+
+// Remove the working copies of a restore from the program folder
+// (DBEEPROM.MDB, DBDATI.MDB and their journals).
+void RemoveWorkingCopies();
+
+// The state of the data time-out saved at the start of a backup or restore
+// run and put back when this goes, whatever way the run ends.
+class DataTimeoutPause {
+public:
+    DataTimeoutPause();
+    ~DataTimeoutPause();
+    DataTimeoutPause(const DataTimeoutPause&) = delete;
+    DataTimeoutPause& operator=(const DataTimeoutPause&) = delete;
+
+private:
+    bool wasOn_;
+};

@@ -1,0 +1,370 @@
+#include "archive/CancFile.h"
+
+#include "archive/ArchiveRows.h"
+#include "archive/FileTools.h"
+#include "core/ArchiveLists.h"
+#include "core/Messaggio.h"
+#include "core/Paths.h"
+#include "core/Shared.h"
+#include "core/Vb.h"
+#include "core/Widgets.h"
+#include "core/Windows.h"
+#include "platform/Files.h"
+
+#include <QEvent>
+#include <QFont>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <optional>
+
+using dao::Error;
+
+namespace {
+
+constexpr int kBoxLength = 50;
+constexpr int kLabelText[9] = {302, 303, 304, 305, 306, 307, 308, 309, 329};
+constexpr const char* kCardLabels[7] = {"ANNO", "SIGLA_MOTORE", "TIPO_CENTR", "RIDUTTORE",
+                                        "MISCELATORE", "NOTE", "FILE"};
+
+// The texts of each window: frame, empty list, nothing selected, question,
+// done.
+struct WindowTexts {
+    int frame, empty, notSelected, question, cleared;
+};
+constexpr WindowTexts kTexts[2] = {{301, 330, 331, 332, 333}, {310, 605, 606, 607, 608}};
+
+// TIPOEE as a number; nullopt for Null.
+std::optional<double> typeCode(const QVariant& tipoee)
+{
+    if (!tipoee.isValid())
+        return std::nullopt;
+    return vb::Val(tipoee.toString());
+}
+
+} // namespace
+
+bool EepromRowListed(const QVariant& tipoee, int variant, int family)
+{
+    const auto code = typeCode(tipoee);
+    const double f5 = 5.0 * family;
+    switch (variant) {
+    case 0:
+        return code ? *code == f5 : family == 0;
+    case 1:
+        return code ? (*code == f5 + 1 || *code == f5) : family == 0;
+    case 2:
+        return code && *code == f5 + 2;
+    default:
+        return family == 0;
+    }
+}
+
+bool DataRowListed(const QVariant& tipoee, int variant, int family)
+{
+    const auto code = typeCode(tipoee);
+    const double f5 = 5.0 * family;
+    switch (variant) {
+    case 0:
+    case 1:
+        return (!code && family == 0) || (code && (*code == f5 || *code == f5 + 1));
+    case 2:
+        return code && *code == f5 + 2;
+    default:
+        return family == 0;
+    }
+}
+
+bool BeginsWithTyped(const QString& value, const QString& prefix)
+{
+    return vb::Trim(value).toUpper().startsWith(vb::Trim(prefix).toUpper());
+}
+
+// ---------------------------------------------------------------- window
+
+VehicleDeleteWindow::VehicleDeleteWindow(const char* name, int kind, RowFilter listed, QWidget* parent)
+    : TavoDialog(name, parent), kind_(kind == 2 ? 2 : 1), listed_(listed)
+{
+    setModal(true);
+    SetCloseBox(CloseBox::Never);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    const WindowTexts& texts = kTexts[kind_ - 1];
+
+    auto label = [this](const QString& objectName, QWidget* parent) {
+        auto* l = new QLabel(parent);
+        l->setObjectName(objectName);
+        l->setTextFormat(Qt::PlainText);
+        return l;
+    };
+
+    ElencoEsi = new QListWidget(this);
+    ElencoEsi->setObjectName("ElencoEsi");
+    QFont bold = ElencoEsi->font();
+    bold.setBold(true);
+    ElencoEsi->setFont(bold);
+    ElencoEsi->setMinimumWidth(Tw(4200));
+    NomeEsi = new QListWidget(this);
+    NomeEsi->setObjectName("NomeEsi");
+    NomeEsi->hide();
+    NomeEsi->setEnabled(false);
+
+    Scheda = new QGroupBox(Txt(texts.frame), this);
+    Scheda->setObjectName("Scheda");
+    auto* card = new QGridLayout(Scheda);
+    for (int i = 0; i < 9; ++i) {
+        LabScheda[i] = label(QStringLiteral("LabScheda(%1)").arg(i), Scheda);
+        LabScheda[i]->setText(Txt(kLabelText[i]));
+        card->addWidget(LabScheda[i], i, 0, Qt::AlignRight);
+    }
+    for (int i = 0; i < 2; ++i) {
+        auto* box = new QLineEdit(Scheda);
+        box->setObjectName(QStringLiteral("Inf_Scheda(%1)").arg(i));
+        box->setMaxLength(kBoxLength);
+        box->setContextMenuPolicy(Qt::NoContextMenu);
+        box->installEventFilter(this);
+        connect(box, &QLineEdit::textChanged, this, [this] {
+            if (listReady_)
+                BuildList();
+        });
+        Inf_Scheda[i] = box;
+        card->addWidget(box, i, 1, 1, 2);
+    }
+    for (int i = 0; i < 7; ++i) {
+        InfSc[i] = label(QStringLiteral("InfSc(%1)").arg(i), Scheda);
+        InfSc[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        InfSc[i]->setMinimumWidth(Tw(3000));
+        card->addWidget(InfSc[i], 2 + i, 1, 1, i == 6 ? 1 : 2);
+    }
+    T_E = label("T_E", Scheda);
+    T_E->setAlignment(Qt::AlignCenter);
+    card->addWidget(T_E, 8, 2);
+
+    Cancella = new QPushButton(this);
+    Cancella->setObjectName("Cancella");
+    Cancella->setToolTip("F2");
+    SetButtonFaces(Cancella, 105, 106);
+    Esci = new QPushButton(this);
+    Esci->setObjectName("Esci");
+    Esci->setToolTip("ESC");
+    SetButtonFaces(Esci, 103, 104);
+    for (QPushButton* b : {Cancella, Esci})
+        b->setAutoDefault(false); // Enter belongs to the boxes
+    MapKey(Qt::Key_F2, Cancella);
+    MapKey(Qt::Key_Escape, Esci);
+    connect(Cancella, &QPushButton::clicked, this, [this] { Cancella_Click(); });
+    connect(Esci, &QPushButton::clicked, this, [this] { Esci_Click(); });
+    connect(ElencoEsi, &QListWidget::itemSelectionChanged, this, [this] { ElencoEsi_Click(); });
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(Cancella);
+    buttons->addWidget(Esci);
+    auto* body = new QHBoxLayout;
+    body->addWidget(ElencoEsi);
+    body->addWidget(Scheda, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(body);
+    layout->addLayout(buttons);
+
+    // The archive stays open for this window alone until it is unloaded.
+    const ArchiveKindNames& k = KindNames(kind_);
+    open_ = S.ArchiveDb.OpenDatabase(AppPath(QString("ARCHIVI/") + k.archive)) == Error::None
+         && rs().Open(S.ArchiveDb, k.table) == Error::None;
+    if (!open_) {
+        closeArchive();
+        Tell(362, Icon::Exclamation);
+        return;
+    }
+    listReady_ = true;
+    BuildList();
+}
+
+VehicleDeleteWindow::~VehicleDeleteWindow()
+{
+    closeArchive();
+}
+
+dao::Recordset& VehicleDeleteWindow::rs() const
+{
+    return kind_ == 2 ? S.DataRs : S.ArchiveRs;
+}
+
+void VehicleDeleteWindow::closeArchive()
+{
+    if (!open_)
+        return;
+    open_ = false;
+    rs().Close();
+    S.ArchiveDb.Close();
+}
+
+void VehicleDeleteWindow::done(int result)
+{
+    closeArchive();
+    TavoDialog::done(result);
+}
+
+void VehicleDeleteWindow::BuildList()
+{
+    if (!open_)
+        return;
+    dao::Recordset& r = rs();
+    ElencoEsi->clear();
+    NomeEsi->clear();
+    const QString make = vb::Trim(Inf_Scheda[0]->text());
+    const QString model = vb::Trim(Inf_Scheda[1]->text());
+    if (r.SetIndex("PER_MARCAMOD") != Error::None)
+        return;
+    if (r.Seek(dao::SeekOp::GreaterOrEqual, {make, model}) != Error::None || r.NoMatch())
+        return;
+    const bool typed = r.HasField("TIPOEE");
+    // The walk ends at the first row outside either typed beginning; rows
+    // further on in index order are not looked at.
+    while (!r.Eof()) {
+        const QVariant rowMake = r.Value("MARCA");
+        const QVariant rowModel = r.Value("MODELLO");
+        if (rowMake.isValid() && rowModel.isValid()) {
+            if (!BeginsWithTyped(rowMake.toString(), make) || !BeginsWithTyped(rowModel.toString(), model))
+                break;
+            if (listed_(typed ? r.Value("TIPOEE") : QVariant(), S.EcuVariant, S.EcuFamily)) {
+                ElencoEsi->addItem(vb::Trim(rowMake.toString()).toUpper() + " " + vb::Trim(rowModel.toString()));
+                NomeEsi->addItem(TrimmedField(r, "FILE"));
+            }
+        }
+        if (r.MoveNext() != Error::None)
+            break;
+    }
+}
+
+void VehicleDeleteWindow::ElencoEsi_Click()
+{
+    const QList<QListWidgetItem*> chosen = ElencoEsi->selectedItems();
+    if (chosen.isEmpty() || !open_)
+        return;
+    const int row = ElencoEsi->row(chosen.first());
+    const QString entry = chosen.first()->text().toUpper();
+    dao::Recordset& r = rs();
+    listReady_ = false;
+    if (r.SetIndex("PER_FILE") != Error::None || !SeekFile(r, NomeEsi->item(row)->text())) {
+        listReady_ = true;
+        return;
+    }
+    while ((TrimmedField(r, "MARCA") + " " + TrimmedField(r, "MODELLO")).toUpper() != entry) {
+        if (r.MoveNext() != Error::None || r.Eof()) {
+            listReady_ = true;
+            return;
+        }
+    }
+    Inf_Scheda[0]->setText(r.Text("MARCA"));
+    Inf_Scheda[1]->setText(r.Text("MODELLO"));
+    for (int i = 0; i < 7; ++i)
+        InfSc[i]->setText(r.Text(kCardLabels[i]));
+    T_E->setText(EcuTypeName(r.HasField("TIPOEE") ? r.Value("TIPOEE") : QVariant()));
+    Scheda->setTitle(Txt(kTexts[kind_ - 1].frame) + " - " + TrimmedField(r, "MARCA") + " "
+                     + TrimmedField(r, "MODELLO") + " ");
+    listReady_ = true;
+}
+
+void VehicleDeleteWindow::Cancella_Click()
+{
+    const WindowTexts& texts = kTexts[kind_ - 1];
+    if (ElencoEsi->count() == 0) {
+        Tell(texts.empty, Icon::Exclamation);
+        return;
+    }
+    if (ElencoEsi->selectedItems().isEmpty()) {
+        Tell(texts.notSelected, Icon::Exclamation);
+        return;
+    }
+    if (Ask(texts.question, Buttons::YesNo, Icon::Question) != AnswerYes || !open_)
+        return;
+
+    dao::Recordset& r = rs();
+    const QString file = vb::Trim(InfSc[6]->text());
+    const QString make = vb::Trim(Inf_Scheda[0]->text());
+    const QString model = vb::Trim(Inf_Scheda[1]->text());
+    if (r.SetIndex("PER_FILE") != Error::None || !SeekFile(r, file))
+        return;
+    while (!RowIsVehicle(r, make, model)) {
+        if (r.MoveNext() != Error::None || r.Eof() || !RowHasFile(r, file))
+            return;
+    }
+
+    // The row first, then its file, then the folders left empty.
+    if (r.Delete() != Error::None) {
+        Tell(362, Icon::Exclamation);
+        return;
+    }
+    int fileError = 0;
+    const QString modelFolder = RowFolder(S.AppFolder, kind_, make, model);
+    const QString path = RowFile(modelFolder, kind_, file);
+    // A make, model or FILE that cannot stand in a path never reaches a file:
+    // the row alone goes.
+    if (!path.isEmpty()) {
+        if (PathExists(path, 0)) {
+            fileError = files::RemoveFile(path);
+            if (fileError == files::kNotFound)
+                fileError = 0;
+        }
+        RemoveEmptyFolder(modelFolder);
+        RemoveEmptyFolder(PathUnder(S.AppFolder, {"ARCHIVI", KindNames(kind_).folder, make}));
+    }
+    if (fileError)
+        Tell(FileErrorMessage(fileError), Icon::Stop);
+    else
+        Tell(texts.cleared, Icon::Exclamation);
+    for (QLabel* l : InfSc)
+        l->clear();
+    Inf_Scheda[0]->clear();
+    Inf_Scheda[1]->clear();
+}
+
+void VehicleDeleteWindow::Esci_Click()
+{
+    UnloadWindow(this);
+}
+
+bool VehicleDeleteWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    const int index = watched == Inf_Scheda[0] ? 0 : watched == Inf_Scheda[1] ? 1 : -1;
+    if (index < 0)
+        return TavoDialog::eventFilter(watched, event);
+    QLineEdit* box = Inf_Scheda[index];
+    switch (event->type()) {
+    case QEvent::FocusIn:
+        box->setText(vb::Trim(box->text()));
+        break;
+    case QEvent::FocusOut:
+        listReady_ = false;
+        box->setText(vb::FixedLength(vb::Trim(box->text()), kBoxLength));
+        listReady_ = true;
+        break;
+    case QEvent::KeyPress: {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (index == 0)
+                Inf_Scheda[1]->setFocus();
+            else
+                Cancella->setFocus();
+            return true;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return TavoDialog::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------- the two windows
+
+CancFile::CancFile(QWidget* parent) : VehicleDeleteWindow(Name, 1, EepromRowListed, parent) {}
+
+CancFileD::CancFileD(QWidget* parent) : VehicleDeleteWindow(Name, 2, DataRowListed, parent) {}

@@ -1,0 +1,173 @@
+#include "archive/FileTools.h"
+
+#include "core/Messaggio.h"
+#include "core/Shared.h"
+#include "core/Vb.h"
+#include "platform/Files.h"
+#include "platform/System.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+bool isRoot(const QString& path)
+{
+    return !path.isEmpty() && QDir(path).isRoot();
+}
+
+// One failure of CopyWithFolders put to the technician: true for Retry.
+bool askRetry(const QString& text)
+{
+    Beep();
+    SetBusyCursor(false);
+    const int answer = Ask(text, Buttons::RetryCancel, Icon::Stop);
+    SetBusyCursor(true);
+    return answer != AnswerCancel;
+}
+
+// Write `lines` as a list file in the program folder; no file when there is
+// nothing to write (or it cannot be written).
+void writeList(const QString& name, const QStringList& lines)
+{
+    const QString path = AppPath(name);
+    QFile f(path);
+    if (lines.isEmpty() || !f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        QFile::remove(path);
+        return;
+    }
+    qint64 written = 0;
+    for (const QString& line : lines) {
+        const QByteArray bytes = vb::ToCp1252(line) + "\r\n";
+        if (f.write(bytes) != bytes.size())
+            break; // a failure ends the listing: the lines so far stay
+        written += bytes.size();
+    }
+    f.close();
+    if (written == 0)
+        QFile::remove(path);
+}
+
+} // namespace
+
+bool MakePath(const QString& path, int* error)
+{
+    if (error)
+        *error = 0;
+    const QString t = vb::Trim(path);
+    if (t.isEmpty() || isRoot(t) || PathExists(t.chopped(1), 16))
+        return true;
+    for (int i = t.indexOf('/', 1); i >= 0; i = t.indexOf('/', i + 1)) {
+        const QString level = t.left(i);
+        if (level.endsWith('/') || PathExists(level, 16))
+            continue;
+        if (const int e = files::MakeFolder(level)) {
+            if (error)
+                *error = e;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CopyWithFolders(const QString& source, const QString& target)
+{
+    // The source is opened first: an unreadable source or an unavailable
+    // device shows here. A source that is simply not there is no error.
+    for (;;) {
+        const int e = files::CheckReadable(source);
+        if (e == 0 || e == files::kNotFound)
+            break;
+        if (!askRetry(FileErrorMessage(e)))
+            return false;
+    }
+    if (!PathExists(source, 0))
+        return true;
+    while (!MakePath(target)) {
+        if (!askRetry(Txt(479)))
+            return false;
+    }
+    for (;;) {
+        const int e = files::CopyFile(source, target);
+        if (e == 0 || e == files::kNotFound)
+            return true;
+        if (!askRetry(FileErrorMessage(e)))
+            return false;
+    }
+}
+
+void RemoveEmptyFolder(const QString& path)
+{
+    // Only an empty folder can be removed; anything else fails silently.
+    files::RemoveFolder(path);
+}
+
+void ListFolders(const QString& root)
+{
+    QStringList lines;
+    for (const QString& name : files::ListSubfolders(root))
+        lines << root + "/" + name;
+    writeList("ELENCO.TXT", lines);
+}
+
+void ListFiles(const QString& folder, const QString& extension)
+{
+    QStringList lines;
+    const QString suffix = "." + extension;
+    for (const QString& name : files::ListPlainFiles(folder))
+        if (name.endsWith(suffix, Qt::CaseInsensitive))
+            lines << folder + "/" + name;
+    writeList("ELENCO1.TXT", lines);
+}
+
+int FileErrorText(int number)
+{
+    switch (number) {
+    case files::kDiskFull: return 480;
+    case files::kTooManyFiles: return 481;
+    case files::kDeviceUnavailable: return 482;
+    case files::kPermissionDenied: return 483;
+    case files::kDiskNotReady: return 484;
+    case files::kPathAccess: return 485;
+    case files::kPathNotFound: return 486;
+    default: return 489;
+    }
+}
+
+int FileErrorHint(int number)
+{
+    return number == files::kDiskFull || number == files::kTooManyFiles ? 490 : 491;
+}
+
+QString FileErrorMessage(int number)
+{
+    return Txt(FileErrorText(number)) + " : " + Txt(FileErrorHint(number));
+}
+
+int RunErrorText(int number, int otherText)
+{
+    switch (number) {
+    case files::kDiskFull:
+    case files::kTooManyFiles:
+    case files::kDeviceUnavailable:
+    case files::kPermissionDenied:
+    case files::kDiskNotReady:
+    case files::kPathAccess:
+        return FileErrorText(number);
+    default:
+        return otherText;
+    }
+}
+
+bool SameFolder(const QString& path, const QString& folder)
+{
+    return files::ResolvedPath(path) == files::ResolvedPath(folder);
+}
+
+bool FolderWithin(const QString& path, const QString& folder)
+{
+    const QString p = files::ResolvedPath(path);
+    const QString f = files::ResolvedPath(folder);
+    return p == f || p.startsWith(f.endsWith('/') ? f : f + "/");
+}

@@ -1,0 +1,54 @@
+#include "archive/Openers.h"
+
+#include "archive/CancFile.h"
+#include "archive/Ripri.h"
+#include "archive/Salvat.h"
+#include "core/Shared.h"
+#include "core/Ui.h"
+#include "core/Windows.h"
+
+namespace {
+
+// A delete window whose archive could not be opened has told the
+// technician already and is not shown.
+void openDeleteWindow(VehicleDeleteWindow* w, const QString& caption)
+{
+    if (!w->ArchiveOpen()) {
+        UnloadWindow(w);
+        ActivateMainWindow();
+        return;
+    }
+    OpenModal(w, caption);
+}
+
+} // namespace
+
+void OpenCancFile(const QString& caption)
+{
+    if (LightEcuRefused())
+        return;
+    openDeleteWindow(new CancFile(), caption);
+}
+
+void OpenCancFileD(const QString& caption)
+{
+    if (LightEcuRefused())
+        return;
+    openDeleteWindow(new CancFileD(), caption);
+}
+
+void OpenSalvat(int kind, const QString& caption)
+{
+    if (LightEcuRefused())
+        return;
+    S.ArchiveKind = kind;
+    OpenModal(new Salvat(), caption);
+}
+
+void OpenRipri(int kind, const QString& caption)
+{
+    if (LightEcuRefused())
+        return;
+    S.ArchiveKind = kind;
+    OpenModal(new Ripri(), caption);
+}

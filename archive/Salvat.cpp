@@ -1,0 +1,196 @@
+#include "archive/Salvat.h"
+
+#include "archive/BackupSet.h"
+#include "archive/FileTools.h"
+#include "archive/FolderPicker.h"
+#include "core/Paths.h"
+#include "core/Shared.h"
+#include "core/Vb.h"
+#include "core/Widgets.h"
+#include "core/Windows.h"
+#include "platform/Files.h"
+#include "platform/System.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+QString BackupDestination(const QString& typed)
+{
+    QString dest = vb::Trim(typed);
+    dest.replace('\\', '/');
+    if (dest.size() > 1 && dest.endsWith('/'))
+        dest.chop(1);
+    if (!dest.startsWith('/'))
+        return {};
+    for (const QString& part : dest.split('/', Qt::SkipEmptyParts))
+        if (!IsSafePathComponent(part))
+            return {};
+    // A backup set in the program folder would be the archive itself; one
+    // inside its ARCHIVI would copy the archive into itself.
+    if (SameFolder(dest, S.AppFolder) || FolderWithin(dest, S.AppFolder + "/ARCHIVI"))
+        return {};
+    return dest;
+}
+
+namespace {
+
+// True when the window has been closed under the run (the side windows
+// closed by a link loss or a self-calibration).
+bool windowGone(const QPointer<Salvat>& w)
+{
+    return !w || w->property("tavoUnloaded").toBool();
+}
+
+// One pass of a kind; false when it did not end well (`error` then holds
+// the file error number, 0 for a folder that could not be made or a run
+// cut short).
+bool backupKind(int kind, const QString& dest, const QPointer<Salvat>& self, int* error)
+{
+    BackupPass pass(kind, dest);
+    StepResult r = pass.Open();
+    bool cut = false;
+    dao::Recordset& source = S.SourceRs;
+    while (r.ok() && !source.Eof()) {
+        if (source.Value("MARCA").isValid() && source.Value("MODELLO").isValid()) {
+            r = pass.CopyCurrentRow();
+            if (!r.ok())
+                break;
+            QCoreApplication::processEvents();
+            if ((cut = windowGone(self)))
+                break;
+        }
+        if (source.MoveNext() != dao::Error::None)
+            r = StepResult::Fail(files::kFileErrorOther);
+    }
+    const StepResult end = pass.Finish(r.ok() && !cut);
+    if (r.ok())
+        r = end;
+    *error = r.kind == StepResult::Failed ? r.error : 0;
+    return r.ok() && !cut;
+}
+
+} // namespace
+
+Salvat::Salvat(QWidget* parent) : TavoDialog(Name, parent)
+{
+    setModal(true);
+    SetCloseBox(CloseBox::Never);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+
+    Labsalva = new QLabel(Txt(470), this);
+    Labsalva->setObjectName("Labsalva");
+    NomeFileS = new QPlainTextEdit(this);
+    NomeFileS->setObjectName("NomeFileS");
+    NomeFileS->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    NomeFileS->setTabChangesFocus(true);
+    NomeFileS->setContextMenuPolicy(Qt::NoContextMenu);
+    NomeFileS->setAcceptDrops(false);
+    NomeFileS->setFixedHeight(NomeFileS->fontMetrics().lineSpacing() * 2 + 12);
+    NomeFileS->installEventFilter(this);
+    DiscoDest = new DriveList(this);
+    DiscoDest->setObjectName("DiscoDest");
+    Directory = new FolderList(this);
+    Directory->setObjectName("Directory");
+    Directory->setMinimumSize(Tw(4500), Tw(3000));
+    CreateStatusLabel();
+    Segnalazione->setWordWrap(true);
+
+    Salva = new QPushButton(this);
+    Salva->setObjectName("Salva");
+    SetButtonFaces(Salva, 107, 108);
+    Esci = new QPushButton(this);
+    Esci->setObjectName("Esci");
+    SetButtonFaces(Esci, 103, 104);
+    for (QPushButton* b : {Salva, Esci})
+        b->setAutoDefault(false);
+    MapKey(Qt::Key_F1, Salva);
+    MapKey(Qt::Key_Escape, Esci);
+    connect(Salva, &QPushButton::clicked, this, [this] { Salva_Click(); });
+    connect(Esci, &QPushButton::clicked, this, [this] { Esci_Click(); });
+
+    connect(Directory, &FolderList::PathChanged, this, [this](const QString& path) { NomeFileS->setPlainText(path); });
+    PairDriveAndFolder(DiscoDest, Directory);
+    NomeFileS->setPlainText(Directory->Path());
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(Salva);
+    buttons->addWidget(Esci);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(Labsalva);
+    layout->addWidget(NomeFileS);
+    layout->addWidget(DiscoDest);
+    layout->addWidget(Directory);
+    layout->addWidget(Segnalazione);
+    layout->addLayout(buttons);
+}
+
+void Salvat::Salva_Click()
+{
+    const DataTimeoutPause pause; // the data time-out's state comes back on every way out
+    const QString dest = BackupDestination(NomeFileS->toPlainText());
+    if (dest.isEmpty()) {
+        Beep();
+        Directory->setFocus();
+        return;
+    }
+    Say(473);
+    SetBusyCursor(true);
+    setEnabled(false);
+    QCoreApplication::processEvents();
+
+    QPointer<Salvat> self = this;
+    int error = 0;
+    bool ok = !windowGone(self) && MakePath(dest + "/");
+    if (ok) {
+        const int kind = S.ArchiveKind;
+        if (kind == 1 || kind == 3)
+            ok = backupKind(1, dest, self, &error);
+        // Both: the data archive only after a good EEPROM pass.
+        if (kind == 2 || (kind == 3 && ok))
+            ok = backupKind(2, dest, self, &error);
+    }
+
+    SetBusyCursor(false);
+    Beep();
+    if (windowGone(self))
+        return;
+    Say(ok ? 475 : RunErrorText(error, 476));
+    setEnabled(true);
+}
+
+void Salvat::Esci_Click()
+{
+    UnloadWindow(this);
+}
+
+bool Salvat::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == NomeFileS) {
+        switch (event->type()) {
+        case QEvent::FocusIn:
+        case QEvent::FocusOut: {
+            const QString trimmed = vb::Trim(NomeFileS->toPlainText());
+            if (trimmed != NomeFileS->toPlainText())
+                NomeFileS->setPlainText(trimmed);
+            break;
+        }
+        case QEvent::KeyPress:
+            if (DestinationKey(static_cast<QKeyEvent*>(event), NomeFileS, DiscoDest))
+                return true;
+            break;
+        default:
+            break;
+        }
+    }
+    return TavoDialog::eventFilter(watched, event);
+}

@@ -1,0 +1,268 @@
+#include "platform/Files.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStorageInfo>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace files {
+
+namespace {
+
+FaultInjector& injector()
+{
+    static FaultInjector f;
+    return f;
+}
+
+// The fault a test asked for at this step, or 0.
+int injected(const char* step, const QString& path)
+{
+    return injector() ? injector()(step, path) : 0;
+}
+
+QByteArray native(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+QString parentOf(const QString& path)
+{
+    return QFileInfo(QDir::cleanPath(path)).path();
+}
+
+} // namespace
+
+void SetFaultInjector(FaultInjector f)
+{
+    injector() = std::move(f);
+}
+
+int ErrorNumber(int err, const QString& path, bool folder)
+{
+    switch (err) {
+    case 0:
+        return 0;
+    case ENOENT:
+        if (folder)
+            return kPathNotFound;
+        return QFileInfo(parentOf(path)).isDir() ? kNotFound : kPathNotFound;
+    case ENOSPC:
+    case EDQUOT:
+        return kDiskFull;
+    case EMFILE:
+    case ENFILE:
+        return kTooManyFiles;
+    case ENODEV:
+    case ENXIO:
+        return kDeviceUnavailable;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return kPermissionDenied;
+    case EIO:
+    case ENOMEDIUM:
+        return kDiskNotReady;
+    case ENAMETOOLONG:
+    case ENOTDIR:
+        return kPathAccess;
+    default:
+        return kFileErrorOther;
+    }
+}
+
+int MakeFolder(const QString& path)
+{
+    if (const int e = injected("mkdir", path))
+        return ErrorNumber(e, path, true);
+    if (::mkdir(native(path).constData(), 0777) == 0)
+        return 0;
+    const int e = errno;
+    if (e == EEXIST)
+        return QFileInfo(path).isDir() ? 0 : kPathAccess;
+    // The folder that should hold the new one is missing: the path is not found.
+    return ErrorNumber(e, path, e == ENOENT);
+}
+
+int CheckReadable(const QString& path)
+{
+    if (const int e = injected("open", path))
+        return ErrorNumber(e, path);
+    const int fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return ErrorNumber(errno, path);
+    ::close(fd);
+    return 0;
+}
+
+int CopyFile(const QString& source, const QString& target)
+{
+    if (const int e = injected("open", source))
+        return ErrorNumber(e, source);
+    int in = ::open(native(source).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return ErrorNumber(errno, source);
+
+    struct stat from {};
+    struct stat to {};
+    if (::fstat(in, &from) == 0 && ::stat(native(target).constData(), &to) == 0 && from.st_dev == to.st_dev
+        && from.st_ino == to.st_ino) {
+        ::close(in);
+        return 0; // copying a file onto itself would destroy it
+    }
+
+    const QFileInfo t(target);
+    QByteArray temp = native(t.path() + "/." + t.fileName() + ".XXXXXX");
+    int out = -1;
+    if (const int e = injected("write", target)) {
+        errno = e;
+    } else {
+        out = ::mkstemp(temp.data());
+    }
+    if (out < 0) {
+        const int e = errno;
+        ::close(in);
+        return ErrorNumber(e, target);
+    }
+
+    auto fail = [&](int e) {
+        ::close(in);
+        if (out >= 0)
+            ::close(out);
+        ::unlink(temp.constData());
+        return ErrorNumber(e, target);
+    };
+
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(out, 0666 & ~mask);
+
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return fail(errno);
+        }
+        if (n == 0)
+            break;
+        ssize_t done = 0;
+        while (done < n) {
+            if (const int e = injected("write", target))
+                return fail(e);
+            const ssize_t w = ::write(out, buffer + done, static_cast<size_t>(n - done));
+            if (w < 0) {
+                if (errno == EINTR)
+                    continue;
+                return fail(errno);
+            }
+            done += w;
+        }
+    }
+    if (::fsync(out) != 0 && errno != EINVAL)
+        return fail(errno);
+    const int closed = ::close(out);
+    out = -1;
+    if (closed != 0)
+        return fail(errno);
+    ::close(in);
+    in = -1;
+
+    if (const int e = injected("rename", target)) {
+        ::unlink(temp.constData());
+        return ErrorNumber(e, target);
+    }
+    if (::rename(temp.constData(), native(target).constData()) != 0) {
+        const int e = errno;
+        ::unlink(temp.constData());
+        return ErrorNumber(e, target);
+    }
+    return 0;
+}
+
+int RemoveFile(const QString& path)
+{
+    if (const int e = injected("remove", path))
+        return ErrorNumber(e, path);
+    if (::unlink(native(path).constData()) == 0)
+        return 0;
+    return ErrorNumber(errno, path);
+}
+
+int RemoveFolder(const QString& path)
+{
+    if (const int e = injected("rmdir", path))
+        return ErrorNumber(e, path, true);
+    if (::rmdir(native(path).constData()) == 0)
+        return 0;
+    return ErrorNumber(errno, path, true);
+}
+
+namespace {
+
+QStringList listEntries(const QString& folder, QDir::Filters kind)
+{
+    QDir dir(folder);
+    dir.setFilter(kind | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    dir.setSorting(QDir::Unsorted);
+    return dir.entryList();
+}
+
+} // namespace
+
+QStringList ListSubfolders(const QString& folder)
+{
+    return listEntries(folder, QDir::Dirs);
+}
+
+QStringList ListPlainFiles(const QString& folder)
+{
+    return listEntries(folder, QDir::Files);
+}
+
+QString ResolvedPath(const QString& path)
+{
+    QString existing = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    QString rest;
+    while (!QFileInfo::exists(existing)) {
+        const QFileInfo info(existing);
+        const QString up = info.path();
+        rest = rest.isEmpty() ? info.fileName() : info.fileName() + "/" + rest;
+        if (up == existing)
+            break;
+        existing = up;
+    }
+    QString resolved = QFileInfo(existing).canonicalFilePath();
+    if (resolved.isEmpty())
+        resolved = existing;
+    return QDir::cleanPath(rest.isEmpty() ? resolved : resolved + "/" + rest);
+}
+
+std::vector<Volume> MountedVolumes()
+{
+    std::vector<Volume> out;
+    for (const QStorageInfo& v : QStorageInfo::mountedVolumes()) {
+        if (!v.isValid() || !v.isReady())
+            continue;
+        const QString root = v.rootPath();
+        if (!QFileInfo(root).isReadable())
+            continue;
+        out.push_back({root, v.displayName()});
+    }
+    return out;
+}
+
+QString VolumeRoot(const QString& path)
+{
+    const QStorageInfo v(path);
+    return v.isValid() ? v.rootPath() : QDir::rootPath();
+}
+
+} // namespace files

@@ -1,0 +1,312 @@
+// The total backup: what the backup set holds, a second backup over the
+// first, the destinations refused, and runs that fail part way.
+#include "archive/FolderPicker.h"
+#include "archive/Salvat.h"
+#include "core/Archives.h"
+#include "core/Messaggio.h"
+#include "core/Shared.h"
+#include "core/Timers.h"
+#include "core/Ui.h"
+#include "core/Windows.h"
+#include "platform/Files.h"
+#include "support/TestEnv.h"
+
+#include "archive/ArchiveData.h"
+
+#include <QApplication>
+#include <QDirIterator>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+using namespace archivetest;
+
+namespace {
+
+// Every file under `folder`, relative, sorted.
+QStringList tree(const QString& folder)
+{
+    QStringList out;
+    QDirIterator it(folder, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << QDir(folder).relativeFilePath(it.next());
+    out.sort();
+    return out;
+}
+
+class Backup : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(EnsureEepromArchive(S.AppFolder, "ARCHIVIO.MDB"));
+        ASSERT_TRUE(EnsureDataArchive(S.AppFolder, "ARCHDATI.MDB"));
+        SetMessageAnswerer([this](const QString& text, int, const QString&) {
+            boxes << text;
+            return AnswerOk;
+        });
+        Timers().TimeOutDati.setInterval(600000);
+        Timers().TimeOutDati.setEnabled(true);
+    }
+    QString eeprom() const { return env.path("ARCHIVI/ARCHIVIO.MDB"); }
+    QString data() const { return env.path("ARCHIVI/ARCHDATI.MDB"); }
+    QString dest(const QString& rel = {}) const { return rel.isEmpty() ? out.path() : out.path() + "/" + rel; }
+
+    // Run a backup of `kind` to `destination` in a fresh window; its text.
+    QString run(int kind, const QString& destination)
+    {
+        S.ArchiveKind = kind;
+        Salvat w;
+        w.NomeFileS->setPlainText(destination);
+        w.Salva->click();
+        EXPECT_TRUE(w.isEnabled());
+        EXPECT_TRUE(Timers().TimeOutDati.enabled()) << "the data time-out is back";
+        EXPECT_FALSE(S.ArchiveDb.IsOpen() || S.SourceDb.IsOpen() || S.ArchiveRs.IsOpen() || S.SourceRs.IsOpen());
+        return w.Segnalazione->text();
+    }
+
+    TestEnv env;
+    QTemporaryDir out;
+    QStringList boxes;
+};
+
+} // namespace
+
+TEST_F(Backup, TheSetHoldsEveryRowAsStoredAndTheFilesByteForByte)
+{
+    const std::vector<Row> rows = {
+        {{"MARCA", "FIAT"}, {"MODELLO", "Punto"}, {"ANNO", "2004"}, {"SIGLA_MOTORE", "188A4"},
+         {"TIPO_CENTR", "x"}, {"RIDUTTORE", "r"}, {"MISCELATORE", "m"}, {"NOTE", " note with blanks "},
+         {"FILE", "P1"}, {"TIPOEE", "1"}},
+        {{"MARCA", " Lancia "}, {"MODELLO", "Y  "}, {"FILE", "P2        "}},
+        {{"MARCA", "FORD"}, {"MODELLO", "Ka"}, {"FILE", "NOFILE"}},
+        {{"MARCA", "OPEL"}, {"MODELLO", "Corsa"}},
+        {{"MODELLO", "Orphan"}, {"FILE", "P3"}},
+        {{"MARCA", "Orphan"}, {"FILE", "P4"}},
+    };
+    AddRows(eeprom(), "EEPROM", rows);
+    WriteBytes(env.path("ARCHIVI/EEPROM/FIAT/Punto/P1.TVO"), Image(1));
+    WriteBytes(env.path("ARCHIVI/EEPROM/Lancia/Y/P2.TVO"), Image(2));
+    WriteBytes(env.path("ARCHIVI/EEPROM/Orphan/P4.TVO"), Image(4));
+    // The other kind's backup at the destination is left as it is.
+    WriteBytes(dest("ARCHIVI/DBDATI.MDB"), "earlier data backup");
+    WriteBytes(dest("ARCHIVI/DIR_DATI/A/B/R.DAT"), "earlier recording");
+
+    EXPECT_EQ(run(1, dest()), "Successful saving!");
+    EXPECT_TRUE(boxes.isEmpty());
+
+    const auto saved = ReadRows(dest("ARCHIVI/DBEEPROM.MDB"), "EEPROM");
+    ASSERT_EQ(saved.size(), 4u);
+    std::vector<Row> expected(rows.begin(), rows.begin() + 4);
+    // PER_FILE order: Null FILE first, then NOFILE, P1, P2.
+    EXPECT_EQ(Stored(saved[0]), expected[3]);
+    EXPECT_EQ(Stored(saved[1]), expected[2]);
+    EXPECT_EQ(Stored(saved[2]), expected[0]);
+    EXPECT_EQ(Stored(saved[3]), expected[1]);
+
+    EXPECT_EQ(ReadBytes(dest("ARCHIVI/EEPROM/FIAT/Punto/P1.TVO")), Image(1));
+    EXPECT_EQ(ReadBytes(dest("ARCHIVI/EEPROM/Lancia/Y/P2.TVO")), Image(2));
+    EXPECT_TRUE(QFileInfo(dest("ARCHIVI/EEPROM/FORD/Ka")).isDir()) << "folders even without a local file";
+    EXPECT_TRUE(QFileInfo(dest("ARCHIVI/EEPROM/OPEL/Corsa")).isDir()) << "a row without FILE keeps its folders";
+    EXPECT_FALSE(QFileInfo::exists(dest("ARCHIVI/EEPROM/Orphan")));
+    EXPECT_EQ(ReadBytes(dest("ARCHIVI/DBDATI.MDB")), "earlier data backup");
+    EXPECT_EQ(ReadBytes(dest("ARCHIVI/DIR_DATI/A/B/R.DAT")), "earlier recording");
+    EXPECT_FALSE(tree(dest("ARCHIVI")).join(' ').contains(".TMP"));
+}
+
+TEST_F(Backup, ASecondBackupReplacesTheDatabaseAndKeepsStaleFiles)
+{
+    AddRows(eeprom(), "EEPROM",
+            {{{"MARCA", "FIAT"}, {"MODELLO", "Punto"}, {"FILE", "P1"}},
+             {{"MARCA", "FIAT"}, {"MODELLO", "Panda"}, {"FILE", "P2"}}});
+    WriteBytes(env.path("ARCHIVI/EEPROM/FIAT/Punto/P1.TVO"), Image(1));
+    WriteBytes(env.path("ARCHIVI/EEPROM/FIAT/Panda/P2.TVO"), Image(2));
+    EXPECT_EQ(run(1, dest() + "/"), "Successful saving!");
+
+    // The local archive changes: P2 goes, P1's image changes.
+    {
+        dao::Database db;
+        ASSERT_EQ(db.OpenDatabase(eeprom()), dao::Error::None);
+        dao::Recordset rs;
+        ASSERT_EQ(rs.Open(db, "EEPROM"), dao::Error::None);
+        ASSERT_EQ(rs.MoveNext(), dao::Error::None);
+        ASSERT_EQ(rs.Delete(), dao::Error::None);
+    }
+    WriteBytes(env.path("ARCHIVI/EEPROM/FIAT/Punto/P1.TVO"), Image(9));
+    EXPECT_EQ(run(1, dest()), "Successful saving!");
+
+    const auto saved = ReadRows(dest("ARCHIVI/DBEEPROM.MDB"), "EEPROM");
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0]["FILE"], "P1");
+    EXPECT_EQ(ReadBytes(dest("ARCHIVI/EEPROM/FIAT/Punto/P1.TVO")), Image(9));
+    EXPECT_EQ(ReadBytes(dest("ARCHIVI/EEPROM/FIAT/Panda/P2.TVO")), Image(2)) << "the tree is never cleared";
+}
+
+TEST_F(Backup, BothArchivesAndTheDataOnlyAfterAGoodEepromPass)
+{
+    AddRows(eeprom(), "EEPROM", {{{"MARCA", "FIAT"}, {"MODELLO", "Punto"}, {"FILE", "P1"}}});
+    AddRows(data(), "DATI", {{{"MARCA", "FIAT"}, {"MODELLO", "Punto"}, {"FILE", "R1"}}});
+    WriteBytes(env.path("ARCHIVI/EEPROM/FIAT/Punto/P1.TVO"), Image(1));
+    WriteBytes(env.path("ARCHIVI/DIR_DATI/FIAT/Punto/R1.DAT"), "recording");
+    EXPECT_EQ(run(3, dest("new/level")), "Successful saving!");
+    EXPECT_EQ(ReadRows(dest("new/level/ARCHIVI/DBEEPROM.MDB"), "EEPROM").size(), 1u);
+    EXPECT_EQ(ReadRows(dest("new/level/ARCHIVI/DBDATI.MDB"), "DATI").size(), 1u);
+    EXPECT_EQ(ReadBytes(dest("new/level/ARCHIVI/DIR_DATI/FIAT/Punto/R1.DAT")), "recording");
+
+    // A failed EEPROM pass: no data pass.
+    files::SetFaultInjector([](const char* step, const QString& path) {
+        return qstrcmp(step, "write") == 0 && path.endsWith(".TVO") ? ENOSPC : 0;
+    });
+    EXPECT_EQ(run(3, dest("other")), "Full disk");
+    EXPECT_FALSE(QFileInfo::exists(dest("other/ARCHIVI/DBDATI.MDB")));
+    EXPECT_FALSE(QFileInfo::exists(dest("other/ARCHIVI/DIR_DATI")));
+    EXPECT_EQ(run(2, dest("other")), "Successful saving!");
+    EXPECT_TRUE(QFileInfo::exists(dest("other/ARCHIVI/DBDATI.MDB")));
+}
+
+TEST_F(Backup, TheProgramFolderIsRefusedAsDestination)
+{
+    AddRows(eeprom(), "EEPROM", {{{"MARCA", "FIAT"}, {"MODELLO", "Punto"}, {"FILE", "P1"}}});
+    ASSERT_TRUE(QFile::link(env.folder(), dest("link")));
+    const QStringList before = tree(env.folder());
+    for (const QString& typed : {QString(), QString("   "), env.folder(), env.folder() + "/", dest("link"),
+                                 env.path("ARCHIVI"), env.path("ARCHIVI/EEPROM/x"), dest("a/../b")}) {
+        S.ArchiveKind = 1;
+        Salvat w;
+        w.show();
+        QApplication::setActiveWindow(&w);
+        w.NomeFileS->setPlainText(typed);
+        w.Salva->click();
+        Pump(10);
+        EXPECT_EQ(QApplication::focusWidget(), w.Directory) << typed.toStdString();
+        EXPECT_EQ(w.Segnalazione->text(), "") << typed.toStdString();
+        EXPECT_TRUE(Timers().TimeOutDati.enabled());
+    }
+    EXPECT_EQ(tree(env.folder()), before);
+    EXPECT_TRUE(boxes.isEmpty());
+}
+
+TEST_F(Backup, AFullDiskKeepsTheEarlierBackupDatabase)
+{
+    AddRows(eeprom(), "EEPROM",
+            {{{"MARCA", "FIAT"}, {"MODELLO", "Punto"}, {"FILE", "P1"}},
+             {{"MARCA", "FIAT"}, {"MODELLO", "Panda"}, {"FILE", "P2"}}});
+    WriteBytes(env.path("ARCHIVI/EEPROM/FIAT/Punto/P1.TVO"), Image(1));
+    WriteBytes(env.path("ARCHIVI/EEPROM/FIAT/Panda/P2.TVO"), Image(2));
+    AddRows(dest("ARCHIVI/DBEEPROM.MDB"), "EEPROM", {{{"MARCA", "OLD"}, {"MODELLO", "Backup"}, {"FILE", "X"}}});
+    WriteBytes(dest("ARCHIVI/EEPROM/FIAT/Punto/P1.TVO"), "older image");
+
+    // The disk fills at the second file.
+    files::SetFaultInjector([](const char* step, const QString& path) {
+        return qstrcmp(step, "write") == 0 && path.endsWith("P2.TVO") ? ENOSPC : 0;
+    });
+    EXPECT_EQ(run(1, dest()), "Full disk");
+    const auto kept = ReadRows(dest("ARCHIVI/DBEEPROM.MDB"), "EEPROM");
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0]["MARCA"], "OLD");
+    EXPECT_EQ(ReadBytes(dest("ARCHIVI/EEPROM/FIAT/Punto/P1.TVO")), Image(1)) << "files copied before stay";
+    EXPECT_FALSE(QFileInfo::exists(dest("ARCHIVI/EEPROM/FIAT/Panda/P2.TVO")));
+    EXPECT_FALSE(tree(dest("ARCHIVI")).join(' ').contains(".TMP"));
+
+    // A folder that cannot be made: 476.
+    files::SetFaultInjector([](const char* step, const QString& path) {
+        return qstrcmp(step, "mkdir") == 0 && path.endsWith("Panda") ? EACCES : 0;
+    });
+    QDir(dest("ARCHIVI/EEPROM/FIAT/Panda")).removeRecursively();
+    EXPECT_EQ(run(1, dest()), "Interrupted saving!");
+    EXPECT_EQ(ReadRows(dest("ARCHIVI/DBEEPROM.MDB"), "EEPROM").size(), 1u);
+
+    // Other errors: the text of the error, or 476.
+    for (const auto& [err, text] : std::vector<std::pair<int, QString>>{
+             {EMFILE, "Too many files on the disk"}, {ENXIO, "Unavailable peripheral unit"},
+             {EROFS, "Refused permission"}, {EIO, "Unready disk"}, {ENAMETOOLONG, "Path/file access error"},
+             {EBUSY, "Interrupted saving!"}}) {
+        files::SetFaultInjector([err = err](const char* step, const QString&) { return qstrcmp(step, "rename") == 0 ? err : 0; });
+        EXPECT_EQ(run(1, dest()), text) << err;
+    }
+    files::SetFaultInjector({});
+    EXPECT_EQ(ReadRows(dest("ARCHIVI/DBEEPROM.MDB"), "EEPROM").size(), 1u);
+    EXPECT_EQ(run(1, dest()), "Successful saving!");
+    EXPECT_EQ(ReadRows(dest("ARCHIVI/DBEEPROM.MDB"), "EEPROM").size(), 2u);
+}
+
+TEST_F(Backup, NamesUnfitForAPathKeepTheirRowsAwayFromFiles)
+{
+    AddRows(eeprom(), "EEPROM",
+            {{{"MARCA", ".."}, {"MODELLO", ".."}, {"FILE", "ESCAPE"}},
+             {{"MARCA", "FIAT"}, {"MODELLO", "Punto"}, {"FILE", "../../ESC"}}});
+    WriteBytes(env.path("ARCHIVI/EEPROM/../../ESCAPE.TVO"), "x");
+    EXPECT_EQ(run(1, dest("set")), "Successful saving!");
+    EXPECT_EQ(ReadRows(dest("set/ARCHIVI/DBEEPROM.MDB"), "EEPROM").size(), 2u);
+    EXPECT_EQ(tree(dest()), (QStringList{"set", "set/ARCHIVI", "set/ARCHIVI/DBEEPROM.MDB"}));
+}
+
+TEST_F(Backup, AnArchiveThatCannotBeOpenedEndsWith476)
+{
+    dao::Database holder; // another holder of the local archive
+    ASSERT_EQ(holder.OpenDatabase(eeprom()), dao::Error::None);
+    EXPECT_EQ(run(1, dest()), "Interrupted saving!");
+    EXPECT_FALSE(QFileInfo::exists(dest("ARCHIVI/DBEEPROM.MDB")));
+}
+
+TEST_F(Backup, TheDestinationKeyRule)
+{
+    S.ArchiveKind = 1;
+    Salvat w;
+    w.show();
+    QApplication::setActiveWindow(&w);
+    w.NomeFileS->setFocus();
+    Pump(10);
+    w.NomeFileS->clear();
+    QTest::keyClicks(w.NomeFileS, "\\media\\usb-1_A b.c:*?");
+    EXPECT_EQ(w.NomeFileS->toPlainText(), "/media/usb-1_A b.c");
+    QTest::keyClick(w.NomeFileS, Qt::Key_Backspace);
+    EXPECT_EQ(w.NomeFileS->toPlainText(), "/media/usb-1_A b.");
+    QTest::keyClick(w.NomeFileS, Qt::Key_Return);
+    Pump(10);
+    EXPECT_EQ(QApplication::focusWidget(), w.DiscoDest);
+    EXPECT_EQ(w.NomeFileS->toPlainText(), "/media/usb-1_A b.");
+
+    // The folder list puts its folder into the box.
+    QDir(dest()).mkpath("chosen");
+    ASSERT_TRUE(w.Directory->SetPath(dest("chosen")));
+    EXPECT_EQ(w.NomeFileS->toPlainText(), QDir::cleanPath(dest("chosen")));
+}
+
+TEST_F(Backup, SideWindowsClosedDuringARunEndIt)
+{
+    AddRows(eeprom(), "EEPROM",
+            {{{"MARCA", "FIAT"}, {"MODELLO", "Punto"}, {"FILE", "P1"}},
+             {{"MARCA", "FIAT"}, {"MODELLO", "Panda"}, {"FILE", "P2"}}});
+    WriteBytes(env.path("ARCHIVI/EEPROM/FIAT/Punto/P1.TVO"), Image(1));
+    WriteBytes(env.path("ARCHIVI/EEPROM/FIAT/Panda/P2.TVO"), Image(2));
+    AddRows(dest("ARCHIVI/DBEEPROM.MDB"), "EEPROM", {{{"MARCA", "OLD"}, {"MODELLO", "Backup"}, {"FILE", "X"}}});
+    // The link is lost while the first file is copied.
+    bool closed = false;
+    files::SetFaultInjector([&closed](const char* step, const QString&) {
+        if (qstrcmp(step, "rename") == 0 && !closed) {
+            closed = true;
+            CloseSideWindows();
+        }
+        return 0;
+    });
+    S.ArchiveKind = 3;
+    QPointer<Salvat> w = new Salvat();
+    w->NomeFileS->setPlainText(dest());
+    w->Salva_Click();
+    EXPECT_TRUE(WaitFor([&] { return w.isNull(); }, 3000));
+    EXPECT_TRUE(Timers().TimeOutDati.enabled());
+    EXPECT_FALSE(S.ArchiveDb.IsOpen() || S.SourceDb.IsOpen());
+    EXPECT_EQ(ReadBytes(dest("ARCHIVI/EEPROM/FIAT/Punto/P1.TVO")), Image(1));
+    EXPECT_FALSE(QFileInfo::exists(dest("ARCHIVI/EEPROM/FIAT/Panda/P2.TVO"))) << "the run stops after the row";
+    const auto kept = ReadRows(dest("ARCHIVI/DBEEPROM.MDB"), "EEPROM");
+    ASSERT_EQ(kept.size(), 1u) << "a run cut short leaves the earlier backup database";
+    EXPECT_EQ(kept[0]["MARCA"], "OLD");
+    EXPECT_FALSE(QFileInfo::exists(dest("ARCHIVI/DBDATI.MDB")));
+}

@@ -1,0 +1,346 @@
+// The delete windows: their ECU filters, the list by typed beginnings, the
+// card, deleting a row with its file and emptied folders, and the failures.
+#include "archive/CancFile.h"
+#include "archive/Openers.h"
+#include "core/Archives.h"
+#include "core/Messaggio.h"
+#include "core/Shared.h"
+#include "core/Windows.h"
+#include "platform/Files.h"
+#include "support/TestEnv.h"
+
+#include "archive/ArchiveData.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+using namespace archivetest;
+
+namespace {
+
+QStringList listed(const QListWidget* list)
+{
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i)
+        out << list->item(i)->text();
+    return out;
+}
+
+void choose(VehicleDeleteWindow* w, const QString& entry, int nth = 0)
+{
+    const auto found = w->ElencoEsi->findItems(entry, Qt::MatchExactly);
+    ASSERT_GT(found.size(), nth) << entry.toStdString();
+    found[nth]->setSelected(true);
+}
+
+// Notes every box and answers the question with `answer`, notices with OK.
+struct Boxes {
+    QStringList texts;
+    int answer = AnswerYes;
+    void install()
+    {
+        SetMessageAnswerer([this](const QString& text, int flags, const QString&) {
+            texts << text;
+            return (flags & 15) == 4 ? answer : AnswerOk;
+        });
+    }
+};
+
+class DeleteWindows : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(EnsureEepromArchive(S.AppFolder, "ARCHIVIO.MDB"));
+        ASSERT_TRUE(EnsureDataArchive(S.AppFolder, "ARCHDATI.MDB"));
+        boxes.install();
+    }
+    QString eeprom() const { return env.path("ARCHIVI/ARCHIVIO.MDB"); }
+    QString data() const { return env.path("ARCHIVI/ARCHDATI.MDB"); }
+
+    TestEnv env;
+    Boxes boxes;
+};
+
+Row card(const char* make, const char* model, const char* file, QVariant type = {})
+{
+    Row r{{"MARCA", make}, {"MODELLO", model}, {"FILE", file}, {"ANNO", "2004"}, {"NOTE", "n"}};
+    if (!make)
+        r.remove("MARCA");
+    if (!model)
+        r.remove("MODELLO");
+    if (type.isValid())
+        r["TIPOEE"] = type;
+    return r;
+}
+
+} // namespace
+
+TEST(DeleteFilters, EachWindowKeepsItsOwnTable)
+{
+    const QVariant null;
+    const struct {
+        QVariant type;
+        int variant, family;
+        bool eeprom, data;
+    } cases[] = {
+        // AFTM: images of its own variant only; recordings of AFTM and S_OEM.
+        {null, 0, 0, true, true},  {"0", 0, 0, true, true},  {"1", 0, 0, false, true}, {"2", 0, 0, false, false},
+        {null, 0, 1, false, false}, {"5", 0, 1, true, true}, {"6", 0, 1, false, true}, {"7", 0, 1, false, false},
+        // S_OEM: its own and the AFTM ones of the family.
+        {null, 1, 0, true, true},  {"0", 1, 0, true, true},  {"1", 1, 0, true, true},  {"2", 1, 0, false, false},
+        {"6", 1, 1, true, true},   {"5", 1, 1, true, true},
+        // OEM: never a row without TIPOEE.
+        {null, 2, 0, false, false}, {"2", 2, 0, true, true}, {"0", 2, 0, false, false}, {"7", 2, 1, true, true},
+        // No ECU read: the whole archive for the base family, nothing for the light one.
+        {null, -1, 0, true, true}, {"7", -1, 0, true, true}, {"0", -1, 1, false, false}, {null, -1, 1, false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(EepromRowListed(c.type, c.variant, c.family), c.eeprom)
+            << c.type.toString().toStdString() << " V" << c.variant << " F" << c.family;
+        EXPECT_EQ(DataRowListed(c.type, c.variant, c.family), c.data)
+            << c.type.toString().toStdString() << " V" << c.variant << " F" << c.family;
+    }
+}
+
+TEST_F(DeleteWindows, ListFollowsTheTypedBeginnings)
+{
+    AddRows(eeprom(), "EEPROM",
+            {card("FIAT", "Punto", "P1"), card("Fiat", "Panda", "P2", "0"), card("FIAT", "Bravo", "P3", "1"),
+             card("FORD", "Fiesta", "P4"), card("Lancia", nullptr, "P5"), card("FIAT", "Uno", "P6", "2"),
+             card(nullptr, "Ypsilon", "P7"), card("ALFA", "147", "P8")});
+    CancFile w;
+    ASSERT_TRUE(w.ArchiveOpen());
+    EXPECT_EQ(listed(w.ElencoEsi),
+              (QStringList{"ALFA 147", "FIAT Bravo", "FIAT Panda", "FIAT Punto", "FIAT Uno", "FORD Fiesta"}));
+    EXPECT_EQ(listed(w.NomeEsi), (QStringList{"P8", "P3", "P2", "P1", "P6", "P4"}));
+
+    const struct {
+        const char* make;
+        const char* model;
+        QStringList entries;
+    } cases[] = {
+        {"fi", "", {"FIAT Bravo", "FIAT Panda", "FIAT Punto", "FIAT Uno"}},
+        {"f", "", {"FIAT Bravo", "FIAT Panda", "FIAT Punto", "FIAT Uno", "FORD Fiesta"}},
+        {"FIAT", "p", {"FIAT Panda", "FIAT Punto"}},
+        {"  fiat ", "Pu", {"FIAT Punto"}},
+        // A partial make with a model beginning stops at the first row outside it.
+        {"F", "P", {}},
+        {"Z", "", {}},
+        {"", "", {"ALFA 147", "FIAT Bravo", "FIAT Panda", "FIAT Punto", "FIAT Uno", "FORD Fiesta"}},
+    };
+    for (const auto& c : cases) {
+        w.Inf_Scheda[0]->setText(c.make);
+        w.Inf_Scheda[1]->setText(c.model);
+        EXPECT_EQ(listed(w.ElencoEsi), c.entries) << c.make << "/" << c.model;
+    }
+
+    // The connected ECU narrows the list: an OEM ECU sees its own images only.
+    S.EcuVariant = 2;
+    w.BuildList();
+    EXPECT_EQ(listed(w.ElencoEsi), QStringList{"FIAT Uno"});
+}
+
+TEST_F(DeleteWindows, ChoosingAnEntryShowsItsCardAndKeepsTheList)
+{
+    AddRows(eeprom(), "EEPROM", {card("FIAT", "Punto", "P1"), card("lancia", "y ", "P1  ", "1")});
+    CancFile w;
+    ASSERT_EQ(listed(w.ElencoEsi), (QStringList{"FIAT Punto", "LANCIA y"}));
+    choose(&w, "LANCIA y");
+    EXPECT_EQ(w.Inf_Scheda[0]->text(), "lancia");
+    EXPECT_EQ(w.Inf_Scheda[1]->text(), "y ");
+    EXPECT_EQ(w.InfSc[0]->text(), "2004");
+    EXPECT_EQ(w.InfSc[5]->text(), "n");
+    EXPECT_EQ(w.InfSc[6]->text(), "P1  ");
+    EXPECT_EQ(w.T_E->text(), "S_OEM");
+    EXPECT_EQ(w.Scheda->title(), " EEPROM card  - lancia y ");
+    EXPECT_EQ(listed(w.ElencoEsi), (QStringList{"FIAT Punto", "LANCIA y"})) << "the list is not rebuilt";
+    EXPECT_EQ(w.ElencoEsi->selectedItems().size(), 1);
+
+    // Typing afterwards rebuilds the list and drops the choice: F2 reports 331.
+    w.Inf_Scheda[1]->setText("y");
+    EXPECT_EQ(listed(w.ElencoEsi), QStringList{"LANCIA y"});
+    EXPECT_TRUE(w.ElencoEsi->selectedItems().isEmpty());
+    QTest::keyClick(&w, Qt::Key_F2);
+    EXPECT_EQ(boxes.texts, QStringList{"EEPROM file to be cleared: not selected!"});
+}
+
+TEST_F(DeleteWindows, BoxesTrimOnEntryAndPadOnLeaving)
+{
+    AddRows(eeprom(), "EEPROM", {card("FIAT", "Punto", "P1"), card("FORD", "Ka", "P2")});
+    CancFile w;
+    w.show();
+    QApplication::setActiveWindow(&w);
+    w.Inf_Scheda[0]->setFocus();
+    QTest::keyClicks(w.Inf_Scheda[0], "fi");
+    EXPECT_EQ(listed(w.ElencoEsi), QStringList{"FIAT Punto"});
+    QTest::keyClick(w.Inf_Scheda[0], Qt::Key_Return);
+    Pump(10);
+    EXPECT_EQ(QApplication::focusWidget(), w.Inf_Scheda[1]);
+    EXPECT_EQ(w.Inf_Scheda[0]->text(), QString("fi").leftJustified(50));
+    EXPECT_EQ(listed(w.ElencoEsi), QStringList{"FIAT Punto"}) << "padding does not rebuild the list";
+    QTest::keyClick(w.Inf_Scheda[1], Qt::Key_Return);
+    Pump(10);
+    EXPECT_EQ(QApplication::focusWidget(), w.Cancella);
+    w.Inf_Scheda[0]->setFocus();
+    Pump(10);
+    EXPECT_EQ(w.Inf_Scheda[0]->text(), "fi");
+    EXPECT_EQ(listed(w.ElencoEsi), QStringList{"FIAT Punto"});
+    EXPECT_TRUE(boxes.texts.isEmpty()) << "Enter never deletes";
+}
+
+TEST_F(DeleteWindows, DeleteRemovesRowFileAndEmptiedFolders)
+{
+    AddRows(eeprom(), "EEPROM",
+            {card("FIAT", "Punto", "P1"), card("FIAT", "Panda", "P2"), card("FIAT", "Panda", "P3"),
+             card("FORD", "Ka", "P1")});
+    WriteBytes(env.path("ARCHIVI/EEPROM/FIAT/Punto/P1.TVO"), Image(1));
+    WriteBytes(env.path("ARCHIVI/EEPROM/FIAT/Panda/P2.TVO"), Image(2));
+    WriteBytes(env.path("ARCHIVI/EEPROM/FIAT/Panda/P3.TVO"), Image(3));
+    WriteBytes(env.path("ARCHIVI/EEPROM/FORD/Ka/P1.TVO"), Image(4));
+    CancFile w;
+
+    // Asked first; No keeps everything.
+    choose(&w, "FIAT Panda");
+    boxes.answer = AnswerNo;
+    w.Cancella->click();
+    EXPECT_EQ(boxes.texts, QStringList{"Do you really want to clear the EEPROM file?"});
+    EXPECT_EQ(ReadRows(S.ArchiveDb, "EEPROM").size(), 4u);
+
+    // A model folder holding another file stays.
+    boxes.texts.clear();
+    boxes.answer = AnswerYes;
+    choose(&w, "FIAT Panda");
+    const QString chosenFile = w.InfSc[6]->text();
+    QTest::keyClick(&w, Qt::Key_F2);
+    EXPECT_EQ(boxes.texts, (QStringList{"Do you really want to clear the EEPROM file?", "EEPROM file: cleared!"}));
+    EXPECT_FALSE(QFileInfo::exists(env.path("ARCHIVI/EEPROM/FIAT/Panda/" + chosenFile + ".TVO")));
+    EXPECT_TRUE(QFileInfo(env.path("ARCHIVI/EEPROM/FIAT/Panda")).isDir());
+    EXPECT_EQ(ReadRows(S.ArchiveDb, "EEPROM").size(), 3u);
+    for (QLabel* l : w.InfSc)
+        EXPECT_TRUE(l->text().isEmpty());
+    EXPECT_TRUE(w.Inf_Scheda[0]->text().isEmpty());
+    EXPECT_EQ(listed(w.ElencoEsi), (QStringList{"FIAT Panda", "FIAT Punto", "FORD Ka"}));
+
+    // The only vehicle of a make: model and make folders go, EEPROM stays;
+    // the same FILE under another make is untouched.
+    boxes.texts.clear();
+    choose(&w, "FIAT Punto");
+    w.Cancella->click();
+    EXPECT_EQ(boxes.texts.last(), "EEPROM file: cleared!");
+    EXPECT_FALSE(QFileInfo::exists(env.path("ARCHIVI/EEPROM/FIAT/Punto")));
+    EXPECT_TRUE(QFileInfo::exists(env.path("ARCHIVI/EEPROM/FIAT")));
+    choose(&w, "FIAT Panda");
+    w.Cancella->click();
+    EXPECT_FALSE(QFileInfo::exists(env.path("ARCHIVI/EEPROM/FIAT")));
+    EXPECT_TRUE(QFileInfo(env.path("ARCHIVI/EEPROM")).isDir());
+    EXPECT_EQ(ReadBytes(env.path("ARCHIVI/EEPROM/FORD/Ka/P1.TVO")), Image(4));
+    const auto rows = ReadRows(S.ArchiveDb, "EEPROM");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]["MARCA"], "FORD");
+
+    // A missing file is no error: the row goes all the same.
+    QFile::remove(env.path("ARCHIVI/EEPROM/FORD/Ka/P1.TVO"));
+    choose(&w, "FORD Ka");
+    w.Cancella->click();
+    EXPECT_EQ(boxes.texts.last(), "EEPROM file: cleared!");
+    EXPECT_TRUE(ReadRows(S.ArchiveDb, "EEPROM").empty());
+    EXPECT_FALSE(QFileInfo::exists(env.path("ARCHIVI/EEPROM/FORD")));
+
+    // Nothing left to delete.
+    boxes.texts.clear();
+    w.Cancella->click();
+    EXPECT_EQ(boxes.texts, QStringList{"No EEPROM file to be cleared!"});
+}
+
+TEST_F(DeleteWindows, ARowWhoseNamesCannotStandInAPathGoesAlone)
+{
+    AddRows(eeprom(), "EEPROM", {card("..", "..", "CONFIG"), card("A", "B", "../../X")});
+    WriteBytes(env.path("CONFIG.TVO"), "keep");
+    WriteBytes(env.path("X.TVO"), "keep");
+    QDir(env.folder()).mkpath("ARCHIVI/EEPROM");
+    CancFile w;
+    ASSERT_EQ(w.ElencoEsi->count(), 2);
+    choose(&w, ".. ..");
+    w.Cancella->click();
+    choose(&w, "A B");
+    w.Cancella->click();
+    EXPECT_TRUE(ReadRows(S.ArchiveDb, "EEPROM").empty());
+    EXPECT_EQ(ReadBytes(env.path("CONFIG.TVO")), "keep");
+    EXPECT_EQ(ReadBytes(env.path("X.TVO")), "keep");
+    EXPECT_TRUE(QFileInfo(env.path("ARCHIVI/EEPROM")).isDir());
+}
+
+TEST_F(DeleteWindows, AFileThatCannotBeDeletedIsReported)
+{
+    AddRows(eeprom(), "EEPROM", {card("FIAT", "Punto", "P1")});
+    WriteBytes(env.path("ARCHIVI/EEPROM/FIAT/Punto/P1.TVO"), Image(1));
+    files::SetFaultInjector([](const char* step, const QString&) { return qstrcmp(step, "remove") == 0 ? EACCES : 0; });
+    CancFile w;
+    choose(&w, "FIAT Punto");
+    w.Cancella->click();
+    EXPECT_EQ(boxes.texts, (QStringList{"Do you really want to clear the EEPROM file?",
+                                        "Refused permission : verify the  disk"}));
+    EXPECT_TRUE(ReadRows(S.ArchiveDb, "EEPROM").empty()) << "the row goes first";
+    EXPECT_TRUE(QFileInfo::exists(env.path("ARCHIVI/EEPROM/FIAT/Punto/P1.TVO")));
+}
+
+TEST_F(DeleteWindows, AnArchiveThatCannotBeOpenedClosesTheWindow)
+{
+    dao::RemoveDatabaseFile(eeprom());
+    WriteBytes(eeprom(), "not a database at all, just bytes");
+    OpenCancFile("EEPROM - Clear");
+    EXPECT_EQ(boxes.texts, QStringList{"Origin disk: damaged or protected!"});
+    Pump(10);
+    EXPECT_EQ(FindWindow<CancFile>(), nullptr);
+    EXPECT_FALSE(S.ArchiveDb.IsOpen());
+}
+
+TEST_F(DeleteWindows, KeysWithModifiersDoNothingAndEscCloses)
+{
+    CancFile* w = new CancFile();
+    QPointer<CancFile> guard = w;
+    w->show();
+    QTest::keyClick(w, Qt::Key_F2, Qt::ShiftModifier);
+    QTest::keyClick(w, Qt::Key_F2, Qt::ControlModifier);
+    QTest::keyClick(w, Qt::Key_Escape, Qt::AltModifier);
+    EXPECT_TRUE(boxes.texts.isEmpty());
+    EXPECT_TRUE(S.ArchiveDb.IsOpen());
+    QTest::keyClick(w, Qt::Key_F2);
+    EXPECT_EQ(boxes.texts, QStringList{"No EEPROM file to be cleared!"});
+    QTest::keyClick(w, Qt::Key_Escape);
+    EXPECT_FALSE(S.ArchiveDb.IsOpen()) << "the unload closes the archive";
+    EXPECT_TRUE(WaitFor([&] { return guard.isNull(); }, 2000));
+}
+
+TEST_F(DeleteWindows, DataWindowDeletesARecordingWithItsFolders)
+{
+    AddRows(data(), "DATI", {card("FIAT", "Punto", "R1", "1"), card("FIAT", "Punto", "R2", "2")});
+    WriteBytes(env.path("ARCHIVI/DIR_DATI/FIAT/Punto/R1.DAT"), "recording");
+    S.EcuVariant = 0; // an AFTM ECU sees the S_OEM recordings of its family
+    CancFileD w;
+    ASSERT_TRUE(w.ArchiveOpen());
+    EXPECT_TRUE(S.DataRs.IsOpen());
+    EXPECT_EQ(listed(w.ElencoEsi), QStringList{"FIAT Punto"});
+    choose(&w, "FIAT Punto");
+    EXPECT_EQ(w.Scheda->title(), " ACQUISITION card  - FIAT Punto ");
+    w.Cancella->click();
+    EXPECT_EQ(boxes.texts, (QStringList{"Do you really want to clear the acquisition file?",
+                                        "Acquisition file: cleared!"}));
+    EXPECT_FALSE(QFileInfo::exists(env.path("ARCHIVI/DIR_DATI/FIAT")));
+    const auto rows = ReadRows(S.ArchiveDb, "DATI");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]["FILE"], "R2");
+    EXPECT_EQ(w.Scheda->title(), " ACQUISITION card  - FIAT Punto ") << "the caption still names the vehicle";
+    boxes.texts.clear();
+    w.Cancella->click();
+    EXPECT_EQ(boxes.texts, QStringList{"No acquisition file to be cleared!"});
+}

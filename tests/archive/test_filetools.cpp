@@ -1,0 +1,261 @@
+// The file and folder procedures of the archive maintenance.
+#include "archive/FileTools.h"
+#include "archive/Salvat.h"
+#include "core/Messaggio.h"
+#include "core/Shared.h"
+#include "platform/Files.h"
+#include "platform/System.h"
+#include "support/TestEnv.h"
+
+#include "archive/ArchiveData.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+using namespace archivetest;
+
+namespace {
+
+// Answers boxes with `answers` in turn (Cancel once they run out), noting
+// each box's text and flags.
+struct Boxes {
+    QStringList texts;
+    QList<int> flags;
+    QList<int> answers;
+    void install()
+    {
+        SetMessageAnswerer([this](const QString& text, int f, const QString&) {
+            texts << text;
+            flags << f;
+            return answers.isEmpty() ? AnswerCancel : answers.takeFirst();
+        });
+    }
+};
+
+} // namespace
+
+TEST(MakePath, MakesEveryMissingLevelOnly)
+{
+    TestEnv env;
+    const QString base = env.folder();
+    struct Case {
+        QString path;
+        bool result;
+        QStringList made;    // folders that exist afterwards
+        QStringList notMade; // and those that must not
+    } cases[] = {
+        {base + "/A/B/C/", true, {"A", "A/B", "A/B/C"}, {}},
+        {base + "/A/B/C/", true, {"A/B/C"}, {}},
+        {"  " + base + "/D/E/file.TVO  ", true, {"D", "D/E"}, {"D/E/file.TVO"}},
+        {base + "/F", true, {}, {"F"}},
+        {"/", true, {}, {}},
+        {"", true, {}, {}},
+        {"   ", true, {}, {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(MakePath(c.path), c.result) << c.path.toStdString();
+        for (const QString& m : c.made)
+            EXPECT_TRUE(QFileInfo(base + "/" + m).isDir()) << m.toStdString();
+        for (const QString& m : c.notMade)
+            EXPECT_FALSE(QFileInfo::exists(base + "/" + m)) << m.toStdString();
+    }
+}
+
+TEST(MakePath, AFailedLevelAnswersFalseAndKeepsTheLevelsMade)
+{
+    TestEnv env;
+    files::SetFaultInjector([](const char* step, const QString& path) {
+        return qstrcmp(step, "mkdir") == 0 && path.endsWith("/B") ? EACCES : 0;
+    });
+    int error = 0;
+    EXPECT_FALSE(MakePath(env.path("A/B/C/"), &error));
+    EXPECT_EQ(error, 70);
+    EXPECT_TRUE(QFileInfo(env.path("A")).isDir());
+    EXPECT_FALSE(QFileInfo::exists(env.path("A/B")));
+    // A plain file where a folder should be.
+    WriteBytes(env.path("X"), "x");
+    EXPECT_FALSE(MakePath(env.path("X/Y/"), &error));
+    EXPECT_EQ(error, 75);
+}
+
+TEST(CopyWithFolders, MissingSourcesAndReplacedTargets)
+{
+    TestEnv env;
+    Boxes boxes;
+    boxes.install();
+    QDir(env.folder()).mkpath("src");
+
+    // Missing from an existing folder: nothing made, nothing asked.
+    EXPECT_TRUE(CopyWithFolders(env.path("src/none.PDF"), env.path("dst/x/none.PDF")));
+    EXPECT_FALSE(QFileInfo::exists(env.path("dst")));
+    EXPECT_TRUE(boxes.texts.isEmpty());
+
+    // A source whose folder is missing: path not found, Cancel answers false.
+    EXPECT_FALSE(CopyWithFolders(env.path("nofolder/x.PDF"), env.path("dst/x.PDF")));
+    EXPECT_EQ(boxes.texts, QStringList{"Impossible to find the file : verify the  disk"});
+    EXPECT_EQ(boxes.flags, QList<int>{21});
+
+    // A target that exists is replaced without a question.
+    WriteBytes(env.path("src/a.PDF"), "new");
+    WriteBytes(env.path("dst/x/y/a.PDF"), "old");
+    EXPECT_TRUE(CopyWithFolders(env.path("src/a.PDF"), env.path("dst/x/y/a.PDF")));
+    EXPECT_EQ(ReadBytes(env.path("dst/x/y/a.PDF")), "new");
+    EXPECT_TRUE(CopyWithFolders(env.path("src/a.PDF"), env.path("made/on/the/way/a.PDF")));
+    EXPECT_EQ(ReadBytes(env.path("made/on/the/way/a.PDF")), "new");
+    EXPECT_EQ(boxes.texts.size(), 1);
+}
+
+TEST(CopyWithFolders, FullDiskAsksRetryOrCancel)
+{
+    TestEnv env;
+    WriteBytes(env.path("src/a.PDF"), "schematic");
+    WriteBytes(env.path("dst/sub/a.PDF"), "old");
+    Boxes boxes;
+    boxes.install();
+    int full = 2; // the disk is full for two attempts
+    files::SetFaultInjector([&full](const char* step, const QString&) {
+        return qstrcmp(step, "write") == 0 && full > 0 ? (--full, ENOSPC) : 0;
+    });
+
+    boxes.answers = {AnswerRetry, AnswerRetry};
+    SetBusyCursor(true);
+    EXPECT_TRUE(CopyWithFolders(env.path("src/a.PDF"), env.path("dst/sub/a.PDF")));
+    EXPECT_EQ(boxes.texts, (QStringList{"Full disk : replace the disk", "Full disk : replace the disk"}));
+    EXPECT_EQ(ReadBytes(env.path("dst/sub/a.PDF")), "schematic");
+    EXPECT_TRUE(BusyCursorShown()) << "the hourglass comes back after each box";
+
+    // Cancel: false; the folders made stay, the old target too.
+    boxes.texts.clear();
+    WriteBytes(env.path("dst/sub/a.PDF"), "old");
+    full = 1;
+    EXPECT_FALSE(CopyWithFolders(env.path("src/a.PDF"), env.path("dst/sub/a.PDF")));
+    EXPECT_EQ(ReadBytes(env.path("dst/sub/a.PDF")), "old");
+    full = 1;
+    EXPECT_FALSE(CopyWithFolders(env.path("src/a.PDF"), env.path("new/level/a.PDF")));
+    EXPECT_TRUE(QFileInfo(env.path("new/level")).isDir());
+    EXPECT_FALSE(QFileInfo::exists(env.path("new/level/a.PDF")));
+    SetBusyCursor(false);
+}
+
+TEST(CopyWithFolders, FolderThatCannotBeMadeAsksWithText479)
+{
+    TestEnv env;
+    WriteBytes(env.path("src/a.PDF"), "x");
+    Boxes boxes;
+    boxes.install();
+    int refusals = 1;
+    files::SetFaultInjector([&refusals](const char* step, const QString&) {
+        return qstrcmp(step, "mkdir") == 0 && refusals > 0 ? (--refusals, EACCES) : 0;
+    });
+    boxes.answers = {AnswerRetry};
+    EXPECT_TRUE(CopyWithFolders(env.path("src/a.PDF"), env.path("dst/a.PDF")));
+    EXPECT_EQ(boxes.texts, QStringList{"Error in the destination directory creation!"});
+    EXPECT_EQ(boxes.flags, QList<int>{21});
+    refusals = 1;
+    EXPECT_FALSE(CopyWithFolders(env.path("src/a.PDF"), env.path("dst2/a.PDF")));
+}
+
+TEST(CopyWithFolders, ErrorTextsByNumber)
+{
+    TestEnv env;
+    const struct {
+        int number;
+        const char* box;
+    } cases[] = {
+        {61, "Full disk : replace the disk"},
+        {67, "Too many files on the disk : replace the disk"},
+        {68, "Unavailable peripheral unit : verify the  disk"},
+        {70, "Refused permission : verify the  disk"},
+        {71, "Unready disk : verify the  disk"},
+        {75, "Path/file access error : verify the  disk"},
+        {76, "Impossible to find the file : verify the  disk"},
+        {files::kFileErrorOther, "Error in the file copy : verify the  disk"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FileErrorMessage(c.number), c.box) << c.number;
+    for (int n : {61, 67, 68, 70, 71, 75})
+        EXPECT_EQ(RunErrorText(n, 476), FileErrorText(n));
+    for (int n : {53, 76, files::kFileErrorOther})
+        EXPECT_EQ(RunErrorText(n, 495), 495);
+}
+
+TEST(RemoveEmptyFolder, RemovesOnlyAnEmptyFolder)
+{
+    TestEnv env;
+    WriteBytes(env.path("full/file"), "x");
+    QDir(env.folder()).mkpath("empty");
+    RemoveEmptyFolder(env.path("full"));
+    RemoveEmptyFolder(env.path("empty"));
+    RemoveEmptyFolder(env.path("missing"));
+    EXPECT_TRUE(QFileInfo(env.path("full/file")).exists());
+    EXPECT_FALSE(QFileInfo::exists(env.path("empty")));
+}
+
+TEST(ListFoldersAndFiles, OneFullPathALineAndNoFileWhenNothingFound)
+{
+    TestEnv env;
+    const QString root = env.path("SCHEMI");
+    QDir(root).mkpath("FIAT");
+    QDir(root).mkpath(".cache");
+    WriteBytes(root + "/loose.PDF", "x");
+    ListFolders(root);
+    EXPECT_EQ(ReadBytes(env.path("ELENCO.TXT")), (root + "/FIAT\r\n").toLatin1());
+
+    WriteBytes(root + "/FIAT/a.PDF", "x");
+    WriteBytes(root + "/FIAT/b.pdf", "x");
+    WriteBytes(root + "/FIAT/c.TXT", "x");
+    WriteBytes(root + "/FIAT/.d.PDF", "x");
+    ListFiles(root + "/FIAT", "PDF");
+    QStringList lines = QString::fromLatin1(ReadBytes(env.path("ELENCO1.TXT"))).split("\r\n");
+    EXPECT_EQ(lines.takeLast(), "") << "every line ends with CR LF";
+    lines.sort();
+    EXPECT_EQ(lines, (QStringList{root + "/FIAT/a.PDF", root + "/FIAT/b.pdf"}));
+
+    // Nothing found: the lists of the earlier calls go too.
+    QDir(env.folder()).mkpath("bare");
+    ListFolders(env.path("bare"));
+    ListFiles(env.path("bare"), "PDF");
+    EXPECT_FALSE(QFileInfo::exists(env.path("ELENCO.TXT")));
+    EXPECT_FALSE(QFileInfo::exists(env.path("ELENCO1.TXT")));
+    ListFolders(env.path("missing"));
+    EXPECT_FALSE(QFileInfo::exists(env.path("ELENCO.TXT")));
+}
+
+TEST(BackupDestination, ProgramFolderAndUnsafeNamesRefused)
+{
+    TestEnv env;
+    QDir(env.folder()).mkpath("ARCHIVI/EEPROM");
+    QDir(env.folder()).mkpath("other");
+    ASSERT_TRUE(QFile::link(env.folder(), env.path("other/link")));
+    const QString app = env.folder();
+    const struct {
+        QString typed;
+        QString dest; // empty: refused
+    } cases[] = {
+        {"", ""},
+        {"   ", ""},
+        {app, ""},
+        {app + "/", ""},
+        {"  " + app + "  ", ""},
+        {env.path("other/link"), ""},
+        {env.path("other/link/"), ""},
+        {app + "/ARCHIVI", ""},
+        {app + "/ARCHIVI/EEPROM", ""},
+        {app + "/ARCHIVI/NEW/DEEPER", ""},
+        {env.path("other/../"), ""},
+        {"relative/path", ""},
+        {env.path("other/ bad"), ""},
+        {env.path("other/x.") , ""},
+        {env.path("other"), env.path("other")},
+        {env.path("other/"), env.path("other")},
+        {env.path("other\\new"), env.path("other/new")},
+        {app + "/BACKUP", app + "/BACKUP"},
+        {"/", "/"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(BackupDestination(c.typed), c.dest) << c.typed.toStdString();
+}

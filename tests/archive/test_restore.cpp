@@ -1,0 +1,427 @@
+// The total restore and its conflict dialog: a backup restored into an
+// empty archive, new, shared and conflicting rows answered Yes, No and
+// Rename, the names a rename refuses, failures, and a link loss while the
+// dialog is up.
+#include "archive/AltroF.h"
+#include "archive/FolderPicker.h"
+#include "archive/Ripri.h"
+#include "archive/Salvat.h"
+#include "core/Archives.h"
+#include "core/Messaggio.h"
+#include "core/Shared.h"
+#include "core/Timers.h"
+#include "core/Ui.h"
+#include "core/Windows.h"
+#include "platform/Files.h"
+#include "support/TestEnv.h"
+
+#include "archive/ArchiveData.h"
+
+#include <QApplication>
+#include <QDirIterator>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <deque>
+
+using namespace archivetest;
+
+namespace {
+
+QStringList tree(const QString& folder)
+{
+    QStringList out;
+    QDirIterator it(folder, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << QDir(folder).relativeFilePath(it.next());
+    out.sort();
+    return out;
+}
+
+std::vector<Row> byFile(std::vector<Row> rows)
+{
+    std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
+        return a["FILE"].toString() + a["MARCA"].toString() < b["FILE"].toString() + b["MARCA"].toString();
+    });
+    return rows;
+}
+
+// Answers each conflict dialog that opens with the next handler; notes the
+// question each dialog asked.
+class Conflicts {
+public:
+    using Handler = std::function<void(AltroF*)>;
+    Conflicts()
+    {
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            AltroF* w = FindWindow<AltroF>();
+            if (!w || !w->isVisible() || w == last_)
+                return;
+            last_ = w;
+            questions << w->Segnalazione->text();
+            QApplication::setActiveWindow(w);
+            if (handlers.empty()) {
+                w->TastoNo->click();
+                return;
+            }
+            Handler h = handlers.front();
+            handlers.pop_front();
+            h(w);
+        });
+        timer_.start();
+    }
+    std::deque<Handler> handlers;
+    QStringList questions;
+
+private:
+    QTimer timer_;
+    QPointer<AltroF> last_;
+};
+
+void yes(AltroF* w) { w->TastoYes->click(); }
+void no(AltroF* w) { w->TastoNo->click(); }
+Conflicts::Handler renameTo(const QString& name)
+{
+    return [name](AltroF* w) {
+        w->TastoRinomina->click();
+        w->Inf_Scheda[8]->setText(name);
+        w->TastoConferma->click();
+    };
+}
+
+class Restore : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(EnsureEepromArchive(S.AppFolder, "ARCHIVIO.MDB"));
+        ASSERT_TRUE(EnsureDataArchive(S.AppFolder, "ARCHDATI.MDB"));
+        SetMessageAnswerer([this](const QString& text, int, const QString&) {
+            boxes << text;
+            return AnswerOk;
+        });
+        Timers().TimeOutDati.setInterval(600000);
+        Timers().TimeOutDati.setEnabled(true);
+    }
+    QString eeprom() const { return env.path("ARCHIVI/ARCHIVIO.MDB"); }
+    QString data() const { return env.path("ARCHIVI/ARCHDATI.MDB"); }
+    QString set(const QString& rel = {}) const { return rel.isEmpty() ? backup.path() : backup.path() + "/" + rel; }
+
+    // Run a restore of `kind` from `source` in a fresh window; its text.
+    QString run(int kind, const QString& source)
+    {
+        S.ArchiveKind = kind;
+        Ripri w;
+        if (!source.isEmpty())
+            EXPECT_TRUE(w.Directory->SetPath(source));
+        w.Ripristina->click();
+        EXPECT_TRUE(w.isEnabled());
+        EXPECT_TRUE(Timers().TimeOutDati.enabled()) << "the data time-out is back";
+        EXPECT_FALSE(S.ArchiveDb.IsOpen() || S.SourceDb.IsOpen() || S.ArchiveRs.IsOpen() || S.SourceRs.IsOpen());
+        EXPECT_FALSE(QFileInfo::exists(env.path("DBEEPROM.MDB")) || QFileInfo::exists(env.path("DBDATI.MDB")))
+            << "the working copies go after every run";
+        card = w.Inf_Scheda[8]->text();
+        return w.Segnalazione->text();
+    }
+
+    TestEnv env;
+    QTemporaryDir backup;
+    QStringList boxes;
+    QString card; // FILE of the last row the card showed
+};
+
+Row vehicle(const char* make, const char* model, const char* file, const char* year = "2004")
+{
+    return {{"MARCA", make}, {"MODELLO", model}, {"FILE", file}, {"ANNO", year}, {"TIPOEE", "0"}};
+}
+
+} // namespace
+
+TEST_F(Restore, ABackupRestoredIntoAnEmptyFolderReproducesRowsAndFiles)
+{
+    const std::vector<Row> images = {
+        {{"MARCA", "FIAT"}, {"MODELLO", "Punto"}, {"ANNO", "2004"}, {"SIGLA_MOTORE", "188A4"}, {"TIPO_CENTR", "t"},
+         {"RIDUTTORE", "r"}, {"MISCELATORE", "m"}, {"NOTE", " blanks kept "}, {"FILE", "P1"}, {"TIPOEE", "1"}},
+        {{"MARCA", " Lancia "}, {"MODELLO", "Y "}, {"FILE", "P2  "}},
+        {{"MARCA", "FORD"}, {"MODELLO", "Ka"}, {"FILE", "NOFILE"}, {"NOTE", QString(400, 'n')}},
+    };
+    const std::vector<Row> recordings = {{{"MARCA", "FIAT"}, {"MODELLO", "Punto"}, {"FILE", "R1"}, {"TIPOEE", "6"}}};
+    AddRows(eeprom(), "EEPROM", images);
+    AddRows(data(), "DATI", recordings);
+    WriteBytes(env.path("ARCHIVI/EEPROM/FIAT/Punto/P1.TVO"), Image(1));
+    WriteBytes(env.path("ARCHIVI/EEPROM/Lancia/Y/P2.TVO"), Image(2));
+    WriteBytes(env.path("ARCHIVI/DIR_DATI/FIAT/Punto/R1.DAT"), "recording bytes\r\n");
+    const QString first = env.folder();
+    {
+        S.ArchiveKind = 3;
+        Salvat w;
+        w.NomeFileS->setPlainText(set());
+        w.Salva->click();
+        ASSERT_EQ(w.Segnalazione->text(), "Successful saving!");
+    }
+
+    // Another program folder with empty archives.
+    QTemporaryDir second;
+    S.AppFolder = second.path();
+    EXPECT_EQ(run(3, set()), "Successful reset!");
+    EXPECT_EQ(card, "R1") << "the card keeps the last row shown";
+    EXPECT_TRUE(boxes.isEmpty());
+    const auto restoredImages = ReadRows(second.path() + "/ARCHIVI/ARCHIVIO.MDB", "EEPROM");
+    const auto restoredData = ReadRows(second.path() + "/ARCHIVI/ARCHDATI.MDB", "DATI");
+    ASSERT_EQ(restoredImages.size(), 3u);
+    ASSERT_EQ(restoredData.size(), 1u);
+    std::vector<Row> got, want;
+    for (const Row& r : byFile(restoredImages))
+        got.push_back(Stored(r));
+    for (const Row& r : byFile(ReadRows(first + "/ARCHIVI/ARCHIVIO.MDB", "EEPROM")))
+        want.push_back(Stored(r));
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(Stored(restoredData[0]), recordings[0]);
+    for (const QString& dir : {"ARCHIVI/EEPROM", "ARCHIVI/DIR_DATI"}) {
+        const QStringList files = tree(first + "/" + dir);
+        EXPECT_EQ(tree(second.path() + "/" + dir), files);
+        for (const QString& f : files)
+            if (QFileInfo(first + "/" + dir + "/" + f).isFile())
+                EXPECT_EQ(ReadBytes(second.path() + "/" + dir + "/" + f), ReadBytes(first + "/" + dir + "/" + f));
+    }
+    S.AppFolder = first;
+}
+
+TEST_F(Restore, NewSharedAndConflictingRows)
+{
+    AddRows(eeprom(), "EEPROM",
+            {vehicle("FIAT", "Punto", "P1", "1990"), vehicle("FIAT", "Punto", "C1", "1991"),
+             vehicle("fiat ", " PUNTO", "c2  ", "1992"), vehicle("FIAT", "Punto", "C3", "1993")});
+    for (const char* f : {"P1", "C1", "c2", "C3"})
+        WriteBytes(env.path(QString("ARCHIVI/EEPROM/FIAT/Punto/%1.TVO").arg(f)), "local " + QByteArray(f));
+    AddRows(set("ARCHIVI/DBEEPROM.MDB"), "EEPROM",
+            {vehicle("Lancia", "Y", "P1", "2001"), vehicle("FIAT", "Punto", "C1", "2002"),
+             vehicle("FIAT", "Punto", "C2", "2003"), vehicle("FIAT", "Punto", "C3", "2004"),
+             vehicle("FIAT", "Bravo", "N1", "2005")});
+    for (const QString& f : {"Lancia/Y/P1", "FIAT/Punto/C1", "FIAT/Punto/C2", "FIAT/Punto/C3", "FIAT/Bravo/N1"})
+        WriteBytes(set("ARCHIVI/EEPROM/" + f + ".TVO"), "backup " + f.toLatin1());
+
+    Conflicts conflicts;
+    conflicts.handlers = {yes, no, renameTo("C3B")};
+    EXPECT_EQ(run(1, set()), "Successful reset!");
+    EXPECT_EQ(conflicts.questions, QStringList(3, "EEPROM file already existing: do I overwrite it?"));
+
+    auto rows = byFile(ReadRows(eeprom(), "EEPROM"));
+    QStringList summary;
+    for (Row& r : rows)
+        summary << r["FILE"].toString() + "|" + r["MARCA"].toString() + "|" + r["MODELLO"].toString() + "|"
+                       + r["ANNO"].toString();
+    EXPECT_EQ(summary, (QStringList{"C1|FIAT|Punto|2002", "C3B|FIAT|Punto|2004", "C3|FIAT|Punto|1993",
+                                    "N1|FIAT|Bravo|2005", "P1|FIAT|Punto|1990", "P1|Lancia|Y|2001",
+                                    "c2  |fiat | PUNTO|1992"}));
+    const QString local = env.path("ARCHIVI/EEPROM/");
+    EXPECT_EQ(ReadBytes(local + "FIAT/Punto/C1.TVO"), "backup FIAT/Punto/C1");   // Yes: replaced
+    EXPECT_EQ(ReadBytes(local + "FIAT/Punto/c2.TVO"), "local c2");               // No: untouched
+    EXPECT_FALSE(QFileInfo::exists(local + "FIAT/Punto/C2.TVO"));
+    EXPECT_EQ(ReadBytes(local + "FIAT/Punto/C3.TVO"), "local C3");               // Rename: kept
+    EXPECT_EQ(ReadBytes(local + "FIAT/Punto/C3B.TVO"), "backup FIAT/Punto/C3");  // under the new name
+    EXPECT_EQ(ReadBytes(local + "FIAT/Bravo/N1.TVO"), "backup FIAT/Bravo/N1");   // new row, folders made
+    EXPECT_EQ(ReadBytes(local + "Lancia/Y/P1.TVO"), "backup Lancia/Y/P1");       // same FILE, other make
+    EXPECT_EQ(ReadBytes(local + "FIAT/Punto/P1.TVO"), "local P1");
+    EXPECT_EQ(S.RestoreFile, "P1") << "the globals keep the last row's values";
+    EXPECT_EQ(S.RestoreExtension, ".TVO");
+    EXPECT_EQ(QDir::cleanPath(S.RestoreFolder), QDir::cleanPath(local + "Lancia/Y"));
+}
+
+TEST_F(Restore, RenameRefusalsAndTheCorrectionsOfAnAcceptedName)
+{
+    // The data archive: the scratch RAM image in the program folder shares
+    // the extension and must never be touched by a name check.
+    WriteBytes(env.path("FILERAM.DAT"), "scratch RAM image");
+    AddRows(data(), "DATI",
+            {vehicle("FIAT", "Punto", "R1"), vehicle("fiat ", "punto", "held  "), vehicle("FORD", "Ka", "OTHER")});
+    WriteBytes(env.path("ARCHIVI/DIR_DATI/FIAT/Punto/R1.DAT"), "local R1");
+    WriteBytes(env.path("ARCHIVI/DIR_DATI/FIAT/Punto/exist.DAT"), "a file without a row");
+    Row source = vehicle("FIAT", "Punto", "R1", "2004");
+    source["NOTE"] = "old note";
+    source["TIPOEE"] = "6";
+    AddRows(set("ARCHIVI/DBDATI.MDB"), "DATI", {source});
+    WriteBytes(set("ARCHIVI/DIR_DATI/FIAT/Punto/R1.DAT"), "backup R1");
+
+    Conflicts conflicts;
+    QStringList refusedNotes;
+    conflicts.handlers = {[&refusedNotes](AltroF* w) {
+        w->TastoRinomina->click();
+        EXPECT_TRUE(w->Scheda->isEnabled());
+        EXPECT_TRUE(w->Inf_Scheda[0]->isReadOnly() && w->Inf_Scheda[1]->isReadOnly());
+        EXPECT_TRUE(w->Segnalazione->isHidden());
+        w->Inf_Scheda[2]->setText("1999");
+        w->Inf_Scheda[7]->setText("new note");
+        for (const char* name : {"", "   ", "a/b", "a?b", "a*b", "..", ".x", "x.", "exist", "EXIST", "HELD",
+                                 " held ", "R1", "r1"}) {
+            w->Inf_Scheda[8]->setText(name);
+            w->TastoConferma->click();
+            if (!w->isVisible() || !w->TastoConferma->isVisible())
+                refusedNotes << QString("accepted: '%1'").arg(name);
+            if (QApplication::focusWidget() != w->Inf_Scheda[8])
+                refusedNotes << QString("focus not on the name after '%1'").arg(name);
+        }
+        // A name held only under another make is accepted.
+        EXPECT_TRUE(w->NameAccepted("OTHER"));
+        w->Inf_Scheda[8]->setText("FILERAM");
+        w->TastoConferma->click();
+    }};
+    EXPECT_EQ(run(2, set()), "Successful reset!");
+    EXPECT_TRUE(refusedNotes.isEmpty()) << refusedNotes.join("; ").toStdString();
+    EXPECT_EQ(conflicts.questions, QStringList{"Acquisition file already existing: do I overwrite it?"});
+    EXPECT_EQ(ReadBytes(env.path("FILERAM.DAT")), "scratch RAM image");
+
+    const auto rows = ReadRows(data(), "DATI");
+    ASSERT_EQ(rows.size(), 4u);
+    Row added = Stored(rows[3]);
+    EXPECT_EQ(added, (Row{{"MARCA", "FIAT"}, {"MODELLO", "Punto"}, {"ANNO", "1999"}, {"NOTE", "new note"},
+                          {"FILE", "FILERAM"}, {"TIPOEE", "6"}}));
+    EXPECT_EQ(Stored(rows[0])["ANNO"], "2004") << "the row in conflict stays";
+    EXPECT_EQ(ReadBytes(env.path("ARCHIVI/DIR_DATI/FIAT/Punto/FILERAM.DAT")), "backup R1");
+    EXPECT_EQ(ReadBytes(env.path("ARCHIVI/DIR_DATI/FIAT/Punto/R1.DAT")), "local R1");
+}
+
+TEST_F(Restore, UndoKeepsCorrectionsAndYesOverwritesOnlyTheRowInConflict)
+{
+    AddRows(eeprom(), "EEPROM", {vehicle("FIAT", "Punto", "P1", "1990"), vehicle("FIAT", "Punto", "HELD", "1980")});
+    AddRows(set("ARCHIVI/DBEEPROM.MDB"), "EEPROM", {vehicle("FIAT", "Punto", "P1", "2004")});
+    Conflicts conflicts;
+    conflicts.handlers = {[](AltroF* w) {
+        EXPECT_EQ(w->windowTitle(), "WARNING!");
+        EXPECT_FALSE(w->Scheda->isEnabled());
+        EXPECT_TRUE(w->TastoConferma->isHidden() && w->TastoCancel->isHidden());
+        EXPECT_EQ(w->Inf_Scheda[2]->text(), "2004");
+        w->TastoRinomina->click();
+        w->Inf_Scheda[2]->setText("1111");
+        w->Inf_Scheda[8]->setText("HELD");
+        w->TastoConferma->click();
+        ASSERT_TRUE(w->isVisible());
+        w->TastoCancel->click();
+        EXPECT_FALSE(w->Scheda->isEnabled());
+        EXPECT_EQ(w->Inf_Scheda[8]->text(), "P1");
+        EXPECT_EQ(w->Inf_Scheda[2]->text(), "1111") << "Undo keeps the corrections";
+        EXPECT_TRUE(w->Segnalazione->isVisible() && w->TastoYes->isVisible());
+        w->TastoYes->click();
+    }};
+    EXPECT_EQ(run(1, set()), "Successful reset!");
+    const auto rows = ReadRows(eeprom(), "EEPROM");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0]["ANNO"], "2004") << "overwritten from the backup row";
+    EXPECT_EQ(rows[1]["ANNO"], "1980") << "the row holding the refused name is untouched";
+}
+
+TEST_F(Restore, AFailedCopyKeepsTheOldFile)
+{
+    AddRows(eeprom(), "EEPROM", {vehicle("FIAT", "Punto", "P1")});
+    WriteBytes(env.path("ARCHIVI/EEPROM/FIAT/Punto/P1.TVO"), Image(1));
+    AddRows(set("ARCHIVI/DBEEPROM.MDB"), "EEPROM", {vehicle("FIAT", "Punto", "P1"), vehicle("FIAT", "Uno", "P2")});
+    WriteBytes(set("ARCHIVI/EEPROM/FIAT/Punto/P1.TVO"), Image(2));
+    WriteBytes(set("ARCHIVI/EEPROM/FIAT/Uno/P2.TVO"), Image(3));
+    Conflicts conflicts;
+    conflicts.handlers = {yes};
+    files::SetFaultInjector([this](const char* step, const QString& path) {
+        return qstrcmp(step, "write") == 0 && path.startsWith(env.path("ARCHIVI")) ? ENOSPC : 0;
+    });
+    EXPECT_EQ(run(3, set()), "Full disk");
+    EXPECT_EQ(ReadBytes(env.path("ARCHIVI/EEPROM/FIAT/Punto/P1.TVO")), Image(1));
+    EXPECT_FALSE(QFileInfo::exists(env.path("ARCHIVI/EEPROM/FIAT/Uno"))) << "the run ends at the failure";
+    files::SetFaultInjector({});
+
+    // A working copy that cannot be made.
+    files::SetFaultInjector([](const char* step, const QString& path) {
+        return qstrcmp(step, "rename") == 0 && path.endsWith("DBEEPROM.MDB") ? EROFS : 0;
+    });
+    EXPECT_EQ(run(1, set()), "Refused permission");
+    files::SetFaultInjector({});
+    // A backup database that is not one (an old program's backup set).
+    dao::RemoveDatabaseFile(set("ARCHIVI/DBEEPROM.MDB"));
+    WriteBytes(set("ARCHIVI/DBEEPROM.MDB"), "Standard Jet DB");
+    EXPECT_EQ(run(1, set()), "Interrupted reset!");
+}
+
+TEST_F(Restore, LinkLossWithTheConflictDialogUp)
+{
+    AddRows(eeprom(), "EEPROM", {vehicle("FIAT", "Punto", "P1", "1990")});
+    AddRows(set("ARCHIVI/DBEEPROM.MDB"), "EEPROM", {vehicle("FIAT", "Punto", "P1", "2004"), vehicle("FIAT", "Uno", "P2")});
+    Conflicts conflicts;
+    conflicts.handlers = {[](AltroF*) { CloseSideWindows(); }};
+    S.ArchiveKind = 3;
+    QPointer<Ripri> w = new Ripri();
+    ASSERT_TRUE(w->Directory->SetPath(set()));
+    w->Ripristina_Click();
+    EXPECT_TRUE(WaitFor([&] { return w.isNull() && !FindWindow<AltroF>(); }, 3000));
+    EXPECT_EQ(conflicts.questions.size(), 1);
+    EXPECT_TRUE(Timers().TimeOutDati.enabled());
+    EXPECT_FALSE(S.ArchiveDb.IsOpen() || S.SourceDb.IsOpen());
+    EXPECT_FALSE(QFileInfo::exists(env.path("DBEEPROM.MDB")));
+    const auto rows = ReadRows(eeprom(), "EEPROM");
+    ASSERT_EQ(rows.size(), 1u) << "the run stops after the row in conflict";
+    EXPECT_EQ(rows[0]["ANNO"], "1990") << "a dialog closed without a button answers No";
+    EXPECT_EQ(S.DialogResult, kConflictSkip);
+}
+
+TEST_F(Restore, WhatTheRunEndsWith)
+{
+    Conflicts conflicts;
+    // No backup database at all.
+    EXPECT_EQ(run(3, set()), "Interrupted reset!");
+    // Only the data archive's, restoring both.
+    AddRows(set("ARCHIVI/DBDATI.MDB"), "DATI",
+            {vehicle("FIAT", "Punto", "R1"), {{"MARCA", "FIAT"}, {"MODELLO", "Punto"}}, {{"FILE", "R9"}}});
+    EXPECT_EQ(run(3, set()), "Successful reset!");
+    EXPECT_EQ(ReadRows(data(), "DATI").size(), 1u) << "rows without make, model or FILE are passed over";
+    EXPECT_TRUE(conflicts.questions.isEmpty());
+
+    // A folder for a file that cannot be made: the row is written, the file not.
+    WriteBytes(set("ARCHIVI/DIR_DATI/FIAT/Punto/R1.DAT"), "rec");
+    files::SetFaultInjector([](const char* step, const QString& path) {
+        return qstrcmp(step, "mkdir") == 0 && path.endsWith("Punto") ? EACCES : 0;
+    });
+    conflicts.handlers = {yes};
+    EXPECT_EQ(run(2, set()), "Interrupted reset!");
+    EXPECT_EQ(conflicts.questions.size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(env.path("ARCHIVI/DIR_DATI/FIAT/Punto")));
+    files::SetFaultInjector({});
+    conflicts.handlers = {yes};
+    EXPECT_EQ(run(2, set()), "Successful reset!");
+    EXPECT_EQ(ReadBytes(env.path("ARCHIVI/DIR_DATI/FIAT/Punto/R1.DAT")), "rec");
+
+    // A row whose names cannot stand in a path: passed over, and the run says so.
+    AddRows(set("ARCHIVI/DBDATI.MDB"), "DATI", {vehicle("..", "..", "ESC")});
+    WriteBytes(set("ARCHIVI/DIR_DATI/../../ESC.DAT"), "outside");
+    conflicts.handlers = {no};
+    EXPECT_EQ(run(2, set()), "Interrupted reset!");
+    EXPECT_EQ(ReadRows(data(), "DATI").size(), 1u);
+    EXPECT_FALSE(QFileInfo::exists(env.path("ESC.DAT")));
+    EXPECT_FALSE(QFileInfo::exists(env.path("ARCHIVI/ESC.DAT")));
+}
+
+TEST_F(Restore, TheProgramFolderIsRefusedAsSource)
+{
+    AddRows(eeprom(), "EEPROM", {vehicle("FIAT", "Punto", "P1")});
+    AddRows(env.path("ARCHIVI/DBEEPROM.MDB"), "EEPROM", {vehicle("FIAT", "Punto", "P1")});
+    ASSERT_TRUE(QFile::link(env.folder(), set("link")));
+    for (const QString& source : {env.folder(), env.folder() + "/", set("link")}) {
+        S.ArchiveKind = 1;
+        Ripri w;
+        w.show();
+        QApplication::setActiveWindow(&w);
+        ASSERT_TRUE(w.Directory->SetPath(source));
+        w.Ripristina->click();
+        Pump(10);
+        EXPECT_EQ(QApplication::focusWidget(), w.Directory);
+        EXPECT_EQ(w.Segnalazione->text(), "");
+        EXPECT_TRUE(Timers().TimeOutDati.enabled());
+    }
+    EXPECT_EQ(ReadRows(eeprom(), "EEPROM").size(), 1u);
+}

@@ -1,0 +1,166 @@
+// The file layer: error numbers, whole-or-nothing copies, listings.
+#include "platform/Files.h"
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+namespace {
+
+void write(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray read(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+QStringList entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+} // namespace
+
+TEST(Files, SystemErrorsMapToFileErrorNumbers)
+{
+    TestEnv env;
+    const QString inExisting = env.path("x.TVO");
+    const QString inMissing = env.path("NO/x.TVO");
+    const struct {
+        int err;
+        QString path;
+        int number;
+    } cases[] = {
+        {0, inExisting, 0},
+        {ENOENT, inExisting, 53},   {ENOENT, inMissing, 76},
+        {ENOSPC, inExisting, 61},   {EDQUOT, inExisting, 61},
+        {EMFILE, inExisting, 67},   {ENFILE, inExisting, 67},
+        {ENODEV, inExisting, 68},   {ENXIO, inExisting, 68},
+        {EACCES, inExisting, 70},   {EPERM, inExisting, 70},  {EROFS, inExisting, 70},
+        {EIO, inExisting, 71},      {ENOMEDIUM, inExisting, 71},
+        {ENAMETOOLONG, inExisting, 75}, {ENOTDIR, inExisting, 75},
+        {EBUSY, inExisting, files::kFileErrorOther},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(files::ErrorNumber(c.err, c.path), c.number) << c.err;
+    EXPECT_EQ(files::ErrorNumber(ENOENT, inExisting, true), 76) << "a folder not found is a path not found";
+}
+
+TEST(Files, CopyReplacesTheTargetWholeAndLeavesNoTemporaryFile)
+{
+    TestEnv env;
+    write(env.path("a/src.TVO"), "new bytes");
+    write(env.path("b/dst.TVO"), "old");
+    EXPECT_EQ(files::CopyFile(env.path("a/src.TVO"), env.path("b/dst.TVO")), 0);
+    EXPECT_EQ(read(env.path("b/dst.TVO")), "new bytes");
+    EXPECT_EQ(entries(env.path("b")), QStringList{"dst.TVO"});
+
+    EXPECT_EQ(files::CopyFile(env.path("a/none.TVO"), env.path("b/dst.TVO")), 53);
+    EXPECT_EQ(files::CopyFile(env.path("nofolder/x.TVO"), env.path("b/dst.TVO")), 76);
+    EXPECT_EQ(files::CopyFile(env.path("a/src.TVO"), env.path("nofolder/dst.TVO")), 76);
+    EXPECT_EQ(read(env.path("b/dst.TVO")), "new bytes");
+}
+
+TEST(Files, FailedCopyKeepsTheOldTarget)
+{
+    TestEnv env;
+    write(env.path("src.DAT"), QByteArray(200000, 'n'));
+    write(env.path("out/dst.DAT"), "old recording");
+    for (const char* step : {"open", "write", "rename"}) {
+        files::SetFaultInjector([step](const char* s, const QString&) { return qstrcmp(s, step) == 0 ? ENOSPC : 0; });
+        EXPECT_EQ(files::CopyFile(env.path("src.DAT"), env.path("out/dst.DAT")), 61) << step;
+        EXPECT_EQ(read(env.path("out/dst.DAT")), "old recording") << step;
+        EXPECT_EQ(entries(env.path("out")), QStringList{"dst.DAT"}) << step << ": no partial file left";
+    }
+    // A disk that fills after the first block.
+    int writes = 0;
+    files::SetFaultInjector([&writes](const char* s, const QString&) {
+        return qstrcmp(s, "write") == 0 && ++writes > 2 ? ENOSPC : 0;
+    });
+    EXPECT_EQ(files::CopyFile(env.path("src.DAT"), env.path("out/dst.DAT")), 61);
+    EXPECT_EQ(read(env.path("out/dst.DAT")), "old recording");
+    EXPECT_EQ(entries(env.path("out")), QStringList{"dst.DAT"});
+    files::SetFaultInjector({});
+}
+
+TEST(Files, AFileIsNeverCopiedOntoItself)
+{
+    TestEnv env;
+    write(env.path("real/x.TVO"), "image");
+    ASSERT_TRUE(QFile::link(env.path("real"), env.path("alias")));
+    EXPECT_EQ(files::CopyFile(env.path("real/x.TVO"), env.path("alias/x.TVO")), 0);
+    EXPECT_EQ(files::CopyFile(env.path("real/x.TVO"), env.path("real/x.TVO")), 0);
+    EXPECT_EQ(read(env.path("real/x.TVO")), "image");
+    EXPECT_EQ(entries(env.path("real")), QStringList{"x.TVO"});
+}
+
+TEST(Files, FoldersMadeAndRemoved)
+{
+    TestEnv env;
+    EXPECT_EQ(files::MakeFolder(env.path("A")), 0);
+    EXPECT_EQ(files::MakeFolder(env.path("A")), 0) << "an existing folder is fine";
+    EXPECT_EQ(files::MakeFolder(env.path("X/Y")), 76);
+    write(env.path("F"), "x");
+    EXPECT_EQ(files::MakeFolder(env.path("F")), 75) << "a file in the way";
+    EXPECT_EQ(files::MakeFolder(env.path("F/G")), 75);
+    files::SetFaultInjector([](const char* s, const QString&) { return qstrcmp(s, "mkdir") == 0 ? EROFS : 0; });
+    EXPECT_EQ(files::MakeFolder(env.path("B")), 70);
+    files::SetFaultInjector({});
+
+    write(env.path("A/file"), "x");
+    EXPECT_NE(files::RemoveFolder(env.path("A")), 0);
+    EXPECT_EQ(files::RemoveFile(env.path("A/file")), 0);
+    EXPECT_EQ(files::RemoveFile(env.path("A/file")), 53);
+    EXPECT_EQ(files::RemoveFolder(env.path("A")), 0);
+    EXPECT_FALSE(QFileInfo::exists(env.path("A")));
+}
+
+TEST(Files, ListingsLeaveOutHiddenEntriesAndLinks)
+{
+    TestEnv env;
+    QDir(env.folder()).mkpath("root/One");
+    QDir(env.folder()).mkpath("root/two");
+    QDir(env.folder()).mkpath("root/.hidden");
+    write(env.path("root/a.PDF"), "x");
+    write(env.path("root/.b.PDF"), "x");
+    ASSERT_TRUE(QFile::link(env.path("root/One"), env.path("root/linked")));
+    ASSERT_TRUE(QFile::link(env.path("root/a.PDF"), env.path("root/c.PDF")));
+    QStringList folders = files::ListSubfolders(env.path("root"));
+    folders.sort();
+    EXPECT_EQ(folders, (QStringList{"One", "two"}));
+    EXPECT_EQ(files::ListPlainFiles(env.path("root")), QStringList{"a.PDF"});
+    EXPECT_TRUE(files::ListSubfolders(env.path("missing")).isEmpty());
+}
+
+TEST(Files, ResolvedPathFollowsLinksAndKeepsMissingParts)
+{
+    TestEnv env;
+    QDir(env.folder()).mkpath("real");
+    ASSERT_TRUE(QFile::link(env.path("real"), env.path("alias")));
+    const QString real = QFileInfo(env.path("real")).canonicalFilePath();
+    EXPECT_EQ(files::ResolvedPath(env.path("alias")), real);
+    EXPECT_EQ(files::ResolvedPath(env.path("alias/")), real);
+    EXPECT_EQ(files::ResolvedPath(env.path("alias/new/deeper")), real + "/new/deeper");
+    EXPECT_EQ(files::ResolvedPath(env.path("real/../alias")), real);
+}
+
+TEST(Files, VolumesIncludeTheProgramFoldersVolume)
+{
+    TestEnv env;
+    const QString root = files::VolumeRoot(env.folder());
+    EXPECT_FALSE(root.isEmpty());
+    EXPECT_TRUE(env.folder().startsWith(root) || root == "/");
+    for (const files::Volume& v : files::MountedVolumes())
+        EXPECT_TRUE(QFileInfo(v.root).isDir()) << v.root.toStdString();
+}
