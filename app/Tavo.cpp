@@ -20,6 +20,7 @@
 #include "live/Live.h"
 #include "live/Memorf.h"
 #include "live/Recording.h"
+#include "offline/MessaPOff.h"
 #include "platform/Resources.h"
 #include "platform/System.h"
 
@@ -507,6 +508,7 @@ void Tavo::OpenMenuWindow(MenuWindow window, const QString& caption)
     case MenuWindow::ManTarOff:
         break;
     case MenuWindow::MessaPOff:
+        OpenOfflineEditor(caption);
         break;
     case MenuWindow::Infile:
         break;

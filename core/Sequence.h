@@ -21,14 +21,14 @@ enum class SequenceStep {
 
 struct Sequence {
     // Index of the reply (0 for the first) and the reply frame.
-    std::function<SequenceStep(int index, const QByteArray& frame)> step;
+    std::function<SequenceStep(int index, const QByteArray& frame)> step = {};
     // After the last reply: the operation's end (EndOperation and what the
     // window does then). It is still pending when `done` runs.
-    std::function<void()> done;
+    std::function<void()> done = {};
     // Frames made on the spot: the next frame to send, or an empty array when
     // the sequence is complete. Without it the queue's next frame is sent
     // (and the data time-out switched off first, as QueueStep does).
-    std::function<QByteArray()> next;
+    std::function<QByteArray()> next = {};
     // The second cursor (SequenceStep2) counts the replies instead of the
     // first, for operations whose two reply letters count apart.
     bool secondCursor = false;
