@@ -23,6 +23,7 @@
 #include "offline/MessaPOff.h"
 #include "platform/Resources.h"
 #include "platform/System.h"
+#include "settings/Imposta.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -502,6 +503,8 @@ void Tavo::OpenMenuWindow(MenuWindow window, const QString& caption)
     case MenuWindow::MessaP:
         break;
     case MenuWindow::Imposta:
+        // The item of the page set by the Parameters menu (its separator at 4 takes no page).
+        OpenSettingsWindow(S.TuningPage <= 3 ? S.TuningPage : S.TuningPage + 1, caption);
         break;
     case MenuWindow::AutoTarOff:
         break;
