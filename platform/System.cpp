@@ -51,6 +51,17 @@ QString BuildEditionText()
 void SetBuildEditionText(const QString& text) { editionOverride() = text; }
 void ClearBuildEditionText() { editionOverride().reset(); }
 
+VersionInfo ProgramVersionInfo()
+{
+    VersionInfo v;
+    v.Major = TAVO_VERSION_MAJOR;
+    v.Minor = TAVO_VERSION_MINOR;
+    v.Revision = TAVO_VERSION_REVISION;
+    v.FileDescription = QString::fromUtf8(TAVO_FILE_DESCRIPTION);
+    v.CompanyName = QString::fromUtf8(TAVO_COMPANY_NAME);
+    return v;
+}
+
 bool AnotherInstanceRunning(const QString& folder)
 {
     auto& lock = instanceLock();
