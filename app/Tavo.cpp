@@ -165,7 +165,7 @@ void Tavo::buildMenus()
     connect(MenuConf[1], &QAction::triggered, this, [this] { MenuConf_Click(1); });
     connect(MenuPunto[11], &QAction::triggered, this, [this] { MenuPunto_Click(11); });
 
-    // The archive maintenance items: delete, total backup and total restore.
+    // The archive maintenance items: delete, total and partial backup and restore.
     auto twoPart = [](QAction* title, QAction* item) {
         return StripAmpersand(title->text().trimmed() + " - " + item->text().trimmed());
     };
@@ -177,6 +177,10 @@ void Tavo::buildMenus()
     connect(MenuREE[0], &QAction::triggered, this, [=, this] { OpenRipri(1, twoPart(MainMenu[6], MenuUtil[1])); });
     connect(MenuRD[0], &QAction::triggered, this, [=, this] { OpenRipri(2, twoPart(MainMenu[6], MenuUtil[3])); });
     connect(MenuUtil[5], &QAction::triggered, this, [=, this] { OpenRipri(3, twoPart(MainMenu[6], MenuUtil[5])); });
+    connect(MenuSEE[1], &QAction::triggered, this, [=, this] { OpenSalvatP(1, twoPart(MainMenu[6], MenuUtil[0])); });
+    connect(MenuSD[1], &QAction::triggered, this, [=, this] { OpenSalvatP(2, twoPart(MainMenu[6], MenuUtil[2])); });
+    connect(MenuREE[1], &QAction::triggered, this, [=, this] { OpenRipriP(1, twoPart(MainMenu[6], MenuUtil[1])); });
+    connect(MenuRD[1], &QAction::triggered, this, [=, this] { OpenRipriP(2, twoPart(MainMenu[6], MenuUtil[3])); });
 }
 
 void Tavo::buildToolbar()
