@@ -28,8 +28,14 @@ QString BackupDestination(const QString& typed)
     if (dest.isEmpty())
         return {};
     // A backup set in the program folder would be the archive itself; one
-    // inside its ARCHIVI would copy the archive into itself.
-    if (SameFolder(dest, S.AppFolder) || FolderWithin(dest, S.AppFolder + "/ARCHIVI"))
+    // inside its ARCHIVI would copy the archive into itself. Links are
+    // resolved, and letter case does not tell folders apart here, as it
+    // does not on the media the archive is carried on.
+    const QString resolved = files::ResolvedPath(dest);
+    const QString home = files::ResolvedPath(S.AppFolder);
+    const QString archives = files::ResolvedPath(S.AppFolder + "/ARCHIVI");
+    if (resolved.compare(home, Qt::CaseInsensitive) == 0 || resolved.compare(archives, Qt::CaseInsensitive) == 0
+        || resolved.startsWith(archives + "/", Qt::CaseInsensitive))
         return {};
     return dest;
 }

@@ -190,6 +190,8 @@ TEST_F(PartialBackup, TheRefusals)
     };
     const Case cases[] = {
         {1, true, true, env.folder() + "/", ""},
+        {1, true, true, env.folder().toUpper(), ""},
+        {1, true, true, env.path("archivi/x"), ""},
         {1, true, true, "  ", ""},
         {1, true, true, env.path("ARCHIVI/EEPROM"), ""},
         {1, false, false, dest(), "There are no configurations to save"},
