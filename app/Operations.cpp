@@ -4,6 +4,7 @@
 #include "core/Shared.h"
 #include "ecu/Ident.h"
 #include "ecu/LeggoIn.h"
+#include "settings/Imposta.h"
 
 namespace {
 // Owners whose windows are still to come: their rows already end the
@@ -11,7 +12,6 @@ namespace {
 constexpr char kLeggoEEPROM[] = "LeggoEEPROM";
 constexpr char kLeggoRAM[] = "LeggoRAM";
 constexpr char kMessaP[] = "MessaP";
-constexpr char kImposta[] = "Imposta";
 constexpr char kAnomalie[] = "Anomalie";
 constexpr char kInfile[] = "Infile";
 constexpr char kProgramma[] = "Programma";
@@ -60,8 +60,8 @@ std::vector<Operation> ProgramOperations()
         keepingDataTimeout(row(PendViewerRamWrite, "PendViewerRamWrite", kLeggoRAM, "w", 232)),
         discarding(row(PendInitialRead, "PendInitialRead", LeggoIn::Name, "l", 230)),
         row(PendTuneLoad, "PendTuneLoad", kMessaP, "lr", 231, DT::On),
-        row(PendSetLoad, "PendSetLoad", kImposta, "l", 231),
-        row(PendTpsMin, "PendTpsMin", kImposta, "i", 317),
+        row(PendSetLoad, "PendSetLoad", Imposta::Name, "l", 231),
+        row(PendTpsMin, "PendTpsMin", Imposta::Name, "i", 317),
         row(PendFaultRead, "PendFaultRead", kAnomalie, "l", 231),
         row(PendFaultClear, "PendFaultClear", kAnomalie, "i", 232),
         row(PendArchiveRead, "PendArchiveRead", kInfile, "lw", 233),
@@ -72,9 +72,9 @@ std::vector<Operation> ProgramOperations()
         row(PendTuneApplyInitial, "PendTuneApplyInitial", kMessaP, "wr", 0, DT::On),
         row(PendTuneStepperReset, "PendTuneStepperReset", kMessaP, "w", 0, DT::On),
         row(PendTuneStore, "PendTuneStore", kMessaP, "iwr", 0, DT::On),
-        row(PendSetStore, "PendSetStore", kImposta, "i", 0),
-        row(PendSetReset, "PendSetReset", kImposta, "i", 0),
-        row(PendSetDefault, "PendSetDefault", kImposta, "i", 0),
+        row(PendSetStore, "PendSetStore", Imposta::Name, "i", 232),
+        row(PendSetReset, "PendSetReset", Imposta::Name, "i", 232),
+        row(PendSetDefault, "PendSetDefault", Imposta::Name, "i", 232),
         row(PendTuneRestore, "PendTuneRestore", kMessaP, "wr", 0, DT::On),
         row(PendTuneRefresh, "PendTuneRefresh", kMessaP, "lr", 231),
         row(PendIdentRead, "PendIdentRead", Ident::Name, "l", 231),

@@ -15,8 +15,10 @@
 #include "live/Grafici.h"
 #include "live/Live.h"
 #include "live/Recording.h"
+#include "offline/MessaPOff.h"
 #include "platform/Resources.h"
 #include "platform/System.h"
+#include "settings/Imposta.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -164,6 +166,15 @@ void Tavo::buildMenus()
     connect(MainMenu[5], &QAction::triggered, this, [this] { if (auto* b = Button("Anomalie")) MenuPrincipale_ButtonClick(*b); });
     connect(MenuConf[1], &QAction::triggered, this, [this] { MenuConf_Click(1); });
     connect(MenuPunto[11], &QAction::triggered, this, [this] { MenuPunto_Click(11); });
+    for (int i : {0, 1, 2, 3, 5, 6})
+        connect(MenuImp[i], &QAction::triggered, this, [this, i] {
+            if (!LightEcuRefused())
+                OpenSettingsWindow(i, MenuImp[i]->text());
+        });
+    connect(MenuOff[3], &QAction::triggered, this, [this] {
+        if (!LightEcuRefused())
+            OpenOfflineEditor(StripAmpersand(MenuOff[3]->text()));
+    });
 
     // The archive maintenance items: delete, total and partial backup and restore.
     auto twoPart = [](QAction* title, QAction* item) {

@@ -19,6 +19,7 @@
 #include "live/ServiceKeys.h"
 #include "platform/Files.h"
 #include "platform/System.h"
+#include "settings/Imposta.h"
 #include "settings/SelfCal.h"
 
 void InstallProgram()
@@ -31,6 +32,7 @@ void InstallProgram()
     ClearReplyCases();
     RegisterBlockTransferCases(); // viewers' reads, readout, archive save, programming, initialising
     RegisterIdentCases();
+    RegisterSettingsCases();
 
     LiveServices().ResetGraphs = ResetGraphs;
     ResetServiceWindows();

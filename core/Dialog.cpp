@@ -30,13 +30,25 @@ public:
         auto* dialog = qobject_cast<TavoDialog*>(widget->window());
         if (!dialog || !dialog->isEnabled())
             return false;
-        // A key travels up from the focused control to its window when the
-        // control leaves it: preview it once, where it starts.
+        // A key travels up from the control it was sent to towards its
+        // window when the control leaves it: preview it once, where it starts.
         QWidget* focus = QApplication::focusWidget();
         if (widget != focus && focus && widget->isAncestorOf(focus))
             return false;
-        return dialog->PreviewKey(static_cast<QKeyEvent*>(event));
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key == lastEvent_ && lastReceiver_ && widget != lastReceiver_ && widget->isAncestorOf(lastReceiver_)
+            && key->key() == lastKey_)
+            return false;
+        lastEvent_ = key;
+        lastReceiver_ = widget;
+        lastKey_ = key->key();
+        return dialog->PreviewKey(key);
     }
+
+private:
+    const QKeyEvent* lastEvent_ = nullptr;
+    QPointer<QWidget> lastReceiver_;
+    int lastKey_ = 0;
 };
 
 void installKeyPreview()

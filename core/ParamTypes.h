@@ -24,6 +24,10 @@ struct TuneVar {
 
 // An installation setting: as TuneVar with its default value. Its RAM
 // address is filled in but nothing reads it.
+// The texts hold the value as shown (a list's index, an overlap time in
+// tenths of a second); InitialRaw and CurrentRaw keep the stored value they
+// come from, as read from the EEPROM and as last acknowledged, so that a
+// value nobody changed goes back to the ECU as it was (-1: not known).
 struct SettingVar {
     int16_t EeAddr = 0;
     int16_t RamAddr = 0;
@@ -34,6 +38,8 @@ struct SettingVar {
     QString DefaultText = QString(8, ' ');
     QString InitialText = QString(8, ' ');
     QString CurrentText = QString(8, ' ');
+    int32_t InitialRaw = -1;
+    int32_t CurrentRaw = -1;
 };
 
 // One parameter set: the records of every tuning and settings page.

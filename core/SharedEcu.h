@@ -18,6 +18,9 @@ struct EcuGroup {
     int CutOffResetRamAddr = 0;
     int IdleStepLowRamAddr = 0, IdleStepHighRamAddr = 0;
     int SpecialMode = -1;            // -1 live data, 1..5 self-calibration
+    // Engine revs above which the T.P.S. minimum is not taken (EEPROM 60-61,
+    // read by the T.P.S. settings page; kept until the page reads it again)
+    double IdleRevsLimit = 0;
 
     // ---- ECU memory: parameter records and images
     ParamSet EcuParams;               // the connected ECU (refilled after each readout)

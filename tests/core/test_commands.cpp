@@ -158,8 +158,8 @@ TEST(OnCommandTimeout, TableRows)
         {99, "Programma", 234, Restored},   {100, "MessaP", 0, On},
         {101, "MessaP", 0, On},             {103, "MessaP", 0, On},
         {110, "MessaP", 0, On},             {120, "MessaP", 0, On},
-        {115, "Imposta", 0, Restored},      {116, "Imposta", 0, Restored},
-        {119, "Imposta", 0, Restored},      {121, "MessaP", 231, Restored},
+        {115, "Imposta", 232, Restored},    {116, "Imposta", 232, Restored},
+        {119, "Imposta", 232, Restored},    {121, "MessaP", 231, Restored},
         {150, "AutoTarOff", 236, Restored}, {151, "ManTarOff", 237, Restored},
     };
     for (const Row& r : rows) {

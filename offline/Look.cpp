@@ -1,0 +1,109 @@
+#include "offline/Look.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QWidget>
+
+namespace look {
+
+namespace {
+
+constexpr char kLocked[] = "offlineLocked";
+
+// Keeps the user's hands off locked controls that have no read-only mode of
+// their own.
+class LockFilter : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!watched->property(kLocked).toBool())
+            return false;
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+            return true;
+        case QEvent::KeyPress: {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            const bool passes = key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_Return
+                                || key == Qt::Key_Enter || key == Qt::Key_Escape
+                                || (key >= Qt::Key_F1 && key <= Qt::Key_F12 && key != Qt::Key_F4);
+            return !passes;
+        }
+        default:
+            return false;
+        }
+    }
+};
+
+LockFilter* lockFilter()
+{
+    static LockFilter* filter = new LockFilter();
+    return filter;
+}
+
+} // namespace
+
+void SetBackColor(QWidget* w, const QColor& c)
+{
+    QPalette pal = w->palette();
+    for (auto role : {QPalette::Base, QPalette::Window, QPalette::Button})
+        for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            pal.setColor(group, role, c);
+    w->setPalette(pal);
+    w->setAutoFillBackground(true);
+}
+
+QColor BackColor(const QWidget* w)
+{
+    return w->palette().color(QPalette::Active, QPalette::Base);
+}
+
+void SetForeColor(QWidget* w, const QColor& c)
+{
+    QPalette pal = w->palette();
+    for (auto role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+        for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            pal.setColor(group, role, c);
+    w->setPalette(pal);
+}
+
+QColor ForeColor(const QWidget* w)
+{
+    return w->palette().color(QPalette::Active, QPalette::Text);
+}
+
+void SetLocked(QWidget* w, bool locked)
+{
+    if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+        edit->setReadOnly(locked);
+        return;
+    }
+    w->setProperty(kLocked, locked);
+    // Installed again it runs first, before the window's own key filters.
+    w->removeEventFilter(lockFilter());
+    w->installEventFilter(lockFilter());
+}
+
+bool IsLocked(const QWidget* w)
+{
+    if (auto* edit = qobject_cast<const QLineEdit*>(w))
+        return edit->isReadOnly();
+    return w->property(kLocked).toBool();
+}
+
+void PaintColours(QWidget* w, bool editable)
+{
+    SetBackColor(w, editable ? White : Black);
+    SetForeColor(w, editable ? Black : Green);
+}
+
+void PaintEditable(QWidget* w, bool editable)
+{
+    PaintColours(w, editable);
+    SetLocked(w, !editable);
+}
+
+} // namespace look

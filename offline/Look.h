@@ -1,0 +1,36 @@
+// The look of the offline editor's controls: background and text colours
+// and the lock (a locked control shows its value and takes no change from
+// the user). Editable values are white with black text, read-only ones
+// black with green text, changed ones red.
+#pragma once
+#include <QColor>
+
+class QWidget;
+
+namespace look {
+
+inline const QColor White(0xFF, 0xFF, 0xFF);
+inline const QColor Black(0, 0, 0);
+inline const QColor Green(0, 0xFF, 0);
+inline const QColor Red(0xFF, 0, 0);
+inline const QColor Blue(0, 0, 0x80);
+inline const QColor Grey(0xC0, 0xC0, 0xC0);
+
+void SetBackColor(QWidget* w, const QColor& c);
+QColor BackColor(const QWidget* w);
+void SetForeColor(QWidget* w, const QColor& c);
+QColor ForeColor(const QWidget* w);
+
+// A text box becomes read-only; any other control (a combo box) ignores the
+// mouse, the wheel and the keys that would change it, while Tab, Enter and
+// the function keys still pass.
+void SetLocked(QWidget* w, bool locked);
+bool IsLocked(const QWidget* w);
+
+// White, black text and unlocked when `editable`; else black, green text
+// and locked.
+void PaintEditable(QWidget* w, bool editable);
+// The colours only (grids, labels).
+void PaintColours(QWidget* w, bool editable);
+
+} // namespace look

@@ -1,0 +1,193 @@
+// The settings window: one page of the connected ECU's installation
+// parameters (TuningPage 0..5: fuel switchover, T.P.S., lambda emulation,
+// tank level sensor, cut-off re-entry, full-load inhibition), read from the
+// EEPROM as it opens, edited with the page's key rules and checks, and
+// written back by store (F1), reset to the values read (F2) or default reset
+// (F5). On the T.P.S. page of the ZED and OEM editions with an S_OEM or OEM
+// ECU it also shows the live T.P.S. reading and stores it as the T.P.S.
+// minimum.
+//
+// With an OEM ECU or in the LUMA edition the page is read-only: its fields
+// are black and green and locked, and nothing but the T.P.S. minimum is
+// written.
+#pragma once
+#include "core/Dialog.h"
+#include "settings/SettingsModel.h"
+
+#include <QColor>
+#include <QString>
+#include <QWidget>
+#include <array>
+#include <vector>
+
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTimer;
+class Lamp;
+
+// The tank page's level bar: a vertical line from Y1 to Y2 (twips).
+class LevelBar : public QWidget {
+    Q_OBJECT
+public:
+    explicit LevelBar(QWidget* parent = nullptr);
+    double X = 3720, Y1 = 2040, Y2 = 4005;
+    TankBar Bar() const { return {Y1, Y2}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+};
+
+// A level marker on the bar: its Top (twips) is its upper edge; a left
+// button held while the pointer moves over it drags it.
+class LevelMarker : public QWidget {
+    Q_OBJECT
+public:
+    LevelMarker(QWidget* parent, double left, bool pointsLeft);
+    double Top() const { return top_; }
+    void SetTop(double twips);
+
+signals:
+    // X and Y of the pointer from the marker's upper left corner, in twips.
+    void MouseMove(Qt::MouseButtons buttons, double x, double y);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    double left_;
+    double top_ = 0;
+    bool pointsLeft_;
+};
+
+class Imposta : public TavoDialog {
+    Q_OBJECT
+public:
+    static constexpr char Name[] = "Imposta";
+
+    // The window's load: the page TuningPage built and its read started
+    // (window and page disabled until the last reply).
+    explicit Imposta(QWidget* parent = nullptr);
+
+    std::array<QFrame*, kSettingsPages> MP1{};
+    std::array<QLabel*, 27> LabMP{}; // 0..21 and 26 are used
+    std::array<QLineEdit*, 5> ValCom{};
+    QComboBox* TipoTPS = nullptr;
+    QComboBox* Adatta = nullptr;
+    QComboBox* ConfR = nullptr;
+    std::array<QLineEdit*, 2> ValEMU{}; // element 1 only
+    std::array<QLineEdit*, 7> ValSerb{};
+    std::array<QLineEdit*, 1> ValRCO{};
+    std::array<QLineEdit*, 2> ValInibiz{};
+
+    QGroupBox* BoxTPS = nullptr;
+    QLabel* TpsVis = nullptr;
+    QPushButton* MemorTPS = nullptr;
+
+    std::array<QPushButton*, 2> Acquisisci{};
+    LevelBar* BarraS = nullptr;
+    std::array<LevelMarker*, 5> Livello{};
+    std::array<Lamp*, 2> CirS{};
+
+    std::array<QPushButton*, 2> Applica{};
+    QPushButton* InMemor = nullptr;
+    QPushButton* Esci = nullptr;
+    QTimer* TimerTPS = nullptr;
+    QTimer* Lampeggio = nullptr; // built stopped: the level lamps are a legend
+
+    // The text a tank field had when it last received the focus.
+    QString SavedTankText;
+
+    bool ReadOnly() const { return readOnly_; }
+
+    // ---- buttons and timers
+    void Applica_Click(int index);
+    void InMemor_Click();
+    void Esci_Click();
+    void MemorTPS_Click();
+    void TimerTPS_Timer();
+    void Acquisisci_Click(int index);
+    void ConfR_Click();
+    void Livello_MouseMove(int k, Qt::MouseButtons buttons, double x, double y);
+
+    // ---- page checks: true when the page may be stored
+    bool CtrlCommutazione();
+    bool CtrlTPS();
+    bool CtrlEmuLambda();
+    bool CtrlSerbatoio();
+    bool CtrlRienCO();
+    bool CtrlInibiz();
+
+    // ---- what the replies do to the window
+    void ShowReadReply(int k, int64_t raw);
+    void ReadDone();
+    void WriteAcknowledged(int code, int k);
+    void WriteRefused();
+    void WriteDone();
+    void TpsMinAnswered(bool good);
+    void OperationInterrupted(int code, int textId) override;
+
+    // The background a control shows (white, red, or black when read-only).
+    static QColor BackColor(const QWidget* control);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    enum class Kind { None, ValCom, ValEMU, ValSerb, ValRCO, ValInibiz, TipoTPS, Adatta, ConfR };
+    struct Control {
+        Kind kind = Kind::None;
+        int index = -1;
+    };
+    Control controlOf(QObject* watched) const;
+    QLineEdit* field(Kind kind, int index) const;
+
+    void buildPage0();
+    void buildPage1();
+    void buildPage2();
+    void buildPage3();
+    void buildPage4();
+    void buildPage5();
+    void lockControl(QWidget* control);
+    QLineEdit* newField(QWidget* parent, const QString& name);
+    QComboBox* newList(QWidget* parent, const QString& name);
+
+    void fieldGotFocus(Kind kind, int index);
+    bool fieldKey(Kind kind, int index, QKeyEvent* event);
+    void fieldLostFocus(Kind kind, int index);
+    bool listKey(Kind kind, QKeyEvent* event);
+    void listLostFocus(Kind kind);
+    void tankLostFocus(int index, const QString& compareWith);
+    void moveFocusTo(QWidget* target);
+
+    std::vector<double> pageValues() const;
+    QWidget* recordControl(int k) const;
+    void showCurrent(int k);
+    void showRelay(int index);
+    void placeMarker(int field, float value);
+    void startWrite(int code, SettingsWrite kind);
+    void setBusy(bool busy);
+    void setBack(QWidget* control, const QColor& color);
+    std::array<double, 7> tankValues() const;
+
+    bool readOnly_ = false;
+    bool tpsBox_ = false;             // the T.P.S. minimum group is offered
+    std::array<bool, 7> read_{};      // records whose read reply came
+    std::vector<SettingWrite> writes_; // the sequence running
+    QWidget* focusBeforeBusy_ = nullptr;
+    bool restoringFocus_ = false;
+};
+
+// Opens the settings page of Settings menu item `item` (0..3 the pages of
+// the same number, 5 and 6 pages 4 and 5) modally, captioned `caption`
+// without its "&" characters.
+void OpenSettingsWindow(int item, const QString& caption);
+
+// Installs the reply cases of the settings window: the read (85 'l'), the
+// T.P.S. minimum (89 'i') and the store, reset and default (115, 116, 119 'i').
+void RegisterSettingsCases();

@@ -1,0 +1,323 @@
+// Choosing a vehicle in the offline editor on a real ARCHIVIO.MDB in the
+// test's program folder: the list, the card, the image files found from the
+// stored rows, and the refusals (no selection, missing or damaged file, a
+// path that would leave the archive, an archive that cannot be opened).
+#include "core/Archives.h"
+#include "core/Shared.h"
+#include "core/Vb.h"
+#include "offline/MessaPOff.h"
+#include "offline/OfflineArchive.h"
+#include "offline/OfflineFixtures.h"
+#include "support/TestEnv.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <gtest/gtest.h>
+
+using dao::Error;
+
+namespace {
+
+struct Row {
+    QString make, model, file;
+    QVariant type;
+    QString year;
+};
+
+// A program folder with the EEPROM archive holding `rows`.
+class Archive {
+public:
+    explicit Archive(const QString& edition, const std::vector<Row>& rows) : env(edition)
+    {
+        EXPECT_TRUE(EnsureEepromArchive(S.AppFolder, "ARCHIVIO.MDB"));
+        dao::Database db;
+        EXPECT_EQ(db.OpenDatabase(env.path("ARCHIVI/ARCHIVIO.MDB")), Error::None);
+        dao::Recordset rs;
+        EXPECT_EQ(rs.Open(db, "EEPROM"), Error::None);
+        for (const Row& r : rows) {
+            rs.AddNew();
+            rs.SetValue("MARCA", r.make);
+            rs.SetValue("MODELLO", r.model);
+            rs.SetValue("FILE", r.file);
+            rs.SetValue("TIPOEE", r.type);
+            rs.SetValue("ANNO", r.year.isEmpty() ? QVariant() : QVariant(r.year));
+            rs.SetValue("NOTE", QStringLiteral("notes of ") + r.file);
+            EXPECT_EQ(rs.Update(), Error::None) << rs.LastMessage().toStdString();
+        }
+        rs.Close();
+        db.Close();
+    }
+    // Put an image file under ARCHIVI/EEPROM.
+    void image(const QString& relative, const QByteArray& bytes) const
+    {
+        env.writeFile("ARCHIVI/EEPROM/" + relative, bytes);
+    }
+    int entry(const MessaPOff& w, const QString& text) const
+    {
+        for (int i = 0; i < w.ElencoEsi->count(); ++i)
+            if (w.ElencoEsi->item(i)->text() == text)
+                return i;
+        return -1;
+    }
+    // Select the entry and open it.
+    void select(MessaPOff& w, const QString& text) const
+    {
+        const int i = entry(w, text);
+        ASSERT_GE(i, 0) << text.toStdString();
+        w.ElencoEsi->setCurrentRow(i);
+        w.Seleziona_Click();
+    }
+    TestEnv env;
+};
+
+QString padded(const QString& text, int length)
+{
+    return vb::FixedLength(text, length);
+}
+
+} // namespace
+
+TEST(OfflineSelect, OneFileUnderTwoMakesOpensTwoImages)
+{
+    Archive a("ZED", {{"Fiat", "Punto", "AB123", QVariant()}, {"OPEL", "Corsa", "AB123", "1"}});
+    a.image("Fiat/Punto/AB123.TVO", OfflineFixtureFile("AFTM"));
+    a.image("OPEL/Corsa/AB123.TVO", OfflineFixtureFile("SOEM"));
+    MessaPOff w;
+    ASSERT_EQ(w.ElencoEsi->count(), 2);
+    EXPECT_EQ(w.ElencoEsi->item(0)->text(), "FIAT Punto");
+    EXPECT_EQ(w.NomeEsi->item(0)->text(), "AB123");
+    EXPECT_EQ(w.Segnalazione->text(), "");
+
+    a.select(w, "FIAT Punto");
+    EXPECT_EQ(w.Segnalazione->text(), "");
+    EXPECT_EQ(w.ImagePath, a.env.path("ARCHIVI/EEPROM/Fiat/Punto/AB123.TVO"));
+    EXPECT_EQ(w.LabF->text(), w.ImagePath);
+    EXPECT_EQ(w.ImageText, OfflineFixture("AFTM"));
+    EXPECT_EQ(w.ImageClass, 0);
+    EXPECT_FALSE(w.Cartelle->isHidden());
+    EXPECT_TRUE(w.Scheda->isHidden());
+    EXPECT_FALSE(w.Seleziona->isEnabled());
+
+    a.select(w, "OPEL Corsa");
+    EXPECT_EQ(w.ImagePath, a.env.path("ARCHIVI/EEPROM/OPEL/Corsa/AB123.TVO"));
+    EXPECT_EQ(w.ImageClass, 1);
+    EXPECT_EQ(w.ImageText, OfflineFixture("SOEM"));
+}
+
+TEST(OfflineSelect, CardOfTheClickedEntry)
+{
+    Archive a("", {{"FIAT", "PUNTO", "AB123", QVariant(), "1999"},
+                   {"Opel", "Corsa", "AB123", "2", "2004"},
+                   {"LANCIA", "Y", "LY1", "5", "2001"}});
+    MessaPOff w;
+    ASSERT_EQ(w.ElencoEsi->count(), 2) << "a light-family row only in ZED";
+    w.ElencoEsi->setCurrentRow(a.entry(w, "OPEL Corsa"));
+    EXPECT_EQ(w.Inf_Scheda[0]->text(), "Opel");
+    EXPECT_EQ(w.Inf_Scheda[1]->text(), "Corsa");
+    EXPECT_EQ(w.Inf_Scheda[2]->text(), "2004");
+    EXPECT_EQ(w.Inf_Scheda[3]->text(), "");
+    EXPECT_EQ(w.Inf_Scheda[7]->text(), "notes of AB123");
+    EXPECT_EQ(w.Inf_Scheda[8]->text(), "AB123");
+    EXPECT_EQ(w.T_E->text(), "OEM");
+    w.ElencoEsi->setCurrentRow(a.entry(w, "FIAT PUNTO"));
+    EXPECT_EQ(w.Inf_Scheda[2]->text(), "1999");
+    EXPECT_EQ(w.T_E->text(), "AFTM");
+
+    // A row deleted meanwhile: the card stays.
+    dao::Database db;
+    ASSERT_EQ(db.OpenDatabase(a.env.path("ARCHIVI/ARCHIVIO.MDB")), Error::None);
+    dao::Recordset rs;
+    ASSERT_EQ(rs.Open(db, "EEPROM"), Error::None);
+    ASSERT_EQ(rs.SetIndex("PER_FILE"), Error::None);
+    ASSERT_EQ(rs.Seek(dao::SeekOp::Equal, {"AB123"}), Error::None);
+    while (!rs.Eof() && rs.Text("MARCA") != "Opel")
+        rs.MoveNext();
+    ASSERT_EQ(rs.Delete(), Error::None);
+    rs.Close();
+    db.Close();
+    w.ElencoEsi->setCurrentRow(a.entry(w, "OPEL Corsa"));
+    EXPECT_EQ(w.Inf_Scheda[0]->text(), "FIAT");
+    EXPECT_FALSE(S.ArchiveDb.IsOpen());
+}
+
+TEST(OfflineSelect, LightRowsOnlyInZed)
+{
+    for (const char* edition : {"ZED", "OEM", ""}) {
+        Archive a(edition, {{"LANCIA", "Y", "LY1", "5"}, {"FIAT", "UNO", "F1", "6"}, {"FORD", "KA", "K1", "0"}});
+        a.image("LANCIA/Y/LY1.TVO", OfflineFixtureFile("AFTM"));
+        MessaPOff w;
+        const bool zed = QString(edition) == "ZED";
+        EXPECT_EQ(w.ElencoEsi->count(), zed ? 3 : 1) << edition;
+        if (zed) {
+            a.select(w, "LANCIA Y");
+            EXPECT_EQ(w.Segnalazione->text(), "");
+            EXPECT_FALSE(w.Cartelle->isHidden());
+        }
+    }
+}
+
+TEST(OfflineSelect, RowsStoredPaddedAndFoldersOfAnotherCase)
+{
+    // The archive save stores the card boxes left-aligned, filled with blanks.
+    Archive a("OEM", {{padded("Renault", 50), padded("Clio", 50), padded("PAD1", 10), "0"}});
+    a.image("RENAULT/clio/pad1.tvo", OfflineFixtureFile("SOEM"));
+    MessaPOff w;
+    ASSERT_EQ(w.ElencoEsi->count(), 1);
+    EXPECT_EQ(w.ElencoEsi->item(0)->text(), "RENAULT Clio");
+    w.ElencoEsi->setCurrentRow(0);
+    EXPECT_EQ(w.Inf_Scheda[0]->text(), padded("Renault", 50)) << "the card shows what is stored";
+    w.Seleziona_Click();
+    EXPECT_EQ(w.Segnalazione->text(), "");
+    EXPECT_EQ(w.ImagePath, a.env.path("ARCHIVI/EEPROM/RENAULT/clio/pad1.tvo"));
+    EXPECT_EQ(w.ImageClass, 1);
+    EXPECT_FALSE(w.Salva->isHidden());
+}
+
+TEST(OfflineSelect, TwoEqualRowsOpenTheFirst)
+{
+    Archive a("ZED", {{"FIAT", "UNO", "X1", "0"}, {"FIAT", "UNO", "X1", "1"}});
+    a.image("FIAT/UNO/X1.TVO", OfflineFixtureFile("AFTM"));
+    MessaPOff w;
+    ASSERT_EQ(w.ElencoEsi->count(), 2);
+    w.ElencoEsi->setCurrentRow(1);
+    EXPECT_EQ(w.T_E->text(), "AFTM") << "the first row in index order";
+    w.Seleziona_Click();
+    EXPECT_EQ(w.ImageClass, 0);
+}
+
+TEST(OfflineSelect, Refusals)
+{
+    Archive a("ZED", {{"FIAT", "PUNTO", "AB123", "0"},
+                      {"FIAT", "TIPO", "GONE", "0"},
+                      {"FIAT", "SHORT", "S31", "0"},
+                      {"FIAT", "NOTHEX", "NH", "0"},
+                      {"FIAT", "LONG", "L33", "0"},
+                      {"FIAT", "UP", "../X", "0"},
+                      {"FIAT", "UPW", "..\\X", "0"},
+                      {"..", "UP", "X", "0"}});
+    a.image("FIAT/PUNTO/AB123.TVO", OfflineFixtureFile("AFTM"));
+    const QByteArray good = OfflineFixtureFile("SOEM");
+    a.image("FIAT/SHORT/S31.TVO", good.left(31 * 34));
+    QByteArray notHex = good;
+    notHex[5 * 34 + 7] = 'G';
+    a.image("FIAT/NOTHEX/NH.TVO", notHex);
+    a.image("FIAT/LONG/L33.TVO", good + good.left(34));
+    // Where a path that climbs out would lead.
+    a.image("FIAT/X.TVO", good);
+    a.env.writeFile("ARCHIVI/X.TVO", good);
+
+    MessaPOff w;
+    const QByteArray before = OfflineFixture("AFTM");
+    a.select(w, "FIAT PUNTO");
+    ASSERT_EQ(w.ImageText, before);
+    const QString goodPath = w.ImagePath;
+
+    struct Case {
+        const char* entry;
+        const char* text;
+        const char* path; // what ImagePath holds after, relative to ARCHIVI/EEPROM ("": unchanged)
+    } cases[] = {
+        {"FIAT TIPO", "EEPROM file: not found!", "FIAT/TIPO/GONE.TVO"},
+        {"FIAT SHORT", "EEPROM file dimension: wrong!", "FIAT/SHORT/S31.TVO"},
+        {"FIAT NOTHEX", "EEPROM file dimension: wrong!", "FIAT/NOTHEX/NH.TVO"},
+        {"FIAT LONG", "EEPROM file dimension: wrong!", "FIAT/LONG/L33.TVO"},
+        {"FIAT UP", "EEPROM file: not found!", ""},
+        {"FIAT UPW", "EEPROM file: not found!", ""},
+        {".. UP", "EEPROM file: not found!", ""},
+    };
+    QString lastPath = goodPath;
+    for (const Case& c : cases) {
+        a.select(w, c.entry);
+        SCOPED_TRACE(c.entry);
+        EXPECT_EQ(w.Segnalazione->text(), c.text);
+        EXPECT_EQ(w.ImageText, before) << "nothing read, nothing decoded";
+        EXPECT_EQ(w.ImageClass, 0);
+        EXPECT_TRUE(w.Cartelle->isHidden());
+        EXPECT_FALSE(w.Scheda->isHidden());
+        EXPECT_TRUE(w.Seleziona->isEnabled() && !w.Seleziona->isHidden());
+        EXPECT_TRUE(w.Stampa->isHidden());
+        if (*c.path)
+            lastPath = a.env.path(QStringLiteral("ARCHIVI/EEPROM/") + c.path);
+        EXPECT_EQ(w.ImagePath, lastPath);
+        EXPECT_FALSE(S.ArchiveDb.IsOpen());
+    }
+
+    // No entry selected.
+    w.ElencoEsi->setCurrentRow(-1);
+    w.Seleziona_Click();
+    EXPECT_EQ(w.Segnalazione->text(), "Select a vehicle from the list!");
+}
+
+TEST(OfflineSelect, ArchiveThatCannotBeOpened)
+{
+    Archive a("ZED", {{"FIAT", "PUNTO", "AB123", "0"}});
+    a.image("FIAT/PUNTO/AB123.TVO", OfflineFixtureFile("AFTM"));
+    MessaPOff w;
+    ASSERT_EQ(w.ElencoEsi->count(), 1);
+
+    // Another program holds the archive.
+    dao::Database other;
+    ASSERT_EQ(other.OpenDatabase(a.env.path("ARCHIVI/ARCHIVIO.MDB")), Error::None);
+    w.ElencoEsi->setCurrentRow(0);
+    EXPECT_EQ(w.Segnalazione->text(), "Origin disk: damaged or protected!");
+    EXPECT_EQ(w.Inf_Scheda[0]->text(), "");
+    w.Seleziona_Click();
+    EXPECT_EQ(w.Segnalazione->text(), "Origin disk: damaged or protected!");
+    EXPECT_TRUE(w.Cartelle->isHidden());
+    EXPECT_TRUE(w.ImageText.isEmpty());
+
+    // The listing itself.
+    MessaPOff second;
+    EXPECT_EQ(second.ElencoEsi->count(), 0);
+    EXPECT_EQ(second.Segnalazione->text(), "Origin disk: damaged or protected!");
+    other.Close();
+    w.Seleziona_Click();
+    EXPECT_EQ(w.Segnalazione->text(), "");
+    EXPECT_EQ(w.ImageText, OfflineFixture("AFTM"));
+}
+
+TEST(OfflineSelect, DoubleClickAndF1Select)
+{
+    Archive a("ZED", {{"FIAT", "PUNTO", "AB123", "0"}});
+    a.image("FIAT/PUNTO/AB123.TVO", OfflineFixtureFile("AFTM"));
+    {
+        MessaPOff w;
+        w.ElencoEsi->setCurrentRow(0);
+        emit w.ElencoEsi->itemDoubleClicked(w.ElencoEsi->item(0));
+        EXPECT_FALSE(w.Cartelle->isHidden());
+    }
+    {
+        MessaPOff w;
+        w.ElencoEsi->setCurrentRow(0);
+        QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+        QApplication::sendEvent(w.ElencoEsi, &f1);
+        EXPECT_FALSE(w.Cartelle->isHidden());
+        EXPECT_EQ(w.ImageText, OfflineFixture("AFTM"));
+    }
+}
+
+TEST(OfflineSelect, LookupsWithoutTheWindow)
+{
+    Archive a("ZED", {{"FIAT ", " PUNTO", "ab123 ", "0"}});
+    a.image("FIAT/PUNTO/AB123.TVO", OfflineFixtureFile("AFTM"));
+    QString path;
+    EXPECT_EQ(FindVehicleImage("FIAT PUNTO", "AB123", path), ArchiveLookup::Found);
+    EXPECT_EQ(QFileInfo(path).fileName(), "AB123.TVO");
+    EXPECT_EQ(FindVehicleImage("fiat punto", "Ab123", path), ArchiveLookup::Found);
+    EXPECT_EQ(FindVehicleImage("FIAT PANDA", "AB123", path), ArchiveLookup::NotFound);
+    EXPECT_EQ(FindVehicleImage("FIAT PUNTO", "AB12", path), ArchiveLookup::NotFound);
+    QByteArray digits;
+    EXPECT_EQ(ReadImageDigits(a.env.path("ARCHIVI/EEPROM/FIAT/PUNTO/AB123.TVO"), digits), ImageRead::Ok);
+    EXPECT_EQ(digits.size(), 1024);
+    EXPECT_EQ(ReadImageDigits(a.env.path("nothing.TVO"), digits), ImageRead::Unreadable);
+    QFile::remove(a.env.path("ARCHIVI/ARCHIVIO.MDB"));
+    EXPECT_EQ(FindVehicleImage("FIAT PUNTO", "AB123", path), ArchiveLookup::Unavailable);
+}

@@ -1,0 +1,775 @@
+// The offline editor window: its load by edition, its two states, keys,
+// tab changes and close box; the decoded image on the controls (looks, mode
+// layouts); the mode switches and combo boxes; the map grids and the axis
+// boxes; focus handlers that follow only focus moves inside the window; the
+// main window's menu item.
+#include "app/Tavo.h"
+#include "core/Messaggio.h"
+#include "core/ParamTypes.h"
+#include "core/Shared.h"
+#include "core/Windows.h"
+#include "offline/Look.h"
+#include "offline/MessaPOff.h"
+#include "offline/OfflineFixtures.h"
+#include "support/TestEnv.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString R8(const QString& t)
+{
+    return (QString(8, ' ') + t).right(8);
+}
+
+bool shown(const QWidget* w)
+{
+    return !w->isHidden();
+}
+
+int visibleTabs(const MessaPOff& w)
+{
+    int n = 0;
+    for (int t = 0; t < w.Cartelle->count(); ++t)
+        n += w.Cartelle->isTabVisible(t) ? 1 : 0;
+    return n;
+}
+
+// The window with an image decoded and the editing state on.
+void openImage(MessaPOff& w, const QString& fixture)
+{
+    w.ImageText = OfflineFixture(fixture);
+    w.DecodeOfflineImage(w.ImageText);
+    w.ShowImageEditing();
+}
+
+// The window shown and active, so that the focus can move in it.
+bool showActive(MessaPOff& w)
+{
+    w.show();
+    w.activateWindow();
+    return QTest::qWaitForWindowActive(&w);
+}
+
+// Counts the window's keys (F1, F5, F8, Esc) a control receives.
+class KeyCounter : public QObject {
+public:
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(e)->key();
+            if (key == Qt::Key_F1 || key == Qt::Key_F5 || key == Qt::Key_F8 || key == Qt::Key_Escape)
+                ++count;
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+TEST(OfflineWindow, LoadByEdition)
+{
+    struct Case {
+        const char* edition;
+        int tabs;
+        bool salva;
+    } cases[] = {{"ZED", 18, true}, {"OEM", 15, true}, {"", 13, false}, {"LUMA", 13, false}, {"NOLT", 13, false}};
+    for (const Case& c : cases) {
+        TestEnv env(c.edition);
+        MessaPOff w;
+        SCOPED_TRACE(c.edition);
+        EXPECT_EQ(visibleTabs(w), c.tabs);
+        for (int t : {6, 7, 8})
+            EXPECT_EQ(w.Cartelle->isTabEnabled(t), QString(c.edition) == "ZED") << t;
+        EXPECT_EQ(w.Cartelle->isTabVisible(13), c.salva);
+        EXPECT_EQ(w.Cartelle->currentIndex(), 17);
+        if (!c.salva)
+            EXPECT_EQ(w.Stampa->pos(), w.Salva->pos());
+        else
+            EXPECT_NE(w.Stampa->pos(), w.Salva->pos());
+
+        // Vehicle choice at first.
+        EXPECT_TRUE(shown(w.Scheda));
+        EXPECT_TRUE(shown(w.ElencoEsi));
+        EXPECT_TRUE(shown(w.Seleziona) && w.Seleziona->isEnabled());
+        EXPECT_TRUE(shown(w.Esci));
+        for (QWidget* off : {static_cast<QWidget*>(w.Cartelle), static_cast<QWidget*>(w.Rinomina),
+                             static_cast<QWidget*>(w.Salva), static_cast<QWidget*>(w.Stampa)})
+            EXPECT_TRUE(!shown(off) && !off->isEnabled()) << off->objectName().toStdString();
+
+        // Image editing: Salva by edition and by image.
+        openImage(w, "AFTM");
+        EXPECT_FALSE(shown(w.Scheda) || shown(w.Seleziona));
+        EXPECT_TRUE(shown(w.Cartelle) && w.Cartelle->isEnabled());
+        EXPECT_TRUE(shown(w.Rinomina) && w.Rinomina->isEnabled());
+        EXPECT_TRUE(shown(w.Stampa) && w.Stampa->isEnabled());
+        EXPECT_EQ(shown(w.Salva), c.salva);
+        EXPECT_EQ(w.Salva->isEnabled(), c.salva);
+        openImage(w, "OEM");
+        EXPECT_EQ(shown(w.Salva), c.salva);
+        EXPECT_FALSE(w.Salva->isEnabled());
+    }
+}
+
+TEST(OfflineWindow, CaptionsEntriesAndHeaders)
+{
+    TestEnv env("ZED");
+    MessaPOff w;
+    EXPECT_EQ(w.Scheda->title(), " VEHICLE CARD ");
+    EXPECT_EQ(w.LabScheda[0]->text(), "Car make : ");
+    EXPECT_EQ(w.LabScheda[8]->text(), "Numberplate/Identification : ");
+    const char* tabs[18] = {"Lambda",        "Cut-off",          "Idle speed",           "Full load",
+                            "Pumping",       "Out-of-the-revs",  "Control frequency",    "Stoichiometry",
+                            "Self-adaptativity", "Changing over", "T.P.S.",              "Lambda emul.",
+                            "Tank",          "After cut-off",    "Full load inhibition", "First acquisition",
+                            "Manual setting", "ECU identification"};
+    for (int t = 0; t < 18; ++t)
+        EXPECT_EQ(w.Cartelle->tabText(t), tabs[t]) << t;
+    EXPECT_EQ(w.LabMP[32]->text(), "\nEngine reset : ");
+    EXPECT_EQ(w.LabMP[52]->text(), "Low fuel level : ");
+    EXPECT_EQ(w.LabMP[41]->text(), "s");
+    EXPECT_EQ(w.SoglieLam->text(), "&Configuration");
+    EXPECT_EQ(w.Giri[0]->text(), "R.p.m. - &T.P.S.");
+    EXPECT_EQ(w.BoxC->title(), "Identification code : ");
+    EXPECT_EQ(w.LabTarati[8]->text(), "Reset pos.");
+    EXPECT_EQ(w.LabTaratiM[5]->text(), "T.P.S. type");
+    EXPECT_EQ(w.LabId[10]->text(), "Numberplate/Identification : ");
+    EXPECT_EQ(w.LabRPM[0]->text(), "0");
+    const QStringList adatta = {"NO", "YES", "Up to Min. T.P.S."};
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(w.Adatta->itemText(k), adatta[k]);
+    EXPECT_EQ(w.ConfR->itemText(1), "NC1/NC2");
+    EXPECT_EQ(w.StepCut->count(), 4);
+    EXPECT_EQ(w.StepCut->itemText(3), "Cut-off R. if - open");
+    struct Grid {
+        QTableWidget* grid;
+        int rows;
+        const char* left;
+        const char* right;
+    } grids[] = {{w.Giri_TPS, 9, "R.p.m.", "T.P.S."}, {w.Giri_STEP, 9, "R.p.m.", "STEP"}, {w.Pomp, 6, "R.p.m.", "Steps"}};
+    for (const Grid& g : grids) {
+        EXPECT_EQ(g.grid->rowCount(), g.rows);
+        EXPECT_EQ(g.grid->item(0, 0)->text(), g.left);
+        EXPECT_EQ(g.grid->item(0, 1)->text(), g.right);
+    }
+    for (QWidget* hiddenAtLoad : {static_cast<QWidget*>(w.B_Lam), static_cast<QWidget*>(w.Giri_TPS),
+                                  static_cast<QWidget*>(w.Pomp), static_cast<QWidget*>(w.ScelgoMAP),
+                                  static_cast<QWidget*>(w.SoglieLam), static_cast<QWidget*>(w.Giri[0]),
+                                  static_cast<QWidget*>(w.CutVis[4]), static_cast<QWidget*>(w.PCVis[3])})
+        EXPECT_FALSE(shown(hiddenAtLoad)) << hiddenAtLoad->objectName().toStdString();
+    EXPECT_EQ(w.BarraMin->minimum(), 1);
+    EXPECT_EQ(w.BarraMin->maximum(), 10);
+    EXPECT_EQ(w.ValPC[2]->maxLength(), 8);
+    EXPECT_EQ(w.DatiCentr[2]->maxLength(), 3);
+}
+
+TEST(OfflineWindow, KeysActOnlyPlainAndOnlyWhileTheirButtonIsEnabled)
+{
+    TestEnv env("ZED");
+    QPointer<MessaPOff> w = new MessaPOff();
+    ASSERT_TRUE(showActive(*w));
+    w->ElencoEsi->setFocus();
+    QSignalSpy seleziona(w->Seleziona, &QPushButton::clicked);
+    QSignalSpy salva(w->Salva, &QPushButton::clicked);
+    QSignalSpy stampa(w->Stampa, &QPushButton::clicked);
+    KeyCounter reached;
+    w->ElencoEsi->installEventFilter(&reached);
+
+    for (auto mod : {Qt::ShiftModifier, Qt::ControlModifier, Qt::AltModifier})
+        for (auto key : {Qt::Key_F1, Qt::Key_F5, Qt::Key_F8, Qt::Key_Escape})
+            QTest::keyClick(w->ElencoEsi, key, mod);
+    EXPECT_EQ(seleziona.count(), 0);
+    EXPECT_EQ(reached.count, 12) << "the keys reach the control all the same";
+    Pump(20);
+    ASSERT_TRUE(w);
+
+    // Vehicle choice: F1 acts (and still reaches the list), F5 and F8 not.
+    QTest::keyClick(w->ElencoEsi, Qt::Key_F1);
+    QTest::keyClick(w->ElencoEsi, Qt::Key_F5);
+    QTest::keyClick(w->ElencoEsi, Qt::Key_F8);
+    EXPECT_EQ(seleziona.count(), 1);
+    EXPECT_EQ(reached.count, 15);
+    EXPECT_EQ(w->Segnalazione->text(), "Select a vehicle from the list!");
+    EXPECT_EQ(salva.count() + stampa.count(), 0);
+
+    // Image editing: F5 and F8 act, F1 not.
+    openImage(*w, "AFTM");
+    ASSERT_TRUE(WaitFor([&] { return w->Cartelle->isAncestorOf(QApplication::focusWidget()); }, 2000));
+    for (auto key : {Qt::Key_F1, Qt::Key_F5, Qt::Key_F8})
+        QTest::keyClick(QApplication::focusWidget(), key);
+    EXPECT_EQ(seleziona.count(), 1);
+    EXPECT_EQ(salva.count(), 1);
+    EXPECT_EQ(stampa.count(), 1);
+
+    // The close box does nothing; Esc closes at once.
+    w->close();
+    Pump(20);
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(FindWindow<MessaPOff>());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(WaitFor([&] { return w.isNull(); }, 2000));
+}
+
+TEST(OfflineWindow, NoSaveKeyInThePlainEdition)
+{
+    TestEnv env("");
+    MessaPOff w;
+    openImage(w, "AFTM");
+    QSignalSpy salva(w.Salva, &QPushButton::clicked);
+    QTest::keyClick(w.Cartelle, Qt::Key_F5);
+    EXPECT_EQ(salva.count(), 0);
+    EXPECT_EQ(w.Rinomina->toolTip(), "F5");
+}
+
+TEST(OfflineWindow, LeavingATabClosesItsPopUp)
+{
+    TestEnv env("ZED");
+    MessaPOff w;
+    openImage(w, "SOEM");
+    w.Cartelle->setCurrentIndex(0);
+    w.SoglieLam_Click();
+    EXPECT_TRUE(shown(w.B_Lam));
+    w.Cartelle->setCurrentIndex(1);
+    w.Cartelle->setCurrentIndex(0);
+    EXPECT_FALSE(shown(w.B_Lam)) << "coming back does not show it again";
+
+    w.Cartelle->setCurrentIndex(3);
+    w.PCConf->setCurrentIndex(1);
+    w.PCConf_Click();
+    w.Giri_Click(0);
+    EXPECT_TRUE(shown(w.Giri_TPS));
+    w.Cartelle->setCurrentIndex(4);
+    EXPECT_FALSE(shown(w.Giri_TPS));
+    w.GiriP_Click();
+    EXPECT_TRUE(shown(w.Pomp));
+    w.Cartelle->setCurrentIndex(5);
+    EXPECT_FALSE(shown(w.Pomp));
+}
+
+TEST(OfflineWindow, DecodedLooksByEditionAndImage)
+{
+    struct Case {
+        const char* edition;
+        const char* image;
+        bool editable;
+    } cases[] = {{"ZED", "SOEM", true}, {"OEM", "AFTM", true}, {"", "SOEM", false},
+                 {"LUMA", "AFTM", false}, {"ZED", "OEM", false}, {"OEM", "OEM", false}};
+    for (const Case& c : cases) {
+        TestEnv env(c.edition);
+        MessaPOff w;
+        openImage(w, c.image);
+        SCOPED_TRACE(std::string(c.edition) + " " + c.image);
+        const QColor back = c.editable ? look::White : look::Black;
+        const QColor fore = c.editable ? look::Black : look::Green;
+        for (QWidget* ctl : {static_cast<QWidget*>(w.ValCom[2]), static_cast<QWidget*>(w.ValLam[4]),
+                             static_cast<QWidget*>(w.ValInibiz[1]), static_cast<QWidget*>(w.ValSerb[6]),
+                             static_cast<QWidget*>(w.StepCut), static_cast<QWidget*>(w.Adatta),
+                             static_cast<QWidget*>(w.ConfR), static_cast<QWidget*>(w.TipoAA)}) {
+            EXPECT_EQ(look::BackColor(ctl), back) << ctl->objectName().toStdString();
+            EXPECT_EQ(look::ForeColor(ctl), fore) << ctl->objectName().toStdString();
+            EXPECT_EQ(look::IsLocked(ctl), !c.editable) << ctl->objectName().toStdString();
+        }
+        for (QTableWidget* grid : {w.Giri_TPS, w.Giri_STEP, w.Pomp})
+            EXPECT_EQ(look::BackColor(grid), back);
+        EXPECT_EQ(w.BarraMin->isEnabled(), c.editable);
+        EXPECT_EQ(w.GridsReadOnly(), !c.editable);
+        EXPECT_EQ(w.ValCom[2]->toolTip(), "0 - 20");
+        if (QString(c.image) == "SOEM") {
+            EXPECT_EQ(look::IsLocked(w.LabTPS[2]), !c.editable);
+            EXPECT_EQ(look::IsLocked(w.LabRPM[3]), !c.editable);
+            for (QLineEdit* end : {w.LabTPS[0], w.LabTPS[4], w.LabRPM[0], w.LabRPM[4]})
+                EXPECT_TRUE(look::IsLocked(end));
+            EXPECT_EQ(look::BackColor(w.LabRPM[0]), back);
+            EXPECT_EQ(w.T_LamInf[0]->toolTip(), "Lean =  10 - 200");
+        }
+        // The pop-ups start closed.
+        for (QWidget* popUp : {static_cast<QWidget*>(w.B_Lam), static_cast<QWidget*>(w.Giri_TPS),
+                               static_cast<QWidget*>(w.Giri_STEP), static_cast<QWidget*>(w.Pomp)})
+            EXPECT_FALSE(shown(popUp));
+    }
+}
+
+TEST(OfflineWindow, DecodedValuesOnTheControls)
+{
+    TestEnv env("ZED");
+    MessaPOff w;
+    QByteArray digits = OfflineFixture("SOEM");
+    PokeDigits16(digits, 40, 450); // idle control frequency: position 6.5
+    PokeDigits(digits, 2, 1);      // relay NC1/NC2
+    PokeDigits(digits, 25, 0x32);  // up to the minimum T.P.S.
+    w.DecodeOfflineImage(digits);
+    EXPECT_EQ(w.ImageClass, 1);
+    EXPECT_EQ(w.ValMin[3]->text(), R8("6"));
+    EXPECT_EQ(w.BarraMin->value(), 6);
+    EXPECT_EQ(S.OfflineParams.IdleVars[3].CurrentText, R8("6"));
+    EXPECT_EQ(w.ValCom[2]->text(), R8("6"));
+    EXPECT_EQ(w.ValLam[4]->text(), R8("95"));
+    EXPECT_EQ(w.CutVis[4]->text(), w.ValCut[4]->text());
+    EXPECT_EQ(w.PCVis[3]->text(), w.ValPC[3]->text());
+    EXPECT_EQ(w.Giri_TPS->item(1, 0)->text(), R8("1500"));
+    EXPECT_EQ(w.Giri_STEP->item(8, 1)->text(), R8("95"));
+    EXPECT_EQ(w.Pomp->item(5, 0)->text(), R8("6144"));
+    EXPECT_EQ(w.TipoPomp->currentIndex(), 1);
+    EXPECT_EQ(w.Adatta->currentIndex(), 2);
+    EXPECT_EQ(w.ConfR->currentIndex(), 1);
+    EXPECT_FALSE(shown(w.ValEMU[1]) || shown(w.LabMP[45]));
+    // Self-adapting up to the minimum: the threshold labels stand in.
+    EXPECT_FALSE(shown(w.ValCut[4]));
+    EXPECT_TRUE(shown(w.CutVis[4]));
+    EXPECT_TRUE(shown(w.PCVis[2]));
+    EXPECT_EQ(w.InfCentra[3]->text(), "01.02.345.SS.SSS.SS.S   (S_OEM)");
+    EXPECT_TRUE(shown(w.InfCentra[5]) && shown(w.LabId[10]));
+    EXPECT_TRUE(shown(w.BoxC));
+    EXPECT_EQ(w.DatiCentr[2]->text(), "SSS");
+    EXPECT_EQ(w.DatiTar[3]->text(), "NC12");
+    EXPECT_EQ(w.TPSTar[2]->text(), "NORMAL");
+
+    // An image without identification hides the plate and the code frame
+    // and leaves their texts.
+    w.DecodeOfflineImage(OfflineFixture("AFTM"));
+    EXPECT_FALSE(shown(w.InfCentra[5]) || shown(w.LabId[10]) || shown(w.BoxC));
+    EXPECT_EQ(w.InfCentra[5]->text(), "AB123CD   ");
+    EXPECT_EQ(w.DatiCentr[2]->text(), "SSS");
+    EXPECT_TRUE(shown(w.ValEMU[1]) && shown(w.LabMP[45]));
+    EXPECT_TRUE(shown(w.ValCut[4]));
+}
+
+TEST(OfflineWindow, LambdaLayoutByControlModeAndClass)
+{
+    TestEnv env("ZED");
+    MessaPOff w;
+    openImage(w, "SOEM");
+    EXPECT_TRUE(shown(w.LabMP[33]) && shown(w.ScelgoMAP) && w.ScelgoMAP->isEnabled());
+    EXPECT_EQ(w.ScelgoMAP->currentIndex(), 1);
+    EXPECT_FALSE(shown(w.ValLam[0]) || shown(w.ValLam[1]) || shown(w.LabMP[1]));
+    EXPECT_TRUE(shown(w.SoglieLam) && w.SoglieLam->isEnabled());
+    EXPECT_EQ(w.LabMP[0]->text(), "\nLambda config. : ");
+    w.SoglieLam_Click();
+    EXPECT_TRUE(shown(w.B_Lam));
+
+    // "Standard" closes the map.
+    w.ScelgoMAP->setCurrentIndex(0);
+    w.ScelgoMAP_Click();
+    EXPECT_TRUE(shown(w.ValLam[0]) && shown(w.ValLam[1]) && shown(w.LabMP[1]));
+    EXPECT_FALSE(shown(w.SoglieLam) || shown(w.B_Lam));
+    EXPECT_EQ(w.LabMP[0]->text(), "Lower threshold (normal lean Lam) : ");
+    w.ScelgoMAP->setCurrentIndex(1);
+    w.ScelgoMAP_Click();
+
+    // An image without identification: the threshold layout, the map kept.
+    openImage(w, "AFTM");
+    EXPECT_FALSE(shown(w.LabMP[33]) || shown(w.ScelgoMAP) || w.ScelgoMAP->isEnabled());
+    EXPECT_TRUE(shown(w.ValLam[0]) && shown(w.ValLam[1]) && shown(w.LabMP[1]));
+    EXPECT_FALSE(shown(w.SoglieLam));
+    EXPECT_EQ(w.LabMP[0]->text(), "Lower threshold (normal lean Lam) : ");
+    EXPECT_EQ(w.ValLam[0]->text(), R8("90"));
+    EXPECT_EQ(w.T_LamInf[0]->text(), R8("60"));
+    EXPECT_EQ(w.LabRPM[1]->text(), R8("1500"));
+}
+
+TEST(OfflineWindow, SelfAdaptingThresholdsByEntryMode)
+{
+    TestEnv env("ZED");
+    MessaPOff w;
+    openImage(w, "AFTM");
+    struct Case {
+        int autoAA, pcConf;
+        bool valPC, pcVis, valCut, cutVis;
+    } cases[] = {
+        {1, 0, false, true, false, true},  {1, 1, false, false, false, true}, {2, 0, false, true, false, true},
+        {2, 1, false, false, false, true}, {0, 0, true, false, true, false},  {0, 1, false, false, true, false},
+        {-1, 0, true, false, true, false},
+    };
+    for (const Case& c : cases) {
+        w.PCConf->setCurrentIndex(c.pcConf);
+        w.VisAutoAA(c.autoAA);
+        SCOPED_TRACE(std::to_string(c.autoAA) + " x " + std::to_string(c.pcConf));
+        for (int k : {2, 3}) {
+            EXPECT_EQ(shown(w.ValPC[k]), c.valPC);
+            EXPECT_EQ(w.ValPC[k]->isEnabled(), c.valPC);
+            EXPECT_EQ(shown(w.PCVis[k]), c.pcVis);
+        }
+        for (int k : {4, 5}) {
+            EXPECT_EQ(shown(w.ValCut[k]), c.valCut);
+            EXPECT_EQ(shown(w.CutVis[k]), c.cutVis);
+        }
+    }
+    // The texts stay what the boxes had.
+    EXPECT_EQ(w.ValCut[4]->text(), R8("30"));
+    EXPECT_EQ(w.CutVis[4]->text(), R8("30"));
+}
+
+TEST(OfflineWindow, FullLoadModesAndTheirGrids)
+{
+    TestEnv env("ZED");
+    MessaPOff w;
+    openImage(w, "AFTM");
+    EXPECT_TRUE(shown(w.ValPC[2]) && shown(w.ValPC[4]));
+    EXPECT_FALSE(shown(w.Giri[0]) || shown(w.Motor[0]));
+
+    w.PCConf->setCurrentIndex(1);
+    w.PCConf_Click();
+    w.PCFunz->setCurrentIndex(1);
+    w.PCFunz_Click();
+    EXPECT_FALSE(shown(w.ValPC[2]) || shown(w.ValPC[3]) || shown(w.ValPC[4]) || shown(w.ValPC[5]));
+    EXPECT_TRUE(shown(w.Giri[0]) && w.Giri[0]->isEnabled());
+    EXPECT_TRUE(shown(w.Motor[0]) && w.Motor[0]->isEnabled());
+    EXPECT_FALSE(shown(w.Giri_TPS)) << "the grid waits for its button";
+    w.Giri_Click(0);
+    w.Motor_Click(0);
+    EXPECT_TRUE(shown(w.Giri_TPS) && w.Giri_TPS->isEnabled() && shown(w.Giri_STEP));
+    EXPECT_EQ(w.Giri_TPS->columnWidth(0), (w.Giri_TPS->width() + 1) / 2);
+    EXPECT_EQ(w.Giri_TPS->columnWidth(1), w.Giri_TPS->columnWidth(0));
+
+    w.PCConf_GotFocus();
+    EXPECT_FALSE(shown(w.Giri_TPS) || shown(w.Giri_STEP));
+    EXPECT_FALSE(w.Giri_TPS->isEnabled());
+    w.Giri_Click(0);
+    w.Motor_Click(0);
+    w.Esci_GotFocus();
+    EXPECT_FALSE(shown(w.Giri_TPS) || shown(w.Giri_STEP));
+    w.Giri_Click(0);
+    w.PCConf->setCurrentIndex(0);
+    w.PCConf_Click();
+    EXPECT_FALSE(shown(w.Giri_TPS) || shown(w.Giri[0]));
+    EXPECT_TRUE(shown(w.ValPC[2]));
+    w.Motor_Click(0);
+    w.PCFunz->setCurrentIndex(0);
+    w.PCFunz_Click();
+    EXPECT_FALSE(shown(w.Giri_STEP) || shown(w.Motor[0]));
+    EXPECT_TRUE(shown(w.ValPC[5]));
+
+    // Pump map: shown by its button, closed by the pumping-type combo.
+    w.GiriP_Click();
+    EXPECT_TRUE(shown(w.Pomp));
+    w.TipoPomp_GotFocus();
+    EXPECT_FALSE(shown(w.Pomp));
+}
+
+TEST(OfflineWindow, RelayConfigurationShowsTheDutyCycle)
+{
+    TestEnv env("ZED");
+    MessaPOff w;
+    openImage(w, "AFTM");
+    w.ConfR->setCurrentIndex(1);
+    w.ConfR_Click();
+    EXPECT_FALSE(shown(w.ValEMU[1]) || w.ValEMU[1]->isEnabled() || shown(w.LabMP[45]));
+    w.ConfR->setCurrentIndex(0);
+    w.ConfR_Click();
+    EXPECT_TRUE(shown(w.ValEMU[1]) && w.ValEMU[1]->isEnabled() && shown(w.LabMP[45]));
+
+    // Locked (an OEM image): nothing changes.
+    openImage(w, "OEM");
+    w.ConfR->setCurrentIndex(1);
+    w.ConfR_Click();
+    EXPECT_TRUE(shown(w.ValEMU[1]));
+}
+
+TEST(OfflineWindow, GridCellsByKeys)
+{
+    TestEnv env("ZED");
+    MessaPOff w;
+    openImage(w, "AFTM");
+    w.GiriP_Click();
+
+    // Pump RPM: a multiple of 256 once the cell is left (halves to even).
+    const struct {
+        const char* typed;
+        const char* shown;
+    } pump[] = {{"1000", "1024"}, {"1152", "1024"}, {"1408", "1536"}, {"", "0"}};
+    for (const auto& p : pump) {
+        w.Pomp->setCurrentCell(2, 0);
+        QTest::keyClick(w.Pomp, Qt::Key_Space);
+        QTest::keyClicks(w.Pomp, p.typed);
+        QTest::keyClick(w.Pomp, Qt::Key_Return);
+        EXPECT_EQ(w.Pomp->currentRow(), 2);
+        EXPECT_EQ(w.Pomp->currentColumn(), 1);
+        EXPECT_EQ(w.Pomp->item(2, 0)->text(), R8(p.shown)) << p.typed;
+    }
+    // Nine digits keep eight; "." and "-" and letters do nothing; Backspace
+    // takes the last one.
+    w.Pomp->setCurrentCell(3, 1);
+    QTest::keyClick(w.Pomp, Qt::Key_Space);
+    QTest::keyClicks(w.Pomp, "123456789.-a");
+    EXPECT_EQ(w.Pomp->item(3, 1)->text(), "12345678");
+    QTest::keyClick(w.Pomp, Qt::Key_Backspace);
+    EXPECT_EQ(w.Pomp->item(3, 1)->text(), "1234567");
+    // Enter on the last cell stays there; leaving formats the cell.
+    w.Pomp->setCurrentCell(5, 1);
+    QTest::keyClick(w.Pomp, Qt::Key_Return);
+    EXPECT_EQ(w.Pomp->currentRow(), 5);
+    EXPECT_EQ(w.Pomp->currentColumn(), 1);
+    w.Pomp->setCurrentCell(3, 1);
+    w.Pomp->setCurrentCell(4, 1);
+    EXPECT_EQ(w.Pomp->item(3, 1)->text(), R8("1234567"));
+    // The header row never becomes the current row.
+    w.Pomp->setCurrentCell(0, 1);
+    EXPECT_EQ(w.Pomp->currentRow(), 1);
+    EXPECT_EQ(w.Pomp->item(0, 1)->text(), "Steps");
+
+    // One RPM column for both full-load maps.
+    w.Giri_Click(0);
+    w.Motor_Click(0);
+    w.Giri_STEP->setCurrentCell(3, 0);
+    QTest::keyClick(w.Giri_STEP, Qt::Key_Space);
+    QTest::keyClicks(w.Giri_STEP, "2750");
+    EXPECT_EQ(w.Giri_TPS->item(3, 0)->text(), "2750");
+    QTest::keyClick(w.Giri_STEP, Qt::Key_Return);
+    EXPECT_EQ(w.Giri_STEP->item(3, 0)->text(), R8("2750"));
+    EXPECT_EQ(w.Giri_TPS->item(3, 0)->text(), R8("2750"));
+    w.Giri_TPS->setCurrentCell(4, 1);
+    QTest::keyClick(w.Giri_TPS, Qt::Key_Space);
+    QTest::keyClicks(w.Giri_TPS, "77");
+    EXPECT_EQ(w.Giri_TPS->item(4, 1)->text(), "77");
+    EXPECT_EQ(w.Giri_STEP->item(4, 0)->text(), w.Giri_TPS->item(4, 0)->text());
+    EXPECT_EQ(w.Giri_STEP->item(4, 1)->text(), R8("75"));
+}
+
+TEST(OfflineWindow, GridsAreReadOnlyWhenTheImageMayNotBeEdited)
+{
+    struct Case {
+        const char* edition;
+        const char* image;
+    } cases[] = {{"", "AFTM"}, {"LUMA", "SOEM"}, {"ZED", "OEM"}};
+    for (const Case& c : cases) {
+        TestEnv env(c.edition);
+        MessaPOff w;
+        openImage(w, c.image);
+        SCOPED_TRACE(std::string(c.edition) + " " + c.image);
+        w.GiriP_Click();
+        w.Giri_Click(0);
+        for (QTableWidget* grid : {w.Pomp, w.Giri_TPS}) {
+            const QString before = grid->item(1, 0)->text();
+            grid->setCurrentCell(1, 0);
+            QTest::keyClick(grid, Qt::Key_Space);
+            QTest::keyClicks(grid, "99");
+            QTest::keyClick(grid, Qt::Key_Backspace);
+            EXPECT_EQ(grid->item(1, 0)->text(), before);
+            grid->item(1, 0)->setText("1000");
+            grid->setCurrentCell(2, 0); // leaving changes nothing either
+            EXPECT_EQ(grid->item(1, 0)->text(), "1000");
+        }
+    }
+}
+
+TEST(OfflineWindow, AxisBoxesOfTheThresholdMap)
+{
+    TestEnv env("ZED");
+    MessaPOff w;
+    openImage(w, "SOEM");
+    ASSERT_TRUE(showActive(w));
+    w.Cartelle->setCurrentIndex(0);
+    w.SoglieLam_Click();
+
+    w.LabTPS[2]->setFocus();
+    ASSERT_TRUE(WaitFor([&] { return w.LabTPS[2]->hasFocus(); }, 2000));
+    EXPECT_EQ(w.LabTPS[2]->text(), "100") << "trimmed on entry";
+    QTest::keyClick(w.LabTPS[2], Qt::Key_Space);
+    EXPECT_EQ(w.LabTPS[2]->text(), "");
+    QTest::keyClicks(w.LabTPS[2], "1x.2-0");
+    EXPECT_EQ(w.LabTPS[2]->text(), "120");
+    QTest::keyClick(w.LabTPS[2], Qt::Key_Return);
+    EXPECT_TRUE(w.LabTPS[3]->hasFocus());
+    EXPECT_EQ(w.LabTPS[2]->text(), R8("120"));
+    EXPECT_EQ(look::BackColor(w.LabTPS[2]), look::Red);
+
+    // Changed back it stays red; left as loaded it keeps its colour.
+    w.LabTPS[2]->setFocus();
+    QTest::keyClick(w.LabTPS[2], Qt::Key_Space);
+    QTest::keyClicks(w.LabTPS[2], "100");
+    QTest::keyClick(w.LabTPS[2], Qt::Key_Return);
+    EXPECT_EQ(look::BackColor(w.LabTPS[2]), look::Red);
+    EXPECT_EQ(look::BackColor(w.LabTPS[3]), look::White);
+    QTest::keyClick(w.LabTPS[3], Qt::Key_Return);
+    EXPECT_TRUE(w.LabRPM[1]->hasFocus());
+    EXPECT_EQ(look::BackColor(w.LabTPS[3]), look::White);
+    QTest::keyClick(w.LabRPM[1], Qt::Key_Return);
+    QTest::keyClick(w.LabRPM[2], Qt::Key_Return);
+    QTest::keyClick(w.LabRPM[3], Qt::Key_Return);
+    EXPECT_TRUE(w.T_LamInf[0]->hasFocus());
+
+    // The end boxes take no key.
+    QTest::keyClicks(w.LabTPS[4], "5");
+    EXPECT_EQ(w.LabTPS[4]->text(), R8("200"));
+}
+
+TEST(OfflineWindow, CombosMarkAChangedChoiceAndFilterKeys)
+{
+    TestEnv env("ZED");
+    MessaPOff w;
+    openImage(w, "AFTM");
+    ASSERT_TRUE(showActive(w));
+
+    // Pumping type: left on the stored entry keeps its colour, on another
+    // turns red and stays red.
+    w.Cartelle->setCurrentIndex(4);
+    w.TipoPomp->setFocus();
+    ASSERT_TRUE(WaitFor([&] { return w.TipoPomp->hasFocus(); }, 2000));
+    w.ValPmp[0]->setFocus();
+    EXPECT_EQ(look::BackColor(w.TipoPomp), look::White);
+    w.TipoPomp->setFocus();
+    w.GiriP_Click();
+    QTest::keyClick(w.TipoPomp, Qt::Key_Up); // arrows still choose
+    EXPECT_EQ(w.TipoPomp->currentIndex(), 0);
+    QTest::keyClick(w.TipoPomp, Qt::Key_P); // characters do not
+    EXPECT_EQ(w.TipoPomp->currentIndex(), 0);
+    QTest::keyClick(w.TipoPomp, Qt::Key_Return);
+    EXPECT_TRUE(w.GiriP->hasFocus());
+    EXPECT_EQ(look::BackColor(w.TipoPomp), look::Red);
+    w.TipoPomp->setCurrentIndex(1);
+    w.TipoPomp->setFocus();
+    w.ValPmp[0]->setFocus();
+    EXPECT_EQ(look::BackColor(w.TipoPomp), look::Red);
+
+    // Every combo marks its change, the self-adapting one against 48 + entry.
+    w.Cartelle->setCurrentIndex(10);
+    w.Adatta->setFocus();
+    QTest::keyClick(w.Adatta, Qt::Key_Down);
+    EXPECT_EQ(w.Adatta->currentIndex(), 1);
+    QTest::keyClick(w.Adatta, Qt::Key_Return); // stays
+    EXPECT_TRUE(w.Adatta->hasFocus());
+    w.TipoTPS->setFocus();
+    EXPECT_EQ(look::BackColor(w.Adatta), look::Red);
+    EXPECT_EQ(look::BackColor(w.TipoTPS), look::White);
+    QTest::keyClick(w.TipoTPS, Qt::Key_Return);
+    EXPECT_TRUE(w.Adatta->hasFocus());
+    w.TipoTPS->setFocus();
+    w.Adatta->setEnabled(false);
+    QTest::keyClick(w.TipoTPS, Qt::Key_Return);
+    EXPECT_TRUE(w.TipoTPS->hasFocus());
+
+    w.Cartelle->setCurrentIndex(8);
+    w.TipoAA->setFocus();
+    QTest::keyClick(w.TipoAA, Qt::Key_Return);
+    EXPECT_TRUE(w.ValAuto[1]->hasFocus());
+    w.Cartelle->setCurrentIndex(1);
+    w.StepCut->setFocus();
+    QTest::keyClick(w.StepCut, Qt::Key_Return);
+    EXPECT_TRUE(w.ValCut[1]->hasFocus());
+}
+
+TEST(OfflineWindow, FocusHandlersIgnoreOtherWindows)
+{
+    TestEnv env("ZED");
+    MessaPOff w;
+    openImage(w, "AFTM");
+    ASSERT_TRUE(showActive(w));
+    w.Cartelle->setCurrentIndex(4);
+    w.TipoPomp->setFocus();
+    ASSERT_TRUE(WaitFor([&] { return w.TipoPomp->hasFocus(); }, 2000));
+    w.TipoPomp->setCurrentIndex(0); // not the stored entry
+
+    // Another window takes the focus and gives it back: no leave handler.
+    {
+        QDialog other;
+        auto* box = new QLineEdit(&other);
+        other.show();
+        other.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+        box->setFocus();
+        EXPECT_TRUE(WaitFor([&] { return box->hasFocus(); }, 2000));
+    }
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    EXPECT_TRUE(WaitFor([&] { return w.TipoPomp->hasFocus(); }, 2000));
+    EXPECT_EQ(look::BackColor(w.TipoPomp), look::White);
+
+    // A move inside the window runs it.
+    w.ValPmp[1]->setFocus();
+    EXPECT_EQ(look::BackColor(w.TipoPomp), look::Red);
+
+    // The list taking the focus goes back to the vehicle choice, tabs kept.
+    w.Segnalazione->setText("x");
+    w.ElencoEsi->setFocus();
+    EXPECT_TRUE(shown(w.Scheda) && shown(w.Seleziona));
+    EXPECT_FALSE(shown(w.Cartelle) || shown(w.Stampa) || shown(w.Rinomina) || shown(w.Salva));
+    EXPECT_EQ(w.Segnalazione->text(), "");
+    EXPECT_EQ(w.ValCom[2]->text(), R8("6"));
+}
+
+TEST(OfflineWindow, ChangingTabsKeepsTheImageOpen)
+{
+    TestEnv env("ZED");
+    MessaPOff w;
+    openImage(w, "AFTM");
+    ASSERT_TRUE(showActive(w));
+    w.Cartelle->setCurrentIndex(4);
+    w.TipoPomp->setFocus();
+    ASSERT_TRUE(WaitFor([&] { return w.TipoPomp->hasFocus(); }, 2000));
+    w.TipoPomp->setCurrentIndex(0);
+
+    // A click on a tab takes the focus: the control left is left.
+    QTabBar* bar = w.Cartelle->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(5).center());
+    EXPECT_EQ(w.Cartelle->currentIndex(), 5);
+    EXPECT_EQ(look::BackColor(w.TipoPomp), look::Red);
+    EXPECT_TRUE(shown(w.Cartelle) && !shown(w.Scheda));
+
+    // The page switched under a focused control: still the image.
+    w.ValFG[0]->setFocus();
+    w.Cartelle->setCurrentIndex(9);
+    EXPECT_TRUE(shown(w.Cartelle) && !shown(w.Scheda));
+    EXPECT_TRUE(w.Cartelle->isAncestorOf(QApplication::focusWidget()));
+}
+
+TEST(OfflineWindow, IdleScrollBarWritesItsBox)
+{
+    TestEnv env("ZED");
+    MessaPOff w;
+    openImage(w, "AFTM");
+    w.BarraMin->setValue(7);
+    EXPECT_EQ(w.ValMin[3]->text(), R8("7"));
+    QTest::keyClick(w.BarraMin, Qt::Key_5);
+    EXPECT_EQ(w.BarraMin->value(), 7);
+}
+
+TEST(OfflineWindow, OpenedFromTheOfflineMenu)
+{
+    TestEnv env("");
+    Tavo main;
+    main.ApplyMainCaptions();
+    QString title;
+    Later([&] {
+        if (auto* w = FindWindow<MessaPOff>()) {
+            title = w->windowTitle();
+            w->Esci_Click();
+        }
+    });
+    main.MenuOff[3]->trigger();
+    EXPECT_EQ(title, "EEPROM file visualisation");
+
+    // A light ECU outside ZED: refused with the message, no window.
+    S.EcuFamily = 1;
+    QString told;
+    SetMessageAnswerer([&](const QString& text, int, const QString&) {
+        told = text;
+        return AnswerOk;
+    });
+    bool opened = false;
+    Later([&] {
+        if (auto* w = FindWindow<MessaPOff>()) {
+            opened = true;
+            w->Esci_Click();
+        }
+    });
+    main.MenuOff[3]->trigger();
+    Pump(20);
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(told, "TAVO LIGHT ECU: PC interface not available!");
+}
