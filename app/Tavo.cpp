@@ -531,11 +531,13 @@ void Tavo::OpenMenuWindow(MenuWindow window, const QString& caption)
         OpenSalvat(S.ArchiveKind, caption);
         break;
     case MenuWindow::SalvatP:
+        OpenSalvatP(S.ArchiveKind, caption);
         break;
     case MenuWindow::Ripri:
         OpenRipri(S.ArchiveKind, caption);
         break;
     case MenuWindow::RipriP:
+        OpenRipriP(S.ArchiveKind, caption);
         break;
     }
 }

@@ -1,6 +1,7 @@
 #include "app/Wiring.h"
 
 #include "app/Operations.h"
+#include "archive/Consulto.h"
 #include "core/Archives.h"
 #include "core/Commands.h"
 #include "core/Serial.h"
@@ -72,6 +73,7 @@ void ResetProgram()
     ResetServiceWindows();
     ForgetReportedArchives();
     files::SetFaultInjector({});
+    SetSchematicOpener({});
     SetBusyCursor(false);
     S = Shared{};
 }

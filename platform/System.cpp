@@ -84,7 +84,21 @@ bool AnotherInstanceRunning(const QString& folder)
 
 void ReleaseInstanceLock() { instanceLock().reset(); }
 
-void Beep() { QApplication::beep(); }
+namespace {
+int& beeps()
+{
+    static int count = 0;
+    return count;
+}
+} // namespace
+
+void Beep()
+{
+    ++beeps();
+    QApplication::beep();
+}
+
+int BeepCount() { return beeps(); }
 
 void SetBusyCursor(bool busy)
 {

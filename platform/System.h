@@ -26,6 +26,8 @@ bool AnotherInstanceRunning(const QString& folder);
 void ReleaseInstanceLock();
 
 void Beep();
+// How many beeps have sounded since start (for tests).
+int BeepCount();
 
 // Hourglass or arrow: an absolute state, not a stack.
 void SetBusyCursor(bool busy);
