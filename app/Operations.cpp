@@ -4,20 +4,19 @@
 #include "core/Shared.h"
 #include "ecu/Ident.h"
 #include "ecu/LeggoIn.h"
+#include "settings/Anomalie.h"
+#include "settings/CalibrationReadouts.h"
 #include "settings/Imposta.h"
+#include "tuning/MessaP.h"
 
 namespace {
 // Owners whose windows are still to come: their rows already end the
 // operation (beep, data time-out); the window's own steps come with it.
 constexpr char kLeggoEEPROM[] = "LeggoEEPROM";
 constexpr char kLeggoRAM[] = "LeggoRAM";
-constexpr char kMessaP[] = "MessaP";
-constexpr char kAnomalie[] = "Anomalie";
 constexpr char kInfile[] = "Infile";
 constexpr char kProgramma[] = "Programma";
 constexpr char kInEEPROM[] = "InEEPROM";
-constexpr char kAutoTarOff[] = "AutoTarOff";
-constexpr char kManTarOff[] = "ManTarOff";
 
 using DT = DataTimeoutAfter;
 
@@ -59,28 +58,28 @@ std::vector<Operation> ProgramOperations()
         keepingDataTimeout(discarding(row(PendViewerRamRead, "PendViewerRamRead", kLeggoRAM, "r", 572))),
         keepingDataTimeout(row(PendViewerRamWrite, "PendViewerRamWrite", kLeggoRAM, "w", 232)),
         discarding(row(PendInitialRead, "PendInitialRead", LeggoIn::Name, "l", 230)),
-        row(PendTuneLoad, "PendTuneLoad", kMessaP, "lr", 231, DT::On),
+        row(PendTuneLoad, "PendTuneLoad", MessaP::Name, "lr", 231, DT::On),
         row(PendSetLoad, "PendSetLoad", Imposta::Name, "l", 231),
         row(PendTpsMin, "PendTpsMin", Imposta::Name, "i", 317),
-        row(PendFaultRead, "PendFaultRead", kAnomalie, "l", 231),
-        row(PendFaultClear, "PendFaultClear", kAnomalie, "i", 232),
+        row(PendFaultRead, "PendFaultRead", Anomalie::Name, "l", 231),
+        row(PendFaultClear, "PendFaultClear", Anomalie::Name, "i", 232),
         row(PendArchiveRead, "PendArchiveRead", kInfile, "lw", 233),
         row(PendProgram, "PendProgram", kProgramma, "i", 234),
         row(PendInitialise, "PendInitialise", kInEEPROM, "i", 235),
         row(PendProgramIdent, "PendProgramIdent", kProgramma, "i", 234),
-        row(PendTuneApply, "PendTuneApply", kMessaP, "wr", 0, DT::On),
-        row(PendTuneApplyInitial, "PendTuneApplyInitial", kMessaP, "wr", 0, DT::On),
-        row(PendTuneStepperReset, "PendTuneStepperReset", kMessaP, "w", 0, DT::On),
-        row(PendTuneStore, "PendTuneStore", kMessaP, "iwr", 0, DT::On),
+        row(PendTuneApply, "PendTuneApply", MessaP::Name, "wr", 0, DT::On),
+        row(PendTuneApplyInitial, "PendTuneApplyInitial", MessaP::Name, "wr", 0, DT::On),
+        row(PendTuneStepperReset, "PendTuneStepperReset", MessaP::Name, "w", 0, DT::On),
+        row(PendTuneStore, "PendTuneStore", MessaP::Name, "iwr", 0, DT::On),
         row(PendSetStore, "PendSetStore", Imposta::Name, "i", 232),
         row(PendSetReset, "PendSetReset", Imposta::Name, "i", 232),
         row(PendSetDefault, "PendSetDefault", Imposta::Name, "i", 232),
-        row(PendTuneRestore, "PendTuneRestore", kMessaP, "wr", 0, DT::On),
-        row(PendTuneRefresh, "PendTuneRefresh", kMessaP, "lr", 231),
+        row(PendTuneRestore, "PendTuneRestore", MessaP::Name, "wr", 0, DT::On),
+        row(PendTuneRefresh, "PendTuneRefresh", MessaP::Name, "lr", 231),
         row(PendIdentRead, "PendIdentRead", Ident::Name, "l", 231),
         row(PendIdentWrite, "PendIdentWrite", Ident::Name, "i", 0),
-        row(PendFirstAcqRead, "PendFirstAcqRead", kAutoTarOff, "l", 236),
-        row(PendManualRead, "PendManualRead", kManTarOff, "l", 237),
+        row(PendFirstAcqRead, "PendFirstAcqRead", AutoTarOff::Name, "l", 236),
+        row(PendManualRead, "PendManualRead", ManTarOff::Name, "l", 237),
     };
     for (Operation& op : rows) {
         if (op.code == PendInitialRead) {

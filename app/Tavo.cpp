@@ -4,6 +4,10 @@
 #include "core/Archives.h"
 #include "core/ConfSer.h"
 #include "core/Dialog.h"
+#include "core/Infor.h"
+#include "core/Messaggio.h"
+#include "core/SceltaLingua.h"
+#include "core/TipoComp.h"
 #include "core/Serial.h"
 #include "core/Shared.h"
 #include "core/Startup.h"
@@ -14,17 +18,22 @@
 #include "ecu/Ident.h"
 #include "live/Grafici.h"
 #include "live/Live.h"
+#include "live/Memorf.h"
 #include "live/Recording.h"
 #include "offline/MessaPOff.h"
 #include "platform/Resources.h"
 #include "platform/System.h"
+#include "settings/Anomalie.h"
+#include "settings/CalibrationReadouts.h"
 #include "settings/Imposta.h"
+#include "tuning/MessaP.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
 #include <QStatusBar>
@@ -66,6 +75,10 @@ Tavo::Tavo(QWidget* parent) : QMainWindow(parent)
         if (g_main)
             if (ToolbarButton* stop = g_main->Button("Chiudi_File"))
                 g_main->MenuPrincipale_ButtonClick(*stop);
+    };
+    services.RecordingStarted = [] {
+        if (g_main)
+            g_main->showRecording();
     };
     Mdi = new QMdiArea(this);
     setCentralWidget(Mdi);
@@ -157,37 +170,27 @@ void Tavo::buildMenus()
 
     MenuConf = addItems(configuration, 3, {});
 
-    // The items that act as toolbar keys.
-    connect(MenuDati[0], &QAction::triggered, this, [this] { if (auto* b = Button("Apri_File")) MenuPrincipale_ButtonClick(*b); });
-    connect(MenuDati[1], &QAction::triggered, this, [this] { if (auto* b = Button("Chiudi_File")) MenuPrincipale_ButtonClick(*b); });
-    connect(MenuDati[4], &QAction::triggered, this, [this] { if (auto* b = Button("Esci")) MenuPrincipale_ButtonClick(*b); });
-    connect(MenuEEPROM[0], &QAction::triggered, this, [this] { if (auto* b = Button("EEprom_File")) MenuPrincipale_ButtonClick(*b); });
-    connect(MenuEEPROM[3], &QAction::triggered, this, [this] { if (auto* b = Button("EEprom_Setup")) MenuPrincipale_ButtonClick(*b); });
-    connect(MainMenu[5], &QAction::triggered, this, [this] { if (auto* b = Button("Anomalie")) MenuPrincipale_ButtonClick(*b); });
-    connect(MenuConf[1], &QAction::triggered, this, [this] { MenuConf_Click(1); });
-    connect(MenuPunto[11], &QAction::triggered, this, [this] { MenuPunto_Click(11); });
-    for (int i : {0, 1, 2, 3, 5, 6})
-        connect(MenuImp[i], &QAction::triggered, this, [this, i] {
-            if (!LightEcuRefused())
-                OpenSettingsWindow(i, MenuImp[i]->text());
-        });
-    connect(MenuOff[3], &QAction::triggered, this, [this] {
-        if (!LightEcuRefused())
-            OpenOfflineEditor(StripAmpersand(MenuOff[3]->text()));
-    });
-
-    // The archive maintenance items: delete, total backup and total restore.
-    auto twoPart = [](QAction* title, QAction* item) {
-        return StripAmpersand(title->text().trimmed() + " - " + item->text().trimmed());
+    auto connectItems = [this](std::vector<QAction*>& items, void (Tavo::*handler)(int)) {
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (items[i]->isSeparator() || items[i]->menu())
+                continue; // a submenu only opens
+            const int index = static_cast<int>(i);
+            connect(items[i], &QAction::triggered, this, [this, handler, index] { (this->*handler)(index); });
+        }
     };
-    connect(MenuEEPROM[2], &QAction::triggered, this, [=, this] { OpenCancFile(twoPart(MainMenu[1], MenuEEPROM[2])); });
-    connect(MenuDati[2], &QAction::triggered, this, [=, this] { OpenCancFileD(twoPart(MainMenu[0], MenuDati[2])); });
-    connect(MenuSEE[0], &QAction::triggered, this, [=, this] { OpenSalvat(1, twoPart(MainMenu[6], MenuUtil[0])); });
-    connect(MenuSD[0], &QAction::triggered, this, [=, this] { OpenSalvat(2, twoPart(MainMenu[6], MenuUtil[2])); });
-    connect(MenuUtil[4], &QAction::triggered, this, [=, this] { OpenSalvat(3, twoPart(MainMenu[6], MenuUtil[4])); });
-    connect(MenuREE[0], &QAction::triggered, this, [=, this] { OpenRipri(1, twoPart(MainMenu[6], MenuUtil[1])); });
-    connect(MenuRD[0], &QAction::triggered, this, [=, this] { OpenRipri(2, twoPart(MainMenu[6], MenuUtil[3])); });
-    connect(MenuUtil[5], &QAction::triggered, this, [=, this] { OpenRipri(3, twoPart(MainMenu[6], MenuUtil[5])); });
+    connectItems(MainMenu, &Tavo::MainMenu_Click);
+    connectItems(MenuDati, &Tavo::MenuDati_Click);
+    connectItems(MenuEEPROM, &Tavo::MenuEEPROM_Click);
+    connectItems(Menuprog, &Tavo::Menuprog_Click);
+    connectItems(MenuPunto, &Tavo::MenuPunto_Click);
+    connectItems(MenuImp, &Tavo::MenuImp_Click);
+    connectItems(MenuOff, &Tavo::MenuOff_Click);
+    connectItems(MenuUtil, &Tavo::MenuUtil_Click);
+    connectItems(MenuSEE, &Tavo::MenuSEE_Click);
+    connectItems(MenuREE, &Tavo::MenuREE_Click);
+    connectItems(MenuSD, &Tavo::MenuSD_Click);
+    connectItems(MenuRD, &Tavo::MenuRD_Click);
+    connectItems(MenuConf, &Tavo::MenuConf_Click);
 }
 
 void Tavo::buildToolbar()
@@ -372,11 +375,291 @@ void Tavo::ApplyMainCaptions()
         Button(single[i])->Action->setToolTip(alone(MainMenu[2 + i]));
 }
 
+QString Tavo::TwoPartCaption(const QAction* parent, const QAction* item)
+{
+    return StripAmpersand(parent->text().trimmed() + " - " + item->text().trimmed());
+}
+
+QString Tavo::OnePartCaption(const QAction* item)
+{
+    return StripAmpersand(item->text());
+}
+
+QPoint Tavo::PopupPoint(const ToolbarButton& button) const
+{
+    QWidget* face = MenuPrincipale->widgetForAction(button.Action);
+    if (!face)
+        return mapToGlobal(QPoint(0, 0));
+    const QRect r = face->geometry();
+    return MenuPrincipale->mapToGlobal(QPoint(r.left() + r.width() / 2, r.top() + r.height() / 2));
+}
+
+void Tavo::popupSubmenu(ToolbarButton& button, QAction* holder)
+{
+    // The items chosen there act exactly as from the menu bar: it is the
+    // same menu.
+    if (QMenu* menu = holder ? holder->menu() : nullptr)
+        menu->popup(PopupPoint(button));
+}
+
 void Tavo::MenuPrincipale_ButtonClick(ToolbarButton& button)
 {
     const QString key = button.Key.trimmed().toUpper();
-    if (key == "ESCI")
+    const QString tooltip = StripAmpersand(button.Action ? button.Action->toolTip() : QString());
+    if (key == "APRI_FILE") {
+        if (!LightEcuRefused())
+            OpenMenuWindow(MenuWindow::Memorf, tooltip);
+    } else if (key == "CHIUDI_FILE") {
+        stopRecording();
+    } else if (key == "EEPROM_FILE") {
+        if (!LightEcuRefused())
+            OpenMenuWindow(MenuWindow::Infile, tooltip);
+    } else if (key == "EEPROM_PROG") {
+        popupSubmenu(button, MenuEEPROM[1]);
+    } else if (key == "EEPROM_SETUP") {
+        if (LightEcuRefused())
+            return;
+        // Only an after-market ECU may be initialised.
+        if (S.EcuVariant != 0) {
+            Tell(601, Icon::Information);
+            ActivateMainWindow();
+            return;
+        }
+        OpenMenuWindow(MenuWindow::InEEPROM, tooltip);
+    } else if (key == "MESSA_PUNTO") {
+        popupSubmenu(button, MainMenu[2]);
+    } else if (key == "IMPOSTAZIONI") {
+        popupSubmenu(button, MainMenu[3]);
+    } else if (key == "OFF_LINE") {
+        popupSubmenu(button, MainMenu[4]);
+    } else if (key == "ANOMALIE") {
+        if (!LightEcuRefused())
+            OpenMenuWindow(MenuWindow::Anomalie, tooltip);
+    } else if (key == "UTILITA") {
+        popupSubmenu(button, MainMenu[6]);
+    } else if (key == "CONFIGURAZIONE") {
+        popupSubmenu(button, MainMenu[7]);
+    } else if (key == "ESCI") {
+        // Closing the main window writes a running recording before the
+        // program ends.
         close();
+    }
+}
+
+void Tavo::stopRecording()
+{
+    Button("Apri_File")->Action->setEnabled(true);
+    MenuDati[0]->setEnabled(true);
+    Button("Chiudi_File")->Action->setEnabled(false);
+    MenuDati[1]->setEnabled(false);
+    SetStatusPanel(Txt(226));
+    FlushRecording();
+    S.RecordingIndex = -1;
+    S.RecordingPath.clear();
+}
+
+void Tavo::showRecording()
+{
+    Button("Apri_File")->Action->setEnabled(false);
+    MenuDati[0]->setEnabled(false);
+    Button("Chiudi_File")->Action->setEnabled(true);
+    MenuDati[1]->setEnabled(true);
+    SetStatusPanel(Txt(227));
+}
+
+void Tavo::OpenMenuWindow(MenuWindow window, const QString& caption)
+{
+    if (MenuWindowRequested && MenuWindowRequested(window, caption))
+        return;
+    switch (window) {
+    case MenuWindow::Infor: {
+        auto* w = new Infor();
+        OpenModal(w, w->windowTitle());
+        break;
+    }
+    case MenuWindow::SceltaLingua:
+        OpenModal(new SceltaLingua(), caption);
+        break;
+    case MenuWindow::ConfSer:
+        OpenModal(new ConfSer(), caption);
+        break;
+    case MenuWindow::TipoComp:
+        OpenModal(new TipoComp(), caption);
+        break;
+    case MenuWindow::Ident:
+        OpenModal(new Ident(), caption);
+        break;
+    case MenuWindow::Memorf:
+        OpenModal(new Memorf(), caption);
+        break;
+    // The windows of the EEPROM archive, tuning, settings, archive
+    // maintenance and offline editor: each opener joins its case; until
+    // then the command opens nothing.
+    case MenuWindow::CancFileD:
+        OpenCancFileD(caption);
+        break;
+    case MenuWindow::CancFile:
+        OpenCancFile(caption);
+        break;
+    case MenuWindow::Programma:
+        break;
+    case MenuWindow::MessaP:
+        // The page set by the Setting up menu (its separator at 6 takes no page).
+        OpenTuningWindow(S.TuningPage <= 5 ? S.TuningPage : S.TuningPage + 1, caption);
+        break;
+    case MenuWindow::Imposta:
+        // The item of the page set by the Parameters menu (its separator at 4 takes no page).
+        OpenSettingsWindow(S.TuningPage <= 3 ? S.TuningPage : S.TuningPage + 1, caption);
+        break;
+    case MenuWindow::AutoTarOff:
+        OpenCalibrationReadout(0);
+        break;
+    case MenuWindow::ManTarOff:
+        OpenCalibrationReadout(1);
+        break;
+    case MenuWindow::MessaPOff:
+        OpenOfflineEditor(caption);
+        break;
+    case MenuWindow::Infile:
+        break;
+    case MenuWindow::InEEPROM:
+        break;
+    case MenuWindow::Anomalie:
+        OpenFaultList(caption);
+        break;
+    case MenuWindow::Salvat:
+        OpenSalvat(S.ArchiveKind, caption);
+        break;
+    case MenuWindow::SalvatP:
+        OpenSalvatP(S.ArchiveKind, caption);
+        break;
+    case MenuWindow::Ripri:
+        OpenRipri(S.ArchiveKind, caption);
+        break;
+    case MenuWindow::RipriP:
+        OpenRipriP(S.ArchiveKind, caption);
+        break;
+    }
+}
+
+void Tavo::MainMenu_Click(int index)
+{
+    if (index == 5) {
+        if (ToolbarButton* b = Button("Anomalie"))
+            MenuPrincipale_ButtonClick(*b);
+    } else if (index == 8) {
+        OpenMenuWindow(MenuWindow::Infor, QString());
+    }
+}
+
+void Tavo::MenuDati_Click(int index)
+{
+    const char* key = index == 0 ? "Apri_File" : index == 1 ? "Chiudi_File" : index == 4 ? "Esci" : nullptr;
+    if (key) {
+        if (ToolbarButton* b = Button(key))
+            MenuPrincipale_ButtonClick(*b);
+    } else if (index == 2 && !LightEcuRefused()) {
+        OpenMenuWindow(MenuWindow::CancFileD, TwoPartCaption(MainMenu[0], MenuDati[2]));
+    }
+}
+
+void Tavo::MenuEEPROM_Click(int index)
+{
+    const char* key = index == 0 ? "EEprom_File" : index == 3 ? "EEprom_Setup" : nullptr;
+    if (key) {
+        if (ToolbarButton* b = Button(key))
+            MenuPrincipale_ButtonClick(*b);
+    } else if (index == 2 && !LightEcuRefused()) {
+        OpenMenuWindow(MenuWindow::CancFile, TwoPartCaption(MainMenu[1], MenuEEPROM[2]));
+    }
+}
+
+void Tavo::Menuprog_Click(int index)
+{
+    // Item 1 ("ORZ setting up") is served by no window.
+    if (index == 0 && !LightEcuRefused())
+        OpenMenuWindow(MenuWindow::Programma, TwoPartCaption(MenuEEPROM[1], Menuprog[0]));
+}
+
+void Tavo::MenuPunto_Click(int index)
+{
+    // A locked or absent menu's items do not act, nor do their keys.
+    if (!MainMenu[2]->isEnabled())
+        return;
+    const int last = static_cast<int>(MenuPunto.size()) - 1;
+    if (index < 0 || index > last || MenuPunto[index]->isSeparator())
+        return;
+    if (LightEcuRefused())
+        return;
+    if (index == last) {
+        OpenMenuWindow(MenuWindow::Ident, OnePartCaption(MenuPunto[index]));
+        return;
+    }
+    // The separator at 6 takes no page number.
+    S.TuningPage = index <= 5 ? index : index - 1;
+    OpenMenuWindow(MenuWindow::MessaP, OnePartCaption(MenuPunto[index]));
+}
+
+void Tavo::MenuImp_Click(int index)
+{
+    if (index < 0 || index >= static_cast<int>(MenuImp.size()) || MenuImp[index]->isSeparator())
+        return;
+    if (LightEcuRefused())
+        return;
+    S.TuningPage = index <= 4 ? index : index - 1;
+    OpenMenuWindow(MenuWindow::Imposta, OnePartCaption(MenuImp[index]));
+}
+
+void Tavo::MenuOff_Click(int index)
+{
+    if (index != 0 && index != 1 && index != 3)
+        return;
+    if (LightEcuRefused())
+        return;
+    if (index == 0)
+        OpenMenuWindow(MenuWindow::AutoTarOff, QString());
+    else if (index == 1)
+        OpenMenuWindow(MenuWindow::ManTarOff, QString());
+    else
+        OpenMenuWindow(MenuWindow::MessaPOff, OnePartCaption(MenuOff[3]));
+}
+
+void Tavo::openForUtilities(int kind, MenuWindow window, QAction* item)
+{
+    if (LightEcuRefused())
+        return;
+    S.ArchiveKind = kind;
+    OpenMenuWindow(window, TwoPartCaption(MainMenu[6], item));
+}
+
+void Tavo::MenuUtil_Click(int index)
+{
+    // 0..3 hold submenus; 7 and 9 (the schematics) stay disabled for the
+    // whole run and open nothing.
+    if (index == 4)
+        openForUtilities(3, MenuWindow::Salvat, MenuUtil[4]);
+    else if (index == 5)
+        openForUtilities(3, MenuWindow::Ripri, MenuUtil[5]);
+}
+
+void Tavo::MenuSEE_Click(int index)
+{
+    openForUtilities(1, index == 0 ? MenuWindow::Salvat : MenuWindow::SalvatP, MenuUtil[0]);
+}
+
+void Tavo::MenuREE_Click(int index)
+{
+    openForUtilities(1, index == 0 ? MenuWindow::Ripri : MenuWindow::RipriP, MenuUtil[1]);
+}
+
+void Tavo::MenuSD_Click(int index)
+{
+    openForUtilities(2, index == 0 ? MenuWindow::Salvat : MenuWindow::SalvatP, MenuUtil[2]);
+}
+
+void Tavo::MenuRD_Click(int index)
+{
+    openForUtilities(2, index == 0 ? MenuWindow::Ripri : MenuWindow::RipriP, MenuUtil[3]);
 }
 
 void Tavo::MenuConf_Click(int index)
@@ -385,21 +668,20 @@ void Tavo::MenuConf_Click(int index)
     // self-calibration procedure.
     if (S.SpecialMode != -1)
         return;
-    if (index != 1)
-        return;
-    if (LightEcuRefused())
-        return;
-    OpenModal(new ConfSer(), StripAmpersand(MainMenu[7]->text().trimmed() + " - " + MenuConf[1]->text().trimmed()));
-}
-
-void Tavo::MenuPunto_Click(int index)
-{
-    const int last = static_cast<int>(MenuPunto.size()) - 1;
-    if (index != last)
-        return;
-    if (LightEcuRefused())
-        return;
-    OpenModal(new Ident(), StripAmpersand(MenuPunto[index]->text()));
+    const QString caption =
+        index >= 0 && index < static_cast<int>(MenuConf.size()) ? TwoPartCaption(MainMenu[7], MenuConf[index]) : QString();
+    if (index == 0) {
+        S.ChosenLanguage = S.LanguageIndex;
+        OpenMenuWindow(MenuWindow::SceltaLingua, caption);
+        // A new language applies from the next start.
+        if (S.ChosenLanguage != S.LanguageIndex)
+            if (ToolbarButton* quit = Button("Esci"))
+                MenuPrincipale_ButtonClick(*quit);
+    } else if (index == 1 && !LightEcuRefused()) {
+        OpenMenuWindow(MenuWindow::ConfSer, caption);
+    } else if (index == 2 && !LightEcuRefused()) {
+        OpenMenuWindow(MenuWindow::TipoComp, caption);
+    }
 }
 
 void Tavo::closeEvent(QCloseEvent* event)
@@ -408,7 +690,7 @@ void Tavo::closeEvent(QCloseEvent* event)
     // A running recording is written out before the program ends, so that
     // quitting never loses the samples still in memory.
     if (!S.RecordingPath.isEmpty()) {
-        FlushRecording();
+        FlushRecording(FlushReport::Now);
         S.RecordingIndex = -1;
         S.RecordingPath.clear();
     }

@@ -1,6 +1,7 @@
 #include "app/Wiring.h"
 
 #include "app/Operations.h"
+#include "archive/Consulto.h"
 #include "core/Archives.h"
 #include "core/Commands.h"
 #include "core/Serial.h"
@@ -14,12 +15,14 @@
 #include "core/Windows.h"
 #include "ecu/BlockTransfer.h"
 #include "ecu/Ident.h"
+#include "live/Leds.h"
 #include "live/Live.h"
 #include "live/ServiceKeys.h"
 #include "platform/Files.h"
 #include "platform/System.h"
 #include "settings/Imposta.h"
 #include "settings/SelfCal.h"
+#include "tuning/MessaP.h"
 
 void InstallProgram()
 {
@@ -32,6 +35,8 @@ void InstallProgram()
     RegisterBlockTransferCases(); // viewers' reads, readout, archive save, programming, initialising
     RegisterIdentCases();
     RegisterSettingsCases();
+    RegisterTuningCases();
+    RegisterSelfCalCases();       // fault list, calibration read-outs
 
     LiveServices().ResetGraphs = ResetGraphs;
     ResetServiceWindows();
@@ -44,6 +49,7 @@ void InstallProgram()
     t.TimeOutComandi.setHandler(OnCommandTimeout);
     t.TimeOutDati.setHandler(OnLinkLost);
     t.Riapertura.setHandler(OnReopenTick);
+    InstallLedTimers();
 }
 
 void ResetProgram()
@@ -67,6 +73,7 @@ void ResetProgram()
     ResetServiceWindows();
     ForgetReportedArchives();
     files::SetFaultInjector({});
+    SetSchematicOpener({});
     SetBusyCursor(false);
     S = Shared{};
 }

@@ -1,11 +1,14 @@
 #include "archive/FolderPicker.h"
 
+#include "core/Paths.h"
 #include "core/Shared.h"
+#include "core/Vb.h"
 #include "platform/Files.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
 #include <algorithm>
@@ -102,6 +105,32 @@ void FolderList::fill()
     }
 }
 
+// ---------------------------------------------------------------- files
+
+FileList::FileList(const QString& extension, QWidget* parent) : QListWidget(parent), extension_(extension) {}
+
+void FileList::SetFolder(const QString& folder)
+{
+    folder_ = folder;
+    clear();
+    QStringList names;
+    const QString suffix = "." + extension_;
+    for (const QString& name : files::ListPlainFiles(folder))
+        if (name.endsWith(suffix, Qt::CaseInsensitive))
+            names << name;
+    std::sort(names.begin(), names.end(),
+              [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    addItems(names);
+    setCurrentRow(-1);
+    clearSelection();
+}
+
+QString FileList::FileName() const
+{
+    const QList<QListWidgetItem*> chosen = selectedItems();
+    return chosen.isEmpty() ? QString() : chosen.first()->text();
+}
+
 void PairDriveAndFolder(DriveList* drives, FolderList* folders)
 {
     const QString home = files::VolumeRoot(S.AppFolder);
@@ -121,6 +150,20 @@ void PairDriveAndFolder(DriveList* drives, FolderList* folders)
 }
 
 // ---------------------------------------------------------------- typed destination
+
+QString TypedFolderPath(const QString& typed)
+{
+    QString path = vb::Trim(typed);
+    path.replace('\\', '/');
+    if (path.size() > 1 && path.endsWith('/'))
+        path.chop(1);
+    if (!path.startsWith('/'))
+        return {};
+    for (const QString& part : path.split('/', Qt::SkipEmptyParts))
+        if (!IsSafePathComponent(part))
+            return {};
+    return path;
+}
 
 bool DestinationKey(QKeyEvent* event, QWidget* box, QWidget* next)
 {
@@ -145,6 +188,8 @@ bool DestinationKey(QKeyEvent* event, QWidget* box, QWidget* next)
     if (taken && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
         if (auto* edit = qobject_cast<QPlainTextEdit*>(box))
             edit->insertPlainText(QString(c));
+        else if (auto* line = qobject_cast<QLineEdit*>(box))
+            line->insert(QString(c));
     }
     return true;
 }

@@ -46,12 +46,34 @@ private:
     QString path_;
 };
 
+// The file list (NomeSchema): the regular, not hidden files of a folder
+// whose extension is the one given, letter case ignored, sorted by name.
+class FileList : public QListWidget {
+    Q_OBJECT
+public:
+    FileList(const QString& extension, QWidget* parent = nullptr);
+    // List the files of `folder` afresh; nothing is chosen afterwards.
+    void SetFolder(const QString& folder);
+    QString Folder() const { return folder_; }
+    // The chosen file's name; empty when none is chosen.
+    QString FileName() const;
+
+private:
+    QString extension_;
+    QString folder_;
+};
+
 // The usual pair: the drive list starts on the program folder's volume and
 // the folder list on the program folder; choosing a drive moves the folder
 // list to its root, and when that fails the drive list goes back to the
 // program folder's volume and the folder list to the program folder,
 // without a message.
 void PairDriveAndFolder(DriveList* drives, FolderList* folders);
+
+// A folder typed by the technician as a path: trimmed, '\' taken as '/',
+// one trailing '/' removed (the root keeps it). Empty when it is not a full
+// path or a folder name in it cannot stand in a path (core/Paths.h).
+QString TypedFolderPath(const QString& typed);
 
 // The key rule of a typed destination folder (NomeFileS): the letters A-Z
 // and a-z, the digits, '/', '.', '-', '_', the blank and Backspace are

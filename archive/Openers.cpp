@@ -1,8 +1,12 @@
 #include "archive/Openers.h"
 
+#include "archive/AggSchemi.h"
 #include "archive/CancFile.h"
+#include "archive/Consulto.h"
 #include "archive/Ripri.h"
+#include "archive/RipriP.h"
 #include "archive/Salvat.h"
+#include "archive/SalvatP.h"
 #include "core/Shared.h"
 #include "core/Ui.h"
 #include "core/Windows.h"
@@ -51,4 +55,42 @@ void OpenRipri(int kind, const QString& caption)
         return;
     S.ArchiveKind = kind;
     OpenModal(new Ripri(), caption);
+}
+
+void OpenSalvatP(int kind, const QString& caption)
+{
+    if (LightEcuRefused())
+        return;
+    S.ArchiveKind = kind;
+    OpenModal(new SalvatP(), caption);
+}
+
+void OpenRipriP(int kind, const QString& caption)
+{
+    if (LightEcuRefused())
+        return;
+    S.ArchiveKind = kind;
+    OpenModal(new RipriP(), caption);
+}
+
+namespace {
+
+template <class W> W* showModeless(W* w)
+{
+    w->show();
+    w->raise();
+    w->activateWindow();
+    return w;
+}
+
+} // namespace
+
+Consulto* OpenConsulto()
+{
+    return showModeless(new Consulto());
+}
+
+AggSchemi* OpenAggSchemi()
+{
+    return showModeless(new AggSchemi());
 }

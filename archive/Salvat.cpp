@@ -3,7 +3,6 @@
 #include "archive/BackupSet.h"
 #include "archive/FileTools.h"
 #include "archive/FolderPicker.h"
-#include "core/Paths.h"
 #include "core/Shared.h"
 #include "core/Vb.h"
 #include "core/Widgets.h"
@@ -25,18 +24,18 @@
 
 QString BackupDestination(const QString& typed)
 {
-    QString dest = vb::Trim(typed);
-    dest.replace('\\', '/');
-    if (dest.size() > 1 && dest.endsWith('/'))
-        dest.chop(1);
-    if (!dest.startsWith('/'))
+    const QString dest = TypedFolderPath(typed);
+    if (dest.isEmpty())
         return {};
-    for (const QString& part : dest.split('/', Qt::SkipEmptyParts))
-        if (!IsSafePathComponent(part))
-            return {};
     // A backup set in the program folder would be the archive itself; one
-    // inside its ARCHIVI would copy the archive into itself.
-    if (SameFolder(dest, S.AppFolder) || FolderWithin(dest, S.AppFolder + "/ARCHIVI"))
+    // inside its ARCHIVI would copy the archive into itself. Links are
+    // resolved, and letter case does not tell folders apart here, as it
+    // does not on the media the archive is carried on.
+    const QString resolved = files::ResolvedPath(dest);
+    const QString home = files::ResolvedPath(S.AppFolder);
+    const QString archives = files::ResolvedPath(S.AppFolder + "/ARCHIVI");
+    if (resolved.compare(home, Qt::CaseInsensitive) == 0 || resolved.compare(archives, Qt::CaseInsensitive) == 0
+        || resolved.startsWith(archives + "/", Qt::CaseInsensitive))
         return {};
     return dest;
 }

@@ -16,7 +16,7 @@ class QPushButton;
 // one trailing '/' removed (the root keeps it). Empty when it is refused:
 // empty, not a full path, a folder name that cannot stand in a path
 // (core/Paths.h), the program folder, or a folder inside its ARCHIVI (links
-// resolved).
+// resolved, letter case ignored).
 QString BackupDestination(const QString& typed);
 
 class Salvat : public TavoDialog {

@@ -124,6 +124,9 @@ void OnLinkLost()
     S.EcuFamily = 0;
     EnableMainWindow(true);
     CloseSideWindows();
+    // A self-calibration procedure whose frames stopped ends here: nothing
+    // else would give the technician the menus and toolbar back.
+    EnableMainControls(true);
     if (LiveServices().ResetGraphs)
         LiveServices().ResetGraphs();
     UpdateRxIndicator(2);

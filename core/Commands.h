@@ -35,7 +35,8 @@ void OnCommandTimeout();
 
 // TimeOutDati tick, and after the identification write: everything known of
 // the ECU is forgotten, the side windows close and the next live frame reads
-// the ECU again.
+// the ECU again. The main window's menus and toolbar are given back too (a
+// self-calibration procedure that fell silent leaves them locked).
 void OnLinkLost();
 
 // Discard what the serial control holds and has not yet delivered

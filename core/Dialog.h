@@ -63,6 +63,11 @@ public:
     // unloaded.
     virtual void CloseRequested();
 
+    // The window's unload: runs once, when the program unloads it
+    // (UnloadWindow), not at its later deletion; what the window leaves
+    // behind in the shared state is put right here.
+    virtual void Unloading() {}
+
     const char* WindowName() const { return name_; }
 
 protected:

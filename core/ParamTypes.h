@@ -20,6 +20,14 @@ struct TuneVar {
     double MaxValue = 0;
     QString InitialText = QString(8, ' ');
     QString CurrentText = QString(8, ' ');
+    // The numbers as the ECU holds them (the stored bytes before any
+    // conversion to the shown units), kept beside the texts by the tuning
+    // window's reads: InitialRaw from the EEPROM, CurrentRaw from the RAM.
+    // A value written back unedited is sent as this number, never re-encoded
+    // from its rounded text. -1: not read since the texts were last reset.
+    // Code that changes a text otherwise sets its raw with it (or to -1).
+    int32_t InitialRaw = -1;
+    int32_t CurrentRaw = -1;
 };
 
 // An installation setting: as TuneVar with its default value. Its RAM

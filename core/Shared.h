@@ -3,21 +3,22 @@
 // loop), so nothing here is locked. Windows read and write it directly.
 //
 // The state is kept in groups by area (SharedApp.h, SharedLink.h,
-// SharedEcu.h, SharedLive.h, SharedArchive.h); S holds them all, so every
-// value is reached as S.<Name>.
+// SharedEcu.h, SharedLive.h, SharedSelfCal.h, SharedArchive.h); S holds them
+// all, so every value is reached as S.<Name>.
 #pragma once
 #include "core/SharedApp.h"
 #include "core/SharedArchive.h"
 #include "core/SharedEcu.h"
 #include "core/SharedLink.h"
 #include "core/SharedLive.h"
+#include "core/SharedSelfCal.h"
 
 #include <QString>
 
 class QComboBox;
 class QListWidget;
 
-struct Shared : AppGroup, UiGroup, LinkGroup, EcuGroup, LiveGroup, ArchiveGroup {};
+struct Shared : AppGroup, UiGroup, LinkGroup, EcuGroup, LiveGroup, SelfCalGroup, ArchiveGroup {};
 
 // The one instance of the shared state.
 extern Shared S;

@@ -17,7 +17,6 @@ struct EcuGroup {
     int WorkingLeanRamAddr = 0, WorkingRichRamAddr = 0;
     int CutOffResetRamAddr = 0;
     int IdleStepLowRamAddr = 0, IdleStepHighRamAddr = 0;
-    int SpecialMode = -1;            // -1 live data, 1..5 self-calibration
     // Engine revs above which the T.P.S. minimum is not taken (EEPROM 60-61,
     // read by the T.P.S. settings page; kept until the page reads it again)
     double IdleRevsLimit = 0;

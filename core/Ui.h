@@ -14,6 +14,7 @@ struct MainWindowServices {
     std::function<void(const QString&)> Echo;                  // the receive echo (Label1)
     std::function<void(const QColor& ok, const QColor& ko)> Lamps; // RxOK, RxKO
     std::function<void()> StopRecording;                       // the stop-recording command
+    std::function<void()> RecordingStarted;                    // recording commands and panel: recording
 };
 MainWindowServices& MainServices();
 

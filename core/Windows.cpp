@@ -1,4 +1,5 @@
 #include "core/Windows.h"
+#include "core/Dialog.h"
 #include <QCoreApplication>
 #include <QDialog>
 #include <QEvent>
@@ -58,6 +59,8 @@ void UnloadWindow(QWidget* window)
     if (!window || window->property("tavoUnloaded").toBool())
         return;
     window->setProperty("tavoUnloaded", true);
+    if (auto* own = qobject_cast<TavoDialog*>(window))
+        own->Unloading();
     if (auto* dlg = qobject_cast<QDialog*>(window)) {
         if (dlg->isVisible())
             dlg->done(QDialog::Rejected);

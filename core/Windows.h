@@ -29,7 +29,8 @@ QWidget* FindWindowByName(const QString& name);
 // a child widget, action or timer; nullptr when there is none.
 QObject* FindControl(QWidget* window, const QString& name);
 
-// Close a window the way the program unloads one: a modal dialog whose
+// Close a window the way the program unloads one: a window on the dialog
+// base runs its unload (TavoDialog::Unloading) at once, a modal dialog whose
 // exec() runs is ended with done() (its caller sees a rejected dialog) and
 // the window is deleted later, never inside its own event.
 void UnloadWindow(QWidget* window);

@@ -37,7 +37,12 @@ void place(QWidget* w, int left, int top, int width, int height)
 // at its left.
 class SwitchPanel : public QWidget {
 public:
-    using QWidget::QWidget;
+    explicit SwitchPanel(QWidget* parent) : QWidget(parent)
+    {
+        // It paints every pixel: what lies behind it is never repainted when
+        // a lamp or the switch picture on it changes.
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -125,7 +130,14 @@ void Grafici::buildValueLabels()
             value->setFont(valueFont);
             value->setAlignment(Qt::AlignCenter);
             value->setFrameStyle(QFrame::Box | QFrame::Plain);
-            value->setStyleSheet("color: rgb(0, 255, 0); background-color: black;");
+            // Green on an opaque black background: a new value repaints the
+            // label alone, not the frame behind it (a style sheet background
+            // would not count as opaque).
+            QPalette colours = value->palette();
+            colours.setColor(QPalette::Window, Qt::black);
+            colours.setColor(QPalette::WindowText, QColor(0, 255, 0));
+            value->setPalette(colours);
+            value->setAutoFillBackground(true);
         }
         caption->setVisible(false);
         caption->setEnabled(false);
@@ -171,6 +183,9 @@ void Grafici::buildSwitchReplica()
 
 void Grafici::ShowSwitchCell(int cell)
 {
+    if (cell == shownCell_)
+        return; // the same picture: nothing to repaint
+    shownCell_ = cell;
     Commut.ClipX = cell * SwitchCellSize;
     Commut.ClipY = 0;
     Commu->setPixmap(QPixmap::fromImage(Commut.Clip()));
@@ -213,6 +228,10 @@ void Grafici::buildPanes()
         scaleX->setFont(scaleFont);
         place(scaleX, 360, 6480, 9495, 495);
         scaleX->Axis = LineControl{495, 30, 9060, 30, QColor(0, 0, 255), true, false, false};
+
+        // The Y scale reaches 100 twips into the X scale's top: it lies over
+        // it, so that its lowest label shows whole.
+        scaleY->raise();
 
         auto* name = new QLabel(pane);
         name->setObjectName(QString("NomeC%1").arg(k));
@@ -285,7 +304,9 @@ void Grafici::Load()
 
     // The stored pane assignment. A value that is no channel of a sample
     // (a hand-edited file) counts as an empty pane, and a channel named by an
-    // earlier key is not taken out again by a later one.
+    // earlier key is not taken out again by a later one. The keys are written
+    // back once, all four, when every pane is restored: the file never holds
+    // a half-restored assignment.
     std::set<int> restored;
     for (int n = 1; n <= 4; ++n) {
         ReadProfile("GRAFICI", QString("Grafico_%1").arg(n), "-1", "TAVO.INI");
@@ -293,8 +314,10 @@ void Grafici::Load()
         if (v < 0 || v > 15 || restored.count(static_cast<int>(v)))
             continue;
         restored.insert(static_cast<int>(v));
-        ToggleGraphChannel(static_cast<int>(v));
+        ToggleGraphChannel(static_cast<int>(v), false);
     }
+    if (!restored.empty())
+        StorePaneKeys();
 
     S.GraphsShown = true;
 }

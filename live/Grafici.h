@@ -11,7 +11,6 @@ class QFrame;
 class QGroupBox;
 class QPushButton;
 class Lamp;
-class Lamp;
 
 // A label that reports clicks (the value labels).
 class ClickLabel : public QLabel {
@@ -44,6 +43,7 @@ public:
     std::array<Lamp*, 4> Led{};
     Lamp* LedC = nullptr;
     void ShowSwitchCell(int cell); // Commu := cell of Commut
+    int SwitchCell() const { return shownCell_; }
 
     // ---- graph panes 0..3
     std::array<QWidget*, 4> Pann_Grafico{};
@@ -78,6 +78,7 @@ private:
     void buildPanes();
     void keepMaximised();
     bool filterInstalled_ = false;
+    int shownCell_ = -1;
 };
 
 // The live-data window while it is open, else nullptr.

@@ -185,7 +185,9 @@ void OnLiveFrame(QByteArray& frame)
             if (S.RecordingIndex >= lastRec)
                 S.RecordingIndex = -1;
         }
-        S.RecordingBuffer[++S.RecordingIndex] = S.CurrentSample[0];
+        // A flush that failed has ended the recording.
+        if (!S.RecordingPath.isEmpty())
+            S.RecordingBuffer[++S.RecordingIndex] = S.CurrentSample[0];
     }
 
     Timers().TimeOutDati.setEnabled(true);

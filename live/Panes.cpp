@@ -14,9 +14,9 @@ namespace {
 
 constexpr int XChannel = 16;
 
-void place(QWidget* w, int left, int top, int width, int height)
+void place(QWidget* w, const PaneRect& r)
 {
-    w->setGeometry(Tw(left), Tw(top), Tw(width), Tw(height));
+    w->setGeometry(Tw(r.Left), Tw(r.Top), Tw(r.Width), Tw(r.Height));
 }
 
 // Grid array sized to one line per inner division boundary, each visible.
@@ -26,12 +26,42 @@ void sizeGrid(std::vector<LineControl>& lines, int divisions)
     LineControl fresh = lines[0];
     lines.resize(static_cast<size_t>(std::max(1, divisions - 1)), fresh);
     for (LineControl& l : lines)
-        l.Visible = true;
+        l.Visible = divisions >= 2;
 }
 
 } // namespace
 
-void ToggleGraphChannel(int channel)
+PaneGeometry ComputePaneGeometry(int pane, int inUse, int rank)
+{
+    using namespace pane_design;
+    PaneGeometry g;
+    inUse = std::clamp(inUse, 1, 4);
+    const PaneRect& at = S.PaneLayout[static_cast<size_t>(std::clamp(inUse <= 2 ? rank : pane, 0, 3))];
+    const PaneRect& size = S.PaneLayout[static_cast<size_t>(inUse - 1)];
+    g.Pane = {at.Left, at.Top, size.Width, size.Height};
+
+    const int scaleXTop = g.Pane.Height - ScaleXHeight;
+    const int scaleXWidth = g.Pane.Width - ScaleXLeft;
+    g.ScaleX = {ScaleXLeft, scaleXTop, scaleXWidth, ScaleXHeight};
+    g.ScaleY = {ScaleYLeft, ScaleYTop, ScaleYWidth, scaleXTop - ScaleYTop + 100};
+    g.Plot = {PlotLeft, PlotTop, scaleXWidth - 875, scaleXTop - PlotTop};
+    g.ScaleXEnd = g.Plot.Width + ScaleXLineLeft - 55;
+    g.ScaleYEnd = g.Plot.Height + ScaleYLineTop - 70;
+    g.Caption = {CaptionLeft, CaptionTop, g.Plot.Width, CaptionHeight};
+    return g;
+}
+
+void StorePaneKeys()
+{
+    bool ok = true;
+    for (int b = 0; b < 4; ++b)
+        ok = WriteProfile("GRAFICI", QString("Grafico_%1").arg(b + 1), QString::number(S.PaneChannels[b].Channel),
+                          "TAVO.INI") &&
+             ok;
+    S.IniResult = ok ? 1 : 0;
+}
+
+void ToggleGraphChannel(int channel, bool storeKeys)
 {
     if (S.SpecialMode != -1)
         return;
@@ -61,8 +91,10 @@ void ToggleGraphChannel(int channel)
     if (changed < 0)
         return;
 
-    WriteProfile("GRAFICI", QString("Grafico_%1").arg(changed + 1), QString::number(S.PaneChannels[changed].Channel),
-                 "TAVO.INI");
+    // Every key, not only the changed pane's: a key left naming a channel
+    // that moved to another pane would take it out again at the next start.
+    if (storeKeys)
+        StorePaneKeys();
 
     LayOutPanes();
     FlushLogBuffer();
@@ -97,25 +129,14 @@ void LayOutPanes()
             continue;
         }
 
-        const PaneRect& at = S.PaneLayout[inUse <= 2 ? rank : k];
-        const PaneRect& size = S.PaneLayout[inUse - 1];
-        place(g->Pann_Grafico[k], at.Left, at.Top, size.Width, size.Height);
-
-        // Inner geometry in twips, from the design values of the pane's controls.
-        const int scaleXLeft = 360, scaleXHeight = 495, scaleYTop = 30, plotLeft = 840, plotTop = 300;
-        const int scaleXTop = size.Height - scaleXHeight;
-        const int scaleXWidth = size.Width - scaleXLeft;
-        const int scaleYHeight = scaleXTop - scaleYTop + 100;
-        const int plotHeight = scaleXTop - plotTop;
-        const int plotWidth = scaleXWidth - 875;
-        place(g->BoxScalaX[k], scaleXLeft, scaleXTop, scaleXWidth, scaleXHeight);
-        place(g->BoxScalaY[k], 120, scaleYTop, 705, scaleYHeight);
-        place(plot, plotLeft, plotTop, plotWidth, plotHeight);
-        LineControl& scalaX = g->BoxScalaX[k]->Axis;
-        scalaX.X2 = plotWidth + scalaX.X1 - 55;
-        LineControl& scalaY = g->BoxScalaY[k]->Axis;
-        scalaY.Y2 = plotHeight + scalaY.Y1 - 70;
-        place(g->NomeC[k], plotLeft, 30, plotWidth, 255);
+        const PaneGeometry at = ComputePaneGeometry(k, inUse, rank);
+        place(g->Pann_Grafico[k], at.Pane);
+        place(g->BoxScalaX[k], at.ScaleX);
+        place(g->BoxScalaY[k], at.ScaleY);
+        place(plot, at.Plot);
+        g->BoxScalaX[k]->Axis.X2 = at.ScaleXEnd;
+        g->BoxScalaY[k]->Axis.Y2 = at.ScaleYEnd;
+        place(g->NomeC[k], at.Caption);
         g->NomeC[k]->setText(ChannelCaption(ch));
 
         g->PreparePlot(k);
@@ -128,7 +149,6 @@ void LayOutPanes()
         }
         DrawVGrid(plot, dx, x.AxisLow, x.AxisHigh, plot->VGrid, Qt::white);
         DrawHGrid(plot, dy, plot->HGrid, Qt::white);
-        plot->RefreshLines();
         g->DrawPaneXAxis(k);
         g->DrawPaneYAxis(k);
 

@@ -1,10 +1,47 @@
 // The graph panes of the live-data window: which channel stands in which
 // pane, and their layout.
 #pragma once
+#include "core/Shared.h"
 
 // Puts channel c into the first free pane or takes it out of its pane,
-// stores the changed pane's key in TAVO.INI [GRAFICI] and lays the panes out.
-void ToggleGraphChannel(int channel);
+// stores the pane assignment in TAVO.INI [GRAFICI], lays the panes out and
+// redraws their history. Channels 5 and 6, a fifth channel and any call
+// during a self-calibration change nothing. `storeKeys` false leaves the
+// keys to the caller (the window's load restores every pane first and then
+// stores the keys once).
+void ToggleGraphChannel(int channel, bool storeKeys = true);
+
+// Writes Grafico_1..Grafico_4 from PaneChannels, so that the next start
+// restores exactly the panes shown now. IniResult: 1 when every key was
+// written, else 0.
+void StorePaneKeys();
 
 // Positions, sizes and redraws the panes in use; hides the empty ones.
 void LayOutPanes();
+
+// Where a pane in use and its controls go, in twips: the pane within the
+// window, its scale boxes, plot and caption within the pane, and the free
+// ends of the two axis lines within their scale boxes.
+struct PaneGeometry {
+    PaneRect Pane;     // Pann_Grafico
+    PaneRect ScaleX;   // BoxScalaX
+    PaneRect ScaleY;   // BoxScalaY
+    PaneRect Plot;     // GraficoC
+    PaneRect Caption;  // NomeC
+    int ScaleXEnd = 0; // ScalaX.X2
+    int ScaleYEnd = 0; // ScalaY.Y2
+};
+
+// Pane k of `inUse` panes in use, `rank` its place among them (0 for the
+// first visible pane); from PaneLayout.
+PaneGeometry ComputePaneGeometry(int pane, int inUse, int rank);
+
+// Design values of the pane's controls (twips within their containers).
+namespace pane_design {
+constexpr int ScaleYLeft = 120, ScaleYTop = 30, ScaleYWidth = 705;
+constexpr int ScaleYLineX = 675, ScaleYLineTop = 300;
+constexpr int PlotLeft = 840, PlotTop = 300;
+constexpr int ScaleXLeft = 360, ScaleXHeight = 495;
+constexpr int ScaleXLineLeft = 495, ScaleXLineY = 30;
+constexpr int CaptionLeft = 840, CaptionTop = 30, CaptionHeight = 255;
+} // namespace pane_design

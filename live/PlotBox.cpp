@@ -1,9 +1,107 @@
 #include "live/PlotBox.h"
 #include "core/Widgets.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
+#include <algorithm>
+#include <climits>
 #include <cmath>
+
+namespace {
+
+// Cuts the segment to the rectangle (Liang-Barsky); false when nothing of it
+// lies inside. Keeps far-off points (a value well outside the axis range)
+// from turning into long pixel walks.
+bool clipSegment(double& x0, double& y0, double& x1, double& y1, double xmin, double ymin, double xmax, double ymax)
+{
+    const double dx = x1 - x0, dy = y1 - y0;
+    double t0 = 0, t1 = 1;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {x0 - xmin, xmax - x0, y0 - ymin, ymax - y0};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0)
+                return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+        if (t0 > t1)
+            return false;
+    }
+    const double ax = x0 + t0 * dx, ay = y0 + t0 * dy;
+    x1 = x0 + t1 * dx;
+    y1 = y0 + t1 * dy;
+    x0 = ax;
+    y0 = ay;
+    return true;
+}
+
+// Coordinates far outside any picture are clamped before they become
+// integers: a wild value from the line must never overflow the conversion.
+constexpr double kFarAway = 1e9;
+
+int pixelOf(double v)
+{
+    if (!std::isfinite(v))
+        return 0;
+    return static_cast<int>(std::floor(std::clamp(v, -kFarAway, kFarAway)));
+}
+
+QPointF clampedPoint(const QPointF& p)
+{
+    auto c = [](double v) { return std::isfinite(v) ? std::clamp(v, -kFarAway, kFarAway) : 0.0; };
+    return {c(p.x()), c(p.y())};
+}
+
+// Walks the pixels of a one-pixel line from a to b (pixel coordinates, each
+// point in the pixel that contains it), calling plot(x, y) for those inside
+// `bounds`. Returns the rectangle of the pixels touched (may be empty).
+template <typename Plot>
+QRect rasterLine(QPointF a, QPointF b, const QRect& bounds, Plot plot)
+{
+    double x0 = a.x(), y0 = a.y(), x1 = b.x(), y1 = b.y();
+    if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1))
+        return {};
+    if (!clipSegment(x0, y0, x1, y1, bounds.left() - 1.0, bounds.top() - 1.0, bounds.right() + 2.0,
+                     bounds.bottom() + 2.0))
+        return {};
+    int ix = pixelOf(x0), iy = pixelOf(y0);
+    const int ex = pixelOf(x1), ey = pixelOf(y1);
+    const int dx = std::abs(ex - ix), sx = ix < ex ? 1 : -1;
+    const int dy = -std::abs(ey - iy), sy = iy < ey ? 1 : -1;
+    int err = dx + dy;
+    int minX = INT32_MAX, minY = INT32_MAX, maxX = INT32_MIN, maxY = INT32_MIN;
+    for (;;) {
+        if (bounds.contains(ix, iy)) {
+            plot(ix, iy);
+            minX = std::min(minX, ix);
+            maxX = std::max(maxX, ix);
+            minY = std::min(minY, iy);
+            maxY = std::max(maxY, iy);
+        }
+        if (ix == ex && iy == ey)
+            break;
+        const int e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            ix += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            iy += sy;
+        }
+    }
+    if (minX > maxX)
+        return {};
+    return QRect(QPoint(minX, minY), QPoint(maxX, maxY));
+}
+
+} // namespace
 
 QImage PictureClip::Clip() const
 {
@@ -16,7 +114,17 @@ PlotBox::PlotBox(QWidget* parent, const QColor& back) : QWidget(parent), BackCol
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     SetTwipsScale();
-    ensureImage();
+    syncSize();
+}
+
+int PlotBox::PixelWidth() const
+{
+    return std::max(1, width());
+}
+
+int PlotBox::PixelHeight() const
+{
+    return std::max(1, height());
 }
 
 void PlotBox::SetScale(double left, double top, double width, double height)
@@ -33,15 +141,28 @@ void PlotBox::SetTwipsScale()
     twips_ = true;
     ScaleLeft = 0;
     ScaleTop = 0;
-    ScaleWidth = ToTwips(std::max(1, width()));
-    ScaleHeight = ToTwips(std::max(1, height()));
+    ScaleWidth = ToTwips(PixelWidth());
+    ScaleHeight = ToTwips(PixelHeight());
+}
+
+// In twips the scale is the box's size, whether or not the box has had its
+// resize event yet (a hidden box gets it only when shown).
+double PlotBox::scaleWidth() const
+{
+    return twips_ ? ToTwips(PixelWidth()) : ScaleWidth;
+}
+
+double PlotBox::scaleHeight() const
+{
+    return twips_ ? ToTwips(PixelHeight()) : ScaleHeight;
 }
 
 QPointF PlotBox::ToPixels(double x, double y) const
 {
-    const double w = image_.width(), h = image_.height();
-    const double px = ScaleWidth != 0 ? (x - ScaleLeft) * w / ScaleWidth : 0;
-    const double py = ScaleHeight != 0 ? (y - ScaleTop) * h / ScaleHeight : 0;
+    const double w = PixelWidth(), h = PixelHeight();
+    const double sw = scaleWidth(), sh = scaleHeight();
+    const double px = sw != 0 ? (x - ScaleLeft) * w / sw : 0;
+    const double py = sh != 0 ? (y - ScaleTop) * h / sh : 0;
     return {px, py};
 }
 
@@ -51,9 +172,15 @@ void PlotBox::SetBackColor(const QColor& c)
     Cls();
 }
 
-void PlotBox::ensureImage()
+// The kept image follows the box's size (what lies outside is lost, as a
+// picture box keeps only its client area); a twips scale follows it too.
+void PlotBox::syncSize()
 {
-    const QSize size(std::max(1, width()), std::max(1, height()));
+    const QSize size(PixelWidth(), PixelHeight());
+    if (twips_) {
+        ScaleWidth = ToTwips(size.width());
+        ScaleHeight = ToTwips(size.height());
+    }
     if (image_.size() == size)
         return;
     QImage next(size, QImage::Format_RGB32);
@@ -65,17 +192,35 @@ void PlotBox::ensureImage()
     image_ = next;
 }
 
+void PlotBox::markDirty(const QRect& r)
+{
+    const QRect area = r & image_.rect();
+    if (area.isEmpty())
+        return;
+    // A burst of drawing (a replay) repaints the box once instead of
+    // collecting hundreds of small rectangles.
+    constexpr int MaxRects = 16;
+    if (dirtyRects_ < MaxRects)
+        update(area);
+    else if (dirtyRects_ == MaxRects)
+        update();
+    if (dirtyRects_ <= MaxRects)
+        ++dirtyRects_;
+}
+
 void PlotBox::Cls()
 {
-    ensureImage();
+    syncSize();
     image_.fill(BackColor);
     if (!picture_.isNull()) {
         QPainter p(&image_);
         p.drawImage(0, 0, picture_);
     }
     draws_ = 0;
-    CurrentX = ScaleLeft;
-    CurrentY = ScaleTop;
+    printed_.clear();
+    lines_.clear();
+    CurrentX = 0;
+    CurrentY = 0;
     update();
 }
 
@@ -92,13 +237,16 @@ void PlotBox::PSet(double x, double y)
 
 void PlotBox::PSet(double x, double y, const QColor& c)
 {
-    ensureImage();
-    const QPointF p = ToPixels(x, y);
-    const int px = static_cast<int>(std::floor(p.x())), py = static_cast<int>(std::floor(p.y()));
-    if (px >= 0 && py >= 0 && px < image_.width() && py < image_.height())
-        image_.setPixelColor(px, py, c);
+    syncSize();
     ++draws_;
-    update();
+    const QPointF p = ToPixels(x, y);
+    if (!std::isfinite(p.x()) || !std::isfinite(p.y()) || std::fabs(p.x()) > 1e9 || std::fabs(p.y()) > 1e9)
+        return;
+    const int px = pixelOf(p.x()), py = pixelOf(p.y());
+    if (!image_.rect().contains(px, py))
+        return;
+    reinterpret_cast<QRgb*>(image_.scanLine(py))[px] = c.rgb();
+    markDirty(QRect(px, py, 1, 1));
 }
 
 void PlotBox::Line(double x1, double y1, double x2, double y2)
@@ -108,72 +256,98 @@ void PlotBox::Line(double x1, double y1, double x2, double y2)
 
 void PlotBox::Line(double x1, double y1, double x2, double y2, const QColor& c)
 {
-    ensureImage();
-    QPainter p(&image_);
-    p.setPen(QPen(c, 1));
-    p.drawLine(ToPixels(x1, y1), ToPixels(x2, y2));
+    syncSize();
     ++draws_;
-    update();
+    if (RecordLines)
+        lines_.push_back({x1, y1, x2, y2});
+    const QRgb rgb = c.rgb();
+    uchar* bits = image_.bits();
+    const qsizetype bpl = image_.bytesPerLine();
+    const QRect touched = rasterLine(ToPixels(x1, y1), ToPixels(x2, y2), image_.rect(), [&](int x, int y) {
+        reinterpret_cast<QRgb*>(bits + y * bpl)[x] = rgb;
+    });
+    markDirty(touched);
 }
 
 void PlotBox::Print(const QString& text)
 {
-    ensureImage();
-    QPainter p(&image_);
-    p.setFont(font());
-    p.setPen(ForeColor);
-    const QPointF at = ToPixels(CurrentX, CurrentY);
-    p.drawText(QRectF(at, QSizeF(fontMetrics().horizontalAdvance(text) + 2, fontMetrics().height())),
-               Qt::AlignLeft | Qt::AlignTop, text);
-    CurrentY += TextHeight(text);
+    syncSize();
     ++draws_;
-    update();
+    printed_.push_back({text, CurrentX, CurrentY});
+    const QPointF at = clampedPoint(ToPixels(CurrentX, CurrentY));
+    const QRectF box(at, QSizeF(fontMetrics().horizontalAdvance(text) + 2, fontMetrics().height()));
+    {
+        QPainter p(&image_);
+        p.setFont(font());
+        p.setPen(ForeColor);
+        p.drawText(box, Qt::AlignLeft | Qt::AlignTop, text);
+    }
+    CurrentY += TextHeight(text);
+    markDirty(box.toAlignedRect().adjusted(-1, -1, 1, 1));
 }
 
 double PlotBox::TextWidth(const QString& text) const
 {
-    const double pixels = fontMetrics().horizontalAdvance(text);
-    return image_.width() > 0 ? pixels * ScaleWidth / image_.width() : 0;
+    return fontMetrics().horizontalAdvance(text) * scaleWidth() / PixelWidth();
 }
 
 double PlotBox::TextHeight(const QString&) const
 {
-    const double pixels = fontMetrics().height();
-    return image_.height() > 0 ? pixels * ScaleHeight / image_.height() : 0;
+    return fontMetrics().height() * scaleHeight() / PixelHeight();
 }
 
 void PlotBox::resizeEvent(QResizeEvent* event)
 {
-    ensureImage();
-    if (twips_)
-        SetTwipsScale();
+    syncSize();
     QWidget::resizeEvent(event);
 }
 
-void PlotBox::drawLineControl(QPainter& p, const LineControl& l) const
+// Lines are walked pixel by pixel so that a dotted line keeps the same dots
+// however little of it is repainted: a dot lies where x + y is even.
+void PlotBox::overlayLines(QImage& frame, const QPoint& origin) const
 {
-    if (!l.Visible)
-        return;
-    QPen pen(l.Invert ? QColor(Qt::white) : l.BorderColor, 1);
-    if (l.Dotted)
-        pen.setStyle(Qt::DotLine);
-    p.setPen(pen);
-    p.setCompositionMode(l.Invert ? QPainter::RasterOp_SourceXorDestination : QPainter::CompositionMode_SourceOver);
-    p.drawLine(ToPixels(l.X1, l.Y1), ToPixels(l.X2, l.Y2));
+    const QRect bounds = frame.rect().translated(origin);
+    uchar* bits = frame.bits();
+    const qsizetype bpl = frame.bytesPerLine();
+    auto lay = [&](const LineControl& l) {
+        if (!l.Visible)
+            return;
+        const QRgb rgb = l.BorderColor.rgb();
+        rasterLine(ToPixels(l.X1, l.Y1), ToPixels(l.X2, l.Y2), bounds, [&](int x, int y) {
+            if (l.Dotted && ((x + y) & 1))
+                return;
+            QRgb& px = reinterpret_cast<QRgb*>(bits + (y - origin.y()) * bpl)[x - origin.x()];
+            // An inverting line combines its colour with the pixels beneath
+            // by exclusive or (white inverts them).
+            px = l.Invert ? (px ^ (rgb & 0x00ffffffu)) : rgb;
+        });
+    };
+    for (const LineControl& l : VGrid)
+        lay(l);
+    for (const LineControl& l : HGrid)
+        lay(l);
+    lay(Axis);
 }
 
-void PlotBox::paintEvent(QPaintEvent*)
+QImage PlotBox::Composed() const
 {
-    // The lines lie over the drawing; inverting lines need a raster image.
-    QImage frame = image_;
-    {
-        QPainter p(&frame);
-        for (const LineControl& l : VGrid)
-            drawLineControl(p, l);
-        for (const LineControl& l : HGrid)
-            drawLineControl(p, l);
-        drawLineControl(p, Axis);
-    }
+    QImage frame = image_.copy();
+    overlayLines(frame, QPoint(0, 0));
+    return frame;
+}
+
+void PlotBox::paintEvent(QPaintEvent* event)
+{
+    dirtyRects_ = 0;
     QPainter w(this);
-    w.drawImage(0, 0, frame);
+    const QRect area = event->rect();
+    const QRect inside = area & image_.rect();
+    if (area != inside)
+        w.fillRect(area, BackColor);
+    if (inside.isEmpty())
+        return;
+    // Only the repainted part is composed: the drawing with the lines over it.
+    QImage frame = image_.copy(inside);
+    overlayLines(frame, inside.topLeft());
+    w.drawImage(inside.topLeft(), frame);
 }

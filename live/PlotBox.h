@@ -2,6 +2,11 @@
 // box that keeps what is drawn on it (an image the size of the widget) and
 // maps a user scale onto its pixels, with line controls laid over it.
 // Every drawing of the live-data window goes through this class.
+//
+// Drawing is kept cheap: points and lines are rasterised straight into the
+// kept image and only the pixels they touch are repainted; the line controls
+// (grids, axis lines) are laid over the repainted part only, so a new sample
+// never redraws a whole plot.
 #pragma once
 #include <QColor>
 #include <QImage>
@@ -14,13 +19,15 @@ struct LineControl {
     QColor BorderColor = Qt::black;
     bool Visible = false;
     bool Dotted = false;
-    bool Invert = false; // drawn by inverting the pixels beneath
+    bool Invert = false; // drawn by exclusive or of its colour with the pixels beneath
 };
 
-// A region cut out of a picture (the blank plot kept to clear the panes).
+// A region cut out of a picture (the blank plot kept to clear the panes, the
+// work picture of a scrolling strip chart).
 struct PictureClip {
     QImage Picture;
     int ClipX = 0, ClipY = 0, ClipWidth = 0, ClipHeight = 0;
+    int Width() const { return Picture.width(); } // in pixels
     QImage Clip() const;
 };
 
@@ -36,6 +43,8 @@ public:
     void SetTwipsScale();
     bool InTwips() const { return twips_; }
     QPointF ToPixels(double x, double y) const;
+    int PixelWidth() const;  // the kept image's size (the box's client area)
+    int PixelHeight() const;
 
     // ---- colours
     QColor ForeColor = Qt::black;
@@ -60,18 +69,40 @@ public:
     LineControl Axis;                      // the axis line of a scale box
     void RefreshLines() { update(); }
 
-    // Number of drawing calls since the last Cls (tests look at it).
+    // The picture as the screen shows it: the drawing with the line controls
+    // laid over it.
+    QImage Composed() const;
+
+    // What was drawn since the last Cls, for checks: the number of drawing
+    // calls, the texts printed (with their position in the box's scale) and,
+    // while RecordLines is set, the lines drawn.
     int DrawCount() const { return draws_; }
+    struct PrintedText {
+        QString Text;
+        double X = 0, Y = 0;
+    };
+    const std::vector<PrintedText>& Printed() const { return printed_; }
+    struct DrawnLine {
+        double X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
+    };
+    bool RecordLines = false;
+    const std::vector<DrawnLine>& Lines() const { return lines_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
 
 private:
-    void ensureImage();
-    void drawLineControl(class QPainter& p, const LineControl& l) const;
+    void syncSize();
+    double scaleWidth() const;
+    double scaleHeight() const;
+    void markDirty(const QRect& r);
+    void overlayLines(QImage& frame, const QPoint& origin) const;
     QImage image_;
     QImage picture_;
     bool twips_ = true;
     int draws_ = 0;
+    int dirtyRects_ = 0;
+    std::vector<PrintedText> printed_;
+    std::vector<DrawnLine> lines_;
 };

@@ -1,4 +1,5 @@
 #include "live/ServiceKeys.h"
+#include "core/PassWord.h"
 #include "core/Profile.h"
 #include "core/Shared.h"
 
@@ -50,8 +51,7 @@ namespace {
 ServiceEntryPoints defaultEntryPoints()
 {
     ServiceEntryPoints e;
-    // No prompt yet: nothing is confirmed.
-    e.AskKeyword = [] { S.ServiceKeyword = QString(6, QLatin1Char(' ')); };
+    e.AskKeyword = AskServiceKeyword;
     e.OpenEepromViewer = [] {};
     e.OpenRamViewer = [] {};
     return e;

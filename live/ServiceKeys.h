@@ -16,8 +16,8 @@ QString ServiceKeywordHash(const QString& salt, const QString& keyword);
 
 // What the service keys open. AskKeyword shows the keyword prompt modal and
 // leaves the confirmed keyword in S.ServiceKeyword (all blanks when none);
-// the viewers are shown modal. The windows that fill these in come with the
-// dialogs and the memory viewers; tests may replace them.
+// the viewers are shown modal. The viewers come with the memory viewers;
+// tests may replace any of them.
 struct ServiceEntryPoints {
     std::function<void()> AskKeyword;
     std::function<void()> OpenEepromViewer;

@@ -51,6 +51,17 @@ QString BuildEditionText()
 void SetBuildEditionText(const QString& text) { editionOverride() = text; }
 void ClearBuildEditionText() { editionOverride().reset(); }
 
+VersionInfo ProgramVersionInfo()
+{
+    VersionInfo v;
+    v.Major = TAVO_VERSION_MAJOR;
+    v.Minor = TAVO_VERSION_MINOR;
+    v.Revision = TAVO_VERSION_REVISION;
+    v.FileDescription = QString::fromUtf8(TAVO_FILE_DESCRIPTION);
+    v.CompanyName = QString::fromUtf8(TAVO_COMPANY_NAME);
+    return v;
+}
+
 bool AnotherInstanceRunning(const QString& folder)
 {
     auto& lock = instanceLock();
@@ -73,7 +84,21 @@ bool AnotherInstanceRunning(const QString& folder)
 
 void ReleaseInstanceLock() { instanceLock().reset(); }
 
-void Beep() { QApplication::beep(); }
+namespace {
+int& beeps()
+{
+    static int count = 0;
+    return count;
+}
+} // namespace
+
+void Beep()
+{
+    ++beeps();
+    QApplication::beep();
+}
+
+int BeepCount() { return beeps(); }
 
 void SetBusyCursor(bool busy)
 {

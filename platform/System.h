@@ -11,12 +11,23 @@ QString BuildEditionText();
 void SetBuildEditionText(const QString& text);
 void ClearBuildEditionText();
 
+// The program's version information as built in: the version numbers, the
+// file description and the company name.
+struct VersionInfo {
+    int Major = 0, Minor = 0, Revision = 0;
+    QString FileDescription;
+    QString CompanyName;
+};
+VersionInfo ProgramVersionInfo();
+
 // True when another instance of the program holds the lock in `folder`.
 // The first caller keeps the lock for the rest of the run.
 bool AnotherInstanceRunning(const QString& folder);
 void ReleaseInstanceLock();
 
 void Beep();
+// How many beeps have sounded since start (for tests).
+int BeepCount();
 
 // Hourglass or arrow: an absolute state, not a stack.
 void SetBusyCursor(bool busy);

@@ -1,18 +1,14 @@
-// Display texts of the one-digit codes that the ECU's calibration stores
-// (T.P.S. direction and kind, lambda sensor type and range, relay): the
-// read-outs, the self-calibration windows and the offline editor show the
-// same words. Each takes the code as text (the byte's decimal value) and
-// changes nothing.
+// Display texts of the one-digit codes of the self-calibration values (the
+// code as the ECU or a read-out gives it, as text).
+//
+// TextNormalInverted and TextAnalogOnOff trim blanks first and answer eight
+// dashes for a code they do not know; the three others compare the text as
+// it stands and answer four dashes.
 #pragma once
 #include <QString>
 
-// Trimmed first: "0" NORMAL (368), "1" INVERTED (369), else "--------".
-QString TextNormalInverted(const QString& raw);
-// Trimmed first: "0" ANALOG. (366), "1" ON-OFF (367), else "--------".
-QString TextAnalogOnOff(const QString& raw);
-// As given: "0" NORMAL (467), "1" WITH ABS. (468), "2" RESIST. (469), else "----".
-QString TextLambdaType(const QString& raw);
-// As given: "1" 0-1V, "2" 0.7-1.6V, "4" 0-5V, else "----".
-QString TextLambdaRange(const QString& raw);
-// As given: "0" NP, "1" NC12, else "----".
-QString TextRelay(const QString& raw);
+QString TextNormalInverted(const QString& raw); // T.P.S. direction: "0" NORMAL, "1" INVERTED
+QString TextAnalogOnOff(const QString& raw);    // T.P.S. kind: "0" ANALOG., "1" ON-OFF
+QString TextLambdaType(const QString& raw);     // "0" NORMAL, "1" WITH ABS., "2" RESIST.
+QString TextLambdaRange(const QString& raw);    // "1" 0-1V, "2" 0.7-1.6V, "4" 0-5V
+QString TextRelay(const QString& raw);          // "0" NP, "1" NC12

@@ -6,6 +6,8 @@
 #include "support/TestEnv.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFileInfo>
 #include <QDialog>
 #include <QPointer>
 #include <QSignalSpy>
@@ -252,11 +254,13 @@ TEST(TavoClose, EndsARunningRecordingFirst)
 {
     TestEnv env;
     auto* w = new Tavo();
+    QDir().mkpath(env.path("ARCHIVI/DIR_DATI/FIAT/PUNTO"));
     S.RecordingPath = env.path("ARCHIVI/DIR_DATI/FIAT/PUNTO/AB123CD.DAT");
     S.RecordingIndex = 3;
     w->close();
     EXPECT_TRUE(S.MainClosing);
     EXPECT_TRUE(S.RecordingPath.isEmpty());
     EXPECT_EQ(S.RecordingIndex, -1);
+    EXPECT_EQ(QFileInfo(env.path("ARCHIVI/DIR_DATI/FIAT/PUNTO/AB123CD.DAT")).size(), 170 + 298 + 4 * 234);
     delete w;
 }

@@ -3,7 +3,9 @@
 #include "app/Tavo.h"
 #include "archive/CancFile.h"
 #include "archive/Ripri.h"
+#include "archive/RipriP.h"
 #include "archive/Salvat.h"
+#include "archive/SalvatP.h"
 #include "core/Archives.h"
 #include "core/Dialog.h"
 #include "core/Messaggio.h"
@@ -42,6 +44,10 @@ TEST(ArchiveMenus, EachItemOpensItsWindowCaptioned)
         {[](Tavo& w) { return w.MenuREE[0]; }, "Ripri", 1, "Utilities - Reset EEPROM"},
         {[](Tavo& w) { return w.MenuRD[0]; }, "Ripri", 2, "Utilities - Reset ACQUISITIONS"},
         {[](Tavo& w) { return w.MenuUtil[5]; }, "Ripri", 3, "Utilities - Reset records totally"},
+        {[](Tavo& w) { return w.MenuSEE[1]; }, "SalvatP", 1, "Utilities - Save EEPROM"},
+        {[](Tavo& w) { return w.MenuSD[1]; }, "SalvatP", 2, "Utilities - Save ACQUISITIONS"},
+        {[](Tavo& w) { return w.MenuREE[1]; }, "RipriP", 1, "Utilities - Reset EEPROM"},
+        {[](Tavo& w) { return w.MenuRD[1]; }, "RipriP", 2, "Utilities - Reset ACQUISITIONS"},
     };
     for (const Item& item : items) {
         S.ArchiveKind = 0;
@@ -64,6 +70,9 @@ TEST(ArchiveMenus, EachItemOpensItsWindowCaptioned)
         EXPECT_EQ(FindDialog(item.window), nullptr) << item.window;
         EXPECT_FALSE(S.ArchiveDb.IsOpen());
     }
+    // The schematics items stay disabled: those windows have no opener here.
+    EXPECT_FALSE(main.MenuUtil[7]->isEnabled());
+    EXPECT_FALSE(main.MenuUtil[9]->isEnabled());
 }
 
 TEST(ArchiveMenus, ALightEcuIsRefusedAndArchiveKindKept)
@@ -79,9 +88,10 @@ TEST(ArchiveMenus, ALightEcuIsRefusedAndArchiveKindKept)
     S.EcuFamily = 1;
     S.ArchiveKind = 2;
     for (QAction* a : {main.MenuEEPROM[2], main.MenuDati[2], main.MenuSEE[0], main.MenuSD[0], main.MenuUtil[4],
-                       main.MenuREE[0], main.MenuRD[0], main.MenuUtil[5]})
+                       main.MenuREE[0], main.MenuRD[0], main.MenuUtil[5], main.MenuSEE[1], main.MenuSD[1],
+                       main.MenuREE[1], main.MenuRD[1]})
         a->trigger();
-    EXPECT_EQ(boxes, QStringList(8, "TAVO LIGHT ECU: PC interface not available!/64"));
+    EXPECT_EQ(boxes, QStringList(12, "TAVO LIGHT ECU: PC interface not available!/64"));
     EXPECT_EQ(S.ArchiveKind, 2);
     EXPECT_TRUE(OpenWindows().size() == 1u) << "only the main window";
 

@@ -8,7 +8,9 @@
 #include "support/TestEnv.h"
 
 #include <QDialog>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -179,16 +181,20 @@ TEST_F(LiveFixture, CommandPendingOnlyStopsTheDataTimeout)
 
 TEST_F(LiveFixture, BuffersAreWrittenBeforeTheyOverflow)
 {
+    QDir().mkpath(env.path("ARCHIVI/DIR_DATI/A/B"));
     S.RecordingPath = env.path("ARCHIVI/DIR_DATI/A/B/X.DAT");
     for (int i = 0; i < 241; ++i)
         take(Frame());
     EXPECT_EQ(S.LogIndex, 240);
     EXPECT_EQ(S.RecordingIndex, 240);
+    EXPECT_FALSE(QFile::exists(S.RecordingPath));
     take(Frame());
     EXPECT_EQ(S.LogIndex, 0);
     EXPECT_EQ(S.LogBuffer[0].SampleNumber, 242);
     EXPECT_EQ(S.RecordingIndex, 0);
     EXPECT_EQ(S.RecordingBuffer[0].SampleNumber, 242);
+    // The two header lines and the 241 samples written by the flush.
+    EXPECT_EQ(QFileInfo(S.RecordingPath).size(), 170 + 298 + 241 * 234);
 }
 
 TEST_F(LiveFixture, HistoryRingWrapsAfterItsLastElement)

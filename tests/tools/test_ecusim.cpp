@@ -291,6 +291,8 @@ TEST(EcuSim, AsAProgram)
     EXPECT_TRUE(line.ask(F("L010001"), 'l', 300).isEmpty());
     sim.write("T 2\n");
     EXPECT_EQ(line.ask(QByteArray(), 'T', 1000).size(), 10);
+    sim.write("run manual 1\n");
+    EXPECT_EQ(line.ask(QByteArray(), 'V', 3000), F("V5" "030" "220" "2000" "1" "0360" "0" "00" "0"));
 
     sim.terminate();
     ASSERT_TRUE(sim.waitForFinished(3000));
@@ -330,4 +332,87 @@ TEST(EcuSim, PinnedLiveValuesAndDelayedFaults)
     EXPECT_EQ(line.ask(F("I00200103"), 'i'), F("ino"));
     EXPECT_EQ(line.ask(F("I00300104"), 'i'), F("iok"));
     EXPECT_EQ(sim.eeprom().left(4), QByteArray("\x01\x02", 2) + untouched + '\x04');
+}
+
+TEST(EcuSim, ScriptedProceduresStoreTheirResults)
+{
+    // The first acquisition: steps 1..4, each ending in its result frame,
+    // then the end frame; step 1's maximum rises and then holds.
+    const QList<QByteArray> first = EcuSim::firstAcquisitionScript(8);
+    ASSERT_EQ(first.size(), 4 * 9 + 1);
+    QByteArray types;
+    for (const QByteArray& f : first) {
+        ASSERT_TRUE(f.startsWith(STX) && f.endsWith(ETX));
+        types += f.mid(1, 2);
+    }
+    EXPECT_EQ(types, QByteArray("T1").repeated(8) + "V1" + QByteArray("T2").repeated(8) + "V2"
+                         + QByteArray("T3").repeated(8) + "V3" + QByteArray("T4").repeated(8) + "V4" + "T0");
+    QList<int> maxima;
+    QByteArray instructions;
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(first[i].size(), 15);
+        maxima << first[i].mid(9, 3).toInt();
+        instructions += first[i].at(13);
+    }
+    EXPECT_EQ(maxima, QList<int>({150, 170, 190, 210, 230, 230, 230, 230}));
+    EXPECT_EQ(instructions, "00001111");
+    const QList<QByteArray> manual = EcuSim::manualSettingScript(2);
+    ASSERT_EQ(manual.size(), 7 * 2 + 2);
+    for (int step = 0; step <= 6; ++step)
+        EXPECT_EQ(manual[2 * step].mid(1, 3), "T5" + QByteArray::number(step));
+    EXPECT_EQ(manual[14].size(), 23);
+    EXPECT_EQ(manual[15], F("T0"));
+
+    // Result frames into the EEPROM, where the read-outs find them.
+    EcuSim sim;
+    for (const QByteArray& f : first + manual)
+        sim.storeSetupValues(f);
+    const QByteArray& e = sim.eeprom();
+    auto byte = [&e](int a) { return int(quint8(e[a])); };
+    EXPECT_EQ(byte(18), 20);
+    EXPECT_EQ(byte(19), 230);
+    EXPECT_EQ(byte(50) * 256 + byte(51), 850);
+    EXPECT_EQ(byte(32), 1);
+    EXPECT_EQ(byte(33), 0);
+    EXPECT_EQ(byte(34), 10);
+    EXPECT_EQ(byte(35), 240);
+    EXPECT_EQ(byte(4), 80);
+    EXPECT_EQ(byte(113), 30);
+    EXPECT_EQ(byte(118), 220);
+    EXPECT_EQ(byte(58) * 256 + byte(59), 2000);
+    EXPECT_EQ(byte(2), 1);
+    EXPECT_EQ(byte(6) * 256 + byte(7), 360);
+    EXPECT_EQ(byte(16), 0);
+    EXPECT_EQ(byte(17), 0);
+    // A malformed result frame stores nothing.
+    sim.storeSetupValues(F("V4" "08x"));
+    sim.storeSetupValues(F("V4" "0800"));
+    EXPECT_EQ(byte(4), 80);
+}
+
+TEST(EcuSim, SilenceStopsProcedureFramesToo)
+{
+    TestEnv env;
+    EcuSim sim;
+    sim.setLiveRate(10);
+    ASSERT_TRUE(sim.open(env.path("COM1")));
+    Terminal line(env.folder());
+    ASSERT_TRUE(line.opened);
+    sim.runFirstAcquisition(50);
+    QList<QByteArray> got;
+    ASSERT_TRUE(WaitFor([&] { return (got += line.frames('T')).size() >= 3; }, 3000));
+    sim.setFault(EcuSim::Fault::LiveStopped);
+    QElapsedTimer quiet;
+    quiet.start();
+    ASSERT_TRUE(WaitFor([&] {
+        if (!line.frames().isEmpty())
+            quiet.restart();
+        return quiet.elapsed() >= 100;
+    }, 3000));
+    Pump(200);
+    EXPECT_TRUE(line.frames().isEmpty());
+    EXPECT_TRUE(sim.scriptRunning());
+    sim.clearFaults();
+    got.clear();
+    ASSERT_TRUE(WaitFor([&] { return !(got += line.frames('T')).isEmpty(); }, 3000));
 }

@@ -4,6 +4,8 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -338,7 +340,108 @@ void EcuSim::sendSelfConfig(int type)
 
 void EcuSim::sendSetupValue(int type)
 {
-    reply(setupValueFrame(type));
+    const QByteArray frame = setupValueFrame(type);
+    storeSetupValues(frame);
+    reply(frame);
+}
+
+QList<QByteArray> EcuSim::firstAcquisitionScript(int framesPerStep)
+{
+    const unsigned n = static_cast<unsigned>(framesPerStep < 1 ? 1 : framesPerStep);
+    QList<QByteArray> out;
+    for (unsigned t = 0; t < n; ++t) {
+        // The throttle moves; its maximum rises to 230 and holds there; the
+        // instruction moves from "release" to "accelerate" halfway.
+        const unsigned max = std::min(230u, 150u + 20 * t);
+        out << Frame("T1" + Digits((30 + 15 * t) % 256, 3) + "020" + Digits(max, 3) + "0" + (2 * t < n ? "0" : "1"));
+    }
+    out << Frame("V1020230" "0");
+    for (unsigned t = 0; t < n; ++t)
+        out << Frame("T2" + Digits(800 + (7 * t) % 100, 4) + "00");
+    out << Frame("V20850" "00");
+    for (unsigned t = 0; t < n; ++t)
+        out << Frame("T33000" + Digits((23 * t) % 256, 3) + "010" "240" "1" "0");
+    out << Frame("V3010240" "1" "0");
+    for (unsigned t = 0; t < n; ++t)
+        out << Frame("T43000" + Digits((3 * t) % 256, 3) + Digits(90 + t % 20, 3) + "080");
+    out << Frame("V4080");
+    out << Frame("T0");
+    return out;
+}
+
+QList<QByteArray> EcuSim::manualSettingScript(int framesPerStep)
+{
+    const unsigned n = static_cast<unsigned>(framesPerStep < 1 ? 1 : framesPerStep);
+    QList<QByteArray> out;
+    for (unsigned step = 0; step <= 6; ++step)
+        for (unsigned t = 0; t < n; ++t)
+            out << Frame("T5" + QByteArray::number(step) + Digits(850 + t, 4) + Digits(128 + t % 8, 3) + "1" "0240"
+                         "0" "0");
+    out << Frame("V5" "030" "220" "2000" "1" "0360" "0" "00" "0");
+    out << Frame("T0");
+    return out;
+}
+
+void EcuSim::runFirstAcquisition(int framesPerStep)
+{
+    script_ = firstAcquisitionScript(framesPerStep);
+}
+
+void EcuSim::runManualSetting(int framesPerStep)
+{
+    script_ = manualSettingScript(framesPerStep);
+}
+
+void EcuSim::storeSetupValues(const QByteArray& frame)
+{
+    if (frame.size() < 4 || frame[0] != kStx || frame[1] != 'V' || !frame.endsWith(kEtx))
+        return;
+    const QByteArray body = frame.mid(3, frame.size() - 4);
+    int v[8] = {};
+    auto number = [&body](int from, int width, int& out) { return ParseDecimal(body.mid(from, width), out); };
+    auto put = [this](int address, int value, int bytes) {
+        for (int i = bytes - 1; i >= 0; --i, value >>= 8)
+            eeprom_[address + i] = char(value & 0xFF);
+    };
+    switch (frame[2]) {
+    case '1':
+        if (body.size() == 7 && number(0, 3, v[0]) && number(3, 3, v[1]) && number(6, 1, v[2])) {
+            put(18, v[0], 1);
+            put(19, v[1], 1);
+            put(17, v[2], 1);
+        }
+        break;
+    case '2':
+        if (body.size() == 6 && number(0, 4, v[0]))
+            put(50, v[0], 2);
+        break;
+    case '3':
+        if (body.size() == 8 && number(0, 3, v[0]) && number(3, 3, v[1]) && number(6, 1, v[2]) && number(7, 1, v[3])) {
+            put(34, v[0], 1);
+            put(35, v[1], 1);
+            put(32, v[2], 1);
+            put(33, v[3], 1);
+        }
+        break;
+    case '4':
+        if (body.size() == 3 && number(0, 3, v[0]))
+            put(4, v[0], 1);
+        break;
+    case '5':
+        if (body.size() == 19 && number(0, 3, v[0]) && number(3, 3, v[1]) && number(6, 4, v[2])
+            && number(10, 1, v[3]) && number(11, 4, v[4]) && number(15, 1, v[5]) && number(18, 1, v[6])) {
+            put(113, v[0], 1);
+            put(118, v[1], 1);
+            put(58, v[2], 2);
+            put(2, v[3], 1);
+            put(6, v[4], 2);
+            put(16, v[5], 1);
+            put(17, v[6], 1);
+        }
+        break;
+    default:
+        break;
+    }
 }
 
 void EcuSim::sendRaw(const QByteArray& bytes)
@@ -548,12 +651,19 @@ void EcuSim::reply(const QByteArray& frame)
 
 void EcuSim::onTick()
 {
+    // A silent ECU sends nothing at all, procedure frames included.
+    if (liveStopped_)
+        return;
+    if (!script_.isEmpty()) {
+        const QByteArray frame = script_.takeFirst();
+        storeSetupValues(frame);
+        reply(frame);
+        return;
+    }
     if (procedure_ > 0) {
         reply(selfConfigFrame(procedure_, static_cast<int>(counter_++)));
         return;
     }
-    if (liveStopped_)
-        return;
     reply(nextLiveFrame());
 }
 

@@ -14,6 +14,7 @@
 #pragma once
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QList>
 #include <QFile>
 #include <QObject>
 #include <QString>
@@ -87,7 +88,28 @@ public:
     static QByteArray selfConfigFrame(int type, int tick = 0); // 'T', well formed
     static QByteArray setupValueFrame(int type);               // 'V', well formed
     void sendSelfConfig(int type);
-    void sendSetupValue(int type);
+    void sendSetupValue(int type);          // also stores its values, as the ECU does
+
+    // Scripted procedures, one frame per tick of the live rate in place of
+    // the live frames; live data resumes after the last frame (type 0).
+    // First acquisition: steps 1 to 4, each `framesPerStep` progress frames
+    // with moving readings (step 1's T.P.S. maximum rises, then holds) and a
+    // result frame. Manual setting: progress frames through the manual step
+    // codes 0..6, `framesPerStep` each, then the result frame. Every result
+    // frame stores its values in the EEPROM where the ECU keeps them (see
+    // storeSetupValues). A LiveStopped fault silences these frames too.
+    static QList<QByteArray> firstAcquisitionScript(int framesPerStep);
+    static QList<QByteArray> manualSettingScript(int framesPerStep);
+    void runFirstAcquisition(int framesPerStep = 12);
+    void runManualSetting(int framesPerStep = 4);
+    bool scriptRunning() const { return !script_.isEmpty(); }
+    // The values of a well-formed result frame into the EEPROM: type 1 T.P.S.
+    // direction, minimum, maximum at 17, 18, 19; 2 idle revs at 50-51; 3
+    // lambda amplification, type, minimum, maximum at 32..35; 4 stepper reset
+    // at 4; 5 low-fuel and full thresholds at 113 and 118, changeover revs at
+    // 58-59, relay at 2, overlap time x 120 at 6-7, T.P.S. kind and direction
+    // at 16 and 17. Anything else is ignored.
+    void storeSetupValues(const QByteArray& frame);
 
     // Any bytes, as they stand (tests of malformed input).
     void sendRaw(const QByteArray& bytes);
@@ -139,6 +161,7 @@ private:
     int rateMs_ = 100;
     unsigned counter_ = 0;
     int procedure_ = -1;
+    QList<QByteArray> script_;
     Fault fault_ = Fault::None;
     int faultTimes_ = -1;
     bool noise_ = false, liveStopped_ = false;

@@ -18,6 +18,10 @@
 //   dump ram|eeprom FILE write the memory as a hex image file
 //   raw BODY             send STX BODY ETX as it stands
 //   start TYPE | end     run a self-calibration procedure (1..5) / end it
+//   run first|manual [N] a scripted first acquisition (steps 1..4) or manual
+//                        setting, N progress frames a step; the result frames
+//                        store their values in the EEPROM ("fault nolive"
+//                        silences the procedure)
 //   T TYPE | V TYPE      send one self-calibration frame
 //   noise COUNT          send bytes of line noise
 //   quit
@@ -123,6 +127,16 @@ void Command(ecusim::EcuSim& sim, const QString& line, QTextStream& out, QTextSt
         sim.setLiveRate(arg);
     } else if (cmd == "start") {
         sim.startSelfCalibration(arg);
+    } else if (cmd == "run" && w.size() > 1) {
+        const int frames = w.size() > 2 ? w[2].toInt() : 0;
+        if (w[1].compare("first", Qt::CaseInsensitive) == 0) {
+            sim.runFirstAcquisition(frames > 0 ? frames : 12);
+        } else if (w[1].compare("manual", Qt::CaseInsensitive) == 0) {
+            sim.runManualSetting(frames > 0 ? frames : 4);
+        } else {
+            err << "run first|manual [FRAMES]" << Qt::endl;
+            return;
+        }
     } else if (cmd == "end") {
         sim.endSelfCalibration();
     } else if (cmd == "t") {

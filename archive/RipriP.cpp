@@ -1,0 +1,213 @@
+#include "archive/RipriP.h"
+
+#include "archive/ArchiveRows.h"
+#include "archive/BackupSet.h"
+#include "archive/FileTools.h"
+#include "archive/FolderPicker.h"
+#include "core/Paths.h"
+#include "core/Shared.h"
+#include "core/Vb.h"
+#include "core/Widgets.h"
+#include "core/Windows.h"
+#include "platform/Files.h"
+#include "platform/System.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+bool windowGone(const QPointer<RipriP>& w)
+{
+    return !w || w->property("tavoUnloaded").toBool();
+}
+
+// The text a run ends with after step result `r` that was not Done.
+int endText(const StepResult& r)
+{
+    return r.kind == StepResult::Failed ? RunErrorText(r.error, 495) : 495;
+}
+
+// The ticked entries restored through `pass`, whose backup database holds
+// them; the text the run ends with. The run stops at a folder that cannot
+// be made, at a file or database step that fails, and when the window is
+// closed under it; what was restored before stays.
+int restoreEntries(RestorePass& pass, const std::vector<TickedEntry>& ticked, const QPointer<RipriP>& self)
+{
+    const StepResult opened = pass.Open();
+    if (!opened.ok())
+        return endText(opened);
+    dao::Recordset& rows = S.SourceRs;
+    bool passedOver = false;
+    for (const TickedEntry& entry : ticked) {
+        // The backup row: the first of the entry's FILE with its make and
+        // model; an entry without one is passed over without a word.
+        if (!SeekFile(rows, entry.file))
+            continue;
+        bool found = false;
+        while (!rows.Eof() && RowHasFile(rows, entry.file)) {
+            if (pass.CurrentRowRestorable()
+                && (TrimmedField(rows, "MARCA") + " " + TrimmedField(rows, "MODELLO"))
+                           .compare(entry.text, Qt::CaseInsensitive)
+                       == 0) {
+                found = true;
+                break;
+            }
+            if (rows.MoveNext() != dao::Error::None)
+                return endText(StepResult::Fail(files::kFileErrorOther));
+        }
+        if (!found)
+            continue;
+        self->ShowCard(rows);
+        QCoreApplication::processEvents();
+        if (windowGone(self))
+            return 495;
+        bool unsafe = false;
+        const StepResult r = pass.RestoreCurrentRow(&unsafe);
+        if (windowGone(self))
+            return 495;
+        // A row whose names cannot stand in a path is passed over; the
+        // run goes on but does not end as a success.
+        passedOver = passedOver || unsafe;
+        if (!r.ok())
+            return endText(r);
+    }
+    return passedOver ? 495 : 494;
+}
+
+} // namespace
+
+RipriP::RipriP(QWidget* parent) : PartialWindow(Name, S.ArchiveKind, parent)
+{
+    Labsalva[0]->setText(Txt(492));
+    Labsalva[1]->setText(Txt(499));
+    Labsalva[2]->setText(Txt(478));
+
+    DiscoDest = new DriveList(this);
+    DiscoDest->setObjectName("DiscoDest");
+    Directory = new FolderList(this);
+    Directory->setObjectName("Directory");
+    Directory->setMinimumSize(Tw(4500), Tw(2000));
+    CreateStatusLabel();
+    Segnalazione->setWordWrap(true);
+
+    Ripristina = new QPushButton(this);
+    Ripristina->setObjectName("Ripristina");
+    Ripristina->setToolTip("F1");
+    SetButtonFaces(Ripristina, 109, 110);
+    Esci = new QPushButton(this);
+    Esci->setObjectName("Esci");
+    Esci->setToolTip("ESC");
+    SetButtonFaces(Esci, 103, 104);
+    for (QPushButton* b : {Ripristina, Esci})
+        b->setAutoDefault(false);
+    MapKey(Qt::Key_F1, Ripristina);
+    MapKey(Qt::Key_Escape, Esci);
+    connect(Ripristina, &QPushButton::clicked, this, [this] { Ripristina_Click(); });
+    connect(Esci, &QPushButton::clicked, this, [this] { Esci_Click(); });
+
+    auto* pick = new QHBoxLayout;
+    pick->addWidget(DiscoDest, 0, Qt::AlignTop);
+    pick->addWidget(Directory, 1);
+    auto* filters = new QHBoxLayout;
+    filters->addWidget(Labsalva[1]);
+    for (QCheckBox* b : TipoFS)
+        filters->addWidget(b);
+    filters->addStretch();
+    filters->addWidget(BoxTK);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(Ripristina);
+    buttons->addWidget(Esci);
+    buttons->addStretch();
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(Labsalva[0]);
+    layout->addLayout(pick);
+    layout->addLayout(filters);
+    layout->addWidget(ElencoEsi);
+    layout->addWidget(Scheda);
+    layout->addWidget(Segnalazione);
+    layout->addLayout(buttons);
+
+    // Every change of folder lists that folder's backup, the first one too.
+    connect(Directory, &FolderList::PathChanged, this, [this] { Listing(); });
+    PairDriveAndFolder(DiscoDest, Directory);
+}
+
+QString RipriP::CardDatabase() const
+{
+    if (!KindServed())
+        return {};
+    return PathUnder(vb::Trim(Directory->Path()), {"ARCHIVI", KindNames(kind_).backupDb});
+}
+
+void RipriP::Listing()
+{
+    if (!KindServed())
+        return;
+    const QString db = CardDatabase();
+    if (db.isEmpty() || !PathExists(db, 0)) {
+        EmptyLists();
+        return;
+    }
+    FillLists(db);
+}
+
+void RipriP::FilterClicked()
+{
+    Listing();
+}
+
+void RipriP::Ripristina_Click()
+{
+    const std::vector<TickedEntry> ticked = TickedEntries();
+    if (ticked.empty())
+        return;
+    const DataTimeoutPause pause; // the data time-out's state comes back on every way out
+    // A restore from the program folder would merge the archive into
+    // itself, copying files onto themselves.
+    const QString source = vb::Trim(Directory->Path());
+    if (source.isEmpty() || SameFolder(source, S.AppFolder)) {
+        Beep();
+        Directory->setFocus();
+        return;
+    }
+    SetBusyCursor(true);
+    setEnabled(false);
+    const int kind = kind_;
+    S.RestoreExtension = KindNames(kind).extension;
+
+    QPointer<RipriP> self = this;
+    int text = 495;
+    {
+        RestorePass pass(kind, source);
+        if (pass.HasBackup()) {
+            Say(477);
+            QCoreApplication::processEvents();
+            if (!windowGone(self))
+                text = restoreEntries(pass, ticked, self);
+        }
+        pass.Close();
+    }
+    RemoveWorkingCopies();
+
+    SetBusyCursor(false);
+    Beep();
+    if (windowGone(self))
+        return;
+    Say(text);
+    setEnabled(true);
+}
+
+void RipriP::Esci_Click()
+{
+    UnloadWindow(this);
+}

@@ -1,0 +1,36 @@
+// The partial restore: the vehicles the technician ticks in the list of a
+// backup set's database (ArchiveKind 1 DBEEPROM.MDB, 2 DBDATI.MDB) merged,
+// each with its file, into the local archive of that kind. A vehicle whose
+// FILE the local archive holds under the same make and model goes through
+// the conflict dialog (AltroF).
+#pragma once
+#include "archive/PartialWindow.h"
+
+class DriveList;
+class FolderList;
+class QPushButton;
+
+class RipriP : public PartialWindow {
+    Q_OBJECT
+public:
+    static constexpr char Name[] = "RipriP";
+
+    // The load: captions, the drive list on the program folder's volume,
+    // the folder list on the program folder and the list of its backup.
+    explicit RipriP(QWidget* parent = nullptr);
+
+    DriveList* DiscoDest = nullptr;
+    FolderList* Directory = nullptr;
+    QPushButton* Ripristina = nullptr;
+    QPushButton* Esci = nullptr;
+
+    // The list of the backup database under the folder list's folder.
+    void Listing();
+    // The restore run of the ticked entries (F1).
+    void Ripristina_Click();
+    void Esci_Click();
+
+protected:
+    void FilterClicked() override;
+    QString CardDatabase() const override;
+};

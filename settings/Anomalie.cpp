@@ -1,0 +1,171 @@
+#include "settings/Anomalie.h"
+
+#include "core/Commands.h"
+#include "core/Replies.h"
+#include "core/Shared.h"
+#include "core/Widgets.h"
+#include "core/Windows.h"
+#include "settings/CalibrationPanels.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+
+namespace {
+constexpr int kFaults = 5;
+constexpr int kListRows = 8;
+const QColor kFixedGrey(192, 192, 192);
+
+QTableWidgetItem* fixedCell(const QString& text)
+{
+    auto* item = new QTableWidgetItem(text);
+    item->setFlags(Qt::ItemIsEnabled);
+    item->setBackground(kFixedGrey);
+    item->setTextAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    return item;
+}
+
+QTableWidgetItem* listCell(const QString& text = QString())
+{
+    auto* item = new QTableWidgetItem(text);
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    item->setTextAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return item;
+}
+
+void faultReadReply(const QByteArray& frame)
+{
+    // The data time-out stays off: the next live frame decoded while
+    // nothing is pending switches it on.
+    EndOperation(false);
+    if (Anomalie* w = FindWindow<Anomalie>()) {
+        w->setEnabled(true);
+        w->ShowFaults(ReplyPayload(frame));
+    }
+}
+
+void faultClearReply(const QByteArray& frame)
+{
+    EndOperation(true);
+    Anomalie* w = FindWindow<Anomalie>();
+    if (!w)
+        return;
+    if (IsGoodAck(frame)) {
+        w->ClearRows();
+        w->Say(345);
+    } else {
+        w->Say(346);
+    }
+    w->setEnabled(true);
+}
+} // namespace
+
+Anomalie::Anomalie(QWidget* parent) : TavoDialog(Name, parent)
+{
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    SetCloseBox(CloseBox::Never);
+    setModal(true);
+    setFixedSize(Tw(6270), Tw(5640));
+    setAutoFillBackground(true);
+    QPalette back = palette();
+    back.setColor(QPalette::Window, Qt::white);
+    setPalette(back);
+
+    // The grid: a fixed header row and a fixed (grey) first column.
+    ElencoAnomalie = new QTableWidget(1 + kListRows, 2, this);
+    ElencoAnomalie->setObjectName("ElencoAnomalie");
+    ElencoAnomalie->horizontalHeader()->setVisible(false);
+    ElencoAnomalie->verticalHeader()->setVisible(false);
+    ElencoAnomalie->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ElencoAnomalie->setWordWrap(true);
+    ElencoAnomalie->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ElencoAnomalie->setColumnWidth(0, Tw(2000));
+    ElencoAnomalie->horizontalHeader()->setStretchLastSection(true);
+    for (int r = 1; r <= kListRows; ++r)
+        ElencoAnomalie->setRowHeight(r, Tw(480));
+    const int headerHeight = ElencoAnomalie->rowHeight(0);
+    ElencoAnomalie->setGeometry(Tw(120), Tw(120), Tw(6015), headerHeight + Tw(38 + kListRows * 480));
+    ElencoAnomalie->setItem(0, 0, fixedCell(Txt(363)));
+    ElencoAnomalie->setItem(0, 1, fixedCell(Txt(364)));
+    for (int r = 1; r <= kListRows; ++r) {
+        ElencoAnomalie->setItem(r, 0, fixedCell(QString()));
+        ElencoAnomalie->setItem(r, 1, listCell());
+    }
+    ElencoAnomalie->setCurrentCell(-1, -1);
+
+    CreateStatusLabel();
+    PlaceTw(Segnalazione, 120, 4560, 6015, 375);
+    QFont bold = Segnalazione->font();
+    bold.setBold(true);
+    Segnalazione->setFont(bold);
+    Segnalazione->setAutoFillBackground(true);
+    QPalette pal = Segnalazione->palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    Segnalazione->setPalette(pal);
+
+    Cancella = new QPushButton(this);
+    Cancella->setObjectName("Cancella");
+    Cancella->setToolTip(QStringLiteral("F2"));
+    SetButtonFaces(Cancella, 105, 106);
+    PlaceTw(Cancella, 1800, 5160, 1095, 375);
+    Esci = new QPushButton(this);
+    Esci->setObjectName("Esci");
+    Esci->setToolTip(QStringLiteral("ESC"));
+    SetButtonFaces(Esci, 103, 104);
+    PlaceTw(Esci, 3360, 5160, 1095, 375);
+    for (QPushButton* b : {Cancella, Esci})
+        b->setAutoDefault(false);
+    connect(Cancella, &QPushButton::clicked, this, [this] { Cancella_Click(); });
+    connect(Esci, &QPushButton::clicked, this, [this] { Esci_Click(); });
+    MapKey(Qt::Key_F2, Cancella);
+    MapKey(Qt::Key_Escape, Esci);
+
+    setEnabled(false);
+    StartOperation(PendFaultRead, CommandFrame('L', 240, kFaults));
+}
+
+void Anomalie::ShowFaults(const QByteArray& payload)
+{
+    int row = 0;
+    for (int k = 0; k < kFaults; ++k) {
+        bool ok = false;
+        const int value = payload.mid(2 * k, 2).toInt(&ok, 16);
+        // Only FF means no fault; a pair that does not read as a byte is a fault.
+        if (ok && value == 0xFF)
+            continue;
+        ++row;
+        ElencoAnomalie->item(row, 0)->setText(Txt(347 + k));
+        ElencoAnomalie->item(row, 1)->setText(Txt(355 + k));
+    }
+}
+
+void Anomalie::ClearRows()
+{
+    for (int r = 1; r < ElencoAnomalie->rowCount(); ++r)
+        for (int c = 0; c < ElencoAnomalie->columnCount(); ++c)
+            ElencoAnomalie->item(r, c)->setText(QString());
+}
+
+void Anomalie::Cancella_Click()
+{
+    // No confirmation: the five bytes are written FF at once.
+    setEnabled(false);
+    StartOperation(PendFaultClear, CommandFrame('I', 240, kFaults, QByteArray(2 * kFaults, 'F')));
+}
+
+void Anomalie::Esci_Click()
+{
+    UnloadWindow(this);
+}
+
+void OpenFaultList(const QString& caption)
+{
+    OpenModal(new Anomalie(), caption);
+}
+
+void RegisterFaultListCases()
+{
+    RegisterReplyCase(PendFaultRead, 'l', faultReadReply);
+    RegisterReplyCase(PendFaultClear, 'i', faultClearReply);
+}

@@ -1,0 +1,307 @@
+// The partial backup: the list and its filter, the card, the refusals, and
+// runs that save the ticked vehicles, replace an earlier backup or fail.
+#include "archive/FolderPicker.h"
+#include "archive/SalvatP.h"
+#include "core/Archives.h"
+#include "core/Messaggio.h"
+#include "core/Shared.h"
+#include "core/Timers.h"
+#include "platform/Files.h"
+#include "platform/System.h"
+#include "support/TestEnv.h"
+
+#include "archive/ArchiveData.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDirIterator>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+using namespace archivetest;
+
+namespace {
+
+QStringList tree(const QString& folder)
+{
+    QStringList out;
+    QDirIterator it(folder, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << QDir(folder).relativeFilePath(it.next());
+    out.sort();
+    return out;
+}
+
+QStringList entries(const QListWidget* list)
+{
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i)
+        out << list->item(i)->text();
+    return out;
+}
+
+// Tick entry `text` of the window's list (a click on it).
+void tick(SalvatP& w, const QString& text)
+{
+    const auto found = w.ElencoEsi->findItems(text, Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1) << text.toStdString();
+    w.ClickEntry(w.ElencoEsi->row(found.first()));
+}
+
+class PartialBackup : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(EnsureEepromArchive(S.AppFolder, "ARCHIVIO.MDB"));
+        ASSERT_TRUE(EnsureDataArchive(S.AppFolder, "ARCHDATI.MDB"));
+        SetMessageAnswerer([this](const QString& text, int, const QString&) {
+            boxes << text;
+            return AnswerOk;
+        });
+        Timers().TimeOutDati.setInterval(600000);
+        Timers().TimeOutDati.setEnabled(true);
+    }
+    QString eeprom() const { return env.path("ARCHIVI/ARCHIVIO.MDB"); }
+    QString data() const { return env.path("ARCHIVI/ARCHDATI.MDB"); }
+    QString dest(const QString& rel = {}) const { return rel.isEmpty() ? out.path() : out.path() + "/" + rel; }
+
+    // A backup of the entries `ticked` (with AFTM listed) to `destination`;
+    // the window's text.
+    QString run(int kind, const QStringList& ticked, const QString& destination)
+    {
+        S.ArchiveKind = kind;
+        SalvatP w;
+        w.TipoFS[0]->click();
+        for (const QString& t : ticked)
+            tick(w, t);
+        w.NomeFileS->setText(destination);
+        w.Salva->click();
+        EXPECT_TRUE(w.isEnabled());
+        EXPECT_TRUE(Timers().TimeOutDati.enabled()) << "the data time-out is back";
+        EXPECT_FALSE(S.ArchiveDb.IsOpen() || S.SourceDb.IsOpen() || S.ArchiveRs.IsOpen() || S.SourceRs.IsOpen());
+        return w.Segnalazione->text();
+    }
+
+    TestEnv env;
+    QTemporaryDir out;
+    QStringList boxes;
+};
+
+Row vehicle(const char* make, const char* model, const char* file, const QVariant& tipoee = "0")
+{
+    Row r{{"MARCA", make}, {"MODELLO", model}, {"FILE", file}};
+    if (tipoee.isValid())
+        r["TIPOEE"] = tipoee;
+    return r;
+}
+
+} // namespace
+
+TEST_F(PartialBackup, TheFilterChoosesTheListedRows)
+{
+    AddRows(eeprom(), "EEPROM",
+            {vehicle("fiat", " Punto ", "A0", "0"), vehicle("FIAT", "Panda", "AN", QVariant()),
+             vehicle("FORD", "Ka", "A9", "9"), vehicle("LANCIA", "Y", "S1", "1"), vehicle("OPEL", "Corsa", "O2", "2"),
+             vehicle("ALFA", "147", "L5", "5"), vehicle("BMW", "320", "L6", "6"), vehicle("AUDI", "A4", "L7", "7"),
+             {{"MODELLO", "NoMake"}, {"FILE", "X"}}});
+    struct Case {
+        bool zed;
+        std::array<bool, 3> variants;
+        std::array<bool, 2> families;
+        QStringList listed;
+    };
+    const Case cases[] = {
+        {false, {false, false, false}, {true, false}, {}},
+        {false, {true, false, false}, {true, false}, {"FIAT Punto", "FIAT Panda", "FORD Ka"}},
+        {false, {false, true, true}, {true, false}, {"LANCIA Y", "OPEL Corsa"}},
+        {true, {true, true, true}, {false, true}, {"ALFA 147", "AUDI A4", "BMW 320"}},
+        {true, {true, false, false}, {true, true}, {"ALFA 147", "FIAT Punto", "FIAT Panda", "FORD Ka"}},
+        {true, {true, true, true}, {false, false}, {}},
+    };
+    for (const Case& c : cases) {
+        S.EditionZed = c.zed;
+        S.ArchiveKind = 1;
+        SalvatP w;
+        EXPECT_EQ(w.BoxTK->isHidden(), !c.zed);
+        EXPECT_TRUE(w.TipoK[0]->isChecked() && !w.TipoK[1]->isChecked());
+        EXPECT_EQ(w.ElencoEsi->count(), 0) << "nothing listed at load";
+        for (int i = 0; i < 3; ++i)
+            if (c.variants[i])
+                w.TipoFS[i]->click();
+        for (int i = 0; i < 2; ++i)
+            if (w.TipoK[i]->isChecked() != c.families[i])
+                w.TipoK[i]->click();
+        EXPECT_EQ(entries(w.ElencoEsi), c.listed) << c.zed << c.variants[0] << c.variants[1] << c.variants[2];
+        EXPECT_EQ(w.NomeEsi->count(), c.listed.size());
+        EXPECT_EQ(w.Segnalazione->text(), "");
+    }
+}
+
+TEST_F(PartialBackup, TheCardAndAFilterClickDroppingTicks)
+{
+    AddRows(eeprom(), "EEPROM",
+            {{{"MARCA", "FIAT"}, {"MODELLO", "Punto"}, {"ANNO", "2004"}, {"NOTE", " as stored "},
+              {"FILE", "P1"}, {"TIPOEE", "1"}},
+             vehicle("FIAT", "Panda", "P2")});
+    S.ArchiveKind = 1;
+    SalvatP w;
+    w.TipoFS[0]->click();
+    w.TipoFS[1]->click();
+    ASSERT_EQ(entries(w.ElencoEsi), (QStringList{"FIAT Panda", "FIAT Punto"}));
+    EXPECT_EQ(entries(w.NomeEsi), (QStringList{"P2", "P1"}));
+    tick(w, "FIAT Punto");
+    EXPECT_EQ(w.Inf_Scheda[0]->text(), "FIAT");
+    EXPECT_EQ(w.Inf_Scheda[2]->text(), "2004");
+    EXPECT_EQ(w.Inf_Scheda[7]->text(), " as stored ");
+    EXPECT_EQ(w.Inf_Scheda[8]->text(), "P1");
+    EXPECT_EQ(w.Inf_Scheda[3]->text(), "") << "Null shows empty";
+    EXPECT_EQ(w.T_E->text(), "S_OEM");
+    EXPECT_FALSE(S.ArchiveDb.IsOpen());
+    tick(w, "FIAT Punto"); // the tick taken away
+    EXPECT_EQ(w.Inf_Scheda[0]->text(), "");
+    EXPECT_EQ(w.T_E->text(), "");
+
+    tick(w, "FIAT Panda");
+    tick(w, "FIAT Punto");
+    EXPECT_EQ(w.TickedEntries().size(), 2u);
+    w.TipoFS[2]->click();
+    EXPECT_TRUE(w.TickedEntries().empty()) << "a refill drops every tick";
+    EXPECT_EQ(w.Inf_Scheda[8]->text(), "") << "and empties the card";
+}
+
+TEST_F(PartialBackup, TheRefusals)
+{
+    AddRows(eeprom(), "EEPROM", {vehicle("FIAT", "Punto", "P1")});
+    const QStringList before = tree(env.folder());
+    struct Case {
+        int kind;
+        bool listAftm;
+        bool tickIt;
+        QString destination;
+        QString text; // empty: beep and focus only
+    };
+    const Case cases[] = {
+        {1, true, true, env.folder() + "/", ""},
+        {1, true, true, env.folder().toUpper(), ""},
+        {1, true, true, env.path("archivi/x"), ""},
+        {1, true, true, "  ", ""},
+        {1, true, true, env.path("ARCHIVI/EEPROM"), ""},
+        {1, false, false, dest(), "There are no configurations to save"},
+        {2, true, false, dest(), "There are no acquisition files to save"},
+        {1, true, false, dest(), "Select the information to save"},
+    };
+    for (const Case& c : cases) {
+        S.ArchiveKind = c.kind;
+        SalvatP w;
+        w.show();
+        QApplication::setActiveWindow(&w);
+        if (c.listAftm)
+            w.TipoFS[0]->click();
+        if (c.tickIt)
+            tick(w, "FIAT Punto");
+        w.NomeFileS->setText(c.destination);
+        w.Salva->setFocus();
+        const int beeps = BeepCount();
+        w.Salva->click();
+        Pump(10);
+        EXPECT_EQ(BeepCount(), beeps + 1) << c.destination.toStdString();
+        EXPECT_EQ(w.Segnalazione->text(), c.text) << c.destination.toStdString();
+        if (c.text.isEmpty())
+            EXPECT_EQ(QApplication::focusWidget(), w.Directory) << c.destination.toStdString();
+        EXPECT_TRUE(Timers().TimeOutDati.enabled());
+    }
+    EXPECT_EQ(tree(env.folder()), before);
+    EXPECT_TRUE(tree(dest()).isEmpty());
+    EXPECT_TRUE(boxes.isEmpty());
+}
+
+TEST_F(PartialBackup, TickedVehiclesSharingAFileSaveOneRowAndFileEach)
+{
+    const std::vector<Row> rows = {
+        {{"MARCA", "FIAT"}, {"MODELLO", "Punto"}, {"ANNO", "2004"}, {"NOTE", " n "}, {"FILE", "AB123"},
+         {"TIPOEE", "0"}},
+        vehicle("LANCIA", "Y", "AB123"),
+        vehicle("FORD", "Ka", "K1"),
+        vehicle("OPEL", "Corsa", "NOFILE"),
+    };
+    AddRows(eeprom(), "EEPROM", rows);
+    WriteBytes(env.path("ARCHIVI/EEPROM/FIAT/Punto/AB123.TVO"), Image(1));
+    WriteBytes(env.path("ARCHIVI/EEPROM/LANCIA/Y/AB123.TVO"), Image(2));
+    WriteBytes(env.path("ARCHIVI/EEPROM/FORD/Ka/K1.TVO"), Image(3));
+    // The other kind's backup and an older file at the destination stay.
+    WriteBytes(dest("ARCHIVI/DBDATI.MDB"), "earlier data backup");
+
+    EXPECT_EQ(run(1, {"FIAT Punto", "LANCIA Y", "OPEL Corsa"}, dest()), "Successful saving!");
+    EXPECT_TRUE(boxes.isEmpty());
+    const auto saved = ReadRows(dest("ARCHIVI/DBEEPROM.MDB"), "EEPROM");
+    ASSERT_EQ(saved.size(), 3u) << "one row per ticked entry";
+    EXPECT_EQ(Stored(saved[0]), rows[0]) << "every field as stored";
+    EXPECT_EQ(Stored(saved[1]), rows[1]);
+    EXPECT_EQ(Stored(saved[2]), rows[3]) << "a vehicle without its file is saved all the same";
+    EXPECT_EQ(ReadBytes(dest("ARCHIVI/EEPROM/FIAT/Punto/AB123.TVO")), Image(1));
+    EXPECT_EQ(ReadBytes(dest("ARCHIVI/EEPROM/LANCIA/Y/AB123.TVO")), Image(2));
+    EXPECT_FALSE(QFileInfo::exists(dest("ARCHIVI/EEPROM/FORD"))) << "not ticked";
+    EXPECT_EQ(ReadBytes(dest("ARCHIVI/DBDATI.MDB")), "earlier data backup");
+
+    // A second backup into the same folder replaces the database; the
+    // files of the first stay.
+    EXPECT_EQ(run(1, {"FORD Ka"}, dest() + "/"), "Successful saving!");
+    const auto second = ReadRows(dest("ARCHIVI/DBEEPROM.MDB"), "EEPROM");
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_EQ(second[0]["FILE"], "K1");
+    EXPECT_EQ(ReadBytes(dest("ARCHIVI/EEPROM/FORD/Ka/K1.TVO")), Image(3));
+    EXPECT_EQ(ReadBytes(dest("ARCHIVI/EEPROM/LANCIA/Y/AB123.TVO")), Image(2));
+    EXPECT_EQ(ReadBytes(dest("ARCHIVI/DBDATI.MDB")), "earlier data backup");
+    EXPECT_FALSE(tree(dest("ARCHIVI")).join(' ').contains(".TMP"));
+}
+
+TEST_F(PartialBackup, TheDataArchive)
+{
+    AddRows(data(), "DATI", {vehicle("FIAT", "Punto", "R1"), vehicle("FIAT", "Panda", "R2")});
+    WriteBytes(env.path("ARCHIVI/DIR_DATI/FIAT/Punto/R1.DAT"), "recording");
+    EXPECT_EQ(run(2, {"FIAT Punto"}, dest("new/level")), "Successful saving!");
+    const auto saved = ReadRows(dest("new/level/ARCHIVI/DBDATI.MDB"), "DATI");
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0]["FILE"], "R1");
+    EXPECT_EQ(ReadBytes(dest("new/level/ARCHIVI/DIR_DATI/FIAT/Punto/R1.DAT")), "recording");
+    EXPECT_FALSE(QFileInfo::exists(dest("new/level/ARCHIVI/DBEEPROM.MDB")));
+}
+
+TEST_F(PartialBackup, AFailedRunKeepsTheEarlierDatabase)
+{
+    AddRows(eeprom(), "EEPROM", {vehicle("FIAT", "Punto", "P1"), vehicle("FIAT", "Panda", "P2")});
+    WriteBytes(env.path("ARCHIVI/EEPROM/FIAT/Punto/P1.TVO"), Image(1));
+    WriteBytes(env.path("ARCHIVI/EEPROM/FIAT/Panda/P2.TVO"), Image(2));
+    AddRows(dest("ARCHIVI/DBEEPROM.MDB"), "EEPROM", {vehicle("OLD", "Backup", "X")});
+
+    files::SetFaultInjector([](const char* step, const QString& path) {
+        return qstrcmp(step, "write") == 0 && path.endsWith("P2.TVO") ? ENOSPC : 0;
+    });
+    EXPECT_EQ(run(1, {"FIAT Panda", "FIAT Punto"}, dest()), "Full disk");
+    auto kept = ReadRows(dest("ARCHIVI/DBEEPROM.MDB"), "EEPROM");
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0]["MARCA"], "OLD");
+    EXPECT_FALSE(QFileInfo::exists(dest("ARCHIVI/EEPROM/FIAT/Panda/P2.TVO")));
+
+    // A vehicle folder that cannot be made: 476, the earlier database kept.
+    files::SetFaultInjector([](const char* step, const QString& path) {
+        return qstrcmp(step, "mkdir") == 0 && path.endsWith("Punto") ? EACCES : 0;
+    });
+    EXPECT_EQ(run(1, {"FIAT Punto"}, dest()), "Interrupted saving!");
+    kept = ReadRows(dest("ARCHIVI/DBEEPROM.MDB"), "EEPROM");
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0]["MARCA"], "OLD");
+    EXPECT_FALSE(tree(dest("ARCHIVI")).join(' ').contains(".TMP"));
+
+    files::SetFaultInjector({});
+    EXPECT_EQ(run(1, {"FIAT Panda", "FIAT Punto"}, dest()), "Successful saving!");
+    EXPECT_EQ(ReadRows(dest("ARCHIVI/DBEEPROM.MDB"), "EEPROM").size(), 2u);
+}

@@ -1,0 +1,409 @@
+// The partial restore: the backup's list, ticked vehicles restored from a
+// set the partial backup made (new, beside another make, and in conflict:
+// Yes, No, Rename), the program folder refused, failures, and the side
+// windows closed with the conflict dialog up.
+#include "archive/AltroF.h"
+#include "archive/FolderPicker.h"
+#include "archive/RipriP.h"
+#include "archive/SalvatP.h"
+#include "core/Archives.h"
+#include "core/Messaggio.h"
+#include "core/Shared.h"
+#include "core/Timers.h"
+#include "core/Ui.h"
+#include "core/Windows.h"
+#include "platform/Files.h"
+#include "platform/System.h"
+#include "support/TestEnv.h"
+
+#include "archive/ArchiveData.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <deque>
+#include <memory>
+
+using namespace archivetest;
+
+namespace {
+
+QStringList entries(const QListWidget* list)
+{
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i)
+        out << list->item(i)->text();
+    return out;
+}
+
+// True when `folder` holds a copy's temporary file (a hidden file).
+bool hasTempFiles(const QString& folder)
+{
+    return !QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name)
+                .filter(QRegularExpression("^\\.")).isEmpty();
+}
+
+template <class W> void tick(W& w, const QString& text)
+{
+    const auto found = w.ElencoEsi->findItems(text, Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1) << text.toStdString();
+    w.ClickEntry(w.ElencoEsi->row(found.first()));
+}
+
+// Answers the conflict dialogs of a run, one handler each, in order; each
+// handler is run by Later() once its dialog is up.
+class Answers {
+public:
+    using Handler = std::function<void(AltroF*)>;
+    explicit Answers(std::deque<Handler> handlers) : state_(std::make_shared<State>())
+    {
+        state_->handlers = std::move(handlers);
+        next(state_);
+    }
+    ~Answers() { state_->stopped = true; }
+    QStringList questions() const { return state_->questions; }
+    size_t left() const { return state_->handlers.size(); }
+
+private:
+    struct State {
+        std::deque<Handler> handlers;
+        QStringList questions;
+        QPointer<AltroF> last;
+        bool stopped = false;
+        int tries = 0;
+    };
+    static void next(const std::shared_ptr<State>& st)
+    {
+        Later(
+            [st] {
+                if (st->stopped || st->handlers.empty() || ++st->tries > 2000)
+                    return;
+                AltroF* w = FindWindow<AltroF>();
+                if (!w || !w->isVisible() || w == st->last) {
+                    next(st);
+                    return;
+                }
+                st->last = w;
+                st->questions << w->Segnalazione->text();
+                Handler h = st->handlers.front();
+                st->handlers.pop_front();
+                next(st);
+                h(w);
+            },
+            5);
+    }
+    std::shared_ptr<State> state_;
+};
+
+void yes(AltroF* w) { w->TastoYes->click(); }
+void no(AltroF* w) { w->TastoNo->click(); }
+
+Row vehicle(const char* make, const char* model, const char* file, const char* year = "2004")
+{
+    return {{"MARCA", make}, {"MODELLO", model}, {"FILE", file}, {"ANNO", year}, {"TIPOEE", "0"}};
+}
+
+class PartialRestore : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(EnsureEepromArchive(S.AppFolder, "ARCHIVIO.MDB"));
+        ASSERT_TRUE(EnsureDataArchive(S.AppFolder, "ARCHDATI.MDB"));
+        SetMessageAnswerer([this](const QString& text, int, const QString&) {
+            boxes << text;
+            return AnswerOk;
+        });
+        Timers().TimeOutDati.setInterval(600000);
+        Timers().TimeOutDati.setEnabled(true);
+    }
+    QString eeprom() const { return env.path("ARCHIVI/ARCHIVIO.MDB"); }
+    QString set(const QString& rel = {}) const { return rel.isEmpty() ? backup.path() : backup.path() + "/" + rel; }
+
+    // A restore of the entries `ticked` (AFTM listed) from `source`; the
+    // window's text.
+    QString run(int kind, const QString& source, const QStringList& ticked)
+    {
+        S.ArchiveKind = kind;
+        RipriP w;
+        EXPECT_TRUE(w.Directory->SetPath(source));
+        w.TipoFS[0]->click();
+        for (const QString& t : ticked)
+            tick(w, t);
+        w.Ripristina->click();
+        EXPECT_TRUE(w.isEnabled());
+        EXPECT_TRUE(Timers().TimeOutDati.enabled()) << "the data time-out is back";
+        EXPECT_FALSE(S.ArchiveDb.IsOpen() || S.SourceDb.IsOpen() || S.ArchiveRs.IsOpen() || S.SourceRs.IsOpen());
+        EXPECT_FALSE(QFileInfo::exists(env.path("DBEEPROM.MDB")) || QFileInfo::exists(env.path("DBDATI.MDB")))
+            << "no working copy is left";
+        EXPECT_EQ(w.TickedEntries().size(), static_cast<size_t>(ticked.size())) << "the ticks stay";
+        card = w.Inf_Scheda[8]->text();
+        return w.Segnalazione->text();
+    }
+
+    // The local rows with `file` (trimmed), in insertion order.
+    std::vector<Row> local(const QString& file)
+    {
+        std::vector<Row> out;
+        for (const Row& r : ReadRows(eeprom(), "EEPROM"))
+            if (r["FILE"].toString().trimmed() == file)
+                out.push_back(r);
+        return out;
+    }
+
+    TestEnv env;
+    QTemporaryDir backup;
+    QStringList boxes;
+    QString card;
+};
+
+} // namespace
+
+TEST_F(PartialRestore, TheListFollowsTheFolderAndTheFilter)
+{
+    AddRows(set("ARCHIVI/DBEEPROM.MDB"), "EEPROM",
+            {vehicle("FIAT", "Punto", "P1"), {{"MARCA", "OPEL"}, {"MODELLO", "Corsa"}, {"FILE", "O1"}, {"TIPOEE", "2"}}});
+    QTemporaryDir empty;
+    S.ArchiveKind = 1;
+    RipriP w;
+    EXPECT_EQ(w.ElencoEsi->count(), 0) << "no backup in the program folder";
+    ASSERT_TRUE(w.Directory->SetPath(set()));
+    EXPECT_EQ(w.ElencoEsi->count(), 0) << "no variant ticked";
+    w.TipoFS[0]->click();
+    EXPECT_EQ(entries(w.ElencoEsi), QStringList{"FIAT Punto"});
+    w.TipoFS[2]->click();
+    EXPECT_EQ(entries(w.ElencoEsi), (QStringList{"FIAT Punto", "OPEL Corsa"}));
+    EXPECT_EQ(entries(w.NomeEsi), (QStringList{"P1", "O1"}));
+    tick(w, "OPEL Corsa");
+    EXPECT_EQ(w.T_E->text(), "OEM");
+    EXPECT_EQ(w.Inf_Scheda[8]->text(), "O1");
+    w.TipoFS[1]->click();
+    EXPECT_TRUE(w.TickedEntries().empty()) << "a rebuild drops the ticks";
+    EXPECT_EQ(w.Inf_Scheda[8]->text(), "O1") << "the card stays";
+
+    // A folder without a backup empties the lists and leaves the status.
+    w.SayText("before");
+    ASSERT_TRUE(w.Directory->SetPath(empty.path()));
+    EXPECT_EQ(w.ElencoEsi->count(), 0);
+    EXPECT_EQ(w.NomeEsi->count(), 0);
+    EXPECT_EQ(w.Segnalazione->text(), "before");
+
+    // A backup that cannot be read: 362.
+    WriteBytes(empty.path() + "/ARCHIVI/DBEEPROM.MDB", "not a database");
+    w.TipoFS[0]->click();
+    EXPECT_EQ(w.Segnalazione->text(), "Origin disk: damaged or protected!");
+
+    // Nothing ticked: the restore does nothing at all.
+    ASSERT_TRUE(w.Directory->SetPath(set()));
+    const int beeps = BeepCount();
+    Timers().TimeOutDati.setEnabled(false);
+    w.SayText("untouched");
+    w.Ripristina->click();
+    EXPECT_EQ(BeepCount(), beeps);
+    EXPECT_EQ(w.Segnalazione->text(), "untouched");
+    EXPECT_FALSE(Timers().TimeOutDati.enabled());
+}
+
+TEST_F(PartialRestore, NewOtherMakeAndConflictingVehicles)
+{
+    // The backup set, made by the partial backup from another program folder.
+    const std::vector<Row> saved = {
+        vehicle("ALFA", "147", "A1", "2010"),  vehicle("FIAT", "Punto", "AB123", "2004"),
+        vehicle("FORD", "Ka", "K1", "2001"),   vehicle("LANCIA", "Y", "AB123", "2003"),
+        vehicle("OPEL", "Corsa", "C1", "2005"), vehicle("SEAT", "Ibiza", "S1", "2006"),
+    };
+    const QString program = env.folder();
+    QTemporaryDir other;
+    S.AppFolder = other.path();
+    ASSERT_TRUE(EnsureEepromArchive(S.AppFolder, "ARCHIVIO.MDB"));
+    AddRows(other.path() + "/ARCHIVI/ARCHIVIO.MDB", "EEPROM", saved);
+    for (int i = 0; i < 6; ++i) {
+        const Row& r = saved[i];
+        WriteBytes(other.path() + "/ARCHIVI/EEPROM/" + r["MARCA"].toString() + "/" + r["MODELLO"].toString() + "/"
+                       + r["FILE"].toString() + ".TVO",
+                   Image(10 + i));
+    }
+    {
+        S.ArchiveKind = 1;
+        SalvatP w;
+        w.TipoFS[0]->click();
+        for (const Row& r : saved)
+            tick(w, r["MARCA"].toString() + " " + r["MODELLO"].toString());
+        w.NomeFileS->setText(set());
+        w.Salva->click();
+        ASSERT_EQ(w.Segnalazione->text(), "Successful saving!");
+    }
+    S.AppFolder = program;
+
+    // The local archive: three vehicles in conflict, AB123 under FIAT Punto.
+    AddRows(eeprom(), "EEPROM",
+            {{{"MARCA", "alfa "}, {"MODELLO", "147"}, {"FILE", "A1"}, {"ANNO", "1990"}, {"TIPOEE", "0"}},
+             vehicle("FIAT", "Punto", "AB123", "1999"), vehicle("OPEL", "Corsa", "C1", "1998")});
+    WriteBytes(env.path("ARCHIVI/EEPROM/alfa/147/A1.TVO"), "local alfa");
+    WriteBytes(env.path("ARCHIVI/EEPROM/FIAT/Punto/AB123.TVO"), "local punto");
+    WriteBytes(env.path("ARCHIVI/EEPROM/OPEL/Corsa/C1.TVO"), "local corsa");
+
+    // List order: ALFA (Rename), FIAT (Yes), FORD (new), LANCIA (beside
+    // FIAT's AB123), OPEL (No); SEAT not ticked.
+    const auto rename = [](AltroF* w) {
+        w->TastoRinomina->click();
+        w->Inf_Scheda[2]->setText("2011");
+        w->Inf_Scheda[8]->setText("A2   ");
+        w->TastoConferma->click();
+    };
+    Answers answers({rename, yes, no});
+    EXPECT_EQ(run(1, set(), {"ALFA 147", "FIAT Punto", "FORD Ka", "LANCIA Y", "OPEL Corsa"}), "Successful reset!");
+    EXPECT_EQ(answers.left(), 0u);
+    EXPECT_EQ(answers.questions(), QStringList(3, "EEPROM file already existing: do I overwrite it?"));
+    EXPECT_EQ(card, "C1") << "the card shows the last backup row";
+    EXPECT_TRUE(boxes.isEmpty());
+
+    // Rename: a new row under the name as the box held it, with the
+    // corrected card; its file under the trimmed name; the local row kept.
+    const auto a2 = local("A2");
+    ASSERT_EQ(a2.size(), 1u);
+    EXPECT_EQ(a2[0]["FILE"], "A2   ");
+    EXPECT_EQ(a2[0]["ANNO"], "2011");
+    EXPECT_EQ(a2[0]["MARCA"], "ALFA");
+    EXPECT_EQ(ReadBytes(env.path("ARCHIVI/EEPROM/alfa/147/A2.TVO")), Image(10));
+    ASSERT_EQ(local("A1").size(), 1u);
+    EXPECT_EQ(local("A1")[0]["ANNO"], "1990");
+    EXPECT_EQ(ReadBytes(env.path("ARCHIVI/EEPROM/alfa/147/A1.TVO")), "local alfa");
+
+    // Yes: the local row takes the backup's values, the file is replaced;
+    // LANCIA's AB123 stands beside it.
+    const auto ab = local("AB123");
+    ASSERT_EQ(ab.size(), 2u);
+    EXPECT_EQ(ab[0]["MARCA"], "FIAT");
+    EXPECT_EQ(ab[0]["ANNO"], "2004");
+    EXPECT_EQ(ab[1]["MARCA"], "LANCIA");
+    EXPECT_EQ(ReadBytes(env.path("ARCHIVI/EEPROM/FIAT/Punto/AB123.TVO")), Image(11));
+    EXPECT_EQ(ReadBytes(env.path("ARCHIVI/EEPROM/LANCIA/Y/AB123.TVO")), Image(13));
+
+    // New: added with its file. No: untouched. Not ticked: not restored.
+    ASSERT_EQ(local("K1").size(), 1u);
+    EXPECT_EQ(Stored(local("K1")[0]), saved[2]);
+    EXPECT_EQ(ReadBytes(env.path("ARCHIVI/EEPROM/FORD/Ka/K1.TVO")), Image(12));
+    ASSERT_EQ(local("C1").size(), 1u);
+    EXPECT_EQ(local("C1")[0]["ANNO"], "1998");
+    EXPECT_EQ(ReadBytes(env.path("ARCHIVI/EEPROM/OPEL/Corsa/C1.TVO")), "local corsa");
+    EXPECT_TRUE(local("S1").empty());
+    EXPECT_FALSE(QFileInfo::exists(env.path("ARCHIVI/EEPROM/SEAT")));
+
+    // Every entry answered No: still a success, nothing changed.
+    Answers noAgain({no, no});
+    EXPECT_EQ(run(1, set(), {"FIAT Punto", "OPEL Corsa"}), "Successful reset!");
+    EXPECT_EQ(local("AB123").size(), 2u);
+}
+
+TEST_F(PartialRestore, TheProgramFolderIsRefusedAsSource)
+{
+    AddRows(env.path("ARCHIVI/DBEEPROM.MDB"), "EEPROM", {vehicle("FIAT", "Punto", "P1")});
+    AddRows(eeprom(), "EEPROM", {vehicle("FIAT", "Punto", "P1", "1999")});
+    WriteBytes(env.path("ARCHIVI/EEPROM/FIAT/Punto/P1.TVO"), "local");
+    S.ArchiveKind = 1;
+    RipriP w;
+    w.show();
+    QApplication::setActiveWindow(&w);
+    w.TipoFS[0]->click();
+    ASSERT_EQ(entries(w.ElencoEsi), QStringList{"FIAT Punto"});
+    tick(w, "FIAT Punto");
+    w.Ripristina->setFocus();
+    const int beeps = BeepCount();
+    w.Ripristina->click();
+    Pump(10);
+    EXPECT_EQ(BeepCount(), beeps + 1);
+    EXPECT_EQ(QApplication::focusWidget(), w.Directory);
+    EXPECT_EQ(w.Segnalazione->text(), "");
+    EXPECT_TRUE(w.isEnabled());
+    EXPECT_TRUE(Timers().TimeOutDati.enabled());
+    EXPECT_EQ(local("P1").size(), 1u);
+    EXPECT_EQ(ReadBytes(env.path("ARCHIVI/EEPROM/FIAT/Punto/P1.TVO")), "local");
+}
+
+TEST_F(PartialRestore, FailuresEndTheRun)
+{
+    AddRows(set("ARCHIVI/DBEEPROM.MDB"), "EEPROM",
+            {vehicle("FIAT", "Punto", "P1"), vehicle("FORD", "Ka", "K1"), vehicle("..", "..", "ESC")});
+    WriteBytes(set("ARCHIVI/EEPROM/FIAT/Punto/P1.TVO"), Image(1));
+    WriteBytes(set("ARCHIVI/EEPROM/FORD/Ka/K1.TVO"), Image(2));
+    AddRows(eeprom(), "EEPROM", {vehicle("FIAT", "Punto", "P1", "1999")});
+    WriteBytes(env.path("ARCHIVI/EEPROM/FIAT/Punto/P1.TVO"), "local");
+
+    // A copy that fails: its text, the local file as it was, the run ends.
+    files::SetFaultInjector([](const char* step, const QString& path) {
+        return qstrcmp(step, "write") == 0 && path.endsWith("P1.TVO") ? ENOSPC : 0;
+    });
+    {
+        Answers answers({yes});
+        EXPECT_EQ(run(1, set(), {"FIAT Punto", "FORD Ka"}), "Full disk");
+    }
+    EXPECT_EQ(ReadBytes(env.path("ARCHIVI/EEPROM/FIAT/Punto/P1.TVO")), "local");
+    EXPECT_FALSE(hasTempFiles(env.path("ARCHIVI/EEPROM/FIAT/Punto")));
+    EXPECT_TRUE(local("K1").empty()) << "the run ended at the failure";
+
+    // A folder that cannot be made: 495 after that row.
+    files::SetFaultInjector([](const char* step, const QString& path) {
+        return qstrcmp(step, "mkdir") == 0 && path.endsWith("/Ka") ? EACCES : 0;
+    });
+    EXPECT_EQ(run(1, set(), {"FORD Ka"}), "Interrupted reset!");
+    EXPECT_EQ(local("K1").size(), 1u) << "the row saved before its file stays";
+    files::SetFaultInjector({});
+
+    // A backup row whose names cannot stand in a path is passed over (and
+    // FORD Ka, restored above without its file, is now in conflict).
+    {
+        Answers answers({yes});
+        EXPECT_EQ(run(1, set(), {".. ..", "FORD Ka"}), "Interrupted reset!");
+    }
+    EXPECT_TRUE(local("ESC").empty());
+    EXPECT_EQ(ReadBytes(env.path("ARCHIVI/EEPROM/FORD/Ka/K1.TVO")), Image(2)) << "the others are restored";
+
+    // The backup gone between listing and restore: 495, nothing changed.
+    {
+        S.ArchiveKind = 1;
+        RipriP w;
+        ASSERT_TRUE(w.Directory->SetPath(set()));
+        w.TipoFS[0]->click();
+        tick(w, "FORD Ka");
+        QFile::remove(set("ARCHIVI/DBEEPROM.MDB"));
+        w.Ripristina->click();
+        EXPECT_EQ(w.Segnalazione->text(), "Interrupted reset!");
+    }
+    EXPECT_EQ(local("K1").size(), 1u);
+}
+
+TEST_F(PartialRestore, SideWindowsClosedWithTheDialogUpEndTheRun)
+{
+    AddRows(set("ARCHIVI/DBEEPROM.MDB"), "EEPROM", {vehicle("FIAT", "Punto", "P1"), vehicle("FORD", "Ka", "K1")});
+    WriteBytes(set("ARCHIVI/EEPROM/FIAT/Punto/P1.TVO"), Image(1));
+    WriteBytes(set("ARCHIVI/EEPROM/FORD/Ka/K1.TVO"), Image(2));
+    AddRows(eeprom(), "EEPROM", {vehicle("FIAT", "Punto", "P1", "1999")});
+    WriteBytes(env.path("ARCHIVI/EEPROM/FIAT/Punto/P1.TVO"), "local");
+
+    S.ArchiveKind = 1;
+    QPointer<RipriP> w = new RipriP();
+    ASSERT_TRUE(w->Directory->SetPath(set()));
+    w->TipoFS[0]->click();
+    tick(*w, "FIAT Punto");
+    tick(*w, "FORD Ka");
+    Answers answers({[](AltroF*) { CloseSideWindows(); }});
+    w->Ripristina_Click();
+    EXPECT_TRUE(WaitFor([&] { return w.isNull(); }, 3000));
+    EXPECT_EQ(FindWindow<AltroF>(), nullptr);
+    EXPECT_TRUE(Timers().TimeOutDati.enabled());
+    EXPECT_FALSE(S.ArchiveDb.IsOpen() || S.SourceDb.IsOpen());
+    EXPECT_FALSE(QFileInfo::exists(env.path("DBEEPROM.MDB")));
+    ASSERT_EQ(local("P1").size(), 1u);
+    EXPECT_EQ(local("P1")[0]["ANNO"], "1999") << "the answer was No";
+    EXPECT_TRUE(local("K1").empty()) << "the run ended there";
+}

@@ -1,0 +1,347 @@
+// The recording card: the vehicle list and its ECU filter, taking a card
+// from the list, the boxes' padding and Enter order, and storing the card.
+#include "core/Archives.h"
+#include "core/Messaggio.h"
+#include "core/Shared.h"
+#include "core/Ui.h"
+#include "live/Memorf.h"
+#include "live/Recording.h"
+#include "platform/Dao.h"
+#include "support/TestEnv.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Row {
+    QVariant make, model;
+    QString file;
+    QVariant tipoee;
+    QString year = "2001";
+};
+
+struct CardFixture : ::testing::Test {
+    TestEnv env;
+    QStringList asked;
+    int answer = AnswerYes;
+    int started = 0;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(EnsureDataArchive(env.folder(), "ARCHDATI.MDB"));
+        SetMessageAnswerer([this](const QString& text, int, const QString&) {
+            asked << text;
+            return answer;
+        });
+        MainServices().RecordingStarted = [this] { ++started; };
+        S.EcuFamily = 0;
+        S.EcuVariant = 0;
+    }
+
+    void addRows(const std::vector<Row>& rows)
+    {
+        dao::Database db;
+        ASSERT_EQ(db.OpenDatabase(env.path("ARCHIVI/ARCHDATI.MDB")), dao::Error::None);
+        dao::Recordset rs;
+        ASSERT_EQ(rs.Open(db, "DATI"), dao::Error::None);
+        for (const Row& r : rows) {
+            rs.AddNew();
+            rs.SetValue("MARCA", r.make);
+            rs.SetValue("MODELLO", r.model);
+            rs.SetValue("ANNO", r.year);
+            rs.SetValue("FILE", r.file);
+            rs.SetValue("TIPOEE", r.tipoee);
+            ASSERT_EQ(rs.Update(), dao::Error::None);
+        }
+    }
+
+    // Every row as "MARCA|MODELLO|FILE|TIPOEE", trimmed.
+    QStringList rows()
+    {
+        QStringList out;
+        dao::Database db;
+        if (db.OpenDatabase(env.path("ARCHIVI/ARCHDATI.MDB")) != dao::Error::None)
+            return {"archive not open"};
+        dao::Recordset rs;
+        rs.Open(db, "DATI");
+        for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext())
+            out << QStringList{rs.Text("MARCA").trimmed(), rs.Text("MODELLO").trimmed(), rs.Text("FILE"),
+                               rs.Text("TIPOEE")}
+                       .join('|');
+        return out;
+    }
+
+    static QStringList listed(const Memorf& m)
+    {
+        QStringList out;
+        for (int i = 0; i < m.ElencoEsi->count(); ++i)
+            out << m.ElencoEsi->item(i)->text() + "=" + m.NomeEsi->item(i)->text();
+        return out;
+    }
+
+    static void type(Memorf& m, const QString& make, const QString& model, const QString& plate)
+    {
+        m.Inf_Scheda[0]->setText(make);
+        m.Inf_Scheda[1]->setText(model);
+        m.Inf_Scheda[8]->setText(plate);
+    }
+};
+
+} // namespace
+
+TEST(RecordingCardFilter, TipoeeAgainstTheConnectedEcu)
+{
+    struct Case {
+        int family, variant;
+        const char* listed; // of TIPOEE 0,1,2,5,6,7 and Null
+    };
+    const Case cases[] = {
+        {0, 0, "100000N"},  // AFTM, base
+        {0, 1, "110000N"},  // S_OEM, base
+        {1, 1, "000110-"},  // S_OEM, light: 6 and 5
+        {0, 2, "001000-"},  // OEM: Null never
+        {1, 2, "000001-"},
+        {0, -1, "111111N"}, // none identified: every row of the base family
+        {1, -1, "000000-"},
+    };
+    const QVariant values[7] = {"0", "1", "2", "5", "6", "7", QVariant()};
+    for (const Case& c : cases) {
+        QString got;
+        for (int i = 0; i < 7; ++i) {
+            const bool on = RecordingCardListsRow(values[i], c.family, c.variant);
+            got += i == 6 ? (on ? "N" : "-") : (on ? "1" : "0");
+        }
+        EXPECT_EQ(got.toStdString(), c.listed) << c.family << " " << c.variant;
+    }
+}
+
+TEST_F(CardFixture, ListSearchByMakeAndModelStopsAtTheFirstRowThatDoesNotMatch)
+{
+    addRows({{"Fiat", "Punto", "AA1", "0"},
+             {"FIAT", "Panda", "AA2", "0"},
+             {"fiesta", "x", "AA3", "0"}, // a make that begins with "fi" too
+             {"Ford", "Fiesta", "AA4", "0"},
+             {"Fiat", "Uno", "AA5", "2"}, // not for an AFTM ECU
+             {QVariant(), "Nomake", "AA6", "0"},
+             {"AB", "Polo", "AB1", "0"},
+             {"AB", "Passat", "AB2", QVariant()},
+             {"AB", "Qashqai", "AB3", "0"},
+             {"ABC", "Pony", "AB4", "0"}});
+    Memorf m;
+    // At load: every row the filter admits, in make and model order.
+    EXPECT_EQ(listed(m).size(), 8);
+    EXPECT_EQ(listed(m).first(), "AB Passat=AB2");
+
+    m.Inf_Scheda[0]->setText("fi");
+    EXPECT_EQ(listed(m), (QStringList{"FIAT Panda=AA2", "FIAT Punto=AA1", "FIESTA x=AA3"}));
+
+    m.Inf_Scheda[0]->setText("AB");
+    m.Inf_Scheda[1]->setText("p");
+    EXPECT_EQ(listed(m), (QStringList{"AB Passat=AB2", "AB Polo=AB1"}));
+
+    S.EcuVariant = 2; // an OEM ECU: the old rows without TIPOEE are not its
+    m.Inf_Scheda[1]->setText("P");
+    EXPECT_EQ(listed(m), QStringList{});
+}
+
+TEST_F(CardFixture, TakingAnEntryFillsTheCard)
+{
+    addRows({{"Fiat  ", "Punto", "AB12", "1"}, {"Opel", "Astra", "AB12", "0"}});
+    S.EcuVariant = 1;
+    Memorf m;
+    ASSERT_EQ(listed(m), (QStringList{"FIAT Punto=AB12", "OPEL Astra=AB12"}));
+    m.ElencoEsi->setCurrentRow(1);
+    EXPECT_EQ(m.Inf_Scheda[0]->text(), "Opel");
+    EXPECT_EQ(m.Inf_Scheda[1]->text(), "Astra");
+    EXPECT_EQ(m.Inf_Scheda[2]->text(), "2001");
+    EXPECT_EQ(m.Inf_Scheda[7]->text(), "");
+    EXPECT_EQ(m.Inf_Scheda[8]->text(), "AB12");
+    EXPECT_EQ(m.T_E->text(), "AFTM");
+    EXPECT_EQ(m.Scheda->title(), " ACQUISITION card  - Opel Astra ");
+    EXPECT_EQ(m.ElencoEsi->count(), 2); // the list stays as it was
+
+    m.ElencoEsi->setCurrentRow(0);
+    EXPECT_EQ(m.Inf_Scheda[0]->text(), "Fiat  ");
+    EXPECT_EQ(m.T_E->text(), "S_OEM");
+}
+
+TEST_F(CardFixture, BoxesArePaddedWhenLeftAndEnterFollowsTheCardsOrder)
+{
+    Memorf m;
+    m.show();
+    m.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&m));
+    ASSERT_TRUE(WaitFor([&m] { return m.Inf_Scheda[0]->hasFocus(); }, 2000));
+
+    QTest::keyClicks(m.Inf_Scheda[0], "  Fiat");
+    const int order[] = {0, 1, 2, 3, 4, 5, 6, 8, 7};
+    for (int i = 0; i < 8; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(QApplication::focusWidget(), m.Inf_Scheda[order[i + 1]]) << "after box " << order[i];
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), m.Memorizza);
+
+    EXPECT_EQ(m.Inf_Scheda[0]->text(), "Fiat" + QString(46, ' '));
+    EXPECT_EQ(m.Inf_Scheda[2]->text(), "    ");
+    EXPECT_EQ(m.Scheda->title(), " ACQUISITION card  - Fiat  ");
+    m.Inf_Scheda[0]->setFocus();
+    ASSERT_TRUE(WaitFor([&m] { return m.Inf_Scheda[0]->hasFocus(); }, 2000));
+    EXPECT_EQ(m.Inf_Scheda[0]->text(), "Fiat"); // bare again while edited
+}
+
+TEST_F(CardFixture, StoringTrimsTheNamesAndStartsTheRecording)
+{
+    S.EcuFamily = 1;
+    S.EcuVariant = 1;
+    QPointer<Memorf> m = new Memorf();
+    type(*m, " Fiat", "Punto", "ab12 ");
+    m->Memorizza_Click();
+
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_EQ(rows(), QStringList{"Fiat|Punto|AB12|6"});
+    EXPECT_TRUE(QDir(env.path("ARCHIVI/DIR_DATI/Fiat/Punto")).exists());
+    EXPECT_EQ(S.RecordingPath, env.path("ARCHIVI/DIR_DATI/Fiat/Punto/AB12.DAT"));
+    EXPECT_EQ(S.RecordingIndex, -1);
+    EXPECT_EQ(started, 1);
+    EXPECT_FALSE(QFile::exists(S.RecordingPath)); // written by the first flush
+    Pump(10);
+    EXPECT_TRUE(m.isNull()); // the card has closed
+}
+
+TEST_F(CardFixture, TheSameVehicleIsOverwrittenOnlyWhenConfirmed)
+{
+    addRows({{"Fiat", "Punto", "AB12", "0"}});
+    env.writeFile("ARCHIVI/DIR_DATI/Fiat/Punto/AB12.DAT", "old recording");
+    env.writeFile("ARCHIVI/DIR_DATI/Fiat/Punto/ab12.dat", "older recording");
+
+    // The same numberplate, make and model in other letter cases.
+    answer = AnswerNo;
+    QPointer<Memorf> m = new Memorf();
+    type(*m, "FIAT", "punto", "Ab12");
+    m->Memorizza_Click();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0], Txt(334));
+    EXPECT_FALSE(m.isNull());
+    EXPECT_TRUE(S.RecordingPath.isEmpty());
+    EXPECT_EQ(env.readFile("ARCHIVI/DIR_DATI/Fiat/Punto/AB12.DAT"), "old recording");
+
+    answer = AnswerYes;
+    m->Memorizza_Click();
+    EXPECT_EQ(rows(), QStringList{"FIAT|punto|AB12|0"}); // that row, overwritten
+    EXPECT_FALSE(QFile::exists(env.path("ARCHIVI/DIR_DATI/Fiat/Punto/AB12.DAT")));
+    EXPECT_FALSE(QFile::exists(env.path("ARCHIVI/DIR_DATI/Fiat/Punto/ab12.dat")));
+    // The folders found as they are, whatever case was typed.
+    EXPECT_EQ(S.RecordingPath, env.path("ARCHIVI/DIR_DATI/Fiat/Punto/AB12.DAT"));
+    EXPECT_EQ(started, 1);
+}
+
+TEST_F(CardFixture, TheSamePlateWithAnotherModelIsASecondVehicle)
+{
+    addRows({{"Fiat", "Punto", "AB12", "0"}});
+    QPointer<Memorf> m = new Memorf();
+    type(*m, "Fiat", "Panda", "AB12");
+    m->Memorizza_Click();
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_EQ(rows(), (QStringList{"Fiat|Punto|AB12|0", "Fiat|Panda|AB12|0"}));
+    EXPECT_EQ(S.RecordingPath, env.path("ARCHIVI/DIR_DATI/Fiat/Panda/AB12.DAT"));
+}
+
+TEST_F(CardFixture, EmptyOrUnsafeNamesAreRefusedWithNothingWritten)
+{
+    struct Case {
+        const char *make, *model, *plate;
+        int focus;
+    };
+    const Case cases[] = {
+        {"   ", "Punto", "AB12", 0},  {"Fiat", "", "AB12", 1},     {"Fiat", "Punto", "  ", 8},
+        {"../x", "Punto", "AB12", 0}, {"Fiat", "a/b", "AB12", 1},  {"Fiat", "Punto", "../AB", 8},
+        {"..", "Punto", "AB12", 0},   {"Fiat", "Punto", "A\\B", 8}, {"Fiat.", "Punto", "AB12", 0},
+        {"Fiat", "Pu:nto", "AB12", 1},
+    };
+    for (const Case& c : cases) {
+        QPointer<Memorf> m = new Memorf();
+        m->show();
+        m->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(m));
+        type(*m, c.make, c.model, c.plate);
+        m->Memorizza_Click();
+        SCOPED_TRACE(QString("%1|%2|%3").arg(c.make, c.model, c.plate).toStdString());
+        EXPECT_TRUE(WaitFor([&] { return m->Inf_Scheda[c.focus]->hasFocus(); }, 2000));
+        EXPECT_TRUE(asked.isEmpty());
+        EXPECT_TRUE(S.RecordingPath.isEmpty());
+        EXPECT_EQ(started, 0);
+        m->Esci_Click();
+        ASSERT_TRUE(WaitFor([&m] { return m.isNull(); }, 2000));
+    }
+    EXPECT_EQ(rows(), QStringList{});
+    EXPECT_FALSE(QDir(env.path("ARCHIVI/DIR_DATI")).exists());
+    EXPECT_FALSE(QDir(env.path("x")).exists());
+}
+
+TEST_F(CardFixture, NoEcuNoCard)
+{
+    S.EcuVariant = -1;
+    QPointer<Memorf> m = new Memorf();
+    type(*m, "Fiat", "Punto", "AB12");
+    m->Memorizza_Click();
+    EXPECT_EQ(asked, QStringList{Txt(653)});
+    EXPECT_FALSE(m.isNull());
+    m->Esci_Click();
+    EXPECT_EQ(rows(), QStringList{});
+}
+
+TEST_F(CardFixture, AnArchiveThatCannotBeOpenedStoresNothingAndSaysSo)
+{
+    dao::Database holder; // another program holds the archive
+    ASSERT_EQ(holder.OpenDatabase(env.path("ARCHIVI/ARCHDATI.MDB")), dao::Error::None);
+    QPointer<Memorf> m = new Memorf();
+    EXPECT_EQ(m->ElencoEsi->count(), 0);
+    type(*m, "Fiat", "Punto", "AB12");
+    m->Memorizza_Click();
+    EXPECT_EQ(asked, QStringList{Txt(691)});
+    EXPECT_TRUE(S.RecordingPath.isEmpty());
+    EXPECT_FALSE(QDir(env.path("ARCHIVI/DIR_DATI")).exists());
+    m->Esci_Click();
+}
+
+TEST_F(CardFixture, KeysF1AndEscOnlyWithoutShiftCtrlOrAlt)
+{
+    QPointer<Memorf> m = new Memorf();
+    m->show();
+    m->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m));
+    type(*m, "Fiat", "Punto", "AB12");
+    QTest::keyClick(m->Inf_Scheda[1], Qt::Key_F1, Qt::ShiftModifier);
+    QTest::keyClick(m->Inf_Scheda[1], Qt::Key_Escape, Qt::ControlModifier);
+    Pump(10);
+    ASSERT_FALSE(m.isNull());
+    EXPECT_TRUE(S.RecordingPath.isEmpty());
+    QTest::keyClick(m->Inf_Scheda[1], Qt::Key_F1);
+    EXPECT_FALSE(S.RecordingPath.isEmpty());
+    EXPECT_TRUE(WaitFor([&m] { return m.isNull(); }, 2000));
+}
+
+TEST_F(CardFixture, AnOldRecordingThatCannotBeRemovedStoresNothing)
+{
+    QDir().mkpath(env.path("ARCHIVI/DIR_DATI/Fiat/Punto/AB12.DAT")); // a folder in its place
+    QPointer<Memorf> m = new Memorf();
+    type(*m, "Fiat", "Punto", "AB12");
+    m->Memorizza_Click();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].startsWith(Txt(485)));
+    EXPECT_TRUE(S.RecordingPath.isEmpty());
+    EXPECT_EQ(started, 0);
+    m->Esci_Click();
+    EXPECT_EQ(rows(), QStringList{});
+}

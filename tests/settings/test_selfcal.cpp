@@ -1,0 +1,369 @@
+// Self-calibration: the layouts of the progress and result frames, how the
+// procedure moves between live data, the first-acquisition and
+// manual-setting windows and back, and what it does to a command in flight,
+// the main window's controls and the data time-out.
+#include "app/Tavo.h"
+#include "core/Commands.h"
+#include "core/LineSink.h"
+#include "core/Messaggio.h"
+#include "core/Replies.h"
+#include "core/Shared.h"
+#include "core/Timers.h"
+#include "core/Ui.h"
+#include "core/Windows.h"
+#include "platform/System.h"
+#include "settings/Anomalie.h"
+#include "settings/AutoTar.h"
+#include "settings/ManTar.h"
+#include "settings/SelfCal.h"
+#include "support/TestEnv.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QPointer>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray F(const QByteArray& body)
+{
+    return "\x02" + body + "\x03";
+}
+
+QString R8(const QString& text)
+{
+    return (QString(8, ' ') + text).right(8);
+}
+
+void T(const QByteArray& body)
+{
+    QByteArray f = F(body);
+    OnSelfConfigFrame(f);
+}
+
+void V(const QByteArray& body)
+{
+    QByteArray f = F(body);
+    OnSetupValueFrame(f);
+}
+
+QStringList cells()
+{
+    QStringList out;
+    for (const ReadingCell& c : S.SelfConfigReadings)
+        out << c.LatestText;
+    return out;
+}
+
+// The main window's controls as EnableMainControls leaves them.
+bool controlsEnabled(Tavo& main)
+{
+    return main.MainMenu[0]->isEnabled() && main.Button("Anomalie")->Action->isEnabled();
+}
+
+} // namespace
+
+TEST(ProgressFrames, LayoutsByType)
+{
+    TestEnv env;
+    struct Case {
+        QByteArray body;
+        bool complete;
+        QStringList cells; // right-aligned in 8 when complete
+        int instruction;
+    };
+    const QString b;
+    const Case cases[] = {
+        // step 1: reading, minimum, maximum, direction, instruction
+        {"T1045020230" "0" "0", true, {"045", "020", "230", "0", b, b}, 275},
+        {"T1045020230" "0" "1", true, {"045", "020", "230", "0", b, b}, 276},
+        {"T1045020230" "0" "7", true, {"045", "020", "230", "0", b, b}, 0},
+        {"T1000020255" "1" "0", true, {"255", "235", "0", "1", b, b}, 275},     // inverted
+        {"T1045020230" "0", true, {"045", "020", "230", "0", b, b}, 0},         // 14: no instruction
+        {"T1045020230" "0" "1" "99", true, {"045", "020", "230", "0", b, b}, 276}, // 17: cut to 15
+        {"T104502023", false, {}, 0},                                           // 13: too short
+        // step 2: revs; 3: revs, reading, min, max, amplification, type; 4: revs, T.P.S., position, reset
+        {"T20850" "ab", true, {"0850", b, b, b, b, b}, 328},
+        {"T20850" "a", false, {}, 0},
+        {"T33000" "128" "010" "240" "1" "0", true, {"3000", "128", "010", "240", "1", "0"}, 277},
+        {"T33000" "128" "010" "240" "1", false, {}, 0},
+        {"T43000" "050" "095" "080", true, {"3000", "050", "095", "080", b, b}, 277},
+        {"T43000" "050" "095" "0800", false, {}, 0},
+        // manual setting: step, revs, level, relay, overlap x 120, kind, direction
+        {"T5" "0" "0850" "128" "1" "0240" "0" "1", true, {"0850", "128", "1", "2", "0", "1"}, 278},
+        {"T5" "6" "0850" "128" "1" "0360" "0" "1", true, {"0850", "128", "1", "3", "0", "1"}, 284},
+        {"T5" "9" "0850" "128" "1" "0240" "0" "1", true, {"0850", "128", "1", "2", "0", "1"}, 285},
+        {"T5" "9" "0850" "128" "1" "0240" "0", false, {}, 0},
+        {"T0", false, {}, 0},
+        {"T7" "123", false, {}, 0},
+        {"TX045020230" "0" "0", false, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body.toStdString());
+        QByteArray f = F(c.body);
+        if (f.size() > 2 && f[2] == '1')
+            NormaliseTpsFrame(f);
+        const ProgressFrame p = ReadProgressFrame(f);
+        EXPECT_EQ(p.complete, c.complete);
+        if (!c.complete)
+            continue;
+        QStringList shown(p.cells.begin(), p.cells.end());
+        QStringList expected;
+        for (const QString& t : c.cells)
+            expected << R8(t);
+        EXPECT_EQ(shown, expected);
+        EXPECT_EQ(p.instruction, c.instruction);
+    }
+
+    // The normalised step-1 frame: 15 characters, ETX last.
+    QByteArray f14 = F("T1045020230" "0");
+    NormaliseTpsFrame(f14);
+    EXPECT_EQ(f14, F("T1045020230" "0" " "));
+    QByteArray f17 = F("T1045020230" "0" "1" "99");
+    NormaliseTpsFrame(f17);
+    EXPECT_EQ(f17, F("T1045020230" "0" "1"));
+}
+
+TEST(SetupValueFrames, LayoutsByType)
+{
+    TestEnv env;
+    struct Case {
+        QByteArray body;
+        QStringList texts;
+    };
+    const Case cases[] = {
+        {"V1" "020" "230" "0", {" 020", " 230", "NORMAL"}},
+        {"V1" "000" "255" "1", {" 255", "   0", "INVERTED"}},
+        {"V2" "0850" "xx", {"0850"}},
+        {"V3" "010" "240" "2" "1", {" 010", " 240", "0.7-1.6V", "WITH ABS."}},
+        {"V4" "080", {" 080"}},
+        {"V5" "030" "220" "2000" "1" "0360" "1" "77" "0", {" 030", " 220", "2000", "NC12", "   3", "ON-OFF", "NORMAL"}},
+        {"V5" "030" "220" "2000" "0" "0360" "0" "00" "1", {" 030", " 220", "2000", "NP", "   3", "ANALOG.", "INVERTED"}},
+        {"V5" "030" "220" "12345" "0" "0360" "0" "00" "1", {}}, // 24 characters
+        {"V1" "020" "230", {}},
+        {"V4" "0800", {}},
+        {"V0", {}},
+        {"V9" "1", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body.toStdString());
+        const std::vector<QString> texts = ReadSetupValueFrame(F(c.body));
+        EXPECT_EQ(QStringList(texts.begin(), texts.end()), c.texts);
+    }
+}
+
+TEST(SelfCalibration, TpsMaximumTakesThePlaceOfTheReadingWhileItMoves)
+{
+    TestEnv env;
+    const char* maxima[] = {"200", "210", "210"};
+    QStringList readings;
+    for (const char* max : maxima) {
+        T(QByteArray("T1" "045" "020") + max + "0" "0");
+        readings << S.SelfConfigReadings[0].LatestText;
+    }
+    // The first frame after entering never replaces the reading.
+    EXPECT_EQ(readings, QStringList({R8("045"), R8("210"), R8("045")}));
+    EXPECT_EQ(S.SelfConfigCount, 3);
+    EXPECT_TRUE(S.SelfConfigFlag);
+    EXPECT_EQ(S.LastTpsMax, 210);
+}
+
+TEST(SelfCalibration, ProceduresMoveBetweenTheWindows)
+{
+    TestEnv env;
+    Tavo main;
+    main.ApplyMainCaptions();
+    int boxes = 0;
+    SetMessageAnswerer([&boxes](const QString&, int, const QString&) { ++boxes; return AnswerOk; });
+    S.InitialReadoutDue = false;
+    ASSERT_TRUE(controlsEnabled(main));
+
+    T("T1" "045" "020" "230" "0" "0");
+    AutoTar* first = FindWindow<AutoTar>();
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(S.SpecialMode, 1);
+    EXPECT_FALSE(controlsEnabled(main));
+    EXPECT_EQ(first->windowTitle(), "T.P.S. self-configuration");
+    EXPECT_EQ(first->Segnalazione->text(), "Start the engine and keep the accelerator completely released");
+    EXPECT_TRUE(Timers().TimeOutDati.enabled());
+
+    // Another step: the same window, laid out anew.
+    T("T2" "0850" "00");
+    EXPECT_EQ(FindWindow<AutoTar>(), first);
+    EXPECT_EQ(S.SpecialMode, 2);
+    EXPECT_EQ(first->windowTitle(), "REVS self-configuration");
+    EXPECT_EQ(first->NomeA->text(), "Revs N.");
+    EXPECT_FALSE(first->LabAuto[1]->isVisibleTo(first));
+    EXPECT_EQ(S.ChartYRange.High, 8000);
+    EXPECT_EQ(S.SelfConfigCount, 1); // counted anew
+
+    // The manual setting closes the first acquisition: its unload is at once.
+    QPointer<AutoTar> gone(first);
+    T("T5" "3" "0850" "128" "1" "0240" "0" "0");
+    ASSERT_TRUE(FindWindow<AutoTar>() == nullptr);
+    ManTar* manual = FindWindow<ManTar>();
+    ASSERT_NE(manual, nullptr);
+    EXPECT_EQ(manual->windowTitle(), "NC1-NC2/NP relay manual configuration");
+    EXPECT_EQ(S.SpecialMode, 5);
+    EXPECT_FALSE(controlsEnabled(main));
+
+    T("T1" "045" "020" "230" "0" "1");
+    EXPECT_EQ(FindWindow<ManTar>(), nullptr);
+    ASSERT_NE(FindWindow<AutoTar>(), nullptr);
+    EXPECT_EQ(S.SpecialMode, 1);
+    Pump(10);
+    EXPECT_TRUE(gone.isNull());
+
+    // The end: every side window closed, controls back, the ECU to be read again.
+    T("T0");
+    EXPECT_EQ(FindWindow<AutoTar>(), nullptr);
+    EXPECT_EQ(S.SpecialMode, -1);
+    EXPECT_TRUE(controlsEnabled(main));
+    EXPECT_TRUE(S.InitialReadoutDue);
+    EXPECT_TRUE(Timers().TimeOutDati.enabled());
+    EXPECT_FALSE(S.SelfConfigFlag);
+    EXPECT_EQ(boxes, 0);
+}
+
+TEST(SelfCalibration, AFrameAbandonsTheCommandInFlightSilently)
+{
+    TestEnv env;
+    std::vector<QByteArray> sent;
+    SetLineSink([&sent](const QByteArray& f) { sent.push_back(f); });
+    int boxes = 0;
+    SetMessageAnswerer([&boxes](const QString&, int, const QString&) { ++boxes; return AnswerOk; });
+    S.RxBuffer = "\x02" "D1234";
+
+    QPointer<Anomalie> faults = new Anomalie();
+    ASSERT_EQ(S.PendingCommand, PendFaultRead);
+    ASSERT_TRUE(Timers().TimeOutComandi.enabled());
+    SetBusyCursor(true);
+
+    T("T4" "3000" "050" "095" "080");
+    EXPECT_EQ(FindWindow<Anomalie>(), nullptr);
+    EXPECT_EQ(S.PendingCommand, PendIdle);
+    EXPECT_TRUE(S.CommandQueue.isEmpty());
+    EXPECT_FALSE(Timers().TimeOutComandi.enabled());
+    EXPECT_FALSE(BusyCursorShown());
+    EXPECT_TRUE(S.RxBuffer.isEmpty());
+
+    // The reply that comes late finds nothing waiting for it.
+    QByteArray late = F("lFF00FF05FF");
+    OnEepromReply(late);
+    Pump(10);
+    EXPECT_TRUE(faults.isNull());
+    EXPECT_EQ(sent.size(), 1u);
+    EXPECT_EQ(boxes, 0);
+    EXPECT_EQ(S.SpecialMode, 4);
+}
+
+TEST(SelfCalibration, MalformedFrames)
+{
+    TestEnv env;
+    Tavo main;
+    S.RxBuffer = "x";
+    S.PendingCommand = PendFaultRead;
+
+    // A type that is no digit: nothing at all.
+    T("TA" "045" "020" "230" "0" "0");
+    V("V-" "080");
+    EXPECT_EQ(S.SpecialMode, -1);
+    EXPECT_EQ(S.PendingCommand, PendFaultRead);
+    EXPECT_EQ(S.RxBuffer, "x");
+    EXPECT_TRUE(controlsEnabled(main));
+
+    // A wrong length still switches the procedure and restarts the data
+    // time-out, but nothing is stored.
+    T("T3" "3000" "128");
+    AutoTar* w = FindWindow<AutoTar>();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(S.SpecialMode, 3);
+    EXPECT_EQ(S.PendingCommand, PendIdle);
+    EXPECT_FALSE(controlsEnabled(main));
+    EXPECT_TRUE(Timers().TimeOutDati.enabled());
+    EXPECT_EQ(S.SelfConfigCount, 0);
+    EXPECT_FALSE(S.SelfConfigFlag);
+    EXPECT_EQ(w->Segnalazione->text(), "");
+
+    V("V3" "010" "240" "1");
+    EXPECT_EQ(w->LambdaTar[0]->text(), "");
+    V("V3" "010" "240" "1" "0");
+    EXPECT_EQ(w->LambdaTar[0]->text(), " 010");
+    EXPECT_EQ(w->LambdaTar[2]->text(), "0-1V");
+    EXPECT_EQ(w->LambdaTar[3]->text(), "NORMAL");
+}
+
+TEST(SelfCalibration, EndWithoutAProcedureStillResets)
+{
+    TestEnv env;
+    Tavo main;
+    EnableMainControls(false);
+    S.InitialReadoutDue = false;
+    S.RxBuffer = "abc";
+    S.PendingCommand = PendFaultClear;
+    QPointer<Anomalie> side = new Anomalie();
+    T("T0");
+    EXPECT_TRUE(S.RxBuffer.isEmpty());
+    EXPECT_EQ(S.PendingCommand, PendIdle);
+    EXPECT_EQ(FindWindow<Anomalie>(), nullptr);
+    EXPECT_TRUE(controlsEnabled(main));
+    EXPECT_TRUE(S.InitialReadoutDue);
+    EXPECT_EQ(S.SpecialMode, -1);
+}
+
+TEST(SelfCalibration, SilenceEndsInTheLinkReset)
+{
+    TestEnv env;
+    Tavo main;
+    auto& dataTimeout = Timers().TimeOutDati;
+
+    // A lone result frame opens the manual setting, which switches the data
+    // time-out off; the frame switches it on again.
+    V("V5" "030" "220" "2000" "1" "0360" "0" "00" "0");
+    ManTar* manual = FindWindow<ManTar>();
+    ASSERT_NE(manual, nullptr);
+    EXPECT_EQ(manual->DatiTar[4]->text(), "   3");
+    EXPECT_FALSE(controlsEnabled(main));
+    ASSERT_TRUE(dataTimeout.enabled());
+    dataTimeout.fire(); // four seconds of silence
+    EXPECT_EQ(FindWindow<ManTar>(), nullptr);
+    EXPECT_EQ(S.SpecialMode, -1);
+    EXPECT_TRUE(controlsEnabled(main));
+    EXPECT_TRUE(S.InitialReadoutDue);
+
+    // An S_OEM ECU: its window opens once, nothing is taken from its frames,
+    // and its silence ends the same way.
+    S.EcuVariant = 1;
+    T("T5" "0" "0850" "128" "1" "0240" "0" "0");
+    ManTar* oem = FindWindow<ManTar>();
+    ASSERT_NE(oem, nullptr);
+    T("T5" "1" "0850" "128" "1" "0240" "0" "0");
+    EXPECT_EQ(FindWindow<ManTar>(), oem);
+    EXPECT_EQ(oem->windowTitle(), "Manual setting");
+    EXPECT_EQ(S.SelfConfigCount, 0);
+    EXPECT_FALSE(S.SelfConfigFlag);
+    EXPECT_EQ(S.SpecialMode, 5);
+    EXPECT_FALSE(controlsEnabled(main));
+    ASSERT_TRUE(dataTimeout.enabled());
+    dataTimeout.fire();
+    EXPECT_EQ(FindWindow<ManTar>(), nullptr);
+    EXPECT_TRUE(controlsEnabled(main));
+}
+
+TEST(SelfCalibration, AStateWithoutWindowIsEnteredAnew)
+{
+    TestEnv env;
+    Tavo main;
+    // After a result frame of type 0 the procedure has no window and the
+    // controls are back; a new step enters the procedure again.
+    V("V0");
+    EXPECT_EQ(S.SpecialMode, 0);
+    EXPECT_TRUE(controlsEnabled(main));
+    QPointer<Anomalie> side = new Anomalie();
+    T("T2" "0850" "00");
+    EXPECT_EQ(FindWindow<Anomalie>(), nullptr);
+    EXPECT_FALSE(controlsEnabled(main));
+    EXPECT_NE(FindWindow<AutoTar>(), nullptr);
+    EXPECT_EQ(S.SpecialMode, 2);
+}

@@ -1,0 +1,232 @@
+// The tuning window: one page of the connected ECU's control parameters
+// (S.TuningPage, 0..8, fixed while the window is open), each parameter with
+// its running value (RAM; column "Modification value", edited here) beside
+// its stored value (EEPROM; column "Initial value").
+//
+// Opening builds the page and reads it (code 81, window disabled until the
+// last reply); the page model (tuning/TuningModel.h) says which record goes
+// to which control. After the read the page is usable and, on pages 0, 1 and
+// 3 as their modes require, LeggoTPS re-reads every 3 seconds the values the
+// ECU changes by itself (code 121, window left enabled).
+//
+// Read-only (an OEM ECU or the LUMA edition): fields, lists and maps black
+// with green text and locked, the apply, store and reset buttons disabled.
+//
+// Keys: F1 Applica(0), F2 Applica(1), F5 InMemor, F8 ApplicaR, Esc Esci, each
+// only without Shift, Ctrl or Alt and while its button is enabled. The close
+// box never closes the window; Esci does, while nothing is pending.
+#pragma once
+#include "core/Dialog.h"
+#include "tuning/TuningModel.h"
+
+#include <array>
+#include <functional>
+#include <vector>
+
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollBar;
+class QTableWidget;
+class QTimer;
+
+// A lambda-threshold table's panel (B_Lam, B_LamDef): the 4 x 4 grid drawn
+// on a grey surface; a double-click on the surface itself (not on a box or
+// caption inside it) hides it.
+class ThresholdPanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit ThresholdPanel(QWidget* parent = nullptr);
+    void DblClick(); // what a double-click on the surface does: hide
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+};
+
+class MessaP : public TavoDialog {
+    Q_OBJECT
+public:
+    static constexpr char Name[] = "MessaP";
+
+    // Form_Load: the page of S.TuningPage built, its texts reset and its read
+    // started (the window stays disabled until the read ends).
+    explicit MessaP(QWidget* parent = nullptr);
+
+    int Page() const { return page_; }
+    bool ReadOnly() const;     // an OEM ECU or the LUMA edition
+    bool SelfAdapting() const; // the T.P.S. setting is not "0"
+
+    // The page's records in read order (the page model bound to S.EcuParams).
+    std::vector<tuning::PageRecord>& Records() { return records_; }
+
+    // ---- controls (names as the program's other windows and its tests use them)
+    std::array<QFrame*, 9> MP1{};
+    std::array<QLabel*, 18> LabTxt{}; // 2p running heading, 2p + 1 stored heading of page p
+    std::array<QLabel*, 52> LabMP{};  // row captions
+    std::array<QPushButton*, 2> Applica{};
+    QPushButton* InMemor = nullptr;
+    QPushButton* Esci = nullptr;
+    QTimer* LeggoTPS = nullptr; // 3000 ms, off until the read ends
+
+    // page 0
+    std::array<QLineEdit*, 5> ValLam{};
+    std::array<QLabel*, 7> LamDef{};
+    QComboBox* ScelgoMAP = nullptr;
+    QPushButton* SoglieLam = nullptr;
+    QPushButton* SoglieLamDef = nullptr;
+    QGroupBox* BoxR = nullptr;
+    QPushButton* ApplicaR = nullptr;
+    ThresholdPanel* B_Lam = nullptr;
+    ThresholdPanel* B_LamDef = nullptr;
+    std::array<QLineEdit*, 16> T_LamInf{};
+    std::array<QLineEdit*, 16> T_LamSup{};
+    std::array<QLabel*, 16> T_LamInfDef{};
+    std::array<QLabel*, 16> T_LamSupDef{};
+    std::array<QLineEdit*, 5> LabTPS{};
+    std::array<QLineEdit*, 5> LabRPM{};
+    std::array<QLabel*, 5> LabTPSDef{};
+    std::array<QLabel*, 5> LabRPMDef{};
+    std::array<QLabel*, 4> LabLa{};
+
+    // page 1 (ValCut 1..5, CutVis 4..5)
+    QComboBox* StepCut = nullptr;
+    std::array<QLineEdit*, 6> ValCut{};
+    std::array<QLabel*, 6> CutDef{};
+    std::array<QLabel*, 6> CutVis{};
+
+    // page 2
+    std::array<QLineEdit*, 5> ValMin{};
+    std::array<QLabel*, 5> MinDef{};
+    QScrollBar* BarraMin = nullptr;
+
+    // page 3 (ValPC 2..5, PCVis 2..3)
+    QComboBox* PCConf = nullptr;
+    QComboBox* PCFunz = nullptr;
+    std::array<QLineEdit*, 6> ValPC{};
+    std::array<QLabel*, 6> PCDef{};
+    std::array<QLabel*, 4> PCVis{};
+    std::array<QPushButton*, 1> Giri{};
+    std::array<QPushButton*, 1> GiriDef{};
+    std::array<QPushButton*, 1> Motor{};
+    std::array<QPushButton*, 1> MotorDef{};
+
+    // page 4
+    std::array<QLineEdit*, 3> ValPmp{};
+    std::array<QLabel*, 4> PmpDef{};
+    QComboBox* TipoPomp = nullptr;
+    QPushButton* GiriPa = nullptr;
+    QPushButton* GiriPDef = nullptr;
+
+    // pages 5 to 8 (ValAuto 1..10)
+    std::array<QLineEdit*, 2> ValFG{};
+    std::array<QLabel*, 2> FGDef{};
+    std::array<QLineEdit*, 3> ValFreq{};
+    std::array<QLabel*, 3> FreqDef{};
+    std::array<QLineEdit*, 3> ValStechio{};
+    std::array<QLabel*, 3> StechioDef{};
+    QComboBox* TipoAA = nullptr;
+    std::array<QLineEdit*, 11> ValAuto{};
+    std::array<QLabel*, 11> AutoDef{};
+
+    // map grids of pages 3 and 4 (children of the window; row 0 the headings)
+    QTableWidget* Giri_TPS = nullptr;
+    QTableWidget* Giri_TPSDef = nullptr;
+    QTableWidget* Giri_STEP = nullptr;
+    QTableWidget* Giri_STEPDef = nullptr;
+
+    // ---- the page read (reply steps, in the order the replies come)
+    void ShowEepromStep(int step, const QByteArray& frame);
+    void ShowRamStep(int step, const QByteArray& frame);
+    void EndOfRead();
+    // ---- the refresh
+    void LeggoTPS_Timer();
+    void ShowRefreshStep(char letter, int step, const QByteArray& frame);
+
+    // ---- buttons
+    void Applica_Click(int index);
+    void InMemor_Click();
+    void ApplicaR_Click();
+    void Esci_Click();
+    void SoglieLam_Click();
+    void SoglieLamDef_Click();
+    void Giri_Click(int index);
+    void GiriDef_Click(int index);
+    void Motor_Click(int index);
+    void MotorDef_Click(int index);
+    void GiriPa_Click();
+    void GiriPDef_Click();
+    // ---- lists (also run when a reply sets their index)
+    void ScelgoMAP_Click();
+    void PCConf_Click();
+    void PCFunz_Click();
+
+    // A failed operation of the window: what it does to the page beyond the
+    // engine's beep and data time-out.
+    void OperationInterrupted(int code, int textId) override;
+
+    // The text a control shows (a grid cell, a box, a label; a list its
+    // entry); for tests and the write sequences.
+    QString ControlText(const tuning::ControlRef& ref) const;
+    void SetControlText(const tuning::ControlRef& ref, const QString& text);
+    QWidget* ControlWidget(const QString& name) const;
+    QTableWidget* Grid(const QString& name) const;
+
+    // Every map grid hidden and disabled (the focus of most controls, an
+    // apply or a store closes the pop-ups).
+    void HideGrids();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildCommon();
+    void buildPage0();
+    void buildPage1();
+    void buildPage2();
+    void buildPage3();
+    void buildPage4();
+    void buildPlainPage(int page, int firstCaption, const char* running, const char* stored, int first, int count);
+    void buildPage8();
+    void buildGrids();
+    void setUpPage();
+    void applyReadOnlyLocks();
+
+    QLineEdit* valueBox(QWidget* parent, const QString& name);
+    QLabel* storedLabel(QWidget* parent, const QString& name);
+    QLabel* caption(QWidget* parent, int index);
+    QComboBox* list(QWidget* parent, const QString& name);
+    QPushButton* button(QWidget* parent, const QString& name);
+    int rowY(int row) const;
+
+    bool fieldEvent(QLineEdit* box, QEvent* event);
+    bool fieldKey(QLineEdit* box, QKeyEvent* event);
+    void fieldLeft(QLineEdit* box);
+    QWidget* fieldEnterTarget(const QString& array, int index) const;
+    bool listEvent(QComboBox* box, QEvent* event);
+    QWidget* listEnterTarget(QComboBox* box) const;
+    bool gridKey(QTableWidget* grid, QKeyEvent* event);
+    void leaveCell(QTableWidget* grid, int row, int column);
+    void mirrorRpm(QTableWidget* grid, int row);
+    void moveFocus(QWidget* target);
+    void setListIndex(QComboBox* box, int index);
+    void showGrid(QTableWidget* grid, QPushButton* at, const QString& head0, const QString& head1, int heightTw,
+                  bool running);
+    void setTooltipFor(const QString& control);
+
+    int page_ = 0;
+    int pitch_ = 480;
+    std::vector<tuning::PageRecord> records_;
+};
+
+// The tuning menu's items 0..5 and 7..9: pages 0..5 and 6..8 (the last three
+// in the ZED edition only, none in the NOLT edition). A light-family ECU
+// outside the ZED edition is refused first.
+void OpenTuningWindow(int menuIndex, const QString& itemText);
+
+// Installs the reply cases of the page read (81, 'l' and 'r') and of the
+// refresh (121, 'r' and 'l').
+void RegisterTuningCases();

@@ -1,0 +1,79 @@
+// The tuning window's reply cases and its opener.
+#include "tuning/MessaP.h"
+
+#include "core/Dialog.h"
+#include "core/PendingCodes.h"
+#include "core/Replies.h"
+#include "core/Sequence.h"
+#include "core/Shared.h"
+#include "core/Ui.h"
+#include "core/Windows.h"
+
+namespace {
+
+// A reply for the window: handed to it, or, when the window has gone, the
+// operation ends there (nothing left to show, nothing more to ask).
+SequenceStep toWindow(const std::function<void(MessaP*)>& show)
+{
+    MessaP* w = FindWindow<MessaP>();
+    if (!w) {
+        EndOperation(true);
+        return SequenceStep::Stop;
+    }
+    show(w);
+    return SequenceStep::Next;
+}
+
+void readDone()
+{
+    if (MessaP* w = FindWindow<MessaP>())
+        w->EndOfRead();
+    else
+        EndOperation(true);
+}
+
+} // namespace
+
+void RegisterTuningCases()
+{
+    // The page read: the 'l' replies count on SequenceStep, the 'r' replies
+    // on SequenceStep2; either may be the last.
+    RegisterSequence(PendTuneLoad, 'l',
+                     {.step = [](int s, const QByteArray& f) {
+                          return toWindow([&](MessaP* w) { w->ShowEepromStep(s, f); });
+                      },
+                      .done = readDone});
+    RegisterSequence(PendTuneLoad, 'r',
+                     {.step = [](int n, const QByteArray& f) {
+                          return toWindow([&](MessaP* w) { w->ShowRamStep(n, f); });
+                      },
+                      .done = readDone,
+                      .secondCursor = true});
+
+    // The refresh: the window stays enabled; its end only clears the code.
+    RegisterSequence(PendTuneRefresh, 'r',
+                     {.step = [](int n, const QByteArray& f) {
+                          return toWindow([&](MessaP* w) { w->ShowRefreshStep('r', n, f); });
+                      },
+                      .done = [] { EndOperation(true); },
+                      .secondCursor = true});
+    RegisterSequence(PendTuneRefresh, 'l',
+                     {.step = [](int n, const QByteArray& f) {
+                          return toWindow([&](MessaP* w) { w->ShowRefreshStep('l', n, f); });
+                      },
+                      .done = [] { EndOperation(true); }});
+}
+
+void OpenTuningWindow(int menuIndex, const QString& itemText)
+{
+    // Items 0..5 are pages 0..5, item 6 the separator, items 7..9 pages 6..8
+    // (ZED only); the NOLT edition has no tuning.
+    if (menuIndex < 0 || menuIndex > 9 || menuIndex == 6)
+        return;
+    if (S.EditionText == QLatin1String("NOLT") || (menuIndex >= 7 && !S.EditionZed))
+        return;
+    if (LightEcuRefused())
+        return;
+    S.TuningPage = menuIndex <= 5 ? menuIndex : menuIndex - 1;
+    OpenModal(new MessaP(), StripAmpersand(itemText));
+}
