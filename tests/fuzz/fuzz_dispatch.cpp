@@ -34,6 +34,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -42,7 +43,9 @@ const int kCodes[] = {PendViewerEepromRead, PendViewerRamRead, PendInitialRead,
                       PendArchiveRead,      PendProgram,       PendInitialise};
 
 QTemporaryDir* folder;
-QList<QByteArray> sent;  // frames on the line since the last start
+// Frames on the line since the last start, each with the code pending when
+// it went out (a link loss may start the readout on its own meanwhile).
+QList<std::pair<int, QByteArray>> sent;
 int started = 0;         // the code last started
 int completions = 0;     // end hooks run since the last start
 
@@ -118,8 +121,11 @@ void checkWrites()
 {
     if (started != PendProgram && started != PendInitialise)
         return;
-    check(sent.size() <= 28);
-    for (const QByteArray& f : sent) {
+    int writes = 0;
+    for (const auto& [code, f] : sent) {
+        if (code != started)
+            continue;
+        check(++writes <= 28);
         check(f.size() == 41 && f[1] == 'I' && f.mid(5, 3) == "016");
         const int address = f.mid(2, 3).toInt();
         check(address % 16 == 0 && address < ImageBytes);
@@ -179,7 +185,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QDir(folder->path()).removeRecursively();
     QDir().mkpath(folder->path());
     S.AppFolder = folder->path();
-    SetLineSink([](const QByteArray& f) { sent << f; });
+    SetLineSink([](const QByteArray& f) { sent.append({S.PendingCommand, f}); });
     ResetLiveState();
     InitConversionTable();
     S.EcuVariant = 0;
