@@ -14,7 +14,11 @@ constexpr double TwipsPerInch = 1440.0;
 
 // The one face of the printout (its package is in tools/packages.txt).
 constexpr char PrintFace[] = "DejaVu Sans";
-constexpr int PrintPointSize = 10;
+// 10 points, in twips. The size is given in the document's own units (the
+// painter draws in twips), so that a text measures the same on every device:
+// a point size would be turned into whole device pixels first, which makes
+// texts a little wider or narrower from one resolution to the next.
+constexpr int PrintFontTwips = 200;
 
 } // namespace
 
@@ -25,10 +29,10 @@ int InstalledPrinterCount()
 
 QFont PrintFont(bool bold)
 {
-    QFont font(QString::fromLatin1(PrintFace), PrintPointSize);
+    QFont font(QString::fromLatin1(PrintFace));
+    font.setPixelSize(PrintFontTwips);
     font.setStyleHint(QFont::SansSerif);
-    // Unhinted outlines measure the same at every resolution, so a text's
-    // width in twips does not depend on the device.
+    // Unhinted outlines: widths follow the design, not a device's pixel grid.
     font.setHintingPreference(QFont::PreferNoHinting);
     font.setKerning(false);
     font.setBold(bold);
@@ -76,9 +80,11 @@ void PrintDoc::SetPaperSize(int paperSize)
 
 int PrintDoc::Width() const
 {
+    // In millimetres: the layout's points are whole numbers (A4 would be
+    // 11900 twips wide instead of 11906).
     if (printer_)
-        return qRound(printer_->pageLayout().fullRect(QPageLayout::Point).width() * 20.0);
-    return qRound(toTwipsX(device_->width()));
+        return qRound(printer_->pageLayout().fullRect(QPageLayout::Millimeter).width() * TwipsPerInch / 25.4);
+    return qRound(device_->width() * TwipsPerInch / device_->logicalDpiX());
 }
 
 void PrintDoc::SetFontBold(bool bold)
@@ -89,13 +95,13 @@ void PrintDoc::SetFontBold(bool bold)
 double PrintDoc::TextWidth(const QString& text) const
 {
     const QFontMetricsF metrics(PrintFont(bold_), device_);
-    return toTwipsX(metrics.horizontalAdvance(text));
+    return metrics.horizontalAdvance(text);
 }
 
 double PrintDoc::TextHeight(const QString&) const
 {
     const QFontMetricsF metrics(PrintFont(bold_), device_);
-    return toTwipsY(metrics.height());
+    return metrics.height();
 }
 
 void PrintDoc::Print(const QString& text)
@@ -104,8 +110,7 @@ void PrintDoc::Print(const QString& text)
     const QFont font = PrintFont(bold_);
     painter_->setFont(font);
     const QFontMetricsF metrics(font, device_);
-    const QPointF topLeft = toDevice(CurrentX, CurrentY);
-    painter_->drawText(QPointF(topLeft.x(), topLeft.y() + metrics.ascent()), text);
+    painter_->drawText(QPointF(CurrentX, CurrentY + metrics.ascent()), text);
     checkDevice("print");
     CurrentY += TextHeight(text);
     CurrentX = 0;
@@ -114,8 +119,11 @@ void PrintDoc::Print(const QString& text)
 void PrintDoc::Line(double x1, double y1, double x2, double y2)
 {
     beginDrawing();
-    painter_->setPen(QPen(Qt::black));
-    painter_->drawLine(toDevice(x1, y1), toDevice(x2, y2));
+    // One device dot wide whatever the scale, as a printer's default line.
+    QPen pen(Qt::black, 1);
+    pen.setCosmetic(true);
+    painter_->setPen(pen);
+    painter_->drawLine(QPointF(x1, y1), QPointF(x2, y2));
     checkDevice("line");
     CurrentX = x2;
     CurrentY = y2;
@@ -162,25 +170,14 @@ void PrintDoc::beginDrawing()
         if (!hooks_.NewPage || !hooks_.NewPage())
             throw PrintFailure{QStringLiteral("a page could not be begun")};
     }
+    // The painter draws in twips (set again each time: a device may reset
+    // it with a new page).
+    painter_->setTransform(QTransform::fromScale(device_->logicalDpiX() / TwipsPerInch,
+                                                 device_->logicalDpiY() / TwipsPerInch));
 }
 
 void PrintDoc::checkDevice(const char* what)
 {
     if (hooks_.Failed && hooks_.Failed())
         throw PrintFailure{QStringLiteral("the device failed: %1").arg(QLatin1String(what))};
-}
-
-QPointF PrintDoc::toDevice(double x, double y) const
-{
-    return {x * device_->logicalDpiX() / TwipsPerInch, y * device_->logicalDpiY() / TwipsPerInch};
-}
-
-double PrintDoc::toTwipsX(double deviceUnits) const
-{
-    return deviceUnits * TwipsPerInch / device_->logicalDpiX();
-}
-
-double PrintDoc::toTwipsY(double deviceUnits) const
-{
-    return deviceUnits * TwipsPerInch / device_->logicalDpiY();
 }

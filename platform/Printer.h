@@ -23,7 +23,8 @@ struct PrintFailure {
 int InstalledPrinterCount();
 
 // The face every printed text uses (the printers' own default font does not
-// exist here): one sans-serif face at 10 points; `bold` switches bold.
+// exist here): one sans-serif face at 10 points, sized in twips (the
+// document's unit); `bold` switches bold.
 QFont PrintFont(bool bold);
 
 // What a document needs of a device besides painting on it.
@@ -79,9 +80,6 @@ public:
 private:
     void beginDrawing(); // begins the document and the pending pages
     void checkDevice(const char* what);
-    QPointF toDevice(double x, double y) const;
-    double toTwipsX(double deviceUnits) const;
-    double toTwipsY(double deviceUnits) const;
 
     QPrinter* printer_ = nullptr;
     QPaintDevice* device_ = nullptr;

@@ -49,6 +49,7 @@ QString printPdf(const TestEnv& env, const char* edition)
     w.ShowImageEditing();
     w.Inf_Scheda[0]->setText("FIAT");
     w.Inf_Scheda[8]->setText("AB123CD");
+    w.SayText(QString()); // as a selection leaves it (the test folder has no archive)
     const QString file = env.path(QStringLiteral("sheet-%1.pdf").arg(edition));
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);

@@ -75,6 +75,7 @@ void openImage(MessaPOff& w, const QString& fixture)
     const char* card[9] = {"FIAT", "PUNTO 1.2", "1999", "176A8", "SEQ", "R90", "MX3", "short note", "AB123CD"};
     for (int k = 0; k < 9; ++k)
         w.Inf_Scheda[k]->setText(card[k]);
+    w.SayText(QString()); // as a selection leaves it (the test folder has no archive)
 }
 
 std::vector<Page> print(MessaPOff& w, RecordingPrinter& device)
@@ -133,7 +134,13 @@ struct Item {
 void expectItems(const Page& page, const std::vector<Item>& items, const std::string& where)
 {
     for (const Item& it : items) {
-        const Drawn* d = findText(page, it.text);
+        // The same text may stand twice on a page ("Type : NORMAL"): the one
+        // on the item's line.
+        const Drawn* d = nullptr;
+        for (const Drawn& candidate : page)
+            if (candidate.kind == Drawn::Text && candidate.text == it.text &&
+                (!d || std::abs(candidate.y - it.y) < std::abs(d->y - it.y)))
+                d = &candidate;
         ASSERT_TRUE(d) << where << ": not printed: [" << it.text.toStdString() << "]";
         EXPECT_NEAR(d->x, it.x, Tolerance) << where << ": " << it.text.toStdString();
         EXPECT_NEAR(d->y, it.y, Tolerance) << where << ": " << it.text.toStdString();
