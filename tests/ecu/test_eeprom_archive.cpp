@@ -15,6 +15,8 @@
 #include "support/SimEnv.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QGroupBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -196,6 +198,52 @@ TEST_F(ArchiveSim, SaveStoresTheEcuImageAndOneRow)
     close(save("Ford", "Puma", "X1"));
     EXPECT_EQ(s->sim.commandLog().size(), 64);
     EXPECT_EQ(rows().last(), "Ford|Puma|1999|X1|1");
+}
+
+TEST_F(ArchiveSim, TheCardIsPickedOrTypedAndStoredAsItStands)
+{
+    start("", 0);
+    addCard({"Opel", "Astra", "AB12", "0"});
+    Infile* w = open<Infile>();
+    ASSERT_EQ(w->ElencoEsi->count(), 1);
+    w->ElencoEsi->setCurrentRow(0);
+    EXPECT_EQ(w->Inf_Scheda[0]->text(), "Opel");
+    EXPECT_EQ(w->Inf_Scheda[1]->text(), "Astra");
+    EXPECT_EQ(w->Inf_Scheda[2]->text(), "2001");
+    EXPECT_EQ(w->Inf_Scheda[8]->text(), "AB12");
+    EXPECT_EQ(w->T_E->text(), "AFTM");
+    EXPECT_EQ(w->Scheda->title(), Txt(301) + " - Opel Astra ");
+
+    // Typed: Enter follows the card's order and every box left is padded.
+    w->Inf_Scheda[2]->clear();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    w->Inf_Scheda[0]->setFocus();
+    ASSERT_TRUE(WaitFor([w] { return w->Inf_Scheda[0]->hasFocus(); }, 2000));
+    w->Inf_Scheda[0]->clear();
+    QTest::keyClicks(w->Inf_Scheda[0], "Fiat");
+    const int order[] = {0, 1, 2, 3, 4, 5, 6, 8, 7};
+    for (int i = 0; i < 8; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(QApplication::focusWidget(), w->Inf_Scheda[order[i + 1]]) << "after box " << order[i];
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), w->Salva);
+    EXPECT_EQ(w->Scheda->title(), Txt(301) + " - Fiat Astra ");
+    w->Salva->click();
+    ASSERT_TRUE(idle(w));
+    close(w);
+
+    dao::Database db;
+    ASSERT_EQ(db.OpenDatabase(path("ARCHIVI/ARCHIVIO.MDB")), dao::Error::None);
+    dao::Recordset rs;
+    ASSERT_EQ(rs.Open(db, "EEPROM"), dao::Error::None);
+    ASSERT_EQ(rs.SetIndex("PER_MARCAMOD"), dao::Error::None);
+    rs.MoveFirst();
+    EXPECT_EQ(rs.Text("MARCA"), "Fiat" + QString(46, ' '));
+    EXPECT_EQ(rs.Text("ANNO"), "    ");
+    EXPECT_EQ(rs.Text("NOTE"), QString(300, ' '));
+    EXPECT_EQ(rs.Text("FILE"), "AB12");
 }
 
 TEST_F(ArchiveSim, SavingOverAPlateAsksFirstAndAnotherVehiclesPlateIsKept)
