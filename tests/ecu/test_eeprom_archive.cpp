@@ -4,6 +4,7 @@
 // afterwards, the numberplate of an S_OEM ECU, refusals) and initialising.
 #include "app/Tavo.h"
 #include "core/Archives.h"
+#include "core/Commands.h"
 #include "core/Messaggio.h"
 #include "core/Shared.h"
 #include "core/Windows.h"
@@ -478,6 +479,18 @@ TEST_F(ArchiveSim, InitialisingClearsAllButTheFactoryZone)
     EXPECT_EQ(s->sim.commandLog().size(), 4);
     EXPECT_EQ(BeepCount(), beeps2);
     EXPECT_FALSE(w->TastoSI->isEnabled());
+
+    // No acknowledgement: the command time-out tells it and disarms the window.
+    s->sim.clearLog();
+    s->sim.setFault(EcuSim::Fault::NoReply, 1, 2);
+    Key(w, Qt::Key_F1);
+    w->TastoSI->click();
+    ASSERT_TRUE(WaitFor([this] { return s->sim.commandLog().size() == 3; }, 8000));
+    OnCommandTimeout();
+    EXPECT_EQ(w->Segnalazione->text(), Txt(235));
+    EXPECT_TRUE(w->isEnabled());
+    EXPECT_FALSE(w->TastoSI->isEnabled());
+    EXPECT_EQ(S.PendingCommand, PendIdle);
 }
 
 TEST(EepromArchiveMenus, TheMainWindowOpensTheThreeWindows)
