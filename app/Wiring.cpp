@@ -14,6 +14,7 @@
 #include "core/Ui.h"
 #include "core/Windows.h"
 #include "ecu/BlockTransfer.h"
+#include "ecu/EepromArchive.h"
 #include "ecu/Ident.h"
 #include "live/Leds.h"
 #include "live/Live.h"
@@ -35,6 +36,7 @@ void InstallProgram()
     ClearReplyCases();
     RegisterBlockTransferCases(); // viewers' reads, readout, archive save, programming, initialising
     RegisterIdentCases();
+    RegisterEepromArchiveCases(); // identification writes after an archive save and a programming
     RegisterSettingsCases();
     RegisterTuningCases();
     RegisterSelfCalCases();       // fault list, calibration read-outs
