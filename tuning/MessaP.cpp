@@ -1222,6 +1222,9 @@ void MessaP::ApplicaR_Click()
     step.raw = v;
     step.frame = WriteFrame('W', reset.RamAddr, reset.ByteCount, v);
     plan_ = {step};
+    // The box's text as it stands now: disabling the window takes the focus
+    // from the box, whose leaving rewrites it.
+    resetText_ = ValLam[4]->text();
     LeggoTPS->stop();
     setEnabled(false);
     StartOperation(PendTuneStepperReset, step.frame, true);
@@ -1231,7 +1234,7 @@ void MessaP::StepperResetDone()
 {
     TuneVar& reset = S.EcuParams.LambdaVars[4];
     const int32_t held = plan_.empty() ? -1 : HeldValue(plan_.front().raw, reset.ByteCount);
-    reset.CurrentText = vb::FixedLength(ValLam[4]->text(), 8);
+    reset.CurrentText = vb::FixedLength(resetText_, 8);
     reset.InitialText = reset.CurrentText;
     reset.CurrentRaw = held;
     reset.InitialRaw = held;

@@ -267,6 +267,7 @@ private:
     int pitch_ = 480;
     std::vector<tuning::PageRecord> records_;
     std::vector<tuning::WriteStep> plan_;
+    QString resetText_;         // the new stepper reset as the box showed it at F8
     bool readComplete_ = false; // the page read ended: the page may have been written
 };
 

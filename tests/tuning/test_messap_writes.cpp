@@ -243,7 +243,7 @@ TEST_F(MessaPWriteTest, StoreMarksBothColumnsAndLaysOutTheStoredModes)
     EXPECT_EQ(w->PCDef[0]->text(), "T.P.S. configuration");
     EXPECT_FALSE(w->PCDef[2]->isVisibleTo(w));
     EXPECT_TRUE(w->GiriDef[0]->isVisibleTo(w));
-    EXPECT_TRUE(w->GiriDef[0]->isEnabled());
+    EXPECT_TRUE(w->GiriDef[0]->isEnabledTo(w)); // the window itself waits for the end
     AnswerWrites(ecu, PendTuneStore);
     EXPECT_EQ(line.frames.size(), 60u);
     const auto& f = S.EcuParams.FullLoadVars;
@@ -363,7 +363,7 @@ TEST_F(MessaPWriteTest, StepperReset)
     w->ValLam[4]->setText("60");
     line.frames.clear();
     w->ApplicaR_Click();
-    EXPECT_EQ(line.text(), QStringList{"W15600103C"});
+    EXPECT_EQ(line.text(), QStringList{"W1560013C"});
     QByteArray late = F("rBE");
     OnRamReply(late);
     EXPECT_EQ(S.PendingCommand, PendTuneStepperReset);

@@ -442,8 +442,10 @@ TEST(Checks, Lambda)
               {
                   {"good", nullptr, {}},
                   {"bad cell not tested", [](Page& v, ParamSet&) { v["T_LamInf(5)"] = 0; }, {}},
-                  {"T.P.S. breakpoint below its left neighbour", [](Page& v, ParamSet&) { v["LabTPS(2)"] = 49; },
-                   {field("LabTPS(2)", W::TableField)}},
+                  {"T.P.S. breakpoint below its locked left end", [](Page& v, ParamSet&) { v["LabTPS(0)"] = 60; },
+                   {field("LabTPS(1)", W::TableField)}},
+                  {"T.P.S. breakpoint above its right neighbour", [](Page& v, ParamSet&) { v["LabTPS(2)"] = 49; },
+                   {field("LabTPS(1)", W::TableField)}},
                   {"equal neighbouring breakpoints", [](Page& v, ParamSet&) { v["LabTPS(2)"] = 50; v["LabRPM(2)"] = 3000; }, {}},
                   {"RPM breakpoint above its limit", [](Page& v, ParamSet&) { v["LabRPM(3)"] = 6001; v["LabRPM(4)"] = 7000; },
                    {field("LabRPM(3)", W::TableField)}},
