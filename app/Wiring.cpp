@@ -18,6 +18,7 @@
 #include "live/Leds.h"
 #include "live/Live.h"
 #include "live/ServiceKeys.h"
+#include "offline/print/TuningSheet.h"
 #include "platform/Files.h"
 #include "platform/System.h"
 #include "settings/Imposta.h"
@@ -74,6 +75,7 @@ void ResetProgram()
     ForgetReportedArchives();
     files::SetFaultInjector({});
     SetSchematicOpener({});
+    SetPrintDestinationDialogs({});
     SetBusyCursor(false);
     S = Shared{};
 }
