@@ -3,7 +3,10 @@
 #include "core/PendingCodes.h"
 #include "core/Shared.h"
 #include "ecu/Ident.h"
+#include "ecu/InEEPROM.h"
+#include "ecu/Infile.h"
 #include "ecu/LeggoIn.h"
+#include "ecu/Programma.h"
 #include "settings/Anomalie.h"
 #include "settings/CalibrationReadouts.h"
 #include "settings/Imposta.h"
@@ -14,9 +17,6 @@ namespace {
 // operation (beep, data time-out); the window's own steps come with it.
 constexpr char kLeggoEEPROM[] = "LeggoEEPROM";
 constexpr char kLeggoRAM[] = "LeggoRAM";
-constexpr char kInfile[] = "Infile";
-constexpr char kProgramma[] = "Programma";
-constexpr char kInEEPROM[] = "InEEPROM";
 
 using DT = DataTimeoutAfter;
 
@@ -63,18 +63,18 @@ std::vector<Operation> ProgramOperations()
         row(PendTpsMin, "PendTpsMin", Imposta::Name, "i", 317),
         row(PendFaultRead, "PendFaultRead", Anomalie::Name, "l", 231),
         row(PendFaultClear, "PendFaultClear", Anomalie::Name, "i", 232),
-        row(PendArchiveRead, "PendArchiveRead", kInfile, "lw", 233),
-        row(PendProgram, "PendProgram", kProgramma, "i", 234),
-        row(PendInitialise, "PendInitialise", kInEEPROM, "i", 235),
-        row(PendProgramIdent, "PendProgramIdent", kProgramma, "i", 234),
-        row(PendTuneApply, "PendTuneApply", MessaP::Name, "wr", 0, DT::On),
-        row(PendTuneApplyInitial, "PendTuneApplyInitial", MessaP::Name, "wr", 0, DT::On),
-        row(PendTuneStepperReset, "PendTuneStepperReset", MessaP::Name, "w", 0, DT::On),
-        row(PendTuneStore, "PendTuneStore", MessaP::Name, "iwr", 0, DT::On),
+        row(PendArchiveRead, "PendArchiveRead", Infile::Name, "lw", 233),
+        row(PendProgram, "PendProgram", Programma::Name, "i", 234),
+        row(PendInitialise, "PendInitialise", InEEPROM::Name, "i", 235),
+        row(PendProgramIdent, "PendProgramIdent", Programma::Name, "i", 234),
+        row(PendTuneApply, "PendTuneApply", MessaP::Name, "wr", 232, DT::On),
+        row(PendTuneApplyInitial, "PendTuneApplyInitial", MessaP::Name, "wr", 232, DT::On),
+        row(PendTuneStepperReset, "PendTuneStepperReset", MessaP::Name, "w", 232, DT::On),
+        row(PendTuneStore, "PendTuneStore", MessaP::Name, "iwr", 232, DT::On),
         row(PendSetStore, "PendSetStore", Imposta::Name, "i", 232),
         row(PendSetReset, "PendSetReset", Imposta::Name, "i", 232),
         row(PendSetDefault, "PendSetDefault", Imposta::Name, "i", 232),
-        row(PendTuneRestore, "PendTuneRestore", MessaP::Name, "wr", 0, DT::On),
+        row(PendTuneRestore, "PendTuneRestore", MessaP::Name, "wr", 232, DT::On),
         row(PendTuneRefresh, "PendTuneRefresh", MessaP::Name, "lr", 231),
         row(PendIdentRead, "PendIdentRead", Ident::Name, "l", 231),
         row(PendIdentWrite, "PendIdentWrite", Ident::Name, "i", 0),
