@@ -13,8 +13,12 @@ struct SampleRecord {
     int32_t SampleNumber = -1;
     SampleRecord()
     {
-        DisplayText.fill(QString(8, QLatin1Char(' ')));
-        RawText.fill(QString(4, QLatin1Char(' ')));
+        // Over a thousand records are made at every reset of the shared
+        // state: they share two blank texts instead of allocating their own.
+        static const QString blankDisplay(8, QLatin1Char(' '));
+        static const QString blankRaw(4, QLatin1Char(' '));
+        DisplayText.fill(blankDisplay);
+        RawText.fill(blankRaw);
     }
 };
 

@@ -5,12 +5,13 @@
 # time, starting from its seed corpus in tests/fuzz/corpus/<name>.
 # Needs the packages of tools/packages.txt (bash tools/install-deps.sh).
 #   FUZZ_SECONDS  time for each fuzz target (default 20)
+#   JOBS          parallel build jobs and tests (default: the processors)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$PWD"
 build="$root/build-asan"
 fuzz_seconds="${FUZZ_SECONDS:-20}"
-jobs="$(nproc)"
+jobs="${JOBS:-$(nproc)}"
 
 # -O1 and line tables only: reports keep file and line, and the build stays
 # quick on a small machine.
