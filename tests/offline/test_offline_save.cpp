@@ -528,3 +528,37 @@ TEST(OfflineSaveAs, ChangesAreCheckedBeforeTheDialogAndAFailedSaveKeepsItsText)
     EXPECT_EQ(rows(e.db()), 2);
     EXPECT_TRUE(e.messages.isEmpty());
 }
+
+TEST(OfflineSaveAs, CardBoxes)
+{
+    TestEnv env("ZED");
+    AltroF1 d;
+    EXPECT_EQ(S.DialogResult, 2);
+    EXPECT_EQ(d.LabScheda[8]->text(), Txt(329));
+    for (int i = 0; i < 9; ++i)
+        d.Inf_Scheda[i]->setText(i < 2 ? "FIAT" : "");
+    d.show();
+    d.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+
+    // Enter walks the boxes, locked ones included, and from the plate to
+    // the confirm button without confirming.
+    d.Inf_Scheda[0]->setFocus();
+    ASSERT_TRUE(WaitFor([&] { return d.Inf_Scheda[0]->hasFocus(); }, 2000));
+    QTest::keyClicks(d.Inf_Scheda[0], "X");
+    EXPECT_EQ(d.Inf_Scheda[0]->text(), "FIAT");
+    QTest::keyClick(d.Inf_Scheda[0], Qt::Key_Return);
+    EXPECT_TRUE(d.Inf_Scheda[1]->hasFocus());
+    d.Inf_Scheda[8]->setFocus();
+    QTest::keyClicks(d.Inf_Scheda[8], " ab12 ");
+    QTest::keyClick(d.Inf_Scheda[8], Qt::Key_Return);
+    EXPECT_TRUE(d.TastoConferma->hasFocus());
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(d.Inf_Scheda[8]->text(), "ab12      ") << "left-aligned, filled to 10";
+    d.Inf_Scheda[8]->setFocus();
+    EXPECT_EQ(d.Inf_Scheda[8]->text(), "ab12");
+
+    QTest::mouseClick(d.TastoCancel, Qt::LeftButton);
+    EXPECT_EQ(S.DialogResult, 2);
+    EXPECT_FALSE(d.isVisible());
+}
