@@ -562,3 +562,20 @@ TEST(OfflineSaveAs, CardBoxes)
     EXPECT_EQ(S.DialogResult, 2);
     EXPECT_FALSE(d.isVisible());
 }
+
+// An OEM image may not be edited: the save writes nothing and says
+// nothing, and the save-as stores the image as it was read.
+TEST(OfflineSaveAs, ImageThatMayNotBeEditedIsStoredAsRead)
+{
+    Editor e("ZED", OfflineFixture("OEM"));
+    ASSERT_EQ(e.w->ImageClass, 2);
+    e.w->Salva_Click();
+    EXPECT_TRUE(e.messages.isEmpty());
+    EXPECT_FALSE(QFile::exists(e.env.path("NUOVAEE.EEP")));
+
+    EXPECT_FALSE(saveAs(e, "CD456").refused);
+    EXPECT_EQ(e.file("ARCHIVI/EEPROM/FIAT/PUNTO/CD456.TVO"), e.original);
+    EXPECT_EQ(rows(e.db()), 2);
+    EXPECT_TRUE(e.messages.isEmpty());
+    EXPECT_FALSE(QFile::exists(e.env.path("NUOVAEE.EEP")));
+}
