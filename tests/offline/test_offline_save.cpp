@@ -370,27 +370,30 @@ struct SaveAsResult {
 // confirmation is followed by Cancel.
 SaveAsResult saveAs(Editor& e, const QString& plate, const std::function<void(AltroF1&)>& more = {})
 {
-    SaveAsResult r;
-    Later([&] {
+    // The answer outlives this call when no dialog comes; it then does nothing.
+    auto r = std::make_shared<SaveAsResult>();
+    auto over = std::make_shared<bool>(false);
+    Later([r, over, plate, more] {
         AltroF1* d = FindWindow<AltroF1>();
-        if (!d)
+        if (*over || !d)
             return;
-        r.opened = true;
+        r->opened = true;
         d->Inf_Scheda[8]->setText(plate);
         if (more)
             more(*d);
         const int beeps = BeepCount();
         QTest::mouseClick(d->TastoConferma, Qt::LeftButton);
-        r.beeps = BeepCount() - beeps;
-        r.refused = d->isVisible();
-        if (r.refused) {
+        r->beeps = BeepCount() - beeps;
+        r->refused = d->isVisible();
+        if (r->refused) {
             if (QWidget* f = d->focusWidget())
-                r.focus = f->objectName();
+                r->focus = f->objectName();
             QTest::mouseClick(d->TastoCancel, Qt::LeftButton);
         }
     });
     QTest::mouseClick(e.w->Rinomina, Qt::LeftButton);
-    return r;
+    *over = true;
+    return *r;
 }
 
 int rows(const QString& db)
@@ -513,7 +516,6 @@ TEST(OfflineSaveAs, ChangesAreCheckedBeforeTheDialogAndAFailedSaveKeepsItsText)
     EXPECT_FALSE(r.opened);
     EXPECT_EQ(e.w->Segnalazione->text(), Txt(452));
     EXPECT_EQ(rows(e.db()), 1);
-    Pump(0); // the answer queued for a dialog that never came
 
     // The new vehicle is stored, then its file cannot take the edits.
     e.enter(e.w->ValCut[3], "1300");
