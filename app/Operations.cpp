@@ -3,7 +3,10 @@
 #include "core/PendingCodes.h"
 #include "core/Shared.h"
 #include "ecu/Ident.h"
+#include "ecu/InEEPROM.h"
+#include "ecu/Infile.h"
 #include "ecu/LeggoIn.h"
+#include "ecu/Programma.h"
 #include "settings/Anomalie.h"
 #include "settings/CalibrationReadouts.h"
 #include "settings/Imposta.h"
@@ -14,9 +17,6 @@ namespace {
 // operation (beep, data time-out); the window's own steps come with it.
 constexpr char kLeggoEEPROM[] = "LeggoEEPROM";
 constexpr char kLeggoRAM[] = "LeggoRAM";
-constexpr char kInfile[] = "Infile";
-constexpr char kProgramma[] = "Programma";
-constexpr char kInEEPROM[] = "InEEPROM";
 
 using DT = DataTimeoutAfter;
 
@@ -63,10 +63,10 @@ std::vector<Operation> ProgramOperations()
         row(PendTpsMin, "PendTpsMin", Imposta::Name, "i", 317),
         row(PendFaultRead, "PendFaultRead", Anomalie::Name, "l", 231),
         row(PendFaultClear, "PendFaultClear", Anomalie::Name, "i", 232),
-        row(PendArchiveRead, "PendArchiveRead", kInfile, "lw", 233),
-        row(PendProgram, "PendProgram", kProgramma, "i", 234),
-        row(PendInitialise, "PendInitialise", kInEEPROM, "i", 235),
-        row(PendProgramIdent, "PendProgramIdent", kProgramma, "i", 234),
+        row(PendArchiveRead, "PendArchiveRead", Infile::Name, "lw", 233),
+        row(PendProgram, "PendProgram", Programma::Name, "i", 234),
+        row(PendInitialise, "PendInitialise", InEEPROM::Name, "i", 235),
+        row(PendProgramIdent, "PendProgramIdent", Programma::Name, "i", 234),
         row(PendTuneApply, "PendTuneApply", MessaP::Name, "wr", 0, DT::On),
         row(PendTuneApplyInitial, "PendTuneApplyInitial", MessaP::Name, "wr", 0, DT::On),
         row(PendTuneStepperReset, "PendTuneStepperReset", MessaP::Name, "w", 0, DT::On),
