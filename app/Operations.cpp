@@ -4,6 +4,8 @@
 #include "core/Shared.h"
 #include "ecu/Ident.h"
 #include "ecu/LeggoIn.h"
+#include "memview/LeggoEEPROM.h"
+#include "memview/LeggoRAM.h"
 #include "settings/Anomalie.h"
 #include "settings/CalibrationReadouts.h"
 #include "settings/Imposta.h"
@@ -12,8 +14,6 @@
 namespace {
 // Owners whose windows are still to come: their rows already end the
 // operation (beep, data time-out); the window's own steps come with it.
-constexpr char kLeggoEEPROM[] = "LeggoEEPROM";
-constexpr char kLeggoRAM[] = "LeggoRAM";
 constexpr char kInfile[] = "Infile";
 constexpr char kProgramma[] = "Programma";
 constexpr char kInEEPROM[] = "InEEPROM";
@@ -53,10 +53,10 @@ std::vector<Operation> ProgramOperations()
 {
     std::vector<Operation> rows = {
         //   code                   name                       owner        replies fail text
-        discarding(row(PendViewerEepromRead, "PendViewerEepromRead", kLeggoEEPROM, "l", 238)),
-        keepingDataTimeout(row(PendViewerEepromWrite, "PendViewerEepromWrite", kLeggoEEPROM, "i", 232)),
-        keepingDataTimeout(discarding(row(PendViewerRamRead, "PendViewerRamRead", kLeggoRAM, "r", 572))),
-        keepingDataTimeout(row(PendViewerRamWrite, "PendViewerRamWrite", kLeggoRAM, "w", 232)),
+        discarding(row(PendViewerEepromRead, "PendViewerEepromRead", LeggoEEPROM::Name, "l", 238)),
+        keepingDataTimeout(row(PendViewerEepromWrite, "PendViewerEepromWrite", LeggoEEPROM::Name, "i", 232)),
+        keepingDataTimeout(discarding(row(PendViewerRamRead, "PendViewerRamRead", LeggoRAM::Name, "r", 572))),
+        keepingDataTimeout(row(PendViewerRamWrite, "PendViewerRamWrite", LeggoRAM::Name, "w", 232)),
         discarding(row(PendInitialRead, "PendInitialRead", LeggoIn::Name, "l", 230)),
         row(PendTuneLoad, "PendTuneLoad", MessaP::Name, "lr", 231, DT::On),
         row(PendSetLoad, "PendSetLoad", Imposta::Name, "l", 231),
