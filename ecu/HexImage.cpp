@@ -185,10 +185,10 @@ bool PatchImageValue(const QString& path, int cell, const QString& text, int mod
     if (f.error() != QFileDevice::NoError)
         return false;
 
-    table.ImageValues[cell] = vb::FixedLength(digits, 8);
+    table.ImageValues[cell] = vb::RightAlign(digits, 8);
     if (viewer)
         if (QLineEdit* box = viewer(cell / ViewerPageCells, cell % ViewerPageCells))
-            box->setText(vb::Trim(text));
+            setBox(box, box->maxLength(), vb::Trim(text));
     return true;
 }
 

@@ -177,11 +177,12 @@ TEST_F(Viewers, RamViewerShowsTheMapOfTheConnectedEcu)
         EXPECT_EQ(w->CartellaEE->tabText(0), "0040H-008FH");
         EXPECT_EQ(w->CartellaEE->tabText(6), "0220H-023FH");
         EXPECT_EQ(w->windowTitle(), "RAM reading");
+        // With no CONFRAM_O.INI, an S_OEM ECU of the base family: 512 nameless 1-byte cells.
+        if (c.family == 0 && c.variant == 1)
+            for (int i = 0; i < 512; ++i)
+                ASSERT_TRUE(S.RamLabels.NByte[i] == 0 && S.RamLabels.Nome[i].trimmed().isEmpty()) << i;
         UnloadWindow(w);
     }
-    // With no CONFRAM_O.INI, an S_OEM ECU of the base family: 512 nameless 1-byte cells.
-    for (int i = 0; i < 512; ++i)
-        ASSERT_EQ(S.RamLabels.NByte[i], 0);
 }
 
 TEST_F(Viewers, ReadCommandNeedsTheLine)
@@ -215,7 +216,7 @@ TEST(ViewersSim, EepromAndRamReadsAgainstTheSimulatedEcu)
     ASSERT_TRUE(s.waitIdle());
     QStringList expected;
     for (int a = 0; a <= 496; a += 16)
-        expected << QString("L%1016").arg(a, 3, 10, QChar('0'));
+        expected << QString("L%1").arg(a, 3, 10, QChar('0')) + "016";
     EXPECT_EQ(s.sim.commandLog(), expected);
     EXPECT_EQ(s.env.readFile("EEPROMA.APP"), EcuSim::toHexImage(s.sim.eeprom()));
     EXPECT_TRUE(S.ImageFromEcu);
@@ -240,7 +241,7 @@ TEST(ViewersSim, EepromAndRamReadsAgainstTheSimulatedEcu)
     ASSERT_TRUE(s.waitIdle());
     expected.clear();
     for (int a = 64; a <= 560; a += 16)
-        expected << QString("R%1016").arg(a, 3, 10, QChar('0'));
+        expected << QString("R%1").arg(a, 3, 10, QChar('0')) + "016";
     EXPECT_EQ(s.sim.commandLog(), expected);
     EXPECT_EQ(s.env.readFile("FILERAM.DAT"), EcuSim::toHexImage(ram));
     EXPECT_EQ(r->NomeVar[0][0]->text(), QString::number(uchar(ram[0])));
