@@ -165,7 +165,6 @@ void LabelEditor::CostrPagina(int Pagina)
 {
     if (Pagina < 0 || Pagina >= LabelTabs)
         return;
-    const LabelTable& table = Table();
     const int count = MapSize();
     const int last = LabelLastRow(Pagina, count);
     for (int r = 1; r <= last; ++r)
@@ -185,13 +184,21 @@ void LabelEditor::CostrPagina(int Pagina)
         setTabOrder(previous, Salva);
         setTabOrder(Salva, Esci);
     }
-    // The rows show the table as it is; building a tab changes nothing in it.
+    // Row by row, as the table then stands: a row whose choice changes runs
+    // its size change, which leaves a sound map as it is and settles
+    // variables that a hand-written file lets overlap (it only reaches the
+    // cells after the row, which are built next).
+    LabelTable& map = Table();
     for (int r = 0; r <= last; ++r) {
         const int cell = RowCell(Pagina, r);
         IndEEPROM[Pagina][r]->setText(AddressCaption(cell));
-        NomeVar[Pagina][r]->setText(table.Nome[cell]);
-        setChoice(NByte[Pagina][r], table.NByte[cell]);
-        showRow(Pagina, r, NByte[Pagina][r]->currentIndex() >= 0);
+        NomeVar[Pagina][r]->setText(map.Nome[cell]);
+        QComboBox* size = NByte[Pagina][r];
+        const int before = size->currentIndex();
+        setChoice(size, map.NByte[cell]);
+        if (size->currentIndex() >= 0 && size->currentIndex() != before)
+            ChangeLabelSize(map, cell, map.NByte[cell], count);
+        showRow(Pagina, r, size->currentIndex() >= 0);
     }
 }
 

@@ -101,9 +101,11 @@ TEST_F(LabelEditors, TabsAndRows)
     EXPECT_EQ(createdRows(e, 10), 32);
     EXPECT_EQ(e->IndEEPROM[10][31]->text(), "01FFH : ");
     EXPECT_EQ(createdRows(e, 1), 1);
-    // Building a tab changes nothing in the table.
+    // Building a tab changes nothing in a sound map.
     EXPECT_EQ(S.EepromLabels.NByte[47], -1);
     EXPECT_EQ(S.EepromLabels.NByte[48], -1);
+    EXPECT_EQ(S.EepromLabels.NByte[49], -1);
+    EXPECT_EQ(S.EepromLabels.NByte[50], 0);
 
     S.RamImageSize = 512;
     auto* r = new LabRAM();
@@ -112,6 +114,25 @@ TEST_F(LabelEditors, TabsAndRows)
     EXPECT_EQ(r->CartellaEE->tabText(10), "0220H-023FH");
     EXPECT_EQ(r->IndEEPROM[0][0]->text(), "0040H : ");
     EXPECT_EQ(r->IndEEPROM[0][47]->text(), "006FH : ");
+}
+
+// A hand-written file may let variables overlap: building the tab runs each
+// row's size change, so the first variable covers its cells and what it
+// reaches of the second is freed.
+TEST_F(LabelEditors, BuildingSettlesOverlappingVariables)
+{
+    env.writeFile("CONFEE.INI", "[CONFIG]\r\nNByte_5=2\r\nNByte_6=2\r\nNByte_9=-1\r\nNByte_511=3\r\n");
+    LabEEPROM* e = openEeprom();
+    const auto& t = S.EepromLabels;
+    const int expected[6] = {2, -1, -1, 0, -1, 0}; // cells 5..10; the orphan at 9 stays
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(t.NByte[5 + i], expected[i]) << 5 + i;
+    EXPECT_FALSE(rowEnabled(e, 0, 7));
+    EXPECT_TRUE(rowEnabled(e, 0, 8));
+    // A code past the last cell is shown as it stands and breaks nothing.
+    e->CartellaEE->setCurrentIndex(10);
+    EXPECT_EQ(e->NByte[10][31]->currentText(), "32 bit");
+    EXPECT_EQ(t.NByte[511], 3);
 }
 
 TEST_F(LabelEditors, SizeChangesInTheWindow)
