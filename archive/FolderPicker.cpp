@@ -193,3 +193,25 @@ bool DestinationKey(QKeyEvent* event, QWidget* box, QWidget* next)
     }
     return true;
 }
+
+bool DestinationFieldEvent(QEvent* event, QWidget* box, QWidget* next)
+{
+    switch (event->type()) {
+    case QEvent::FocusIn:
+    case QEvent::FocusOut:
+        if (auto* edit = qobject_cast<QPlainTextEdit*>(box)) {
+            const QString trimmed = vb::Trim(edit->toPlainText());
+            if (trimmed != edit->toPlainText())
+                edit->setPlainText(trimmed);
+        } else if (auto* line = qobject_cast<QLineEdit*>(box)) {
+            const QString trimmed = vb::Trim(line->text());
+            if (trimmed != line->text())
+                line->setText(trimmed);
+        }
+        return false;
+    case QEvent::KeyPress:
+        return DestinationKey(static_cast<QKeyEvent*>(event), box, next);
+    default:
+        return false;
+    }
+}

@@ -81,3 +81,8 @@ QString TypedFolderPath(const QString& typed);
 // character is swallowed. Keys that type nothing (arrows, Delete, Tab) go
 // on. True when the key was handled here (swallowed or typed).
 bool DestinationKey(QKeyEvent* event, QWidget* box, QWidget* next);
+
+// Everything a destination-folder box does with its events: trimmed when it
+// takes or loses the focus, keys through DestinationKey. True when the event
+// was handled here.
+bool DestinationFieldEvent(QEvent* event, QWidget* box, QWidget* next);

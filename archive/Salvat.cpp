@@ -174,22 +174,7 @@ void Salvat::Esci_Click()
 
 bool Salvat::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == NomeFileS) {
-        switch (event->type()) {
-        case QEvent::FocusIn:
-        case QEvent::FocusOut: {
-            const QString trimmed = vb::Trim(NomeFileS->toPlainText());
-            if (trimmed != NomeFileS->toPlainText())
-                NomeFileS->setPlainText(trimmed);
-            break;
-        }
-        case QEvent::KeyPress:
-            if (DestinationKey(static_cast<QKeyEvent*>(event), NomeFileS, DiscoDest))
-                return true;
-            break;
-        default:
-            break;
-        }
-    }
+    if (watched == NomeFileS && DestinationFieldEvent(event, NomeFileS, DiscoDest))
+        return true;
     return TavoDialog::eventFilter(watched, event);
 }

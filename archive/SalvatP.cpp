@@ -214,22 +214,7 @@ void SalvatP::Esci_Click()
 
 bool SalvatP::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == NomeFileS) {
-        switch (event->type()) {
-        case QEvent::FocusIn:
-        case QEvent::FocusOut: {
-            const QString trimmed = vb::Trim(NomeFileS->text());
-            if (trimmed != NomeFileS->text())
-                NomeFileS->setText(trimmed);
-            break;
-        }
-        case QEvent::KeyPress:
-            if (DestinationKey(static_cast<QKeyEvent*>(event), NomeFileS, DiscoDest))
-                return true;
-            break;
-        default:
-            break;
-        }
-    }
+    if (watched == NomeFileS && DestinationFieldEvent(event, NomeFileS, DiscoDest))
+        return true;
     return PartialWindow::eventFilter(watched, event);
 }

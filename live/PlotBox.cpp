@@ -41,9 +41,21 @@ bool clipSegment(double& x0, double& y0, double& x1, double& y1, double xmin, do
     return true;
 }
 
+// Coordinates far outside any picture are clamped before they become
+// integers: a wild value from the line must never overflow the conversion.
+constexpr double kFarAway = 1e9;
+
 int pixelOf(double v)
 {
-    return static_cast<int>(std::floor(v));
+    if (!std::isfinite(v))
+        return 0;
+    return static_cast<int>(std::floor(std::clamp(v, -kFarAway, kFarAway)));
+}
+
+QPointF clampedPoint(const QPointF& p)
+{
+    auto c = [](double v) { return std::isfinite(v) ? std::clamp(v, -kFarAway, kFarAway) : 0.0; };
+    return {c(p.x()), c(p.y())};
 }
 
 // Walks the pixels of a one-pixel line from a to b (pixel coordinates, each
@@ -262,7 +274,7 @@ void PlotBox::Print(const QString& text)
     syncSize();
     ++draws_;
     printed_.push_back({text, CurrentX, CurrentY});
-    const QPointF at = ToPixels(CurrentX, CurrentY);
+    const QPointF at = clampedPoint(ToPixels(CurrentX, CurrentY));
     const QRectF box(at, QSizeF(fontMetrics().horizontalAdvance(text) + 2, fontMetrics().height()));
     {
         QPainter p(&image_);

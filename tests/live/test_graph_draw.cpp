@@ -7,7 +7,9 @@
 
 #include <QApplication>
 #include <QPaintEvent>
+#include <cmath>
 #include <gtest/gtest.h>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -90,6 +92,14 @@ TEST(PlotBox, ARisingChannelIsDrawnUpwardInItsUserScale)
     p->Line(0, 1e12, 300, -1e12);
     p->PSet(1e30, 5);
     EXPECT_EQ(p->DrawCount(), 3);
+    // Wild values from a noisy line ("9e9" after a number that is not one):
+    // nothing is converted out of range (the sanitizer build checks it).
+    p->CurrentX = -9.47e10;
+    p->CurrentY = 1e300;
+    p->Print("x");
+    p->Line(-9.47e10, std::nan(""), 1e308, -1e308);
+    p->PSet(-std::numeric_limits<double>::infinity(), 0);
+    EXPECT_EQ(p->DrawCount(), 6);
 }
 
 TEST(PlotBox, TwipsScaleFollowsTheBoxAndTextIsMeasuredInIt)
