@@ -216,15 +216,18 @@ void LabelEditor::tearDown(int tab)
         return;
     storeFocusedName();
     for (int r = 1; r < LabelRowsPerTab; ++r) {
-        for (QWidget* w : {static_cast<QWidget*>(NomeVar[tab][r]), static_cast<QWidget*>(NByte[tab][r])}) {
+        // Enter in a size box can show the next tab from inside that box's
+        // own key event: the rows go at once, the controls once the event
+        // is over.
+        for (QWidget* w : {static_cast<QWidget*>(IndEEPROM[tab][r]), static_cast<QWidget*>(NomeVar[tab][r]),
+                           static_cast<QWidget*>(NByte[tab][r])}) {
             if (w) {
                 w->removeEventFilter(this);
                 w->disconnect(this);
+                w->hide();
+                w->deleteLater();
             }
         }
-        delete IndEEPROM[tab][r];
-        delete NomeVar[tab][r];
-        delete NByte[tab][r];
         IndEEPROM[tab][r] = nullptr;
         NomeVar[tab][r] = nullptr;
         NByte[tab][r] = nullptr;
