@@ -3,7 +3,10 @@
 #include "core/PendingCodes.h"
 #include "core/Shared.h"
 #include "ecu/Ident.h"
+#include "ecu/InEEPROM.h"
+#include "ecu/Infile.h"
 #include "ecu/LeggoIn.h"
+#include "ecu/Programma.h"
 #include "memview/LeggoEEPROM.h"
 #include "memview/LeggoRAM.h"
 #include "settings/Anomalie.h"
@@ -12,12 +15,6 @@
 #include "tuning/MessaP.h"
 
 namespace {
-// Owners whose windows are still to come: their rows already end the
-// operation (beep, data time-out); the window's own steps come with it.
-constexpr char kInfile[] = "Infile";
-constexpr char kProgramma[] = "Programma";
-constexpr char kInEEPROM[] = "InEEPROM";
-
 using DT = DataTimeoutAfter;
 
 Operation row(int code, const char* name, const char* owner, const char* replies, int failText,
@@ -63,10 +60,10 @@ std::vector<Operation> ProgramOperations()
         row(PendTpsMin, "PendTpsMin", Imposta::Name, "i", 317),
         row(PendFaultRead, "PendFaultRead", Anomalie::Name, "l", 231),
         row(PendFaultClear, "PendFaultClear", Anomalie::Name, "i", 232),
-        row(PendArchiveRead, "PendArchiveRead", kInfile, "lw", 233),
-        row(PendProgram, "PendProgram", kProgramma, "i", 234),
-        row(PendInitialise, "PendInitialise", kInEEPROM, "i", 235),
-        row(PendProgramIdent, "PendProgramIdent", kProgramma, "i", 234),
+        row(PendArchiveRead, "PendArchiveRead", Infile::Name, "lw", 233),
+        row(PendProgram, "PendProgram", Programma::Name, "i", 234),
+        row(PendInitialise, "PendInitialise", InEEPROM::Name, "i", 235),
+        row(PendProgramIdent, "PendProgramIdent", Programma::Name, "i", 234),
         row(PendTuneApply, "PendTuneApply", MessaP::Name, "wr", 0, DT::On),
         row(PendTuneApplyInitial, "PendTuneApplyInitial", MessaP::Name, "wr", 0, DT::On),
         row(PendTuneStepperReset, "PendTuneStepperReset", MessaP::Name, "w", 0, DT::On),

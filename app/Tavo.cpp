@@ -15,6 +15,7 @@
 #include "core/Ui.h"
 #include "core/Widgets.h"
 #include "core/Windows.h"
+#include "ecu/EepromArchive.h"
 #include "ecu/Ident.h"
 #include "live/Grafici.h"
 #include "live/Live.h"
@@ -502,6 +503,7 @@ void Tavo::OpenMenuWindow(MenuWindow window, const QString& caption)
         OpenCancFile(caption);
         break;
     case MenuWindow::Programma:
+        OpenProgramming(caption);
         break;
     case MenuWindow::MessaP:
         // The page set by the Setting up menu (its separator at 6 takes no page).
@@ -521,8 +523,10 @@ void Tavo::OpenMenuWindow(MenuWindow window, const QString& caption)
         OpenOfflineEditor(caption);
         break;
     case MenuWindow::Infile:
+        OpenArchiveSave(caption);
         break;
     case MenuWindow::InEEPROM:
+        OpenInitialising(caption);
         break;
     case MenuWindow::Anomalie:
         OpenFaultList(caption);

@@ -14,11 +14,13 @@
 #include "core/Ui.h"
 #include "core/Windows.h"
 #include "ecu/BlockTransfer.h"
+#include "ecu/EepromArchive.h"
 #include "ecu/Ident.h"
 #include "live/Leds.h"
 #include "live/Live.h"
 #include "live/ServiceKeys.h"
 #include "memview/Memview.h"
+#include "offline/print/TuningSheet.h"
 #include "platform/Files.h"
 #include "platform/System.h"
 #include "settings/Imposta.h"
@@ -35,6 +37,7 @@ void InstallProgram()
     ClearReplyCases();
     RegisterBlockTransferCases(); // viewers' reads, readout, archive save, programming, initialising
     RegisterIdentCases();
+    RegisterEepromArchiveCases(); // identification writes after an archive save and a programming
     RegisterSettingsCases();
     RegisterTuningCases();
     RegisterSelfCalCases();       // fault list, calibration read-outs
@@ -79,6 +82,7 @@ void ResetProgram()
     ForgetReportedArchives();
     files::SetFaultInjector({});
     SetSchematicOpener({});
+    SetPrintDestinationDialogs({});
     SetBusyCursor(false);
     S = Shared{};
 }

@@ -2,6 +2,7 @@
 
 #include "core/Shared.h"
 #include "core/Vb.h"
+#include "platform/Dao.h"
 
 #include <QComboBox>
 #include <QListWidget>
@@ -130,4 +131,54 @@ QString FillArchiveLists(ArchiveList list, ArchiveList twin, int kind, int aftm,
     rs.Close();
     db.Close();
     return result;
+}
+
+bool ArchiveRowSuitsEcu(const QVariant& tipoee, int family, int variant)
+{
+    if (!tipoee.isValid() || tipoee.isNull())
+        return variant == 2 ? false : family == 0;
+    const double t = vb::Val(tipoee.toString());
+    const int base = 5 * family;
+    switch (variant) {
+    case 0:
+        return t == base;
+    case 1:
+        return t == base + 1 || t == base;
+    case 2:
+        return t == base + 2;
+    default:
+        return family == 0;
+    }
+}
+
+void ListCardsByName(dao::Recordset& rs, ArchiveList list, ArchiveList twin, const QString& make,
+                     const QString& model, int family, int variant)
+{
+    list.clear();
+    twin.clear();
+    if (!rs.IsOpen() || rs.SetIndex("PER_MARCAMOD") != dao::Error::None)
+        return;
+    const QString typedMake = vb::Trim(make);
+    const QString typedModel = vb::Trim(model);
+    if (rs.Seek(dao::SeekOp::GreaterOrEqual, {typedMake, typedModel}) != dao::Error::None || rs.NoMatch())
+        return;
+    // The fields hold at most 50 characters: the typed texts compare on as many.
+    const QString makeStart = typedMake.left(50).toUpper();
+    const QString modelStart = typedModel.left(50).toUpper();
+    for (; !rs.Eof(); rs.MoveNext()) {
+        const QVariant rowMake = rs.Value("MARCA");
+        const QVariant rowModel = rs.Value("MODELLO");
+        if (!rowMake.isValid() || !rowModel.isValid())
+            continue;
+        const QString m = vb::Trim(rowMake.toString());
+        const QString n = vb::Trim(rowModel.toString());
+        // Rows come in make, model order: the first that does not begin
+        // with the typed texts ends the list.
+        if (!m.left(50).toUpper().startsWith(makeStart) || !n.left(50).toUpper().startsWith(modelStart))
+            break;
+        if (!ArchiveRowSuitsEcu(rs.Value("TIPOEE"), family, variant))
+            continue;
+        list.add(m.toUpper() + " " + n);
+        twin.add(vb::Trim(rs.Text("FILE")));
+    }
 }

@@ -7,6 +7,9 @@
 
 class QComboBox;
 class QListWidget;
+namespace dao {
+class Recordset;
+}
 
 // A list control of a window: a list box or a combo box.
 class ArchiveList {
@@ -34,3 +37,20 @@ QString FillArchiveLists(ArchiveList list, ArchiveList twin, int kind, int aftm,
 
 // The ECU type label of a row's TIPOEE (Null counts as 0).
 QString EcuTypeName(const QVariant& tipoee);
+
+// Whether a card of TIPOEE `tipoee` (Null: an invalid QVariant) suits the
+// connected ECU of `family` and `variant` (-1: none identified): an AFTM ECU
+// lists its own kind, an S_OEM ECU its own and the AFTM cards of its family,
+// an OEM ECU only its own kind (never a card without a type); with no ECU
+// identified every card of the base family is listed, none of the light one.
+bool ArchiveRowSuitsEcu(const QVariant& tipoee, int family, int variant);
+
+// The cards of `rs` (a table of vehicle cards) whose make and model begin
+// with the typed `make` and `model` (blanks trimmed, letter case aside),
+// walking index PER_MARCAMOD from the first key at or after them; the first
+// row that does not begin so ends the list. Rows with a Null make or model
+// are passed over, rows that do not suit the ECU (ArchiveRowSuitsEcu) are
+// left out. `list` gets "MAKE model" (make upper case), `twin` the trimmed
+// FILE. The lists are emptied first; a closed recordset lists nothing.
+void ListCardsByName(dao::Recordset& rs, ArchiveList list, ArchiveList twin, const QString& make,
+                     const QString& model, int family, int variant);

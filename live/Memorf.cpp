@@ -55,24 +55,6 @@ void tellPathFailure(const QString& path)
 
 } // namespace
 
-bool RecordingCardListsRow(const QVariant& tipoee, int family, int variant)
-{
-    if (!tipoee.isValid() || tipoee.isNull())
-        return variant == 2 ? false : family == 0;
-    const double t = vb::Val(tipoee.toString());
-    const int base = 5 * family;
-    switch (variant) {
-    case 0:
-        return t == base;
-    case 1:
-        return t == base + 1 || t == base;
-    case 2:
-        return t == base + 2;
-    default:
-        return family == 0;
-    }
-}
-
 Memorf::Memorf(QWidget* parent) : TavoDialog(Name, parent)
 {
     SetCloseBox(CloseBox::Never);
@@ -180,33 +162,8 @@ void Memorf::done(int result)
 
 void Memorf::ListSearch()
 {
-    ElencoEsi->clear();
-    NomeEsi->clear();
-    dao::Recordset& rs = S.DataRs;
-    if (!rs.IsOpen() || rs.SetIndex("PER_MARCAMOD") != dao::Error::None)
-        return;
-    const QString make = vb::Trim(Inf_Scheda[0]->text());
-    const QString model = vb::Trim(Inf_Scheda[1]->text());
-    if (rs.Seek(dao::SeekOp::GreaterOrEqual, {make, model}) != dao::Error::None || rs.NoMatch())
-        return;
-    // The rows from here on whose make and model begin with the typed texts,
-    // letter case aside; the first that does not ends the list.
-    const QString makeStart = make.left(50).toUpper();
-    const QString modelStart = model.left(50).toUpper();
-    for (; !rs.Eof(); rs.MoveNext()) {
-        const QVariant rowMake = rs.Value("MARCA");
-        const QVariant rowModel = rs.Value("MODELLO");
-        if (!rowMake.isValid() || !rowModel.isValid())
-            continue;
-        const QString m = vb::Trim(rowMake.toString());
-        const QString n = vb::Trim(rowModel.toString());
-        if (!m.left(50).toUpper().startsWith(makeStart) || !n.left(50).toUpper().startsWith(modelStart))
-            break;
-        if (!RecordingCardListsRow(rs.Value("TIPOEE"), S.EcuFamily, S.EcuVariant))
-            continue;
-        ElencoEsi->addItem(m.toUpper() + " " + n);
-        NomeEsi->addItem(rs.Text("FILE"));
-    }
+    ListCardsByName(S.DataRs, ElencoEsi, NomeEsi, Inf_Scheda[0]->text(), Inf_Scheda[1]->text(), S.EcuFamily,
+                    S.EcuVariant);
 }
 
 void Memorf::setCardCaption()

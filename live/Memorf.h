@@ -60,7 +60,3 @@ private:
     bool searchOn_ = false;
     bool archiveOpen_ = false;
 };
-
-// Whether a row of TIPOEE `tipoee` (Null: an invalid QVariant) is listed for
-// an ECU of `family` and `variant` (-1: none identified).
-bool RecordingCardListsRow(const QVariant& tipoee, int family, int variant);

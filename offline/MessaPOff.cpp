@@ -794,6 +794,7 @@ void MessaPOff::wireHandlers()
     connect(ElencoEsi, &QListWidget::itemDoubleClicked, this, [this] { Seleziona_Click(); });
     connect(Seleziona, &QPushButton::clicked, this, [this] { Seleziona_Click(); });
     connect(Esci, &QPushButton::clicked, this, [this] { Esci_Click(); });
+    connect(Stampa, &QPushButton::clicked, this, [this] { Stampa_Click(); });
     connect(SoglieLam, &QPushButton::clicked, this, [this] { SoglieLam_Click(); });
     connect(Giri[0], &QPushButton::clicked, this, [this] { Giri_Click(0); });
     connect(Motor[0], &QPushButton::clicked, this, [this] { Motor_Click(0); });

@@ -213,6 +213,8 @@ public:
 
     void Esci_Click();
     void Esci_GotFocus();
+    // Print the tuning sheet (F8); it lives with the printout, offline/print.
+    void Stampa_Click();
     // The tab `left` was left.
     void Cartelle_Click(int left);
 

@@ -1,5 +1,6 @@
 // The recording card: the vehicle list and its ECU filter, taking a card
 // from the list, the boxes' padding and Enter order, and storing the card.
+#include "core/ArchiveLists.h"
 #include "core/Archives.h"
 #include "core/Messaggio.h"
 #include "core/Shared.h"
@@ -118,7 +119,7 @@ TEST(RecordingCardFilter, TipoeeAgainstTheConnectedEcu)
     for (const Case& c : cases) {
         QString got;
         for (int i = 0; i < 7; ++i) {
-            const bool on = RecordingCardListsRow(values[i], c.family, c.variant);
+            const bool on = ArchiveRowSuitsEcu(values[i], c.family, c.variant);
             got += i == 6 ? (on ? "N" : "-") : (on ? "1" : "0");
         }
         EXPECT_EQ(got.toStdString(), c.listed) << c.family << " " << c.variant;

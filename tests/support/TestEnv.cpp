@@ -4,6 +4,7 @@
 #include "core/Shared.h"
 #include "core/Timers.h"
 #include "core/Windows.h"
+#include "offline/print/TuningSheet.h"
 #include "platform/System.h"
 
 #include <QCoreApplication>
@@ -23,6 +24,10 @@ TestEnv::TestEnv(const QString& edition) : dir_(std::make_unique<QTemporaryDir>(
     S.EditionLuma = S.EditionText == "LUMA";
     S.EditionZed = S.EditionText == "ZED";
     S.EditionOem = S.EditionText == "OEM";
+    // A print job that a test did not ask for goes nowhere: the print dialog
+    // is cancelled (no real dialog may wait for an answer).
+    SetPrintDestinationDialogs({[] { return 1; }, [](QPrinter&, QWidget*) { return false; },
+                                [](QWidget*, const QString&) { return QString(); }});
 }
 
 TestEnv::~TestEnv()

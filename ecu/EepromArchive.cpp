@@ -1,0 +1,85 @@
+#include "ecu/EepromArchive.h"
+
+#include "archive/ArchiveRows.h"
+#include "core/Vb.h"
+#include "ecu/Infile.h"
+#include "ecu/Programma.h"
+#include "platform/Dao.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+PlateUse FindPlate(dao::Recordset& rs, const QString& plate, const QString& make, const QString& model)
+{
+    if (!rs.IsOpen() || rs.SetIndex("PER_FILE") != dao::Error::None || !SeekFile(rs, plate))
+        return PlateUse::Free;
+    for (; !rs.Eof() && RowHasFile(rs, plate); rs.MoveNext())
+        if (RowIsVehicle(rs, make, model))
+            return PlateUse::SameVehicle;
+    return PlateUse::OtherVehicle;
+}
+
+SaveChoice ChooseSave(PlateUse use, bool oemOrZedEdition, int ecuVariant)
+{
+    if (use == PlateUse::SameVehicle)
+        return SaveChoice::AskOverwrite;
+    if (use == PlateUse::OtherVehicle && oemOrZedEdition && ecuVariant == 1)
+        return SaveChoice::Refuse;
+    return SaveChoice::Add;
+}
+
+QString ArchivedImagePath(const QString& appFolder, const QString& make, const QString& model, const QString& file)
+{
+    return RowFile(RowFolder(appFolder, 1, make, model), 1, file);
+}
+
+bool StoreArchivedImage(const QString& path, const QByteArray& image)
+{
+    if (path.isEmpty() || QFileInfo(path).isDir())
+        return false;
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return false;
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    if (out.write(image) != image.size()) {
+        out.cancelWriting();
+        return false;
+    }
+    return out.commit();
+}
+
+bool WriteVehicleCard(dao::Recordset& rs, bool overwrite, const std::array<QString, 8>& boxes, const QString& file,
+                      int tipoee, bool* added)
+{
+    static const char* const columns[8] = {"MARCA",      "MODELLO",   "ANNO",        "SIGLA_MOTORE",
+                                           "TIPO_CENTR", "RIDUTTORE", "MISCELATORE", "NOTE"};
+    if (!rs.IsOpen())
+        return false;
+    const bool edit = overwrite && FindPlate(rs, file, boxes[0], boxes[1]) == PlateUse::SameVehicle;
+    if (added)
+        *added = false;
+    dao::Error e = edit ? rs.Edit() : rs.AddNew();
+    for (int i = 0; i < 8 && e == dao::Error::None; ++i)
+        e = rs.SetValue(columns[i], boxes[i]);
+    if (e == dao::Error::None)
+        e = rs.SetValue("FILE", file);
+    if (e == dao::Error::None)
+        e = rs.SetValue("TIPOEE", QString::number(tipoee));
+    if (e == dao::Error::None)
+        e = rs.Update();
+    if (e != dao::Error::None) {
+        rs.CancelUpdate();
+        return false;
+    }
+    if (added)
+        *added = !edit;
+    return true;
+}
+
+void RegisterEepromArchiveCases()
+{
+    RegisterArchiveSaveCases();
+    RegisterProgrammingCases();
+}

@@ -1,0 +1,58 @@
+// The EEPROM archive: vehicle cards in table EEPROM of ARCHIVI/ARCHIVIO.MDB,
+// each with the image of its ECU's EEPROM in
+// ARCHIVI/EEPROM/<make>/<model>/<FILE>.TVO. What saving an image under a
+// card needs without a window, and the three windows' openers.
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <array>
+
+namespace dao {
+class Recordset;
+}
+
+// ---- saving under a card
+
+// Whether a numberplate is in the archive already: not at all, on a card
+// of the same make and model (the recordset is left on that row), or only
+// on cards of other vehicles. Make, model and plate compare trimmed and
+// regardless of letter case.
+enum class PlateUse { Free, SameVehicle, OtherVehicle };
+PlateUse FindPlate(dao::Recordset& rs, const QString& plate, const QString& make, const QString& model);
+
+// What a save does with a plate in that use: add a card, ask before
+// overwriting the vehicle's card, or refuse. An S_OEM ECU in the OEM and
+// ZED editions may not take a plate another vehicle uses.
+enum class SaveChoice { Add, AskOverwrite, Refuse };
+SaveChoice ChooseSave(PlateUse use, bool oemOrZedEdition, int ecuVariant);
+
+// The image file of a card under `appFolder`, from its make, model and
+// FILE (trimmed): an existing file of that name in any letter case, or
+// <FILE>.TVO. Empty when a name cannot stand in a path.
+QString ArchivedImagePath(const QString& appFolder, const QString& make, const QString& model,
+                          const QString& file);
+
+// Write `image` as the file at `path` (ArchivedImagePath), making its
+// folders: through a temporary file renamed into place, so that an older
+// image is replaced only by a complete one. False when it could not be done
+// (the older image, if any, is then untouched).
+bool StoreArchivedImage(const QString& path, const QByteArray& image);
+
+// Write the card: the vehicle's card found again by FindPlate is edited
+// when `overwrite` is set and it is still there, otherwise a card is added.
+// `boxes` are the texts of MARCA .. NOTE as they stand, `file` the FILE,
+// `tipoee` the ECU kind (5 x family + variant). False, with nothing written,
+// when the archive refuses it; `added` tells whether a card was added.
+bool WriteVehicleCard(dao::Recordset& rs, bool overwrite, const std::array<QString, 8>& boxes, const QString& file,
+                      int tipoee, bool* added = nullptr);
+
+// ---- the windows (modal, captioned by the caller)
+
+void OpenArchiveSave(const QString& caption);  // Infile
+void OpenProgramming(const QString& caption);  // Programma
+void OpenInitialising(const QString& caption); // InEEPROM
+
+// Installs the reply cases of the identification writes that may follow a
+// save (95, 'w') and a programming (99, 'i'); the block transfers' own cases
+// are the transfer engine's.
+void RegisterEepromArchiveCases();

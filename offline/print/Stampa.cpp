@@ -1,0 +1,111 @@
+// The print job of the tuning sheet and where it goes: the F8 key and the
+// Stampa button of the offline editor.
+#include "core/Paths.h"
+#include "core/Shared.h"
+#include "offline/MessaPOff.h"
+#include "offline/print/TuningSheet.h"
+#include "platform/Printer.h"
+#include "platform/System.h"
+
+#include <QAbstractPrintDialog>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPrintDialog>
+#include <QPrinter>
+
+namespace {
+
+PrintDestinationDialogs& destinationDialogs()
+{
+    static PrintDestinationDialogs dialogs;
+    return dialogs;
+}
+
+int printerCount()
+{
+    const auto& d = destinationDialogs();
+    return d.PrinterCount ? d.PrinterCount() : InstalledPrinterCount();
+}
+
+bool choosePrinter(QPrinter& printer, QWidget* parent)
+{
+    const auto& d = destinationDialogs();
+    if (d.ChoosePrinter)
+        return d.ChoosePrinter(printer, parent);
+    QPrintDialog dialog(&printer, parent);
+    // The sheet is printed whole; a file is offered as well as the printers.
+    dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+    dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+    dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+QString choosePdfFile(QWidget* parent, const QString& suggested)
+{
+    const auto& d = destinationDialogs();
+    if (d.ChoosePdfFile)
+        return d.ChoosePdfFile(parent, suggested);
+    return QFileDialog::getSaveFileName(parent, Txt(746), suggested, QStringLiteral("PDF (*.pdf)"));
+}
+
+// The PDF file's name offered: the vehicle's plate when it can stand as a
+// file name, in the user's home folder.
+QString suggestedPdfPath(const MessaPOff& w)
+{
+    const QString plate = w.Inf_Scheda[8] ? w.Inf_Scheda[8]->text().trimmed() : QString();
+    const QString name = IsSafePathComponent(plate) ? plate + QStringLiteral(".pdf") : QString();
+    return QDir(QDir::homePath()).filePath(name);
+}
+
+} // namespace
+
+void SetPrintDestinationDialogs(PrintDestinationDialogs dialogs)
+{
+    destinationDialogs() = std::move(dialogs);
+}
+
+bool PrintTuningSheet(PrintDoc& doc, const MessaPOff& w)
+{
+    doc.SetOrientation(1);
+    doc.SetPaperSize(9);
+    const int maxPag = S.EditionZed ? 5 : 4;
+    // A page that fails does not stop the job: the next one follows.
+    bool complete = Pagina1(doc, w, maxPag);
+    complete = Pagina2(doc, w, maxPag) && complete;
+    complete = Pagina3(doc, w, maxPag) && complete;
+    if (S.EditionZed)
+        complete = Pagina4(doc, w, maxPag) && complete;
+    complete = Pagina5(doc, w, maxPag) && complete;
+    return doc.EndDoc() && complete;
+}
+
+void PrintTuningSheetFrom(MessaPOff& w, PrintDoc& doc)
+{
+    if (!PrintTuningSheet(doc, w)) {
+        Beep();
+        w.Say(745);
+    }
+}
+
+void MessaPOff::Stampa_Click()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    if (printerCount() == 0) {
+        Beep();
+        Say(662);
+        QString file = choosePdfFile(this, suggestedPdfPath(*this));
+        if (file.isEmpty())
+            return;
+        if (QFileInfo(file).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) != 0)
+            file += QStringLiteral(".pdf");
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(file);
+    } else if (!choosePrinter(printer, this)) {
+        return;
+    }
+    PrintDoc doc(&printer);
+    PrintTuningSheetFrom(*this, doc);
+}

@@ -1,0 +1,183 @@
+#include "platform/Printer.h"
+
+#include <QFontMetricsF>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPen>
+#include <QPrinter>
+#include <QPrinterInfo>
+
+namespace {
+
+constexpr double TwipsPerInch = 1440.0;
+
+// The one face of the printout (its package is in tools/packages.txt).
+constexpr char PrintFace[] = "DejaVu Sans";
+// 10 points, in twips. The size is given in the document's own units (the
+// painter draws in twips), so that a text measures the same on every device:
+// a point size would be turned into whole device pixels first, which makes
+// texts a little wider or narrower from one resolution to the next.
+constexpr int PrintFontTwips = 200;
+
+} // namespace
+
+int InstalledPrinterCount()
+{
+    return static_cast<int>(QPrinterInfo::availablePrinterNames().size());
+}
+
+QFont PrintFont(bool bold)
+{
+    QFont font(QString::fromLatin1(PrintFace));
+    font.setPixelSize(PrintFontTwips);
+    font.setStyleHint(QFont::SansSerif);
+    // Unhinted outlines: widths follow the design, not a device's pixel grid.
+    font.setHintingPreference(QFont::PreferNoHinting);
+    font.setKerning(false);
+    font.setBold(bold);
+    return font;
+}
+
+PrintDoc::PrintDoc(QPrinter* printer) : printer_(printer), device_(printer)
+{
+    hooks_.NewPage = [printer] { return printer->newPage(); };
+    hooks_.Failed = [printer] {
+        return printer->printerState() == QPrinter::Error || printer->printerState() == QPrinter::Aborted;
+    };
+    // The drawing area is what the device can print on: no margins of our own.
+    printer->setFullPage(false);
+    printer->setPageMargins(printer->pageLayout().minimumMargins(), printer->pageLayout().units());
+}
+
+PrintDoc::PrintDoc(QPaintDevice* device, PrintDeviceHooks hooks) : device_(device), hooks_(std::move(hooks)) {}
+
+PrintDoc::~PrintDoc()
+{
+    if (painter_ && painter_->isActive())
+        painter_->end();
+}
+
+void PrintDoc::SetOrientation(int orientation)
+{
+    if (orientation != 1 && orientation != 2)
+        return;
+    orientation_ = orientation;
+    if (printer_)
+        printer_->setPageOrientation(orientation == 1 ? QPageLayout::Portrait : QPageLayout::Landscape);
+}
+
+void PrintDoc::SetPaperSize(int paperSize)
+{
+    if (paperSize != 9)
+        return;
+    paperSize_ = paperSize;
+    if (printer_) {
+        printer_->setPageSize(QPageSize(QPageSize::A4));
+        printer_->setPageMargins(printer_->pageLayout().minimumMargins(), printer_->pageLayout().units());
+    }
+}
+
+int PrintDoc::Width() const
+{
+    // In millimetres: the layout's points are whole numbers (A4 would be
+    // 11900 twips wide instead of 11906).
+    if (printer_)
+        return qRound(printer_->pageLayout().fullRect(QPageLayout::Millimeter).width() * TwipsPerInch / 25.4);
+    return qRound(device_->width() * TwipsPerInch / device_->logicalDpiX());
+}
+
+void PrintDoc::SetFontBold(bool bold)
+{
+    bold_ = bold;
+}
+
+double PrintDoc::TextWidth(const QString& text) const
+{
+    const QFontMetricsF metrics(PrintFont(bold_), device_);
+    return metrics.horizontalAdvance(text);
+}
+
+double PrintDoc::TextHeight(const QString&) const
+{
+    const QFontMetricsF metrics(PrintFont(bold_), device_);
+    return metrics.height();
+}
+
+void PrintDoc::Print(const QString& text)
+{
+    beginDrawing();
+    const QFont font = PrintFont(bold_);
+    painter_->setFont(font);
+    const QFontMetricsF metrics(font, device_);
+    painter_->drawText(QPointF(CurrentX, CurrentY + metrics.ascent()), text);
+    checkDevice("print");
+    CurrentY += TextHeight(text);
+    CurrentX = 0;
+}
+
+void PrintDoc::Line(double x1, double y1, double x2, double y2)
+{
+    beginDrawing();
+    // One device dot wide whatever the scale, as a printer's default line.
+    QPen pen(Qt::black, 1);
+    pen.setCosmetic(true);
+    painter_->setPen(pen);
+    painter_->drawLine(QPointF(x1, y1), QPointF(x2, y2));
+    checkDevice("line");
+    CurrentX = x2;
+    CurrentY = y2;
+}
+
+void PrintDoc::NewPage()
+{
+    ++page_;
+    ++pendingPages_;
+}
+
+bool PrintDoc::EndDoc()
+{
+    bool ok = !beginFailed_;
+    if (painter_ && painter_->isActive()) {
+        ok = painter_->end() && ok;
+        ok = !(hooks_.Failed && hooks_.Failed()) && ok;
+    }
+    painter_.reset();
+    begun_ = false;
+    beginFailed_ = false;
+    pendingPages_ = 0;
+    page_ = 1;
+    return ok;
+}
+
+void PrintDoc::beginDrawing()
+{
+    if (beginFailed_)
+        throw PrintFailure{QStringLiteral("the document could not be begun")};
+    if (!begun_) {
+        painter_ = std::make_unique<QPainter>();
+        if (!painter_->begin(device_)) {
+            beginFailed_ = true;
+            painter_.reset();
+            throw PrintFailure{QStringLiteral("the document could not be begun")};
+        }
+        begun_ = true;
+    }
+    // Pages ended before anything was drawn on them still take their sheet,
+    // so that every page keeps the number its footer carries.
+    while (pendingPages_ > 0) {
+        --pendingPages_;
+        if (!hooks_.NewPage || !hooks_.NewPage())
+            throw PrintFailure{QStringLiteral("a page could not be begun")};
+    }
+    // The painter draws in twips (set again each time: a device may reset
+    // it with a new page).
+    painter_->setTransform(QTransform::fromScale(device_->logicalDpiX() / TwipsPerInch,
+                                                 device_->logicalDpiY() / TwipsPerInch));
+}
+
+void PrintDoc::checkDevice(const char* what)
+{
+    if (hooks_.Failed && hooks_.Failed())
+        throw PrintFailure{QStringLiteral("the device failed: %1").arg(QLatin1String(what))};
+}

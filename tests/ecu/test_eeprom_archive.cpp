@@ -1,0 +1,525 @@
+// The EEPROM archive windows against the simulated ECU: saving the ECU's
+// image under a vehicle card (the file, the row, overwriting, refusals, a
+// read cut off), programming an archived image back (the ECU's memory
+// afterwards, the numberplate of an S_OEM ECU, refusals) and initialising.
+#include "app/Tavo.h"
+#include "core/Archives.h"
+#include "core/Commands.h"
+#include "core/Messaggio.h"
+#include "core/Shared.h"
+#include "core/Windows.h"
+#include "ecu/InEEPROM.h"
+#include "ecu/Infile.h"
+#include "ecu/Programma.h"
+#include "platform/Dao.h"
+#include "platform/System.h"
+#include "support/SimEnv.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QGroupBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using ecusim::EcuSim;
+
+// Test messages show texts as texts.
+static void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+struct Card {
+    QString make, model, file, tipoee, year = "2001";
+};
+
+class ArchiveSim : public ::testing::Test {
+protected:
+    std::unique_ptr<SimEnv> s;
+    QStringList told; // texts of the message boxes shown
+    int answer = AnswerYes;
+
+    // The simulated ECU (EEPROM byte i = 7 i + 3) linked and, as far as the
+    // program knows, identified as `variant` of `family`.
+    void start(const QString& edition, int variant, int family = 0, const QString& idCode = {})
+    {
+        s = std::make_unique<SimEnv>(edition, 0);
+        ASSERT_TRUE(EnsureEepromArchive(S.AppFolder, "ARCHIVIO.MDB"));
+        QByteArray& e = s->sim.eeprom();
+        for (int i = 0; i < 512; ++i)
+            e[i] = char((7 * i + 3) & 0xFF);
+        ASSERT_TRUE(s->openPort());
+        s->runTicks(5);
+        S.EcuVariant = variant;
+        S.EcuFamily = family;
+        S.EcuIdCode = idCode;
+        SetMessageAnswerer([this](const QString& text, int, const QString&) {
+            told << text;
+            return answer;
+        });
+    }
+    void TearDown() override
+    {
+        for (TavoDialog* w : {static_cast<TavoDialog*>(FindWindow<Infile>()),
+                              static_cast<TavoDialog*>(FindWindow<Programma>()),
+                              static_cast<TavoDialog*>(FindWindow<InEEPROM>())})
+            if (w)
+                UnloadWindow(w);
+        Pump(5);
+        s.reset();
+    }
+
+    QString path(const QString& relative) const { return s->env.path(relative); }
+
+    void addCard(const Card& c, const QByteArray& image = {})
+    {
+        dao::Database db;
+        ASSERT_EQ(db.OpenDatabase(path("ARCHIVI/ARCHIVIO.MDB")), dao::Error::None);
+        dao::Recordset rs;
+        ASSERT_EQ(rs.Open(db, "EEPROM"), dao::Error::None);
+        rs.AddNew();
+        rs.SetValue("MARCA", c.make);
+        rs.SetValue("MODELLO", c.model);
+        rs.SetValue("ANNO", c.year);
+        rs.SetValue("FILE", c.file);
+        rs.SetValue("TIPOEE", c.tipoee);
+        ASSERT_EQ(rs.Update(), dao::Error::None);
+        if (!image.isEmpty()) {
+            ASSERT_TRUE(QDir().mkpath(path("ARCHIVI/EEPROM/" + c.make + "/" + c.model)));
+            s->env.writeFile("ARCHIVI/EEPROM/" + c.make + "/" + c.model + "/" + c.file + ".TVO", image);
+        }
+    }
+
+    // Every row as "MARCA|MODELLO|ANNO|FILE|TIPOEE", blanks trimmed (read
+    // once the window has let the archive go).
+    QStringList rows()
+    {
+        QStringList out;
+        dao::Database db;
+        if (db.OpenDatabase(path("ARCHIVI/ARCHIVIO.MDB")) != dao::Error::None)
+            return {"archive not open"};
+        dao::Recordset rs;
+        rs.Open(db, "EEPROM");
+        for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext())
+            out << QStringList{rs.Text("MARCA").trimmed(), rs.Text("MODELLO").trimmed(), rs.Text("ANNO").trimmed(),
+                               rs.Text("FILE"), rs.Text("TIPOEE")}
+                       .join('|');
+        return out;
+    }
+
+    template <typename W> W* open()
+    {
+        auto* w = new W();
+        w->show();
+        return w;
+    }
+    template <typename W> bool idle(W* w)
+    {
+        return WaitFor([w] { return w->isEnabled() && S.PendingCommand == PendIdle; }, 8000);
+    }
+    template <typename W> void close(W* w)
+    {
+        w->Esci->click();
+        Pump(5);
+    }
+
+    Infile* save(const QString& make, const QString& model, const QString& plate, const QString& year = "1999")
+    {
+        Infile* w = FindWindow<Infile>() ? FindWindow<Infile>() : open<Infile>();
+        w->Inf_Scheda[0]->setText(make);
+        w->Inf_Scheda[1]->setText(model);
+        w->Inf_Scheda[2]->setText(year);
+        w->Inf_Scheda[8]->setText(plate);
+        w->Salva->click();
+        idle(w);
+        return w;
+    }
+
+    QByteArray eepromImage() { return EcuSim::toHexImage(s->sim.eeprom()); }
+};
+
+// A key as the technician presses it: to the control that has the focus.
+void Key(QWidget* w, Qt::Key key)
+{
+    QTest::keyClick(w->focusWidget() ? w->focusWidget() : w, key);
+}
+
+// An image file of `bytes`.
+QByteArray ImageFile(const QByteArray& bytes)
+{
+    return EcuSim::toHexImage(bytes);
+}
+
+// 512 bytes, byte i = 5 i + 1, an AFTM base identification (FF) and a
+// sound stoichiometry.
+QByteArray ArchivedBytes()
+{
+    QByteArray b(512, '\0');
+    for (int i = 0; i < 512; ++i)
+        b[i] = char((5 * i + 1) & 0xFF);
+    for (int a : {46, 47, 182, 183, 184, 250, 251, 368})
+        b[a] = char(0xFF);
+    b[88] = 0x30;
+    b[89] = 0x31;
+    b[319] = 0;
+    return b;
+}
+
+} // namespace
+
+TEST_F(ArchiveSim, SaveStoresTheEcuImageAndOneRow)
+{
+    start("", 0);
+    Infile* w = save("Fiat", "Panda", "ab12");
+    EXPECT_EQ(w->Segnalazione->text(), Txt(312));
+    QStringList reads;
+    for (int a = 0; a < 512; a += 16)
+        reads << "L" + QString::number(a).rightJustified(3, '0') + "016";
+    EXPECT_EQ(s->sim.commandLog(), reads);
+    ASSERT_EQ(w->ElencoEsi->count(), 1);
+    EXPECT_EQ(w->ElencoEsi->item(0)->text(), "FIAT Panda");
+    EXPECT_EQ(w->NomeEsi->item(0)->text(), "AB12");
+    close(w);
+
+    // The folders keep the typed case, the file is named after the upper-case plate.
+    EXPECT_EQ(s->env.readFile("ARCHIVI/EEPROM/Fiat/Panda/AB12.TVO"), eepromImage());
+    EXPECT_FALSE(QFile::exists(path("FILEEE1.APP")));
+    EXPECT_EQ(rows(), QStringList{"Fiat|Panda|1999|AB12|0"});
+
+    // An S_OEM ECU's card is coded 1 (outside OEM and ZED nothing follows the read).
+    S.EcuVariant = 1;
+    close(save("Ford", "Puma", "X1"));
+    EXPECT_EQ(s->sim.commandLog().size(), 64);
+    EXPECT_EQ(rows().last(), "Ford|Puma|1999|X1|1");
+}
+
+TEST_F(ArchiveSim, TheCardIsPickedOrTypedAndStoredAsItStands)
+{
+    start("", 0);
+    addCard({"Opel", "Astra", "AB12", "0"});
+    Infile* w = open<Infile>();
+    ASSERT_EQ(w->ElencoEsi->count(), 1);
+    w->ElencoEsi->setCurrentRow(0);
+    EXPECT_EQ(w->Inf_Scheda[0]->text(), "Opel");
+    EXPECT_EQ(w->Inf_Scheda[1]->text(), "Astra");
+    EXPECT_EQ(w->Inf_Scheda[2]->text(), "2001");
+    EXPECT_EQ(w->Inf_Scheda[8]->text(), "AB12");
+    EXPECT_EQ(w->T_E->text(), "AFTM");
+    EXPECT_EQ(w->Scheda->title(), Txt(301) + " - Opel Astra ");
+
+    // Typed: Enter follows the card's order and every box left is padded.
+    w->Inf_Scheda[2]->clear();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    w->Inf_Scheda[0]->setFocus();
+    ASSERT_TRUE(WaitFor([w] { return w->Inf_Scheda[0]->hasFocus(); }, 2000));
+    w->Inf_Scheda[0]->clear();
+    QTest::keyClicks(w->Inf_Scheda[0], "Fiat");
+    const int order[] = {0, 1, 2, 3, 4, 5, 6, 8, 7};
+    for (int i = 0; i < 8; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(QApplication::focusWidget(), w->Inf_Scheda[order[i + 1]]) << "after box " << order[i];
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), w->Salva);
+    EXPECT_EQ(w->Scheda->title(), Txt(301) + " - Fiat Astra ");
+    w->Salva->click();
+    ASSERT_TRUE(idle(w));
+    close(w);
+
+    dao::Database db;
+    ASSERT_EQ(db.OpenDatabase(path("ARCHIVI/ARCHIVIO.MDB")), dao::Error::None);
+    dao::Recordset rs;
+    ASSERT_EQ(rs.Open(db, "EEPROM"), dao::Error::None);
+    ASSERT_EQ(rs.SetIndex("PER_MARCAMOD"), dao::Error::None);
+    rs.MoveFirst();
+    EXPECT_EQ(rs.Text("MARCA"), "Fiat" + QString(46, ' '));
+    EXPECT_EQ(rs.Text("ANNO"), "    ");
+    EXPECT_EQ(rs.Text("NOTE"), QString(300, ' '));
+    EXPECT_EQ(rs.Text("FILE"), "AB12");
+}
+
+TEST_F(ArchiveSim, SavingOverAPlateAsksFirstAndAnotherVehiclesPlateIsKept)
+{
+    start("", 0);
+    addCard({"FIAT", "PANDA", "AB12", "0"}, ImageFile(QByteArray(512, 'x')));
+    const QByteArray old = s->env.readFile("ARCHIVI/EEPROM/FIAT/PANDA/AB12.TVO");
+
+    answer = AnswerNo;
+    Infile* w = save("fiat", "panda", "AB12");
+    EXPECT_EQ(told, QStringList{Txt(334)});
+    EXPECT_TRUE(s->sim.commandLog().isEmpty());
+    EXPECT_EQ(s->env.readFile("ARCHIVI/EEPROM/FIAT/PANDA/AB12.TVO"), old);
+
+    answer = AnswerYes;
+    save("fiat", "panda", "AB12", "2005");
+    EXPECT_EQ(w->Segnalazione->text(), Txt(312));
+    EXPECT_EQ(w->ElencoEsi->count(), 1) << "an overwritten card is not listed twice";
+    // Outside the S_OEM rule, another vehicle may take the same plate.
+    told.clear();
+    save("Ford", "Puma", "ab12");
+    EXPECT_TRUE(told.isEmpty());
+    close(w);
+
+    EXPECT_EQ(s->env.readFile("ARCHIVI/EEPROM/FIAT/PANDA/AB12.TVO"), eepromImage());
+    EXPECT_EQ(s->env.readFile("ARCHIVI/EEPROM/Ford/Puma/AB12.TVO"), eepromImage());
+    EXPECT_EQ(rows(), (QStringList{"fiat|panda|2005|AB12|0", "Ford|Puma|1999|AB12|0"}));
+}
+
+TEST_F(ArchiveSim, AnSOemEcuInZedKeepsPlatesApartAndLearnsItsPlate)
+{
+    start("ZED", 1);
+    addCard({"FIAT", "PANDA", "AB12", "1"});
+
+    Infile* w = save("Ford", "Puma", "AB12");
+    EXPECT_EQ(told, QStringList{Txt(344)});
+    EXPECT_TRUE(s->sim.commandLog().isEmpty());
+
+    save("Ford", "Puma", "cd34");
+    EXPECT_EQ(w->Segnalazione->text(), Txt(312));
+    EXPECT_EQ(s->sim.commandLog().size(), 33);
+    EXPECT_EQ(s->sim.commandLog().last(), "W291010" + QByteArray("CD34      ").toHex().toUpper());
+    EXPECT_EQ(s->sim.ram().mid(291 - EcuSim::kRamBase, 10), "CD34      ");
+
+    // A refused plate write is told; the image and the card are in place.
+    s->sim.setFault(EcuSim::Fault::RefuseWrite, 1, 32);
+    save("Opel", "Corsa", "EF56");
+    EXPECT_EQ(w->Segnalazione->text(), Txt(231));
+    close(w);
+    EXPECT_EQ(s->env.readFile("ARCHIVI/EEPROM/Opel/Corsa/EF56.TVO"), eepromImage());
+    EXPECT_EQ(rows().size(), 3);
+}
+
+TEST_F(ArchiveSim, AReadCutOffLeavesTheOldImageAndRow)
+{
+    start("", 0);
+    addCard({"FIAT", "PANDA", "AB12", "0"}, ImageFile(QByteArray(512, 'x')));
+    const QByteArray old = s->env.readFile("ARCHIVI/EEPROM/FIAT/PANDA/AB12.TVO");
+
+    s->sim.setFault(EcuSim::Fault::ShortReply, 1, 10);
+    Infile* w = save("FIAT", "PANDA", "AB12", "2020");
+    EXPECT_EQ(told, QStringList{Txt(334)});
+    EXPECT_EQ(w->Segnalazione->text(), Txt(233));
+    EXPECT_EQ(s->sim.commandLog().size(), 11);
+    close(w);
+    EXPECT_EQ(s->env.readFile("ARCHIVI/EEPROM/FIAT/PANDA/AB12.TVO"), old);
+    EXPECT_EQ(rows(), QStringList{"FIAT|PANDA|2001|AB12|0"});
+
+    // A new vehicle whose read is cut off leaves no card and no folder.
+    s->sim.clearLog();
+    s->sim.setFault(EcuSim::Fault::ShortReply, 1, 3);
+    close(save("Ford", "Puma", "X1"));
+    EXPECT_EQ(rows().size(), 1);
+    EXPECT_FALSE(QDir(path("ARCHIVI/EEPROM/Ford")).exists());
+}
+
+TEST_F(ArchiveSim, SaveRefusesNamesThatCannotStandInAPath)
+{
+    start("", 0);
+    struct Case {
+        const char *make, *model, *plate;
+    };
+    const Case cases[] = {
+        {"../x", "Panda", "AB12"}, {"Fiat", "a/b", "AB12"}, {"Fiat", "Panda", "../P"},
+        {"Fiat", "Panda", ".."},   {"Fiat", "Panda", ""},   {"", "Panda", "AB12"},
+    };
+    for (const Case& c : cases) {
+        const int beeps = BeepCount();
+        save(c.make, c.model, c.plate);
+        EXPECT_EQ(BeepCount(), beeps + 1) << c.make << " " << c.model << " " << c.plate;
+    }
+    EXPECT_TRUE(s->sim.commandLog().isEmpty());
+    EXPECT_TRUE(told.isEmpty());
+    close(FindWindow<Infile>());
+    EXPECT_TRUE(rows().isEmpty());
+    EXPECT_FALSE(QDir(path("ARCHIVI/EEPROM")).exists());
+    EXPECT_FALSE(QDir(path("ARCHIVI/x")).exists());
+
+    // Without an identified ECU nothing is saved.
+    S.EcuVariant = -1;
+    close(save("Fiat", "Panda", "AB12"));
+    EXPECT_EQ(told, QStringList{Txt(654)});
+    EXPECT_TRUE(s->sim.commandLog().isEmpty());
+}
+
+TEST_F(ArchiveSim, ProgrammingWritesTheImageOutsideTheFactoryZone)
+{
+    start("", 0);
+    const QByteArray archived = ArchivedBytes();
+    addCard({"Fiat", "Panda", "AB12", "0"}, ImageFile(archived));
+    const QByteArray before = s->sim.eeprom();
+
+    Programma* w = open<Programma>();
+    ASSERT_EQ(w->ElencoEsi->count(), 1);
+    w->ElencoEsi->setCurrentRow(0);
+    EXPECT_EQ(w->InfSc[6]->text(), "AB12");
+    w->TastoProg->click();
+    ASSERT_TRUE(idle(w));
+    EXPECT_EQ(w->Segnalazione->text(), Txt(316));
+
+    const QStringList log = s->sim.commandLog();
+    ASSERT_EQ(log.size(), 28);
+    EXPECT_TRUE(log[15].startsWith("I240016"));
+    EXPECT_TRUE(log[14].endsWith("00")) << "byte 239 goes out as 00";
+    EXPECT_TRUE(log[16].startsWith("I320016"));
+    const QByteArray after = s->sim.eeprom();
+    for (int i = 0; i < 512; ++i) {
+        const char expected = i >= 256 && i <= 319 ? before[i] : i == 239 ? '\0' : archived[i];
+        ASSERT_EQ(after[i], expected) << "byte " << i;
+    }
+    close(w);
+    EXPECT_EQ(s->env.readFile("ARCHIVI/EEPROM/Fiat/Panda/AB12.TVO"), ImageFile(archived))
+        << "the archived file is never changed";
+}
+
+TEST_F(ArchiveSim, ProgrammingAnSOemEcuEndsWithItsPlateAndARefusedBlockStops)
+{
+    start("ZED", 1, 0, "SSSSSSSS");
+    addCard({"Fiat", "Panda", "ab12c", "1"}, ImageFile(ArchivedBytes()));
+    Programma* w = open<Programma>();
+    w->ElencoEsi->setCurrentRow(0);
+    w->TastoProg->click();
+    ASSERT_TRUE(idle(w));
+    EXPECT_EQ(w->Segnalazione->text(), Txt(316));
+    ASSERT_EQ(s->sim.commandLog().size(), 29);
+    EXPECT_EQ(s->sim.commandLog().last(), "I291010" + QByteArray("ab12c     ").toHex().toUpper());
+    EXPECT_EQ(s->sim.eeprom().mid(291, 10), "ab12c     ");
+    EXPECT_EQ(s->sim.eeprom().mid(46, 2), "SS");
+
+    s->sim.clearLog();
+    s->sim.setFault(EcuSim::Fault::RefuseWrite, 1, 5);
+    const int beeps = BeepCount();
+    w->TastoProg->click();
+    ASSERT_TRUE(idle(w));
+    EXPECT_EQ(w->Segnalazione->text(), Txt(317));
+    EXPECT_EQ(s->sim.commandLog().size(), 6);
+    EXPECT_EQ(BeepCount(), beeps) << "a refused write ends without a beep";
+}
+
+TEST_F(ArchiveSim, ProgrammingRefusesWhatItCannotWrite)
+{
+    start("", 0);
+    QByteArray soem = ArchivedBytes();
+    for (int a : {46, 47, 182, 183, 184, 250, 251, 368})
+        soem[a] = 'S';
+    QByteArray notHex = ImageFile(ArchivedBytes());
+    notHex[100] = 'G';
+    addCard({"Alfa", "Mito", "A1", "0"}, ImageFile(soem));
+    addCard({"Fiat", "Panda", "B2", "0"}, notHex);
+    addCard({"Fiat", "Uno", "C3", "0"}, ImageFile(ArchivedBytes()).left(1054));
+    addCard({"Lancia", "Y", "D4", "0"});
+
+    Programma* w = open<Programma>();
+    ASSERT_EQ(w->ElencoEsi->count(), 4);
+    // No card picked.
+    w->Inf_Scheda[0]->setText("Fiat");
+    w->Inf_Scheda[1]->setText("Panda");
+    w->TastoProg->click();
+    EXPECT_EQ(told, QStringList{Txt(318)});
+
+    const QString expected[4] = {Txt(319), Txt(314), Txt(314), Txt(313)};
+    for (int i = 0; i < 4; ++i) {
+        told.clear();
+        w->Segnalazione->clear();
+        w->Inf_Scheda[0]->clear();
+        w->Inf_Scheda[1]->clear();
+        w->ElencoEsi->setCurrentRow(i);
+        w->TastoProg->click();
+        const QString shown = i == 0 ? w->Segnalazione->text() : told.value(0);
+        EXPECT_EQ(shown, expected[i]) << i;
+    }
+    EXPECT_TRUE(s->sim.commandLog().isEmpty());
+    EXPECT_EQ(S.PendingCommand, PendIdle);
+}
+
+TEST_F(ArchiveSim, InitialisingClearsAllButTheFactoryZone)
+{
+    start("", 0);
+    const QByteArray before = s->sim.eeprom();
+    InEEPROM* w = open<InEEPROM>();
+    EXPECT_EQ(w->MessaggioSel->text(), Txt(323));
+
+    Key(w, Qt::Key_F5);
+    Pump(20);
+    EXPECT_TRUE(s->sim.commandLog().isEmpty()) << "F5 before F1 does nothing";
+
+    Key(w, Qt::Key_F1);
+    EXPECT_EQ(w->MessaggioSel->text(), Txt(324));
+    EXPECT_TRUE(w->TastoSI->isEnabled());
+    const int beeps = BeepCount();
+    Key(w, Qt::Key_F5);
+    ASSERT_TRUE(idle(w));
+    EXPECT_EQ(w->Segnalazione->text(), Txt(458));
+    EXPECT_EQ(BeepCount(), beeps + 1);
+    EXPECT_FALSE(w->TastoSI->isEnabled());
+    const QStringList log = s->sim.commandLog();
+    ASSERT_EQ(log.size(), 28);
+    EXPECT_EQ(log[15], "I240016" + QString(32, 'F'));
+    EXPECT_EQ(log[16], "I320016" + QString(32, 'F'));
+    const QByteArray after = s->sim.eeprom();
+    for (int i = 0; i < 512; ++i)
+        ASSERT_EQ(after[i], i >= 256 && i <= 319 ? before[i] : char(0xFF)) << "byte " << i;
+
+    // A refusal stops at once, without a beep.
+    s->sim.clearLog();
+    s->sim.setFault(EcuSim::Fault::RefuseWrite, 1, 3);
+    Key(w, Qt::Key_F1);
+    const int beeps2 = BeepCount();
+    w->TastoSI->click();
+    ASSERT_TRUE(idle(w));
+    EXPECT_EQ(w->Segnalazione->text(), Txt(459));
+    EXPECT_EQ(s->sim.commandLog().size(), 4);
+    EXPECT_EQ(BeepCount(), beeps2);
+    EXPECT_FALSE(w->TastoSI->isEnabled());
+
+    // No acknowledgement: the command time-out tells it and disarms the window.
+    s->sim.clearLog();
+    s->sim.setFault(EcuSim::Fault::NoReply, 1, 2);
+    Key(w, Qt::Key_F1);
+    w->TastoSI->click();
+    ASSERT_TRUE(WaitFor([this] { return s->sim.commandLog().size() == 3; }, 8000));
+    OnCommandTimeout();
+    EXPECT_EQ(w->Segnalazione->text(), Txt(235));
+    EXPECT_TRUE(w->isEnabled());
+    EXPECT_FALSE(w->TastoSI->isEnabled());
+    EXPECT_EQ(S.PendingCommand, PendIdle);
+}
+
+TEST(EepromArchiveMenus, TheMainWindowOpensTheThreeWindows)
+{
+    TestEnv env;
+    ASSERT_TRUE(EnsureEepromArchive(S.AppFolder, "ARCHIVIO.MDB"));
+    Tavo main;
+    main.ApplyMainCaptions();
+    S.EcuVariant = 0;
+    S.EcuFamily = 0;
+    struct Item {
+        QAction* action;
+        const char* window;
+    };
+    const Item items[] = {{main.MenuEEPROM[0], Infile::Name},
+                          {main.Menuprog[0], Programma::Name},
+                          {main.MenuEEPROM[3], InEEPROM::Name}};
+    for (const Item& item : items) {
+        bool shown = false;
+        Later([&] {
+            if (TavoDialog* w = FindDialog(item.window)) {
+                shown = w->isModal() && w->isVisible() && !w->windowTitle().isEmpty();
+                w->findChild<QPushButton*>("Esci")->click();
+            }
+        });
+        item.action->trigger();
+        EXPECT_TRUE(shown) << item.window;
+        Pump(5);
+        EXPECT_EQ(FindDialog(item.window), nullptr) << item.window;
+        EXPECT_FALSE(S.ArchiveDb.IsOpen());
+    }
+}
