@@ -1,12 +1,15 @@
 #include "tuning/MessaP.h"
 
 #include "core/Commands.h"
+#include "core/Messaggio.h"
 #include "core/PendingCodes.h"
 #include "core/Replies.h"
 #include "core/Shared.h"
 #include "core/Vb.h"
 #include "core/Widgets.h"
 #include "core/Windows.h"
+#include "ecu/Decoder.h"
+#include "platform/System.h"
 #include "tuning/Colors.h"
 
 #include <QComboBox>
@@ -812,6 +815,14 @@ QTableWidget* MessaP::Grid(const QString& name) const
     return qobject_cast<QTableWidget*>(ControlWidget(name));
 }
 
+double MessaP::ControlValue(const ControlRef& ref) const
+{
+    if (!ref.isCell())
+        if (auto* list = qobject_cast<QComboBox*>(ControlWidget(ref.name)))
+            return list->currentIndex();
+    return ValueOf(ControlText(ref));
+}
+
 QString MessaP::ControlText(const ControlRef& ref) const
 {
     if (ref.isCell()) {
@@ -972,8 +983,22 @@ void MessaP::EndOfRead()
         b->setEnabled(!readOnly);
     if (page_ == 0)
         ApplicaR->setEnabled(S.EcuIdPresent && !readOnly);
+    captureShownValues();
+    readComplete_ = true;
     if (RefreshAfterRead(page_, SelfAdapting(), readOnly))
         LeggoTPS->start();
+}
+
+void MessaP::captureShownValues()
+{
+    // What each running control shows for the number just read: while it
+    // shows that, the number goes back unchanged.
+    for (PageRecord& r : records_) {
+        if (r.running.isEmpty() || r.var->CurrentRaw < 0)
+            r.runningShown.reset();
+        else
+            r.runningShown = ControlValue(r.running.first());
+    }
 }
 
 // ---------------------------------------------------------------- refresh
@@ -1021,6 +1046,9 @@ void MessaP::OperationInterrupted(int code, int textId)
     case PendTuneStepperReset:
     case PendTuneStore:
     case PendTuneRestore:
+        // A refused or missing acknowledgement: what was acknowledged stays
+        // marked, the rest keeps its red; the refresh waits for a good end.
+        Say(textId);
         MP1[page_]->setEnabled(true);
         setEnabled(true);
         LeggoTPS->stop();
@@ -1033,18 +1061,357 @@ void MessaP::OperationInterrupted(int code, int textId)
 
 // ---------------------------------------------------------------- buttons
 
-// The apply, store and stepper-reset sequences are not part of this window
-// yet: their buttons do nothing.
-void MessaP::Applica_Click(int) {}
-void MessaP::InMemor_Click() {}
-void MessaP::ApplicaR_Click() {}
+// The heading with the red background marks the column whose values the
+// ECU's RAM holds: index 0 the running column, 1 the stored one.
+void MessaP::paintHeadings(int redIndex)
+{
+    SetBackColor(LabTxt[2 * page_ + redIndex], kRed);
+    SetBackColor(LabTxt[2 * page_ + 1 - redIndex], kWhite);
+}
+
+QChar MessaP::WorkingArea()
+{
+    const QString area = S.CurrentSample[0].RawText[5];
+    return area.isEmpty() ? QChar() : area.back();
+}
+
+void MessaP::alignLambdaPage()
+{
+    // With an S_OEM ECU the standard pair lives in map cell 0's EEPROM
+    // cells: before anything is written the pair and the map agree.
+    if (page_ != 0 || S.EcuVariant != 1)
+        return;
+    std::vector<QLineEdit*> copies;
+    switch (ScelgoMAP->currentIndex()) {
+    case 1: // the map: the pair takes cell 0
+        ValLam[0]->setText(T_LamInf[0]->text());
+        ValLam[1]->setText(T_LamSup[0]->text());
+        copies = {ValLam[0], ValLam[1]};
+        break;
+    case 0: // the standard pair: every cell takes it
+        for (int k = 0; k < 16; ++k) {
+            T_LamInf[k]->setText(ValLam[0]->text());
+            T_LamSup[k]->setText(ValLam[1]->text());
+            copies.push_back(T_LamInf[k]);
+            copies.push_back(T_LamSup[k]);
+        }
+        break;
+    default:
+        return;
+    }
+    // A copied value counts as edited: it is written as it now reads.
+    for (QLineEdit* box : copies)
+        if (PageRecord* r = RecordOfControl(records_, {box->objectName()}))
+            r->runningShown.reset();
+}
+
+bool MessaP::CheckCurrentPage()
+{
+    SayText(QString());
+    const CheckResult result =
+        CheckPage(page_, S.EcuParams, S.EcuVariant, [this](const ControlRef& c) { return ControlValue(c); });
+    if (result.ok())
+        return true;
+    Say(result.textId);
+    for (const CheckFault& fault : result.faults) {
+        switch (fault.where) {
+        case CheckFault::Where::Field:
+            moveFocus(ControlWidget(fault.control.name)); // a hidden field: the message alone
+            break;
+        case CheckFault::Where::TableField:
+            SoglieLam_Click();
+            moveFocus(ControlWidget(fault.control.name));
+            break;
+        case CheckFault::Where::GridCell: {
+            QTableWidget* grid = Grid(fault.control.name);
+            if (!grid)
+                break;
+            if (page_ == 4)
+                GiriPa_Click();
+            else if (grid == Giri_TPS)
+                Giri_Click(0);
+            else
+                Motor_Click(0);
+            const QSignalBlocker quiet(grid); // selecting the cell edits nothing
+            grid->setCurrentCell(fault.control.row, fault.control.column);
+            break;
+        }
+        }
+    }
+    return false;
+}
+
+bool MessaP::startWrite(int code, bool fromStored, bool store)
+{
+    WriteRequest rq;
+    rq.page = page_;
+    rq.variant = S.EcuVariant;
+    rq.selfAdapting = SelfAdapting();
+    rq.workingArea = WorkingArea(); // read once, as the sequence is built
+    rq.store = store;
+    rq.cells = EcuWorkingCells(S.EcuParams);
+    if (fromStored) {
+        rq.fullLoadLambda = ValueOf(S.EcuParams.FullLoadVars[1].InitialText) == 0;
+        rq.raw = [](const PageRecord& r) { return StoredRaw(r); };
+    } else {
+        rq.fullLoadLambda = PCFunz->currentIndex() == 0;
+        rq.raw = [this](const PageRecord& r) { return RunningRaw(r, ControlValue(r.running.first())); };
+    }
+    std::vector<WriteStep> plan = WritePlan(records_, rq);
+    const QByteArray queue = PlanQueue(plan);
+    if (queue.isEmpty())
+        return false;
+    plan_ = std::move(plan);
+    if (fromStored) // no check ran to clear an earlier message
+        SayText(QString());
+    if (code != PendTuneStore) // the store's end restarts it; its ticks wait meanwhile
+        LeggoTPS->stop();
+    setEnabled(false);
+    StartOperation(code, queue, true);
+    return true;
+}
+
+void MessaP::Applica_Click(int index)
+{
+    HideGrids();
+    B_Lam->hide();
+    B_LamDef->hide();
+    if (S.PendingCommand != PendIdle)
+        return;
+    paintHeadings(index);
+    if (index == 0) {
+        alignLambdaPage();
+        if (!CheckCurrentPage())
+            return;
+    }
+    startWrite(index == 0 ? PendTuneApply : PendTuneApplyInitial, index == 1, false);
+}
+
+void MessaP::InMemor_Click()
+{
+    if (S.PendingCommand != PendIdle)
+        return;
+    HideGrids();
+    B_Lam->hide();
+    B_LamDef->hide();
+    paintHeadings(0);
+    alignLambdaPage();
+    if (!CheckCurrentPage())
+        return;
+    startWrite(PendTuneStore, false, true);
+}
+
+void MessaP::ApplicaR_Click()
+{
+    // It does not wait for a refresh in flight: its write takes over, and
+    // the refresh's late reply finds no case under the new code.
+    B_Lam->hide();
+    B_LamDef->hide();
+    const TuneVar& reset = S.EcuParams.LambdaVars[4];
+    const double v = ValueOf(ValLam[4]->text());
+    if (!(reset.MinValue <= v && v <= reset.MaxValue)) {
+        Say(451);
+        moveFocus(ValLam[4]);
+        return;
+    }
+    SayText(QString());
+    SetBackColor(LabTxt[0], kRed);
+    SetBackColor(LabTxt[1], kWhite);
+    WriteStep step;
+    step.record = RecordOfControl(records_, {QStringLiteral("ValLam(4)")});
+    step.raw = v;
+    step.frame = WriteFrame('W', reset.RamAddr, reset.ByteCount, v);
+    plan_ = {step};
+    // The box's text as it stands now: disabling the window takes the focus
+    // from the box, whose leaving rewrites it.
+    resetText_ = ValLam[4]->text();
+    LeggoTPS->stop();
+    setEnabled(false);
+    StartOperation(PendTuneStepperReset, step.frame, true);
+}
+
+void MessaP::StepperResetDone()
+{
+    TuneVar& reset = S.EcuParams.LambdaVars[4];
+    const int32_t held = plan_.empty() ? -1 : HeldValue(plan_.front().raw, reset.ByteCount);
+    reset.CurrentText = vb::FixedLength(resetText_, 8);
+    reset.InitialText = reset.CurrentText;
+    reset.CurrentRaw = held;
+    reset.InitialRaw = held;
+    SetBackColor(ValLam[4], kWhite);
+    LamDef[4]->setText(reset.InitialText);
+    LamDef[5]->setText(reset.CurrentText);
+    EndOperation(true);
+    setEnabled(true);
+    LeggoTPS->start();
+}
+
+void MessaP::runningLimits(const PageRecord& r)
+{
+    // The lambda pair bounds each other; the boxes show their limits.
+    if (page_ != 0)
+        return;
+    auto& l = S.EcuParams.LambdaVars;
+    for (int k = 0; k < 4; ++k) {
+        if (r.var != &l[k])
+            continue;
+        if (k == 0)
+            l[1].MinValue = ValueOf(l[0].CurrentText);
+        else if (k == 1)
+            l[0].MaxValue = ValueOf(l[1].CurrentText);
+        ValLam[k]->setToolTip(LimitTooltip(l[k]));
+    }
+}
+
+void MessaP::markRunning(WriteStep& step, bool fromStored)
+{
+    PageRecord& r = *step.record;
+    TuneVar& v = *r.var;
+    const ControlRef& c = r.running.first();
+    QWidget* w = c.isCell() ? nullptr : ControlWidget(c.name);
+    if (fromStored) {
+        // The RAM holds the stored value again; the box keeps its text.
+        v.CurrentText = v.InitialText;
+        r.runningShown = ValueOf(v.InitialText);
+    } else {
+        auto* list = qobject_cast<QComboBox*>(w);
+        v.CurrentText = list ? ValueText(list->currentIndex()) : vb::FixedLength(ControlText(c), 8);
+        r.runningShown = ControlValue(c);
+    }
+    v.CurrentRaw = HeldValue(step.raw, v.ByteCount);
+    // Grid cells keep their colours; so do the full-load mode lists when the
+    // stored values go back.
+    const bool mode = &v == &S.EcuParams.FullLoadVars[0] || &v == &S.EcuParams.FullLoadVars[1];
+    if (w && !(fromStored && mode))
+        SetBackColor(w, kWhite);
+    runningLimits(r);
+}
+
+void MessaP::markStored(WriteStep& step)
+{
+    PageRecord& r = *step.record;
+    TuneVar& v = *r.var;
+    auto& p = S.EcuParams;
+    const int32_t held = HeldValue(step.raw, v.ByteCount);
+    const ControlRef& c = r.running.first();
+    QWidget* w = c.isCell() ? nullptr : ControlWidget(c.name);
+    auto* list = qobject_cast<QComboBox*>(w);
+    auto show = [](QWidget* x, bool on) {
+        x->setEnabled(on);
+        x->setVisible(on);
+    };
+
+    if (&v == &p.LambdaVars[5]) { // the control mode: EEPROM only
+        LamDef[6]->setText(ScelgoMAP->currentText());
+        v.CurrentText = ValueText(ScelgoMAP->currentIndex());
+        v.InitialText = v.CurrentText;
+        v.CurrentRaw = held;
+        v.InitialRaw = held;
+        r.runningShown = ScelgoMAP->currentIndex();
+        const bool map = ScelgoMAP->currentIndex() == 1;
+        show(LamDef[0], !map);
+        show(LamDef[1], !map);
+        show(SoglieLamDef, map);
+        show(LamDef[6], map);
+        return;
+    }
+    const bool lambdaMap = r.name.startsWith(QLatin1String("TpsAxisVars"))
+                           || r.name.startsWith(QLatin1String("RpmAxisVars"))
+                           || r.name.startsWith(QLatin1String("LeanCellVars"))
+                           || r.name.startsWith(QLatin1String("RichCellVars"));
+    if (lambdaMap) {
+        v.CurrentText = vb::FixedLength(ControlText(c), 8);
+        v.CurrentRaw = held;
+    }
+    // The stored column shows what was stored: a label the box's text or
+    // the list's entry, a cell of a stored map the record's value.
+    for (const ControlRef& s : r.stored)
+        SetControlText(s, s.isCell() ? v.CurrentText : list ? list->currentText() : ControlText(c));
+    v.InitialText = v.CurrentText;
+    v.InitialRaw = held;
+
+    // The stored full-load modes lay out the stored column.
+    if (&v == &p.FullLoadVars[0]) {
+        const bool map = ValueOf(v.CurrentText) == 1;
+        PCDef[2]->setVisible(!map);
+        PCDef[3]->setVisible(!map);
+        show(GiriDef[0], map);
+    } else if (&v == &p.FullLoadVars[1]) {
+        const bool map = ValueOf(v.CurrentText) == 1;
+        PCDef[4]->setVisible(!map);
+        PCDef[5]->setVisible(!map);
+        show(MotorDef[0], map);
+    }
+}
+
+void MessaP::WriteAcknowledged(int code, char letter, int index)
+{
+    WriteStep* step = AcknowledgedStep(plan_, letter, index);
+    // The working pair and the derived writes mark nothing.
+    if (!step || step->kind != WriteKind::Record || !step->record)
+        return;
+    if (letter == 'i')
+        markStored(*step);
+    else
+        markRunning(*step, code == PendTuneApplyInitial || code == PendTuneRestore);
+}
+
+void MessaP::StepperPositionRead(int code, const QByteArray& frame)
+{
+    const int position = HexToInt(ReplyPayload(frame).left(2));
+    const bool stored = code == PendTuneApplyInitial || code == PendTuneRestore;
+    double x = 0;
+    if (page_ == 1)
+        x = ValueOf(stored ? CutDef[1]->text() : ValCut[1]->text());
+    else if (page_ == 2)
+        x = ValueOf(stored ? MinDef[4]->text() : ValMin[4]->text());
+    for (WriteStep& s : DerivedWrites(page_, position, x, EcuWorkingCells(S.EcuParams))) {
+        S.CommandQueue += s.frame;
+        plan_.push_back(std::move(s));
+    }
+}
+
+void MessaP::WriteSequenceEnded(int code)
+{
+    EndOperation(true);
+    if (code == PendTuneRestore) { // the stored values run again: leave
+        UnloadWindow(this);
+        return;
+    }
+    setEnabled(true);
+    if (RefreshAfterWrite(page_, SelfAdapting()))
+        LeggoTPS->start();
+}
 
 void MessaP::Esci_Click()
 {
     if (S.PendingCommand != PendIdle)
         return;
+    if (ReadOnly() || !readComplete_) { // nothing can have been written
+        LeggoTPS->stop();
+        UnloadWindow(this);
+        return;
+    }
+    HideGrids();
+    B_Lam->hide();
+    B_LamDef->hide();
     LeggoTPS->stop();
-    UnloadWindow(this);
+    const bool differs = PageDiffers(records_, page_, S.EcuVariant, SelfAdapting(),
+                                     [this](const ControlRef& c) { return ControlValue(c); });
+    if (!differs) {
+        UnloadWindow(this);
+        return;
+    }
+    Beep();
+    const int answer = Ask(511, Buttons::YesNo, Icon::Question, 4, 170);
+    if (FindWindow<MessaP>() != this) // the link went while the box was open
+        return;
+    if (answer == AnswerNo) {
+        LeggoTPS->start();
+        return;
+    }
+    if (answer == AnswerYes)
+        startWrite(PendTuneRestore, true, false);
 }
 
 void MessaP::SoglieLam_Click()

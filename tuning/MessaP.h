@@ -12,12 +12,30 @@
 // Read-only (an OEM ECU or the LUMA edition): fields, lists and maps black
 // with green text and locked, the apply, store and reset buttons disabled.
 //
+// Writing (tuning/TuningWrites.h builds the frames, tuning/TuningChecks.h
+// checks the page first):
+//   F1 Applica(0) checks the page and puts the running column into the RAM
+//      (code 100); F2 Applica(1) puts the stored values back into the RAM
+//      (101); F5 InMemor checks and writes each value into the RAM and then
+//      the EEPROM (110); F8 ApplicaR tries a new stepper reset in the RAM
+//      (103, page 0). Each good acknowledgement marks its record: the running
+//      control white and CurrentText (RAM), the stored control and
+//      InitialText (EEPROM). A refused or missing acknowledgement ends the
+//      operation with "Writing: interrupted!"; what was acknowledged stays.
+//   Esc Esci leaves: at once when read-only or when the page shows the
+//      stored values; otherwise it asks, and Yes writes the stored values back
+//      into the RAM (120) and closes after the last acknowledgement.
+// Nothing starts while another operation is pending, except the stepper
+// reset, which takes over from a refresh.
+//
 // Keys: F1 Applica(0), F2 Applica(1), F5 InMemor, F8 ApplicaR, Esc Esci, each
 // only without Shift, Ctrl or Alt and while its button is enabled. The close
-// box never closes the window; Esci does, while nothing is pending.
+// box never closes the window.
 #pragma once
 #include "core/Dialog.h"
+#include "tuning/TuningChecks.h"
 #include "tuning/TuningModel.h"
+#include "tuning/TuningWrites.h"
 
 #include <array>
 #include <functional>
@@ -146,6 +164,25 @@ public:
     void LeggoTPS_Timer();
     void ShowRefreshStep(char letter, int step, const QByteArray& frame);
 
+    // ---- write sequences: apply (100 running values, 101 stored values),
+    // stepper reset (103), store (110), restore on exit (120)
+    // A good acknowledgement ('w' or 'i', the index-th of its letter).
+    void WriteAcknowledged(int code, char letter, int index);
+    // The stepper position read back inside a sequence: its derived writes
+    // join the queue.
+    void StepperPositionRead(int code, const QByteArray& frame);
+    // The last acknowledgement of a sequence came.
+    void WriteSequenceEnded(int code);
+    // The stepper reset's acknowledgement was good.
+    void StepperResetDone();
+    // The steps of the sequence last started (derived writes included).
+    const std::vector<tuning::WriteStep>& WriteSteps() const { return plan_; }
+    // The page's check (F1, F5): on failure its message, the focus or the
+    // table or grid of the first bad field; false then.
+    bool CheckCurrentPage();
+    // The live working area: the last character of the live field.
+    static QChar WorkingArea();
+
     // ---- buttons
     void Applica_Click(int index);
     void InMemor_Click();
@@ -171,6 +208,8 @@ public:
     // The text a control shows (a grid cell, a box, a label; a list its
     // entry); for tests and the write sequences.
     QString ControlText(const tuning::ControlRef& ref) const;
+    // The number a control shows: a list's index, else its text's leading number.
+    double ControlValue(const tuning::ControlRef& ref) const;
     void SetControlText(const tuning::ControlRef& ref, const QString& text);
     QWidget* ControlWidget(const QString& name) const;
     QTableWidget* Grid(const QString& name) const;
@@ -216,10 +255,20 @@ private:
     void showGrid(QTableWidget* grid, QPushButton* at, const QString& head0, const QString& head1, int heightTw,
                   bool running);
     void setTooltipFor(const QString& control);
+    void paintHeadings(int redIndex);
+    void alignLambdaPage();
+    bool startWrite(int code, bool fromStored, bool store);
+    void captureShownValues();
+    void markRunning(tuning::WriteStep& step, bool fromStored);
+    void markStored(tuning::WriteStep& step);
+    void runningLimits(const tuning::PageRecord& record);
 
     int page_ = 0;
     int pitch_ = 480;
     std::vector<tuning::PageRecord> records_;
+    std::vector<tuning::WriteStep> plan_;
+    QString resetText_;         // the new stepper reset as the box showed it at F8
+    bool readComplete_ = false; // the page read ended: the page may have been written
 };
 
 // The tuning menu's items 0..5 and 7..9: pages 0..5 and 6..8 (the last three
@@ -227,6 +276,7 @@ private:
 // outside the ZED edition is refused first.
 void OpenTuningWindow(int menuIndex, const QString& itemText);
 
-// Installs the reply cases of the page read (81, 'l' and 'r') and of the
-// refresh (121, 'r' and 'l').
+// Installs the reply cases of the page read (81, 'l' and 'r'), of the
+// refresh (121, 'r' and 'l') and of the write sequences (100, 101, 110, 120:
+// 'w', 'r', and 'i' of 110; 103: 'w').
 void RegisterTuningCases();

@@ -1,6 +1,7 @@
 // The tuning window's reply cases and its opener.
 #include "tuning/MessaP.h"
 
+#include "core/Commands.h"
 #include "core/Dialog.h"
 #include "core/PendingCodes.h"
 #include "core/Replies.h"
@@ -28,6 +29,43 @@ void readDone()
 {
     if (MessaP* w = FindWindow<MessaP>())
         w->EndOfRead();
+    else
+        EndOperation(true);
+}
+
+// A write acknowledgement: anything but "ok" ends the sequence as its
+// time-out would ("Writing: interrupted!"); a good one marks its record.
+Sequence writeAcks(int code, char letter)
+{
+    return {.step = [code, letter](int index, const QByteArray& f) {
+                if (!IsGoodAck(f)) {
+                    FailPendingOperation();
+                    return SequenceStep::Stop;
+                }
+                return toWindow([&](MessaP* w) { w->WriteAcknowledged(code, letter, index); });
+            },
+            .done = [code] {
+                if (MessaP* w = FindWindow<MessaP>())
+                    w->WriteSequenceEnded(code);
+                else
+                    EndOperation(true);
+            },
+            .secondCursor = letter == 'i'};
+}
+
+// The stepper position read inside a write sequence: counted by neither
+// cursor; its derived writes join the queue before the next frame goes.
+void stepperRead(int code, const QByteArray& frame)
+{
+    if (QueueHead(S.CommandQueue).isEmpty())
+        return;
+    MessaP* w = FindWindow<MessaP>();
+    if (w)
+        w->StepperPositionRead(code, frame);
+    if (QueueStep())
+        return;
+    if (w)
+        w->WriteSequenceEnded(code);
     else
         EndOperation(true);
 }
@@ -62,6 +100,25 @@ void RegisterTuningCases()
                           return toWindow([&](MessaP* w) { w->ShowRefreshStep('l', n, f); });
                       },
                       .done = [] { EndOperation(true); }});
+
+    // The write sequences: apply (running or stored values), store, restore.
+    for (int code : {PendTuneApply, PendTuneApplyInitial, PendTuneStore, PendTuneRestore}) {
+        RegisterSequence(code, 'w', writeAcks(code, 'w'));
+        RegisterReplyCase(code, 'r', [code](const QByteArray& f) { stepperRead(code, f); });
+    }
+    RegisterSequence(PendTuneStore, 'i', writeAcks(PendTuneStore, 'i'));
+
+    // The stepper reset: one write.
+    RegisterReplyCase(PendTuneStepperReset, 'w', [](const QByteArray& f) {
+        if (!IsGoodAck(f)) {
+            FailPendingOperation();
+            return;
+        }
+        if (MessaP* w = FindWindow<MessaP>())
+            w->StepperResetDone();
+        else
+            EndOperation(true);
+    });
 }
 
 void OpenTuningWindow(int menuIndex, const QString& itemText)

@@ -81,6 +81,11 @@ struct PageRecord {
     // then the running reset label) and where the stored value goes.
     QList<ControlRef> running;
     QList<ControlRef> stored;
+    // What the running control showed when CurrentRaw was last known to be
+    // the number behind it (after the read, or after the acknowledgement of
+    // a write); unset when unknown. A control that still shows it has not
+    // been edited, and its value goes back to the ECU as CurrentRaw.
+    std::optional<double> runningShown;
 };
 
 // ---- pages and their read

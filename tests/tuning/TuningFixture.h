@@ -67,6 +67,17 @@ struct TestEcu {
     // The program knows the ECU as the initial readout leaves it.
     void decode() const { DecodeEepromText(eeprom.toHex().toUpper()); }
 
+    // A write frame ("W..." or "I...") landing in the memories.
+    void apply(const QByteArray& frame)
+    {
+        const char letter = frame.at(1);
+        const int address = frame.mid(2, 3).toInt();
+        const int count = frame.mid(5, 3).toInt();
+        const QByteArray data = QByteArray::fromHex(frame.mid(8, 2 * count));
+        QByteArray& memory = letter == 'I' ? eeprom : ram;
+        const int index = letter == 'I' ? address : address - 64;
+        memory.replace(index, count, data);
+    }
     // The reply to a read frame ("L..." or "R...").
     QByteArray replyTo(const QByteArray& frame) const
     {
@@ -103,6 +114,37 @@ inline int AnswerReads(const TestEcu& ecu, int code, int limit = 1000)
     while (S.PendingCommand == code && n < limit) {
         QByteArray reply = ecu.replyTo(QueueHead(S.CommandQueue));
         if (reply.at(1) == 'l')
+            OnEepromReply(reply);
+        else
+            OnRamReply(reply);
+        ++n;
+    }
+    return n;
+}
+
+// Answer the pending sequence `code` as the ECU would: each write lands in
+// `ecu` and is acknowledged "ok", each read is answered from it; the frame
+// with index `refuse` (from 0) is refused instead ("no"). Returns how many
+// frames were answered.
+inline int AnswerWrites(TestEcu& ecu, int code, int refuse = -1, int limit = 1000)
+{
+    int n = 0;
+    while (S.PendingCommand == code && n < limit) {
+        const QByteArray head = QueueHead(S.CommandQueue);
+        const char letter = head.at(1);
+        QByteArray reply;
+        if (letter == 'W' || letter == 'I') {
+            const QByteArray ack(1, char(letter + ('a' - 'A')));
+            if (n == refuse) {
+                reply = F(ack + "no");
+            } else {
+                ecu.apply(head);
+                reply = F(ack + "ok");
+            }
+        } else {
+            reply = ecu.replyTo(head);
+        }
+        if (reply.at(1) == 'l' || reply.at(1) == 'i')
             OnEepromReply(reply);
         else
             OnRamReply(reply);

@@ -385,10 +385,12 @@ TEST_F(MessaPTest, KeysPressOnlyEnabledButtonsWithoutModifiers)
     QTest::keyClick(w->ValLam[2], Qt::Key_F2, Qt::ShiftModifier);
     QTest::keyClick(w->ValLam[2], Qt::Key_F5, Qt::AltModifier);
     EXPECT_EQ(f1.count() + f2.count() + f5.count(), 0);
+    S.PendingCommand = PendTuneRefresh; // the buttons are pressed but start nothing
     QTest::keyClick(w->ValLam[2], Qt::Key_F1);
     QTest::keyClick(w->ValLam[2], Qt::Key_F2);
     QTest::keyClick(w->ValLam[2], Qt::Key_F5);
-    QTest::keyClick(w->ValLam[2], Qt::Key_F8);
+    S.PendingCommand = PendIdle;
+    QTest::keyClick(w->ValLam[2], Qt::Key_F8); // a new reset of 0 is refused: nothing starts
     EXPECT_EQ(f1.count(), 1);
     EXPECT_EQ(f2.count(), 1);
     EXPECT_EQ(f5.count(), 1);
@@ -397,7 +399,8 @@ TEST_F(MessaPTest, KeysPressOnlyEnabledButtonsWithoutModifiers)
     QTest::keyClick(w->ValLam[2], Qt::Key_F8);
     EXPECT_EQ(f8.count(), 1);
 
-    // The close box never closes; Esc (Esci) closes while nothing is pending.
+    // The close box never closes; Esc (Esci) closes while nothing is pending
+    // (the page shows the stored values: no question).
     w->close();
     EXPECT_TRUE(w->isVisible());
     QPointer<MessaP> alive = w;

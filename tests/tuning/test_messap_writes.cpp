@@ -1,0 +1,573 @@
+// The tuning window's writing with the line captured and the replies given
+// by hand: the page checks as the technician meets them, what each
+// acknowledgement marks, the stepper reset, the exit with its question and
+// restore, and every way a write sequence fails.
+#include "core/Messaggio.h"
+#include "core/Timers.h"
+#include "core/Windows.h"
+#include "platform/System.h"
+#include "support/TestEnv.h"
+#include "tuning/Colors.h"
+#include "tuning/MessaP.h"
+#include "tuning/TuningFixture.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace tuning;
+using namespace tuningtest;
+
+namespace {
+
+class MessaPWriteTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        line.listen();
+        area('4');
+    }
+    void TearDown() override { SetLineSink({}); }
+
+    static void area(char c) { S.CurrentSample[0].RawText[5] = QStringLiteral("   ") + QChar(c); }
+
+    MessaP* openRead(int page, bool shown = false)
+    {
+        while (MessaP* old = FindWindow<MessaP>())
+            UnloadWindow(old);
+        ecu.decode();
+        S.TuningPage = page;
+        auto* w = new MessaP();
+        AnswerReads(ecu, PendTuneLoad);
+        if (shown) {
+            w->show();
+            QApplication::setActiveWindow(w);
+        }
+        line.frames.clear();
+        return w;
+    }
+    // A value typed into a box and left: red while it differs.
+    static void edit(QLineEdit* box, const QString& text)
+    {
+        box->setText(text);
+        SetBackColor(box, kRed);
+    }
+    // Every question answered `answer`; what was asked is kept.
+    void answerQuestions(int answer)
+    {
+        SetMessageAnswerer([this, answer](const QString& text, int flags, const QString& title) {
+            asked.push_back({text, flags, title});
+            return answer;
+        });
+    }
+
+    struct Question {
+        QString text;
+        int flags;
+        QString title;
+    };
+    std::vector<Question> asked;
+    TestEnv env;
+    TestEcu ecu;
+    Line line;
+};
+
+// A cut-off page whose values pass the check.
+void goodCutOff(TestEcu& ecu)
+{
+    ecu.putEe(60, 800, 2); // stored idle entry RPM
+    ecu.putEe(226, 50);
+    ecu.putRam(425, 50);
+    ecu.putEe(56, 3000, 2);
+    ecu.putRam(103, 3000, 2);
+    ecu.putEe(62, 2000, 2);
+    ecu.putRam(105, 2000, 2);
+    ecu.putEe(20, 30);
+    ecu.putRam(366, 30);
+    ecu.putEe(22, 40);
+    ecu.putRam(369, 40);
+}
+
+} // namespace
+
+TEST_F(MessaPWriteTest, ChecksSendTheTechnicianToTheFirstBadField)
+{
+    goodCutOff(ecu);
+    MessaP* w = openRead(1, true);
+    edit(w->ValCut[1], "250");
+    w->Applica_Click(0);
+    EXPECT_EQ(w->Segnalazione->text(), "Cut-off values: not correct!");
+    EXPECT_EQ(QApplication::focusWidget(), w->ValCut[1]);
+    EXPECT_TRUE(line.frames.empty());
+    EXPECT_EQ(S.PendingCommand, PendIdle);
+    EXPECT_TRUE(w->isEnabled());
+    EXPECT_EQ(BackColor(w->LabTxt[2]), kRed); // the headings changed all the same
+    EXPECT_EQ(BackColor(w->LabTxt[3]), kWhite);
+    w->InMemor_Click();
+    EXPECT_TRUE(line.frames.empty());
+    EXPECT_EQ(S.PendingCommand, PendIdle);
+    // Put right, the message goes and the page is applied.
+    w->ValCut[1]->setText("60");
+    w->Applica_Click(0);
+    EXPECT_EQ(w->Segnalazione->text(), "");
+    EXPECT_EQ(line.text().value(0), "R156001");
+    EXPECT_EQ(S.PendingCommand, PendTuneApply);
+    AnswerWrites(ecu, PendTuneApply);
+    UnloadWindow(w);
+
+    // The threshold table opens at its bad cell.
+    ecu = TestEcu();
+    ecu.identify("SSSSSSSS");
+    ecu.eeprom[21] = char(200); // the T.P.S. axis may reach 200
+    ecu.putRam(361, 200);
+    for (int k = 1; k <= 3; ++k) {
+        ecu.putRam(572 + k, 50 * k);
+        ecu.putRam(216 + 2 * k, 1000 * k, 2);
+    }
+    ecu.putRam(96, 6000, 2);
+    for (int i = 0; i < 16; ++i) {
+        ecu.putRam(542 + 2 * i, 40);
+        ecu.putRam(541 + 2 * i, 60);
+    }
+    ecu.putRam(416, 10);
+    ecu.putRam(415, 5);
+    ecu.putEe(255, 0); // the map
+    w = openRead(0, true);
+    ASSERT_EQ(w->ScelgoMAP->currentIndex(), 1);
+    w->T_LamInf[3]->setText("19");
+    w->Applica_Click(0);
+    EXPECT_EQ(w->Segnalazione->text(), "Lambda control values: not correct!");
+    EXPECT_TRUE(w->B_Lam->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), w->T_LamInf[3]);
+    EXPECT_TRUE(line.frames.empty());
+    UnloadWindow(w);
+
+    // Full load: both maps in use hold a bad cell: both are shown.
+    ecu = TestEcu();
+    ecu.putRam(433, 1);
+    ecu.putRam(434, 1);
+    ecu.putRam(367, 100);
+    ecu.putRam(368, 90);
+    ecu.putRam(388, 40);
+    ecu.putRam(387, 60);
+    w = openRead(3, true);
+    w->Giri_TPS->item(3, 1)->setText("256");
+    w->Giri_STEP->item(5, 1)->setText("300");
+    w->InMemor_Click();
+    EXPECT_EQ(w->Segnalazione->text(), "Full load values: not correct!");
+    EXPECT_TRUE(w->Giri_TPS->isVisible());
+    EXPECT_TRUE(w->Giri_STEP->isVisible());
+    EXPECT_EQ(w->Giri_TPS->currentRow(), 3);
+    EXPECT_EQ(w->Giri_TPS->currentColumn(), 1);
+    EXPECT_EQ(w->Giri_STEP->currentRow(), 5);
+    EXPECT_EQ(w->Giri_STEP->currentColumn(), 1);
+    EXPECT_EQ(w->Giri_TPS->item(3, 1)->text(), "256"); // nothing rewritten
+    EXPECT_TRUE(line.frames.empty());
+
+    // A hidden bad field: the message alone, the focus stays.
+    w->Giri_TPS->item(3, 1)->setText("20");
+    w->Giri_STEP->item(5, 1)->setText("30");
+    w->ValPC[4]->setText("0"); // hidden: control by the map
+    ASSERT_FALSE(w->ValPC[4]->isVisibleTo(w));
+    w->PCConf->setFocus();
+    w->Applica_Click(0);
+    EXPECT_EQ(w->Segnalazione->text(), "Full load values: not correct!");
+    EXPECT_EQ(QApplication::focusWidget(), w->PCConf);
+    EXPECT_TRUE(line.frames.empty());
+}
+
+TEST_F(MessaPWriteTest, ApplyMarksTheRunningColumnAndTheLambdaLimits)
+{
+    area('0');
+    ecu.putRam(384, 40);
+    ecu.putRam(383, 80);
+    ecu.putRam(423, 10);
+    ecu.putRam(422, 5);
+    ecu.putEe(80, 40);
+    ecu.putEe(81, 80);
+    MessaP* w = openRead(0);
+    edit(w->ValLam[0], "20");
+    edit(w->ValLam[1], "60");
+    w->B_Lam->show();
+    w->Applica_Click(0);
+    EXPECT_FALSE(w->B_Lam->isVisible());
+    EXPECT_EQ(line.text(), QStringList{"W38400114"});
+    EXPECT_FALSE(w->isEnabled());
+    EXPECT_FALSE(w->LeggoTPS->isActive());
+    AnswerWrites(ecu, PendTuneApply);
+    EXPECT_EQ(line.text(), QStringList({"W38400114", "W3830013C", "W4230010A", "W42200105", "W38100114", "W3820013C"}));
+    const auto& l = S.EcuParams.LambdaVars;
+    EXPECT_EQ(l[0].CurrentText, "20      ");
+    EXPECT_EQ(l[1].CurrentText, "60      ");
+    EXPECT_EQ(l[0].CurrentRaw, 20);
+    EXPECT_EQ(l[0].InitialText, "      40"); // the EEPROM is not written
+    EXPECT_EQ(w->LamDef[0]->text(), "      40");
+    EXPECT_EQ(l[1].MinValue, 20);
+    EXPECT_EQ(l[0].MaxValue, 60);
+    EXPECT_EQ(w->ValLam[1]->toolTip(), "20 - 130");
+    EXPECT_EQ(w->ValLam[0]->toolTip(), "20 - 80"); // set before the rich value came
+    EXPECT_EQ(BackColor(w->ValLam[0]), kWhite);
+    EXPECT_EQ(BackColor(w->ValLam[1]), kWhite);
+    EXPECT_EQ(BackColor(w->LabTxt[0]), kRed);
+    EXPECT_EQ(BackColor(w->LabTxt[1]), kWhite);
+    EXPECT_EQ(S.PendingCommand, PendIdle);
+    EXPECT_TRUE(w->isEnabled());
+    EXPECT_TRUE(w->LeggoTPS->isActive());
+    EXPECT_TRUE(Timers().TimeOutDati.enabled());
+    EXPECT_EQ(ecu.ram[384 - 64], 20);
+}
+
+TEST_F(MessaPWriteTest, StoreMarksBothColumnsAndLaysOutTheStoredModes)
+{
+    ecu.putRam(433, 1); // entry by the map, stored by the thresholds
+    ecu.putRam(367, 100);
+    ecu.putRam(368, 90);
+    ecu.putRam(388, 40);
+    ecu.putRam(387, 60);
+    MessaP* w = openRead(3);
+    ASSERT_TRUE(w->PCDef[2]->isVisibleTo(w));
+    ASSERT_FALSE(w->GiriDef[0]->isVisibleTo(w));
+    SetBackColor(w->PCConf, kRed);
+    w->InMemor_Click();
+    EXPECT_EQ(S.PendingCommand, PendTuneStore);
+    AnswerWrites(ecu, PendTuneStore, -1, 2); // W and I of the entry mode
+    EXPECT_EQ(BackColor(w->PCConf), kWhite);
+    EXPECT_EQ(w->PCDef[0]->text(), "T.P.S. configuration");
+    EXPECT_FALSE(w->PCDef[2]->isVisibleTo(w));
+    EXPECT_TRUE(w->GiriDef[0]->isVisibleTo(w));
+    EXPECT_TRUE(w->GiriDef[0]->isEnabledTo(w)); // the window itself waits for the end
+    AnswerWrites(ecu, PendTuneStore);
+    EXPECT_EQ(line.frames.size(), 60u);
+    const auto& f = S.EcuParams.FullLoadVars;
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(f[i].InitialText, f[i].CurrentText) << i;
+        EXPECT_EQ(f[i].InitialRaw, f[i].CurrentRaw) << i;
+    }
+    EXPECT_EQ(w->PCDef[4]->text(), w->ValPC[4]->text());
+    EXPECT_EQ(w->Giri_TPSDef->item(1, 0)->text(), S.EcuParams.FullLoadMapVars[0][0].CurrentText);
+    EXPECT_EQ(ecu.eeprom[228], 1);
+    EXPECT_EQ(ecu.eeprom[85], 60);
+    EXPECT_TRUE(w->isEnabled());
+    EXPECT_FALSE(w->LeggoTPS->isActive()); // no learnt thresholds to follow
+
+    // Nothing differs any more: Esc leaves without a question.
+    answerQuestions(AnswerNo);
+    QPointer<MessaP> alive = w;
+    w->Esci_Click();
+    EXPECT_TRUE(asked.empty());
+    EXPECT_TRUE(WaitFor([&] { return alive.isNull(); }, 2000));
+}
+
+TEST_F(MessaPWriteTest, TheLambdaPageOfAnSOemEcuAlignsPairAndMapFirst)
+{
+    ecu.identify("SSSSSSSS");
+    ecu.eeprom[21] = char(200);
+    ecu.putRam(360, 20);
+    ecu.putRam(361, 200);
+    for (int k = 1; k <= 3; ++k) {
+        ecu.putRam(572 + k, 50 * k);
+        ecu.putRam(216 + 2 * k, 1000 * k, 2);
+    }
+    ecu.putRam(96, 6000, 2);
+    for (int i = 0; i < 16; ++i) {
+        ecu.putRam(542 + 2 * i, 30 + i);
+        ecu.putRam(541 + 2 * i, 70 + i);
+    }
+    ecu.putRam(416, 10);
+    ecu.putRam(415, 5);
+    ecu.putEe(255, 0xFF); // standard
+    MessaP* w = openRead(0);
+    ASSERT_EQ(w->ScelgoMAP->currentIndex(), 0);
+    edit(w->ValLam[0], "45");
+    w->InMemor_Click();
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_EQ(w->T_LamInf[i]->text(), "45");
+        EXPECT_EQ(w->T_LamSup[i]->text(), w->ValLam[1]->text());
+    }
+    AnswerWrites(ecu, PendTuneStore);
+    const QStringList sent = line.text();
+    ASSERT_EQ(sent.size(), 85);
+    EXPECT_EQ(sent[8], "I255001FF");
+    EXPECT_TRUE(sent[7].startsWith("I232001"));
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(ecu.eeprom[330 + 2 * i], 45) << i;
+    EXPECT_EQ(w->LamDef[6]->text(), "Standard");
+    EXPECT_FALSE(w->LamDef[6]->isVisibleTo(w));
+    EXPECT_TRUE(w->LamDef[0]->isVisibleTo(w));
+    EXPECT_FALSE(w->SoglieLamDef->isVisibleTo(w));
+    EXPECT_EQ(w->T_LamInfDef[9]->text(), "45");
+
+    // The map: the pair takes cell 0, and the mode goes out as 00.
+    w->ScelgoMAP->setCurrentIndex(1);
+    w->ScelgoMAP_Click();
+    w->T_LamInf[0]->setText("33");
+    w->T_LamSup[0]->setText("77");
+    line.frames.clear();
+    w->InMemor_Click();
+    EXPECT_EQ(w->ValLam[0]->text(), "33");
+    EXPECT_EQ(w->ValLam[1]->text(), "77");
+    AnswerWrites(ecu, PendTuneStore);
+    EXPECT_EQ(line.text().value(8), "I25500100");
+    EXPECT_EQ(line.text().value(0), "W54200121");
+    EXPECT_TRUE(w->LamDef[6]->isVisibleTo(w));
+    EXPECT_FALSE(w->LamDef[0]->isVisibleTo(w));
+    EXPECT_TRUE(w->SoglieLamDef->isVisibleTo(w));
+    EXPECT_EQ(S.EcuParams.LambdaVars[5].InitialText, "       1");
+}
+
+TEST_F(MessaPWriteTest, StepperReset)
+{
+    ecu.identifyWithoutCode();
+    ecu.putRam(156, 100);
+    MessaP* w = openRead(0, true);
+    ASSERT_TRUE(w->ApplicaR->isEnabled());
+    const int beeps = BeepCount();
+
+    // Beyond the limits 40..190: the message and the focus only.
+    w->ValLam[4]->setText("191");
+    w->ApplicaR_Click();
+    EXPECT_EQ(w->Segnalazione->text(), "Lambda control values: not correct!");
+    EXPECT_EQ(QApplication::focusWidget(), w->ValLam[4]);
+    EXPECT_TRUE(line.frames.empty());
+    EXPECT_EQ(BackColor(w->LabTxt[0]), kWhite);
+
+    // At a limit it goes; the acknowledgement makes it both values.
+    w->ValLam[4]->setText("190");
+    SetBackColor(w->ValLam[4], kRed);
+    w->ApplicaR_Click();
+    EXPECT_EQ(line.text(), QStringList{"W156001BE"});
+    EXPECT_EQ(S.PendingCommand, PendTuneStepperReset);
+    EXPECT_FALSE(w->isEnabled());
+    EXPECT_EQ(w->Segnalazione->text(), "");
+    EXPECT_EQ(BackColor(w->LabTxt[0]), kRed);
+    AnswerWrites(ecu, PendTuneStepperReset);
+    EXPECT_EQ(w->LamDef[4]->text(), "190     ");
+    EXPECT_EQ(w->LamDef[5]->text(), "190     ");
+    EXPECT_EQ(S.EcuParams.LambdaVars[4].InitialRaw, 190);
+    EXPECT_EQ(BackColor(w->ValLam[4]), kWhite);
+    EXPECT_TRUE(w->isEnabled());
+    EXPECT_TRUE(w->LeggoTPS->isActive());
+    EXPECT_EQ(uint8_t(ecu.ram[156 - 64]), 190);
+
+    // Pressed during a refresh it takes over; the refresh's reply is dropped.
+    w->LeggoTPS_Timer();
+    ASSERT_EQ(S.PendingCommand, PendTuneRefresh);
+    w->ValLam[4]->setText("60");
+    line.frames.clear();
+    w->ApplicaR_Click();
+    EXPECT_EQ(line.text(), QStringList{"W1560013C"});
+    QByteArray late = F("rBE");
+    OnRamReply(late);
+    EXPECT_EQ(S.PendingCommand, PendTuneStepperReset);
+    EXPECT_EQ(w->LamDef[5]->text(), "190     ");
+
+    // Refused: said so, nothing updated, the refresh stays off.
+    QByteArray refused = F("wno");
+    OnRamReply(refused);
+    EXPECT_EQ(w->Segnalazione->text(), "Writing: interrupted!");
+    EXPECT_EQ(BeepCount(), beeps + 1);
+    EXPECT_EQ(w->LamDef[5]->text(), "190     ");
+    EXPECT_EQ(S.PendingCommand, PendIdle);
+    EXPECT_TRUE(w->isEnabled());
+    EXPECT_FALSE(w->LeggoTPS->isActive());
+}
+
+TEST_F(MessaPWriteTest, ApplyingTheStoredValuesMarksTheRecordsOnly)
+{
+    goodCutOff(ecu);
+    ecu.putEe(227, 7); // a step position outside the list
+    ecu.putRam(428, 2);
+    ecu.putRam(156, 200);
+    MessaP* w = openRead(1);
+    edit(w->ValCut[2], "3500");
+    w->LeggoTPS_Timer(); // not a learning T.P.S.: nothing to refresh
+    w->Applica_Click(1);
+    EXPECT_EQ(BackColor(w->LabTxt[3]), kRed);
+    EXPECT_EQ(BackColor(w->LabTxt[2]), kWhite);
+    AnswerWrites(ecu, PendTuneApplyInitial);
+    EXPECT_EQ(line.text(), QStringList({"R156001", "W42800107", "W42500132", "W1030020BB8", "W10500207D0",
+                                        "W3660011E", "W36900128", "W42400164"}));
+    const auto& c = S.EcuParams.CutOffVars;
+    EXPECT_EQ(c[2].CurrentText, c[2].InitialText);
+    EXPECT_EQ(c[0].CurrentRaw, 7);
+    EXPECT_EQ(w->ValCut[2]->text(), "3500"); // the box keeps what it shows
+    EXPECT_EQ(BackColor(w->ValCut[2]), kWhite);
+    EXPECT_EQ(BackColor(w->StepCut), kWhite);
+    EXPECT_TRUE(w->isEnabled());
+    EXPECT_FALSE(w->LeggoTPS->isActive());
+
+    // The box now differs from what runs: F1 converts it, the rest go as read.
+    line.frames.clear();
+    w->StepCut->setCurrentIndex(0);
+    w->Applica_Click(0);
+    AnswerWrites(ecu, PendTuneApply);
+    EXPECT_EQ(line.text().value(3), "W1030020DAC");
+
+    // While a code is pending the buttons only close the pop-ups.
+    w->LeggoTPS->start();
+    S.PendingCommand = PendTuneRefresh;
+    line.frames.clear();
+    w->Giri_TPS->show();
+    w->Applica_Click(1);
+    w->Applica_Click(0);
+    w->InMemor_Click();
+    EXPECT_TRUE(w->Giri_TPS->isHidden());
+    EXPECT_TRUE(line.frames.empty());
+    EXPECT_EQ(S.PendingCommand, PendTuneRefresh);
+}
+
+TEST_F(MessaPWriteTest, ExitAsksAndRestores)
+{
+    ecu.putEe(60, 800, 2);
+    ecu.putRam(87, 800, 2);
+    ecu.putEe(62, 2000, 2);
+    ecu.putEe(82, 30);
+    ecu.putRam(386, 30);
+    ecu.putEe(83, 80);
+    ecu.putRam(385, 80);
+    ecu.putEe(40, 550, 2); // 5.5: shown 6
+    ecu.putRam(185, 550, 2);
+    ecu.putEe(233, 10);
+    ecu.putRam(427, 10);
+    ecu.putRam(156, 120);
+    answerQuestions(AnswerNo);
+
+    // Equal: closed without a question and without a frame.
+    QPointer<MessaP> w = openRead(2);
+    w->Esci_Click();
+    EXPECT_TRUE(asked.empty());
+    EXPECT_TRUE(line.frames.empty());
+    EXPECT_TRUE(WaitFor([&] { return w.isNull(); }, 2000));
+
+    // A difference: a beep and the question; No keeps the window.
+    w = openRead(2);
+    edit(w->ValMin[1], "35");
+    w->Giri_TPS->show();
+    const int beeps = BeepCount();
+    w->Esci_Click();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].text, Txt(511));
+    EXPECT_EQ(asked[0].flags, 36);
+    EXPECT_EQ(asked[0].title, "WARNING!");
+    EXPECT_EQ(BeepCount(), beeps + 1);
+    ASSERT_FALSE(w.isNull());
+    EXPECT_TRUE(w->LeggoTPS->isActive());
+    EXPECT_TRUE(w->Giri_TPS->isHidden());
+    EXPECT_TRUE(line.frames.empty());
+
+    // While a refresh waits for its reply Esc does nothing.
+    S.PendingCommand = PendTuneRefresh;
+    w->Esci_Click();
+    EXPECT_EQ(asked.size(), 1u);
+    S.PendingCommand = PendIdle;
+
+    // Yes: the stored values go back, a refused write stops it with the
+    // window open; asked again, the whole restore goes again and closes.
+    answerQuestions(AnswerYes);
+    w->Esci_Click();
+    EXPECT_EQ(S.PendingCommand, PendTuneRestore);
+    EXPECT_FALSE(w->isEnabled());
+    AnswerWrites(ecu, PendTuneRestore, 2);
+    EXPECT_EQ(line.frames.size(), 3u);
+    ASSERT_FALSE(w.isNull());
+    EXPECT_EQ(w->Segnalazione->text(), "Writing: interrupted!");
+    EXPECT_TRUE(w->isEnabled());
+    EXPECT_EQ(BackColor(w->ValMin[1]), kWhite); // acknowledged
+    line.frames.clear();
+    area('4');
+    w->Esci_Click();
+    EXPECT_EQ(asked.size(), 3u);
+    AnswerWrites(ecu, PendTuneRestore);
+    EXPECT_EQ(line.text(), QStringList({"W0870020320", "W3860011E", "W38500150", "W1850020226", "W4270010A",
+                                        "W3810011E", "W38200150", "R156001", "W1570016E", "W15800182"}));
+    EXPECT_TRUE(WaitFor([&] { return w.isNull(); }, 2000));
+    EXPECT_EQ(S.PendingCommand, PendIdle);
+
+    // Read-only: closed at once whatever it shows.
+    ecu.identify("ABCDE12R");
+    asked.clear();
+    w = openRead(2);
+    w->ValMin[1]->setText("99");
+    w->Esci_Click();
+    EXPECT_TRUE(asked.empty());
+    EXPECT_TRUE(WaitFor([&] { return w.isNull(); }, 2000));
+}
+
+TEST_F(MessaPWriteTest, AnExitAfterAFailedReadWritesNothing)
+{
+    answerQuestions(AnswerYes);
+    ecu.putEe(226, 50);
+    ecu.decode();
+    S.TuningPage = 1;
+    QPointer<MessaP> w = new MessaP();
+    AnswerReads(ecu, PendTuneLoad, 3); // the stored reset % came, its running value not
+    Timers().TimeOutComandi.fire();
+    ASSERT_TRUE(w->Esci->isEnabled());
+    line.frames.clear();
+    w->Esci_Click();
+    EXPECT_TRUE(asked.empty());
+    EXPECT_TRUE(line.frames.empty());
+    EXPECT_TRUE(WaitFor([&] { return w.isNull(); }, 2000));
+}
+
+TEST_F(MessaPWriteTest, AFailedStoreSaysSoAndKeepsWhatWasWritten)
+{
+    ecu.putRam(181, 1000, 2);
+    ecu.putRam(183, 2000, 2);
+    ecu.putRam(185, 3000, 2);
+    MessaP* w = openRead(6);
+    edit(w->ValFreq[1], "2100");
+    edit(w->ValFreq[2], "3100");
+    const int beeps = BeepCount();
+
+    // The RAM write of ValFreq(1) refused: its EEPROM write never goes.
+    w->InMemor_Click();
+    AnswerWrites(ecu, PendTuneStore, 2);
+    EXPECT_EQ(line.frames.size(), 3u);
+    EXPECT_EQ(w->Segnalazione->text(), "Writing: interrupted!");
+    EXPECT_EQ(BeepCount(), beeps + 1);
+    EXPECT_EQ(BackColor(w->ValFreq[1]), kRed);
+    EXPECT_EQ(S.EcuParams.FrequencyVars[1].CurrentRaw, 2000);
+    EXPECT_TRUE(w->isEnabled());
+    EXPECT_TRUE(w->MP1[6]->isEnabled());
+    EXPECT_FALSE(w->LeggoTPS->isActive());
+    EXPECT_TRUE(Timers().TimeOutDati.enabled());
+
+    // No reply in the middle: the time-out says the same.
+    line.frames.clear();
+    w->InMemor_Click();
+    AnswerWrites(ecu, PendTuneStore, -1, 3);
+    ASSERT_EQ(S.PendingCommand, PendTuneStore);
+    Timers().TimeOutComandi.fire();
+    EXPECT_EQ(w->Segnalazione->text(), "Writing: interrupted!");
+    EXPECT_EQ(S.PendingCommand, PendIdle);
+    EXPECT_TRUE(w->isEnabled());
+    EXPECT_EQ(BackColor(w->ValFreq[1]), kWhite); // its RAM write was acknowledged
+    EXPECT_EQ(BackColor(w->ValFreq[2]), kRed);
+    EXPECT_EQ(w->FreqDef[1]->text(), "       0"); // its EEPROM write never came back
+
+    // A good store afterwards clears the message.
+    line.frames.clear();
+    w->InMemor_Click();
+    AnswerWrites(ecu, PendTuneStore);
+    EXPECT_EQ(w->Segnalazione->text(), "");
+    EXPECT_EQ(w->FreqDef[2]->text(), "3100");
+    EXPECT_EQ(S.EcuParams.FrequencyVars[2].InitialRaw, 3100);
+
+    // Keys: F5 with a modifier, or while a refresh waits, sends nothing.
+    line.frames.clear();
+    w->show();
+    QTest::keyClick(w->ValFreq[0], Qt::Key_F5, Qt::ShiftModifier);
+    S.PendingCommand = PendTuneRefresh;
+    QTest::keyClick(w->ValFreq[0], Qt::Key_F5);
+    EXPECT_TRUE(line.frames.empty());
+    S.PendingCommand = PendIdle;
+}

@@ -1,0 +1,300 @@
+// The tuning window's writes against the simulated ECU, byte for byte: the
+// stores of the lambda page, the cut-off store with its derived write, the
+// idle apply with the stepper window, refused and missing acknowledgements,
+// and values nobody touched going back exactly as the ECU held them.
+#include "core/Messaggio.h"
+#include "core/Timers.h"
+#include "core/Windows.h"
+#include "support/SimEnv.h"
+#include "tuning/Colors.h"
+#include "tuning/MessaP.h"
+#include "tuning/TuningFixture.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using ecusim::EcuSim;
+using namespace tuning;
+using namespace tuningtest;
+
+namespace {
+
+class TuningWritesSimTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(s.linked);
+        ASSERT_TRUE(s.openPort());
+        s.runTicks(10);
+        area('4');
+    }
+    static void area(char c) { S.CurrentSample[0].RawText[5] = QStringLiteral("   ") + QChar(c); }
+    void load(const TestEcu& ecu)
+    {
+        s.sim.eeprom() = ecu.eeprom;
+        s.sim.ram() = ecu.ram;
+        ecu.decode();
+    }
+    MessaP* openRead(int page)
+    {
+        while (MessaP* old = FindWindow<MessaP>())
+            UnloadWindow(old);
+        S.TuningPage = page;
+        auto* w = new MessaP();
+        EXPECT_TRUE(s.waitIdle());
+        s.sim.clearLog();
+        return w;
+    }
+    bool logged(int count)
+    {
+        return WaitFor([&] { return s.sim.commandLog().size() >= count; }, 8000);
+    }
+    uint8_t ee(int address) { return uint8_t(s.sim.eeprom()[address]); }
+    uint8_t ram(int address) { return uint8_t(s.sim.ram()[address - EcuSim::kRamBase]); }
+
+    SimEnv s{QString(), 0};
+    TestEcu ecu;
+};
+
+// A lambda page of an S_OEM ECU whose values pass the check.
+void sOemLambda(TestEcu& ecu)
+{
+    ecu.identify("SSSSSSSS");
+    ecu.eeprom[21] = char(200);
+    ecu.putRam(360, 20);
+    ecu.putRam(361, 200);
+    for (int k = 1; k <= 3; ++k) {
+        ecu.putRam(572 + k, 50 * k);
+        ecu.putRam(216 + 2 * k, 1000 * k, 2);
+    }
+    ecu.putRam(96, 6000, 2);
+    for (int i = 0; i < 16; ++i) {
+        ecu.putRam(542 + 2 * i, 30 + i);
+        ecu.putRam(541 + 2 * i, 70 + i);
+    }
+    ecu.putRam(416, 10);
+    ecu.putRam(415, 5);
+    ecu.putEe(255, 0xFF); // standard
+}
+
+} // namespace
+
+TEST_F(TuningWritesSimTest, StoresOfTheLambdaPage)
+{
+    // AFTM in the normal working area: four pairs, then the working pair.
+    area('0');
+    ecu.putRam(384, 40);
+    ecu.putRam(383, 80);
+    ecu.putRam(423, 10);
+    ecu.putRam(422, 5);
+    load(ecu);
+    MessaP* w = openRead(0);
+    w->InMemor_Click();
+    ASSERT_TRUE(s.waitIdle());
+    EXPECT_EQ(s.sim.commandLog(), QStringList({"W38400128", "I08000128", "W38300150", "I08100150", "W4230010A",
+                                               "I2240010A", "W42200105", "I23200105", "W38100128", "W38200150"}));
+    EXPECT_EQ(ee(80), 40);
+    EXPECT_EQ(ee(81), 80);
+    EXPECT_EQ(w->LamDef[1]->text(), "      80");
+    EXPECT_EQ(S.EcuParams.LambdaVars[1].InitialText, "      80");
+    EXPECT_TRUE(w->isEnabled());
+    EXPECT_TRUE(w->LeggoTPS->isActive());
+
+    // S_OEM: 42 RAM and 43 EEPROM writes, the control mode's right after
+    // the pair of the steps per check; the 32 cells take the pair.
+    ecu = TestEcu();
+    sOemLambda(ecu);
+    load(ecu);
+    w = openRead(0);
+    w->InMemor_Click();
+    ASSERT_TRUE(s.waitIdle());
+    const QStringList log = s.sim.commandLog();
+    ASSERT_EQ(log.size(), 85);
+    const int mode = log.indexOf("I255001FF");
+    ASSERT_GT(mode, 0);
+    EXPECT_TRUE(log[mode - 1].startsWith("I232001"));
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_EQ(ee(330 + 2 * i), 30) << i;
+        EXPECT_EQ(ee(329 + 2 * i), 70) << i;
+        EXPECT_EQ(ram(542 + 2 * i), 30) << i;
+    }
+    EXPECT_EQ(ee(255), 0xFF);
+    EXPECT_TRUE(w->isEnabled());
+}
+
+TEST_F(TuningWritesSimTest, SelfAdaptingCutOffStoreOfAnSOemEcu)
+{
+    ecu.identify("SSSSSSSS");
+    ecu.selfAdapting(true);
+    ecu.putEe(60, 800, 2);
+    ecu.putRam(146, 200); // the stepper reset
+    ecu.putRam(418, 50);  // reset at cut-off: 50 %
+    ecu.putRam(100, 3000, 2);
+    ecu.putRam(102, 2000, 2);
+    load(ecu);
+    MessaP* w = openRead(1);
+    w->InMemor_Click();
+    ASSERT_TRUE(s.waitIdle());
+    const QStringList log = s.sim.commandLog();
+    ASSERT_EQ(log.size(), 10);
+    EXPECT_EQ(log.first(), "R146001");
+    EXPECT_EQ(log.last(), "W41700164");
+    EXPECT_EQ(ram(417), 100);
+    EXPECT_TRUE(w->LeggoTPS->isActive()); // learnt thresholds are followed again
+    EXPECT_EQ(w->Segnalazione->text(), "");
+}
+
+TEST_F(TuningWritesSimTest, IdleApplyWritesTheStepperWindow)
+{
+    ecu.putEe(62, 2000, 2);
+    ecu.putRam(87, 800, 2);
+    ecu.putRam(386, 30);
+    ecu.putRam(385, 80);
+    ecu.putRam(185, 550, 2);
+    ecu.putRam(427, 10);
+    struct Case {
+        int position;
+        const char* low;
+        const char* high;
+    };
+    const Case cases[] = {{120, "W1570016E", "W15800182"}, {5, "W15700100", "W1580010F"}, {250, "W157001F0", "W158001FF"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.position);
+        ecu.putRam(156, c.position);
+        load(ecu);
+        MessaP* w = openRead(2);
+        w->Applica_Click(0);
+        ASSERT_TRUE(s.waitIdle());
+        const QStringList log = s.sim.commandLog();
+        ASSERT_EQ(log.size(), 10);
+        EXPECT_EQ(log.mid(5, 3), QStringList({"W3810011E", "W38200150", "R156001"}));
+        EXPECT_EQ(log[8], c.low);
+        EXPECT_EQ(log[9], c.high);
+        EXPECT_EQ(log[3], "W1850020226"); // the idle frequency as it was read
+        EXPECT_TRUE(w->isEnabled());
+    }
+}
+
+TEST_F(TuningWritesSimTest, RefusedAndMissingAcknowledgements)
+{
+    ecu.putRam(181, 1000, 2);
+    ecu.putRam(183, 2000, 2);
+    ecu.putRam(185, 3000, 2);
+    ecu.putEe(38, 1900, 2);
+    load(ecu);
+    MessaP* w = openRead(6);
+    for (int n = 0; n < 3; ++n) {
+        w->ValFreq[n]->setText(QString::number(1111 * (n + 1)));
+        SetBackColor(w->ValFreq[n], kRed);
+    }
+    // The EEPROM write of ValFreq(1), the fourth frame, is refused.
+    s.sim.setFault(EcuSim::Fault::RefuseWrite, 1, 3);
+    w->InMemor_Click();
+    ASSERT_TRUE(s.waitIdle());
+    EXPECT_EQ(s.sim.commandLog().size(), 4); // no further frame
+    EXPECT_EQ(ram(183) * 256 + ram(184), 2222); // the RAM new
+    EXPECT_EQ(ee(38) * 256 + ee(39), 1900);     // the EEPROM old
+    EXPECT_EQ(w->FreqDef[0]->text(), "1111");
+    EXPECT_EQ(w->FreqDef[1]->text(), "    1900");
+    EXPECT_EQ(BackColor(w->ValFreq[1]), kWhite);
+    EXPECT_EQ(BackColor(w->ValFreq[2]), kRed);
+    EXPECT_EQ(w->Segnalazione->text(), "Writing: interrupted!");
+    EXPECT_TRUE(w->isEnabled());
+
+    // No reply in the middle of the store.
+    s.sim.clearFaults();
+    s.sim.setFault(EcuSim::Fault::NoReply, 1, 2);
+    s.sim.clearLog();
+    w->InMemor_Click();
+    ASSERT_TRUE(logged(3));
+    Timers().TimeOutComandi.fire(); // the 5 seconds have passed
+    EXPECT_EQ(S.PendingCommand, PendIdle);
+    EXPECT_EQ(w->Segnalazione->text(), "Writing: interrupted!");
+    EXPECT_TRUE(w->isEnabled());
+    EXPECT_TRUE(w->MP1[6]->isEnabled());
+    EXPECT_FALSE(w->LeggoTPS->isActive());
+}
+
+TEST_F(TuningWritesSimTest, UntouchedValuesGoBackAsTheEcuHeldThem)
+{
+    // Pumping: numbers that their shown values would not give back.
+    for (QByteArray* memory : {&ecu.eeprom, &ecu.ram}) {
+        const bool e = memory == &ecu.eeprom;
+        auto put = [&](int eeAddr, int ramAddr, int v, int n = 1) { e ? ecu.putEe(eeAddr, v, n) : ecu.putRam(ramAddr, v, n); };
+        put(221, 360, 10);
+        put(220, 557, 51);        // 8.16: shown 8, which would give back 50
+        put(222, 558, 1000, 2);   // 8.3: shown 8, which would give back 964
+        put(10, 575, 1);
+        for (int r = 0; r < 5; ++r) {
+            put(208 + 2 * r, 502 + 2 * r, 13);
+            put(209 + 2 * r, 503 + 2 * r, 20);
+        }
+    }
+    load(ecu);
+    const QByteArray before = s.sim.eeprom();
+    MessaP* w = openRead(4);
+    w->InMemor_Click();
+    ASSERT_TRUE(s.waitIdle());
+    EXPECT_EQ(s.sim.commandLog().size(), 28);
+    EXPECT_EQ(s.sim.commandLog().value(3), "I22000133");
+    EXPECT_EQ(s.sim.commandLog().value(5), "I2220020" + QString("3E8"));
+    EXPECT_EQ(s.sim.eeprom(), before); // byte-identical
+
+    // A changed value differs: the exit asks, Yes restores the stored bytes
+    // and closes on the last "ok".
+    SetMessageAnswerer([](const QString&, int, const QString&) { return AnswerYes; });
+    w->ValPmp[0]->setText("12");
+    w->Applica_Click(0);
+    ASSERT_TRUE(s.waitIdle());
+    EXPECT_EQ(ram(360), 12);
+    s.sim.clearLog();
+    QPointer<MessaP> alive = w;
+    w->Esci_Click();
+    ASSERT_TRUE(s.waitIdle());
+    EXPECT_EQ(s.sim.commandLog().mid(0, 4), QStringList({"W3600010A", "W55700133", "W5580020" + QString("3E8"), "W57500101"}));
+    EXPECT_EQ(ram(360), 10);
+    EXPECT_TRUE(WaitFor([&] { return alive.isNull(); }, 2000));
+
+    // Idle: the frequency 550 (5.5, shown 6) is stored and restored as 550.
+    ecu = TestEcu();
+    for (bool e : {true, false}) {
+        auto put = [&](int eeAddr, int ramAddr, int v, int n = 1) { e ? ecu.putEe(eeAddr, v, n) : ecu.putRam(ramAddr, v, n); };
+        put(60, 87, 800, 2);
+        put(82, 386, 30);
+        put(83, 385, 80);
+        put(40, 185, 550, 2);
+        put(233, 427, 10);
+    }
+    ecu.putEe(62, 2000, 2);
+    area('0');
+    load(ecu);
+    const QByteArray idleBefore = s.sim.eeprom();
+    w = openRead(2);
+    w->InMemor_Click();
+    ASSERT_TRUE(s.waitIdle());
+    EXPECT_EQ(s.sim.commandLog().value(7), "I0400020226");
+    EXPECT_EQ(s.sim.eeprom(), idleBefore);
+    w->ValMin[3]->setText("3");
+    w->Applica_Click(0);
+    ASSERT_TRUE(s.waitIdle());
+    EXPECT_EQ(ram(185) * 256 + ram(186), 800);
+    s.sim.clearLog();
+    alive = w;
+    w->Esci_Click();
+    ASSERT_TRUE(s.waitIdle());
+    EXPECT_EQ(s.sim.commandLog().value(3), "W1850020226");
+    EXPECT_TRUE(WaitFor([&] { return alive.isNull(); }, 2000));
+
+    // A stored list byte outside its list goes back as it is.
+    ecu = TestEcu();
+    ecu.putEe(227, 7);
+    load(ecu);
+    w = openRead(1);
+    w->Applica_Click(1);
+    ASSERT_TRUE(s.waitIdle());
+    EXPECT_EQ(s.sim.commandLog().value(1), "W42800107");
+    EXPECT_EQ(ram(428), 7);
+}
