@@ -7,17 +7,14 @@
 #include "ecu/Infile.h"
 #include "ecu/LeggoIn.h"
 #include "ecu/Programma.h"
+#include "memview/LeggoEEPROM.h"
+#include "memview/LeggoRAM.h"
 #include "settings/Anomalie.h"
 #include "settings/CalibrationReadouts.h"
 #include "settings/Imposta.h"
 #include "tuning/MessaP.h"
 
 namespace {
-// Owners whose windows are still to come: their rows already end the
-// operation (beep, data time-out); the window's own steps come with it.
-constexpr char kLeggoEEPROM[] = "LeggoEEPROM";
-constexpr char kLeggoRAM[] = "LeggoRAM";
-
 using DT = DataTimeoutAfter;
 
 Operation row(int code, const char* name, const char* owner, const char* replies, int failText,
@@ -53,10 +50,10 @@ std::vector<Operation> ProgramOperations()
 {
     std::vector<Operation> rows = {
         //   code                   name                       owner        replies fail text
-        discarding(row(PendViewerEepromRead, "PendViewerEepromRead", kLeggoEEPROM, "l", 238)),
-        keepingDataTimeout(row(PendViewerEepromWrite, "PendViewerEepromWrite", kLeggoEEPROM, "i", 232)),
-        keepingDataTimeout(discarding(row(PendViewerRamRead, "PendViewerRamRead", kLeggoRAM, "r", 572))),
-        keepingDataTimeout(row(PendViewerRamWrite, "PendViewerRamWrite", kLeggoRAM, "w", 232)),
+        discarding(row(PendViewerEepromRead, "PendViewerEepromRead", LeggoEEPROM::Name, "l", 238)),
+        keepingDataTimeout(row(PendViewerEepromWrite, "PendViewerEepromWrite", LeggoEEPROM::Name, "i", 232)),
+        keepingDataTimeout(discarding(row(PendViewerRamRead, "PendViewerRamRead", LeggoRAM::Name, "r", 572))),
+        keepingDataTimeout(row(PendViewerRamWrite, "PendViewerRamWrite", LeggoRAM::Name, "w", 232)),
         discarding(row(PendInitialRead, "PendInitialRead", LeggoIn::Name, "l", 230)),
         row(PendTuneLoad, "PendTuneLoad", MessaP::Name, "lr", 231, DT::On),
         row(PendSetLoad, "PendSetLoad", Imposta::Name, "l", 231),

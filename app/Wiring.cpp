@@ -19,6 +19,7 @@
 #include "live/Leds.h"
 #include "live/Live.h"
 #include "live/ServiceKeys.h"
+#include "memview/Memview.h"
 #include "offline/print/TuningSheet.h"
 #include "platform/Files.h"
 #include "platform/System.h"
@@ -40,9 +41,12 @@ void InstallProgram()
     RegisterSettingsCases();
     RegisterTuningCases();
     RegisterSelfCalCases();       // fault list, calibration read-outs
+    RegisterMemviewCases();       // memory viewers' one-cell writes
 
     LiveServices().ResetGraphs = ResetGraphs;
     ResetServiceWindows();
+    ServiceWindows().OpenEepromViewer = OpenEepromViewer;
+    ServiceWindows().OpenRamViewer = OpenRamViewer;
 
     auto& t = Timers();
     t.Elaborazione.setHandler([] {
@@ -74,6 +78,7 @@ void ResetProgram()
     MainServices() = {};
     LiveServices() = {};
     ResetServiceWindows();
+    ResetMemview();
     ForgetReportedArchives();
     files::SetFaultInjector({});
     SetSchematicOpener({});

@@ -33,32 +33,33 @@ void setBox(QLineEdit* box, int maxLength, const QString& text)
     box->setText(text);
 }
 
-// The digits of a value of `digitCount` hex digits from a typed text.
-// Mode 0: hex digits; mode 1: a decimal number in the signed 32-bit range,
-// negative numbers as their two's complement. Zero-padded on the left and
-// cut to the last `digitCount` digits (a wider number keeps its low-order
-// bytes, as the ECU is sent them). Empty when the text is not such a value.
-QString valueDigits(const QString& text, int mode, int digitCount)
+} // namespace
+
+QString ImageValueDigits(const QString& text, int mode, int bytes)
 {
+    if (bytes < 1 || bytes > 4)
+        return {};
+    const int digitCount = 2 * bytes;
     const QString t = vb::Trim(text);
     QString hex;
     if (mode == 0) {
-        if (!allHex(t))
+        if (!allHex(t) || t.size() > digitCount)
             return {};
         hex = t.toUpper();
     } else if (mode == 1) {
         bool ok = false;
         const qlonglong v = t.toLongLong(&ok, 10);
-        if (!ok || v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())
+        const int bits = 8 * bytes;
+        const qlonglong lowest = -(qlonglong(1) << (bits - 1));
+        const qlonglong highest = (qlonglong(1) << bits) - 1;
+        if (!ok || v < lowest || v > highest)
             return {};
-        hex = QString::number(static_cast<uint32_t>(static_cast<int32_t>(v)), 16).toUpper();
+        hex = QString::number(static_cast<uint32_t>(v), 16).toUpper();
     } else {
         return {};
     }
     return (QString(digitCount, '0') + hex).right(digitCount);
 }
-
-} // namespace
 
 bool AppendImageLine(const QString& path, const QByteArray& digits, bool truncate)
 {
@@ -90,15 +91,16 @@ bool LoadImageFile(int count, const QString& path, LabelTable& table)
     bytes.replace("\n", "");
     const QString digits = QString::fromLatin1(bytes);
 
-    int p = 0;
+    // Each variable takes the digits of its own bytes: a map that breaks its
+    // rules (a covered cell nobody covers, variables that overlap) shows
+    // wrong sizes, never values shifted from other cells.
     for (int i = 0; i < count; ++i) {
-        const int width = table.NByte[i] * 2 + 2;
-        if (table.NByte[i] == -1 || width <= 0) {
+        const int code = table.NByte[i];
+        if (code < 0 || code > 3) {
             table.ImageValues[i].clear();
             continue;
         }
-        table.ImageValues[i] = vb::RightAlign(digits.mid(p, width), 8);
-        p += width;
+        table.ImageValues[i] = vb::RightAlign(digits.mid(2 * i, 2 * code + 2), 8);
     }
     return true;
 }
@@ -147,7 +149,7 @@ bool PatchImageValue(const QString& path, int cell, const QString& text, int mod
     const int bytes = table.NByte[cell] + 1;
     if (bytes < 1 || bytes > 4)
         return false;
-    const QString digits = valueDigits(text, mode, bytes * 2);
+    const QString digits = ImageValueDigits(text, mode, bytes);
     if (digits.isEmpty())
         return false;
 
@@ -183,10 +185,10 @@ bool PatchImageValue(const QString& path, int cell, const QString& text, int mod
     if (f.error() != QFileDevice::NoError)
         return false;
 
-    table.ImageValues[cell] = vb::FixedLength(digits, 8);
+    table.ImageValues[cell] = vb::RightAlign(digits, 8);
     if (viewer)
         if (QLineEdit* box = viewer(cell / ViewerPageCells, cell % ViewerPageCells))
-            box->setText(vb::Trim(text));
+            setBox(box, box->maxLength(), vb::Trim(text));
     return true;
 }
 

@@ -6,6 +6,8 @@
 // an image into a label table, showing one page of it, and patching one
 // edited value into the file.
 #pragma once
+#include "core/LabelTable.h"
+
 #include <QByteArray>
 #include <QString>
 #include <array>
@@ -32,15 +34,7 @@ inline constexpr const char* ArchiveImageName = "FILEEE1.APP";  // archive save
 inline constexpr const char* ViewerEepromImageName = "EEPROMA.APP"; // EEPROM viewer
 inline constexpr const char* ViewerRamImageName = "FILERAM.DAT";    // RAM viewer (RAM 64..575)
 
-// A label map: per cell the variable's name, its size code (-1: the cell
-// belongs to the variable before it; 0..3: a variable of 1..4 bytes starts
-// here) and its value in the image on show (hex digits in 8 characters,
-// blank for a covered cell and while no image is loaded).
-struct LabelTable {
-    std::array<QString, ImageBytes> Nome;
-    std::array<int16_t, ImageBytes> NByte{};
-    std::array<QString, ImageBytes> ImageValues;
-};
+static_assert(LabelCells == ImageBytes, "a label map covers a whole image");
 
 // True when `bytes` is a whole EEPROM image file: 32 lines of exactly 32
 // upper- or lower-case hex digits, each ended by CR LF (1088 bytes). Only
@@ -58,7 +52,9 @@ bool AppendImageLine(const QString& path, const QByteArray& digits, bool truncat
 
 // Fill the table's value texts from an image file of `count` cells. Every
 // value is blanked first; a file whose length is not (count / 16) x 34 bytes,
-// or that cannot be read, is refused (false) and leaves them blank.
+// or that cannot be read, is refused (false) and leaves them blank. A cell
+// with a size code 0..3 takes the digits of its own bytes (fewer when the
+// variable runs past the image's end); a covered cell stays blank.
 bool LoadImageFile(int count, const QString& path, LabelTable& table);
 
 // Show page `page` (80 cells) of the table in the tab's value boxes: mode 0
@@ -76,8 +72,16 @@ QString ImageValueDecimal(const QString& digits);
 // null when the window has no such box.
 using ViewerBoxLookup = std::function<QLineEdit*(int tab, int index)>;
 
+// The 2 x `bytes` hex digits (upper case, most significant byte first) of a
+// typed value of a variable of `bytes` bytes: mode 0 hexadecimal digits, a
+// shorter text zero-filled on the left; mode 1 a decimal whole number from
+// -2^(8 bytes - 1) to 2^(8 bytes) - 1, a negative one as its two's
+// complement. Empty when the text is no such value: a value that does not
+// fit its variable is refused, never cut to its low-order bytes.
+QString ImageValueDigits(const QString& text, int mode, int bytes);
+
 // Write one edited value into the image file, the table and the viewer's box.
-// `text` is hexadecimal digits (mode 0) or a decimal number (mode 1); the
+// `text` is a value of the mode as ImageValueDigits takes it; the
 // value takes the cell's width (NByte + 1 bytes) and a value that crosses the
 // end of a line goes on at the start of the next one, so the file keeps its
 // length and its line ends. False, with nothing changed, when the text is not

@@ -7,16 +7,13 @@
 // written, so a read that fails leaves the archive as it was. An S_OEM ECU
 // in the OEM and ZED editions then gets its numberplate written to RAM 291.
 #pragma once
-#include "core/Dialog.h"
+#include "core/VehicleCard.h"
 #include <array>
 
-class QGroupBox;
-class QLabel;
 class QLineEdit;
-class QListWidget;
 class QPushButton;
 
-class Infile : public TavoDialog {
+class Infile : public VehicleCardWindow {
     Q_OBJECT
 public:
     static constexpr char Name[] = "Infile";
@@ -25,23 +22,12 @@ public:
     // ArchiveDb/ArchiveRs (until the window is unloaded), the first list.
     explicit Infile(QWidget* parent = nullptr);
 
-    QListWidget* ElencoEsi = nullptr;
-    QListWidget* NomeEsi = nullptr; // hidden: the FILE of each listed vehicle
-    QGroupBox* Scheda = nullptr;
     // make, model, year, engine code, ECU type, reducer, mixer, notes,
     // numberplate or identification
     std::array<QLineEdit*, 9> Inf_Scheda{};
-    std::array<QLabel*, 9> LabScheda{};
-    QLabel* T_E = nullptr;
     QPushButton* Salva = nullptr;
-    QPushButton* Esci = nullptr;
 
-    void ListSearch();
-    void ElencoEsi_Click();
     void Salva_Click();
-    void Esci_Click();
-    void EnterBox(int index);
-    void LeaveBox(int index);
 
     // The steps of a save after its start: the address of the block asked
     // for, the image read whole, the acknowledgement of the numberplate
@@ -52,14 +38,10 @@ public:
 
 protected:
     void Unloading() override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    int boxIndex(QObject* watched) const;
-    void setCardCaption();
     void endSave(int textId);
 
-    bool listRefresh_ = false;
     // The card being saved, as it stood when Save was pressed.
     struct Card {
         std::array<QString, 8> boxes; // MARCA .. NOTE

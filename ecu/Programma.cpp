@@ -19,31 +19,18 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QFocusEvent>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace {
 
-constexpr int kBoxLength = 50;
-constexpr int kCaption[9] = {302, 303, 304, 305, 306, 307, 308, 309, 329};
-const char* const kCardColumn[7] = {"ANNO", "SIGLA_MOTORE", "TIPO_CENTR", "RIDUTTORE", "MISCELATORE", "NOTE", "FILE"};
 constexpr int kPlateLabel = 6;
 // The EEPROM cells that take the numberplate of an S_OEM ECU.
 constexpr int kPlateAddress = 291;
 constexpr int kPlateBytes = 10;
-
-bool insideWindow(const QFocusEvent* event)
-{
-    return event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason;
-}
 
 QString progressText(int address)
 {
@@ -77,95 +64,29 @@ BlockTransferHooks programmingHooks()
 
 } // namespace
 
-Programma::Programma(QWidget* parent) : TavoDialog(Name, parent)
+Programma::Programma(QWidget* parent) : VehicleCardWindow(Name, 301, S.ArchiveRs, parent)
 {
-    setModal(true);
-
-    ElencoEsi = new QListWidget(this);
-    ElencoEsi->setObjectName("ElencoEsi");
-    NomeEsi = new QListWidget(this);
-    NomeEsi->setObjectName("NomeEsi");
-    NomeEsi->hide();
-    connect(ElencoEsi, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (row >= 0)
-            ElencoEsi_Click();
-    });
-
-    Scheda = new QGroupBox(this);
-    Scheda->setObjectName("Scheda");
-    auto* grid = new QGridLayout(Scheda);
-    for (int i = 0; i < 9; ++i) {
-        LabScheda[i] = new QLabel(Scheda);
-        LabScheda[i]->setObjectName(QStringLiteral("LabScheda(%1)").arg(i));
-        LabScheda[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        grid->addWidget(LabScheda[i], i, 0);
-    }
-    for (int i = 0; i < 2; ++i) {
-        Inf_Scheda[i] = new QLineEdit(Scheda);
-        Inf_Scheda[i]->setObjectName(QStringLiteral("Inf_Scheda(%1)").arg(i));
-        Inf_Scheda[i]->setMaxLength(kBoxLength);
-        Inf_Scheda[i]->installEventFilter(this);
-        grid->addWidget(Inf_Scheda[i], i, 1);
-        connect(Inf_Scheda[i], &QLineEdit::textChanged, this, [this] {
-            if (listRefresh_)
-                ListSearch();
-        });
-    }
+    // Only make and model are typed; the caption stays the picked card's.
+    captionFollowsBoxes_ = false;
+    BuildCard(Inf_Scheda);
     for (int i = 0; i < 7; ++i) {
         InfSc[i] = new QLabel(Scheda);
         InfSc[i]->setObjectName(QStringLiteral("InfSc(%1)").arg(i));
         InfSc[i]->setTextFormat(Qt::PlainText);
-        grid->addWidget(InfSc[i], i + 2, 1);
+        CardGrid()->addWidget(InfSc[i], i + 2, 1);
     }
-    T_E = new QLabel(Scheda);
-    T_E->setObjectName("T_E");
-    T_E->setTextFormat(Qt::PlainText);
-    grid->addWidget(T_E, 9, 1);
-
     CreateStatusLabel();
     Segnalazione->setWordWrap(true);
-
-    TastoProg = new QPushButton(this);
-    TastoProg->setObjectName("TastoProg");
-    TastoProg->setToolTip("F1");
-    Esci = new QPushButton(this);
-    Esci->setObjectName("Esci");
-    Esci->setToolTip("ESC");
+    TastoProg = BuildButtons("TastoProg", [this] { TastoProg_Click(); });
     for (QPushButton* b : {TastoProg, Esci})
         b->setAutoDefault(false); // Enter belongs to the boxes
-    connect(TastoProg, &QPushButton::clicked, this, [this] { TastoProg_Click(); });
-    connect(Esci, &QPushButton::clicked, this, [this] { Esci_Click(); });
-    MapKey(Qt::Key_F1, TastoProg);
-    MapKey(Qt::Key_Escape, Esci);
-
-    auto* buttons = new QHBoxLayout();
-    buttons->addStretch();
-    buttons->addWidget(TastoProg);
-    buttons->addWidget(Esci);
-    auto* right = new QVBoxLayout();
-    right->addWidget(Scheda);
-    right->addWidget(Segnalazione);
-    right->addLayout(buttons);
-    auto* outer = new QHBoxLayout(this);
-    outer->addWidget(ElencoEsi, 1);
-    outer->addLayout(right, 2);
-
-    setTabOrder(Inf_Scheda[0], Inf_Scheda[1]);
-    setTabOrder(Inf_Scheda[1], TastoProg);
-    setTabOrder(TastoProg, Esci);
-    setTabOrder(Esci, ElencoEsi);
 
     // Load.
-    Scheda->setTitle(Txt(301));
-    for (int i = 0; i < 9; ++i)
-        LabScheda[i]->setText(Txt(kCaption[i]));
     SetButtonFaces(TastoProg, 113, 114);
-    SetButtonFaces(Esci, 103, 104);
     const QString archive = PathUnder(S.AppFolder, {"ARCHIVI", "ARCHIVIO.MDB"});
     if (!archive.isEmpty() && S.ArchiveDb.OpenDatabase(archive) == dao::Error::None)
         S.ArchiveRs.Open(S.ArchiveDb, "EEPROM");
-    listRefresh_ = true;
-    ListSearch();
+    StartList();
 }
 
 void Programma::Unloading()
@@ -174,55 +95,16 @@ void Programma::Unloading()
     S.ArchiveDb.Close();
 }
 
-void Programma::ListSearch()
+void Programma::ShowCard(dao::Recordset& rs)
 {
-    ListCardsByName(S.ArchiveRs, ElencoEsi, NomeEsi, Inf_Scheda[0]->text(), Inf_Scheda[1]->text(), S.EcuFamily,
-                    S.EcuVariant);
-}
-
-void Programma::setCardCaption(const QString& make, const QString& model)
-{
-    Scheda->setTitle(Txt(301) + " - " + vb::Trim(make) + " " + vb::Trim(model) + " ");
-}
-
-void Programma::ElencoEsi_Click()
-{
-    const int row = ElencoEsi->currentRow();
-    if (row < 0 || row >= NomeEsi->count())
-        return;
-    const QString entry = ElencoEsi->item(row)->text().toUpper();
-    dao::Recordset& rs = S.ArchiveRs;
-    listRefresh_ = false;
-    if (rs.IsOpen() && rs.SetIndex("PER_FILE") == dao::Error::None
-        && rs.Seek(dao::SeekOp::Equal, {vb::Trim(NomeEsi->item(row)->text())}) == dao::Error::None
-        && !rs.NoMatch()) {
-        for (; !rs.Eof(); rs.MoveNext()) {
-            const QString make = rs.Text("MARCA");
-            const QString model = rs.Text("MODELLO");
-            if ((vb::Trim(make) + " " + vb::Trim(model)).toUpper() != entry)
-                continue;
-            Inf_Scheda[0]->setText(make);
-            Inf_Scheda[1]->setText(model);
-            for (int i = 0; i < 7; ++i)
-                InfSc[i]->setText(rs.Text(kCardColumn[i]));
-            T_E->setText(EcuTypeName(rs.Value("TIPOEE")));
-            setCardCaption(make, model);
-            break;
-        }
-    }
-    listRefresh_ = true;
-}
-
-void Programma::EnterBox(int index)
-{
-    Inf_Scheda[index]->setText(vb::Trim(Inf_Scheda[index]->text()));
-}
-
-void Programma::LeaveBox(int index)
-{
-    listRefresh_ = false;
-    Inf_Scheda[index]->setText(vb::FixedLength(vb::Trim(Inf_Scheda[index]->text()), kBoxLength));
-    listRefresh_ = true;
+    const QString make = rs.Text("MARCA");
+    const QString model = rs.Text("MODELLO");
+    Inf_Scheda[0]->setText(make);
+    Inf_Scheda[1]->setText(model);
+    for (int i = 0; i < 7; ++i)
+        InfSc[i]->setText(rs.Text(kVehicleCardColumn[i + 2]));
+    T_E->setText(EcuTypeName(rs.Value("TIPOEE")));
+    SetCardCaption(make, model);
 }
 
 void Programma::TastoProg_Click()
@@ -323,48 +205,6 @@ void Programma::PlateWritten(bool good)
 {
     EndOperation(!good);
     endProgramming(good ? 316 : 317, good);
-}
-
-void Programma::Esci_Click()
-{
-    UnloadWindow(this);
-}
-
-int Programma::boxIndex(QObject* watched) const
-{
-    for (int i = 0; i < 2; ++i)
-        if (watched == Inf_Scheda[i])
-            return i;
-    return -1;
-}
-
-bool Programma::eventFilter(QObject* watched, QEvent* event)
-{
-    const int box = boxIndex(watched);
-    if (box < 0)
-        return TavoDialog::eventFilter(watched, event);
-    switch (event->type()) {
-    case QEvent::FocusIn:
-        if (insideWindow(static_cast<QFocusEvent*>(event)))
-            EnterBox(box);
-        return false;
-    case QEvent::FocusOut:
-        if (insideWindow(static_cast<QFocusEvent*>(event)))
-            LeaveBox(box);
-        return false;
-    case QEvent::KeyPress: {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key != Qt::Key_Return && key != Qt::Key_Enter)
-            return false;
-        if (box == 0)
-            Inf_Scheda[1]->setFocus(Qt::TabFocusReason);
-        else
-            TastoProg->setFocus(Qt::TabFocusReason);
-        return true;
-    }
-    default:
-        return false;
-    }
 }
 
 // ---------------------------------------------------------------- openers and replies

@@ -6,16 +6,14 @@
 // 28 blocks, never touching the factory zone. An S_OEM ECU outside the LUMA
 // edition then gets the card's numberplate at EEPROM 291.
 #pragma once
-#include "core/Dialog.h"
+#include "core/VehicleCard.h"
 #include <array>
 
-class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QListWidget;
 class QPushButton;
 
-class Programma : public TavoDialog {
+class Programma : public VehicleCardWindow {
     Q_OBJECT
 public:
     static constexpr char Name[] = "Programma";
@@ -24,24 +22,13 @@ public:
     // ArchiveDb/ArchiveRs (until the window is unloaded), the first list.
     explicit Programma(QWidget* parent = nullptr);
 
-    QListWidget* ElencoEsi = nullptr;
-    QListWidget* NomeEsi = nullptr; // hidden: the FILE of each listed vehicle
-    QGroupBox* Scheda = nullptr;
     std::array<QLineEdit*, 2> Inf_Scheda{}; // make, model
     // the picked card's year, engine code, ECU type, reducer, mixer, notes,
     // numberplate or identification
     std::array<QLabel*, 7> InfSc{};
-    std::array<QLabel*, 9> LabScheda{};
-    QLabel* T_E = nullptr;
     QPushButton* TastoProg = nullptr;
-    QPushButton* Esci = nullptr;
 
-    void ListSearch();
-    void ElencoEsi_Click();
     void TastoProg_Click();
-    void Esci_Click();
-    void EnterBox(int index);
-    void LeaveBox(int index);
 
     // The steps of a programming after its start.
     void WriteProgress(int address);
@@ -51,14 +38,11 @@ public:
 
 protected:
     void Unloading() override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    void ShowCard(dao::Recordset& rs) override;
 
 private:
-    int boxIndex(QObject* watched) const;
-    void setCardCaption(const QString& make, const QString& model);
     void endProgramming(int textId, bool beep);
 
-    bool listRefresh_ = false;
     QString plate_; // FILE of the card being programmed
 };
 

@@ -248,6 +248,9 @@ void MessaPOff::buildWindow()
     place(Salva, 3720, 8040, 1575, 375);
     Stampa = newButton(this, "Stampa");
     Stampa->setToolTip("F8");
+    // Connected before anything else: the printout reads the boxes, and
+    // the box being edited is left first, as a click on the button leaves it.
+    connect(Stampa, &QPushButton::clicked, this, [this] { CommitFocusedBox(); });
     place(Stampa, 5880, 8040, 1575, 375);
     Esci = newButton(this, "Esci");
     Esci->setToolTip("ESC");
@@ -855,6 +858,7 @@ void MessaPOff::wireHandlers()
         focus_[ValPmp[k]].got = [this, k] { ValPmp_GotFocus(k); };
     focus_[ElencoEsi].got = [this] { ElencoEsi_GotFocus(); };
     focus_[Esci].got = [this] { Esci_GotFocus(); };
+    wireEditing();
 
     connect(qApp, &QApplication::focusChanged, this, &MessaPOff::onFocusChanged);
 }
@@ -870,22 +874,24 @@ void MessaPOff::onFocusChanged(QWidget* old, QWidget* now)
     // hands the focus on by itself, which can land on the vehicle list; that
     // is no choice of the technician's, so the tabs keep the focus.
     const bool forced = now == ElencoEsi && (!old->isVisible() || !old->isEnabled()) && Cartelle->isVisible();
-    auto handlers = [this](QWidget* w) -> const FocusHandlers* {
-        for (; w && w != this; w = w->parentWidget()) {
-            auto it = focus_.constFind(w);
-            if (it != focus_.constEnd())
-                return &it.value();
-        }
-        return nullptr;
-    };
-    if (const FocusHandlers* h = handlers(old); h && h->lost)
+    if (const FocusHandlers* h = handlersOf(old); h && h->lost)
         h->lost();
     if (forced) {
         Cartelle->setFocus();
         return;
     }
-    if (const FocusHandlers* h = handlers(now); h && h->got)
+    if (const FocusHandlers* h = handlersOf(now); h && h->got)
         h->got();
+}
+
+const MessaPOff::FocusHandlers* MessaPOff::handlersOf(QWidget* w) const
+{
+    for (; w && w != this; w = w->parentWidget()) {
+        auto it = focus_.constFind(w);
+        if (it != focus_.constEnd())
+            return &it.value();
+    }
+    return nullptr;
 }
 
 bool MessaPOff::eventFilter(QObject* watched, QEvent* event)
@@ -903,6 +909,8 @@ bool MessaPOff::eventFilter(QObject* watched, QEvent* event)
         if (watched == LabRPM[k])
             return ascii != 0 && LabRPM_KeyPress(k, ascii);
     }
+    if (boxes_.contains(watched))
+        return ascii != 0 && Box_KeyPress(static_cast<QLineEdit*>(watched), ascii);
     if (ascii == 0)
         return false; // movement keys act as usual
     if (watched == BarraMin) {
@@ -972,6 +980,7 @@ void MessaPOff::ElencoEsi_Click()
         for (int k = 0; k < 9; ++k)
             Inf_Scheda[k]->setText(card.Fields[k]);
         T_E->setText(EcuTypeName(card.Tipoee));
+        CardTipoee = card.Tipoee;
         break;
     case ArchiveLookup::NotFound:
         break; // the card keeps what it showed
@@ -1060,7 +1069,9 @@ void MessaPOff::DecodeOfflineImage(const QByteArray& imageText)
     const OfflineDecoding d = DecodeOfflineImageText(imageText, S.OfflineParams);
     ImageClass = d.ImageClass;
     ImageLight = d.ImageLight;
+    decoding_ = true;
     applyDecoding(d);
+    decoding_ = false;
 }
 
 // The controls take the decoded values in the order the pages are read,
@@ -1512,6 +1523,7 @@ void MessaPOff::LabRPM_LostFocus(int index)
 void MessaPOff::BarraMin_Change()
 {
     ValMin[3]->setText(OfflineValueText(BarraMin->value()));
+    mirrorIdleToFrequency();
 }
 
 // ---------------------------------------------------------------- pop-ups and value boxes

@@ -76,14 +76,29 @@
 // Focus handlers (GotFocus, LostFocus, LeaveCell on focus loss) run only
 // when the focus moves between this window's own controls, never when a
 // message box or a drop-down list takes it or gives it back.
+//
+// Editing (the value boxes of tabs 0 to 14): digits, Backspace and Space
+// (which empties the box) are the only keys a box takes; Enter moves on
+// along its tab. Leaving a box writes its value "#0" right-aligned in 8
+// and paints it red when it differs from its record's CurrentText; some
+// boxes then move a neighbour's limit, show their value in a second place
+// (the labels over the self-adapting thresholds, the threshold map's end
+// breakpoints, the idle control frequency on both of its tabs) or keep the
+// tank levels in order. Nothing is refused while typing: the page checks
+// refuse wrong values when the image is saved (offline/OfflineChecks.h),
+// and the save writes only what changed (offline/OfflineSave.h). Salva,
+// Rinomina, Stampa (and F5, F8) first finish the leaving of the box that
+// has the focus, as a click on them does.
 #pragma once
 #include "core/Dialog.h"
 
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <QVariant>
 #include <array>
 #include <functional>
+#include <optional>
 
 class QComboBox;
 class QFrame;
@@ -97,6 +112,9 @@ class QTabWidget;
 class QTableWidget;
 class QWidget;
 struct OfflineDecoding;
+namespace offline {
+struct OfflineStop;
+}
 
 class MessaPOff : public TavoDialog {
     Q_OBJECT
@@ -113,6 +131,11 @@ public:
     QByteArray ImageText;  // its 1024 hex digits
     int ImageClass = 0;    // 0 AFTM, 1 S_OEM, 2 OEM
     int ImageLight = 0;    // 1: light family
+
+    // The card's ECU type code (TIPOEE as stored; Null when missing).
+    QVariant CardTipoee;
+    // The text of the tank level that last took the focus, before trimming.
+    QString TankTextBefore;
 
     // ---- vehicle choice
     QListWidget* ElencoEsi = nullptr; // "MAKE model" entries
@@ -259,6 +282,44 @@ public:
     void ValPC_GotFocus(int index);
     void ValPmp_GotFocus(int index);
 
+    // ---- value boxes (every family: ValLam, T_LamInf, T_LamSup, ValCut,
+    // ValMin, ValPC, ValPmp, ValFG, ValFreq, ValStechio, ValAuto, ValCom,
+    // ValEMU, ValSerb, ValRCO, ValInibiz)
+    void Box_GotFocus(QLineEdit* box);
+    // A typed character (its code); true: the key is cancelled.
+    bool Box_KeyPress(QLineEdit* box, int keyAscii);
+    void Box_LostFocus(QLineEdit* box);
+    // The leave rules of the control that has the focus, run now (it keeps
+    // the focus, entered afresh).
+    void CommitFocusedBox();
+
+    // ---- page checks: true when the tab is valid; else its message in
+    // Segnalazione, its tab in front, its field focused (or its grid cell
+    // shown and selected)
+    bool CtrlLambdaOff(int tipoM);
+    bool CtrlCutOffOff();
+    bool CtrlMinimoOff();
+    bool CtrlPienoCaricoOff();
+    bool CtrlPompataOff();
+    bool CtrlFuoriGiriOff();
+    bool CtrlFreqOff();
+    bool CtrlStechioOff();
+    bool CtrlAutoAOff();
+    bool CtrlCommutazioneOff();
+    bool CtrlTPSOff();
+    bool CtrlEmuLambdaOff();
+    bool CtrlSerbatoioOff();
+    bool CtrlRienCOOff();
+    bool CtrlInibizOff();
+
+    // ---- saving
+    // What the tabs show now, as the checks and the save read it.
+    OfflineDecoding ControlValues() const;
+    // Save the edited image over the archived file (F5).
+    void Salva_Click();
+    // Save it as a new vehicle of the archive (dialog AltroF1).
+    void Rinomina_Click();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -292,6 +353,28 @@ private:
 
     QHash<QWidget*, FocusHandlers> focus_;
     int currentTab_ = 17;
+
+    // ---- editing (MessaPOffEdit.cpp)
+    struct ValueBox {
+        int family = -1;
+        int index = -1;
+    };
+    const FocusHandlers* handlersOf(QWidget* w) const;
+    void wireEditing();
+    QWidget* enterTarget(const ValueBox& b) const;
+    const QString& baselineOf(const ValueBox& b) const;
+    void boxRules(QLineEdit* box, const ValueBox& b);
+    void tankRules(QLineEdit* box, int index);
+    void mirrorIdleToFrequency();
+    void mirrorFrequencyToIdle();
+    bool checkResult(const std::optional<offline::OfflineStop>& stop);
+    void applyStop(const offline::OfflineStop& stop);
+    bool runPageChecks();
+    bool saveImage();
+    void paintSavedWhite();
+    QHash<const QObject*, ValueBox> boxes_;
+    bool decoding_ = false;  // the decoder fills the controls
+    bool mirroring_ = false; // one box of a pair is being written from the other
 };
 
 // The main window's opener: the editor, modal, with `caption` as its title.

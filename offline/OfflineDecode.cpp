@@ -5,6 +5,7 @@
 #include "core/Vb.h"
 #include "ecu/Decoder.h"
 #include "ecu/ParamMap.h"
+#include "offline/OfflineEdit.h"
 #include "settings/CalibrationTexts.h"
 
 #include <algorithm>
@@ -145,10 +146,7 @@ void decodeIdle(OfflineDecoding& d, ParamSet& p, const Bytes& img)
     // The control frequency on the scroll bar's scale: 1000 -> 1, 100 -> 10.
     // Box and record hold the position the bar takes, so that an untouched
     // box never counts as changed.
-    const double v = img.raw(i[3]);
-    double position = 1 + (1000 - v) * (i[3].MaxValue - i[3].MinValue) / 900;
-    position = std::clamp(position, i[3].MinValue, i[3].MaxValue);
-    d.BarraMin = int(vb::RoundHalfEven(position));
+    d.BarraMin = offline::IdlePositionOfRaw(img.raw(i[3]), i[3]);
     setShown(i[3], d.BarraMin);
     for (int k = 0; k < 5; ++k)
         d.ValMin[k] = box(i[k]);

@@ -6,6 +6,7 @@
 #include <QStorageInfo>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -184,6 +185,86 @@ int CopyFile(const QString& source, const QString& target)
         ::unlink(temp.constData());
         return ErrorNumber(e, target);
     }
+    return 0;
+}
+
+namespace {
+
+// Put the complete temporary file `temp` in place of `target`: replacing an
+// existing file, or only where no file of that name exists yet.
+int placeFile(const QByteArray& temp, const QString& target, bool replace)
+{
+    const QByteArray to = native(target);
+    if (replace)
+        return ::rename(temp.constData(), to.constData()) == 0 ? 0 : errno;
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(AT_FDCWD, temp.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+#endif
+    // A second name for the new file fails on an existing one; file systems
+    // without links get a look first.
+    if (::link(temp.constData(), to.constData()) == 0) {
+        ::unlink(temp.constData());
+        return 0;
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP)
+        return errno;
+    struct stat st {};
+    if (::lstat(to.constData(), &st) == 0)
+        return EEXIST;
+    return ::rename(temp.constData(), to.constData()) == 0 ? 0 : errno;
+}
+
+} // namespace
+
+int WriteFile(const QString& path, const QByteArray& bytes, bool replace)
+{
+    const QFileInfo t(path);
+    QByteArray temp = native(t.path() + "/." + t.fileName() + ".XXXXXX");
+    int out = -1;
+    if (const int e = injected("write", path))
+        errno = e;
+    else
+        out = ::mkstemp(temp.data());
+    if (out < 0)
+        return ErrorNumber(errno, path);
+
+    auto fail = [&](int e) {
+        if (out >= 0)
+            ::close(out);
+        ::unlink(temp.constData());
+        return ErrorNumber(e, path);
+    };
+
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(out, 0666 & ~mask);
+
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        if (const int e = injected("write", path))
+            return fail(e);
+        const ssize_t w = ::write(out, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+        if (w < 0) {
+            if (errno == EINTR)
+                continue;
+            return fail(errno);
+        }
+        done += w;
+    }
+    if (::fsync(out) != 0 && errno != EINVAL)
+        return fail(errno);
+    const int closed = ::close(out);
+    out = -1;
+    if (closed != 0)
+        return fail(errno);
+
+    if (const int e = injected("rename", path))
+        return fail(e);
+    if (const int e = placeFile(temp, path, replace))
+        return fail(e);
     return 0;
 }
 

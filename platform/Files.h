@@ -46,6 +46,13 @@ int CheckReadable(const QString& path);
 // reached another way) is left alone: 0.
 int CopyFile(const QString& source, const QString& target);
 
+// Write `bytes` as the file `path`: they go into a temporary file in the
+// same folder, which is renamed into place only once complete, so a failed
+// write leaves no partial file and an old file of that name as it was. With
+// `replace` false an existing file is never replaced: the write fails (the
+// system error EEXIST, kFileErrorOther) and the old file stays.
+int WriteFile(const QString& path, const QByteArray& bytes, bool replace = true);
+
 // Remove a file; remove an empty folder.
 int RemoveFile(const QString& path);
 int RemoveFolder(const QString& path);
@@ -73,8 +80,8 @@ QString VolumeRoot(const QString& path);
 
 // Test seam: a fault for an operation on a path, given as the system error
 // it should fail with (0: none). CI runs as root, where permissions cannot
-// make writes fail. Steps: "mkdir", "open", "write" (the copy's data),
-// "rename", "remove", "rmdir".
+// make writes fail. Steps: "mkdir", "open", "write" (the data of a copy or
+// a written file), "rename", "remove", "rmdir".
 using FaultInjector = std::function<int(const char* step, const QString& path)>;
 void SetFaultInjector(FaultInjector injector);
 

@@ -63,6 +63,42 @@ TEST(HexImage, LoadGivesMultiByteVariablesTheirDigits)
     EXPECT_EQ(table.ImageValues[24], "      18");
 }
 
+// Each variable takes the digits of its own bytes: a map that breaks its
+// rules shows wrong sizes but never values shifted from other cells.
+TEST(HexImage, LoadTakesEachVariablesOwnBytes)
+{
+    TestEnv env;
+    env.writeFile("IMG.APP", countingImage());
+    LabelTable table;
+    table.NByte[5] = 1; // overlaps the 1-byte variable at 6
+    table.NByte[9] = -1; // covered by nothing
+    table.NByte[511] = 2; // runs past the end: the digits that are left
+    ASSERT_TRUE(LoadImageFile(512, env.path("IMG.APP"), table));
+    EXPECT_EQ(table.ImageValues[5], "    0506");
+    EXPECT_EQ(table.ImageValues[6], "      06");
+    EXPECT_EQ(table.ImageValues[9], "");
+    EXPECT_EQ(table.ImageValues[10], "      0A");
+    EXPECT_EQ(table.ImageValues[300], "      2C");
+    EXPECT_EQ(table.ImageValues[511], "      FF");
+}
+
+TEST(HexImage, ValueDigitsFitTheirVariable)
+{
+    struct Case { const char* text; int mode; int bytes; const char* digits; };
+    const Case cases[] = {
+        {"F", 0, 2, "000F"},          {"abcd", 0, 2, "ABCD"},   {"12345", 0, 2, ""},
+        {"G1", 0, 1, ""},             {"", 0, 1, ""},           {"255", 1, 1, "FF"},
+        {"-128", 1, 1, "80"},         {"300", 1, 1, ""},        {"256", 1, 1, ""},
+        {"-129", 1, 1, ""},           {"-1", 1, 2, "FFFF"},     {"65535", 1, 2, "FFFF"},
+        {"65536", 1, 2, ""},          {"-32768", 1, 2, "8000"}, {"-32769", 1, 2, ""},
+        {"16777215", 1, 3, "FFFFFF"}, {"-8388608", 1, 3, "800000"}, {"4294967295", 1, 4, "FFFFFFFF"},
+        {"-2147483648", 1, 4, "80000000"}, {"4294967296", 1, 4, ""}, {" 12 ", 1, 1, "0C"},
+        {"1.5", 1, 1, ""},            {"12", 2, 1, ""},         {"1", 1, 5, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ImageValueDigits(c.text, c.mode, c.bytes), c.digits) << c.text << " " << c.bytes;
+}
+
 class ViewerBoxes {
 public:
     ViewerBoxes()

@@ -94,6 +94,27 @@ TEST(Files, FailedCopyKeepsTheOldTarget)
     files::SetFaultInjector({});
 }
 
+TEST(Files, WrittenFileIsWholeOrAbsentAndNeverReplacesWhenAskedNot)
+{
+    TestEnv env;
+    write(env.path("out/old.TVO"), "old");
+    EXPECT_EQ(files::WriteFile(env.path("out/old.TVO"), "new"), 0);
+    EXPECT_EQ(read(env.path("out/old.TVO")), "new");
+    EXPECT_EQ(files::WriteFile(env.path("out/old.TVO"), "other", false), files::kFileErrorOther);
+    EXPECT_EQ(read(env.path("out/old.TVO")), "new");
+    EXPECT_EQ(files::WriteFile(env.path("out/fresh.TVO"), "fresh", false), 0);
+    EXPECT_EQ(read(env.path("out/fresh.TVO")), "fresh");
+
+    for (const char* step : {"write", "rename"}) {
+        files::SetFaultInjector([step](const char* s, const QString&) { return qstrcmp(s, step) == 0 ? ENOSPC : 0; });
+        EXPECT_EQ(files::WriteFile(env.path("out/old.TVO"), "lost"), 61) << step;
+        EXPECT_EQ(files::WriteFile(env.path("out/none.TVO"), "lost", false), 61) << step;
+    }
+    files::SetFaultInjector({});
+    EXPECT_EQ(read(env.path("out/old.TVO")), "new");
+    EXPECT_EQ(entries(env.path("out")), QStringList({"fresh.TVO", "old.TVO"})) << "no partial file left";
+}
+
 TEST(Files, AFileIsNeverCopiedOntoItself)
 {
     TestEnv env;

@@ -1,0 +1,18 @@
+// A label map of the memory viewers: the name and size of the variable at
+// each of the 512 cells of the EEPROM, or of the RAM window from address 64.
+#pragma once
+#include <QString>
+#include <array>
+#include <cstdint>
+
+constexpr int LabelCells = 512;
+
+// Per cell the variable's name (8 characters), its size code (-1: the cell
+// belongs to the variable before it; 0..3: a variable of 1..4 bytes starts
+// here) and its value in the image on show (hex digits right-aligned in 8
+// characters, blank for a covered cell and while no image is loaded).
+struct LabelTable {
+    std::array<QString, LabelCells> Nome;
+    std::array<int16_t, LabelCells> NByte{};
+    std::array<QString, LabelCells> ImageValues;
+};

@@ -1,0 +1,92 @@
+// The base of the windows that show a vehicle card beside the list of
+// archived vehicles (the recording card, saving the EEPROM, programming from
+// an archived image).
+//
+// The list ElencoEsi shows the cards of the window's table whose make and
+// model begin with the texts typed in the first two boxes and whose ECU type
+// suits the connected ECU; its hidden twin NomeEsi holds each entry's FILE.
+// Picking an entry fills the card. The card Scheda has the nine captions
+// LabScheda; the window makes editable (Inf_Scheda, its own array) either
+// every field or only make and model. A box entered shows its text bare, a
+// box left is padded with blanks to its field's length. Enter walks the
+// boxes in the card's order and, past the window's last box, reaches the
+// window's own button; F1 presses that button, Esc presses Esci.
+#pragma once
+#include "core/Dialog.h"
+#include <array>
+#include <functional>
+#include <span>
+
+class QGridLayout;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+namespace dao {
+class Recordset;
+}
+
+// The card's fields in the card's order (the columns of tables EEPROM and
+// DATI): make, model, year, engine code, ECU type, reducer, mixer, notes,
+// numberplate or identification.
+inline constexpr const char* kVehicleCardColumn[9] = {"MARCA",     "MODELLO",     "ANNO", "SIGLA_MOTORE", "TIPO_CENTR",
+                                                      "RIDUTTORE", "MISCELATORE", "NOTE", "FILE"};
+
+class VehicleCardWindow : public TavoDialog {
+    Q_OBJECT
+public:
+    QListWidget* ElencoEsi = nullptr;
+    QListWidget* NomeEsi = nullptr; // hidden: the FILE of each listed row
+    QGroupBox* Scheda = nullptr;
+    std::array<QLabel*, 9> LabScheda{};
+    QLabel* T_E = nullptr; // the ECU type of the picked card
+    QPushButton* Esci = nullptr;
+
+    // The vehicles whose make and model begin with boxes 0 and 1.
+    void ListSearch();
+    // The card filled from the chosen entry's row.
+    void ElencoEsi_Click();
+    // Entering a box: its text trimmed.
+    void EnterBox(int index);
+    // Leaving a box: its text trimmed and padded to the box's length.
+    void LeaveBox(int index);
+    virtual void Esci_Click();
+
+protected:
+    // `captionId` captions the card; `rows` is the table of cards the list
+    // and the card are read from (the window opens and closes it).
+    VehicleCardWindow(const char* name, int captionId, dao::Recordset& rows, QWidget* parent);
+
+    // The list, its twin and the card with its captions and the first
+    // boxes.size() boxes, put into `boxes` (the window's Inf_Scheda, which
+    // must outlive this base's use of it: a member of the window).
+    void BuildCard(std::span<QLineEdit*> boxes);
+    // The card's grid: captions in column 0 and values in column 1, one row
+    // a field; row 9 holds T_E.
+    QGridLayout* CardGrid() const;
+    // The window's own button `name` (F1) and Esci (Esc), the tab order, and
+    // the layout: the list on the left; the card, the status line where the
+    // window made one, and the buttons on the right.
+    QPushButton* BuildButtons(const char* name, std::function<void()> click);
+    // The first list, and from now on the list follows the typing.
+    void StartList();
+
+    // What a picked row shows: by default every box from its field, the ECU
+    // type and the caption of the boxes' make and model.
+    virtual void ShowCard(dao::Recordset& rs);
+    void SetCardCaption(const QString& make, const QString& model);
+    // Whether leaving the make or model box retitles the card.
+    bool captionFollowsBoxes_ = true;
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    int boxIndex(QObject* watched) const;
+
+    int captionId_;
+    dao::Recordset* rows_;
+    std::span<QLineEdit*> boxes_;
+    QPushButton* action_ = nullptr;
+    bool listRefresh_ = false;
+};

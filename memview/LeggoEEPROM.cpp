@@ -1,0 +1,195 @@
+#include "memview/LeggoEEPROM.h"
+
+#include "core/Commands.h"
+#include "core/Messaggio.h"
+#include "core/Replies.h"
+#include "core/Shared.h"
+#include "core/Windows.h"
+#include "core/Timers.h"
+#include "core/Vb.h"
+#include "core/Widgets.h"
+#include "ecu/BlockTransfer.h"
+#include "ecu/HexImage.h"
+#include "memview/ImageFileDialog.h"
+#include "memview/LabelEditor.h"
+#include "memview/LabelMap.h"
+#include "platform/Files.h"
+#include "platform/System.h"
+
+#include <QAction>
+#include <QDir>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QTabWidget>
+
+LeggoEEPROM::LeggoEEPROM(QWidget* parent) : MemoryViewer(Name, 8310, 720, 7800, parent)
+{
+    Informo = new QLabel(Client);
+    Informo->setObjectName("Informo");
+    Informo->setTextFormat(Qt::PlainText);
+    Informo->setWordWrap(true);
+    QPalette red = Informo->palette();
+    red.setColor(QPalette::WindowText, Qt::red);
+    Informo->setPalette(red);
+    Informo->setGeometry(Tw(5280), Tw(120), Tw(6495), Tw(375));
+
+    MenuP[0]->setTitle(Txt(536));
+    for (int i = 0; i < 8; ++i) {
+        QAction* item = MenuP[0]->addAction(Txt(537 + i));
+        item->setObjectName(QStringLiteral("MenuF(%1)").arg(i));
+        item->setSeparator(i == 2 || i == 4 || i == 6);
+        connect(item, &QAction::triggered, this, [this, i] { MenuF_Click(i); });
+        MenuF[i] = item;
+    }
+
+    ClearLabels(S.EepromLabels);
+    S.ImageFromEcu = false;
+    S.ImageFile.clear();
+    S.EepromImageSize = ImageBytes;
+    LoadCommon(535);
+    S.EepromLabelFile = EepromLabelFileName;
+    VisualizzoInfEE(S.EepromLabelFile);
+    BuildViewerPage(0);
+    if (!ViewerLineOpen())
+        MenuF[3]->setEnabled(false);
+}
+
+LabelTable& LeggoEEPROM::Table() const
+{
+    return S.EepromLabels;
+}
+
+int LeggoEEPROM::ImageSize() const
+{
+    return S.EepromImageSize;
+}
+
+QString LeggoEEPROM::ImagePath() const
+{
+    return S.ImageFile;
+}
+
+int LeggoEEPROM::ReadCode() const
+{
+    return PendViewerEepromRead;
+}
+
+int LeggoEEPROM::WriteCode() const
+{
+    return PendViewerEepromWrite;
+}
+
+void LeggoEEPROM::VisualizzoInfEE(const QString& NomeFE)
+{
+    ReadLabelFile(NomeFE, S.EepromLabels, S.EepromImageSize);
+}
+
+void LeggoEEPROM::MenuF_Click(int index)
+{
+    switch (index) {
+    case 0:
+        openImage();
+        break;
+    case 1:
+        saveImageAs();
+        break;
+    case 3:
+        readEeprom();
+        break;
+    case 5:
+        editLabels();
+        break;
+    case 7:
+        UnloadWindow(this);
+        break;
+    default:
+        break;
+    }
+}
+
+void LeggoEEPROM::openImage()
+{
+    QString path;
+    for (;;) {
+        path = ChooseImageFile(this, false);
+        if (path.isEmpty())
+            return; // cancelled: nothing loaded
+        if (PathExists(path, 0))
+            break;
+        Ask(486, Buttons::Ok, Icon::Exclamation);
+    }
+    S.ImageFromEcu = false;
+    Informo->setText(Txt(552));
+    DiscardInput();
+    S.ImageFile = path;
+    const bool loaded = LoadImageFile(S.EepromImageSize, S.ImageFile, S.EepromLabels);
+    // The tab on show rebuilt and filled; after a refused file it shows no
+    // values, so no cell can be edited into that file.
+    CartellaEE_Click(ShownTab());
+    if (loaded) {
+        setWindowTitle(Txt(550) + QDir::toNativeSeparators(path) + ")");
+    } else {
+        Beep();
+        Say(238);
+    }
+}
+
+void LeggoEEPROM::saveImageAs()
+{
+    if (vb::Trim(S.ImageFile).isEmpty())
+        return;
+    QString target;
+    for (;;) {
+        target = ChooseImageFile(this, true);
+        if (target.isEmpty())
+            return; // cancelled: nothing copied
+        if (!PathExists(target, 0) || Ask(488, Buttons::YesNo, Icon::Question) == AnswerYes)
+            break;
+    }
+    DiscardInput();
+    // The copy replaces the target only once complete; the image itself
+    // chosen as the target is left as it is.
+    if (files::CopyFile(S.ImageFile, target) != 0) {
+        Beep();
+        Say(489);
+        return;
+    }
+    S.ImageFile = target;
+    setWindowTitle("File EEPROM (" + QDir::toNativeSeparators(target) + ")");
+}
+
+void LeggoEEPROM::readEeprom()
+{
+    S.ImageFromEcu = false;
+    Informo->clear();
+    ReadStarting();
+    Segnalazione->clear();
+    BlockTransferHooks hooks;
+    hooks.complete = [w = QPointer<LeggoEEPROM>(this)] {
+        EndOperation(false);
+        // A link lost during the read is still noticed.
+        Timers().TimeOutDati.setEnabled(S.LiveDataSeen);
+        if (!w)
+            return;
+        S.ImageFromEcu = true;
+        w->Informo->setText(Txt(551));
+        w->EnableReadControls(true);
+        if (!w->LoadAndShowImage()) {
+            Beep();
+            w->Say(238);
+        }
+    };
+    StartBlockRead(PendViewerEepromRead, std::move(hooks), S.EepromImageSize);
+}
+
+void LeggoEEPROM::editLabels()
+{
+    QPointer<LeggoEEPROM> self(this);
+    OpenLabelEditor(new LabEEPROM(this));
+    if (!self)
+        return;
+    activateWindow();
+    VisualizzoInfEE(S.EepromLabelFile);
+    CartellaEE_Click(ShownTab());
+}

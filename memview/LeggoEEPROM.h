@@ -1,0 +1,43 @@
+// The EEPROM viewer: the ECU's 512 bytes of EEPROM, read from the ECU or
+// opened from an archived image file, shown by the EEPROM label map.
+#pragma once
+#include "memview/Viewer.h"
+
+#include <array>
+
+class QAction;
+
+class LeggoEEPROM : public MemoryViewer {
+    Q_OBJECT
+public:
+    static constexpr char Name[] = "LeggoEEPROM";
+
+    // The window's load: captions, the table cleared, no image (ImageFile
+    // blank, ImageFromEcu false), CONFEE.INI read, tab 1 built; the read
+    // command disabled while the port is closed.
+    explicit LeggoEEPROM(QWidget* parent = nullptr);
+
+    QLabel* Informo = nullptr; // what a cell edit changes (551, 552)
+    // File menu: 0 Open, 1 Save as, 3 EEPROM reading, 5 Labels, 7 Quit
+    // (2, 4, 6 separators).
+    std::array<QAction*, 8> MenuF{};
+
+    void MenuF_Click(int index);
+    // Read the label file `NomeFE` (relative to AppFolder) into the table.
+    void VisualizzoInfEE(const QString& NomeFE);
+
+    LabelTable& Table() const override;
+    int ImageSize() const override;
+    char Memory() const override { return 'F'; }
+    QString ImagePath() const override;
+
+protected:
+    int ReadCode() const override;
+    int WriteCode() const override;
+
+private:
+    void openImage();
+    void saveImageAs();
+    void readEeprom();
+    void editLabels();
+};

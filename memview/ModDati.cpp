@@ -1,0 +1,307 @@
+#include "memview/ModDati.h"
+
+#include "core/Commands.h"
+#include "core/Replies.h"
+#include "core/Shared.h"
+#include "core/Vb.h"
+#include "core/Widgets.h"
+#include "core/Windows.h"
+#include "ecu/HexImage.h"
+#include "memview/LeggoEEPROM.h"
+#include "memview/LeggoRAM.h"
+#include "memview/Viewer.h"
+#include "platform/System.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// The write on the line: what the acknowledgement patches into the image.
+struct CellWrite {
+    bool active = false;
+    char memory = 'F';
+    int cell = 0;
+    QString text;
+    int mode = 0;
+};
+
+CellWrite& pendingWrite()
+{
+    static CellWrite write;
+    return write;
+}
+
+MemoryViewer* viewerOf(char memory)
+{
+    if (memory == 'R')
+        return FindWindow<LeggoRAM>();
+    return FindWindow<LeggoEEPROM>();
+}
+
+ViewerBoxLookup boxesOf(MemoryViewer* viewer)
+{
+    return [v = QPointer<MemoryViewer>(viewer)](int tab, int index) -> QLineEdit* {
+        return v ? v->ValueBox(tab, index) : nullptr;
+    };
+}
+
+// The acknowledgement of a one-cell write.
+void cellWriteReply(char memory, const QByteArray& frame)
+{
+    const CellWrite write = pendingWrite();
+    EndOperation(false);
+    MemoryViewer* viewer = viewerOf(memory);
+    if (IsGoodAck(frame)) {
+        if (write.active && write.memory == memory) {
+            LabelTable& table = memory == 'R' ? S.RamLabels : S.EepromLabels;
+            const QString path = memory == 'R' ? AppPath(ViewerRamImageName) : S.ImageFile;
+            // The ECU holds the new value already: an image that cannot take
+            // it must not pass for up to date.
+            if (!PatchImageValue(path, write.cell, write.text, write.mode, boxesOf(viewer), table)) {
+                Beep();
+                if (viewer)
+                    viewer->Say(730);
+            }
+        }
+    } else if (viewer) {
+        viewer->Say(232);
+    }
+    CellWriteEnded();
+}
+
+bool isHexLetter(QChar c)
+{
+    return (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f');
+}
+
+} // namespace
+
+int DecimalValueWidth(int bytes)
+{
+    if (bytes < 1 || bytes > 4)
+        return 11;
+    const int bits = 8 * bytes;
+    const QString lowest = QString::number(-(qlonglong(1) << (bits - 1)));
+    const QString highest = QString::number((qlonglong(1) << bits) - 1);
+    return static_cast<int>(std::max(lowest.size(), highest.size()));
+}
+
+ModDati::ModDati(QWidget* parent) : TavoDialog(Name, parent)
+{
+    setModal(true);
+    // A title bar without a close box: Save and Quit are the ways out.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    SetCloseBox(CloseBox::Never);
+    setAutoFillBackground(true);
+    QPalette white = palette();
+    white.setColor(QPalette::Window, Qt::white);
+    setPalette(white);
+
+    Indirizzo = new QLabel(this);
+    Indirizzo->setObjectName("Indirizzo");
+    Indirizzo->setTextFormat(Qt::PlainText);
+    Indirizzo->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    Dato = new QLineEdit(this);
+    Dato->setObjectName("Dato");
+    Dato->setMaxLength(2);
+    Dato->setContextMenuPolicy(Qt::NoContextMenu); // only typed keys reach the value
+    Dato->setAcceptDrops(false);
+    Dato->installEventFilter(this);
+    LabEE = new QLabel(QStringLiteral("HEX"), this);
+    LabEE->setObjectName("LabEE");
+    CreateStatusLabel();
+    Salva = new QPushButton(this);
+    Salva->setObjectName("Salva");
+    SetButtonFaces(Salva, 107, 108);
+    Esci = new QPushButton(this);
+    Esci->setObjectName("Esci");
+    SetButtonFaces(Esci, 103, 104);
+    for (QPushButton* b : {Salva, Esci})
+        b->setAutoDefault(false); // Enter belongs to the value box
+    Memo = new QLabel(this);
+    Memo->setObjectName("Memo");
+    Memo->hide();
+    Lungh = new QLabel(this);
+    Lungh->setObjectName("Lungh");
+    Lungh->setEnabled(false);
+    Lungh->hide();
+    connect(Salva, &QPushButton::clicked, this, [this] { Salva_Click(); });
+    connect(Esci, &QPushButton::clicked, this, [this] { Esci_Click(); });
+
+    auto* value = new QHBoxLayout;
+    value->addWidget(Indirizzo);
+    value->addWidget(Dato);
+    value->addWidget(LabEE);
+    Dato->setFixedWidth(Tw(1800));
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(Salva);
+    buttons->addStretch();
+    buttons->addWidget(Esci);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(value);
+    layout->addWidget(Segnalazione);
+    layout->addLayout(buttons);
+    setTabOrder(Dato, Salva);
+    setTabOrder(Salva, Esci);
+}
+
+void ModDati::Prepare(MemoryViewer* viewer, int cell, const QString& shown)
+{
+    viewer_ = viewer;
+    cell_ = cell;
+    const bool ram = viewer->Memory() == 'R';
+    Memo->setText(ram ? "R" : "F");
+    setWindowTitle(Txt(ram ? 571 : 554));
+    const LabelTable& table = viewer->Table();
+    const int code = table.NByte[cell];
+    Lungh->setText(QString::number(code));
+    const int bytes = std::clamp(code + 1, 1, 4);
+    if (viewer->DisplayMode() == 0) {
+        Dato->setMaxLength(2 * bytes);
+    } else {
+        // Room for the widest value of the variable, a sign included.
+        Dato->setMaxLength(DecimalValueWidth(bytes));
+        LabEE->hide();
+    }
+    Dato->setText(shown);
+    S.TransferAddress = viewer->CellAddress(cell);
+    Indirizzo->setText(table.Nome[cell] + " : ");
+}
+
+bool ModDati::HexMode() const
+{
+    return !LabEE->isHidden();
+}
+
+void ModDati::FormatDato()
+{
+    const int length = Dato->maxLength();
+    const QChar fill = HexMode() ? u'0' : u' ';
+    Dato->setText((QString(length, fill) + vb::Trim(Dato->text())).right(length).toUpper());
+}
+
+void ModDati::Salva_Click()
+{
+    if (!ViewerLineOpen() || !viewer_)
+        return;
+    Segnalazione->clear();
+    const QString text = Dato->text();
+    if (vb::Trim(text).isEmpty()) {
+        Beep();
+        Dato->setFocus();
+        return;
+    }
+    const int bytes = Lungh->text().toInt() + 1;
+    const int mode = HexMode() ? 0 : 1;
+    const QString digits = ImageValueDigits(text, mode, bytes);
+    // A value that does not fit its variable, or a variable that runs past
+    // the last cell, is refused: nothing may be written outside the variable.
+    if (digits.isEmpty() || cell_ + bytes > viewer_->ImageSize()) {
+        Beep();
+        Dato->setFocus();
+        return;
+    }
+    const bool eeprom = Memo->text() == "F";
+    if (!S.ImageFromEcu) {
+        if (!eeprom)
+            return; // the RAM is shown only as read from the ECU
+        if (!PatchImageValue(S.ImageFile, cell_, text, mode, boxesOf(viewer_), S.EepromLabels)) {
+            Beep();
+            Say(731);
+            return;
+        }
+        UnloadWindow(this);
+        return;
+    }
+
+    CellWrite& write = pendingWrite();
+    write = {true, eeprom ? 'F' : 'R', cell_, text, mode};
+    Dato->setEnabled(false);
+    Salva->setEnabled(false);
+    Esci->setEnabled(false);
+    StartOperation(eeprom ? PendViewerEepromWrite : PendViewerRamWrite,
+                   CommandFrame(eeprom ? 'I' : 'W', S.TransferAddress, bytes, digits.toLatin1()));
+}
+
+void ModDati::Esci_Click()
+{
+    UnloadWindow(this);
+}
+
+void ModDati::showEvent(QShowEvent* event)
+{
+    TavoDialog::showEvent(event);
+    Dato->setText(vb::Trim(Dato->text()));
+    Dato->setFocus();
+}
+
+bool ModDati::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != Dato)
+        return TavoDialog::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::FocusIn:
+        Dato->setText(vb::Trim(Dato->text()));
+        break;
+    case QEvent::FocusOut:
+        FormatDato();
+        break;
+    case QEvent::KeyPress: {
+        auto* key = static_cast<QKeyEvent*>(event);
+        switch (key->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            FormatDato();
+            Salva->setFocus();
+            Salva_Click();
+            return true;
+        case Qt::Key_Backspace:
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+        case Qt::Key_Delete:
+            return false;
+        default:
+            break;
+        }
+        const QString typed = key->text();
+        if (typed.isEmpty())
+            return false; // moving keys, not typed characters
+        const QChar c = typed.at(0);
+        if (c >= u'0' && c <= u'9')
+            return false;
+        if (isHexLetter(c) && HexMode())
+            return false;
+        if (c == u' ')
+            Dato->clear();
+        return true; // every other character is dropped
+    }
+    default:
+        break;
+    }
+    return false;
+}
+
+void CellWriteEnded()
+{
+    pendingWrite() = {};
+    if (ModDati* editor = FindWindow<ModDati>())
+        UnloadWindow(editor);
+}
+
+void RegisterCellWriteCases()
+{
+    RegisterReplyCase(PendViewerEepromWrite, 'i', [](const QByteArray& f) { cellWriteReply('F', f); });
+    RegisterReplyCase(PendViewerRamWrite, 'w', [](const QByteArray& f) { cellWriteReply('R', f); });
+}
+
+void ResetCellWrite()
+{
+    pendingWrite() = {};
+}

@@ -1,0 +1,246 @@
+#include "offline/AltroF1.h"
+
+#include "archive/ArchiveRows.h"
+#include "archive/FileTools.h"
+#include "core/Paths.h"
+#include "core/Shared.h"
+#include "core/Vb.h"
+#include "core/Widgets.h"
+#include "offline/OfflineSave.h"
+#include "platform/Files.h"
+#include "platform/System.h"
+
+#include <QFocusEvent>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+constexpr std::array<const char*, 9> kCardField = {"MARCA",      "MODELLO",     "ANNO", "SIGLA_MOTORE", "TIPO_CENTR",
+                                                   "RIDUTTORE", "MISCELATORE", "NOTE", "FILE"};
+constexpr int kCaption[9] = {302, 303, 304, 305, 306, 307, 308, 309, 329};
+constexpr int kPlate = 8;
+
+void place(QWidget* w, int left, int top, int width, int height)
+{
+    w->setGeometry(Tw(left), Tw(top), Tw(width), Tw(height));
+}
+
+// True when a row of that plate stands under the make and model.
+bool plateTaken(dao::Recordset& rs, const QString& plate, const QString& make, const QString& model, bool& failed)
+{
+    failed = false;
+    if (!SeekFile(rs, plate))
+        return false;
+    while (!rs.Eof() && RowHasFile(rs, plate)) {
+        if (RowIsVehicle(rs, make, model))
+            return true;
+        if (rs.MoveNext() != dao::Error::None) {
+            failed = true;
+            return false;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+QString StoredCardValue(const QString& text, int length)
+{
+    const QString t = vb::Trim(text);
+    return t.size() < length ? vb::FixedLength(t, length) : t;
+}
+
+bool StoreNewVehicle(const std::array<QString, 9>& card, const QVariant& tipoee, const QByteArray& digits,
+                     QString* path)
+{
+    const QString plate = vb::Trim(card[kPlate]);
+    const QString make = vb::Trim(card[0]);
+    const QString model = vb::Trim(card[1]);
+    if (plate.isEmpty() || plate.size() > kNewCardLength[kPlate] || !IsSafePathComponent(plate))
+        return false;
+    const QString target = PathUnder(S.AppFolder, {"ARCHIVI", "EEPROM", make, model, plate + ".TVO"});
+    if (target.isEmpty() || PathExists(target, 0))
+        return false;
+
+    dao::Database& db = S.ArchiveDb;
+    dao::Recordset& rs = S.ArchiveRs;
+    auto refuse = [&rs, &db] {
+        rs.Close();
+        db.Close();
+        return false;
+    };
+    if (db.OpenDatabase(AppPath("ARCHIVI/ARCHIVIO.MDB")) != dao::Error::None
+        || rs.Open(db, "EEPROM") != dao::Error::None || rs.SetIndex("PER_FILE") != dao::Error::None)
+        return refuse();
+    bool failed = false;
+    if (plateTaken(rs, plate, make, model, failed) || failed)
+        return refuse();
+
+    // The file first, never over another; then the row, or no file at all.
+    if (!MakePath(target) || files::WriteFile(target, offline::OfflineImageFile(digits), false) != 0)
+        return refuse();
+    dao::Error e = rs.AddNew();
+    for (int i = 0; i < 9 && e == dao::Error::None; ++i)
+        e = rs.SetValue(kCardField[i], StoredCardValue(card[i], kNewCardLength[i]));
+    if (e == dao::Error::None)
+        e = rs.SetValue("TIPOEE", tipoee.isValid() && !tipoee.isNull() ? QVariant(tipoee.toString()) : QVariant());
+    if (e == dao::Error::None)
+        e = rs.Update();
+    if (e != dao::Error::None) {
+        rs.CancelUpdate();
+        files::RemoveFile(target);
+        return refuse();
+    }
+    rs.Close();
+    db.Close();
+    if (path)
+        *path = target;
+    return true;
+}
+
+AltroF1::AltroF1(QWidget* parent) : TavoDialog(Name, parent)
+{
+    S.DialogResult = 2;
+    setModal(true);
+    SetCloseBox(CloseBox::Never);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setWindowTitle(Txt(670));
+    setFixedSize(Tw(11790), Tw(4770));
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+    setAutoFillBackground(true);
+
+    Scheda = new QGroupBox(Txt(310), this);
+    Scheda->setObjectName("Scheda");
+    place(Scheda, 120, 120, 11535, 3375);
+
+    struct BoxPlace {
+        int left, top, width, height;
+    };
+    const BoxPlace places[9] = {
+        {1800, 360, 3135, 285},  {8160, 360, 3135, 285},  {1800, 1080, 855, 285},
+        {8160, 1080, 3135, 285}, {1800, 1440, 3135, 285}, {8160, 1440, 3135, 285},
+        {1800, 1800, 3135, 285}, {1800, 2400, 9495, 765}, {8160, 1800, 2175, 285},
+    };
+    for (int i = 0; i < 9; ++i) {
+        const BoxPlace& p = places[i];
+        LabScheda[i] = new QLabel(Txt(kCaption[i]), Scheda);
+        LabScheda[i]->setObjectName(QStringLiteral("LabScheda(%1)").arg(i));
+        LabScheda[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        place(LabScheda[i], p.left - 1740, p.top, 1680, 285);
+        auto* box = new QLineEdit(Scheda);
+        box->setObjectName(QStringLiteral("Inf_Scheda(%1)").arg(i));
+        box->setMaxLength(kNewCardLength[i]);
+        box->setReadOnly(i < 2); // make and model stay those of the opened vehicle
+        box->setContextMenuPolicy(Qt::NoContextMenu);
+        box->installEventFilter(this);
+        place(box, p.left, p.top, p.width, p.height);
+        Inf_Scheda[i] = box;
+    }
+    T_E = new QLabel(Scheda);
+    T_E->setObjectName("T_E");
+    place(T_E, 10560, 1800, 735, 285);
+
+    CreateStatusLabel();
+    place(Segnalazione, 120, 3720, 11565, 375);
+
+    auto button = [this](const char* name, int face, int left) {
+        auto* b = new QPushButton(this);
+        b->setObjectName(name);
+        SetButtonFaces(b, face, face + 1);
+        b->setAutoDefault(false);
+        b->setDefault(false);
+        place(b, left, 4200, 1815, 375);
+        return b;
+    };
+    TastoConferma = button("TastoConferma", 107, 3000);
+    TastoCancel = button("TastoCancel", 121, 6840);
+    connect(TastoConferma, &QPushButton::clicked, this, [this] { TastoConferma_Click(); });
+    connect(TastoCancel, &QPushButton::clicked, this, [this] { TastoCancel_Click(); });
+}
+
+std::array<QString, 9> AltroF1::Card() const
+{
+    std::array<QString, 9> card;
+    for (int i = 0; i < 9; ++i)
+        card[i] = Inf_Scheda[i]->text();
+    return card;
+}
+
+void AltroF1::TastoConferma_Click()
+{
+    QString path;
+    if (!StoreNewVehicle(Card(), Tipoee, ImageText, &path)) {
+        Beep();
+        Inf_Scheda[kPlate]->setFocus();
+        return;
+    }
+    NewImagePath = path;
+    S.DialogResult = 6;
+    done(QDialog::Accepted);
+}
+
+void AltroF1::TastoCancel_Click()
+{
+    S.DialogResult = 2;
+    done(QDialog::Rejected);
+}
+
+void AltroF1::Inf_Scheda_GotFocus(int index)
+{
+    QLineEdit* box = Inf_Scheda[index];
+    if (!box->isReadOnly())
+        box->setText(vb::Trim(box->text()));
+}
+
+void AltroF1::Inf_Scheda_LostFocus(int index)
+{
+    QLineEdit* box = Inf_Scheda[index];
+    if (!box->isReadOnly())
+        box->setText(StoredCardValue(box->text(), box->maxLength()));
+}
+
+int AltroF1::boxIndex(const QObject* watched) const
+{
+    for (int i = 0; i < 9; ++i)
+        if (watched == Inf_Scheda[i])
+            return i;
+    return -1;
+}
+
+bool AltroF1::eventFilter(QObject* watched, QEvent* event)
+{
+    const int index = boxIndex(watched);
+    if (index < 0)
+        return TavoDialog::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::FocusIn:
+        Inf_Scheda_GotFocus(index);
+        break;
+    case QEvent::FocusOut:
+        // Only a move inside the dialog leaves a box.
+        if (static_cast<QFocusEvent*>(event)->reason() != Qt::ActiveWindowFocusReason
+            && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
+            Inf_Scheda_LostFocus(index);
+        break;
+    case QEvent::KeyPress: {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (index < kPlate)
+                Inf_Scheda[index + 1]->setFocus(Qt::TabFocusReason);
+            else
+                TastoConferma->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return TavoDialog::eventFilter(watched, event);
+}

@@ -1,0 +1,78 @@
+// Saving the offline editor's image under another vehicle: the card of the
+// new vehicle (same make and model, a new numberplate, the other fields
+// free), and its storing as a new row of the EEPROM archive with its own
+// image file beside the opened vehicle's.
+//
+// The opened vehicle's row and image file are never touched. The new file
+// is written first, from the image the editor holds, and never over an
+// existing file; then the row. A row that cannot be stored takes its new
+// file away again.
+#pragma once
+#include "core/Dialog.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+#include <array>
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// The card's boxes: make, model, year, engine, ECU type, reducer, mixer,
+// notes, numberplate; their lengths as the archive's fields take them.
+constexpr std::array<int, 9> kNewCardLength = {50, 50, 4, 25, 50, 50, 50, 300, 10};
+
+// A card value as the archive stores it: trimmed, then filled with blanks
+// to `length` (a longer text, a note stored long, is kept whole).
+QString StoredCardValue(const QString& text, int length);
+
+// Store `card` as a new vehicle: the image file
+// AppFolder/ARCHIVI/EEPROM/<make>/<model>/<plate>.TVO written from `digits`,
+// then a row of table EEPROM holding the card's values trimmed and padded
+// with blanks to their lengths and `tipoee` (Null stays Null). Refused
+// (false, nothing left behind) when the plate is blank, cannot stand as a
+// file name, already names a vehicle of that make and model (trimmed, case
+// ignored) or an existing image file there, or when the archive cannot be
+// opened or the file or the row cannot be written. `path` gets the new
+// file's path.
+bool StoreNewVehicle(const std::array<QString, 9>& card, const QVariant& tipoee, const QByteArray& digits,
+                     QString* path = nullptr);
+
+class AltroF1 : public TavoDialog {
+    Q_OBJECT
+public:
+    static constexpr char Name[] = "AltroF1";
+
+    // The load: DialogResult 2, title, captions and faces.
+    explicit AltroF1(QWidget* parent = nullptr);
+
+    QGroupBox* Scheda = nullptr;
+    std::array<QLineEdit*, 9> Inf_Scheda{};
+    std::array<QLabel*, 9> LabScheda{};
+    QLabel* T_E = nullptr;
+    QPushButton* TastoConferma = nullptr;
+    QPushButton* TastoCancel = nullptr;
+
+    // What the new vehicle takes besides its card: the ECU type code of the
+    // vehicle it comes from and the image to write.
+    QVariant Tipoee;
+    QByteArray ImageText;
+    // The new vehicle's image file, once stored.
+    QString NewImagePath;
+
+    // The card's nine texts as the boxes hold them.
+    std::array<QString, 9> Card() const;
+
+    void TastoConferma_Click();
+    void TastoCancel_Click();
+    void Inf_Scheda_GotFocus(int index);
+    void Inf_Scheda_LostFocus(int index);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    int boxIndex(const QObject* watched) const;
+};

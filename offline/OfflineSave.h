@@ -1,0 +1,71 @@
+// Saving an edited image of the offline editor, without a window: the
+// values the tabs show (as an OfflineDecoding holds them) put back into the
+// image's hex digits, and the image written to the scratch file and over
+// the archived image file.
+//
+// Only what the technician changed reaches the image: a control whose value
+// equals its record's CurrentText (the value decoded or last saved) leaves
+// its bytes exactly as they are, so that nothing is lost to the rounding of
+// the shown values and an untouched image saves byte for byte. A changed
+// value is converted to the image's units, rounded (halves to the even
+// neighbour) and written most significant byte first. Where two controls
+// write the same bytes, the changed one decides; both changed, the later
+// one in the order below (tab 9; 0; 1; 2; 3 with its maps; 4 with its map;
+// 5; 6, 7, 8 in the ZED edition; 12; 11; 10; 13 and 14 in ZED and OEM).
+// The lambda map, its axes and the control mode are written for S_OEM
+// images (class 1) only; in the standard control mode the map's first cell
+// takes the two thresholds.
+//
+// A changed value that does not fit its bytes (0..255, 0..65535) is not
+// cut: the save stops at it as a failing page check does. So does a changed
+// stepper reset whose cell (the address image byte 64 holds) is byte 64
+// itself, an identification byte or another parameter's cell.
+#pragma once
+#include "offline/OfflineChecks.h"
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+#include <vector>
+
+struct ParamSet;
+
+namespace offline {
+
+struct OfflineEncoding {
+    // Set when the save must stop; Image is then the image unchanged.
+    std::optional<OfflineStop> Stop;
+    QByteArray Image;
+    int Changed = 0; // controls whose value changed
+    // What the written records' texts become once the image is stored: the
+    // value in its control's scale, as a decoding of the new image gives it.
+    std::vector<std::function<void(ParamSet&)>> Texts;
+};
+
+// Encode `controls` into a copy of `image` (two hex digits a byte) for an
+// image of class `imageClass` (0 or 1) in the given edition. `params` gives
+// the addresses, the byte counts and the baselines (CurrentText).
+OfflineEncoding EncodeOfflineImage(const QByteArray& image, const OfflineDecoding& controls, const ParamSet& params,
+                                   int imageClass, bool editionZed, bool editionOem);
+
+// The records of `params` take the texts of a stored encoding.
+void TakeSavedTexts(const OfflineEncoding& encoding, ParamSet& params);
+
+// The controls as the save leaves them: in the standard control mode of an
+// S_OEM image the map's first cell shows the two thresholds.
+void MirrorFirstMapCell(OfflineDecoding& controls, int imageClass);
+
+// The hex image file of the digits: lines of 32 digits, each with CR LF
+// (the last line shorter when the digits do not fill it).
+QByteArray OfflineImageFile(const QByteArray& digits);
+
+// The scratch image the save writes, in the program folder.
+inline constexpr const char* ScratchImageName = "NUOVAEE.EEP";
+
+// Write the image into the scratch file, then replace the archived image
+// file `imagePath` by a complete copy of it (through a temporary file in its
+// folder). 0 when both are done, else the file error number of the first
+// failure (platform/Files.h); the archived file is then as it was.
+int StoreOfflineImage(const QByteArray& digits, const QString& imagePath);
+
+} // namespace offline

@@ -1,0 +1,376 @@
+// The cell editor: its opening, the key filter, Save into the ECU (frames,
+// acknowledgement, refusal, time-out) or into an image file, and the values
+// it refuses.
+#include "app/Wiring.h"
+#include "core/Commands.h"
+#include "core/LineSink.h"
+#include "core/Messaggio.h"
+#include "core/Replies.h"
+#include "core/Shared.h"
+#include "core/Timers.h"
+#include "core/Windows.h"
+#include "ecu/HexImage.h"
+#include "ecusim/EcuSim.h"
+#include "memview/ImageFileDialog.h"
+#include "memview/LeggoEEPROM.h"
+#include "memview/LeggoRAM.h"
+#include "memview/ModDati.h"
+#include "platform/System.h"
+#include "support/SimEnv.h"
+#include "support/TestEnv.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using ecusim::EcuSim;
+
+namespace {
+
+QByteArray wrap(const QByteArray& body)
+{
+    return '\x02' + body + '\x03';
+}
+
+// Byte i is i & 0xFF.
+QByteArray countingMemory()
+{
+    QByteArray m(512, '\0');
+    for (int i = 0; i < 512; ++i)
+        m[i] = char(i & 0xFF);
+    return m;
+}
+
+void answerReads(const QByteArray& memory)
+{
+    for (int n = 0; n < 40 && S.PendingCommand != PendIdle; ++n) {
+        const QByteArray head = QueueHead(S.CommandQueue);
+        const char letter = head.at(1);
+        const int address = head.mid(2, 3).toInt() - (letter == 'R' ? 64 : 0);
+        QByteArray f = wrap(QByteArray(1, char(letter + 32)) + memory.mid(address, head.mid(5, 3).toInt()).toHex().toUpper());
+        if (letter == 'R')
+            OnRamReply(f);
+        else
+            OnEepromReply(f);
+    }
+}
+
+// The editor as a double-click on box `index` of the tab on show opens it,
+// without running it modal.
+ModDati* editorFor(MemoryViewer* viewer, int cell)
+{
+    viewer->CartellaEE->setCurrentIndex(cell / 80);
+    QLineEdit* box = viewer->ValueBox(cell / 80, cell % 80);
+    auto* e = new ModDati(viewer);
+    e->Prepare(viewer, cell, box->text());
+    e->show();
+    QApplication::setActiveWindow(e);
+    return e;
+}
+
+class CellEditor : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetLineSink([this](const QByteArray& f) { sent.push_back(f); });
+        env.writeFile("CONFEE.INI", "[CONFIG]\r\nNome_15=cross\r\nNByte_15=1\r\nNByte_16=-1\r\n"
+                                    "Nome_20=due\r\nNByte_20=1\r\nNByte_21=-1\r\n"
+                                    "NByte_30=3\r\nNByte_31=-1\r\nNByte_32=-1\r\nNByte_33=-1\r\n"
+                                    "NByte_511=1\r\n");
+        env.writeFile("CONFRAM.INI", "[CONFIG]\r\nNByte_10=1\r\nNByte_11=-1\r\n");
+    }
+    void TearDown() override { SetLineSink({}); }
+
+    LeggoEEPROM* readEeprom(int mode)
+    {
+        auto* w = new LeggoEEPROM();
+        w->TipoVis->setCurrentIndex(mode);
+        w->MenuF_Click(3);
+        answerReads(memory);
+        sent.clear();
+        return w;
+    }
+    QByteArray lastSent() const { return sent.empty() ? QByteArray() : sent.back(); }
+
+    TestEnv env{"ZED"};
+    std::vector<QByteArray> sent;
+    QByteArray memory = countingMemory();
+};
+
+} // namespace
+
+TEST_F(CellEditor, DoubleClickOpensTheEditorForItsVariable)
+{
+    LeggoEEPROM* w = readEeprom(0);
+    QString title, name, shown, memo, size;
+    int length = 0;
+    bool hex = false;
+    Later([&] {
+        ModDati* e = FindWindow<ModDati>();
+        ASSERT_NE(e, nullptr);
+        title = e->windowTitle();
+        name = e->Indirizzo->text();
+        shown = e->Dato->text();
+        memo = e->Memo->text();
+        size = e->Lungh->text();
+        length = e->Dato->maxLength();
+        hex = e->HexMode();
+        e->Esci->click();
+    });
+    w->NomeVar_DblClick(0, 20);
+    EXPECT_EQ(title, "Modify EEPROM cell");
+    EXPECT_EQ(name, "due      : ");
+    EXPECT_EQ(shown, "1415");
+    EXPECT_EQ(memo, "F");
+    EXPECT_EQ(size, "1");
+    EXPECT_EQ(length, 4);
+    EXPECT_TRUE(hex);
+    EXPECT_EQ(S.TransferAddress, 20);
+    EXPECT_TRUE(sent.empty());
+    EXPECT_EQ(FindWindow<ModDati>(), nullptr);
+
+    // Decimal: the box fits the widest value of the variable.
+    w->TipoVis->setCurrentIndex(1);
+    ModDati* e = editorFor(w, 30);
+    EXPECT_FALSE(e->HexMode());
+    EXPECT_EQ(e->Dato->maxLength(), 11);
+    EXPECT_EQ(e->Dato->text(), QString::number(0x1E1F2021));
+    EXPECT_EQ(DecimalValueWidth(1), 4);
+    EXPECT_EQ(DecimalValueWidth(2), 6);
+    EXPECT_EQ(DecimalValueWidth(3), 8);
+}
+
+TEST_F(CellEditor, KeyFilterByMode)
+{
+    LeggoEEPROM* w = readEeprom(0);
+    ModDati* e = editorFor(w, 20);
+    e->Dato->setFocus();
+    e->Dato->clear();
+    QTest::keyClicks(e->Dato, "g1Z");
+    EXPECT_EQ(e->Dato->text(), "1");
+    QTest::keyClicks(e->Dato, "a");
+    EXPECT_EQ(e->Dato->text(), "1a");
+    QTest::keyClick(e->Dato, Qt::Key_Escape);
+    EXPECT_EQ(FindWindow<ModDati>(), e);
+    QTest::keyClick(e->Dato, Qt::Key_Space);
+    EXPECT_EQ(e->Dato->text(), "");
+    QTest::keyClicks(e->Dato, "b");
+    e->FormatDato();
+    EXPECT_EQ(e->Dato->text(), "000B");
+    UnloadWindow(e);
+
+    w->TipoVis->setCurrentIndex(1);
+    e = editorFor(w, 5);
+    e->Dato->setFocus();
+    e->Dato->clear();
+    QTest::keyClicks(e->Dato, "1a2-");
+    EXPECT_EQ(e->Dato->text(), "12");
+    e->FormatDato();
+    EXPECT_EQ(e->Dato->text(), "  12");
+
+    // An empty decimal entry: beep, nothing sent, the editor stays.
+    QTest::keyClick(e->Dato, Qt::Key_Space);
+    const int beeps = BeepCount();
+    QTest::keyClick(e->Dato, Qt::Key_Return);
+    EXPECT_EQ(BeepCount(), beeps + 1);
+    EXPECT_TRUE(sent.empty());
+    EXPECT_EQ(FindWindow<ModDati>(), e);
+}
+
+TEST(CellEditorSim, HexValueIntoTheEcuAndTheImage)
+{
+    SimEnv s("ZED", 0);
+    ASSERT_TRUE(s.openPort());
+    s.runTicks(10);
+    s.sim.eeprom() = countingMemory();
+    s.env.writeFile("CONFEE.INI", "[CONFIG]\r\nNByte_20=1\r\nNByte_21=-1\r\n");
+    auto* w = new LeggoEEPROM();
+    w->TipoVis->setCurrentIndex(0);
+    w->MenuF_Click(3);
+    ASSERT_TRUE(s.waitIdle());
+    s.sim.clearLog();
+
+    ModDati* e = editorFor(w, 20);
+    QPointer<ModDati> alive(e);
+    e->Dato->setFocus();
+    e->Dato->clear();
+    QTest::keyClicks(e->Dato, "F");
+    QTest::keyClick(e->Dato, Qt::Key_Enter);
+    EXPECT_FALSE(e->Dato->isEnabled());
+    EXPECT_FALSE(e->Esci->isEnabled());
+    ASSERT_TRUE(s.waitIdle());
+    EXPECT_EQ(s.sim.commandLog(), QStringList{"I020002000F"});
+    EXPECT_EQ(s.sim.eeprom().mid(20, 2), QByteArray("\x00\x0F", 2));
+    EXPECT_EQ(S.EepromLabels.ImageValues[20], "    000F");
+    QByteArray expected = EcuSim::toHexImage(countingMemory());
+    expected.replace(34 + 8, 4, "000F");
+    EXPECT_EQ(s.env.readFile("EEPROMA.APP"), expected);
+    EXPECT_EQ(w->NomeVar[0][20]->text(), "000F");
+    ASSERT_TRUE(WaitFor([&] { return alive.isNull() || !alive->isVisible(); }, 2000));
+    EXPECT_EQ(FindWindow<ModDati>(), nullptr);
+
+    // A refused write: text 232, no beep, the image as it was.
+    s.sim.setFault(EcuSim::Fault::RefuseWrite, 1);
+    e = editorFor(w, 22);
+    e->Dato->setText("7");
+    const int beeps = BeepCount();
+    e->Salva_Click();
+    ASSERT_TRUE(s.waitIdle());
+    EXPECT_EQ(w->Segnalazione->text(), Txt(232));
+    EXPECT_EQ(BeepCount(), beeps);
+    EXPECT_EQ(s.env.readFile("EEPROMA.APP"), expected);
+    EXPECT_EQ(FindWindow<ModDati>(), nullptr);
+}
+
+TEST_F(CellEditor, RamCellGoesToItsRamAddress)
+{
+    auto* w = new LeggoRAM();
+    w->TipoVis->setCurrentIndex(0);
+    w->MenuF_Click(0);
+    answerReads(memory);
+    sent.clear();
+    ModDati* e = editorFor(w, 10);
+    EXPECT_EQ(e->Memo->text(), "R");
+    EXPECT_EQ(e->windowTitle(), "Modify RAM cell");
+    EXPECT_EQ(S.TransferAddress, 74);
+    e->Dato->setText("ABCD");
+    e->Salva_Click();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0], wrap("W074002ABCD"));
+    EXPECT_EQ(S.PendingCommand, PendViewerRamWrite);
+    QByteArray ok = wrap("wok");
+    OnRamReply(ok);
+    EXPECT_EQ(S.PendingCommand, PendIdle);
+    QByteArray expected = EcuSim::toHexImage(countingMemory());
+    expected.replace(20, 4, "ABCD"); // cell 10 of FILERAM.DAT, not address 74
+    EXPECT_EQ(env.readFile("FILERAM.DAT"), expected);
+    EXPECT_EQ(S.RamLabels.ImageValues[10], "    ABCD");
+    EXPECT_EQ(FindWindow<ModDati>(), nullptr);
+
+    // RAM cells 0 and 511 at addresses 064 and 575.
+    for (int cell : {0, 511}) {
+        sent.clear();
+        e = editorFor(w, cell);
+        e->Dato->setText("01");
+        e->Salva_Click();
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].mid(1, 7), cell ? "W575001" : "W064001");
+        OnRamReply(ok);
+    }
+}
+
+TEST_F(CellEditor, DecimalValuesMustFitTheirVariable)
+{
+    LeggoEEPROM* w = readEeprom(1);
+    struct Case { int cell; const char* text; const char* frame; };
+    const Case cases[] = {
+        {5, "300", nullptr},        {5, "255", "I005001FF"},   {20, "-1", "I020002FFFF"},
+        {20, "65536", nullptr},     {20, "-32768", "I0200028000"}, {30, "4294967295", "I030004FFFFFFFF"},
+        {30, "-2147483648", "I03000480000000"}, {511, "1", nullptr}, // runs past the last cell
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        sent.clear();
+        ModDati* e = editorFor(w, c.cell);
+        e->Dato->setText(c.text);
+        const int beeps = BeepCount();
+        e->Salva_Click();
+        if (!c.frame) {
+            EXPECT_TRUE(sent.empty());
+            EXPECT_EQ(BeepCount(), beeps + 1);
+            EXPECT_EQ(FindWindow<ModDati>(), e);
+            EXPECT_TRUE(e->Dato->isEnabled());
+            UnloadWindow(e);
+            continue;
+        }
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0], wrap(c.frame));
+        QByteArray ok = wrap("iok");
+        OnEepromReply(ok);
+        EXPECT_EQ(w->ValueBox(c.cell / 80, c.cell % 80)->text(), c.text);
+    }
+    // The value shown by the viewer, saved unchanged, sends the same bytes.
+    sent.clear();
+    ModDati* e = editorFor(w, 20);
+    EXPECT_EQ(e->Dato->text(), "-32768");
+    e->Salva_Click();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0], wrap("I0200028000"));
+}
+
+TEST_F(CellEditor, NoReplyAndAnImageThatCannotTakeTheValue)
+{
+    LeggoEEPROM* w = readEeprom(0);
+    ModDati* e = editorFor(w, 20);
+    e->Dato->setText("1234");
+    e->Salva_Click();
+    ASSERT_EQ(S.PendingCommand, PendViewerEepromWrite);
+    EXPECT_FALSE(e->Salva->isEnabled());
+    e->close(); // no close box while it waits
+    EXPECT_EQ(FindWindow<ModDati>(), e);
+    const int beeps = BeepCount();
+    Timers().TimeOutComandi.fire();
+    EXPECT_EQ(BeepCount(), beeps + 1);
+    EXPECT_EQ(w->Segnalazione->text(), Txt(232));
+    EXPECT_EQ(FindWindow<ModDati>(), nullptr);
+    EXPECT_EQ(S.EepromLabels.ImageValues[20], "    1415");
+    EXPECT_EQ(w->NomeVar[0][20]->text(), "1415");
+
+    // The ECU takes the value but the image file is gone: told, with a beep.
+    w->Segnalazione->clear();
+    e = editorFor(w, 20);
+    e->Dato->setText("1234");
+    e->Salva_Click();
+    QFile::remove(S.ImageFile);
+    QByteArray ok = wrap("iok");
+    OnEepromReply(ok);
+    EXPECT_EQ(BeepCount(), beeps + 2);
+    EXPECT_EQ(w->Segnalazione->text(), Txt(730));
+    EXPECT_EQ(FindWindow<ModDati>(), nullptr);
+}
+
+TEST_F(CellEditor, ImageFileEditedWithoutTheEcu)
+{
+    const QByteArray image = EcuSim::toHexImage(countingMemory());
+    env.writeFile("A.TVO", image);
+    auto* w = new LeggoEEPROM();
+    w->TipoVis->setCurrentIndex(0);
+    SetImageFileChooser([&](bool) { return env.path("A.TVO"); });
+    w->MenuF_Click(0);
+    ASSERT_FALSE(S.ImageFromEcu);
+
+    // A 2-byte value at the end of a line goes on at the start of the next.
+    ModDati* e = editorFor(w, 15);
+    e->Dato->setText("BEEF");
+    e->Salva_Click();
+    EXPECT_TRUE(sent.empty());
+    EXPECT_EQ(FindWindow<ModDati>(), nullptr);
+    const QByteArray file = env.readFile("A.TVO");
+    EXPECT_EQ(file.size(), 1088);
+    EXPECT_TRUE(IsImageFileText(file));
+    EXPECT_EQ(file.mid(30, 4), "BE\r\n");
+    EXPECT_EQ(file.mid(34, 2), "EF");
+    EXPECT_EQ(w->NomeVar[0][15]->text(), "BEEF");
+
+    // A file that cannot take the value: beep, told in the editor, which stays.
+    QFile::remove(env.path("A.TVO"));
+    e = editorFor(w, 20);
+    e->Dato->setText("0001");
+    const int beeps = BeepCount();
+    e->Salva_Click();
+    EXPECT_EQ(BeepCount(), beeps + 1);
+    EXPECT_EQ(e->Segnalazione->text(), Txt(731));
+    EXPECT_EQ(FindWindow<ModDati>(), e);
+
+    // With the port closed Save does nothing, also for a file image.
+    SetLineSink({});
+    env.writeFile("A.TVO", image);
+    e->Salva_Click();
+    EXPECT_EQ(env.readFile("A.TVO"), image);
+    EXPECT_EQ(FindWindow<ModDati>(), e);
+}

@@ -1,0 +1,261 @@
+// The offline editor's value boxes as the technician types into them: the
+// keys they take, where Enter goes, the leave rules (reformatting, red
+// marking, a neighbour's limit, the cells two boxes share, the idle
+// frequency on its two scales, the tank levels).
+#include "core/ParamTypes.h"
+#include "core/Shared.h"
+#include "offline/Look.h"
+#include "offline/MessaPOff.h"
+#include "offline/OfflineEdit.h"
+#include "offline/OfflineFixtures.h"
+#include "support/TestEnv.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+QString R8(const QString& t)
+{
+    return (QString(8, ' ') + t).right(8);
+}
+
+// The editor with a fixture image decoded, shown and active.
+class Editing {
+public:
+    explicit Editing(const QString& fixture = "AFTM", const QString& edition = "ZED") : env(edition)
+    {
+        w = std::make_unique<MessaPOff>();
+        w->ImageText = OfflineFixture(fixture);
+        w->DecodeOfflineImage(w->ImageText);
+        w->ShowImageEditing();
+        w->show();
+        w->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    }
+
+    void focus(QWidget* box)
+    {
+        for (int t = 0; t < w->Cartelle->count(); ++t)
+            if (w->Cartelle->widget(t)->isAncestorOf(box))
+                w->Cartelle->setCurrentIndex(t);
+        box->setFocus();
+        ASSERT_TRUE(WaitFor([box] { return box->hasFocus(); }, 2000)) << box->objectName().toStdString();
+    }
+
+    // Type into the box (Space first empties it) and leave it.
+    void enter(QLineEdit* box, const QString& text)
+    {
+        focus(box);
+        QTest::keyClick(box, Qt::Key_Space);
+        QTest::keyClicks(box, text);
+        w->Cartelle->setFocus();
+    }
+
+    TestEnv env;
+    std::unique_ptr<MessaPOff> w;
+};
+
+} // namespace
+
+TEST(OfflineEdit, KeysAndReformatting)
+{
+    Editing e;
+    QLineEdit* box = e.w->ValCom[1];
+    e.focus(box);
+    EXPECT_EQ(box->text(), "2000") << "trimmed on entry";
+    QTest::keyClick(box, Qt::Key_Space);
+    EXPECT_EQ(box->text(), "");
+    QTest::keyClicks(box, "1a.5-0 ");
+    EXPECT_EQ(box->text(), "") << "Space empties, letters, point and minus are refused";
+    QTest::keyClicks(box, "2100");
+    e.w->Cartelle->setFocus();
+    EXPECT_EQ(box->text(), R8("2100"));
+    EXPECT_EQ(look::BackColor(box), look::Red);
+
+    // The old value typed back keeps the red; an empty box reads 0.
+    e.enter(box, "2000");
+    EXPECT_EQ(look::BackColor(box), look::Red);
+    e.enter(e.w->ValCom[0], "");
+    EXPECT_EQ(e.w->ValCom[0]->text(), R8("0"));
+    EXPECT_EQ(look::BackColor(e.w->ValCom[0]), look::Red);
+
+    // Left as it was: white. The pumping boxes are reformatted and marked too.
+    e.focus(e.w->ValCom[3]);
+    e.w->Cartelle->setFocus();
+    EXPECT_EQ(look::BackColor(e.w->ValCom[3]), look::White);
+    e.enter(e.w->ValPmp[0], "030");
+    EXPECT_EQ(e.w->ValPmp[0]->text(), R8("30"));
+    EXPECT_EQ(look::BackColor(e.w->ValPmp[0]), look::Red);
+}
+
+TEST(OfflineEdit, EnterMovesAlongTheTab)
+{
+    Editing e;
+    struct Move {
+        QLineEdit* from;
+        QWidget* to; // nullptr: stays
+    };
+    const MessaPOff& w = *e.w;
+    const std::vector<Move> moves = {
+        {w.ValLam[0], w.ValLam[1]},     {w.ValAuto[9], w.ValAuto[10]}, {w.ValAuto[10], nullptr},
+        {w.ValSerb[1], w.ValSerb[6]},   {w.ValSerb[3], w.ValSerb[2]},  {w.ValSerb[2], nullptr},
+        {w.ValMin[2], w.BarraMin},      {w.ValPmp[2], w.TipoPomp},     {w.ValCut[5], nullptr},
+        {w.ValCom[4], nullptr},         {w.ValFG[0], w.ValFG[1]},      {w.ValInibiz[0], w.ValInibiz[1]},
+        {w.ValPC[3], w.ValPC[4]},
+    };
+    for (const Move& m : moves) {
+        SCOPED_TRACE(m.from->objectName().toStdString());
+        e.focus(m.from);
+        QTest::keyClick(m.from, Qt::Key_Return);
+        EXPECT_EQ(QApplication::focusWidget(), m.to ? m.to : m.from);
+    }
+}
+
+// The threshold map of an S_OEM image; entering a threshold box closes it.
+TEST(OfflineEdit, EnterInTheThresholdMap)
+{
+    Editing map("SOEM");
+    map.w->Cartelle->setCurrentIndex(0);
+    map.w->SoglieLam_Click();
+    map.focus(map.w->T_LamSup[3]);
+    QTest::keyClick(map.w->T_LamSup[3], Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), map.w->T_LamInf[3]);
+    map.focus(map.w->T_LamInf[15]);
+    QTest::keyClick(map.w->T_LamInf[15], Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), map.w->ValLam[2]);
+    EXPECT_TRUE(map.w->B_Lam->isHidden());
+}
+
+TEST(OfflineEdit, LockedBoxesTakeNothing)
+{
+    Editing e("OEM");
+    QLineEdit* box = e.w->ValCom[1];
+    e.focus(box);
+    const QString before = box->text();
+    QTest::keyClicks(box, " 5");
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_TRUE(box->hasFocus());
+    EXPECT_EQ(box->text(), before);
+    e.w->Cartelle->setFocus();
+    EXPECT_EQ(box->text(), before);
+}
+
+TEST(OfflineEdit, LeavingABoxMovesItsNeighboursLimit)
+{
+    Editing e;
+    const ParamSet& p = S.OfflineParams;
+    e.enter(e.w->ValCut[2], "3000");
+    EXPECT_EQ(p.CutOffVars[3].MaxValue, 2999);
+    EXPECT_TRUE(e.w->ValCut[3]->toolTip().endsWith("2999"));
+    e.enter(e.w->ValCut[3], "1200");
+    EXPECT_EQ(p.CutOffVars[2].MinValue, 1201);
+    EXPECT_TRUE(e.w->ValCut[2]->toolTip().startsWith("1201"));
+    for (auto [typed, limit] : {std::pair{"6000", 5850}, std::pair{"6500", 6350}}) {
+        e.enter(e.w->ValFG[0], typed);
+        EXPECT_EQ(p.OverRevVars[1].MaxValue, limit);
+    }
+    e.enter(e.w->ValPC[5], "150");
+    EXPECT_EQ(p.FullLoadVars[4].MaxValue, 150);
+    e.enter(e.w->ValLam[0], "70");
+    EXPECT_EQ(p.LambdaVars[1].MinValue, 70);
+}
+
+// Cells two boxes show stay one value.
+TEST(OfflineEdit, SharedCellsFollowTheBoxLeft)
+{
+    Editing e("SOEM");
+    e.enter(e.w->ValCut[4], "40");
+    EXPECT_EQ(e.w->LabTPS[0]->text(), R8("40"));
+    EXPECT_EQ(e.w->CutVis[4]->text(), R8("40"));
+    e.enter(e.w->ValPC[2], "210");
+    EXPECT_EQ(e.w->LabTPS[4]->text(), R8("210"));
+    EXPECT_EQ(e.w->PCVis[2]->text(), R8("210"));
+    e.enter(e.w->ValFG[0], "6200");
+    EXPECT_EQ(e.w->LabRPM[4]->text(), R8("6200"));
+
+    // The idle control frequency: position 1..10 on the idle tab, the
+    // stored number on the frequency tab.
+    e.enter(e.w->ValFreq[2], "400");
+    EXPECT_EQ(e.w->ValMin[3]->text(), R8("7"));
+    EXPECT_EQ(e.w->BarraMin->value(), 7);
+    EXPECT_EQ(look::BackColor(e.w->ValMin[3]), look::Red);
+    e.enter(e.w->ValMin[3], "10");
+    EXPECT_EQ(e.w->ValFreq[2]->text(), R8("100"));
+    e.w->BarraMin->setValue(4);
+    EXPECT_EQ(e.w->ValMin[3]->text(), R8("4"));
+    EXPECT_EQ(e.w->ValFreq[2]->text(), R8("700"));
+}
+
+TEST(OfflineEdit, IdleFrequencyClampedToTheBar)
+{
+    struct Case {
+        const char* typed;
+        const char* shown;
+        bool red;
+    };
+    // Stored 1000: position 1. Red compares the value typed, before the clamp.
+    for (const Case& c : {Case{"", "1", true}, Case{"25", "10", true}, Case{"1", "1", false}, Case{"6", "6", true}}) {
+        SCOPED_TRACE(c.typed);
+        Editing e;
+        e.enter(e.w->ValMin[3], c.typed);
+        EXPECT_EQ(e.w->ValMin[3]->text(), R8(c.shown));
+        EXPECT_EQ(e.w->BarraMin->value(), QString(c.shown).toInt());
+        EXPECT_EQ(look::BackColor(e.w->ValMin[3]) == look::Red, c.red);
+    }
+}
+
+TEST(OfflineEdit, TankLevels)
+{
+    Editing e; // empty 20, full 200, reserve 29, levels 70 110 150, extra-full 211
+    auto texts = [&e] {
+        QStringList t;
+        for (QLineEdit* b : e.w->ValSerb)
+            t << b->text().trimmed();
+        return t;
+    };
+    // Full left unchanged, even retyped: nothing recomputed.
+    e.enter(e.w->ValSerb[1], "200");
+    EXPECT_EQ(texts(), QStringList({"20", "200", "29", "70", "110", "150", "211"}));
+    EXPECT_EQ(look::BackColor(e.w->ValSerb[2]), look::White);
+
+    e.enter(e.w->ValSerb[1], "220");
+    EXPECT_EQ(texts(), QStringList({"20", "220", "30", "78", "126", "174", "232"}));
+    for (int k = 1; k < 7; ++k)
+        EXPECT_EQ(look::BackColor(e.w->ValSerb[k]), look::Red) << k;
+
+    // Extra-full never above 255.
+    e.enter(e.w->ValSerb[1], "250");
+    EXPECT_EQ(e.w->ValSerb[6]->text(), R8("255"));
+
+    // A level out of order gets back the text it had when entered.
+    const QStringList before = texts();
+    e.enter(e.w->ValSerb[4], "1");
+    EXPECT_EQ(texts(), before);
+    EXPECT_EQ(look::BackColor(e.w->ValSerb[4]), look::Red);
+}
+
+TEST(OfflineEdit, TankLevelRulesWithoutAWindow)
+{
+    const std::array<QString, 7> levels = {"20", "220", "", "", "", "", ""};
+    const auto out = offline::RecomputedTankLevels(levels, 255);
+    EXPECT_EQ(out[2], R8("30"));
+    EXPECT_EQ(out[3], R8("78"));
+    EXPECT_EQ(out[5], R8("174"));
+    EXPECT_EQ(out[6], R8("232"));
+    const std::array<QString, 7> now = {"20", "200", "29", "70", "110", "150", "211"};
+    EXPECT_TRUE(offline::TankLevelInBounds(2, 20, now, 255));
+    EXPECT_FALSE(offline::TankLevelInBounds(2, 19, now, 255));
+    EXPECT_FALSE(offline::TankLevelInBounds(4, 151, now, 255));
+    EXPECT_TRUE(offline::TankLevelInBounds(6, 255, now, 255));
+    EXPECT_FALSE(offline::TankLevelInBounds(6, 199, now, 255));
+}

@@ -1,0 +1,583 @@
+// Saving an edited image in the offline editor, on a real ARCHIVIO.MDB and
+// real image files in the test's program folder, with the edits typed into
+// the boxes: only what changed reaches the file, a wrong value stops the
+// save with its tab's message, a file that cannot be written keeps the old
+// one, and the save under another vehicle leaves the opened one alone.
+#include "core/Archives.h"
+#include "core/Messaggio.h"
+#include "core/ParamTypes.h"
+#include "core/Shared.h"
+#include "core/Vb.h"
+#include "core/Windows.h"
+#include "ecu/HexImage.h"
+#include "offline/AltroF1.h"
+#include "offline/Look.h"
+#include "offline/MessaPOff.h"
+#include "offline/OfflineFixtures.h"
+#include "offline/OfflineSave.h"
+#include "platform/Files.h"
+#include "platform/System.h"
+#include "support/TestEnv.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using dao::Error;
+
+namespace {
+
+const QString kFile = QStringLiteral("ARCHIVI/EEPROM/FIAT/PUNTO/AB123.TVO");
+
+QString R8(const QString& t)
+{
+    return (QString(8, ' ') + t).right(8);
+}
+
+void addRow(const QString& dbPath, const QString& make, const QString& model, const QString& file,
+            const QVariant& type = QVariant())
+{
+    dao::Database db;
+    ASSERT_EQ(db.OpenDatabase(dbPath), Error::None);
+    dao::Recordset rs;
+    ASSERT_EQ(rs.Open(db, "EEPROM"), Error::None);
+    rs.AddNew();
+    rs.SetValue("MARCA", make);
+    rs.SetValue("MODELLO", model);
+    rs.SetValue("FILE", file);
+    rs.SetValue("TIPOEE", type);
+    rs.SetValue("ANNO", QStringLiteral("1999"));
+    ASSERT_EQ(rs.Update(), Error::None);
+    rs.Close();
+    db.Close();
+}
+
+// The editor on vehicle FIAT PUNTO AB123 of a fresh archive, whose image
+// file holds `digits`, shown and active; message boxes are answered OK
+// and their texts kept.
+class Editor {
+public:
+    Editor(const QString& edition, const QByteArray& digits, const QVariant& type = QVariant()) : env(edition)
+    {
+        EXPECT_TRUE(EnsureEepromArchive(S.AppFolder, "ARCHIVIO.MDB"));
+        addRow(db(), "FIAT", "PUNTO", "AB123", type);
+        original = ImageFileOf(digits);
+        env.writeFile(kFile, original);
+        SetMessageAnswerer([this](const QString& text, int, const QString&) {
+            messages << text;
+            return int(AnswerOk);
+        });
+        w = std::make_unique<MessaPOff>();
+        open("FIAT PUNTO");
+        w->show();
+        w->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    }
+    ~Editor() { files::SetFaultInjector({}); }
+
+    QString db() const { return env.path("ARCHIVI/ARCHIVIO.MDB"); }
+
+    void open(const QString& entry)
+    {
+        for (int i = 0; i < w->ElencoEsi->count(); ++i)
+            if (w->ElencoEsi->item(i)->text() == entry) {
+                w->ElencoEsi->setCurrentRow(i);
+                w->Seleziona_Click();
+                return;
+            }
+        ADD_FAILURE() << "no entry " << entry.toStdString();
+    }
+
+    // Type `text` into a box as the technician does: enter it, Space
+    // (which empties it), the characters; the box stays focused.
+    void type(QLineEdit* box, const QString& text)
+    {
+        for (int t = 0; t < w->Cartelle->count(); ++t)
+            if (w->Cartelle->widget(t)->isAncestorOf(box))
+                w->Cartelle->setCurrentIndex(t);
+        box->setFocus();
+        ASSERT_TRUE(WaitFor([box] { return box->hasFocus(); }, 2000));
+        QTest::keyClick(box, Qt::Key_Space);
+        QTest::keyClicks(box, text);
+    }
+
+    // Type and leave the box (Tab moves on as a click elsewhere would).
+    void enter(QLineEdit* box, const QString& text)
+    {
+        type(box, text);
+        w->Cartelle->setFocus();
+    }
+
+    void save() { QTest::mouseClick(w->Salva, Qt::LeftButton); }
+
+    QByteArray file(const QString& relative = kFile) const { return env.readFile(relative); }
+    QByteArray digits(const QString& relative = kFile) const { return ImageDigits(file(relative)); }
+
+    TestEnv env;
+    QByteArray original;
+    QStringList messages;
+    std::unique_ptr<MessaPOff> w;
+};
+
+QByteArray withBytes(QByteArray digits, const std::vector<std::pair<int, int>>& bytes)
+{
+    for (const auto& [address, value] : bytes)
+        PokeDigits(digits, address, value);
+    return digits;
+}
+
+} // namespace
+
+TEST(OfflineSave, UntouchedImageSavesByteForByte)
+{
+    for (const char* fixture : {"AFTM", "SOEM"}) {
+        Editor e("ZED", OfflineFixture(fixture));
+        e.save();
+        EXPECT_EQ(e.file(), e.original) << fixture;
+        EXPECT_EQ(e.env.readFile("NUOVAEE.EEP"), e.original) << fixture;
+        EXPECT_EQ(e.messages, QStringList{Txt(661)});
+        EXPECT_EQ(e.w->Segnalazione->text(), "");
+    }
+}
+
+// One edit a case, compared in the archived file: the bytes named change,
+// every other byte keeps its digits.
+TEST(OfflineSave, EachEditReachesOnlyItsBytes)
+{
+    struct Case {
+        const char* what;
+        const char* edition;
+        const char* fixture;
+        std::function<void(Editor&)> edit;
+        std::vector<std::pair<int, int>> bytes;
+    };
+    const std::vector<Case> cases = {
+        {"overlap time x 120", "OEM", "AFTM", [](Editor& e) { e.enter(e.w->ValCom[2], "3"); }, {{6, 0x01}, {7, 0x68}}},
+        {"idle frequency 10", "OEM", "AFTM", [](Editor& e) { e.enter(e.w->ValMin[3], "10"); }, {{40, 0x00}, {41, 0x64}}},
+        {"idle frequency 10, ZED", "ZED", "AFTM", [](Editor& e) { e.enter(e.w->ValMin[3], "10"); },
+         {{40, 0x00}, {41, 0x64}}},
+        {"idle frequency by its frequency box", "ZED", "AFTM", [](Editor& e) { e.enter(e.w->ValFreq[2], "100"); },
+         {{40, 0x00}, {41, 0x64}}},
+        {"pumping time 2 -> 12.5", "OEM", "AFTM", [](Editor& e) { e.enter(e.w->ValPmp[1], "2"); }, {{220, 0x0C}}},
+        {"pumping time 6 -> 37.5", "OEM", "AFTM", [](Editor& e) { e.enter(e.w->ValPmp[1], "6"); }, {{220, 0x26}}},
+        {"pump map RPM", "OEM", "AFTM", [](Editor& e) { e.w->Pomp->item(1, 0)->setText(R8("2560")); }, {{208, 0x0A}}},
+        {"self-adaptivity type 2", "ZED", "AFTM", [](Editor& e) { e.w->TipoAA->setCurrentIndex(2); }, {{192, 0xFF}}},
+        {"self-adaptivity type 0", "ZED", "AFTM", [](Editor& e) { e.w->TipoAA->setCurrentIndex(0); }, {{192, 0x00}}},
+        {"self-adapting T.P.S.", "OEM", "AFTM", [](Editor& e) { e.w->Adatta->setCurrentIndex(2); }, {{25, 0x32}}},
+        {"stepper reset", "OEM", "AFTM", [](Editor& e) { e.enter(e.w->ValLam[4], "120"); }, {{4, 0x78}, {97, 0x78}}},
+        {"class 0 thresholds", "OEM", "AFTM",
+         [](Editor& e) {
+             e.enter(e.w->ValLam[1], "120");
+             e.enter(e.w->ValLam[0], "100");
+         },
+         {{80, 100}, {81, 120}}},
+        {"class 1 standard thresholds", "ZED", "SOEM",
+         [](Editor& e) {
+             e.w->Cartelle->setCurrentIndex(0);
+             e.w->ScelgoMAP->setCurrentIndex(0);
+             e.w->ScelgoMAP_Click();
+             e.enter(e.w->ValLam[1], "150");
+             e.enter(e.w->ValLam[0], "50");
+         },
+         {{330, 50}, {329, 150}, {255, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Editor e(c.edition, OfflineFixture(c.fixture));
+        c.edit(e);
+        e.save();
+        EXPECT_EQ(e.w->Segnalazione->text(), "");
+        EXPECT_EQ(e.digits(), withBytes(OfflineFixture(c.fixture), c.bytes));
+        EXPECT_EQ(e.env.readFile("NUOVAEE.EEP"), e.file());
+        EXPECT_EQ(e.w->ImageText, e.digits());
+        EXPECT_EQ(e.messages, QStringList{Txt(661)});
+    }
+}
+
+TEST(OfflineSave, SavedRecordsTakeTheShownScaleAndBoxesTurnWhite)
+{
+    Editor e("ZED", OfflineFixture("AFTM"));
+    e.enter(e.w->ValMin[3], "10");
+    e.enter(e.w->ValPmp[1], "6");
+    e.w->Pomp->item(1, 0)->setText(R8("2560"));
+    EXPECT_EQ(look::BackColor(e.w->ValMin[3]), look::Red);
+    EXPECT_EQ(look::BackColor(e.w->ValFreq[2]), look::Red) << "the same cell on the frequency tab";
+    e.save();
+    const ParamSet& p = S.OfflineParams;
+    EXPECT_EQ(p.IdleVars[3].CurrentText, R8("10"));
+    EXPECT_EQ(p.FrequencyVars[2].CurrentText, R8("100"));
+    EXPECT_EQ(p.PumpVars[1].CurrentText, R8("6"));
+    EXPECT_EQ(p.PumpVars[1].InitialText, R8("6"));
+    EXPECT_EQ(p.PumpMapVars[0][0].CurrentText, R8("2560"));
+    for (QWidget* box : {static_cast<QWidget*>(e.w->ValMin[3]), static_cast<QWidget*>(e.w->ValFreq[2]),
+                         static_cast<QWidget*>(e.w->ValPmp[1])})
+        EXPECT_EQ(look::BackColor(box), look::White) << box->objectName().toStdString();
+
+    // A second save with nothing more changed writes the same image.
+    const QByteArray first = e.file();
+    e.save();
+    EXPECT_EQ(e.file(), first);
+}
+
+TEST(OfflineSave, FailingCheckStopsWithItsTabAndWritesNothing)
+{
+    Editor e("ZED", OfflineFixture("AFTM"));
+    e.enter(e.w->ValCut[3], "1900"); // exit above activation (1800)
+    e.enter(e.w->ValPmp[1], "6");    // a valid change on a later tab
+    e.save();
+    EXPECT_EQ(e.w->Segnalazione->text(), Txt(452));
+    EXPECT_EQ(e.w->Cartelle->currentIndex(), 1);
+    EXPECT_TRUE(WaitFor([&] { return e.w->ValCut[2]->hasFocus(); }, 2000));
+    EXPECT_EQ(e.file(), e.original);
+    EXPECT_FALSE(QFile::exists(e.env.path("NUOVAEE.EEP")));
+    EXPECT_TRUE(e.messages.isEmpty());
+    EXPECT_EQ(e.w->ImageText, OfflineFixture("AFTM"));
+    EXPECT_EQ(look::BackColor(e.w->ValPmp[1]), look::Red);
+}
+
+// Cross-tab comparisons use what the other tab shows now.
+TEST(OfflineSave, IdleEntryAgainstTheCutOffExitShownNow)
+{
+    Editor e("ZED", OfflineFixture("AFTM")); // idle entry 1100, exit 1300, activation 1800
+    e.enter(e.w->ValMin[0], "1400");
+    e.enter(e.w->ValCut[3], "1200");
+    e.save();
+    EXPECT_EQ(e.w->Segnalazione->text(), Txt(452)) << "exit 1200 below idle entry 1400";
+    EXPECT_EQ(e.file(), e.original);
+
+    e.enter(e.w->ValCut[3], "1500");
+    e.save();
+    EXPECT_EQ(e.w->Segnalazione->text(), "");
+    const QByteArray saved = e.digits();
+    EXPECT_EQ(saved.mid(2 * 60, 4), "0578");
+    EXPECT_EQ(saved.mid(2 * 62, 4), "05DC");
+}
+
+TEST(OfflineSave, MapRowsAndValuesThatDoNotFit)
+{
+    {
+        Editor e("ZED", OfflineFixture("AFTM"));
+        e.w->Cartelle->setCurrentIndex(3);
+        e.w->PCConf->setCurrentIndex(1);
+        e.w->PCConf_Click();
+        // Rows 7 and 8 are unused (RPM 65535, above the RPM limit): skipped.
+        e.save();
+        EXPECT_EQ(e.w->Segnalazione->text(), "");
+        EXPECT_EQ(e.messages.size(), 1);
+
+        // What cannot stand in its byte is refused even in an unused row.
+        e.w->Giri_TPS->item(7, 1)->setText(R8("999"));
+        e.save();
+        EXPECT_EQ(e.w->Segnalazione->text(), Txt(454));
+        EXPECT_EQ(e.w->Giri_TPS->currentRow(), 7);
+        EXPECT_EQ(e.w->Giri_TPS->currentColumn(), 1);
+
+        e.w->Giri_TPS->item(7, 1)->setText(R8("160"));
+        e.w->Giri_TPS->item(7, 0)->setText(R8("65534"));
+        e.save();
+        EXPECT_EQ(e.w->Segnalazione->text(), Txt(454));
+        EXPECT_EQ(e.w->Cartelle->currentIndex(), 3);
+        EXPECT_FALSE(e.w->Giri_TPS->isHidden());
+        EXPECT_EQ(e.w->Giri_TPS->currentRow(), 7);
+        EXPECT_EQ(e.w->Giri_TPS->currentColumn(), 0);
+        EXPECT_EQ(e.w->Giri_TPS->selectedItems().size(), 1);
+        EXPECT_EQ(e.messages.size(), 1);
+        EXPECT_EQ(e.digits(), OfflineFixture("AFTM").replace(2 * 228, 2, "01"));
+    }
+    {
+        // 300 cannot stand in a byte: refused, not cut to 2C.
+        Editor e("ZED", OfflineFixture("AFTM"));
+        e.enter(e.w->ValLam[4], "300");
+        e.save();
+        EXPECT_EQ(e.w->Segnalazione->text(), Txt(451));
+        EXPECT_EQ(e.w->Cartelle->currentIndex(), 0);
+        EXPECT_TRUE(WaitFor([&] { return e.w->ValLam[4]->hasFocus(); }, 2000));
+        EXPECT_EQ(e.file(), e.original);
+        EXPECT_TRUE(e.messages.isEmpty());
+    }
+    {
+        // The stepper reset's address pointing at an identification byte
+        // or at another parameter's cell: nothing written.
+        for (int address : {46, 80, 64}) {
+            Editor e("ZED", withBytes(OfflineFixture("AFTM"), {{64, address}}));
+            e.enter(e.w->ValLam[4], "120");
+            e.save();
+            EXPECT_EQ(e.w->Segnalazione->text(), Txt(451)) << address;
+            EXPECT_EQ(e.file(), e.original) << address;
+        }
+    }
+}
+
+TEST(OfflineSave, FileThatCannotBeReplacedKeepsTheOldOne)
+{
+    Editor e("ZED", OfflineFixture("AFTM"));
+    const QString target = e.env.path(kFile);
+    files::SetFaultInjector([target](const char* step, const QString& path) {
+        return QString(step) == "rename" && path == target ? EACCES : 0;
+    });
+    e.enter(e.w->ValPmp[1], "6");
+    const int beeps = BeepCount();
+    e.save();
+    EXPECT_EQ(e.w->Segnalazione->text(), Txt(483));
+    EXPECT_GT(BeepCount(), beeps);
+    EXPECT_TRUE(e.messages.isEmpty());
+    EXPECT_EQ(e.file(), e.original);
+    EXPECT_EQ(e.w->ImageText, OfflineFixture("AFTM"));
+    EXPECT_EQ(look::BackColor(e.w->ValPmp[1]), look::Red);
+    EXPECT_EQ(QDir(QFileInfo(target).path()).entryList(QDir::Files | QDir::Hidden).size(), 1) << "no temporary left";
+
+    // Once the folder takes files again the same edit is saved.
+    files::SetFaultInjector({});
+    e.save();
+    EXPECT_EQ(e.digits(), withBytes(OfflineFixture("AFTM"), {{220, 0x26}}));
+}
+
+TEST(OfflineSave, F5FinishesTheFocusedBoxFirst)
+{
+    Editor e("ZED", OfflineFixture("AFTM")); // petrol switch 6000, re-switch 5500
+    e.enter(e.w->ValFG[1], "5800");          // within 6000 - 150
+    e.type(e.w->ValFG[0], "5900");           // still focused: its limit moves only when left
+    QTest::keyClick(e.w->ValFG[0], Qt::Key_F5);
+    EXPECT_EQ(e.w->Segnalazione->text(), Txt(456)) << "re-switch 5800 above 5900 - 150";
+    EXPECT_EQ(e.w->ValFG[0]->text().trimmed(), "5900");
+    EXPECT_EQ(e.file(), e.original);
+}
+
+namespace {
+
+struct SaveAsResult {
+    bool opened = false;  // the dialog came up
+    bool refused = false; // confirming left it open
+    QString focus;        // the control focused after the refusal
+    int beeps = 0;
+};
+
+// Rinomina with the plate typed into the dialog and confirmed; a refused
+// confirmation is followed by Cancel.
+SaveAsResult saveAs(Editor& e, const QString& plate, const std::function<void(AltroF1&)>& more = {})
+{
+    // The answer outlives this call when no dialog comes; it then does nothing.
+    auto r = std::make_shared<SaveAsResult>();
+    auto over = std::make_shared<bool>(false);
+    Later([r, over, plate, more] {
+        AltroF1* d = FindWindow<AltroF1>();
+        if (*over || !d)
+            return;
+        r->opened = true;
+        d->Inf_Scheda[8]->setText(plate);
+        if (more)
+            more(*d);
+        const int beeps = BeepCount();
+        QTest::mouseClick(d->TastoConferma, Qt::LeftButton);
+        r->beeps = BeepCount() - beeps;
+        r->refused = d->isVisible();
+        if (r->refused) {
+            if (QWidget* f = d->focusWidget())
+                r->focus = f->objectName();
+            QTest::mouseClick(d->TastoCancel, Qt::LeftButton);
+        }
+    });
+    QTest::mouseClick(e.w->Rinomina, Qt::LeftButton);
+    *over = true;
+    return *r;
+}
+
+int rows(const QString& db)
+{
+    dao::Database d;
+    if (d.OpenDatabase(db) != Error::None)
+        return -1;
+    dao::Recordset rs;
+    rs.Open(d, "EEPROM");
+    int n = 0;
+    for (; !rs.Eof(); rs.MoveNext())
+        ++n;
+    rs.Close();
+    d.Close();
+    return n;
+}
+
+} // namespace
+
+TEST(OfflineSaveAs, NewVehicleTakesTheEditsAndTheOpenedOneStaysAsItWas)
+{
+    Editor e("ZED", OfflineFixture("AFTM"), QVariant("1"));
+    e.enter(e.w->ValPmp[1], "6");
+    const SaveAsResult r = saveAs(e, "CD456", [](AltroF1& d) {
+        EXPECT_EQ(d.windowTitle(), Txt(670));
+        EXPECT_EQ(d.Inf_Scheda[0]->text(), "FIAT");
+        EXPECT_TRUE(d.Inf_Scheda[0]->isReadOnly() && d.Inf_Scheda[1]->isReadOnly());
+        EXPECT_EQ(d.Inf_Scheda[2]->text(), "1999");
+        d.Inf_Scheda[7]->setText("new one");
+    });
+    ASSERT_TRUE(r.opened);
+    EXPECT_FALSE(r.refused);
+
+    const QString newFile = QStringLiteral("ARCHIVI/EEPROM/FIAT/PUNTO/CD456.TVO");
+    EXPECT_EQ(e.file(), e.original) << "the opened vehicle's file";
+    EXPECT_EQ(e.digits(newFile), withBytes(OfflineFixture("AFTM"), {{220, 0x26}}));
+    EXPECT_EQ(e.messages, QStringList{Txt(661)});
+    EXPECT_EQ(e.w->ImagePath, e.env.path(newFile));
+    EXPECT_EQ(e.w->Inf_Scheda[8]->text().trimmed(), "CD456") << "the card shows the new vehicle";
+    EXPECT_EQ(e.w->Segnalazione->text(), "");
+
+    // The new row: values padded to their lengths, the type of the image.
+    dao::Database db;
+    ASSERT_EQ(db.OpenDatabase(e.db()), Error::None);
+    dao::Recordset rs;
+    ASSERT_EQ(rs.Open(db, "EEPROM"), Error::None);
+    int found = 0;
+    for (; !rs.Eof(); rs.MoveNext()) {
+        if (rs.Value("FILE").toString().trimmed() != "CD456")
+            continue;
+        ++found;
+        EXPECT_EQ(rs.Value("FILE").toString(), "CD456     ");
+        EXPECT_EQ(rs.Value("MARCA").toString(), vb::FixedLength("FIAT", 50));
+        EXPECT_EQ(rs.Value("NOTE").toString().trimmed(), "new one");
+        EXPECT_EQ(rs.Value("TIPOEE").toString(), "1");
+    }
+    EXPECT_EQ(found, 1);
+    rs.Close();
+    db.Close();
+
+    // The refilled list opens the new vehicle.
+    ASSERT_EQ(e.w->ElencoEsi->count(), 2);
+    EXPECT_EQ(e.w->ElencoEsi->currentRow(), -1);
+    const int at = e.w->NomeEsi->item(0)->text() == "CD456" ? 0 : 1;
+    EXPECT_EQ(e.w->NomeEsi->item(at)->text(), "CD456");
+    e.w->ElencoEsi->setCurrentRow(at);
+    e.w->Seleziona_Click();
+    EXPECT_EQ(e.w->ImageText, withBytes(OfflineFixture("AFTM"), {{220, 0x26}}));
+}
+
+TEST(OfflineSaveAs, RefusedPlatesCreateNothing)
+{
+    Editor e("ZED", OfflineFixture("AFTM"));
+    addRow(e.db(), "OPEL", "CORSA", "GH111");
+    e.env.writeFile("ARCHIVI/EEPROM/FIAT/PUNTO/EF789.TVO", "kept");
+    e.env.writeFile("CONFIG.INI", "[x]\r\n");
+    const QStringList before = QDir(e.env.path("ARCHIVI/EEPROM/FIAT/PUNTO")).entryList(QDir::Files | QDir::Hidden);
+
+    for (const QString plate : {QString(""), QString("   "), QString("../X"), QString("a/b"), QString(" ab123 "),
+                                QString("EF789")}) {
+        SCOPED_TRACE(plate.toStdString());
+        const SaveAsResult r = saveAs(e, plate);
+        ASSERT_TRUE(r.opened);
+        EXPECT_TRUE(r.refused);
+        EXPECT_EQ(r.beeps, 1);
+        EXPECT_EQ(r.focus, "Inf_Scheda(8)");
+        EXPECT_EQ(rows(e.db()), 2);
+        EXPECT_EQ(QDir(e.env.path("ARCHIVI/EEPROM/FIAT/PUNTO")).entryList(QDir::Files | QDir::Hidden), before);
+        EXPECT_EQ(e.w->ImagePath, e.env.path(kFile));
+    }
+    EXPECT_EQ(e.env.readFile("ARCHIVI/EEPROM/FIAT/PUNTO/EF789.TVO"), "kept");
+
+    // Another make's plate, and a plate that names a program file, are
+    // only plates.
+    EXPECT_FALSE(saveAs(e, "GH111").refused);
+    EXPECT_FALSE(saveAs(e, "CONFIG.INI").refused);
+    EXPECT_EQ(rows(e.db()), 4);
+    EXPECT_EQ(e.env.readFile("CONFIG.INI"), "[x]\r\n");
+    EXPECT_EQ(e.file("ARCHIVI/EEPROM/FIAT/PUNTO/CONFIG.INI.TVO"), e.original);
+    EXPECT_EQ(e.file(), e.original);
+}
+
+TEST(OfflineSaveAs, ArchiveHeldElsewhereRefusesAndLeavesNoFile)
+{
+    Editor e("ZED", OfflineFixture("AFTM"));
+    dao::Database other;
+    ASSERT_EQ(other.OpenDatabase(e.db()), Error::None);
+    const SaveAsResult r = saveAs(e, "CD456");
+    EXPECT_TRUE(r.refused);
+    other.Close();
+    EXPECT_FALSE(QFile::exists(e.env.path("ARCHIVI/EEPROM/FIAT/PUNTO/CD456.TVO")));
+    EXPECT_EQ(rows(e.db()), 1);
+}
+
+TEST(OfflineSaveAs, ChangesAreCheckedBeforeTheDialogAndAFailedSaveKeepsItsText)
+{
+    Editor e("ZED", OfflineFixture("AFTM"));
+    e.enter(e.w->ValCut[3], "1900");
+    const SaveAsResult r = saveAs(e, "CD456");
+    EXPECT_FALSE(r.opened);
+    EXPECT_EQ(e.w->Segnalazione->text(), Txt(452));
+    EXPECT_EQ(rows(e.db()), 1);
+
+    // The new vehicle is stored, then its file cannot take the edits.
+    e.enter(e.w->ValCut[3], "1300");
+    e.enter(e.w->ValPmp[1], "6");
+    const QString target = e.env.path("ARCHIVI/EEPROM/FIAT/PUNTO/CD456.TVO");
+    files::SetFaultInjector([target](const char* step, const QString& path) {
+        return QString(step) == "rename" && path == target && QFile::exists(target) ? ENOSPC : 0;
+    });
+    EXPECT_FALSE(saveAs(e, "CD456").refused);
+    EXPECT_EQ(e.w->Segnalazione->text(), Txt(480));
+    EXPECT_EQ(e.file("ARCHIVI/EEPROM/FIAT/PUNTO/CD456.TVO"), e.original) << "the copy as it was";
+    EXPECT_EQ(rows(e.db()), 2);
+    EXPECT_TRUE(e.messages.isEmpty());
+}
+
+TEST(OfflineSaveAs, CardBoxes)
+{
+    TestEnv env("ZED");
+    AltroF1 d;
+    EXPECT_EQ(S.DialogResult, 2);
+    EXPECT_EQ(d.LabScheda[8]->text(), Txt(329));
+    for (int i = 0; i < 9; ++i)
+        d.Inf_Scheda[i]->setText(i < 2 ? "FIAT" : "");
+    d.show();
+    d.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+
+    // Enter walks the boxes, locked ones included, and from the plate to
+    // the confirm button without confirming.
+    d.Inf_Scheda[0]->setFocus();
+    ASSERT_TRUE(WaitFor([&] { return d.Inf_Scheda[0]->hasFocus(); }, 2000));
+    QTest::keyClicks(d.Inf_Scheda[0], "X");
+    EXPECT_EQ(d.Inf_Scheda[0]->text(), "FIAT");
+    QTest::keyClick(d.Inf_Scheda[0], Qt::Key_Return);
+    EXPECT_TRUE(d.Inf_Scheda[1]->hasFocus());
+    d.Inf_Scheda[8]->setFocus();
+    QTest::keyClicks(d.Inf_Scheda[8], " ab12 ");
+    QTest::keyClick(d.Inf_Scheda[8], Qt::Key_Return);
+    EXPECT_TRUE(d.TastoConferma->hasFocus());
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(d.Inf_Scheda[8]->text(), "ab12      ") << "left-aligned, filled to 10";
+    d.Inf_Scheda[8]->setFocus();
+    EXPECT_EQ(d.Inf_Scheda[8]->text(), "ab12");
+
+    QTest::mouseClick(d.TastoCancel, Qt::LeftButton);
+    EXPECT_EQ(S.DialogResult, 2);
+    EXPECT_FALSE(d.isVisible());
+}
+
+// An OEM image may not be edited: the save writes nothing and says
+// nothing, and the save-as stores the image as it was read.
+TEST(OfflineSaveAs, ImageThatMayNotBeEditedIsStoredAsRead)
+{
+    Editor e("ZED", OfflineFixture("OEM"));
+    ASSERT_EQ(e.w->ImageClass, 2);
+    e.w->Salva_Click();
+    EXPECT_TRUE(e.messages.isEmpty());
+    EXPECT_FALSE(QFile::exists(e.env.path("NUOVAEE.EEP")));
+
+    EXPECT_FALSE(saveAs(e, "CD456").refused);
+    EXPECT_EQ(e.file("ARCHIVI/EEPROM/FIAT/PUNTO/CD456.TVO"), e.original);
+    EXPECT_EQ(rows(e.db()), 2);
+    EXPECT_TRUE(e.messages.isEmpty());
+    EXPECT_FALSE(QFile::exists(e.env.path("NUOVAEE.EEP")));
+}
