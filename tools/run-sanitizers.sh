@@ -27,14 +27,8 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$root/tools/lsan.supp"
 export QT_QPA_PLATFORM=offscreen
 
-# A test that measures real time may miss its margin while the slower
-# checking build runs many tests side by side: what failed runs again, one
-# test at a time, with a second try (a sanitizer report comes back at each).
 cd "$build"
-if ! ctest --output-on-failure -j"$jobs" --timeout 600; then
-  echo "Running the failed tests again, one at a time:"
-  ctest --rerun-failed --output-on-failure --timeout 600 --repeat until-pass:2
-fi
+ctest --output-on-failure -j"$jobs" --timeout 600
 cd "$root"
 
 # The fuzz targets run side by side, each on a copy of its seeds in the
