@@ -102,6 +102,39 @@ int CheckReadable(const QString& path)
     return 0;
 }
 
+namespace {
+
+// All of `data` onto `fd`, through interrupted and short writes; 0 or the
+// error number.
+int writeAll(int fd, const char* data, size_t n, const QString& path)
+{
+    size_t done = 0;
+    while (done < n) {
+        if (const int e = injected("write", path))
+            return e;
+        const ssize_t w = ::write(fd, data + done, n - done);
+        if (w < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        done += static_cast<size_t>(w);
+    }
+    return 0;
+}
+
+// The file on the disk before it is closed (a rename must never put a file
+// in place whose bytes are not there yet); `fd` is closed either way.
+int syncAndClose(int& fd)
+{
+    const int synced = ::fsync(fd) != 0 && errno != EINVAL ? errno : 0;
+    const int closed = ::close(fd) != 0 ? errno : 0;
+    fd = -1;
+    return synced ? synced : closed;
+}
+
+} // namespace
+
 int CopyFile(const QString& source, const QString& target)
 {
     if (const int e = injected("open", source))
@@ -154,25 +187,11 @@ int CopyFile(const QString& source, const QString& target)
         }
         if (n == 0)
             break;
-        ssize_t done = 0;
-        while (done < n) {
-            if (const int e = injected("write", target))
-                return fail(e);
-            const ssize_t w = ::write(out, buffer + done, static_cast<size_t>(n - done));
-            if (w < 0) {
-                if (errno == EINTR)
-                    continue;
-                return fail(errno);
-            }
-            done += w;
-        }
+        if (const int e = writeAll(out, buffer, static_cast<size_t>(n), target))
+            return fail(e);
     }
-    if (::fsync(out) != 0 && errno != EINVAL)
-        return fail(errno);
-    const int closed = ::close(out);
-    out = -1;
-    if (closed != 0)
-        return fail(errno);
+    if (const int e = syncAndClose(out))
+        return fail(e);
     ::close(in);
     in = -1;
 
@@ -242,24 +261,10 @@ int WriteFile(const QString& path, const QByteArray& bytes, bool replace)
     ::umask(mask);
     ::fchmod(out, 0666 & ~mask);
 
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        if (const int e = injected("write", path))
-            return fail(e);
-        const ssize_t w = ::write(out, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
-        if (w < 0) {
-            if (errno == EINTR)
-                continue;
-            return fail(errno);
-        }
-        done += w;
-    }
-    if (::fsync(out) != 0 && errno != EINVAL)
-        return fail(errno);
-    const int closed = ::close(out);
-    out = -1;
-    if (closed != 0)
-        return fail(errno);
+    if (const int e = writeAll(out, bytes.constData(), static_cast<size_t>(bytes.size()), path))
+        return fail(e);
+    if (const int e = syncAndClose(out))
+        return fail(e);
 
     if (const int e = injected("rename", path))
         return fail(e);
