@@ -3,10 +3,10 @@
 #include "core/Profile.h"
 #include "core/Vb.h"
 #include "platform/Files.h"
+#include "platform/ProfileFile.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStringList>
@@ -28,75 +28,6 @@ QString nameKey(int cell)
 QString sizeKey(int cell)
 {
     return QStringLiteral("NByte_%1").arg(cell);
-}
-
-// ---- the profile file's line rules (as the profile functions keep them)
-
-bool isBlank(QChar c)
-{
-    return c == u' ' || c == u'\t';
-}
-
-QString trimBlanks(const QString& s)
-{
-    qsizetype begin = 0;
-    qsizetype end = s.size();
-    while (begin < end && isBlank(s[begin]))
-        ++begin;
-    while (end > begin && isBlank(s[end - 1]))
-        --end;
-    return s.mid(begin, end - begin);
-}
-
-QString foldAscii(const QString& s)
-{
-    QString out = s;
-    for (QChar& c : out)
-        if (c >= u'a' && c <= u'z')
-            c = QChar(c.unicode() - 32);
-    return out;
-}
-
-enum class Kind { Blank, Comment, Section, Key, Other };
-
-struct Line {
-    Kind kind = Kind::Other;
-    QString name; // section or key name, blanks around removed
-};
-
-Line classify(const QString& line)
-{
-    Line info;
-    const QString t = trimBlanks(line);
-    if (t.isEmpty()) {
-        info.kind = Kind::Blank;
-    } else if (t[0] == u';') {
-        info.kind = Kind::Comment;
-    } else if (t[0] == u'[' && t.indexOf(u']') > 0) {
-        info.kind = Kind::Section;
-        info.name = trimBlanks(t.mid(1, t.lastIndexOf(u']') - 1));
-    } else if (const qsizetype eq = t.indexOf(u'='); eq >= 0) {
-        info.kind = Kind::Key;
-        info.name = trimBlanks(t.left(eq));
-    }
-    return info;
-}
-
-QStringList splitLines(const QByteArray& bytes)
-{
-    QStringList lines;
-    const QString text = vb::FromCp1252(bytes);
-    qsizetype start = 0;
-    while (start < text.size()) {
-        const qsizetype nl = text.indexOf(u'\n', start);
-        const qsizetype end = nl < 0 ? text.size() : nl;
-        const qsizetype cut = (end > start && text[end - 1] == u'\r') ? end - 1 : end;
-        lines.append(text.mid(start, cut - start));
-        if (nl < 0)
-            break;
-        start = nl + 1;
-    }
-    return lines;
 }
 
 // The error number of a failed step of a save: the system's error when it
@@ -170,53 +101,7 @@ QByteArray LabelFileText(const QByteArray& old, const LabelTable& table, int cou
         keys.emplace_back(sizeKey(i), QString::number(table.NByte[i]));
     }
 
-    QStringList lines = splitLines(old);
-    qsizetype header = -1;
-    for (qsizetype i = 0; i < lines.size() && header < 0; ++i) {
-        const Line info = classify(lines[i]);
-        if (info.kind == Kind::Section && foldAscii(info.name) == kSection)
-            header = i;
-    }
-    if (header < 0) {
-        lines.append(QStringLiteral("[%1]").arg(kSection));
-        for (const auto& [key, value] : keys)
-            lines.append(key + '=' + value);
-    } else {
-        // The section runs to the next header; the first line of a key counts.
-        qsizetype end = header + 1;
-        QHash<QString, qsizetype> found;
-        for (; end < lines.size(); ++end) {
-            const Line info = classify(lines[end]);
-            if (info.kind == Kind::Section)
-                break;
-            if (info.kind == Kind::Key) {
-                const QString folded = foldAscii(info.name);
-                if (!found.contains(folded))
-                    found.insert(folded, end);
-            }
-        }
-        QStringList missing;
-        for (const auto& [key, value] : keys) {
-            const auto it = found.constFind(foldAscii(key));
-            if (it == found.constEnd()) {
-                missing.append(key + '=' + value);
-            } else {
-                lines[*it] = classify(lines[*it]).name + '=' + value; // the file's spelling of the key
-            }
-        }
-        qsizetype insertAt = end;
-        while (insertAt > header + 1 && classify(lines[insertAt - 1]).kind == Kind::Blank)
-            --insertAt;
-        for (qsizetype i = 0; i < missing.size(); ++i)
-            lines.insert(insertAt + i, missing[i]);
-    }
-
-    QByteArray bytes;
-    for (const QString& line : lines) {
-        bytes += vb::ToCp1252(line);
-        bytes += "\r\n";
-    }
-    return bytes;
+    return profile::WithKeys(old, kSection, keys);
 }
 
 int WriteLabelFile(const QString& fileName, const LabelTable& table, int count)

@@ -153,6 +153,39 @@ bool ValidKeyName(const QString& key, QString* trimmed)
            !trimmed->startsWith(u';') && !trimmed->startsWith(u'[');
 }
 
+// Set `keyName`=`value` in the section `sectionName` of `lines`: the key's
+// first line is rewritten keeping the file's spelling of the key; a missing
+// key goes after the section's last line that is not blank; a missing
+// section goes at the end with the key.
+void SetKey(QStringList& lines, const QString& sectionName, const QString& keyName, const QString& value)
+{
+    const qsizetype header = FindSection(lines, sectionName);
+    if (header < 0) {
+        lines.append(QLatin1Char('[') + sectionName + QLatin1Char(']'));
+        lines.append(keyName + QLatin1Char('=') + value);
+        return;
+    }
+    const KeyLookup found = FindKey(lines, header, keyName);
+    if (found.line >= 0) {
+        lines[found.line] = found.info.name.toString() + QLatin1Char('=') + value;
+        return;
+    }
+    qsizetype insertAt = found.sectionEnd;
+    while (insertAt > header + 1 && Classify(lines[insertAt - 1]).kind == Kind::Blank)
+        --insertAt;
+    lines.insert(insertAt, keyName + QLatin1Char('=') + value);
+}
+
+QByteArray JoinLines(const QStringList& lines)
+{
+    QByteArray bytes;
+    for (const QString& line : lines) {
+        bytes += EncodeCp1252(line);
+        bytes += "\r\n";
+    }
+    return bytes;
+}
+
 std::function<void(int)>& WriteStepHook()
 {
     static std::function<void(int)> hook;
@@ -225,29 +258,8 @@ bool WriteString(const QString& section, const QString& key, const QString& valu
         lines = SplitLines(oldBytes);
     }
 
-    qsizetype header = FindSection(lines, sectionName);
-    if (header < 0) {
-        lines.append(QLatin1Char('[') + sectionName + QLatin1Char(']'));
-        lines.append(keyName + QLatin1Char('=') + value);
-    } else {
-        const KeyLookup found = FindKey(lines, header, keyName);
-        if (found.line >= 0) {
-            // Keep the file's spelling of the key.
-            QString edited = found.info.name.toString() + QLatin1Char('=') + value;
-            lines[found.line] = edited;
-        } else {
-            qsizetype insertAt = found.sectionEnd;
-            while (insertAt > header + 1 && Classify(lines[insertAt - 1]).kind == Kind::Blank)
-                --insertAt;
-            lines.insert(insertAt, keyName + QLatin1Char('=') + value);
-        }
-    }
-
-    QByteArray bytes;
-    for (const QString& line : lines) {
-        bytes += EncodeCp1252(line);
-        bytes += "\r\n";
-    }
+    SetKey(lines, sectionName, keyName, value);
+    const QByteArray bytes = JoinLines(lines);
     if (fileInfo.exists() && bytes == oldBytes) return true;
 
     QSaveFile out(filePath);
@@ -257,6 +269,15 @@ bool WriteString(const QString& section, const QString& key, const QString& valu
         return false;
     }
     return out.commit();
+}
+
+QByteArray WithKeys(const QByteArray& old, const QString& section,
+                    const std::vector<std::pair<QString, QString>>& keys)
+{
+    QStringList lines = SplitLines(old);
+    for (const auto& [key, value] : keys)
+        SetKey(lines, section, key, value);
+    return JoinLines(lines);
 }
 
 // The temporary file has a fixed name, so that one left by a program stopped

@@ -5,6 +5,7 @@
 // Windows-1252 text. Replacing writes go through a temporary file that is
 // renamed into place, so a failed write never leaves half a file.
 #pragma once
+#include <QByteArray>
 #include <QString>
 
 #include <functional>
@@ -24,6 +25,13 @@ QString GetString(const QString& section, const QString& key, const QString& def
 // Returns false when the file could not be written.
 bool WriteString(const QString& section, const QString& key, const QString& value,
                  const QString& filePath);
+
+// The text of the profile file whose bytes are `old` (empty for a new file)
+// with each of `keys` set in `section` as WriteString would set them one
+// after the other, in CR LF lines. Names and values are taken as they are:
+// the caller's own constants and values without line breaks.
+QByteArray WithKeys(const QByteArray& old, const QString& section,
+                    const std::vector<std::pair<QString, QString>>& keys);
 
 // One section of a new file: its name and its keys with their values, in
 // the order they are written.
