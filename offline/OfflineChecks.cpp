@@ -2,6 +2,7 @@
 
 #include "core/ParamTypes.h"
 #include "core/Vb.h"
+#include "tuning/TuningChecks.h"
 
 namespace offline {
 
@@ -82,47 +83,58 @@ std::optional<ControlRef> mapCell(const OfflineGridCells<9>& grid, const ParamSe
     return std::nullopt;
 }
 
+// The value a control of the tuning window's pages shows on its tab here:
+// the tabs name their boxes as the tuning window does, and read them alike.
+double shownValue(const OfflineDecoding& c, const ControlRef& ref, int tipoM)
+{
+    if (ref.name == QLatin1String("ScelgoMAP"))
+        return tipoM;
+    const qsizetype open = ref.name.indexOf(QLatin1Char('('));
+    const QStringView array = QStringView(ref.name).left(open);
+    const int index = QStringView(ref.name).mid(open + 1).chopped(1).toInt();
+    const auto at = [index](const auto& boxes) {
+        return index >= 0 && index < int(boxes.size()) ? val(boxes[index]) : 0.0;
+    };
+    if (array == u"ValLam")
+        return at(c.ValLam);
+    if (array == u"T_LamInf")
+        return at(c.T_LamInf);
+    if (array == u"T_LamSup")
+        return at(c.T_LamSup);
+    if (array == u"LabTPS")
+        return at(c.LabTPS);
+    if (array == u"LabRPM")
+        return at(c.LabRPM);
+    if (array == u"ValFG")
+        return at(c.ValFG);
+    if (array == u"ValFreq")
+        return at(c.ValFreq);
+    if (array == u"ValStechio")
+        return at(c.ValStechio);
+    if (array == u"ValAuto")
+        return at(c.ValAuto);
+    return 0;
+}
+
+// A tab whose rules are those of the tuning window's page of the same
+// number (and message): that page's check, on the values the tab shows; it
+// stops at the first fault, a lambda-threshold table field with the table
+// shown.
+CheckResult tuningPageCheck(int page, const OfflineDecoding& c, const ParamSet& p, int imageClass = 0, int tipoM = 0)
+{
+    const tuning::CheckResult r = tuning::CheckPage(
+        page, p, imageClass, [&](const ControlRef& ref) { return shownValue(c, ref, tipoM); });
+    if (r.ok())
+        return std::nullopt;
+    const tuning::CheckFault& f = r.faults.front();
+    return stop(page, r.textId, f.control, f.where == tuning::CheckFault::Where::TableField);
+}
+
 } // namespace
 
 CheckResult CtrlLambdaOff(const OfflineDecoding& c, const ParamSet& p, int imageClass, int tipoM)
 {
-    constexpr int tab = 0, text = 451;
-    const auto& l = p.LambdaVars;
-    const bool standard = imageClass == 0 || (imageClass == 1 && tipoM == 0);
-    if (standard) {
-        const double lean = val(c.ValLam[0]), rich = val(c.ValLam[1]);
-        if (lean < l[0].MinValue || rich < lean)
-            return stop(tab, text, control("ValLam", 0));
-        if (lean > rich || rich > l[1].MaxValue)
-            return stop(tab, text, control("ValLam", 1));
-    } else {
-        for (int i = 0; i < 16; ++i) {
-            const double lean = val(c.T_LamInf[i]), rich = val(c.T_LamSup[i]);
-            if (!within(lean, p.LeanCellVars[i]))
-                return stop(tab, text, control("T_LamInf", i), true);
-            if (!within(rich, p.RichCellVars[i]))
-                return stop(tab, text, control("T_LamSup", i), true);
-            if (lean > rich)
-                return stop(tab, text, control("T_LamInf", i), true);
-        }
-    }
-    for (int k : {2, 3})
-        if (!within(val(c.ValLam[k]), l[k]))
-            return stop(tab, text, control("ValLam", k));
-    if (imageClass != 0) {
-        // The end breakpoints show values of other tabs: neighbours only.
-        for (int j = 1; j <= 3; ++j) {
-            const double v = val(c.LabTPS[j]);
-            if (!within(v, p.TpsAxisVars[j]) || val(c.LabTPS[j - 1]) > v || v > val(c.LabTPS[j + 1]))
-                return stop(tab, text, control("LabTPS", j), true);
-        }
-        for (int k = 1; k <= 3; ++k) {
-            const double v = val(c.LabRPM[k]);
-            if (!within(v, p.RpmAxisVars[k - 1]) || val(c.LabRPM[k - 1]) > v || v > val(c.LabRPM[k + 1]))
-                return stop(tab, text, control("LabRPM", k), true);
-        }
-    }
-    return std::nullopt;
+    return tuningPageCheck(0, c, p, imageClass, tipoM);
 }
 
 CheckResult CtrlCutOffOff(const OfflineDecoding& c, const ParamSet& p)
@@ -218,22 +230,22 @@ CheckResult CtrlPompataOff(const OfflineDecoding& c, const ParamSet& p)
 
 CheckResult CtrlFuoriGiriOff(const OfflineDecoding& c, const ParamSet& p)
 {
-    return rangeCheck(c.ValFG, p.OverRevVars, 0, 1, "ValFG", 5, 456);
+    return tuningPageCheck(5, c, p);
 }
 
 CheckResult CtrlFreqOff(const OfflineDecoding& c, const ParamSet& p)
 {
-    return rangeCheck(c.ValFreq, p.FrequencyVars, 0, 2, "ValFreq", 6, 624);
+    return tuningPageCheck(6, c, p);
 }
 
 CheckResult CtrlStechioOff(const OfflineDecoding& c, const ParamSet& p)
 {
-    return rangeCheck(c.ValStechio, p.StoichVars, 0, 2, "ValStechio", 7, 628);
+    return tuningPageCheck(7, c, p);
 }
 
 CheckResult CtrlAutoAOff(const OfflineDecoding& c, const ParamSet& p)
 {
-    return rangeCheck(c.ValAuto, p.SelfAdaptVars, 1, 10, "ValAuto", 8, 645);
+    return tuningPageCheck(8, c, p);
 }
 
 CheckResult CtrlCommutazioneOff(const OfflineDecoding& c, const ParamSet& p)

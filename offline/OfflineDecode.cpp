@@ -7,6 +7,7 @@
 #include "ecu/ParamMap.h"
 #include "offline/OfflineEdit.h"
 #include "settings/CalibrationTexts.h"
+#include "tuning/TuningModel.h"
 
 #include <algorithm>
 
@@ -293,7 +294,7 @@ void decodeIdentification(OfflineDecoding& d, const Bytes& img)
 
 QString OfflineValueText(double value)
 {
-    return vb::RightAlign(vb::FormatInt(value), 8);
+    return tuning::ValueText(value);
 }
 
 QString LimitsToolTip(double minValue, double maxValue)

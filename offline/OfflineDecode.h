@@ -117,7 +117,8 @@ struct OfflineDecoding {
 // identification, which keep what they held.
 OfflineDecoding DecodeOfflineImageText(const QByteArray& imageText, ParamSet& params);
 
-// The value text of the offline editor: "#0", right-aligned in 8 characters.
+// The value text of the offline editor: the tuning window's value text
+// ("#0", right-aligned in 8 characters), so both editors show a value alike.
 QString OfflineValueText(double value);
 
 // A record's limits as a tooltip: "min - max", both "#0".
