@@ -1,5 +1,6 @@
 #include "archive/AggSchemi.h"
 
+#include "archive/ArchiveRun.h"
 #include "archive/BackupSet.h"
 #include "archive/FileTools.h"
 #include "archive/FolderPicker.h"
@@ -51,11 +52,6 @@ QString belowRoot(const QString& line, const QString& root)
         if (p.isEmpty() || p == "." || p == "..")
             return {};
     return "/" + parts.join('/');
-}
-
-bool windowGone(const QPointer<AggSchemi>& w)
-{
-    return !w || w->property("tavoUnloaded").toBool();
 }
 
 } // namespace
@@ -199,12 +195,7 @@ void AggSchemi::Salva_Click()
         }
         RemoveListFiles();
     }
-    SetBusyCursor(false);
-    Beep();
-    if (windowGone(self))
-        return;
-    Say(copy.ok() ? 504 : 505);
-    setEnabled(true);
+    EndRun(self, copy.ok() ? 504 : 505);
 }
 
 void AggSchemi::Esci_Click()

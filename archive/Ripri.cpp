@@ -1,6 +1,7 @@
 #include "archive/Ripri.h"
 
 #include "archive/ArchiveRows.h"
+#include "archive/ArchiveRun.h"
 #include "archive/BackupSet.h"
 #include "archive/FileTools.h"
 #include "archive/FolderPicker.h"
@@ -24,11 +25,6 @@
 namespace {
 
 constexpr int kLabelText[9] = {302, 303, 304, 305, 306, 307, 308, 309, 329};
-
-bool windowGone(const QPointer<Ripri>& w)
-{
-    return !w || w->property("tavoUnloaded").toBool();
-}
 
 } // namespace
 
@@ -137,7 +133,7 @@ void Ripri::Ripristina_Click()
         found = true;
         Say(493);
         QCoreApplication::processEvents();
-        if (windowGone(self)) {
+        if (WindowGone(self)) {
             ok = false;
             break;
         }
@@ -148,14 +144,14 @@ void Ripri::Ripristina_Click()
             if (pass.CurrentRowRestorable()) {
                 showCurrentRow();
                 QCoreApplication::processEvents();
-                if (windowGone(self))
+                if (WindowGone(self))
                     break;
                 bool unsafe = false;
                 r = pass.RestoreCurrentRow(&unsafe);
                 passedOver = passedOver || unsafe;
                 if (r.kind == StepResult::FolderNotMade)
                     passOk = false; // the walk ends after this row
-                if (!r.ok() || windowGone(self))
+                if (!r.ok() || WindowGone(self))
                     break;
             }
             if (rows.MoveNext() != dao::Error::None)
@@ -166,23 +162,18 @@ void Ripri::Ripristina_Click()
             passOk = false;
             error = r.error;
         }
-        ok = ok && passOk && !windowGone(self);
-        if (error || windowGone(self))
+        ok = ok && passOk && !WindowGone(self);
+        if (error || WindowGone(self))
             break;
     }
 
     RemoveWorkingCopies();
-    Beep();
-    SetBusyCursor(false);
-    if (windowGone(self))
-        return;
-    setEnabled(true);
-    if (!found)
-        Say(495);
-    else if (error)
-        Say(RunErrorText(error, 495));
-    else
-        Say(ok && !passedOver ? 494 : 495);
+    int text = 495;
+    if (found && error)
+        text = RunErrorText(error, 495);
+    else if (found && ok && !passedOver)
+        text = 494;
+    EndRun(self, text);
 }
 
 void Ripri::Esci_Click()

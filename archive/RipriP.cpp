@@ -1,6 +1,7 @@
 #include "archive/RipriP.h"
 
 #include "archive/ArchiveRows.h"
+#include "archive/ArchiveRun.h"
 #include "archive/BackupSet.h"
 #include "archive/FileTools.h"
 #include "archive/FolderPicker.h"
@@ -24,11 +25,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-bool windowGone(const QPointer<RipriP>& w)
-{
-    return !w || w->property("tavoUnloaded").toBool();
-}
 
 // The text a run ends with after step result `r` that was not Done.
 int endText(const StepResult& r)
@@ -68,11 +64,11 @@ int restoreEntries(RestorePass& pass, const std::vector<TickedEntry>& ticked, co
             continue;
         self->ShowCard(rows);
         QCoreApplication::processEvents();
-        if (windowGone(self))
+        if (WindowGone(self))
             return 495;
         bool unsafe = false;
         const StepResult r = pass.RestoreCurrentRow(&unsafe);
-        if (windowGone(self))
+        if (WindowGone(self))
             return 495;
         // A row whose names cannot stand in a path is passed over; the
         // run goes on but does not end as a success.
@@ -192,19 +188,14 @@ void RipriP::Ripristina_Click()
         if (pass.HasBackup()) {
             Say(477);
             QCoreApplication::processEvents();
-            if (!windowGone(self))
+            if (!WindowGone(self))
                 text = restoreEntries(pass, ticked, self);
         }
         pass.Close();
     }
     RemoveWorkingCopies();
 
-    SetBusyCursor(false);
-    Beep();
-    if (windowGone(self))
-        return;
-    Say(text);
-    setEnabled(true);
+    EndRun(self, text);
 }
 
 void RipriP::Esci_Click()

@@ -1,5 +1,6 @@
 #include "archive/Salvat.h"
 
+#include "archive/ArchiveRun.h"
 #include "archive/BackupSet.h"
 #include "archive/FileTools.h"
 #include "archive/FolderPicker.h"
@@ -42,13 +43,6 @@ QString BackupDestination(const QString& typed)
 
 namespace {
 
-// True when the window has been closed under the run (the side windows
-// closed by a link loss or a self-calibration).
-bool windowGone(const QPointer<Salvat>& w)
-{
-    return !w || w->property("tavoUnloaded").toBool();
-}
-
 // One pass of a kind; false when it did not end well (`error` then holds
 // the file error number, 0 for a folder that could not be made or a run
 // cut short).
@@ -64,7 +58,7 @@ bool backupKind(int kind, const QString& dest, const QPointer<Salvat>& self, int
             if (!r.ok())
                 break;
             QCoreApplication::processEvents();
-            if ((cut = windowGone(self)))
+            if ((cut = WindowGone(self)))
                 break;
         }
         if (source.MoveNext() != dao::Error::None)
@@ -149,7 +143,7 @@ void Salvat::Salva_Click()
 
     QPointer<Salvat> self = this;
     int error = 0;
-    bool ok = !windowGone(self) && MakePath(dest + "/");
+    bool ok = !WindowGone(self) && MakePath(dest + "/");
     if (ok) {
         const int kind = S.ArchiveKind;
         if (kind == 1 || kind == 3)
@@ -159,12 +153,7 @@ void Salvat::Salva_Click()
             ok = backupKind(2, dest, self, &error);
     }
 
-    SetBusyCursor(false);
-    Beep();
-    if (windowGone(self))
-        return;
-    Say(ok ? 475 : RunErrorText(error, 476));
-    setEnabled(true);
+    EndRun(self, ok ? 475 : RunErrorText(error, 476));
 }
 
 void Salvat::Esci_Click()

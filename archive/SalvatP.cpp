@@ -1,6 +1,7 @@
 #include "archive/SalvatP.h"
 
 #include "archive/ArchiveRows.h"
+#include "archive/ArchiveRun.h"
 #include "archive/BackupSet.h"
 #include "archive/FileTools.h"
 #include "archive/FolderPicker.h"
@@ -27,13 +28,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// True when the window has been closed under the run (the side windows
-// closed by a link loss or a self-calibration).
-bool windowGone(const QPointer<SalvatP>& w)
-{
-    return !w || w->property("tavoUnloaded").toBool();
-}
 
 // The ticked entries of `kind` into the backup set under `dest`: for each,
 // the first row of the program's archive with the entry's FILE, make and
@@ -68,7 +62,7 @@ bool backupEntries(int kind, const QString& dest, const std::vector<TickedEntry>
         if (!r.ok())
             break;
         QCoreApplication::processEvents();
-        if ((cut = windowGone(self)))
+        if ((cut = WindowGone(self)))
             break;
     }
     const StepResult end = pass.Finish(r.ok() && !cut);
@@ -195,16 +189,11 @@ void SalvatP::Salva_Click()
     QPointer<SalvatP> self = this;
     const int kind = kind_;
     int error = 0;
-    bool ok = !windowGone(self) && MakePath(dest + "/");
+    bool ok = !WindowGone(self) && MakePath(dest + "/");
     if (ok)
         ok = backupEntries(kind, dest, ticked, self, &error);
 
-    SetBusyCursor(false);
-    Beep();
-    if (windowGone(self))
-        return;
-    Say(ok ? 475 : RunErrorText(error, 476));
-    setEnabled(true);
+    EndRun(self, ok ? 475 : RunErrorText(error, 476));
 }
 
 void SalvatP::Esci_Click()

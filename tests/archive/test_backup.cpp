@@ -11,7 +11,7 @@
 #include "platform/Files.h"
 #include "support/TestEnv.h"
 
-#include "archive/ArchiveData.h"
+#include "archive/ArchiveFixture.h"
 
 #include <QApplication>
 #include <QDirIterator>
@@ -29,33 +29,8 @@ using namespace archivetest;
 
 namespace {
 
-// Every file under `folder`, relative, sorted.
-QStringList tree(const QString& folder)
-{
-    QStringList out;
-    QDirIterator it(folder, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        out << QDir(folder).relativeFilePath(it.next());
-    out.sort();
-    return out;
-}
-
-class Backup : public ::testing::Test {
+class Backup : public ArchiveRunTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(EnsureEepromArchive(S.AppFolder, "ARCHIVIO.MDB"));
-        ASSERT_TRUE(EnsureDataArchive(S.AppFolder, "ARCHDATI.MDB"));
-        SetMessageAnswerer([this](const QString& text, int, const QString&) {
-            boxes << text;
-            return AnswerOk;
-        });
-        Timers().TimeOutDati.setInterval(600000);
-        Timers().TimeOutDati.setEnabled(true);
-    }
-    QString eeprom() const { return env.path("ARCHIVI/ARCHIVIO.MDB"); }
-    QString data() const { return env.path("ARCHIVI/ARCHDATI.MDB"); }
     QString dest(const QString& rel = {}) const { return rel.isEmpty() ? out.path() : out.path() + "/" + rel; }
 
     // Run a backup of `kind` to `destination` in a fresh window; its text.
@@ -65,15 +40,11 @@ protected:
         Salvat w;
         w.NomeFileS->setPlainText(destination);
         w.Salva->click();
-        EXPECT_TRUE(w.isEnabled());
-        EXPECT_TRUE(Timers().TimeOutDati.enabled()) << "the data time-out is back";
-        EXPECT_FALSE(S.ArchiveDb.IsOpen() || S.SourceDb.IsOpen() || S.ArchiveRs.IsOpen() || S.SourceRs.IsOpen());
+        ExpectRunEnded(w);
         return w.Segnalazione->text();
     }
 
-    TestEnv env;
     QTemporaryDir out;
-    QStringList boxes;
 };
 
 } // namespace
@@ -117,7 +88,7 @@ TEST_F(Backup, TheSetHoldsEveryRowAsStoredAndTheFilesByteForByte)
     EXPECT_FALSE(QFileInfo::exists(dest("ARCHIVI/EEPROM/Orphan")));
     EXPECT_EQ(ReadBytes(dest("ARCHIVI/DBDATI.MDB")), "earlier data backup");
     EXPECT_EQ(ReadBytes(dest("ARCHIVI/DIR_DATI/A/B/R.DAT")), "earlier recording");
-    EXPECT_FALSE(tree(dest("ARCHIVI")).join(' ').contains(".TMP"));
+    EXPECT_FALSE(Tree(dest("ARCHIVI")).join(' ').contains(".TMP"));
 }
 
 TEST_F(Backup, ASecondBackupReplacesTheDatabaseAndKeepsStaleFiles)
@@ -174,7 +145,7 @@ TEST_F(Backup, TheProgramFolderIsRefusedAsDestination)
 {
     AddRows(eeprom(), "EEPROM", {{{"MARCA", "FIAT"}, {"MODELLO", "Punto"}, {"FILE", "P1"}}});
     ASSERT_TRUE(QFile::link(env.folder(), dest("link")));
-    const QStringList before = tree(env.folder());
+    const QStringList before = Tree(env.folder());
     for (const QString& typed : {QString(), QString("   "), env.folder(), env.folder() + "/", dest("link"),
                                  env.path("ARCHIVI"), env.path("ARCHIVI/EEPROM/x"), dest("a/../b")}) {
         S.ArchiveKind = 1;
@@ -188,7 +159,7 @@ TEST_F(Backup, TheProgramFolderIsRefusedAsDestination)
         EXPECT_EQ(w.Segnalazione->text(), "") << typed.toStdString();
         EXPECT_TRUE(Timers().TimeOutDati.enabled());
     }
-    EXPECT_EQ(tree(env.folder()), before);
+    EXPECT_EQ(Tree(env.folder()), before);
     EXPECT_TRUE(boxes.isEmpty());
 }
 
@@ -212,7 +183,7 @@ TEST_F(Backup, AFullDiskKeepsTheEarlierBackupDatabase)
     EXPECT_EQ(kept[0]["MARCA"], "OLD");
     EXPECT_EQ(ReadBytes(dest("ARCHIVI/EEPROM/FIAT/Punto/P1.TVO")), Image(1)) << "files copied before stay";
     EXPECT_FALSE(QFileInfo::exists(dest("ARCHIVI/EEPROM/FIAT/Panda/P2.TVO")));
-    EXPECT_FALSE(tree(dest("ARCHIVI")).join(' ').contains(".TMP"));
+    EXPECT_FALSE(Tree(dest("ARCHIVI")).join(' ').contains(".TMP"));
 
     // A folder that cannot be made: 476.
     files::SetFaultInjector([](const char* step, const QString& path) {
@@ -244,7 +215,7 @@ TEST_F(Backup, NamesUnfitForAPathKeepTheirRowsAwayFromFiles)
     WriteBytes(env.path("ARCHIVI/EEPROM/../../ESCAPE.TVO"), "x");
     EXPECT_EQ(run(1, dest("set")), "Successful saving!");
     EXPECT_EQ(ReadRows(dest("set/ARCHIVI/DBEEPROM.MDB"), "EEPROM").size(), 2u);
-    EXPECT_EQ(tree(dest()), (QStringList{"set", "set/ARCHIVI", "set/ARCHIVI/DBEEPROM.MDB"}));
+    EXPECT_EQ(Tree(dest()), (QStringList{"set", "set/ARCHIVI", "set/ARCHIVI/DBEEPROM.MDB"}));
 }
 
 TEST_F(Backup, AnArchiveThatCannotBeOpenedEndsWith476)

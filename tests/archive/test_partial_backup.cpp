@@ -10,7 +10,7 @@
 #include "platform/System.h"
 #include "support/TestEnv.h"
 
-#include "archive/ArchiveData.h"
+#include "archive/ArchiveFixture.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -29,17 +29,6 @@ using namespace archivetest;
 
 namespace {
 
-QStringList tree(const QString& folder)
-{
-    QStringList out;
-    QDirIterator it(folder, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        out << QDir(folder).relativeFilePath(it.next());
-    out.sort();
-    return out;
-}
-
 QStringList entries(const QListWidget* list)
 {
     QStringList out;
@@ -56,21 +45,8 @@ void tick(SalvatP& w, const QString& text)
     w.ClickEntry(w.ElencoEsi->row(found.first()));
 }
 
-class PartialBackup : public ::testing::Test {
+class PartialBackup : public ArchiveRunTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(EnsureEepromArchive(S.AppFolder, "ARCHIVIO.MDB"));
-        ASSERT_TRUE(EnsureDataArchive(S.AppFolder, "ARCHDATI.MDB"));
-        SetMessageAnswerer([this](const QString& text, int, const QString&) {
-            boxes << text;
-            return AnswerOk;
-        });
-        Timers().TimeOutDati.setInterval(600000);
-        Timers().TimeOutDati.setEnabled(true);
-    }
-    QString eeprom() const { return env.path("ARCHIVI/ARCHIVIO.MDB"); }
-    QString data() const { return env.path("ARCHIVI/ARCHDATI.MDB"); }
     QString dest(const QString& rel = {}) const { return rel.isEmpty() ? out.path() : out.path() + "/" + rel; }
 
     // A backup of the entries `ticked` (with AFTM listed) to `destination`;
@@ -84,15 +60,11 @@ protected:
             tick(w, t);
         w.NomeFileS->setText(destination);
         w.Salva->click();
-        EXPECT_TRUE(w.isEnabled());
-        EXPECT_TRUE(Timers().TimeOutDati.enabled()) << "the data time-out is back";
-        EXPECT_FALSE(S.ArchiveDb.IsOpen() || S.SourceDb.IsOpen() || S.ArchiveRs.IsOpen() || S.SourceRs.IsOpen());
+        ExpectRunEnded(w);
         return w.Segnalazione->text();
     }
 
-    TestEnv env;
     QTemporaryDir out;
-    QStringList boxes;
 };
 
 Row vehicle(const char* make, const char* model, const char* file, const QVariant& tipoee = "0")
@@ -180,7 +152,7 @@ TEST_F(PartialBackup, TheCardAndAFilterClickDroppingTicks)
 TEST_F(PartialBackup, TheRefusals)
 {
     AddRows(eeprom(), "EEPROM", {vehicle("FIAT", "Punto", "P1")});
-    const QStringList before = tree(env.folder());
+    const QStringList before = Tree(env.folder());
     struct Case {
         int kind;
         bool listAftm;
@@ -218,8 +190,8 @@ TEST_F(PartialBackup, TheRefusals)
             EXPECT_EQ(QApplication::focusWidget(), w.Directory) << c.destination.toStdString();
         EXPECT_TRUE(Timers().TimeOutDati.enabled());
     }
-    EXPECT_EQ(tree(env.folder()), before);
-    EXPECT_TRUE(tree(dest()).isEmpty());
+    EXPECT_EQ(Tree(env.folder()), before);
+    EXPECT_TRUE(Tree(dest()).isEmpty());
     EXPECT_TRUE(boxes.isEmpty());
 }
 
@@ -260,7 +232,7 @@ TEST_F(PartialBackup, TickedVehiclesSharingAFileSaveOneRowAndFileEach)
     EXPECT_EQ(ReadBytes(dest("ARCHIVI/EEPROM/FORD/Ka/K1.TVO")), Image(3));
     EXPECT_EQ(ReadBytes(dest("ARCHIVI/EEPROM/LANCIA/Y/AB123.TVO")), Image(2));
     EXPECT_EQ(ReadBytes(dest("ARCHIVI/DBDATI.MDB")), "earlier data backup");
-    EXPECT_FALSE(tree(dest("ARCHIVI")).join(' ').contains(".TMP"));
+    EXPECT_FALSE(Tree(dest("ARCHIVI")).join(' ').contains(".TMP"));
 }
 
 TEST_F(PartialBackup, TheDataArchive)
@@ -299,7 +271,7 @@ TEST_F(PartialBackup, AFailedRunKeepsTheEarlierDatabase)
     kept = ReadRows(dest("ARCHIVI/DBEEPROM.MDB"), "EEPROM");
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(kept[0]["MARCA"], "OLD");
-    EXPECT_FALSE(tree(dest("ARCHIVI")).join(' ').contains(".TMP"));
+    EXPECT_FALSE(Tree(dest("ARCHIVI")).join(' ').contains(".TMP"));
 
     files::SetFaultInjector({});
     EXPECT_EQ(run(1, {"FIAT Panda", "FIAT Punto"}, dest()), "Successful saving!");

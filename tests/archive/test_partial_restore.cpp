@@ -16,7 +16,7 @@
 #include "platform/System.h"
 #include "support/TestEnv.h"
 
-#include "archive/ArchiveData.h"
+#include "archive/ArchiveFixture.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -113,20 +113,8 @@ Row vehicle(const char* make, const char* model, const char* file, const char* y
     return {{"MARCA", make}, {"MODELLO", model}, {"FILE", file}, {"ANNO", year}, {"TIPOEE", "0"}};
 }
 
-class PartialRestore : public ::testing::Test {
+class PartialRestore : public ArchiveRunTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(EnsureEepromArchive(S.AppFolder, "ARCHIVIO.MDB"));
-        ASSERT_TRUE(EnsureDataArchive(S.AppFolder, "ARCHDATI.MDB"));
-        SetMessageAnswerer([this](const QString& text, int, const QString&) {
-            boxes << text;
-            return AnswerOk;
-        });
-        Timers().TimeOutDati.setInterval(600000);
-        Timers().TimeOutDati.setEnabled(true);
-    }
-    QString eeprom() const { return env.path("ARCHIVI/ARCHIVIO.MDB"); }
     QString set(const QString& rel = {}) const { return rel.isEmpty() ? backup.path() : backup.path() + "/" + rel; }
 
     // A restore of the entries `ticked` (AFTM listed) from `source`; the
@@ -140,9 +128,7 @@ protected:
         for (const QString& t : ticked)
             tick(w, t);
         w.Ripristina->click();
-        EXPECT_TRUE(w.isEnabled());
-        EXPECT_TRUE(Timers().TimeOutDati.enabled()) << "the data time-out is back";
-        EXPECT_FALSE(S.ArchiveDb.IsOpen() || S.SourceDb.IsOpen() || S.ArchiveRs.IsOpen() || S.SourceRs.IsOpen());
+        ExpectRunEnded(w);
         EXPECT_FALSE(QFileInfo::exists(env.path("DBEEPROM.MDB")) || QFileInfo::exists(env.path("DBDATI.MDB")))
             << "no working copy is left";
         EXPECT_EQ(w.TickedEntries().size(), static_cast<size_t>(ticked.size())) << "the ticks stay";
@@ -160,9 +146,7 @@ protected:
         return out;
     }
 
-    TestEnv env;
     QTemporaryDir backup;
-    QStringList boxes;
     QString card;
 };
 

@@ -15,7 +15,7 @@
 #include "platform/Files.h"
 #include "support/TestEnv.h"
 
-#include "archive/ArchiveData.h"
+#include "archive/ArchiveFixture.h"
 
 #include <QApplication>
 #include <QDirIterator>
@@ -36,17 +36,6 @@
 using namespace archivetest;
 
 namespace {
-
-QStringList tree(const QString& folder)
-{
-    QStringList out;
-    QDirIterator it(folder, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        out << QDir(folder).relativeFilePath(it.next());
-    out.sort();
-    return out;
-}
 
 std::vector<Row> byFile(std::vector<Row> rows)
 {
@@ -100,21 +89,8 @@ Conflicts::Handler renameTo(const QString& name)
     };
 }
 
-class Restore : public ::testing::Test {
+class Restore : public ArchiveRunTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(EnsureEepromArchive(S.AppFolder, "ARCHIVIO.MDB"));
-        ASSERT_TRUE(EnsureDataArchive(S.AppFolder, "ARCHDATI.MDB"));
-        SetMessageAnswerer([this](const QString& text, int, const QString&) {
-            boxes << text;
-            return AnswerOk;
-        });
-        Timers().TimeOutDati.setInterval(600000);
-        Timers().TimeOutDati.setEnabled(true);
-    }
-    QString eeprom() const { return env.path("ARCHIVI/ARCHIVIO.MDB"); }
-    QString data() const { return env.path("ARCHIVI/ARCHDATI.MDB"); }
     QString set(const QString& rel = {}) const { return rel.isEmpty() ? backup.path() : backup.path() + "/" + rel; }
 
     // Run a restore of `kind` from `source` in a fresh window; its text.
@@ -125,18 +101,14 @@ protected:
         if (!source.isEmpty())
             EXPECT_TRUE(w.Directory->SetPath(source));
         w.Ripristina->click();
-        EXPECT_TRUE(w.isEnabled());
-        EXPECT_TRUE(Timers().TimeOutDati.enabled()) << "the data time-out is back";
-        EXPECT_FALSE(S.ArchiveDb.IsOpen() || S.SourceDb.IsOpen() || S.ArchiveRs.IsOpen() || S.SourceRs.IsOpen());
+        ExpectRunEnded(w);
         EXPECT_FALSE(QFileInfo::exists(env.path("DBEEPROM.MDB")) || QFileInfo::exists(env.path("DBDATI.MDB")))
             << "the working copies go after every run";
         card = w.Inf_Scheda[8]->text();
         return w.Segnalazione->text();
     }
 
-    TestEnv env;
     QTemporaryDir backup;
-    QStringList boxes;
     QString card; // FILE of the last row the card showed
 };
 
@@ -188,8 +160,8 @@ TEST_F(Restore, ABackupRestoredIntoAnEmptyFolderReproducesRowsAndFiles)
     EXPECT_EQ(got, want);
     EXPECT_EQ(Stored(restoredData[0]), recordings[0]);
     for (const QString& dir : {"ARCHIVI/EEPROM", "ARCHIVI/DIR_DATI"}) {
-        const QStringList files = tree(first + "/" + dir);
-        EXPECT_EQ(tree(second.path() + "/" + dir), files);
+        const QStringList files = Tree(first + "/" + dir);
+        EXPECT_EQ(Tree(second.path() + "/" + dir), files);
         for (const QString& f : files)
             if (QFileInfo(first + "/" + dir + "/" + f).isFile())
                 EXPECT_EQ(ReadBytes(second.path() + "/" + dir + "/" + f), ReadBytes(first + "/" + dir + "/" + f));

@@ -16,7 +16,7 @@
 #include "platform/System.h"
 #include "support/TestEnv.h"
 
-#include "archive/ArchiveData.h"
+#include "archive/ArchiveFixture.h"
 
 #include <QApplication>
 #include <QDirIterator>
@@ -34,17 +34,6 @@
 using namespace archivetest;
 
 namespace {
-
-QStringList tree(const QString& folder)
-{
-    QStringList out;
-    QDirIterator it(folder, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        out << QDir(folder).relativeFilePath(it.next());
-    out.sort();
-    return out;
-}
 
 QStringList listFiles(const QString& folder)
 {
@@ -132,7 +121,7 @@ TEST_F(Schematics, TheUpdateCopiesThePdfFilesOfEverySubfolder)
 
     // The first subfolder, without PDF files, is passed over.
     EXPECT_EQ(update(*w), "Successful diagram updating!");
-    EXPECT_EQ(tree(target()), (QStringList{"Fiat", "Fiat/PANDA.PDF", "Fiat/punto.pdf", "Lancia", "Lancia/y.Pdf"}));
+    EXPECT_EQ(Tree(target()), (QStringList{"Fiat", "Fiat/PANDA.PDF", "Fiat/punto.pdf", "Lancia", "Lancia/y.Pdf"}));
     EXPECT_EQ(ReadBytes(target("Fiat/punto.pdf")), "punto");
     EXPECT_EQ(ReadBytes(target("Lancia/y.Pdf")), "y");
     EXPECT_TRUE(listFiles(env.folder()).filter("elenco", Qt::CaseInsensitive).isEmpty()) << "no list file left";
@@ -152,7 +141,7 @@ TEST_F(Schematics, NothingCopiedEndsInterrupted)
     QDir().mkpath(source("Empty"));
     AggSchemi w;
     EXPECT_EQ(update(w), "Diagram updating: interrupted!");
-    EXPECT_TRUE(tree(target()).isEmpty());
+    EXPECT_TRUE(Tree(target()).isEmpty());
     EXPECT_TRUE(boxes.isEmpty());
 }
 
@@ -174,7 +163,7 @@ TEST_F(Schematics, ACancelledCopyEndsTheUpdate)
     AggSchemi w;
     EXPECT_EQ(update(w), "Diagram updating: interrupted!");
     EXPECT_EQ(boxes, QStringList{"Full disk : replace the disk/21"});
-    const QStringList copied = tree(target()).filter(".pdf");
+    const QStringList copied = Tree(target()).filter(".pdf");
     ASSERT_EQ(copied.size(), 1) << "the copy made before stays";
     EXPECT_TRUE(first.endsWith(copied[0]));
     EXPECT_TRUE(listFiles(env.folder()).filter("ELENCO", Qt::CaseInsensitive).isEmpty());
@@ -186,7 +175,7 @@ TEST_F(Schematics, ACancelledCopyEndsTheUpdate)
     });
     answer = AnswerRetry;
     EXPECT_EQ(update(w), "Successful diagram updating!");
-    EXPECT_EQ(tree(target()).filter(".pdf").size(), 3);
+    EXPECT_EQ(Tree(target()).filter(".pdf").size(), 3);
     files::SetFaultInjector({});
 }
 
@@ -203,7 +192,7 @@ TEST_F(Schematics, ABlankTargetAndAMissingSource)
     Pump(10);
     EXPECT_EQ(QApplication::focusWidget(), w.Directory);
     EXPECT_TRUE(boxes.isEmpty());
-    EXPECT_TRUE(tree(target()).isEmpty());
+    EXPECT_TRUE(Tree(target()).isEmpty());
 
     // A volume without the schematics folder.
     QTemporaryDir bare;
@@ -219,7 +208,7 @@ TEST_F(Schematics, ABlankTargetAndAMissingSource)
     // F1 updates, Esc closes, each without modifiers only.
     w.DiscoOr->SetDrive(volume.path());
     QTest::keyClick(keyTarget(&w), Qt::Key_F1, Qt::ShiftModifier);
-    EXPECT_TRUE(tree(target()).isEmpty());
+    EXPECT_TRUE(Tree(target()).isEmpty());
     QTest::keyClick(keyTarget(&w), Qt::Key_F1);
     EXPECT_EQ(ReadBytes(target("Fiat/a.pdf")), "a");
     QTest::keyClick(keyTarget(&w), Qt::Key_Escape, Qt::ControlModifier);

@@ -1,0 +1,17 @@
+// What every archive maintenance run (backup, restore, schematics update)
+// does around its work: it runs on the event-loop thread, lets events
+// through between rows, and so has to notice when its window was closed
+// under it (the side windows are closed by a link loss or a
+// self-calibration).
+#pragma once
+
+class QWidget;
+class TavoDialog;
+
+// True when the window has been closed (or deleted) under the run.
+bool WindowGone(const QWidget* window);
+
+// The end of a run: busy cursor off and a beep; then, unless the window was
+// closed under the run, `textId` into its status line and the window
+// enabled again.
+void EndRun(TavoDialog* window, int textId);

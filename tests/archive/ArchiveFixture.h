@@ -1,0 +1,61 @@
+// What the backup and restore tests share: a program folder with both
+// archives, boxes answered OK and noted, the data time-out running (so a
+// run can be seen handing it back), and the checks every run must pass.
+#pragma once
+#include "core/Messaggio.h"
+#include "core/Shared.h"
+#include "core/Timers.h"
+#include "support/TestEnv.h"
+
+#include "archive/ArchiveData.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QStringList>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+namespace archivetest {
+
+// Every file and folder under `folder`, relative, sorted.
+inline QStringList Tree(const QString& folder)
+{
+    QStringList out;
+    QDirIterator it(folder, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << QDir(folder).relativeFilePath(it.next());
+    out.sort();
+    return out;
+}
+
+class ArchiveRunTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(EnsureEepromArchive(S.AppFolder, "ARCHIVIO.MDB"));
+        ASSERT_TRUE(EnsureDataArchive(S.AppFolder, "ARCHDATI.MDB"));
+        SetMessageAnswerer([this](const QString& text, int, const QString&) {
+            boxes << text;
+            return AnswerOk;
+        });
+        Timers().TimeOutDati.setInterval(600000);
+        Timers().TimeOutDati.setEnabled(true);
+    }
+    QString eeprom() const { return env.path("ARCHIVI/ARCHIVIO.MDB"); }
+    QString data() const { return env.path("ARCHIVI/ARCHDATI.MDB"); }
+
+    // What every run leaves behind, however it ended: the window usable,
+    // the data time-out back, no database held open.
+    static void ExpectRunEnded(const QWidget& w)
+    {
+        EXPECT_TRUE(w.isEnabled());
+        EXPECT_TRUE(Timers().TimeOutDati.enabled()) << "the data time-out is back";
+        EXPECT_FALSE(S.ArchiveDb.IsOpen() || S.SourceDb.IsOpen() || S.ArchiveRs.IsOpen() || S.SourceRs.IsOpen());
+    }
+
+    TestEnv env;
+    QStringList boxes;
+};
+
+} // namespace archivetest
