@@ -76,16 +76,8 @@ ConfSer::ConfSer(QWidget* parent) : TavoDialog(Name, parent)
         grid->addWidget(lists[i], i, 1);
     }
 
-    Salva = new QPushButton(this);
-    Salva->setObjectName("Salva");
-    Salva->setToolTip("F1");
-    Esci = new QPushButton(this);
-    Esci->setObjectName("Esci");
-    Esci->setToolTip("ESC");
-    MapKey(Qt::Key_F1, Salva);
-    MapKey(Qt::Key_Escape, Esci);
-    connect(Salva, &QPushButton::clicked, this, [this] { Salva_Click(); });
-    connect(Esci, &QPushButton::clicked, this, [this] { Esci_Click(); });
+    Salva = KeyButton("Salva", Qt::Key_F1, "F1", [this] { Salva_Click(); });
+    Esci = KeyButton("Esci", Qt::Key_Escape, "ESC", [this] { Esci_Click(); });
 
     auto* buttons = new QHBoxLayout();
     buttons->addStretch();

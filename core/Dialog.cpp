@@ -10,6 +10,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPushButton>
 #include <QPointer>
 #include <QTimer>
 #include <cstring>
@@ -106,6 +107,17 @@ void TavoDialog::MapKey(int key, QAbstractButton* button, bool passOn)
 void TavoDialog::MapKey(int key, std::function<bool()> action)
 {
     keys_.push_back({key, nullptr, false, std::move(action)});
+}
+
+QPushButton* TavoDialog::KeyButton(const char* objectName, int key, const char* keyName,
+                                   std::function<void()> click)
+{
+    auto* button = new QPushButton(this);
+    button->setObjectName(objectName);
+    button->setToolTip(keyName);
+    connect(button, &QPushButton::clicked, this, [click = std::move(click)] { click(); });
+    MapKey(key, button);
+    return button;
 }
 
 bool TavoDialog::OwnOperationPending() const

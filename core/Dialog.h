@@ -18,6 +18,7 @@
 
 class QAbstractButton;
 class QLabel;
+class QPushButton;
 
 class TavoDialog : public QDialog {
     Q_OBJECT
@@ -39,6 +40,11 @@ public:
     // A key handled by a function instead (same modifier rule); answering
     // true consumes it.
     void MapKey(int key, std::function<bool()> action);
+
+    // A push button named `objectName` that `key` presses (MapKey), its
+    // tooltip naming the key (`keyName`), running `click` when clicked.
+    QPushButton* KeyButton(const char* objectName, int key, const char* keyName,
+                           std::function<void()> click);
 
     enum class CloseBox { WhenIdle, Never };
     void SetCloseBox(CloseBox rule) { closeBox_ = rule; }

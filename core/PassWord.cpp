@@ -51,17 +51,8 @@ PassWord::PassWord(QWidget* parent) : TavoDialog(Name, parent)
     PassW->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9A-Za-z]{0,6}"), PassW));
     PassW->installEventFilter(this);
 
-    TastoOK = new QPushButton(this);
-    TastoOK->setObjectName("TastoOK");
-    TastoOK->setToolTip("F1");
-    Esci = new QPushButton(this);
-    Esci->setObjectName("Esci");
-    Esci->setToolTip("ESC");
-    connect(TastoOK, &QPushButton::clicked, this, [this] { TastoOK_Click(); });
-    connect(Esci, &QPushButton::clicked, this, [this] { Esci_Click(); });
-    // The buttons' tooltips name these keys.
-    MapKey(Qt::Key_F1, TastoOK);
-    MapKey(Qt::Key_Escape, Esci);
+    TastoOK = KeyButton("TastoOK", Qt::Key_F1, "F1", [this] { TastoOK_Click(); });
+    Esci = KeyButton("Esci", Qt::Key_Escape, "ESC", [this] { Esci_Click(); });
 
     auto* row = new QHBoxLayout();
     row->addWidget(LabPass);

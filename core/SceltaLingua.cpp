@@ -49,16 +49,8 @@ SceltaLingua::SceltaLingua(QWidget* parent) : TavoDialog(Name, parent)
         Lingua[i] = b;
     }
 
-    Scegli = new QPushButton(this);
-    Scegli->setObjectName("Scegli");
-    Scegli->setToolTip("F1");
-    Esci = new QPushButton(this);
-    Esci->setObjectName("Esci");
-    Esci->setToolTip("ESC");
-    connect(Scegli, &QPushButton::clicked, this, [this] { Scegli_Click(); });
-    connect(Esci, &QPushButton::clicked, this, [this] { Esci_Click(); });
-    MapKey(Qt::Key_F1, Scegli);
-    MapKey(Qt::Key_Escape, Esci);
+    Scegli = KeyButton("Scegli", Qt::Key_F1, "F1", [this] { Scegli_Click(); });
+    Esci = KeyButton("Esci", Qt::Key_Escape, "ESC", [this] { Esci_Click(); });
 
     auto* buttons = new QHBoxLayout();
     buttons->addStretch();

@@ -31,17 +31,8 @@ TipoComp::TipoComp(QWidget* parent) : TavoDialog(Name, parent)
         connect(Velocita[i], &QRadioButton::clicked, this, [this, i] { Velocita_Click(i); });
         options->addWidget(Velocita[i]);
     }
-    Salva = new QPushButton(this);
-    Salva->setObjectName("Salva");
-    Salva->setToolTip("F1");
-    Esci = new QPushButton(this);
-    Esci->setObjectName("Esci");
-    Esci->setToolTip("ESC");
-    connect(Salva, &QPushButton::clicked, this, [this] { Salva_Click(); });
-    connect(Esci, &QPushButton::clicked, this, [this] { Esci_Click(); });
-    // The buttons' tooltips name these keys.
-    MapKey(Qt::Key_F1, Salva);
-    MapKey(Qt::Key_Escape, Esci);
+    Salva = KeyButton("Salva", Qt::Key_F1, "F1", [this] { Salva_Click(); });
+    Esci = KeyButton("Esci", Qt::Key_Escape, "ESC", [this] { Esci_Click(); });
 
     auto* buttons = new QHBoxLayout();
     buttons->addStretch();

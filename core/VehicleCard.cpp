@@ -105,16 +105,8 @@ QGridLayout* VehicleCardWindow::CardGrid() const
 
 QPushButton* VehicleCardWindow::BuildButtons(const char* name, std::function<void()> click)
 {
-    action_ = new QPushButton(this);
-    action_->setObjectName(name);
-    action_->setToolTip("F1");
-    Esci = new QPushButton(this);
-    Esci->setObjectName("Esci");
-    Esci->setToolTip("ESC");
-    connect(action_, &QPushButton::clicked, this, [click = std::move(click)] { click(); });
-    connect(Esci, &QPushButton::clicked, this, [this] { Esci_Click(); });
-    MapKey(Qt::Key_F1, action_);
-    MapKey(Qt::Key_Escape, Esci);
+    action_ = KeyButton(name, Qt::Key_F1, "F1", std::move(click));
+    Esci = KeyButton("Esci", Qt::Key_Escape, "ESC", [this] { Esci_Click(); });
     SetButtonFaces(Esci, 103, 104);
 
     auto* buttons = new QHBoxLayout();
