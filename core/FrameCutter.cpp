@@ -106,9 +106,8 @@ void CutFrames()
         // Stale live frames give way to a backlog: on a slow computer past
         // 240 waiting characters, on any computer past about a second of
         // frames. Replies and self-calibration frames are never dropped.
-        if (live && S.ComputerClass != 1 && rx.size() > 240)
-            continue;
-        if (live && rx.size() > kStaleLiveBacklog)
+        const qsizetype staleAfter = S.ComputerClass != 1 ? 240 : kStaleLiveBacklog;
+        if (live && rx.size() > staleAfter)
             continue;
 
         if (LightEcuLocked())
