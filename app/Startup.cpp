@@ -6,6 +6,7 @@
 #include "core/Profile.h"
 #include "core/Shared.h"
 #include "core/Startup.h"
+#include "platform/Resources.h"
 #include "platform/System.h"
 
 #include <QApplication>
@@ -14,6 +15,7 @@
 int StartProgram(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    ApplyProgramFont();
     S.AppFolder = ProgramFolder();
     QDir::setCurrent(S.AppFolder);
     // The instance lock lives in the folder the program works in, and is

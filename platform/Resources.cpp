@@ -1,7 +1,9 @@
 #include "platform/Resources.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QFile>
+#include <QFontDatabase>
 #include <QFont>
 #include <QFontMetrics>
 #include <QHash>
@@ -312,4 +314,17 @@ QPixmap LogoPixmap()
     p.setPen(QColor(0x1c, 0x3a, 0x66));
     p.drawText(QRect(0, 0, 110, 28), Qt::AlignCenter, "TAVO");
     return pm;
+}
+
+QFont ProgramFont()
+{
+    QFont f(QStringLiteral("Liberation Sans"));
+    f.setStyleHint(QFont::SansSerif);
+    f.setPixelSize(11);
+    return f;
+}
+
+void ApplyProgramFont()
+{
+    QApplication::setFont(ProgramFont());
 }
