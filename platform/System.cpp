@@ -32,6 +32,12 @@ bool& busyState()
 
 QString ProgramFolder()
 {
+    // A run from the source tree (tools/run-program.sh) keeps the
+    // technician's settings and archive outside the build folder, so that no
+    // rebuild or clean can delete them.
+    const QString chosen = qEnvironmentVariable("TAVO_FOLDER");
+    if (!chosen.isEmpty() && QDir().mkpath(chosen))
+        return QDir::cleanPath(QDir(chosen).absolutePath());
     QString dir = QCoreApplication::applicationDirPath();
     QFileInfo info(dir);
     if (!dir.isEmpty() && info.isDir() && info.isWritable())

@@ -2,8 +2,9 @@
 #pragma once
 #include <QString>
 
-// The program's folder when it is writable, otherwise ~/.local/share/tavo
-// (created). Never ends with a separator.
+// The folder named by the environment variable TAVO_FOLDER when it is set
+// (created); otherwise the program's folder when it is writable, otherwise
+// ~/.local/share/tavo (created). Never ends with a separator.
 QString ProgramFolder();
 
 // The build edition text (version comments), as built in; tests may set it.

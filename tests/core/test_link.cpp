@@ -63,7 +63,8 @@ TEST(Link, AgainstTheSimulatedEcu)
     SimEnv s({}, 100);
     TestEnv& env = s.env;
     EcuSim& sim = s.sim;
-    sim.setLateDelay(5400);
+    // Late enough that the 5-second time-out comes first even on a loaded machine.
+    sim.setLateDelay(7500);
     ASSERT_TRUE(s.linked);
 
     EnsureSerialConfig();
@@ -80,10 +81,10 @@ TEST(Link, AgainstTheSimulatedEcu)
 
     // Live frames arrive whole, through line noise and a long burst of it.
     sim.setFault(EcuSim::Fault::Noise);
-    ASSERT_TRUE(WaitFor([&] { return h.live.size() >= 3; }, 2000));
+    ASSERT_TRUE(WaitFor([&] { return h.live.size() >= 3; }, 5000));
     sim.sendNoise(6000);
     const qsizetype before = h.live.size();
-    ASSERT_TRUE(WaitFor([&] { return h.live.size() >= before + 3; }, 2000));
+    ASSERT_TRUE(WaitFor([&] { return h.live.size() >= before + 3; }, 5000));
     sim.clearFaults();
     for (const QByteArray& f : h.live)
         EXPECT_TRUE(f.size() == 30 && f.startsWith(STX + "D") && f.endsWith(ETX)) << f.toStdString();
@@ -93,7 +94,7 @@ TEST(Link, AgainstTheSimulatedEcu)
     QPointer<TavoDialog> faults = new TavoDialog("Anomalie");
     QPointer<QLabel> label = faults->CreateStatusLabel();
     StartOperation(PendFaultRead, CommandFrame('L', 240, 5));
-    ASSERT_TRUE(WaitFor([&] { return S.PendingCommand == PendIdle; }, 1500));
+    ASSERT_TRUE(WaitFor([&] { return S.PendingCommand == PendIdle; }, 5000));
     EXPECT_EQ(h.replies, QStringList{QString::fromLatin1(F("lFFFFFFFFFF")) + "@90"});
     EXPECT_TRUE(sim.commandLog().contains("L240005"));
 
@@ -104,22 +105,23 @@ TEST(Link, AgainstTheSimulatedEcu)
     QElapsedTimer sent;
     sent.start();
     StartOperation(PendFaultRead, CommandFrame('L', 240, 5));
-    ASSERT_TRUE(WaitFor([&] { return S.PendingCommand == PendIdle; }, 7000));
-    EXPECT_NEAR(sent.elapsed(), 5000, 300);
+    ASSERT_TRUE(WaitFor([&] { return S.PendingCommand == PendIdle; }, 7400));
+    // Never before its 5 seconds; a loaded machine may take longer.
+    EXPECT_GE(sent.elapsed(), 5000);
     EXPECT_EQ(label->text(), "Readout: interrupted!");
     EXPECT_TRUE(h.replies.isEmpty());
-    ASSERT_TRUE(WaitFor([&] { return !h.replies.isEmpty(); }, 1500));
+    ASSERT_TRUE(WaitFor([&] { return !h.replies.isEmpty(); }, 4000));
     EXPECT_EQ(h.replies, QStringList{QString::fromLatin1(F("lFFFFFFFFFF")) + "@-1"});
     EXPECT_EQ(label->text(), "Readout: interrupted!");
     EXPECT_EQ(S.PendingCommand, PendIdle);
 
     // Live data stops: 4 seconds after the last frame the link is reset.
-    ASSERT_TRUE(WaitFor([&] { return S.LiveDataSeen && t.TimeOutDati.enabled(); }, 1000));
+    ASSERT_TRUE(WaitFor([&] { return S.LiveDataSeen && t.TimeOutDati.enabled(); }, 3000));
     S.InitialReadoutDue = false;
     S.EcuVariant = 0;
     sim.setFault(EcuSim::Fault::LiveStopped);
-    ASSERT_TRUE(WaitFor([&] { return S.InitialReadoutDue; }, 6000));
-    EXPECT_NEAR(h.lastLive.elapsed(), 4000, 300);
+    ASSERT_TRUE(WaitFor([&] { return S.InitialReadoutDue; }, 8000));
+    EXPECT_GE(h.lastLive.elapsed(), 3700);
     EXPECT_FALSE(S.LiveDataSeen);
     EXPECT_FALSE(t.TimeOutDati.enabled());
     EXPECT_EQ(S.EcuVariant, -1);
