@@ -22,7 +22,6 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QTimer>
-#include <set>
 
 namespace {
 
@@ -258,6 +257,31 @@ void Grafici::PreparePlot(int pane)
     const ChannelUnits& c = S.ChannelTable[ch].Units[u];
     const ChannelUnits& x = S.ChannelTable[XChannel].Units[u];
     PreparePane(GraficoC[pane], c.AxisLow, c.AxisHigh, x.AxisLow, x.AxisHigh, 1, Cancella);
+    DrawPaneGrid(pane);
+}
+
+void Grafici::DrawPaneGrid(int pane)
+{
+    const int ch = S.PaneChannels[pane].Channel;
+    if (ch < 0 || ch > 15)
+        return;
+    const int u = S.UnitSystem == 0 ? 0 : 1;
+    const ChannelUnits& x = S.ChannelTable[XChannel].Units[u];
+    const int dy = S.ChannelTable[ch].Units[u].Divisions;
+    PlotBox* plot = GraficoC[pane];
+    // One line per inner division boundary: the vertical lines follow the
+    // time axis, the horizontal ones the channel's divisions in the units in
+    // force. Lines already there are kept and only moved.
+    auto size = [](std::vector<LineControl>& lines, int divisions) {
+        const LineControl fresh = lines.front();
+        lines.resize(static_cast<size_t>(std::max(1, divisions - 1)), fresh);
+        if (divisions < 2)
+            lines.front().Visible = false;
+    };
+    size(plot->VGrid, x.Divisions);
+    size(plot->HGrid, dy);
+    DrawVGrid(plot, x.Divisions, x.AxisLow, x.AxisHigh, plot->VGrid, Qt::white);
+    DrawHGrid(plot, dy, plot->HGrid, Qt::white);
 }
 
 void Grafici::DrawPaneXAxis(int pane)
@@ -302,21 +326,20 @@ void Grafici::Load()
 
     Visualizzo_Click(S.UnitSystem == 0 ? 0 : 1);
 
-    // The stored pane assignment. A value that is no channel of a sample
-    // (a hand-edited file) counts as an empty pane, and a channel named by an
-    // earlier key is not taken out again by a later one. The keys are written
-    // back once, all four, when every pane is restored: the file never holds
-    // a half-restored assignment.
-    std::set<int> restored;
+    // The stored pane assignment, each channel back in the pane it was in
+    // (empty panes between used ones stay empty). A value that is no channel
+    // of a sample (a hand-edited file) counts as an empty pane, and a channel
+    // named by an earlier key is not taken out again by a later one. The keys
+    // are written back once, all four, when every pane is restored: the file
+    // never holds a half-restored assignment.
+    std::array<int, 4> stored{-1, -1, -1, -1};
     for (int n = 1; n <= 4; ++n) {
         ReadProfile("GRAFICI", QString("Grafico_%1").arg(n), "-1", "TAVO.INI");
         const int64_t v = vb::RoundHalfEven(vb::Val(S.IniBuffer));
-        if (v < 0 || v > 15 || restored.count(static_cast<int>(v)))
-            continue;
-        restored.insert(static_cast<int>(v));
-        ToggleGraphChannel(static_cast<int>(v), false);
+        if (v >= 0 && v <= 15)
+            stored[static_cast<size_t>(n - 1)] = static_cast<int>(v);
     }
-    if (!restored.empty())
+    if (RestorePanes(stored))
         StorePaneKeys();
 
     S.GraphsShown = true;
@@ -343,16 +366,7 @@ void Grafici::Visualizzo_Click(int unitSystem)
         if (ch < 0 || ch > 15)
             continue;
         NomeC[i]->setText(ChannelCaption(ch));
-        PreparePlot(i);
-        // The horizontal grid follows the channel's divisions in the new units.
-        const int d = S.ChannelTable[ch].Units[u].Divisions;
-        std::vector<LineControl>& lines = GraficoC[i]->HGrid;
-        lines.resize(1);
-        LineControl fresh = lines[0];
-        fresh.Visible = false;
-        lines.insert(lines.end(), static_cast<size_t>(std::max(0, d)), fresh);
-        DrawHGrid(GraficoC[i], d, lines, Qt::white);
-        GraficoC[i]->RefreshLines();
+        PreparePlot(i); // the horizontal grid follows the channel's divisions in the new units
         DrawPaneXAxis(i);
         DrawPaneYAxis(i);
     }

@@ -55,8 +55,11 @@ public:
     static QColor PaneColour(int pane);
 
     // Pane i redrawn for its channel in the unit system in force: the plot
-    // cleared and scaled, the X scale from the scrolled window, the Y scale.
+    // cleared and scaled, its grid laid again in the new scale (the lines
+    // are held in the plot's units, so every new scale needs them laid
+    // anew), the X scale from the scrolled window, the Y scale.
     void PreparePlot(int pane);
+    void DrawPaneGrid(int pane);
     void DrawPaneXAxis(int pane);
     void DrawPaneYAxis(int pane);
 

@@ -4,7 +4,6 @@
 #include "core/Shared.h"
 #include "core/Widgets.h"
 #include "live/Grafici.h"
-#include "live/GraphDraw.h"
 #include "live/History.h"
 #include "live/Live.h"
 
@@ -12,21 +11,9 @@
 
 namespace {
 
-constexpr int XChannel = 16;
-
 void place(QWidget* w, const PaneRect& r)
 {
     w->setGeometry(Tw(r.Left), Tw(r.Top), Tw(r.Width), Tw(r.Height));
-}
-
-// Grid array sized to one line per inner division boundary, each visible.
-void sizeGrid(std::vector<LineControl>& lines, int divisions)
-{
-    lines.resize(1);
-    LineControl fresh = lines[0];
-    lines.resize(static_cast<size_t>(std::max(1, divisions - 1)), fresh);
-    for (LineControl& l : lines)
-        l.Visible = divisions >= 2;
 }
 
 } // namespace
@@ -61,7 +48,19 @@ void StorePaneKeys()
     S.IniResult = ok ? 1 : 0;
 }
 
-void ToggleGraphChannel(int channel, bool storeKeys)
+// The panes laid out anew after a change of the assignment, their history
+// redrawn once.
+static void finishChange()
+{
+    LayOutPanes();
+    FlushLogBuffer();
+    ReplayLogFile();
+
+    for (PaneChannel& p : S.PaneChannels)
+        p.PreviousChannel = p.Channel;
+}
+
+void ToggleGraphChannel(int channel)
 {
     if (S.SpecialMode != -1)
         return;
@@ -93,15 +92,26 @@ void ToggleGraphChannel(int channel, bool storeKeys)
 
     // Every key, not only the changed pane's: a key left naming a channel
     // that moved to another pane would take it out again at the next start.
-    if (storeKeys)
-        StorePaneKeys();
+    StorePaneKeys();
+    finishChange();
+}
 
-    LayOutPanes();
-    FlushLogBuffer();
-    ReplayLogFile();
-
-    for (PaneChannel& p : S.PaneChannels)
-        p.PreviousChannel = p.Channel;
+bool RestorePanes(const std::array<int, 4>& channels)
+{
+    if (S.SpecialMode != -1)
+        return false;
+    bool filled = false;
+    for (int b = 0; b < 4; ++b) {
+        const int c = channels[static_cast<size_t>(b)];
+        if (c < 0 || c > 15 || c == 5 || c == 6 || S.ChannelTable[c].InPane || S.PaneChannels[b].Channel >= 0)
+            continue;
+        S.PaneChannels[b].Channel = c;
+        S.ChannelTable[c].InPane = true;
+        filled = true;
+    }
+    if (filled)
+        finishChange();
+    return filled;
 }
 
 void LayOutPanes()
@@ -109,9 +119,6 @@ void LayOutPanes()
     Grafici* g = LiveDataWindow();
     if (!g)
         return;
-    const int u = S.UnitSystem == 0 ? 0 : 1;
-    const ChannelUnits& x = S.ChannelTable[XChannel].Units[u];
-
     int inUse = 0;
     for (const PaneChannel& p : S.PaneChannels)
         if (p.Channel >= 0)
@@ -139,16 +146,7 @@ void LayOutPanes()
         place(g->NomeC[k], at.Caption);
         g->NomeC[k]->setText(ChannelCaption(ch));
 
-        g->PreparePlot(k);
-
-        const int dx = x.Divisions;
-        const int dy = S.ChannelTable[ch].Units[u].Divisions;
-        if (S.PaneChannels[k].PreviousChannel == -1) {
-            sizeGrid(plot->VGrid, dx);
-            sizeGrid(plot->HGrid, dy);
-        }
-        DrawVGrid(plot, dx, x.AxisLow, x.AxisHigh, plot->VGrid, Qt::white);
-        DrawHGrid(plot, dy, plot->HGrid, Qt::white);
+        g->PreparePlot(k); // with its grid: a newly filled pane gets its lines here
         g->DrawPaneXAxis(k);
         g->DrawPaneYAxis(k);
 

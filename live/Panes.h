@@ -3,13 +3,21 @@
 #pragma once
 #include "core/Shared.h"
 
+#include <array>
+
 // Puts channel c into the first free pane or takes it out of its pane,
 // stores the pane assignment in TAVO.INI [GRAFICI], lays the panes out and
 // redraws their history. Channels 5 and 6, a fifth channel and any call
-// during a self-calibration change nothing. `storeKeys` false leaves the
-// keys to the caller (the window's load restores every pane first and then
-// stores the keys once).
-void ToggleGraphChannel(int channel, bool storeKeys = true);
+// during a self-calibration change nothing.
+void ToggleGraphChannel(int channel);
+
+// The stored assignment put back (the window's load): channel channels[b]
+// into pane b, so that every channel returns to the pane it was in and the
+// empty panes between stay empty; then one layout and one history replay.
+// A value that is no channel (-1 and the like), channels 5 and 6, a channel
+// already placed by an earlier pane and panes already in use are left out.
+// Writes no key; true when a pane was filled.
+bool RestorePanes(const std::array<int, 4>& channels);
 
 // Writes Grafico_1..Grafico_4 from PaneChannels, so that the next start
 // restores exactly the panes shown now. IniResult: 1 when every key was

@@ -28,6 +28,8 @@
 #include <QTableWidget>
 #include <QTimer>
 
+#include <algorithm>
+
 using namespace tuning;
 
 namespace {
@@ -43,6 +45,7 @@ constexpr int kBoxWidth = 1095;
 constexpr int kBoxHeight = 285;
 constexpr int kFirstRowY = 720;
 constexpr int kGridWidth = 2040;
+constexpr int kGridRowHeight = 240; // nine rows fill a full-load grid, six the pump map
 
 void place(QWidget* w, double x, double y, double width, double height)
 {
@@ -597,6 +600,16 @@ void MessaP::buildGrids()
         grid->setSelectionMode(QAbstractItemView::SingleSelection);
         grid->setTabKeyNavigation(false);
         grid->setContextMenuPolicy(Qt::NoContextMenu);
+        // Every row and both columns inside the grid's own rectangle: no
+        // frame to eat into it, rows of a fixed height, no scroll bars.
+        grid->setFrameShape(QFrame::NoFrame);
+        grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        grid->verticalHeader()->setMinimumSectionSize(1);
+        grid->verticalHeader()->setDefaultSectionSize(Tw(kGridRowHeight));
+        grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        grid->horizontalHeader()->setMinimumSectionSize(1);
+        grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
         place(grid, 0, 0, kGridWidth, 2325);
         const bool running = g % 2 == 0;
         SetBackColor(grid, running ? kWhite : kBlack);
@@ -1138,6 +1151,13 @@ bool MessaP::CheckCurrentPage()
         }
         }
     }
+    // Both full-load maps with a bad cell: the step map stands beside the
+    // T.P.S. map instead of over it, so that both bad cells are in sight.
+    if (Giri_TPS->isVisible() && Giri_STEP->isVisible() && Giri_TPS->geometry().intersects(Giri_STEP->geometry())) {
+        const QRect tps = Giri_TPS->geometry();
+        const int right = tps.right() + 1, left = tps.left() - Giri_STEP->width();
+        Giri_STEP->move(right + Giri_STEP->width() <= width() ? right : std::max(0, left), Giri_STEP->y());
+    }
     return false;
 }
 
@@ -1173,6 +1193,7 @@ bool MessaP::startWrite(int code, bool fromStored, bool store)
 
 void MessaP::Applica_Click(int index)
 {
+    CommitFocusedBox();
     HideGrids();
     B_Lam->hide();
     B_LamDef->hide();
@@ -1189,6 +1210,7 @@ void MessaP::Applica_Click(int index)
 
 void MessaP::InMemor_Click()
 {
+    CommitFocusedBox();
     if (S.PendingCommand != PendIdle)
         return;
     HideGrids();
@@ -1205,6 +1227,7 @@ void MessaP::ApplicaR_Click()
 {
     // It does not wait for a refresh in flight: its write takes over, and
     // the refresh's late reply finds no case under the new code.
+    CommitFocusedBox();
     B_Lam->hide();
     B_LamDef->hide();
     const TuneVar& reset = S.EcuParams.LambdaVars[4];
@@ -1222,9 +1245,9 @@ void MessaP::ApplicaR_Click()
     step.raw = v;
     step.frame = WriteFrame('W', reset.RamAddr, reset.ByteCount, v);
     plan_ = {step};
-    // The box's text as it stands now: disabling the window takes the focus
-    // from the box, whose leaving rewrites it.
-    resetText_ = ValLam[4]->text();
+    // The reset as the box shows it once left (it may still hold the focus,
+    // trimmed for typing).
+    resetText_ = ValueText(v);
     LeggoTPS->stop();
     setEnabled(false);
     StartOperation(PendTuneStepperReset, step.frame, true);
@@ -1385,6 +1408,7 @@ void MessaP::WriteSequenceEnded(int code)
 
 void MessaP::Esci_Click()
 {
+    CommitFocusedBox();
     if (S.PendingCommand != PendIdle)
         return;
     if (ReadOnly() || !readComplete_) { // nothing can have been written
@@ -1448,8 +1472,11 @@ void MessaP::showGrid(QTableWidget* grid, QPushButton* at, const QString& head0,
     grid->setColumnWidth(1, Tw(half));
     grid->resize(Tw(kGridWidth), Tw(heightTw));
     // The button's place in its page, taken as a place in the window: the
-    // corner lands by the button's centre, shifted by the page's offset.
-    grid->move(at->x() + at->width() / 2, at->y() + at->height() / 2);
+    // corner lands by the button's centre, shifted by the page's offset. A
+    // grid that would reach the status line is raised so that it ends above
+    // it: the message and the buttons below stay in sight.
+    const int top = std::min(at->y() + at->height() / 2, Segnalazione->y() - grid->height());
+    grid->move(at->x() + at->width() / 2, std::max(0, top));
     grid->setVisible(true);
     grid->setEnabled(true);
     grid->raise();
@@ -1633,9 +1660,7 @@ bool MessaP::fieldEvent(QLineEdit* box, QEvent* event)
                 g->setEnabled(false);
             }
         }
-        // The rich cells of the table trim when clicked, not when reached by keys.
-        if (!locked && array != "T_LamSup")
-            box->setText(vb::Trim(box->text()));
+        enterField(box);
         return false;
     }
     case QEvent::MouseButtonPress:
@@ -1686,6 +1711,30 @@ bool MessaP::fieldKey(QLineEdit* box, QKeyEvent* event)
         return !allowed;
     }
     return true;
+}
+
+void MessaP::enterField(QLineEdit* box)
+{
+    // The rich cells of the table trim when clicked, not when reached by keys.
+    if (!IsLocked(box) && !box->objectName().startsWith(QLatin1String("T_LamSup")))
+        box->setText(vb::Trim(box->text()));
+}
+
+void MessaP::CommitFocusedBox()
+{
+    QWidget* w = focusWidget();
+    if (!w || w->window() != this || !w->isVisible())
+        return;
+    if (auto* box = qobject_cast<QLineEdit*>(w)) {
+        fieldLeft(box);
+        enterField(box); // it keeps the focus: entered again for typing
+    } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
+        listLeft(combo);
+    } else if (w == Giri_TPS || w == Giri_STEP) {
+        auto* grid = static_cast<QTableWidget*>(w);
+        if (grid->currentRow() >= 1 && grid->currentColumn() >= 0)
+            leaveCell(grid, grid->currentRow(), grid->currentColumn());
+    }
 }
 
 void MessaP::fieldLeft(QLineEdit* box)
@@ -1798,15 +1847,21 @@ bool MessaP::listEvent(QComboBox* box, QEvent* event)
         }
         return false;
     case QEvent::FocusOut:
-        if (!focusReasonCounts(static_cast<QFocusEvent*>(event)) || locked || box == ScelgoMAP)
-            return false;
-        if (PageRecord* r = RecordOfControl(records_, {box->objectName()});
-            r && box->currentIndex() != ValueOf(r->var->CurrentText))
-            SetBackColor(box, kRed);
+        if (focusReasonCounts(static_cast<QFocusEvent*>(event)))
+            listLeft(box);
         return false;
     default:
         return false;
     }
+}
+
+void MessaP::listLeft(QComboBox* box)
+{
+    if (IsLocked(box) || box == ScelgoMAP)
+        return;
+    if (PageRecord* r = RecordOfControl(records_, {box->objectName()});
+        r && box->currentIndex() != ValueOf(r->var->CurrentText))
+        SetBackColor(box, kRed);
 }
 
 QWidget* MessaP::listEnterTarget(QComboBox* box) const

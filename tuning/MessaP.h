@@ -29,8 +29,12 @@
 // reset, which takes over from a refresh.
 //
 // Keys: F1 Applica(0), F2 Applica(1), F5 InMemor, F8 ApplicaR, Esc Esci, each
-// only without Shift, Ctrl or Alt and while its button is enabled. The close
-// box never closes the window.
+// only without Shift, Ctrl or Alt and while its button is enabled; the box
+// being typed in is finished first, as leaving it would. The close box never
+// closes the window.
+//
+// The map grids open by their buttons with every row in sight (rows of 240
+// twips, no scroll bars), above the status line and the buttons under it.
 #pragma once
 #include "core/Dialog.h"
 #include "tuning/TuningChecks.h"
@@ -214,6 +218,12 @@ public:
     QWidget* ControlWidget(const QString& name) const;
     QTableWidget* Grid(const QString& name) const;
 
+    // The box (or list, or map cell) being edited is finished as leaving it
+    // would finish it: formatted, marked when changed, its partner's limit
+    // narrowed. A box keeps the focus and is entered again. The buttons run
+    // this first, so a key pressed while typing acts on the finished value.
+    void CommitFocusedBox();
+
     // Every map grid hidden and disabled (the focus of most controls, an
     // apply or a store closes the pop-ups).
     void HideGrids();
@@ -244,6 +254,8 @@ private:
     bool fieldEvent(QLineEdit* box, QEvent* event);
     bool fieldKey(QLineEdit* box, QKeyEvent* event);
     void fieldLeft(QLineEdit* box);
+    void enterField(QLineEdit* box);
+    void listLeft(QComboBox* box);
     QWidget* fieldEnterTarget(const QString& array, int index) const;
     bool listEvent(QComboBox* box, QEvent* event);
     QWidget* listEnterTarget(QComboBox* box) const;

@@ -106,10 +106,11 @@ std::vector<CheckFault> idle(const ParamSet& p, const ControlValues& value)
 }
 
 // The first bad cell of a full-load map: rows whose RPM reads 65535 are not
-// in use; `column` 1 of `grid` is tested against `recordColumn` of each row,
-// and with `withRpm` the RPM column too.
-std::optional<CheckFault> badMapCell(const ParamSet& p, const ControlValues& value, const char* grid, bool withRpm,
-                                     int recordColumn)
+// in use; in every other row the RPM cell is tested against the row's RPM
+// record, then `column` 1 of `grid` against `recordColumn` of the row. The
+// RPM column is shared: revs typed into the step map are the revs written,
+// so that map's RPM cells are tested like the T.P.S. map's.
+std::optional<CheckFault> badMapCell(const ParamSet& p, const ControlValues& value, const char* grid, int recordColumn)
 {
     for (int r = 1; r <= 8; ++r) {
         const ControlRef rpm{QLatin1String(grid), r, 0};
@@ -117,7 +118,7 @@ std::optional<CheckFault> badMapCell(const ParamSet& p, const ControlValues& val
         if (rpmValue == 65535)
             continue;
         const auto& row = p.FullLoadMapVars[r - 1];
-        if (withRpm && !within(rpmValue, row[0]))
+        if (!within(rpmValue, row[0]))
             return CheckFault{Where::GridCell, rpm};
         const ControlRef cell{QLatin1String(grid), r, 1};
         if (!within(value(cell), row[recordColumn]))
@@ -144,10 +145,10 @@ std::vector<CheckFault> fullLoad(const ParamSet& p, const ControlValues& value)
     // Both maps are looked at: each in use shows its first bad cell.
     std::vector<CheckFault> faults;
     if (entry == 1)
-        if (auto bad = badMapCell(p, value, "Giri_TPS", true, 1))
+        if (auto bad = badMapCell(p, value, "Giri_TPS", 1))
             faults.push_back(*bad);
     if (control == 1)
-        if (auto bad = badMapCell(p, value, "Giri_STEP", false, 2))
+        if (auto bad = badMapCell(p, value, "Giri_STEP", 2))
             faults.push_back(*bad);
     return faults;
 }

@@ -10,6 +10,7 @@
 #include "support/TestEnv.h"
 
 #include <QLabel>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -228,16 +229,35 @@ TEST_F(PaneFixture, RefusedChangesLeaveEverythingAsItWas)
 
 TEST_F(PaneFixture, ARestartShowsExactlyThePanesShownBefore)
 {
-    // A gap in the stored keys: channel 3 moves to pane 0, and the key that
-    // named it is cleared, so the next start does not take it out again.
+    // A gap in the stored keys stays a gap: channel 3 comes back in pane 1,
+    // and the keys stay as they were.
     keys("-1", "3", "-1", "-1");
     open();
-    EXPECT_EQ(assigned(), (std::array<int, 4>{3, -1, -1, -1}));
-    EXPECT_EQ(stored(), (std::array<QString, 4>{"3", "-1", "-1", "-1"}));
+    EXPECT_EQ(assigned(), (std::array<int, 4>{-1, 3, -1, -1}));
+    EXPECT_EQ(stored(), (std::array<QString, 4>{"-1", "3", "-1", "-1"}));
     restart();
-    EXPECT_EQ(assigned(), (std::array<int, 4>{3, -1, -1, -1}));
+    EXPECT_EQ(assigned(), (std::array<int, 4>{-1, 3, -1, -1}));
+    EXPECT_EQ(g->Pann_Grafico[1]->geometry(), Pixels(2100, 120, 9855, 6975)); // alone: the whole area
+
+    // T.P.S. taken out of the first start's four panes: the bottom-left
+    // quarter stays blank at the next start, lambda stays top right.
+    keys("0", "2", "1", "4");
+    restart();
+    QTest::mouseClick(g->DatiMot[2], Qt::LeftButton);
+    ASSERT_EQ(stored(), (std::array<QString, 4>{"0", "-1", "1", "4"}));
+    restart();
+    EXPECT_EQ(assigned(), (std::array<int, 4>{0, -1, 1, 4}));
+    EXPECT_EQ(stored(), (std::array<QString, 4>{"0", "-1", "1", "4"}));
+    EXPECT_TRUE(g->Pann_Grafico[1]->isHidden());
+    EXPECT_EQ(g->Pann_Grafico[2]->geometry(), Pixels(7000, 120, 4925, 3485));
+    EXPECT_EQ(g->Pann_Grafico[3]->geometry(), Pixels(7000, 3610, 4925, 3485));
+    EXPECT_EQ(g->NomeC[2]->text(), "Lambda ox. sensor (C.U.)");
+    EXPECT_EQ(g->GraficoC[2]->ForeColor, Grafici::PaneColour(2));
 
     // Channels moved about by clicks come back in the same panes.
+    keys("-1", "-1", "-1", "-1");
+    restart();
+    ToggleGraphChannel(3);
     ToggleGraphChannel(0);
     ToggleGraphChannel(2);
     ToggleGraphChannel(3);

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -122,11 +123,11 @@ TEST_F(WindowFixture, StoredKeysAreReadWithCare)
         const char* storedFirstKey;
     };
     const Case cases[] = {
-        {{"-1", "3", "-1", "-1"}, {3, -1, -1, -1}, "3"},  // a gap: the first free pane takes it
-        {{"2", "2", "-1", "-1"}, {2, -1, -1, -1}, "2"},   // a duplicate is not taken out again
-        {{"99", "-7", "1e99", "abc"}, {0, -1, -1, -1}, "0"}, // no channel: ignored; not numeric: 0
-        {{"5", "6", "", ""}, {0, -1, -1, -1}, "0"},       // 5 and 6 never enter a pane; empty: 0
-        {{"2.5", "3.5", "15", "16"}, {2, 4, 15, -1}, "2"}, // halves to even
+        {{"-1", "3", "-1", "-1"}, {-1, 3, -1, -1}, "-1"},  // a gap stays: the channel keeps its pane
+        {{"2", "2", "-1", "-1"}, {2, -1, -1, -1}, "2"},     // a duplicate is not taken out again
+        {{"99", "-7", "1e99", "abc"}, {-1, -1, -1, 0}, "-1"}, // no channel: ignored; not numeric: 0
+        {{"5", "6", "", ""}, {-1, -1, 0, -1}, "-1"},        // 5 and 6 never enter a pane; empty: 0
+        {{"2.5", "3.5", "15", "16"}, {2, 4, 15, -1}, "2"},  // halves to even
         {{nullptr, nullptr, nullptr, nullptr}, {-1, -1, -1, -1}, nullptr},
     };
     for (const Case& c : cases) {
@@ -176,7 +177,10 @@ TEST_F(WindowFixture, UnitSwitchRecaptionsAndBlanksTheValues)
     for (int k = 0; k <= 6; ++k)
         EXPECT_TRUE(g->DatiMot[k]->text().isEmpty()) << k;
     // The lambda pane's horizontal grid follows the physical divisions (10).
-    EXPECT_EQ(g->GraficoC[2]->HGrid.size(), 11u);
+    int visible = 0;
+    for (const LineControl& l : g->GraficoC[2]->HGrid)
+        visible += l.Visible;
+    EXPECT_EQ(visible, 9);
 }
 
 TEST_F(WindowFixture, ClosingIsRefusedWhileAPaneShowsAChannel)
@@ -344,6 +348,80 @@ TEST_F(WindowFixture, TheTimeWindowScrollsOneDivisionAtItsRightEdge)
     for (int n = 301; n <= 350; ++n)
         show(" 800", " 128");
     EXPECT_EQ(S.ScrollOffset, 100);
+}
+
+// The grid as the plot shows it (the drawing with its dotted white lines
+// laid over it): the rows and columns where at least a quarter of the
+// pixels are white, in pixels from the top or the left.
+struct GridSeen {
+    std::vector<int> rows, columns;
+};
+GridSeen SeenGrid(const PlotBox* plot)
+{
+    const QImage img = plot->Composed();
+    GridSeen seen;
+    for (int y = 0; y < img.height(); ++y) {
+        int white = 0;
+        for (int x = 0; x < img.width(); ++x)
+            white += img.pixelColor(x, y) == Qt::white;
+        if (white * 4 >= img.width())
+            seen.rows.push_back(y);
+    }
+    for (int x = 0; x < img.width(); ++x) {
+        int white = 0;
+        for (int y = 0; y < img.height(); ++y)
+            white += img.pixelColor(x, y) == Qt::white;
+        if (white * 4 >= img.height())
+            seen.columns.push_back(x);
+    }
+    return seen;
+}
+
+// The inner division boundaries of `size` pixels in `divisions`.
+std::vector<int> Boundaries(int size, int divisions)
+{
+    std::vector<int> out;
+    for (int k = 1; k < divisions; ++k)
+        out.push_back(int(std::floor(double(k) * size / divisions)));
+    return out;
+}
+
+// Every pane keeps its grid on the inner division boundaries whatever moves
+// its scales: the first live sample (which ranges every channel anew), a
+// wider range, the time window's scroll with its replay, the unit switch.
+TEST_F(WindowFixture, EveryPaneKeepsItsGridThroughRangeChangesAndScrolling)
+{
+    panes("0", "2", "-1", "-1"); // revs in 10 divisions, T.P.S. in 17 (ECU units)
+    open();
+    auto expectGrid = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const int divisions[2] = {10, 17};
+        for (int pane = 0; pane < 2; ++pane) {
+            const PlotBox* plot = g->GraficoC[pane];
+            const GridSeen seen = SeenGrid(plot);
+            EXPECT_EQ(seen.rows, Boundaries(plot->height(), divisions[pane])) << "pane " << pane;
+            EXPECT_EQ(seen.columns, Boundaries(plot->width(), 6)) << "pane " << pane;
+            EXPECT_EQ(g->BoxScalaY[pane]->Printed().size(), size_t(divisions[pane] + 1)) << "pane " << pane;
+        }
+    };
+    expectGrid("before any live data");
+    show("2500", " 128");
+    ASSERT_NE(S.ChannelTable[0].Units[1].AxisHigh, 8000); // ranged around the sample
+    expectGrid("after the first live sample");
+    const int32_t high = S.ChannelTable[0].Units[1].AxisHigh;
+    show("3500", " 128");
+    ASSERT_NE(S.ChannelTable[0].Units[1].AxisHigh, high);
+    expectGrid("after a range change");
+    while (S.ScrollOffset == 0)
+        show("3000", " 128");
+    expectGrid("after a scroll");
+    g->Visualizzo_Click(0);
+    const int physical[2] = {10, 10};
+    for (int pane = 0; pane < 2; ++pane)
+        EXPECT_EQ(SeenGrid(g->GraficoC[pane]).rows, Boundaries(g->GraficoC[pane]->height(), physical[pane]));
+    show("3100", " 128");
+    for (int pane = 0; pane < 2; ++pane)
+        EXPECT_EQ(SeenGrid(g->GraficoC[pane]).rows, Boundaries(g->GraficoC[pane]->height(), physical[pane]));
 }
 
 TEST_F(WindowFixture, AfterAResetTheFirstRefreshRedrawsAndStartsWithAPoint)

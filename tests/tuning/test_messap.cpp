@@ -824,6 +824,62 @@ TEST_F(MessaPTest, FullLoadGridsEditAndMirrorTheRpm)
     EXPECT_EQ(w->Giri_STEPDef->item(0, 1)->text(), "Pos. STEP");
 }
 
+// Each map grid as its button opens it: every row (the heading row too) and
+// both columns in sight inside the grid's own rectangle, no scroll bar, and
+// the status line and the buttons under the page left uncovered.
+TEST_F(MessaPTest, MapGridsShowEveryRowClearOfTheStatusLine)
+{
+    ecu.putRam(433, 1); // both maps in use, running and stored
+    ecu.putRam(434, 1);
+    ecu.putEe(228, 1);
+    ecu.putEe(229, 1);
+    struct Case {
+        int page;
+        const char* button;
+        const char* grid;
+        int rows;
+        int heightTw;
+    };
+    const Case cases[] = {
+        {3, "Giri(0)", "Giri_TPS", 9, 2200},   {3, "GiriDef(0)", "Giri_TPSDef", 9, 2200},
+        {3, "Motor(0)", "Giri_STEP", 9, 2200}, {3, "MotorDef(0)", "Giri_STEPDef", 9, 2200},
+        {4, "GiriPa", "Giri_TPS", 6, 1450},    {4, "GiriPDef", "Giri_TPSDef", 6, 1450},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        MessaP* w = openShown(c.page);
+        auto* button = qobject_cast<QPushButton*>(w->ControlWidget(c.button));
+        ASSERT_TRUE(button && shown(button, w));
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTableWidget* g = w->Grid(c.grid);
+        ASSERT_TRUE(g->isVisible());
+        EXPECT_EQ(g->size(), QSize(Tw(2040), Tw(c.heightTw)));
+        ASSERT_EQ(g->rowCount(), c.rows);
+        EXPECT_FALSE(g->verticalScrollBar()->isVisible());
+        EXPECT_FALSE(g->horizontalScrollBar()->isVisible());
+        int rowsHeight = 0;
+        for (int r = 0; r < c.rows; ++r) {
+            EXPECT_EQ(g->rowHeight(r), Tw(240));
+            rowsHeight += g->rowHeight(r);
+        }
+        EXPECT_LE(rowsHeight, g->viewport()->height());
+        EXPECT_LE(g->columnWidth(0) + g->columnWidth(1), g->viewport()->width());
+        EXPECT_LE(g->fontMetrics().height(), Tw(240));
+        // Every cell where the technician sees it, nothing over it; the
+        // headings fit their cells.
+        for (int r = 0; r < c.rows; ++r)
+            for (int col = 0; col < 2; ++col) {
+                const QRect cell = g->visualRect(g->model()->index(r, col));
+                EXPECT_EQ(w->childAt(g->viewport()->mapTo(w, cell.center())), g->viewport()) << r << "," << col;
+                if (r == 0)
+                    EXPECT_LE(g->fontMetrics().horizontalAdvance(g->item(0, col)->text()), cell.width());
+            }
+        EXPECT_TRUE(w->rect().contains(g->geometry()));
+        for (QWidget* under : std::initializer_list<QWidget*>{w->Segnalazione, w->Applica[0], w->Applica[1], w->InMemor, w->Esci})
+            EXPECT_FALSE(g->geometry().intersects(under->geometry())) << under->objectName().toStdString();
+    }
+}
+
 TEST_F(MessaPTest, PumpMapRpmRoundsToWhatTheEcuHolds)
 {
     MessaP* w = openShown(4);

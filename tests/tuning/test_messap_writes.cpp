@@ -171,6 +171,12 @@ TEST_F(MessaPWriteTest, ChecksSendTheTechnicianToTheFirstBadField)
     EXPECT_EQ(w->Giri_STEP->currentColumn(), 1);
     EXPECT_EQ(w->Giri_TPS->item(3, 1)->text(), "256"); // nothing rewritten
     EXPECT_TRUE(line.frames.empty());
+    // Side by side, both inside the window and clear of the message.
+    EXPECT_FALSE(w->Giri_TPS->geometry().intersects(w->Giri_STEP->geometry()));
+    for (QTableWidget* g : {w->Giri_TPS, w->Giri_STEP}) {
+        EXPECT_TRUE(w->rect().contains(g->geometry()));
+        EXPECT_FALSE(g->geometry().intersects(w->Segnalazione->geometry()));
+    }
 
     // A hidden bad field: the message alone, the focus stays.
     w->Giri_TPS->item(3, 1)->setText("20");
@@ -182,6 +188,110 @@ TEST_F(MessaPWriteTest, ChecksSendTheTechnicianToTheFirstBadField)
     EXPECT_EQ(w->Segnalazione->text(), "Full load values: not correct!");
     EXPECT_EQ(QApplication::focusWidget(), w->PCConf);
     EXPECT_TRUE(line.frames.empty());
+}
+
+// F1 or F5 pressed with the focus still in the box just typed: the box is
+// finished first (formatted, marked, its partner's limit narrowed), so the
+// check sees what leaving the box gives, and what goes out is that.
+TEST_F(MessaPWriteTest, AKeyPressedWhileTypingFinishesTheBoxFirst)
+{
+    for (const int key : {Qt::Key_F1, Qt::Key_F5}) {
+        SCOPED_TRACE(key == Qt::Key_F1 ? "F1" : "F5");
+        ecu = TestEcu();
+        ecu.putEe(52, 6000, 2); // petrol switch
+        ecu.putRam(99, 6000, 2);
+        ecu.putEe(54, 5500, 2); // gas re-switch
+        ecu.putRam(101, 5500, 2);
+        MessaP* w = openRead(5, true);
+        ASSERT_EQ(S.EcuParams.OverRevVars[1].MaxValue, 5850);
+
+        QTest::mouseClick(w->ValFG[0], Qt::LeftButton);
+        ASSERT_EQ(QApplication::focusWidget(), w->ValFG[0]);
+        QTest::keyClick(w->ValFG[0], Qt::Key_Space);
+        QTest::keyClicks(w->ValFG[0], "5600");
+        QTest::keyClick(w->ValFG[0], Qt::Key(key));
+        EXPECT_EQ(w->Segnalazione->text(), "Out-of-the-revs values: not correct!");
+        EXPECT_EQ(QApplication::focusWidget(), w->ValFG[1]);
+        EXPECT_EQ(w->ValFG[0]->text(), "    5600");
+        EXPECT_EQ(BackColor(w->ValFG[0]), kRed);
+        EXPECT_EQ(S.EcuParams.OverRevVars[1].MaxValue, 5450);
+        EXPECT_EQ(w->ValFG[1]->toolTip(), "1500 - 5450");
+        EXPECT_TRUE(line.frames.empty());
+        EXPECT_EQ(S.PendingCommand, PendIdle);
+
+        // A bad value in the box that has the focus: it stays there,
+        // trimmed for typing on.
+        QTest::keyClick(w->ValFG[1], Qt::Key_Space);
+        QTest::keyClicks(w->ValFG[1], "9999");
+        QTest::keyClick(w->ValFG[1], Qt::Key(key));
+        EXPECT_EQ(QApplication::focusWidget(), w->ValFG[1]);
+        EXPECT_EQ(w->ValFG[1]->text(), "9999");
+        EXPECT_EQ(BackColor(w->ValFG[1]), kRed);
+        EXPECT_TRUE(line.frames.empty());
+
+        // Put right and pressed again from the box: both values go as shown.
+        for (int k = 0; k < 4; ++k)
+            QTest::keyClick(w->ValFG[1], Qt::Key_Backspace);
+        QTest::keyClicks(w->ValFG[1], "5400");
+        QTest::keyClick(w->ValFG[1], Qt::Key(key));
+        EXPECT_EQ(w->Segnalazione->text(), "");
+        const int code = key == Qt::Key_F1 ? PendTuneApply : PendTuneStore;
+        ASSERT_EQ(S.PendingCommand, code);
+        EXPECT_EQ(line.text().value(0), "W099002" "15E0");
+        AnswerWrites(ecu, code);
+        EXPECT_EQ(S.PendingCommand, PendIdle);
+        auto word = [](const QByteArray& m, int at) { return uint8_t(m[at]) * 256 + uint8_t(m[at + 1]); };
+        EXPECT_EQ(word(ecu.ram, 99 - 64), 5600);
+        EXPECT_EQ(word(ecu.ram, 101 - 64), 5400);
+        EXPECT_EQ(word(ecu.eeprom, 52), key == Qt::Key_F5 ? 5600 : 6000);
+        EXPECT_EQ(word(ecu.eeprom, 54), key == Qt::Key_F5 ? 5400 : 5500);
+        EXPECT_EQ(S.EcuParams.OverRevVars[1].CurrentText, "    5400"); // as the box shows it once left
+        UnloadWindow(w);
+    }
+}
+
+// Full-load control by the step map: its revs are checked like the T.P.S.
+// map's, since the revs typed there are the revs written.
+TEST_F(MessaPWriteTest, TheStepMapRevsAreChecked)
+{
+    ecu.putRam(434, 1); // control by the step map; entry by thresholds
+    ecu.putRam(367, 100);
+    ecu.putRam(368, 90);
+    ecu.putRam(388, 40);
+    ecu.putRam(387, 60);
+    MessaP* w = openRead(3, true);
+    ASSERT_TRUE(w->Motor[0]->isVisible());
+    QTableWidget* step = w->Giri_STEP;
+    auto typeIntoCell = [&](int row, int column, const char* text) {
+        QTest::mouseClick(w->Motor[0], Qt::LeftButton);
+        ASSERT_TRUE(step->isVisible());
+        QTest::mouseClick(step->viewport(), Qt::LeftButton, {}, step->visualRect(step->model()->index(row, column)).center());
+        ASSERT_EQ(QApplication::focusWidget(), step);
+        ASSERT_EQ(step->currentRow(), row);
+        ASSERT_EQ(step->currentColumn(), column);
+        QTest::keyClick(step, Qt::Key_Space);
+        QTest::keyClicks(step, text);
+    };
+
+    typeIntoCell(1, 0, "20000");
+    QTest::keyClick(step, Qt::Key_F5);
+    EXPECT_EQ(w->Segnalazione->text(), "Full load values: not correct!");
+    EXPECT_TRUE(step->isVisible());
+    EXPECT_EQ(step->currentRow(), 1);
+    EXPECT_EQ(step->currentColumn(), 0);
+    EXPECT_EQ(step->item(1, 0)->text(), "   20000");
+    EXPECT_EQ(w->Giri_TPS->item(1, 0)->text(), "   20000"); // the shared column
+    EXPECT_TRUE(line.frames.empty());
+    // The whole message in sight.
+    EXPECT_FALSE(step->geometry().intersects(w->Segnalazione->geometry()));
+    EXPECT_LE(w->Segnalazione->fontMetrics().horizontalAdvance(w->Segnalazione->text()), w->Segnalazione->width());
+
+    typeIntoCell(1, 0, "9000");
+    QTest::keyClick(step, Qt::Key_F5);
+    EXPECT_EQ(w->Segnalazione->text(), "");
+    ASSERT_EQ(S.PendingCommand, PendTuneStore);
+    AnswerWrites(ecu, PendTuneStore);
+    EXPECT_EQ(uint8_t(ecu.eeprom[128]) * 256 + uint8_t(ecu.eeprom[129]), 9000);
 }
 
 TEST_F(MessaPWriteTest, ApplyMarksTheRunningColumnAndTheLambdaLimits)
@@ -349,8 +459,8 @@ TEST_F(MessaPWriteTest, StepperReset)
     EXPECT_EQ(w->Segnalazione->text(), "");
     EXPECT_EQ(BackColor(w->LabTxt[0]), kRed);
     AnswerWrites(ecu, PendTuneStepperReset);
-    EXPECT_EQ(w->LamDef[4]->text(), "190     ");
-    EXPECT_EQ(w->LamDef[5]->text(), "190     ");
+    EXPECT_EQ(w->LamDef[4]->text(), "     190");
+    EXPECT_EQ(w->LamDef[5]->text(), "     190");
     EXPECT_EQ(S.EcuParams.LambdaVars[4].InitialRaw, 190);
     EXPECT_EQ(BackColor(w->ValLam[4]), kWhite);
     EXPECT_TRUE(w->isEnabled());
@@ -367,14 +477,14 @@ TEST_F(MessaPWriteTest, StepperReset)
     QByteArray late = F("rBE");
     OnRamReply(late);
     EXPECT_EQ(S.PendingCommand, PendTuneStepperReset);
-    EXPECT_EQ(w->LamDef[5]->text(), "190     ");
+    EXPECT_EQ(w->LamDef[5]->text(), "     190");
 
     // Refused: said so, nothing updated, the refresh stays off.
     QByteArray refused = F("wno");
     OnRamReply(refused);
     EXPECT_EQ(w->Segnalazione->text(), "Writing: interrupted!");
     EXPECT_EQ(BeepCount(), beeps + 1);
-    EXPECT_EQ(w->LamDef[5]->text(), "190     ");
+    EXPECT_EQ(w->LamDef[5]->text(), "     190");
     EXPECT_EQ(S.PendingCommand, PendIdle);
     EXPECT_TRUE(w->isEnabled());
     EXPECT_FALSE(w->LeggoTPS->isActive());

@@ -557,6 +557,9 @@ TEST(Checks, FullLoadAndPumping)
                   {"row out of use skipped", [](Page& v, ParamSet&) { v["PCConf"] = 1; v.cell("Giri_TPS", 3, 0, 65535); v.cell("Giri_TPS", 3, 1, 256); }, {}},
                   {"bad step cell", [](Page& v, ParamSet&) { v["PCFunz"] = 1; v.cell("Giri_STEP", 4, 1, 256); },
                    {cell("Giri_STEP", 4, 1)}},
+                  {"bad step-map revs", [](Page& v, ParamSet&) { v["PCFunz"] = 1; v.cell("Giri_STEP", 2, 0, 20000); v.cell("Giri_STEP", 4, 1, 256); },
+                   {cell("Giri_STEP", 2, 0)}},
+                  {"step-map row out of use skipped", [](Page& v, ParamSet&) { v["PCFunz"] = 1; v.cell("Giri_STEP", 4, 0, 65535); v.cell("Giri_STEP", 4, 1, 256); }, {}},
                   {"both maps bad",
                    [](Page& v, ParamSet&) {
                        v["PCConf"] = 1;
