@@ -172,6 +172,15 @@ void TavoDialog::keyPressEvent(QKeyEvent* event)
     // Esc reaches the window only when no rule took it: it does not close.
     if (event->key() == Qt::Key_Escape)
         return;
+    // Enter on a focused command button presses it, as Space does; the
+    // buttons are not auto-default, so that Enter in a box never presses one.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        auto* button = qobject_cast<QPushButton*>(focusWidget());
+        if (button && button->isVisible() && button->isEnabled() && isAncestorOf(button)) {
+            button->click();
+            return;
+        }
+    }
     QDialog::keyPressEvent(event);
 }
 
