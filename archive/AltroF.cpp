@@ -72,6 +72,7 @@ AltroF::AltroF(int kind, QWidget* parent) : TavoDialog(Name, parent), kind_(kind
         sourceNull_[i] = !rs.Value(kBoxField[i]).isValid();
         // A stored note longer than the box is kept whole, not cut.
         box->setMaxLength(std::max(kBoxLength[i], static_cast<int>(stored.size())));
+        ShowTextFromStart(box);
         box->setText(stored);
         box->setReadOnly(i < 2);
         box->setContextMenuPolicy(Qt::NoContextMenu);

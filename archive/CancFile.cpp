@@ -128,6 +128,7 @@ VehicleDeleteWindow::VehicleDeleteWindow(const char* name, int kind, RowFilter l
         box->setObjectName(QStringLiteral("Inf_Scheda(%1)").arg(i));
         box->setMaxLength(kBoxLength);
         box->setContextMenuPolicy(Qt::NoContextMenu);
+        ShowTextFromStart(box);
         box->installEventFilter(this);
         connect(box, &QLineEdit::textChanged, this, [this] {
             if (listReady_)

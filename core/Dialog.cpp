@@ -17,6 +17,23 @@
 
 namespace {
 
+// Enter on a focused command button presses it, as Space does. The
+// windows' buttons are not auto-default, so that Enter in a box never
+// presses one, and Qt then leaves Enter on the button itself unanswered.
+// Only a key sent to the button counts: an Enter that a box lets through
+// after moving the focus onto a button is not the button's.
+bool pressFocusedButton(QWidget* receiver, const QKeyEvent* key)
+{
+    if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+        return false;
+    auto* button = qobject_cast<QPushButton*>(receiver);
+    if (!button || button->autoDefault() || button->isDefault() || !button->isVisible() || !button->isEnabled())
+        return false;
+    if (!key->isAutoRepeat())
+        button->click();
+    return true;
+}
+
 // Key preview: keys go to the window on the base before its controls, as the
 // windows' key handlers expect. One application filter serves every window.
 class KeyPreview : public QObject {
@@ -43,7 +60,7 @@ public:
         lastEvent_ = key;
         lastReceiver_ = widget;
         lastKey_ = key->key();
-        return dialog->PreviewKey(key);
+        return dialog->PreviewKey(key) || pressFocusedButton(widget, key);
     }
 
 private:

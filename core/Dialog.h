@@ -5,7 +5,8 @@
 //   CloseSideWindows and other windows find it (FindWindow<T>, FindDialog);
 // - sees its keys before its controls do (MapKey): a mapped key without
 //   Shift, Ctrl or Alt presses its button while the button is enabled; Esc
-//   never closes the window by itself;
+//   never closes the window by itself; Enter on a focused command button
+//   presses it;
 // - refuses the close box while an operation it owns is pending, or always
 //   (CloseBox::Never); the program's own closes (UnloadWindow) go through;
 // - shows its results in the status label Segnalazione (CreateStatusLabel);

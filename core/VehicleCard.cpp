@@ -15,8 +15,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QPushButton>
+#include <QTextLayout>
 #include <QVBoxLayout>
+#include <functional>
 
 namespace {
 
@@ -25,6 +28,47 @@ constexpr int kBoxCaption[9] = {302, 303, 304, 305, 306, 307, 308, 309, 329};
 // Where Enter moves the focus from each box; a box the window does not have
 // stands for its own button.
 constexpr int kNextBox[9] = {1, 2, 3, 4, 5, 6, 8, 9, 7};
+
+// The designed window, in twips: the list on the left, the card on the
+// right, the status line and the buttons under the card.
+constexpr int kMargin = 120;
+constexpr int kListWidth = 3600;
+constexpr int kCardWidth = 7800;
+constexpr int kWindowWidth = kMargin + kListWidth + kMargin + kCardWidth + kMargin;
+constexpr int kStatusLines = 2;
+
+// The list of cards: an entry is picked when the technician clicks it or
+// moves to it with the keys. Qt makes the first entry current when the
+// focus enters a list without one; that entry is not chosen, so the
+// list's current entry is taken back, and the first arrow key chooses the
+// first entry as it should.
+class CardList final : public QListWidget {
+public:
+    CardList(QWidget* parent, std::function<void()> picked) : QListWidget(parent), picked_(std::move(picked))
+    {
+        setSelectionMode(QAbstractItemView::SingleSelection);
+        connect(this, &QListWidget::itemClicked, this, [this] { picked_(); });
+    }
+
+protected:
+    void focusInEvent(QFocusEvent* event) override
+    {
+        const bool hadCurrent = currentIndex().isValid();
+        QListWidget::focusInEvent(event);
+        if (!hadCurrent && currentIndex().isValid())
+            selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+    }
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const int before = currentRow();
+        QListWidget::keyPressEvent(event);
+        if (currentRow() >= 0 && currentRow() != before)
+            picked_();
+    }
+
+private:
+    std::function<void()> picked_;
+};
 
 // A focus change inside the window, not the window losing or regaining the
 // focus as a whole (a message box, a pop-up).
@@ -49,6 +93,76 @@ private:
 
 } // namespace
 
+CardValue::CardValue(QWidget* parent, int lines) : QLabel(parent), lines_(std::max(1, lines))
+{
+    setTextFormat(Qt::PlainText);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+}
+
+QSize CardValue::sizeHint() const
+{
+    const QMargins m = contentsMargins();
+    return {fontMetrics().averageCharWidth() * 10 + m.left() + m.right(),
+            fontMetrics().height() + (lines_ - 1) * fontMetrics().lineSpacing() + m.top() + m.bottom()};
+}
+
+QSize CardValue::minimumSizeHint() const
+{
+    return {0, sizeHint().height()};
+}
+
+QStringList CardValue::ShownLines() const
+{
+    QString value = text();
+    while (!value.isEmpty() && value.back().isSpace())
+        value.chop(1);
+    value.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    const int width = contentsRect().width();
+    const QFontMetrics fm = fontMetrics();
+    QStringList shown;
+    if (value.isEmpty() || width <= 0)
+        return shown;
+
+    QTextLayout layout(value, font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (int i = 0; i < lines_; ++i) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        const bool last = i == lines_ - 1;
+        const int end = line.textStart() + line.textLength();
+        if (last && end < value.size()) {
+            // More than fits: the last line is cut with an ellipsis.
+            shown << fm.elidedText(value.mid(line.textStart()).replace(QChar::LineSeparator, QLatin1Char(' ')),
+                                   Qt::ElideRight, width);
+            break;
+        }
+        QString part = value.mid(line.textStart(), line.textLength());
+        while (!part.isEmpty() && (part.back().isSpace() || part.back() == QChar::LineSeparator))
+            part.chop(1);
+        shown << part;
+    }
+    layout.endLayout();
+    return shown;
+}
+
+void CardValue::paintEvent(QPaintEvent* /*event*/)
+{
+    QPainter p(this);
+    drawFrame(&p);
+    p.setPen(palette().color(foregroundRole()));
+    const QRect r = contentsRect();
+    int y = r.top();
+    for (const QString& line : ShownLines()) {
+        p.drawText(QRect(r.left(), y, r.width(), fontMetrics().height()), Qt::AlignLeft | Qt::AlignVCenter, line);
+        y += fontMetrics().lineSpacing();
+    }
+}
+
 VehicleCardWindow::VehicleCardWindow(const char* name, int captionId, dao::Recordset& rows, QWidget* parent)
     : TavoDialog(name, parent), captionId_(captionId), rows_(&rows)
 {
@@ -59,20 +173,21 @@ void VehicleCardWindow::BuildCard(std::span<QLineEdit*> boxes)
 {
     boxes_ = boxes;
 
-    ElencoEsi = new QListWidget(this);
+    ElencoEsi = new CardList(this, [this] { ElencoEsi_Click(); });
     ElencoEsi->setObjectName("ElencoEsi");
+    ElencoEsi->setFixedWidth(Tw(kListWidth));
     NomeEsi = new QListWidget(this);
     NomeEsi->setObjectName("NomeEsi");
     NomeEsi->hide();
-    connect(ElencoEsi, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (row >= 0)
-            ElencoEsi_Click();
-    });
 
     Scheda = new QGroupBox(this);
     Scheda->setObjectName("Scheda");
-    Scheda->setTitle(Txt(captionId_));
+    Scheda->setFixedWidth(Tw(kCardWidth));
+    Scheda->installEventFilter(this);
+    cardCaption_ = Txt(captionId_);
+    showCardCaption();
     auto* grid = new QGridLayout(Scheda);
+    grid->setColumnStretch(1, 1);
     for (int i = 0; i < 9; ++i) {
         LabScheda[i] = new QLabel(Scheda);
         LabScheda[i]->setObjectName(QStringLiteral("LabScheda(%1)").arg(i));
@@ -84,6 +199,7 @@ void VehicleCardWindow::BuildCard(std::span<QLineEdit*> boxes)
         boxes_[i] = new QLineEdit(Scheda);
         boxes_[i]->setObjectName(QStringLiteral("Inf_Scheda(%1)").arg(i));
         boxes_[i]->setMaxLength(kBoxLength[i]);
+        ShowTextFromStart(boxes_[i]);
         boxes_[i]->installEventFilter(this);
         grid->addWidget(boxes_[i], i, 1);
     }
@@ -92,15 +208,22 @@ void VehicleCardWindow::BuildCard(std::span<QLineEdit*> boxes)
             if (listRefresh_)
                 ListSearch();
         });
-    T_E = new QLabel(Scheda);
-    T_E->setObjectName("T_E");
-    T_E->setTextFormat(Qt::PlainText);
-    grid->addWidget(T_E, 9, 1);
+    T_E = AddCardValue("T_E", 9);
 }
 
 QGridLayout* VehicleCardWindow::CardGrid() const
 {
     return static_cast<QGridLayout*>(Scheda->layout());
+}
+
+CardValue* VehicleCardWindow::AddCardValue(const QString& objectName, int row, int lines)
+{
+    auto* value = new CardValue(Scheda, lines);
+    value->setObjectName(objectName);
+    CardGrid()->addWidget(value, row, 1, lines > 1 ? Qt::AlignTop : Qt::Alignment());
+    if (lines > 1)
+        CardGrid()->setAlignment(LabScheda[row], Qt::AlignRight | Qt::AlignTop);
+    return value;
 }
 
 QPushButton* VehicleCardWindow::BuildButtons(const char* name, std::function<void()> click)
@@ -115,12 +238,21 @@ QPushButton* VehicleCardWindow::BuildButtons(const char* name, std::function<voi
     buttons->addWidget(Esci);
     auto* right = new QVBoxLayout();
     right->addWidget(Scheda);
-    if (Segnalazione)
+    right->addStretch();
+    if (Segnalazione) {
+        const QFontMetrics fm = Segnalazione->fontMetrics();
+        Segnalazione->setFixedHeight(fm.height() + (kStatusLines - 1) * fm.lineSpacing());
+        Segnalazione->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         right->addWidget(Segnalazione);
+    }
     right->addLayout(buttons);
     auto* outer = new QHBoxLayout(this);
-    outer->addWidget(ElencoEsi, 1);
-    outer->addLayout(right, 2);
+    outer->setContentsMargins(Tw(kMargin), Tw(kMargin), Tw(kMargin), Tw(kMargin));
+    outer->setSpacing(Tw(kMargin));
+    outer->addWidget(ElencoEsi);
+    outer->addLayout(right);
+    // The card's rows decide the height; nothing the card shows changes it.
+    setFixedSize(Tw(kWindowWidth), outer->sizeHint().height());
 
     for (size_t i = 0; i + 1 < boxes_.size(); ++i)
         setTabOrder(boxes_[i], boxes_[i + 1]);
@@ -143,7 +275,18 @@ void VehicleCardWindow::ListSearch()
 
 void VehicleCardWindow::SetCardCaption(const QString& make, const QString& model)
 {
-    Scheda->setTitle(Txt(captionId_) + " - " + vb::Trim(make) + " " + vb::Trim(model) + " ");
+    cardCaption_ = Txt(captionId_) + " - " + vb::Trim(make) + " " + vb::Trim(model) + " ";
+    showCardCaption();
+}
+
+void VehicleCardWindow::showCardCaption()
+{
+    // The frame's title runs from a little inside its left edge to a
+    // little inside its right edge.
+    const int room = Scheda->width() - 2 * Scheda->fontMetrics().averageCharWidth() - 8;
+    const QFontMetrics fm = Scheda->fontMetrics();
+    Scheda->setTitle(fm.horizontalAdvance(cardCaption_) <= room ? cardCaption_
+                                                                 : fm.elidedText(cardCaption_, Qt::ElideRight, room));
 }
 
 void VehicleCardWindow::ElencoEsi_Click()
@@ -206,6 +349,8 @@ int VehicleCardWindow::boxIndex(QObject* watched) const
 
 bool VehicleCardWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == Scheda && event->type() == QEvent::Resize)
+        showCardCaption();
     const int box = boxIndex(watched);
     if (box < 0)
         return TavoDialog::eventFilter(watched, event);

@@ -11,15 +11,18 @@
 // box left is padded with blanks to its field's length. Enter walks the
 // boxes in the card's order and, past the window's last box, reaches the
 // window's own button; F1 presses that button, Esc presses Esci.
+//
+// The window has one designed size whatever the card holds: a box scrolls
+// its text, a value shown as a label (CardValue) is cut to its rectangle.
 #pragma once
 #include "core/Dialog.h"
+#include <QLabel>
 #include <array>
 #include <functional>
 #include <span>
 
 class QGridLayout;
 class QGroupBox;
-class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -32,6 +35,26 @@ class Recordset;
 // numberplate or identification.
 inline constexpr const char* kVehicleCardColumn[9] = {"MARCA",     "MODELLO",     "ANNO", "SIGLA_MOTORE", "TIPO_CENTR",
                                                       "RIDUTTORE", "MISCELATORE", "NOTE", "FILE"};
+
+// A value of the card shown as a label: the text is kept whole (text()) and
+// shown in at most `lines` lines of the label's rectangle, wrapped at words;
+// what does not fit is cut with an ellipsis, so that the value's start is
+// always seen. Blanks that pad the stored value are not shown. The label's
+// size never follows its text.
+class CardValue : public QLabel {
+public:
+    explicit CardValue(QWidget* parent, int lines = 1);
+    // The lines as they are drawn in the label's present width.
+    QStringList ShownLines() const;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    int lines_;
+};
 
 class VehicleCardWindow : public TavoDialog {
     Q_OBJECT
@@ -65,9 +88,11 @@ protected:
     // The card's grid: captions in column 0 and values in column 1, one row
     // a field; row 9 holds T_E.
     QGridLayout* CardGrid() const;
+    // A value label of the card in grid row `row`, `lines` lines high.
+    CardValue* AddCardValue(const QString& objectName, int row, int lines = 1);
     // The window's own button `name` (F1) and Esci (Esc), the tab order, and
     // the layout: the list on the left; the card, the status line where the
-    // window made one, and the buttons on the right.
+    // window made one, and the buttons on the right; the window's size.
     QPushButton* BuildButtons(const char* name, std::function<void()> click);
     // The first list, and from now on the list follows the typing.
     void StartList();
@@ -83,8 +108,11 @@ protected:
 
 private:
     int boxIndex(QObject* watched) const;
+    // The card's caption cut to the card's width.
+    void showCardCaption();
 
     int captionId_;
+    QString cardCaption_; // whole
     dao::Recordset* rows_;
     std::span<QLineEdit*> boxes_;
     QPushButton* action_ = nullptr;

@@ -2,6 +2,7 @@
 #include "core/Shared.h"
 #include "platform/Resources.h"
 #include <QIcon>
+#include <QLineEdit>
 #include <QPainter>
 
 void SetButtonFaces(QAbstractButton* button, int face, int disabledFace)
@@ -21,6 +22,29 @@ void SetButtonFaces(QAbstractButton* button, int face, int disabledFace)
     button->setIconSize(normal.size());
     button->setText(QString());
     button->setProperty("faceId", face);
+}
+
+void ShowTextFromStart(QLineEdit* box)
+{
+    if (!box)
+        return;
+    auto toStart = [box] {
+        if (box->cursorPosition() != 0)
+            box->setCursorPosition(0);
+    };
+    // A text set by the program leaves the box unmodified; a typed one
+    // does not.
+    QObject::connect(box, &QLineEdit::textChanged, box, [box, toStart] {
+        if (!box->isModified())
+            toStart();
+    });
+    // The same text set again moves the cursor to its end without a
+    // change of text; only the program moves the cursor of a box that does
+    // not have the focus.
+    QObject::connect(box, &QLineEdit::cursorPositionChanged, box, [box, toStart] {
+        if (!box->hasFocus())
+            toStart();
+    });
 }
 
 Lamp::Lamp(QWidget* parent, Shape shape) : QWidget(parent), shape_(shape)

@@ -4,6 +4,8 @@
 #include <QPushButton>
 #include <QWidget>
 
+class QLineEdit;
+
 // Sizes in the program's layouts are given in twips (1/1440 inch); at the
 // usual 96 dots per inch a pixel is 15 twips.
 inline int Tw(double twips) { return static_cast<int>(twips / 15.0 + (twips >= 0 ? 0.5 : -0.5)); }
@@ -13,6 +15,12 @@ inline double ToTwips(int pixels) { return pixels * 15.0; }
 // normal and pressed face, `disabledFace` when it is disabled. Ids are base
 // ids of the picture table, taken in the current language.
 void SetButtonFaces(QAbstractButton* button, int face, int disabledFace);
+
+// Makes `box` show every text the program puts into it from its first
+// character. QLineEdit leaves the cursor at the end of a text it is given,
+// so a text padded with blanks to its field's length would show only its
+// trailing blanks. What the technician types keeps its cursor.
+void ShowTextFromStart(QLineEdit* box);
 
 // A lamp: a filled circle with a border (the receive lamps) or a filled
 // rectangle with a thin border (the fuel-state LED).

@@ -27,6 +27,7 @@
 
 namespace {
 
+constexpr int kNotesLabel = 5;
 constexpr int kPlateLabel = 6;
 // The EEPROM cells that take the numberplate of an S_OEM ECU.
 constexpr int kPlateAddress = 291;
@@ -69,12 +70,9 @@ Programma::Programma(QWidget* parent) : VehicleCardWindow(Name, 301, S.ArchiveRs
     // Only make and model are typed; the caption stays the picked card's.
     captionFollowsBoxes_ = false;
     BuildCard(Inf_Scheda);
-    for (int i = 0; i < 7; ++i) {
-        InfSc[i] = new QLabel(Scheda);
-        InfSc[i]->setObjectName(QStringLiteral("InfSc(%1)").arg(i));
-        InfSc[i]->setTextFormat(Qt::PlainText);
-        CardGrid()->addWidget(InfSc[i], i + 2, 1);
-    }
+    // The notes take three lines; the other values one.
+    for (int i = 0; i < 7; ++i)
+        InfSc[i] = AddCardValue(QStringLiteral("InfSc(%1)").arg(i), i + 2, i == kNotesLabel ? 3 : 1);
     CreateStatusLabel();
     Segnalazione->setWordWrap(true);
     TastoProg = BuildButtons("TastoProg", [this] { TastoProg_Click(); });

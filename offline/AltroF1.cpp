@@ -138,6 +138,7 @@ AltroF1::AltroF1(QWidget* parent) : TavoDialog(Name, parent)
         box->setMaxLength(kNewCardLength[i]);
         box->setReadOnly(i < 2); // make and model stay those of the opened vehicle
         box->setContextMenuPolicy(Qt::NoContextMenu);
+        ShowTextFromStart(box);
         box->installEventFilter(this);
         place(box, p.left, p.top, p.width, p.height);
         Inf_Scheda[i] = box;

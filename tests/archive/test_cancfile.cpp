@@ -186,6 +186,7 @@ TEST_F(DeleteWindows, BoxesTrimOnEntryAndPadOnLeaving)
     Pump(10);
     EXPECT_EQ(QApplication::focusWidget(), w.Inf_Scheda[1]);
     EXPECT_EQ(w.Inf_Scheda[0]->text(), QString("fi").leftJustified(50));
+    EXPECT_EQ(w.Inf_Scheda[0]->cursorPosition(), 0) << "seen from its start, not its blanks";
     EXPECT_EQ(listed(w.ElencoEsi), QStringList{"FIAT Punto"}) << "padding does not rebuild the list";
     QTest::keyClick(w.Inf_Scheda[1], Qt::Key_Return);
     Pump(10);

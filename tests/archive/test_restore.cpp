@@ -270,6 +270,8 @@ TEST_F(Restore, UndoKeepsCorrectionsAndYesOverwritesOnlyTheRowInConflict)
     Conflicts conflicts;
     conflicts.handlers = {[](AltroF* w) {
         EXPECT_EQ(w->windowTitle(), "WARNING!");
+        for (QLineEdit* box : w->Inf_Scheda)
+            EXPECT_EQ(box->cursorPosition(), 0) << "the card's texts are seen from their start";
         EXPECT_FALSE(w->Scheda->isEnabled());
         EXPECT_TRUE(w->TastoConferma->isHidden() && w->TastoCancel->isHidden());
         EXPECT_EQ(w->Inf_Scheda[2]->text(), "2004");

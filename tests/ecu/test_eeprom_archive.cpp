@@ -13,6 +13,7 @@
 #include "ecu/Programma.h"
 #include "platform/Dao.h"
 #include "platform/System.h"
+#include "support/Clicks.h"
 #include "support/SimEnv.h"
 
 #include <QAction>
@@ -119,6 +120,8 @@ protected:
     {
         auto* w = new W();
         w->show();
+        w->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w));
         return w;
     }
     template <typename W> bool idle(W* w)
@@ -207,7 +210,8 @@ TEST_F(ArchiveSim, TheCardIsPickedOrTypedAndStoredAsItStands)
     addCard({"Opel", "Astra", "AB12", "0"});
     Infile* w = open<Infile>();
     ASSERT_EQ(w->ElencoEsi->count(), 1);
-    w->ElencoEsi->setCurrentRow(0);
+    EXPECT_EQ(w->Inf_Scheda[0]->text(), "") << "opening picks nothing";
+    ClickLine(w->ElencoEsi, 0);
     EXPECT_EQ(w->Inf_Scheda[0]->text(), "Opel");
     EXPECT_EQ(w->Inf_Scheda[1]->text(), "Astra");
     EXPECT_EQ(w->Inf_Scheda[2]->text(), "2001");
@@ -216,12 +220,12 @@ TEST_F(ArchiveSim, TheCardIsPickedOrTypedAndStoredAsItStands)
     EXPECT_EQ(w->Scheda->title(), Txt(301) + " - Opel Astra ");
 
     // Typed: Enter follows the card's order and every box left is padded.
-    w->Inf_Scheda[2]->clear();
-    w->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
-    w->Inf_Scheda[0]->setFocus();
-    ASSERT_TRUE(WaitFor([w] { return w->Inf_Scheda[0]->hasFocus(); }, 2000));
-    w->Inf_Scheda[0]->clear();
+    QTest::mouseClick(w->Inf_Scheda[2], Qt::LeftButton);
+    QTest::keyClick(w->Inf_Scheda[2], Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(w->Inf_Scheda[2], Qt::Key_Delete);
+    QTest::mouseClick(w->Inf_Scheda[0], Qt::LeftButton);
+    ASSERT_TRUE(w->Inf_Scheda[0]->hasFocus());
+    QTest::keyClick(w->Inf_Scheda[0], Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(w->Inf_Scheda[0], "Fiat");
     const int order[] = {0, 1, 2, 3, 4, 5, 6, 8, 7};
     for (int i = 0; i < 8; ++i) {
@@ -231,8 +235,13 @@ TEST_F(ArchiveSim, TheCardIsPickedOrTypedAndStoredAsItStands)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_EQ(QApplication::focusWidget(), w->Salva);
     EXPECT_EQ(w->Scheda->title(), Txt(301) + " - Fiat Astra ");
-    w->Salva->click();
+    for (QLineEdit* box : w->Inf_Scheda)
+        EXPECT_EQ(box->cursorPosition(), 0) << "a box left shows its text, not its blanks";
+    // Enter on the save button presses it.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     ASSERT_TRUE(idle(w));
+    EXPECT_EQ(w->Segnalazione->text(), Txt(312));
+    EXPECT_EQ(s->sim.commandLog().size(), 32);
     close(w);
 
     dao::Database db;
@@ -359,9 +368,13 @@ TEST_F(ArchiveSim, ProgrammingWritesTheImageOutsideTheFactoryZone)
 
     Programma* w = open<Programma>();
     ASSERT_EQ(w->ElencoEsi->count(), 1);
-    w->ElencoEsi->setCurrentRow(0);
+    ClickLine(w->ElencoEsi, 0);
     EXPECT_EQ(w->InfSc[6]->text(), "AB12");
-    w->TastoProg->click();
+    // Enter from the model box reaches the programme button and presses it.
+    QTest::mouseClick(w->Inf_Scheda[1], Qt::LeftButton);
+    Key(w, Qt::Key_Return);
+    ASSERT_EQ(QApplication::focusWidget(), w->TastoProg);
+    Key(w, Qt::Key_Return);
     ASSERT_TRUE(idle(w));
     EXPECT_EQ(w->Segnalazione->text(), Txt(316));
 
@@ -385,7 +398,7 @@ TEST_F(ArchiveSim, ProgrammingAnSOemEcuEndsWithItsPlateAndARefusedBlockStops)
     start("ZED", 1, 0, "SSSSSSSS");
     addCard({"Fiat", "Panda", "ab12c", "1"}, ImageFile(ArchivedBytes()));
     Programma* w = open<Programma>();
-    w->ElencoEsi->setCurrentRow(0);
+    ClickLine(w->ElencoEsi, 0);
     w->TastoProg->click();
     ASSERT_TRUE(idle(w));
     EXPECT_EQ(w->Segnalazione->text(), Txt(316));
@@ -419,20 +432,27 @@ TEST_F(ArchiveSim, ProgrammingRefusesWhatItCannotWrite)
 
     Programma* w = open<Programma>();
     ASSERT_EQ(w->ElencoEsi->count(), 4);
-    // No card picked.
-    w->Inf_Scheda[0]->setText("Fiat");
-    w->Inf_Scheda[1]->setText("Panda");
-    w->TastoProg->click();
+    // The make and model of a listed card typed, no card picked.
+    QTest::mouseClick(w->Inf_Scheda[0], Qt::LeftButton);
+    QTest::keyClicks(w->Inf_Scheda[0], "Fiat");
+    QTest::mouseClick(w->Inf_Scheda[1], Qt::LeftButton);
+    QTest::keyClicks(w->Inf_Scheda[1], "Panda");
+    ASSERT_EQ(w->ElencoEsi->count(), 1);
+    QTest::mouseClick(w->TastoProg, Qt::LeftButton);
     EXPECT_EQ(told, QStringList{Txt(318)});
+    EXPECT_TRUE(s->sim.commandLog().isEmpty());
 
     const QString expected[4] = {Txt(319), Txt(314), Txt(314), Txt(313)};
     for (int i = 0; i < 4; ++i) {
         told.clear();
         w->Segnalazione->clear();
-        w->Inf_Scheda[0]->clear();
-        w->Inf_Scheda[1]->clear();
-        w->ElencoEsi->setCurrentRow(i);
-        w->TastoProg->click();
+        for (QLineEdit* box : w->Inf_Scheda) {
+            QTest::mouseClick(box, Qt::LeftButton);
+            QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(box, Qt::Key_Delete);
+        }
+        ClickLine(w->ElencoEsi, i);
+        QTest::mouseClick(w->TastoProg, Qt::LeftButton);
         const QString shown = i == 0 ? w->Segnalazione->text() : told.value(0);
         EXPECT_EQ(shown, expected[i]) << i;
     }

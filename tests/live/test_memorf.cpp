@@ -8,6 +8,7 @@
 #include "live/Memorf.h"
 #include "live/Recording.h"
 #include "platform/Dao.h"
+#include "support/Clicks.h"
 #include "support/TestEnv.h"
 
 #include <QApplication>
@@ -160,8 +161,16 @@ TEST_F(CardFixture, TakingAnEntryFillsTheCard)
     addRows({{"Fiat  ", "Punto", "AB12", "1"}, {"Opel", "Astra", "AB12", "0"}});
     S.EcuVariant = 1;
     Memorf m;
+    m.show();
+    m.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&m));
     ASSERT_EQ(listed(m), (QStringList{"FIAT Punto=AB12", "OPEL Astra=AB12"}));
-    m.ElencoEsi->setCurrentRow(1);
+    // Opening the card and the focus entering the list pick nothing.
+    ASSERT_TRUE(TabTo(m.ElencoEsi));
+    for (QLineEdit* box : m.Inf_Scheda)
+        EXPECT_TRUE(box->text().trimmed().isEmpty()) << box->text().toStdString();
+    EXPECT_EQ(m.T_E->text(), "");
+    ClickLine(m.ElencoEsi, 1);
     EXPECT_EQ(m.Inf_Scheda[0]->text(), "Opel");
     EXPECT_EQ(m.Inf_Scheda[1]->text(), "Astra");
     EXPECT_EQ(m.Inf_Scheda[2]->text(), "2001");
@@ -171,8 +180,11 @@ TEST_F(CardFixture, TakingAnEntryFillsTheCard)
     EXPECT_EQ(m.Scheda->title(), " ACQUISITION card  - Opel Astra ");
     EXPECT_EQ(m.ElencoEsi->count(), 2); // the list stays as it was
 
-    m.ElencoEsi->setCurrentRow(0);
+    // The arrow key moves to the other entry and takes it; its padded make
+    // is seen from its start.
+    PressKey(Qt::Key_Up);
     EXPECT_EQ(m.Inf_Scheda[0]->text(), "Fiat  ");
+    EXPECT_EQ(m.Inf_Scheda[0]->cursorPosition(), 0);
     EXPECT_EQ(m.T_E->text(), "S_OEM");
 }
 
@@ -194,11 +206,32 @@ TEST_F(CardFixture, BoxesArePaddedWhenLeftAndEnterFollowsTheCardsOrder)
     EXPECT_EQ(QApplication::focusWidget(), m.Memorizza);
 
     EXPECT_EQ(m.Inf_Scheda[0]->text(), "Fiat" + QString(46, ' '));
+    EXPECT_EQ(m.Inf_Scheda[0]->cursorPosition(), 0) << "seen from its start";
     EXPECT_EQ(m.Inf_Scheda[2]->text(), "    ");
     EXPECT_EQ(m.Scheda->title(), " ACQUISITION card  - Fiat  ");
-    m.Inf_Scheda[0]->setFocus();
-    ASSERT_TRUE(WaitFor([&m] { return m.Inf_Scheda[0]->hasFocus(); }, 2000));
+    QTest::mouseClick(m.Inf_Scheda[0], Qt::LeftButton);
+    ASSERT_TRUE(m.Inf_Scheda[0]->hasFocus());
     EXPECT_EQ(m.Inf_Scheda[0]->text(), "Fiat"); // bare again while edited
+}
+
+TEST_F(CardFixture, EnterOnTheStoreButtonStoresTheCard)
+{
+    QPointer<Memorf> m = new Memorf();
+    m->show();
+    m->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m));
+    QTest::mouseClick(m->Inf_Scheda[0], Qt::LeftButton);
+    for (const char* text : {"Fiat", "Punto", "", "", "", "", "", "AB12", "a note"}) {
+        QTest::keyClicks(QApplication::focusWidget(), text);
+        PressKey(Qt::Key_Return);
+    }
+    ASSERT_EQ(QApplication::focusWidget(), m->Memorizza);
+    EXPECT_TRUE(S.RecordingPath.isEmpty());
+    PressKey(Qt::Key_Return);
+    EXPECT_EQ(rows(), QStringList{"Fiat|Punto|AB12|0"});
+    EXPECT_EQ(S.RecordingPath, env.path("ARCHIVI/DIR_DATI/Fiat/Punto/AB12.DAT"));
+    EXPECT_EQ(started, 1);
+    EXPECT_TRUE(WaitFor([&m] { return m.isNull(); }, 2000));
 }
 
 TEST_F(CardFixture, StoringTrimsTheNamesAndStartsTheRecording)

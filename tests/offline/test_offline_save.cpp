@@ -422,6 +422,8 @@ TEST(OfflineSaveAs, NewVehicleTakesTheEditsAndTheOpenedOneStaysAsItWas)
         EXPECT_EQ(d.Inf_Scheda[0]->text(), "FIAT");
         EXPECT_TRUE(d.Inf_Scheda[0]->isReadOnly() && d.Inf_Scheda[1]->isReadOnly());
         EXPECT_EQ(d.Inf_Scheda[2]->text(), "1999");
+        for (QLineEdit* box : d.Inf_Scheda)
+            EXPECT_EQ(box->cursorPosition(), 0) << "the card's texts are seen from their start";
         d.Inf_Scheda[7]->setText("new one");
     });
     ASSERT_TRUE(r.opened);
@@ -557,6 +559,13 @@ TEST(OfflineSaveAs, CardBoxes)
     EXPECT_TRUE(d.TastoConferma->hasFocus());
     EXPECT_TRUE(d.isVisible());
     EXPECT_EQ(d.Inf_Scheda[8]->text(), "ab12      ") << "left-aligned, filled to 10";
+    EXPECT_EQ(d.Inf_Scheda[8]->cursorPosition(), 0);
+    // Enter on the focused confirm button presses it: with no archive here
+    // the card is refused, with a beep and the focus back on the plate.
+    const int beeps = BeepCount();
+    QTest::keyClick(d.TastoConferma, Qt::Key_Return);
+    EXPECT_EQ(BeepCount(), beeps + 1);
+    EXPECT_TRUE(d.Inf_Scheda[8]->hasFocus());
     d.Inf_Scheda[8]->setFocus();
     EXPECT_EQ(d.Inf_Scheda[8]->text(), "ab12");
 

@@ -1,0 +1,30 @@
+// Driving a window's lists and buttons as the technician does: the mouse on
+// a line he sees, keys to the control that has the focus.
+#pragma once
+#include <QApplication>
+#include <QListWidget>
+#include <QTest>
+
+// A click on line `row` of `list`, scrolled into view first as he would.
+inline void ClickLine(QListWidget* list, int row)
+{
+    QListWidgetItem* item = list->item(row);
+    list->scrollToItem(item);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(item).center());
+}
+
+// A key to whatever control has the focus.
+inline void PressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (focus)
+        QTest::keyClick(focus, key, modifiers);
+}
+
+// Tab until `target` has the focus (at most `limit` presses); whether it got it.
+inline bool TabTo(QWidget* target, int limit = 20)
+{
+    for (int i = 0; i < limit && QApplication::focusWidget() != target; ++i)
+        PressKey(Qt::Key_Tab);
+    return QApplication::focusWidget() == target;
+}
