@@ -145,7 +145,7 @@ void Consulto::Consult_Click()
     const bool handed = !name.contains('/') && name != "." && name != ".." && info.isFile() && !info.isSymLink()
                      && openSchematic(QUrl::fromLocalFile(path));
     if (!handed) {
-        Tell(800, Icon::Stop);
+        Tell(497, Icon::Stop);
         return;
     }
     // The viewer runs on its own; nothing waits for it.

@@ -319,7 +319,7 @@ TEST_F(Schematics, TheViewerListsThePdfFilesAndHandsOneOver)
     // The viewer refuses: 497.
     accept = false;
     w->Consult->click();
-    EXPECT_EQ(boxes, QStringList{Txt(800) + "/16"});
+    EXPECT_EQ(boxes, QStringList{Txt(497) + "/16"});
 
     // F1 does nothing; Esc closes and gives the main window back.
     opened.clear();
