@@ -33,7 +33,7 @@ QStringList readList(const char* name)
     QFile f(AppPath(name));
     if (!f.open(QIODevice::ReadOnly))
         return {};
-    QStringList lines = vb::FromCp1252(f.readAll()).split("\r\n");
+    QStringList lines = QFile::decodeName(f.readAll()).split("\r\n");
     lines.removeAll(QString());
     return lines;
 }
@@ -79,13 +79,22 @@ SchematicsCopy CopySchematics(const QString& sourceRoot, const QString& targetRo
         ListFiles(folder, "PDF");
         for (const QString& file : readList("ELENCO1.TXT")) {
             const QString below = belowRoot(file, sourceRoot);
-            if (below.isEmpty())
+            if (below.isEmpty()) {
+                result.missed = true;
                 continue;
+            }
+            // A file that is not there at the copy (the medium was pulled, a
+            // name that does not lead back to its file) was not copied, even
+            // though the copy does not stop for it.
+            const bool there = PathExists(file, 0);
             if (!CopyWithFolders(file, targetRoot + below)) {
                 result.cancelled = true;
                 return result;
             }
-            result.copied = true;
+            if (there && PathExists(file, 0))
+                result.copied = true;
+            else
+                result.missed = true;
         }
     }
     return result;

@@ -26,12 +26,15 @@ void RemoveListFiles();
 struct SchematicsCopy {
     bool copied = false;    // at least one file was copied
     bool cancelled = false; // a copy was cancelled: the update stopped there
-    bool ok() const { return copied && !cancelled; }
+    bool missed = false;    // a listed file was not there to be copied
+    bool ok() const { return copied && !cancelled && !missed; }
 };
 // The copy of an update, through the list files ELENCO.TXT (the subfolders
 // of `sourceRoot`) and ELENCO1.TXT (the PDF files of one subfolder): each
 // file to targetRoot/<subfolder>/<name> by CopyWithFolders. A subfolder
-// without PDF files is passed over; a cancelled copy ends the update.
+// without PDF files is passed over; a cancelled copy ends the update; a
+// listed file gone before its copy is passed over and marks the update as
+// not complete.
 SchematicsCopy CopySchematics(const QString& sourceRoot, const QString& targetRoot);
 
 class AggSchemi : public TavoDialog {

@@ -1,6 +1,7 @@
 #include "archive/ArchiveRun.h"
 
 #include "core/Dialog.h"
+#include "core/Shared.h"
 #include "platform/System.h"
 
 bool WindowGone(const QWidget* window)
@@ -15,5 +16,19 @@ void EndRun(TavoDialog* window, int textId)
     if (WindowGone(window))
         return;
     window->Say(textId);
+    window->setEnabled(true);
+}
+
+void EndRunCounted(TavoDialog* window, int fullText, int textId, int count)
+{
+    if (count == 0) {
+        EndRun(window, fullText);
+        return;
+    }
+    SetBusyCursor(false);
+    Beep();
+    if (WindowGone(window))
+        return;
+    window->SayText(Txt(textId) + QString::number(count));
     window->setEnabled(true);
 }

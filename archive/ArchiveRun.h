@@ -15,3 +15,7 @@ bool WindowGone(const QWidget* window);
 // closed under the run, `textId` into its status line and the window
 // enabled again.
 void EndRun(TavoDialog* window, int textId);
+
+// The same, ending with `textId` followed by `count` (how many rows were
+// left out) when it is not 0, else with `fullText`.
+void EndRunCounted(TavoDialog* window, int fullText, int textId, int count);

@@ -41,7 +41,43 @@ StepResult dbFailure()
     return StepResult::Fail(files::kFileErrorOther);
 }
 
+// A database could not be made or written in `folder`: the cause a plain
+// file written there meets (a protected medium, a full disk), so that the
+// run can name it; a database failure when a file can be written.
+StepResult failureIn(const QString& folder, Error e)
+{
+    if (e == Error::ReadOnly)
+        return StepResult::Fail(files::kPermissionDenied);
+    const QString probe = folder + "/.TAVO-WRITE-TEST";
+    const int w = files::WriteFile(probe, QByteArray("x"));
+    if (w != 0)
+        return StepResult::Fail(w);
+    files::RemoveFile(probe);
+    return dbFailure();
+}
+
+// A folder that MakePath could not make: its cause when known.
+StepResult folderNotMade(int error)
+{
+    return error ? StepResult::Fail(error) : StepResult{StepResult::FolderNotMade, 0};
+}
+
 } // namespace
+
+bool RowFits(const QString& table, const QVariantList& values)
+{
+    const dao::TableDef def = VehicleCardTable(table);
+    for (size_t i = 0; i < kCardFields.size() && i < static_cast<size_t>(values.size()); ++i) {
+        const QVariant& v = values[static_cast<qsizetype>(i)];
+        if (!v.isValid())
+            continue;
+        for (const dao::FieldDef& f : def.Fields)
+            if (f.Name.compare(QLatin1String(kCardFields[i]), Qt::CaseInsensitive) == 0 && f.Type == dao::FieldType::Text
+                && f.Size > 0 && v.toString().size() > f.Size)
+                return false;
+    }
+    return true;
+}
 
 // ---------------------------------------------------------------- backup
 
@@ -63,36 +99,59 @@ StepResult BackupPass::Open()
     const ArchiveKindNames& k = KindNames(kind_);
     open_ = true;
     const QString dir = PathUnder(destination_, {"ARCHIVI"});
-    if (dir.isEmpty() || !MakePath(dir + "/"))
+    if (dir.isEmpty())
         return {StepResult::FolderNotMade, 0};
+    int made = 0;
+    if (!MakePath(dir + "/", &made))
+        return folderNotMade(made);
     // The new database is made beside the old one, which stays until the
     // pass has ended well. One left by a pass that was cut short goes first.
     const QString temp = dir + "/" + temp_;
     if (PathExists(temp, 0) && !dao::RemoveDatabaseFile(temp))
-        return dbFailure();
-    if (S.ArchiveDb.CreateDatabase(temp) != Error::None || S.ArchiveDb.CreateTable(VehicleCardTable(k.table)) != Error::None)
-        return dbFailure();
+        return databaseFailure(Error::Failed);
+    Error e = S.ArchiveDb.CreateDatabase(temp);
+    if (e == Error::None)
+        e = S.ArchiveDb.CreateTable(VehicleCardTable(k.table));
+    if (e != Error::None) {
+        S.ArchiveDb.Close();
+        return databaseFailure(e);
+    }
     S.ArchiveDb.Close();
     if (!openTable(S.ArchiveDb, S.ArchiveRs, temp, k.table))
-        return dbFailure();
+        return databaseFailure(S.ArchiveDb.LastError());
     if (!openTable(S.SourceDb, S.SourceRs, AppPath(QString("ARCHIVI/") + k.archive), k.table))
         return dbFailure();
     return {};
+}
+
+StepResult BackupPass::databaseFailure(Error e) const
+{
+    const QString dir = PathUnder(destination_, {"ARCHIVI"});
+    return dir.isEmpty() ? dbFailure() : failureIn(dir, e);
 }
 
 StepResult BackupPass::CopyCurrentRow()
 {
     dao::Recordset& from = S.SourceRs;
     dao::Recordset& to = S.ArchiveRs;
-    if (to.AddNew() != Error::None)
-        return dbFailure();
+    QVariantList values;
     for (const char* field : kCardFields)
-        if (to.SetValue(field, sourceValue(from, field)) != Error::None) {
+        values << sourceValue(from, field);
+    // A row the backup database cannot hold (one from another archive) is
+    // left out; the others are saved.
+    if (!RowFits(KindNames(kind_).table, values))
+        return {StepResult::PassedOver, 0};
+    if (to.AddNew() != Error::None)
+        return databaseFailure(to.LastError());
+    for (size_t i = 0; i < kCardFields.size(); ++i)
+        if (const Error e = to.SetValue(kCardFields[i], values[static_cast<qsizetype>(i)]); e != Error::None) {
             to.CancelUpdate();
-            return dbFailure();
+            if (e == Error::TooLong)
+                return {StepResult::PassedOver, 0};
+            return databaseFailure(e);
         }
-    if (to.Update() != Error::None)
-        return dbFailure();
+    if (const Error e = to.Update(); e != Error::None)
+        return databaseFailure(e);
 
     const QVariant file = from.Value("FILE");
     const QString target = RowFolder(destination_, kind_, from.Text("MARCA"), from.Text("MODELLO"));
@@ -100,8 +159,9 @@ StepResult BackupPass::CopyCurrentRow()
     // A name that cannot stand in a path keeps the row away from every file.
     if (target.isEmpty() || source.isEmpty() || (file.isValid() && RowFile(target, kind_, file.toString()).isEmpty()))
         return {};
-    if (!MakePath(target + "/"))
-        return {StepResult::FolderNotMade, 0};
+    int made = 0;
+    if (!MakePath(target + "/", &made))
+        return folderNotMade(made);
     if (!file.isValid())
         return {};
     const QString local = RowFile(source, kind_, file.toString());
@@ -132,8 +192,12 @@ StepResult BackupPass::Finish(bool keep)
     }
     if (!dao::MoveDatabaseFile(temp, ResolveCaseInsensitive(dir, final_), true)) {
         dao::RemoveDatabaseFile(temp);
-        return dbFailure();
+        return failureIn(dir, Error::Failed);
     }
+    // The end text tells the technician he may pull the medium: the new
+    // name, and everything else written on the medium, must be on it.
+    if (const int e = files::SyncFolder(dir))
+        return StepResult::Fail(e);
     return {};
 }
 
@@ -175,24 +239,25 @@ bool RestorePass::CurrentRowRestorable()
     return rs.Value("MARCA").isValid() && rs.Value("MODELLO").isValid() && rs.Value("FILE").isValid();
 }
 
-StepResult RestorePass::RestoreCurrentRow(bool* unsafe)
+bool RestorePass::backupStillThere() const
+{
+    const QString db = PathUnder(source_, {"ARCHIVI", KindNames(kind_).backupDb});
+    return !db.isEmpty() && PathExists(db, 0);
+}
+
+StepResult RestorePass::RestoreCurrentRow()
 {
     dao::Recordset& from = S.SourceRs;
     dao::Recordset& local = S.ArchiveRs;
     const QString make = from.Text("MARCA");
     const QString model = from.Text("MODELLO");
     const QString file = from.Text("FILE");
-    if (unsafe)
-        *unsafe = false;
 
     const QString backupFolder = RowFolder(source_, kind_, make, model);
     S.RestoreFolder = RowFolder(S.AppFolder, kind_, make, model);
     S.RestoreFile = file;
-    if (backupFolder.isEmpty() || S.RestoreFolder.isEmpty() || RowFile(S.RestoreFolder, kind_, file).isEmpty()) {
-        if (unsafe)
-            *unsafe = true;
-        return {};
-    }
+    if (backupFolder.isEmpty() || S.RestoreFolder.isEmpty() || RowFile(S.RestoreFolder, kind_, file).isEmpty())
+        return {StepResult::PassedOver, 0};
 
     // Is the row's FILE held locally under the same make and model?
     bool conflict = false;
@@ -218,10 +283,9 @@ StepResult RestorePass::RestoreCurrentRow(bool* unsafe)
     if (answer != kConflictOverwrite && answer != kConflictRenamed)
         return {};
 
-    // The row: the one in conflict is overwritten; otherwise a new one.
-    const Error start = answer == kConflictOverwrite && conflict ? local.Edit() : local.AddNew();
-    if (start != Error::None)
-        return dbFailure();
+    // The row as it will be written: the backup row, FILE as the dialog
+    // left it, the corrections of a rename.
+    QVariantList values;
     for (const char* field : kCardFields) {
         QVariant value = from.HasField(field) ? from.Value(field) : QVariant();
         if (qstrcmp(field, "FILE") == 0)
@@ -230,27 +294,36 @@ StepResult RestorePass::RestoreCurrentRow(bool* unsafe)
             for (size_t i = 0; i < kCorrectableFields.size(); ++i)
                 if (qstrcmp(field, kCorrectableFields[i]) == 0)
                     value = corrections.values[i];
-        if (local.SetValue(field, value) != Error::None) {
-            local.CancelUpdate();
-            return dbFailure();
-        }
+        values << value;
     }
-    if (local.Update() != Error::None)
-        return dbFailure();
-
-    // The file, when the backup has one: it replaces the local file only
-    // once it is complete.
-    const QString backupFile = RowFile(backupFolder, kind_, file);
-    if (!PathExists(backupFile, 0))
-        return {};
-    if (!MakePath(S.RestoreFolder + "/"))
-        return {StepResult::FolderNotMade, 0};
     const QString localFile = RowFile(S.RestoreFolder, kind_, S.RestoreFile);
-    if (localFile.isEmpty())
-        return StepResult::Fail(files::kPathAccess);
-    const int e = files::CopyFile(backupFile, localFile);
-    if (e != 0 && e != files::kNotFound)
-        return StepResult::Fail(e);
+    if (localFile.isEmpty() || !RowFits(KindNames(kind_).table, values))
+        return {StepResult::PassedOver, 0};
+
+    // The file first, when the backup has one: it replaces the local file
+    // only once complete, and the row follows only once the file is there.
+    const QString backupFile = RowFile(backupFolder, kind_, file);
+    if (PathExists(backupFile, 0)) {
+        if (!MakePath(S.RestoreFolder + "/"))
+            return {StepResult::FolderNotMade, 0};
+        if (const int e = files::CopyFile(backupFile, localFile))
+            return StepResult::Fail(backupStillThere() ? e : files::kDiskNotReady);
+    } else if (!backupStillThere()) {
+        // Not a row saved without its file: the medium has gone.
+        return StepResult::Fail(files::kDiskNotReady);
+    }
+
+    // The row: the one in conflict is overwritten; otherwise a new one.
+    const Error start = answer == kConflictOverwrite && conflict ? local.Edit() : local.AddNew();
+    if (start != Error::None)
+        return dbFailure();
+    for (size_t i = 0; i < kCardFields.size(); ++i)
+        if (const Error e = local.SetValue(kCardFields[i], values[static_cast<qsizetype>(i)]); e != Error::None) {
+            local.CancelUpdate();
+            return e == Error::TooLong ? StepResult{StepResult::PassedOver, 0} : dbFailure();
+        }
+    if (const Error e = local.Update(); e != Error::None)
+        return failureIn(AppPath("ARCHIVI"), e);
     return {};
 }
 

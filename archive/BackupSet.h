@@ -15,20 +15,31 @@
 // and a working copy of the backup database in SourceDb/SourceRs. Each walk
 // is in PER_FILE order; the caller moves SourceRs and picks the rows.
 #pragma once
+#include "platform/Dao.h"
+
 #include <QString>
+#include <QVariantList>
 
 // How a step of a backup or restore ended.
 struct StepResult {
     enum Kind {
-        Done,          // as the row asked (also: passed over, skipped)
+        Done,          // as the row asked (also: skipped as the technician chose)
+        PassedOver,    // the row could not be copied (a text too long for its
+                       // field, a name unfit for a path): nothing written for
+                       // it, the run goes on and counts it
         FolderNotMade, // a folder for the row's file could not be made
         Failed,        // a run-time error: `error` holds its file error number
     } kind = Done;
     int error = 0; // Failed: platform/Files.h number (kFileErrorOther for a database failure)
 
     static StepResult Fail(int number) { return {Failed, number}; }
-    bool ok() const { return kind == Done; }
+    // The run may go on.
+    bool ok() const { return kind == Done || kind == PassedOver; }
 };
+
+// True when every text of `values` (the ten card fields in kCardFields
+// order) fits its field in the archive layout of `table`.
+bool RowFits(const QString& table, const QVariantList& values);
 
 class BackupPass {
 public:
@@ -45,16 +56,20 @@ public:
     // destination and copy the row's local file there when it exists
     // (replacing a file of that name). A row whose make, model or FILE cannot
     // stand as a path name is copied without folders and file; a row without
-    // FILE is copied with its folders and without a file. The caller passes
-    // over rows whose make or model is Null.
+    // FILE is copied with its folders and without a file; a row with a text
+    // too long for its field (one from another archive) is PassedOver. The
+    // caller passes over rows whose make or model is Null.
     StepResult CopyCurrentRow();
 
     // Close the four handles. With `keep` the new backup database replaces
-    // the old one (with its journal); otherwise it is removed and the old one
-    // stays as it was.
+    // the old one (with its journal) and the folder is written through to
+    // the medium, so that it can be pulled once the run has ended; otherwise
+    // the new database is removed and the old one stays as it was.
     StepResult Finish(bool keep);
 
 private:
+    // A database step in the backup set's folder failed: its cause.
+    StepResult databaseFailure(dao::Error e) const;
     int kind_;
     QString destination_;
     QString temp_, final_;
@@ -80,19 +95,26 @@ public:
     bool CurrentRowRestorable();
 
     // Restore the current row of SourceRs: RestoreFolder and RestoreFile are
-    // set; a row whose make, model or FILE cannot stand as a path name is
-    // passed over (`unsafe` set, nothing written). Otherwise a new local row
-    // is added, or, when the local archive holds the FILE under the same make
-    // and model, AskConflict decides: 6 overwrites that row, 7 skips, 1 adds
-    // the row under the new name with the dialog's corrections. For 6 and 1
-    // the backup file, when there is one, replaces the local file (made in
-    // RestoreFolder, its folders made first).
-    StepResult RestoreCurrentRow(bool* unsafe = nullptr);
+    // set; a row whose make, model or FILE cannot stand as a path name, or
+    // whose texts do not fit the local archive, is PassedOver (nothing
+    // written). Otherwise a new local row is added, or, when the local
+    // archive holds the FILE under the same make and model, AskConflict
+    // decides: 6 overwrites that row, 7 skips, 1 adds the row under the new
+    // name with the dialog's corrections. For 6 and 1 the backup file, when
+    // there is one, replaces the local file (made in RestoreFolder, its
+    // folders made first) before the row is written, so that no row stands
+    // without the image it came with: a file that cannot be brought back
+    // (a folder not made, a failed copy, the backup set gone from its
+    // medium) ends the step without the row. A backup row without a file
+    // in a backup set that is still there is restored alone.
+    StepResult RestoreCurrentRow();
 
     // Close the four handles (working copy, then local archive).
     void Close();
 
 private:
+    // The backup set is still there (its medium not pulled).
+    bool backupStillThere() const;
     int kind_;
     QString source_;
 };

@@ -39,7 +39,9 @@ void writeList(const QString& name, const QStringList& lines)
     }
     qint64 written = 0;
     for (const QString& line : lines) {
-        const QByteArray bytes = vb::ToCp1252(line) + "\r\n";
+        // In the encoding file names have on this system, so that every
+        // listed name leads back to its file.
+        const QByteArray bytes = QFile::encodeName(line) + "\r\n";
         if (f.write(bytes) != bytes.size())
             break; // a failure ends the listing: the lines so far stay
         written += bytes.size();

@@ -28,6 +28,9 @@ bool CopyWithFolders(const QString& source, const QString& target);
 // Remove the folder `path` when it holds nothing; every failure is silent.
 void RemoveEmptyFolder(const QString& path);
 
+// The list files name their entries in the encoding of the system's file
+// names (UTF-8 on Linux, QFile::encodeName), which reaches every name.
+//
 // Write ELENCO.TXT in the program folder: one line (CR LF) per subfolder of
 // `root` that is not hidden, "root/name", in the order the system lists
 // them. No file is left when nothing was found (an earlier list included).

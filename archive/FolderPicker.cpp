@@ -10,34 +10,187 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QAbstractItemView>
+#include <QTimer>
 #include <QSignalBlocker>
 #include <algorithm>
 
 // ---------------------------------------------------------------- drives
 
+namespace {
+
+// How often an open drive list looks at the mount table again (there is no
+// signal for a medium being mounted).
+constexpr int kPollMs = 1000;
+
+bool under(const QString& path, const QString& folder)
+{
+    return path == folder || path.startsWith(folder + "/");
+}
+
+// File systems that hold no technician's files.
+bool pseudoFileSystem(const QString& type)
+{
+    static const QStringList pseudo{
+        "tmpfs",      "devtmpfs",  "ramfs",    "proc",      "sysfs",     "cgroup",      "cgroup2",
+        "overlay",    "squashfs",  "autofs",   "devpts",    "mqueue",    "debugfs",     "tracefs",
+        "securityfs", "pstore",    "bpf",      "configfs",  "fusectl",   "hugetlbfs",   "binfmt_misc",
+        "efivarfs",   "nsfs",      "rpc_pipefs", "nfsd",    "selinuxfs", "fuse.portal", "fuse.snapfuse",
+        "fuse.lxcfs", "fuse.gvfsd-fuse", "rootfs", "shm",   "zram"};
+    return pseudo.contains(type, Qt::CaseInsensitive);
+}
+
+// Folders that belong to the system (a mount there is the system's).
+bool systemFolder(const QString& root)
+{
+    static const QStringList system{"/boot", "/efi", "/usr", "/var", "/opt", "/snap", "/srv", "/tmp",
+                                    "/sys",  "/proc", "/dev", "/run", "/etc", "/lib", "/lib64", "/bin",
+                                    "/sbin", "/root", "/nix", "/home"};
+    if (root == "/")
+        return true;
+    for (const QString& f : system)
+        if (under(root, f))
+            return true;
+    return false;
+}
+
+// Where desktops and users mount media.
+bool mediaFolder(const QString& root)
+{
+    return root.startsWith("/media/") || root.startsWith("/run/media/") || root.startsWith("/mnt/") || root == "/mnt";
+}
+
+// A desktop's mount of the user's network shares: /run/user/N/gvfs.
+bool desktopShares(const files::Volume& v)
+{
+    static const QRegularExpression gvfs("^/run/user/[0-9]+/gvfs$");
+    return v.type.startsWith("fuse.gvfs", Qt::CaseInsensitive) && gvfs.match(v.root).hasMatch();
+}
+
+bool networkFileSystem(const QString& type)
+{
+    static const QStringList net{"nfs", "nfs4", "cifs", "smb3", "smbfs", "fuse.sshfs", "fuse.rclone", "9p"};
+    return net.contains(type, Qt::CaseInsensitive);
+}
+
+PlaceSource& placeSource()
+{
+    static PlaceSource source;
+    return source;
+}
+
+std::vector<Place> currentPlaces()
+{
+    if (placeSource())
+        return placeSource()();
+    return PickablePlaces(files::MountedVolumes(), QDir::homePath(), S.AppFolder,
+                          [](const QString& folder) { return files::ListSubfolders(folder); });
+}
+
+QString programFolder()
+{
+    return QDir::cleanPath(S.AppFolder);
+}
+
+} // namespace
+
+std::vector<Place> PickablePlaces(const std::vector<files::Volume>& mounts, const QString& home,
+                                  const QString& programFolder,
+                                  const std::function<QStringList(const QString&)>& subfolders)
+{
+    std::vector<Place> out;
+    QStringList seen;
+    auto add = [&](const QString& root, const QString& name) {
+        const QString clean = QDir::cleanPath(root);
+        if (clean.isEmpty() || seen.contains(clean))
+            return;
+        seen << clean;
+        const QString shown = name.isEmpty() || name == clean || name == root ? clean : clean + "  [" + name + "]";
+        out.push_back({clean, shown});
+    };
+    add(programFolder, {});
+    add(home, {});
+
+    // The disk the system runs from: mounted again elsewhere it is a bind
+    // mount of a system folder, not a medium.
+    QString rootDevice;
+    for (const files::Volume& v : mounts)
+        if (v.root == "/")
+            rootDevice = v.device;
+
+    std::vector<files::Volume> sorted = mounts;
+    std::sort(sorted.begin(), sorted.end(),
+              [](const files::Volume& a, const files::Volume& b) { return a.root < b.root; });
+    QStringList devices; // each disk offered once
+    for (const files::Volume& v : sorted) {
+        const QString root = QDir::cleanPath(v.root);
+        if (desktopShares(v)) {
+            QStringList shares = subfolders ? subfolders(root) : QStringList();
+            shares.sort(Qt::CaseInsensitive);
+            for (const QString& share : shares)
+                add(root + "/" + share, {});
+            continue;
+        }
+        if (pseudoFileSystem(v.type))
+            continue;
+        const bool disk = v.device.startsWith("/dev/");
+        if (disk && !rootDevice.isEmpty() && v.device == rootDevice)
+            continue;
+        if (disk && devices.contains(v.device))
+            continue;
+        const bool userPlace = mediaFolder(root) || (!home.isEmpty() && under(root, QDir::cleanPath(home)) && root != QDir::cleanPath(home));
+        if (!userPlace && (systemFolder(root) || !(disk || networkFileSystem(v.type))))
+            continue;
+        if (disk)
+            devices << v.device;
+        add(root, v.name);
+    }
+    return out;
+}
+
+void SetPlaceSource(PlaceSource source)
+{
+    placeSource() = std::move(source);
+}
+
 DriveList::DriveList(QWidget* parent) : QComboBox(parent)
 {
+    poll_ = new QTimer(this);
+    poll_->setInterval(kPollMs);
+    connect(poll_, &QTimer::timeout, this, [this] { poll(); });
     Refresh();
     connect(this, &QComboBox::activated, this, [this](int) { emit DriveChanged(Drive()); });
 }
 
 void DriveList::Refresh()
 {
-    const QSignalBlocker quiet(this);
     const QString chosen = Drive();
-    clear();
-    std::vector<files::Volume> volumes = files::MountedVolumes();
-    std::sort(volumes.begin(), volumes.end(),
-              [](const files::Volume& a, const files::Volume& b) { return a.root < b.root; });
-    for (const files::Volume& v : volumes) {
-        const QString label = v.name.isEmpty() || v.name == v.root ? v.root : v.root + "  [" + v.name + "]";
-        addItem(label, v.root);
+    std::vector<Place> places = currentPlaces();
+    const QString home = programFolder();
+    if (std::none_of(places.begin(), places.end(), [&](const Place& p) { return p.root == home; }))
+        places.insert(places.begin(), {home, home});
+    for (const QString& root : pinned_)
+        if (QFileInfo(root).isDir() && std::none_of(places.begin(), places.end(), [&](const Place& p) { return p.root == root; }))
+            places.push_back({root, root});
+
+    bool same = count() == static_cast<int>(places.size());
+    for (int i = 0; same && i < count(); ++i)
+        same = itemData(i).toString() == places[i].root && itemText(i) == places[i].label;
+    if (same)
+        return;
+
+    {
+        const QSignalBlocker quiet(this);
+        clear();
+        for (const Place& p : places)
+            addItem(p.label, p.root);
+        const int keep = findData(chosen);
+        setCurrentIndex(keep >= 0 ? keep : findData(home));
     }
-    const QString home = files::VolumeRoot(S.AppFolder);
-    if (findData(home) < 0)
-        addItem(home, home);
-    const int keep = findData(chosen);
-    setCurrentIndex(keep >= 0 ? keep : findData(home));
+    // The chosen medium went away: the list is on the program folder now.
+    if (!chosen.isEmpty() && findData(chosen) < 0)
+        emit DriveChanged(Drive());
 }
 
 QString DriveList::Drive() const
@@ -49,11 +202,33 @@ void DriveList::SetDrive(const QString& root)
 {
     int i = findData(root);
     if (i < 0) {
+        if (!pinned_.contains(root))
+            pinned_ << root;
         addItem(root, root);
         i = count() - 1;
     }
     setCurrentIndex(i);
     emit DriveChanged(root);
+}
+
+void DriveList::showEvent(QShowEvent* event)
+{
+    QComboBox::showEvent(event);
+    poll_->start();
+}
+
+void DriveList::hideEvent(QHideEvent* event)
+{
+    poll_->stop();
+    QComboBox::hideEvent(event);
+}
+
+void DriveList::poll()
+{
+    // Not while a run works on the chosen place, nor under the open popup.
+    if (!isEnabled() || (view() && view()->isVisible()))
+        return;
+    Refresh();
 }
 
 // ---------------------------------------------------------------- folders
@@ -133,7 +308,7 @@ QString FileList::FileName() const
 
 void PairDriveAndFolder(DriveList* drives, FolderList* folders)
 {
-    const QString home = files::VolumeRoot(S.AppFolder);
+    const QString home = programFolder();
     QObject::connect(drives, &DriveList::DriveChanged, folders, [drives, folders, home](const QString& root) {
         if (folders->SetPath(root))
             return;
@@ -153,16 +328,7 @@ void PairDriveAndFolder(DriveList* drives, FolderList* folders)
 
 QString TypedFolderPath(const QString& typed)
 {
-    QString path = vb::Trim(typed);
-    path.replace('\\', '/');
-    if (path.size() > 1 && path.endsWith('/'))
-        path.chop(1);
-    if (!path.startsWith('/'))
-        return {};
-    for (const QString& part : path.split('/', Qt::SkipEmptyParts))
-        if (!IsSafePathComponent(part))
-            return {};
-    return path;
+    return ChosenFolderPath(typed);
 }
 
 bool DestinationKey(QKeyEvent* event, QWidget* box, QWidget* next)

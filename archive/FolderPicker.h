@@ -2,28 +2,73 @@
 // folder list, as the backup and restore windows pick their destination or
 // source, and the key rule of a typed destination.
 #pragma once
+#include "platform/Files.h"
+
 #include <QComboBox>
 #include <QListWidget>
+#include <functional>
+#include <vector>
 
 class QKeyEvent;
+class QTimer;
 class QWidget;
 
-// The drive list (DiscoDest): every mounted volume that is ready to be read
-// (removable media once mounted), with the program folder's volume always
-// among them; each entry is the volume's root folder.
+// A place the drive list offers: the folder choosing it opens, and the text
+// the list shows for it.
+struct Place {
+    QString root;
+    QString label;
+    bool operator==(const Place& o) const { return root == o.root && label == o.label; }
+};
+
+// The places a technician would pick among the mounted file systems
+// `mounts`: the program folder and the home folder first, then media mounted
+// under /media, /run/media and /mnt (sticks, disks, his own mounts), each
+// network share a desktop mounted for him (the folders of
+// /run/user/N/gvfs), and other disks or network file systems mounted outside
+// the system's own folders. Never pseudo file systems (tmpfs, proc, overlay,
+// a snap's squashfs, ...), the system's folders (/, /boot, /usr, /var,
+// /run/user/N itself, ...), nor the root's disk mounted a second time (a bind
+// mount). `subfolders` lists a folder (the shares of a desktop's mount).
+std::vector<Place> PickablePlaces(const std::vector<files::Volume>& mounts, const QString& home,
+                                  const QString& programFolder,
+                                  const std::function<QStringList(const QString&)>& subfolders);
+
+// Where the drive lists take their places from; the default reads the
+// mounted volumes (PickablePlaces). A test sets its own; {} restores it.
+using PlaceSource = std::function<std::vector<Place>()>;
+void SetPlaceSource(PlaceSource source);
+
+// The drive list (DiscoDest): the places above, with the program folder
+// always among them; each entry opens its folder. While the list is shown
+// it follows the mount table: a medium mounted meanwhile appears, one
+// removed goes (when it was the chosen one, the list goes back to the
+// program folder and says so through DriveChanged). It does not change
+// while its window is disabled (a run is going on) or its popup is open.
 class DriveList : public QComboBox {
     Q_OBJECT
 public:
     explicit DriveList(QWidget* parent = nullptr);
-    // Fill the list afresh from the mounted volumes.
+    // Fill the list afresh from the places (the chosen one kept when it is
+    // still there).
     void Refresh();
-    // The chosen volume's root folder.
+    // The chosen place's folder.
     QString Drive() const;
-    // Choose the entry of `root` (added when missing); emits the change.
+    // Choose the entry of `root` (added, and kept while the folder exists,
+    // when it is not a place); emits the change.
     void SetDrive(const QString& root);
 
 signals:
     void DriveChanged(const QString& root);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void poll();
+    QTimer* poll_ = nullptr;
+    QStringList pinned_; // roots chosen through SetDrive that are no place
 };
 
 // The folder list (Directory): the folders from the root down to the
@@ -63,16 +108,16 @@ private:
     QString folder_;
 };
 
-// The usual pair: the drive list starts on the program folder's volume and
-// the folder list on the program folder; choosing a drive moves the folder
-// list to its root, and when that fails the drive list goes back to the
-// program folder's volume and the folder list to the program folder,
-// without a message.
+// The usual pair: the drive list starts on the program folder and the
+// folder list on the program folder; choosing a place moves the folder list
+// to its folder, and when that fails the drive list goes back to the
+// program folder and the folder list with it, without a message.
 void PairDriveAndFolder(DriveList* drives, FolderList* folders);
 
-// A folder typed by the technician as a path: trimmed, '\' taken as '/',
-// one trailing '/' removed (the root keeps it). Empty when it is not a full
-// path or a folder name in it cannot stand in a path (core/Paths.h).
+// A destination folder from its box (picked from the folder list, chosen by
+// the program, or typed): ChosenFolderPath of core/Paths.h. Folders that
+// exist are taken whatever their names; only levels still to be made must
+// be names that can stand in a path.
 QString TypedFolderPath(const QString& typed);
 
 // The key rule of a typed destination folder (NomeFileS): the letters A-Z

@@ -107,7 +107,9 @@ void Ripri::showCurrentRow()
 void Ripri::Ripristina_Click()
 {
     const DataTimeoutPause pause; // the data time-out's state comes back on every way out
-    const QString source = vb::Trim(Directory->Path());
+    // The folder as the list shows it: a picked folder is taken whatever
+    // its name (blanks at its ends included).
+    const QString source = Directory->Path();
     // Restoring the program folder's own ARCHIVI into itself would copy
     // every file onto itself.
     if (source.isEmpty() || SameFolder(source, S.AppFolder)) {
@@ -121,7 +123,7 @@ void Ripri::Ripristina_Click()
     QPointer<Ripri> self = this;
     bool found = false;    // a backup database of some kind was there
     bool ok = true;        // every pass ended well
-    bool passedOver = false; // a row was passed over for a name unfit for a path
+    int left = 0;          // rows that could not be restored
     int error = 0;         // the run-time error that ended the run
     const int archiveKind = S.ArchiveKind;
     for (int kind : {1, 2}) {
@@ -146,9 +148,9 @@ void Ripri::Ripristina_Click()
                 QCoreApplication::processEvents();
                 if (WindowGone(self))
                     break;
-                bool unsafe = false;
-                r = pass.RestoreCurrentRow(&unsafe);
-                passedOver = passedOver || unsafe;
+                r = pass.RestoreCurrentRow();
+                if (r.kind == StepResult::PassedOver)
+                    ++left;
                 if (r.kind == StepResult::FolderNotMade)
                     passOk = false; // the walk ends after this row
                 if (!r.ok() || WindowGone(self))
@@ -168,12 +170,12 @@ void Ripri::Ripristina_Click()
     }
 
     RemoveWorkingCopies();
-    int text = 495;
     if (found && error)
-        text = RunErrorText(error, 495);
-    else if (found && ok && !passedOver)
-        text = 494;
-    EndRun(self, text);
+        EndRun(self, RunErrorText(error, 495));
+    else if (found && ok)
+        EndRunCounted(self, 494, 802, left);
+    else
+        EndRun(self, 495);
 }
 
 void Ripri::Esci_Click()

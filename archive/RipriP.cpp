@@ -32,17 +32,27 @@ int endText(const StepResult& r)
     return r.kind == StepResult::Failed ? RunErrorText(r.error, 495) : 495;
 }
 
+// How a partial restore ended: its text (494 when it went well), and the
+// rows that could not be restored.
+struct RestoreEnd {
+    int text = 495;
+    int left = 0;
+};
+
 // The ticked entries restored through `pass`, whose backup database holds
-// them; the text the run ends with. The run stops at a folder that cannot
-// be made, at a file or database step that fails, and when the window is
-// closed under it; what was restored before stays.
-int restoreEntries(RestorePass& pass, const std::vector<TickedEntry>& ticked, const QPointer<RipriP>& self)
+// them. The run stops at a folder that cannot be made, at a file or
+// database step that fails, and when the window is closed under it; what
+// was restored before stays. A row that cannot be restored is passed over
+// and counted.
+RestoreEnd restoreEntries(RestorePass& pass, const std::vector<TickedEntry>& ticked, const QPointer<RipriP>& self)
 {
+    RestoreEnd end;
     const StepResult opened = pass.Open();
-    if (!opened.ok())
-        return endText(opened);
+    if (!opened.ok()) {
+        end.text = endText(opened);
+        return end;
+    }
     dao::Recordset& rows = S.SourceRs;
-    bool passedOver = false;
     for (const TickedEntry& entry : ticked) {
         // The backup row: the first of the entry's FILE with its make and
         // model; an entry without one is passed over without a word.
@@ -57,26 +67,29 @@ int restoreEntries(RestorePass& pass, const std::vector<TickedEntry>& ticked, co
                 found = true;
                 break;
             }
-            if (rows.MoveNext() != dao::Error::None)
-                return endText(StepResult::Fail(files::kFileErrorOther));
+            if (rows.MoveNext() != dao::Error::None) {
+                end.text = endText(StepResult::Fail(files::kFileErrorOther));
+                return end;
+            }
         }
         if (!found)
             continue;
         self->ShowCard(rows);
         QCoreApplication::processEvents();
         if (WindowGone(self))
-            return 495;
-        bool unsafe = false;
-        const StepResult r = pass.RestoreCurrentRow(&unsafe);
+            return end;
+        const StepResult r = pass.RestoreCurrentRow();
         if (WindowGone(self))
-            return 495;
-        // A row whose names cannot stand in a path is passed over; the
-        // run goes on but does not end as a success.
-        passedOver = passedOver || unsafe;
-        if (!r.ok())
-            return endText(r);
+            return end;
+        if (r.kind == StepResult::PassedOver)
+            ++end.left;
+        if (!r.ok()) {
+            end.text = endText(r);
+            return end;
+        }
     }
-    return passedOver ? 495 : 494;
+    end.text = 494;
+    return end;
 }
 
 } // namespace
@@ -140,26 +153,40 @@ RipriP::RipriP(QWidget* parent) : PartialWindow(Name, S.ArchiveKind, parent)
 
 QString RipriP::CardDatabase() const
 {
-    if (!KindServed())
-        return {};
-    return PathUnder(vb::Trim(Directory->Path()), {"ARCHIVI", KindNames(kind_).backupDb});
+    return KindServed() ? listed_ : QString();
 }
 
 void RipriP::Listing()
 {
     if (!KindServed())
         return;
-    const QString db = CardDatabase();
+    const QString name = KindNames(kind_).backupDb;
+    const QString db = PathUnder(Directory->Path(), {"ARCHIVI", name});
+    const QString copy = copies_.isValid() ? copies_.path() + "/" + name : QString();
+    if (!copy.isEmpty())
+        dao::RemoveDatabaseFile(copy);
+    listed_.clear();
     if (db.isEmpty() || !PathExists(db, 0)) {
         EmptyLists();
         return;
     }
-    FillLists(db);
+    if (copy.isEmpty() || files::CopyFile(db, copy) != 0) {
+        EmptyLists();
+        Say(362);
+        return;
+    }
+    listed_ = copy;
+    FillLists(listed_);
 }
 
 void RipriP::FilterClicked()
 {
-    Listing();
+    if (!KindServed())
+        return;
+    if (listed_.isEmpty())
+        Listing();
+    else
+        FillLists(listed_);
 }
 
 void RipriP::Ripristina_Click()
@@ -170,7 +197,7 @@ void RipriP::Ripristina_Click()
     const DataTimeoutPause pause; // the data time-out's state comes back on every way out
     // A restore from the program folder would merge the archive into
     // itself, copying files onto themselves.
-    const QString source = vb::Trim(Directory->Path());
+    const QString source = Directory->Path();
     if (source.isEmpty() || SameFolder(source, S.AppFolder)) {
         Beep();
         Directory->setFocus();
@@ -182,20 +209,23 @@ void RipriP::Ripristina_Click()
     S.RestoreExtension = KindNames(kind).extension;
 
     QPointer<RipriP> self = this;
-    int text = 495;
+    RestoreEnd end;
     {
         RestorePass pass(kind, source);
         if (pass.HasBackup()) {
             Say(477);
             QCoreApplication::processEvents();
             if (!WindowGone(self))
-                text = restoreEntries(pass, ticked, self);
+                end = restoreEntries(pass, ticked, self);
         }
         pass.Close();
     }
     RemoveWorkingCopies();
 
-    EndRun(self, text);
+    if (end.text == 494)
+        EndRunCounted(self, 494, 802, end.left);
+    else
+        EndRun(self, end.text);
 }
 
 void RipriP::Esci_Click()

@@ -6,6 +6,8 @@
 #pragma once
 #include "archive/PartialWindow.h"
 
+#include <QTemporaryDir>
+
 class DriveList;
 class FolderList;
 class QPushButton;
@@ -24,7 +26,9 @@ public:
     QPushButton* Ripristina = nullptr;
     QPushButton* Esci = nullptr;
 
-    // The list of the backup database under the folder list's folder.
+    // The list of the backup database under the folder list's folder, read
+    // from a copy of it (a database on a protected medium cannot be opened
+    // for writing, and the list must never change it).
     void Listing();
     // The restore run of the ticked entries (F1).
     void Ripristina_Click();
@@ -33,4 +37,8 @@ public:
 protected:
     void FilterClicked() override;
     QString CardDatabase() const override;
+
+private:
+    QTemporaryDir copies_; // the copy the list and the card are read from
+    QString listed_;       // that copy; empty when nothing is listed
 };

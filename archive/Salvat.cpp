@@ -45,8 +45,9 @@ namespace {
 
 // One pass of a kind; false when it did not end well (`error` then holds
 // the file error number, 0 for a folder that could not be made or a run
-// cut short).
-bool backupKind(int kind, const QString& dest, const QPointer<Salvat>& self, int* error)
+// cut short). Rows that could not be copied are passed over and added to
+// `left`.
+bool backupKind(int kind, const QString& dest, const QPointer<Salvat>& self, int* error, int* left)
 {
     BackupPass pass(kind, dest);
     StepResult r = pass.Open();
@@ -57,6 +58,8 @@ bool backupKind(int kind, const QString& dest, const QPointer<Salvat>& self, int
             r = pass.CopyCurrentRow();
             if (!r.ok())
                 break;
+            if (r.kind == StepResult::PassedOver)
+                ++*left;
             QCoreApplication::processEvents();
             if ((cut = WindowGone(self)))
                 break;
@@ -143,17 +146,21 @@ void Salvat::Salva_Click()
 
     QPointer<Salvat> self = this;
     int error = 0;
-    bool ok = !WindowGone(self) && MakePath(dest + "/");
+    int left = 0; // rows that could not be copied
+    bool ok = !WindowGone(self) && MakePath(dest + "/", &error);
     if (ok) {
         const int kind = S.ArchiveKind;
         if (kind == 1 || kind == 3)
-            ok = backupKind(1, dest, self, &error);
+            ok = backupKind(1, dest, self, &error, &left);
         // Both: the data archive only after a good EEPROM pass.
         if (kind == 2 || (kind == 3 && ok))
-            ok = backupKind(2, dest, self, &error);
+            ok = backupKind(2, dest, self, &error, &left);
     }
 
-    EndRun(self, ok ? 475 : RunErrorText(error, 476));
+    if (ok)
+        EndRunCounted(self, 475, 801, left);
+    else
+        EndRun(self, RunErrorText(error, 476));
 }
 
 void Salvat::Esci_Click()

@@ -33,9 +33,10 @@ namespace {
 // the first row of the program's archive with the entry's FILE, make and
 // model. False when the run did not end well (`error` then holds the file
 // error number, 0 for a folder that could not be made or a run cut short);
-// the earlier backup database then stays.
+// the earlier backup database then stays. Rows that could not be copied
+// are passed over and added to `left`.
 bool backupEntries(int kind, const QString& dest, const std::vector<TickedEntry>& ticked,
-                   const QPointer<SalvatP>& self, int* error)
+                   const QPointer<SalvatP>& self, int* error, int* left)
 {
     BackupPass pass(kind, dest);
     StepResult r = pass.Open();
@@ -52,6 +53,8 @@ bool backupEntries(int kind, const QString& dest, const std::vector<TickedEntry>
             if (source.Value("MARCA").isValid() && source.Value("MODELLO").isValid()
                 && (TrimmedField(source, "MARCA") + " " + TrimmedField(source, "MODELLO")).toUpper() == wanted) {
                 r = pass.CopyCurrentRow();
+                if (r.kind == StepResult::PassedOver)
+                    ++*left;
                 break;
             }
             if (source.MoveNext() != dao::Error::None) {
@@ -189,11 +192,15 @@ void SalvatP::Salva_Click()
     QPointer<SalvatP> self = this;
     const int kind = kind_;
     int error = 0;
-    bool ok = !WindowGone(self) && MakePath(dest + "/");
+    int left = 0; // rows that could not be copied
+    bool ok = !WindowGone(self) && MakePath(dest + "/", &error);
     if (ok)
-        ok = backupEntries(kind, dest, ticked, self, &error);
+        ok = backupEntries(kind, dest, ticked, self, &error, &left);
 
-    EndRun(self, ok ? 475 : RunErrorText(error, 476));
+    if (ok)
+        EndRunCounted(self, 475, 801, left);
+    else
+        EndRun(self, RunErrorText(error, 476));
 }
 
 void SalvatP::Esci_Click()

@@ -34,3 +34,31 @@ QString PathUnder(const QString& base, const QStringList& components)
         return {};
     return clean;
 }
+
+QString ChosenFolderPath(const QString& text)
+{
+    // Blanks only, as the boxes trim them.
+    qsizetype from = 0, to = text.size();
+    while (from < to && text[from] == u' ')
+        ++from;
+    while (to > from && text[to - 1] == u' ')
+        --to;
+    QString path = text.mid(from, to - from);
+    path.replace('\\', '/');
+    if (path.size() > 1 && path.endsWith('/'))
+        path.chop(1);
+    if (!path.startsWith('/'))
+        return {};
+    QString walked = "/";
+    bool existing = true; // still on folders that are there
+    for (const QString& part : path.split('/', Qt::SkipEmptyParts)) {
+        if (part == "." || part == "..")
+            return {};
+        const QString next = walked.endsWith('/') ? walked + part : walked + "/" + part;
+        existing = existing && QFileInfo(next).isDir();
+        if (!existing && !IsSafePathComponent(part))
+            return {};
+        walked = next;
+    }
+    return path;
+}

@@ -15,3 +15,12 @@ bool IsSafePathComponent(const QString& name);
 // string when a component is not safe or the result would not lie under
 // `base`.
 QString PathUnder(const QString& base, const QStringList& components);
+
+// A folder path the technician picked from a folder list or typed, or one
+// the program chose: trimmed, '\' taken as '/', one trailing '/' removed (the
+// root keeps it). Folders of it that already exist are taken as they are,
+// whatever their names (a network share's "server=nas,share=x", a ".local",
+// blanks); only the levels still to be made are names he typed, and each of
+// those must pass IsSafePathComponent. Empty when the path is not a full
+// one, holds a "." or ".." level, or a level to be made is unfit.
+QString ChosenFolderPath(const QString& text);

@@ -340,9 +340,25 @@ std::vector<Volume> MountedVolumes()
         const QString root = v.rootPath();
         if (!QFileInfo(root).isReadable())
             continue;
-        out.push_back({root, v.displayName()});
+        out.push_back({root, v.displayName(), QString::fromLocal8Bit(v.device()), QString::fromLatin1(v.fileSystemType())});
     }
     return out;
+}
+
+int SyncFolder(const QString& folder)
+{
+    if (const int e = injected("sync", folder))
+        return ErrorNumber(e, folder, true);
+    const int fd = ::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return ErrorNumber(errno, folder, true);
+    int e = ::fsync(fd) != 0 && errno != EINVAL ? errno : 0;
+#ifdef __linux__
+    if (!e && ::syncfs(fd) != 0)
+        e = errno;
+#endif
+    ::close(fd);
+    return ErrorNumber(e, folder, true);
 }
 
 QString VolumeRoot(const QString& path)

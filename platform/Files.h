@@ -68,20 +68,28 @@ QStringList ListPlainFiles(const QString& folder);
 // whose last parts do not exist yet is resolved as far as it exists).
 QString ResolvedPath(const QString& path);
 
-// A mounted volume that is ready to be read: its root folder and the name
-// shown for it.
+// A mounted volume that is ready to be read: its root folder, the name
+// shown for it, the device it comes from ("/dev/sdb1", a share, "tmpfs")
+// and its file system type ("vfat", "ext4", "fuse.gvfsd-fuse").
 struct Volume {
     QString root;
     QString name;
+    QString device;
+    QString type;
 };
 std::vector<Volume> MountedVolumes();
 // The root of the volume that holds `path`.
 QString VolumeRoot(const QString& path);
 
+// Write to the disk what the file system still holds in memory for the
+// folder `folder` (its entries: files renamed or made in it) and for the
+// volume it lies on, so that the medium can be removed afterwards.
+int SyncFolder(const QString& folder);
+
 // Test seam: a fault for an operation on a path, given as the system error
 // it should fail with (0: none). CI runs as root, where permissions cannot
 // make writes fail. Steps: "mkdir", "open", "write" (the data of a copy or
-// a written file), "rename", "remove", "rmdir".
+// a written file), "rename", "remove", "rmdir", "sync".
 using FaultInjector = std::function<int(const char* step, const QString& path)>;
 void SetFaultInjector(FaultInjector injector);
 

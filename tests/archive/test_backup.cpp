@@ -185,12 +185,12 @@ TEST_F(Backup, AFullDiskKeepsTheEarlierBackupDatabase)
     EXPECT_FALSE(QFileInfo::exists(dest("ARCHIVI/EEPROM/FIAT/Panda/P2.TVO")));
     EXPECT_FALSE(Tree(dest("ARCHIVI")).join(' ').contains(".TMP"));
 
-    // A folder that cannot be made: 476.
+    // A folder that cannot be made: the cause is named.
     files::SetFaultInjector([](const char* step, const QString& path) {
         return qstrcmp(step, "mkdir") == 0 && path.endsWith("Panda") ? EACCES : 0;
     });
     QDir(dest("ARCHIVI/EEPROM/FIAT/Panda")).removeRecursively();
-    EXPECT_EQ(run(1, dest()), "Interrupted saving!");
+    EXPECT_EQ(run(1, dest()), "Refused permission");
     EXPECT_EQ(ReadRows(dest("ARCHIVI/DBEEPROM.MDB"), "EEPROM").size(), 1u);
 
     // Other errors: the text of the error, or 476.

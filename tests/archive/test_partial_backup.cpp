@@ -263,11 +263,11 @@ TEST_F(PartialBackup, AFailedRunKeepsTheEarlierDatabase)
     EXPECT_EQ(kept[0]["MARCA"], "OLD");
     EXPECT_FALSE(QFileInfo::exists(dest("ARCHIVI/EEPROM/FIAT/Panda/P2.TVO")));
 
-    // A vehicle folder that cannot be made: 476, the earlier database kept.
+    // A vehicle folder that cannot be made: its cause, the earlier database kept.
     files::SetFaultInjector([](const char* step, const QString& path) {
         return qstrcmp(step, "mkdir") == 0 && path.endsWith("Punto") ? EACCES : 0;
     });
-    EXPECT_EQ(run(1, {"FIAT Punto"}, dest()), "Interrupted saving!");
+    EXPECT_EQ(run(1, {"FIAT Punto"}, dest()), "Refused permission");
     kept = ReadRows(dest("ARCHIVI/DBEEPROM.MDB"), "EEPROM");
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(kept[0]["MARCA"], "OLD");

@@ -335,20 +335,17 @@ TEST_F(PartialRestore, FailuresEndTheRun)
     EXPECT_FALSE(hasTempFiles(env.path("ARCHIVI/EEPROM/FIAT/Punto")));
     EXPECT_TRUE(local("K1").empty()) << "the run ended at the failure";
 
-    // A folder that cannot be made: 495 after that row.
+    // A folder that cannot be made: 495, and no row without its image.
     files::SetFaultInjector([](const char* step, const QString& path) {
         return qstrcmp(step, "mkdir") == 0 && path.endsWith("/Ka") ? EACCES : 0;
     });
     EXPECT_EQ(run(1, set(), {"FORD Ka"}), "Interrupted reset!");
-    EXPECT_EQ(local("K1").size(), 1u) << "the row saved before its file stays";
+    EXPECT_TRUE(local("K1").empty()) << "the row waits for its file";
     files::SetFaultInjector({});
 
-    // A backup row whose names cannot stand in a path is passed over (and
-    // FORD Ka, restored above without its file, is now in conflict).
-    {
-        Answers answers({yes});
-        EXPECT_EQ(run(1, set(), {".. ..", "FORD Ka"}), "Interrupted reset!");
-    }
+    // A backup row whose names cannot stand in a path is passed over and
+    // counted; the run goes on.
+    EXPECT_EQ(run(1, set(), {".. ..", "FORD Ka"}), "Reset incomplete! Records not restored: 1");
     EXPECT_TRUE(local("ESC").empty());
     EXPECT_EQ(ReadBytes(env.path("ARCHIVI/EEPROM/FORD/Ka/K1.TVO")), Image(2)) << "the others are restored";
 

@@ -356,7 +356,7 @@ TEST_F(Restore, WhatTheRunEndsWith)
     EXPECT_EQ(ReadRows(data(), "DATI").size(), 1u) << "rows without make, model or FILE are passed over";
     EXPECT_TRUE(conflicts.questions.isEmpty());
 
-    // A folder for a file that cannot be made: the row is written, the file not.
+    // A folder for a file that cannot be made: the row stays as it was, no file.
     WriteBytes(set("ARCHIVI/DIR_DATI/FIAT/Punto/R1.DAT"), "rec");
     files::SetFaultInjector([](const char* step, const QString& path) {
         return qstrcmp(step, "mkdir") == 0 && path.endsWith("Punto") ? EACCES : 0;
@@ -374,7 +374,7 @@ TEST_F(Restore, WhatTheRunEndsWith)
     AddRows(set("ARCHIVI/DBDATI.MDB"), "DATI", {vehicle("..", "..", "ESC")});
     WriteBytes(set("ARCHIVI/DIR_DATI/../../ESC.DAT"), "outside");
     conflicts.handlers = {no};
-    EXPECT_EQ(run(2, set()), "Interrupted reset!");
+    EXPECT_EQ(run(2, set()), "Reset incomplete! Records not restored: 1");
     EXPECT_EQ(ReadRows(data(), "DATI").size(), 1u);
     EXPECT_FALSE(QFileInfo::exists(env.path("ESC.DAT")));
     EXPECT_FALSE(QFileInfo::exists(env.path("ARCHIVI/ESC.DAT")));

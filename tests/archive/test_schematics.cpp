@@ -179,6 +179,50 @@ TEST_F(Schematics, ACancelledCopyEndsTheUpdate)
     files::SetFaultInjector({});
 }
 
+TEST_F(Schematics, EveryNameIsCopiedAndAMediumPulledMidwayIsNoSuccess)
+{
+    // Names no single-byte code page holds.
+    WriteBytes(source(QString::fromUtf8("Škoda Ω/Łódź ș č.pdf")), "skoda");
+    WriteBytes(source(QString::fromUtf8("Škoda Ω/plain.pdf")), "plain");
+    AggSchemi w;
+    EXPECT_EQ(update(w), "Successful diagram updating!");
+    EXPECT_EQ(ReadBytes(target(QString::fromUtf8("Škoda Ω/Łódź ș č.pdf"))), "skoda");
+    EXPECT_EQ(ReadBytes(target(QString::fromUtf8("Škoda Ω/plain.pdf"))), "plain");
+
+    // Files gone from the medium once the first one is copied: no box for
+    // them, but no success either.
+    WriteBytes(source("Fiat/a.pdf"), "a");
+    WriteBytes(source("Fiat/b.pdf"), "b");
+    bool pulled = false;
+    files::SetFaultInjector([&](const char* step, const QString&) {
+        if (qstrcmp(step, "rename") == 0 && !pulled) {
+            pulled = true;
+            for (const char* f : {"Fiat/a.pdf", "Fiat/b.pdf", "Škoda Ω/plain.pdf"})
+                QFile::remove(source(QString::fromUtf8(f)));
+        }
+        return 0;
+    });
+    EXPECT_EQ(update(w), "Diagram updating: interrupted!");
+    EXPECT_TRUE(pulled);
+    EXPECT_TRUE(boxes.isEmpty());
+
+    // The whole medium gone: the copy asks, Cancel ends the update.
+    pulled = false;
+    WriteBytes(source("Fiat/a.pdf"), "a");
+    WriteBytes(source("Fiat/b.pdf"), "b");
+    files::SetFaultInjector([&](const char* step, const QString& path) {
+        if (qstrcmp(step, "rename") == 0 && path.contains("/Fiat/") && !pulled) {
+            pulled = true;
+            QDir(volume.path() + "/schemi").removeRecursively();
+        }
+        return 0;
+    });
+    answer = AnswerCancel;
+    EXPECT_EQ(update(w), "Diagram updating: interrupted!");
+    EXPECT_EQ(boxes, QStringList{"Impossible to find the file : verify the  disk/21"});
+    files::SetFaultInjector({});
+}
+
 TEST_F(Schematics, ABlankTargetAndAMissingSource)
 {
     WriteBytes(source("Fiat/a.pdf"), "a");
