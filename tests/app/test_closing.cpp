@@ -12,6 +12,7 @@
 #include "core/ConfSer.h"
 #include "core/Dialog.h"
 #include "core/Infor.h"
+#include "core/SceltaLingua.h"
 #include "core/Messaggio.h"
 #include "core/Shared.h"
 #include "core/Timers.h"
@@ -22,12 +23,15 @@
 #include "memview/LeggoEEPROM.h"
 #include "memview/LeggoRAM.h"
 #include "memview/Memview.h"
+#include "memview/ModDati.h"
 #include "offline/AltroF1.h"
 #include "offline/MessaPOff.h"
 #include "offline/print/TuningSheet.h"
 #include "settings/AutoTar.h"
 #include "support/SimEnv.h"
 #include "support/TestEnv.h"
+#include "tuning/MessaP.h"
+#include "ecu/Decoder.h"
 
 #include "archive/ArchiveData.h"
 #include "offline/OfflineFixtures.h"
@@ -161,8 +165,9 @@ struct Bench {
         QDirIterator it(env.folder(), QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next();
-            if (path.endsWith(".MDB", Qt::CaseInsensitive) || path.endsWith(".ldb", Qt::CaseInsensitive)
-                || path.contains("-journal"))
+            // The databases are compared by their rows; the language chosen
+            // is written before the notice that tells of it.
+            if (path.endsWith(".MDB", Qt::CaseInsensitive) || path.contains("-journal") || path.endsWith("TAVO.INI"))
                 continue;
             QFile f(path);
             f.open(QIODevice::ReadOnly);
@@ -293,6 +298,35 @@ std::vector<Case> cases()
          [](Bench& b) { b.main.OpenMenuWindow(MenuWindow::Infile, "EEPROM - Save on file"); },
          [] { return shown<Infile>(); },
          {{[] { return shown<Infile>(); }, [](Bench&) { click(shown<Infile>()->Salva); }}, {boxUp, {}}}},
+        {"EEPROM viewer, cell editor",
+         viewer,
+         [] { return shown<LeggoEEPROM>(); },
+         {{[] { return shown<LeggoEEPROM>(); }, [](Bench&) { shown<LeggoEEPROM>()->MenuF[0]->trigger(); }},
+          {[] { return modalOnTop<QFileDialog>(); },
+           [](Bench&) {
+               auto* name = modalOnTop<QFileDialog>()->findChild<QLineEdit*>("fileNameEdit");
+               ASSERT_NE(name, nullptr);
+               name->setFocus();
+               QTest::keyClicks(name, "A.TVO");
+               QTest::keyClick(name, Qt::Key_Return);
+           }},
+          {[] {
+               auto* w = shown<LeggoEEPROM>();
+               return w && QApplication::activeModalWidget() == w && w->NomeVar[0][20]
+                      && !w->NomeVar[0][20]->text().trimmed().isEmpty();
+           },
+           [](Bench&) { QTest::mouseDClick(shown<LeggoEEPROM>()->NomeVar[0][20], Qt::LeftButton); }},
+          {[] { return shown<ModDati>(); }, {}}}},
+        {"language, notice of the change",
+         [](Bench& b) { b.main.OpenMenuWindow(MenuWindow::SceltaLingua, "Configuration - Language"); },
+         [] { return shown<SceltaLingua>(); },
+         {{[] { return shown<SceltaLingua>(); },
+           [](Bench&) {
+               auto* w = shown<SceltaLingua>();
+               QTest::mouseClick(w->Lingua[1], Qt::LeftButton);
+               click(w->Scegli);
+           }},
+          {boxUp, {}}}},
         {"serial settings, exit question",
          [](Bench& b) { b.main.OpenMenuWindow(MenuWindow::ConfSer, "Configuration - Serial"); },
          [] { return shown<ConfSer>(); },
@@ -414,4 +448,71 @@ TEST(ClosingUnderADialog, QuittingDuringASelfCalibrationEndsTheProgramWithTheRec
     EXPECT_EQ(visibleWindows(nullptr), QStringList{});
     EXPECT_EQ(QFileInfo(recording).size(), 170 + 298 + 3 * 234);
     EXPECT_TRUE(S.RecordingPath.isEmpty());
+}
+
+// The tuning window's exit question, against the simulated ECU: a value
+// typed, Esci pressed, and the link goes or the program is quit under the
+// question. Nothing is written to the ECU.
+TEST(ClosingUnderADialog, TuningExitQuestion)
+{
+    for (Event event : {Event::LinkLost, Event::Quit}) {
+        SCOPED_TRACE(event == Event::LinkLost ? "link lost" : "quit");
+        SimEnv s(QString(), 0);
+        ASSERT_TRUE(s.linked);
+        ASSERT_TRUE(s.openPort());
+        s.runTicks(10);
+        // An after-market ECU whose cut-off revs run at 12, known to the
+        // program as the initial readout leaves it.
+        QByteArray eeprom(512, '\0');
+        eeprom[18] = 20;        // lowest T.P.S.
+        eeprom[19] = char(230); // highest T.P.S.
+        eeprom[34] = 20;        // lambda thresholds' bounds
+        eeprom[35] = char(130);
+        eeprom[52] = char(6000 >> 8); // RPM bound of the map
+        eeprom[53] = char(6000 & 0xFF);
+        eeprom[25] = '0';
+        for (int i = 256; i <= 319; ++i) // no factory identification
+            eeprom[i] = char(0xFF);
+        for (int a : {46, 47, 182, 183, 184, 250, 251, 368})
+            eeprom[a] = char(0xFF);
+        QByteArray ram(512, '\0');
+        ram[425 - 64] = 12;
+        s.sim.eeprom() = eeprom;
+        s.sim.ram() = ram;
+        DecodeEepromText(eeprom.toHex().toUpper());
+        Tavo main;
+        main.show();
+
+        QPointer<MessaP> window;
+        Steps steps;
+        steps.then(
+            [] {
+                auto* w = shown<MessaP>();
+                return w && w->isEnabled() && w->Esci->isEnabled() && S.PendingCommand == PendIdle;
+            },
+            [&window] {
+                window = shown<MessaP>();
+                QLineEdit* box = window->ValCut[1];
+                box->setFocus();
+                QTest::keyClick(box, Qt::Key_Space);
+                QTest::keyClicks(box, "20");
+                window->ValCut[2]->setFocus();
+                click(window->Esci);
+            });
+        steps.then(boxUp, [&main, event] {
+            if (event == Event::LinkLost)
+                Timers().TimeOutDati.fire();
+            else
+                main.close();
+        });
+        steps.start();
+        S.TuningPage = 1;
+        main.OpenMenuWindow(MenuWindow::MessaP, "Cut-off");
+        EXPECT_EQ(steps.done(), 2u);
+        ASSERT_TRUE(WaitFor([&] { return window.isNull(); }, 5000));
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        EXPECT_EQ(visibleWindows(&main), QStringList{});
+        for (const QString& frame : s.sim.commandLog())
+            EXPECT_TRUE(frame.startsWith('R') || frame.startsWith('L')) << frame.toStdString();
+    }
 }
