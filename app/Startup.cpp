@@ -6,6 +6,7 @@
 #include "core/Profile.h"
 #include "core/Shared.h"
 #include "core/Startup.h"
+#include "core/Windows.h"
 #include "platform/Resources.h"
 #include "platform/System.h"
 
@@ -33,10 +34,11 @@ int StartProgram(int argc, char** argv)
     DetectEdition();
     InstallProgram();
     auto* main = new Tavo();
-    main->setAttribute(Qt::WA_DeleteOnClose);
     main->Load();
     main->showMaximized();
-    const int rc = app.exec();
+    const int rc = RunProgramLoop();
+    // The windows go once every loop has returned, the main window with them.
+    ResetWindows();
     ReleaseInstanceLock();
     return rc;
 }

@@ -699,8 +699,10 @@ void Tavo::closeEvent(QCloseEvent* event)
         S.RecordingPath.clear();
     }
     event->accept();
-    QApplication::closeAllWindows();
-    QApplication::quit();
+    // Then the program ends whatever is open: the other windows are closed
+    // without a question, also one that refuses its close box (a running
+    // self-calibration), and every dialog or box that waits is ended.
+    EndProgram();
 }
 
 void EnableTavoControls(Tavo* w, bool enabled)

@@ -40,7 +40,7 @@ int AskConflict(int kind, ConflictCorrections* corrections)
     else
         w->move(0, 0);
     w->Say(kind == 2 ? 576 : 575);
-    w->exec();
+    ExecModal(w); // closed with its restore window: the row is skipped
     int answer = kConflictSkip;
     if (w) {
         answer = w->Answer();

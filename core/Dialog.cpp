@@ -150,6 +150,19 @@ void TavoDialog::OperationInterrupted(int /*code*/, int textId)
     setEnabled(true);
 }
 
+bool TavoDialog::RunModal(QDialog* child, int* result)
+{
+    const int r = ExecModal(child, this);
+    if (result)
+        *result = r;
+    return !Going();
+}
+
+bool TavoDialog::Going() const
+{
+    return WindowGoing(this);
+}
+
 void TavoDialog::Defer(std::function<void()> action)
 {
     QTimer::singleShot(0, this, std::move(action));
@@ -205,7 +218,7 @@ void OpenModal(TavoDialog* window, const QString& caption)
 {
     QPointer<TavoDialog> w = window;
     w->setWindowTitle(caption);
-    w->exec();
+    ExecModal(w);
     if (w)
         UnloadWindow(w);
     ActivateMainWindow();

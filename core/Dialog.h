@@ -58,6 +58,19 @@ public:
     // default shows `textId` (when not 0) and enables the window.
     virtual void OperationInterrupted(int code, int textId);
 
+    // A modal child of this window (a file, folder or print dialog, a box,
+    // a window opened from this one), run through ExecModal on its behalf;
+    // the child's result in `result`. True when this window is still open
+    // afterwards; false when it is being closed meanwhile (link loss,
+    // CloseSideWindows, quitting): the child was ended as cancelled, or not
+    // shown, and the caller stops there. The window itself stays valid until
+    // the caller has returned.
+    bool RunModal(QDialog* child, int* result = nullptr);
+
+    // True once the window is being closed: the code that resumes after a
+    // box (Ask, Tell) or a modal child stops then.
+    bool Going() const;
+
     // Run `action` on a later turn of the event loop; dropped if the window
     // goes first.
     void Defer(std::function<void()> action);
@@ -98,6 +111,6 @@ private:
 // otherwise.
 TavoDialog* FindDialog(const char* name);
 
-// The usual way a window is opened from the main window: modal, captioned,
-// unloaded after, the main window given the focus back.
+// The usual way a window is opened from the main window: modal (through
+// ExecModal), captioned, unloaded after, the main window given the focus back.
 void OpenModal(TavoDialog* window, const QString& caption);

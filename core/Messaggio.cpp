@@ -249,7 +249,9 @@ int ShowMessage(const QString& text, int flags, const QString& title, int positi
     const int set = box->property("buttonSet").toInt();
     int answer = 0;
     QObject::connect(box, &Messaggio::answered, [&answer](int a) { answer = a; });
-    box->exec();
+    // Not shown while the window it would stand over is being closed or the
+    // program ends: it then answers as a box closed without a button.
+    ExecModal(box);
     if (answer == 0) {
         // Closed without a button (the side windows were closed under it).
         answer = ClosedBoxAnswer(set);

@@ -1,9 +1,11 @@
 #include "memview/ImageFileDialog.h"
 
 #include "core/Shared.h"
+#include "core/Windows.h"
 
 #include <QDir>
 #include <QFileDialog>
+#include <memory>
 
 namespace {
 ImageFileChooser& chooser()
@@ -32,11 +34,13 @@ QString ChooseImageFile(QWidget* parent, bool save)
 {
     if (chooser())
         return chooser()(save);
-    QFileDialog dialog(parent);
-    ConfigureImageFileDialog(dialog, save);
-    if (dialog.exec() != QDialog::Accepted)
+    // On the heap and run on the viewer's behalf: a link loss that closes
+    // the viewer ends the dialog as cancelled.
+    const std::unique_ptr<QFileDialog> dialog = std::make_unique<QFileDialog>(parent);
+    ConfigureImageFileDialog(*dialog, save);
+    if (ExecModal(dialog.get(), parent) != QDialog::Accepted || WindowGoing(parent))
         return {};
-    return dialog.selectedFiles().value(0);
+    return dialog->selectedFiles().value(0);
 }
 
 void SetImageFileChooser(ImageFileChooser c)

@@ -435,7 +435,7 @@ void OpenLabelEditor(LabelEditor* editor)
 {
     QPointer<LabelEditor> e(editor);
     e->setWindowState(e->windowState() | Qt::WindowMaximized);
-    e->exec();
+    ExecModal(e, e->parentWidget());
     if (e)
         UnloadWindow(e);
 }

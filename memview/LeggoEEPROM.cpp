@@ -118,6 +118,8 @@ void LeggoEEPROM::openImage()
         if (PathExists(path, 0))
             break;
         Ask(486, Buttons::Ok, Icon::Exclamation);
+        if (Going())
+            return; // closed under the notice: the dialog is not shown again
     }
     S.ImageFromEcu = false;
     Informo->setText(Txt(552));
@@ -146,6 +148,8 @@ void LeggoEEPROM::saveImageAs()
             return; // cancelled: nothing copied
         if (!PathExists(target, 0) || Ask(488, Buttons::YesNo, Icon::Question) == AnswerYes)
             break;
+        if (Going())
+            return; // closed under the question: nothing copied
     }
     DiscardInput();
     // The copy replaces the target only once complete; the image itself
@@ -187,7 +191,7 @@ void LeggoEEPROM::editLabels()
 {
     QPointer<LeggoEEPROM> self(this);
     OpenLabelEditor(new LabEEPROM(this));
-    if (!self)
+    if (WindowGoing(self))
         return;
     activateWindow();
     VisualizzoInfEE(S.EepromLabelFile);

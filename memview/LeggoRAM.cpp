@@ -87,7 +87,7 @@ void LeggoRAM::MenuL_Click(int index)
     VisualizzoInfRAM(S.RamLabelEditFile);
     QPointer<LeggoRAM> self(this);
     OpenLabelEditor(new LabRAM(this));
-    if (!self)
+    if (WindowGoing(self))
         return;
     activateWindow();
     // The viewer shows the connected ECU's map again, whichever was edited.

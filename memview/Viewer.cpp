@@ -259,10 +259,10 @@ void MemoryViewer::NomeVar_DblClick(int tab, int index)
     QPointer<MemoryViewer> self(this);
     QPointer<ModDati> editor = new ModDati(this);
     editor->Prepare(this, cell, box->text());
-    editor->exec();
+    ExecModal(editor, this);
     if (editor)
         UnloadWindow(editor);
-    if (self)
+    if (!WindowGoing(self))
         activateWindow();
 }
 

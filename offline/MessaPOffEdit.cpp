@@ -604,9 +604,8 @@ void MessaPOff::Rinomina_Click()
     }
     dialog->Tipoee = CardTipoee;
     dialog->ImageText = ImageText;
-    dialog->exec();
-    if (!dialog)
-        return;
+    if (!RunModal(dialog) || !dialog)
+        return; // the editor is being closed: nothing saved
     const bool confirmed = S.DialogResult == 6;
     const QString path = dialog->NewImagePath;
     const std::array<QString, 9> card = dialog->Card();

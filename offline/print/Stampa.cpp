@@ -2,6 +2,7 @@
 // Stampa button of the offline editor.
 #include "core/Paths.h"
 #include "core/Shared.h"
+#include "core/Windows.h"
 #include "offline/MessaPOff.h"
 #include "offline/print/TuningSheet.h"
 #include "platform/Printer.h"
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <memory>
 
 namespace {
 
@@ -34,13 +36,15 @@ bool choosePrinter(QPrinter& printer, QWidget* parent)
     const auto& d = destinationDialogs();
     if (d.ChoosePrinter)
         return d.ChoosePrinter(printer, parent);
-    QPrintDialog dialog(&printer, parent);
+    // On the heap and run on the editor's behalf: closing the editor ends
+    // the dialog as cancelled.
+    const auto dialog = std::make_unique<QPrintDialog>(&printer, parent);
     // The sheet is printed whole; a file is offered as well as the printers.
-    dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
-    dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
-    dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
-    dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
-    return dialog.exec() == QDialog::Accepted;
+    dialog->setOption(QAbstractPrintDialog::PrintToFile, true);
+    dialog->setOption(QAbstractPrintDialog::PrintPageRange, false);
+    dialog->setOption(QAbstractPrintDialog::PrintSelection, false);
+    dialog->setOption(QAbstractPrintDialog::PrintCurrentPage, false);
+    return ExecModal(dialog.get(), parent) == QDialog::Accepted && !WindowGoing(parent);
 }
 
 QString choosePdfFile(QWidget* parent, const QString& suggested)
@@ -48,7 +52,11 @@ QString choosePdfFile(QWidget* parent, const QString& suggested)
     const auto& d = destinationDialogs();
     if (d.ChoosePdfFile)
         return d.ChoosePdfFile(parent, suggested);
-    return QFileDialog::getSaveFileName(parent, Txt(746), suggested, QStringLiteral("PDF (*.pdf)"));
+    const auto dialog = std::make_unique<QFileDialog>(parent, Txt(746), suggested, QStringLiteral("PDF (*.pdf)"));
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    if (ExecModal(dialog.get(), parent) != QDialog::Accepted || WindowGoing(parent))
+        return {};
+    return dialog->selectedFiles().value(0);
 }
 
 // The PDF file's name offered: the vehicle's plate when it can stand as a
