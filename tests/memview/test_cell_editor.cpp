@@ -2,6 +2,7 @@
 // acknowledgement, refusal, time-out) or into an image file, and the values
 // it refuses.
 #include "app/Wiring.h"
+#include "core/TabRows.h"
 #include "core/Commands.h"
 #include "core/LineSink.h"
 #include "core/Messaggio.h"

@@ -29,7 +29,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
-#include <QTabWidget>
+#include "core/TabRows.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>

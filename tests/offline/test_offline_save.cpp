@@ -30,7 +30,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QTabWidget>
+#include "core/TabRows.h"
 #include <QTableWidget>
 #include <QTest>
 #include <gtest/gtest.h>

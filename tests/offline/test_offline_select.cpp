@@ -19,7 +19,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
-#include <QTabWidget>
+#include "core/TabRows.h"
 #include <gtest/gtest.h>
 
 using dao::Error;

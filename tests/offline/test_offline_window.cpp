@@ -25,7 +25,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTabBar>
-#include <QTabWidget>
+#include "core/TabRows.h"
 #include <QTableWidget>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -715,7 +715,7 @@ TEST(OfflineWindow, ChangingTabsKeepsTheImageOpen)
     w.TipoPomp->setCurrentIndex(0);
 
     // A click on a tab takes the focus: the control left is left.
-    QTabBar* bar = w.Cartelle->tabBar();
+    TabRowsBar* bar = w.Cartelle->tabBar();
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(5).center());
     EXPECT_EQ(w.Cartelle->currentIndex(), 5);
     EXPECT_EQ(look::BackColor(w.TipoPomp), look::Red);
