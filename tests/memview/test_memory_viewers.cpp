@@ -139,8 +139,9 @@ TEST_F(Viewers, PagesOfTheEepromViewer)
     EXPECT_EQ(createdBoxes(w, 1), 1);
     for (QLineEdit* b : w->NomeVar[0])
         ASSERT_TRUE(b->text().isEmpty());
-    // Column and row rule: element 17 is column 1, row 1.
-    EXPECT_EQ(w->NomeVar[0][17]->x() - w->NomeVar[0][0]->x(), 144);
+    // Column and row rule: element 17 is column 1, row 1 (columns widened
+    // so that names and values show whole).
+    EXPECT_EQ(w->NomeVar[0][17]->x() - w->NomeVar[0][0]->x(), 172);
     EXPECT_EQ(w->NomeVar[0][17]->y() - w->NomeVar[0][0]->y(), 24);
 
     // Only the tab on show holds its controls; tab 7 holds 32 cells.
@@ -359,7 +360,7 @@ TEST_F(Viewers, OpenAcceptsOnlyWholeImages)
         const int beeps = BeepCount();
         w->MenuF_Click(0);
         EXPECT_EQ(BeepCount(), beeps + 1);
-        EXPECT_EQ(w->Segnalazione->text(), Txt(238));
+        EXPECT_EQ(w->Segnalazione->text(), Txt(820));
         EXPECT_EQ(w->windowTitle(), Txt(550) + QDir::toNativeSeparators(env.path("A.TVO")) + ")");
         // The refused file's values are not on show: no cell can be edited into it.
         EXPECT_TRUE(w->NomeVar[0][1]->text().isEmpty());
