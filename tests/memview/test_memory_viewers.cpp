@@ -286,6 +286,13 @@ TEST_F(Viewers, ReadWithoutReplyOrWithARefusedImage)
         EXPECT_EQ(S.ImageFromEcu, c.ram);
         EXPECT_EQ(QFileInfo(w->ImagePath()).size(), 3 * 34);
 
+        // A good read after it: the values back, the failure no longer told.
+        read();
+        answerReads(memory);
+        ASSERT_EQ(S.PendingCommand, PendIdle);
+        EXPECT_FALSE(w->NomeVar[0][5]->text().isEmpty());
+        EXPECT_EQ(w->Segnalazione->text(), "");
+
         // A read whose file comes out short (it vanished halfway): refused.
         w->Segnalazione->clear();
         read();
@@ -367,11 +374,16 @@ TEST_F(Viewers, OpenAcceptsOnlyWholeImages)
         EXPECT_EQ(S.ImageFile, env.path(refused));
     }
 
+    // A whole image after a refused one: shown, the refusal no longer told.
+    answers = {env.path("A.TVO")};
+    w->MenuF_Click(0);
+    EXPECT_EQ(w->NomeVar[0][1]->text(), "10");
+    EXPECT_EQ(w->Segnalazione->text(), "");
+
     // Cancelled: nothing loaded.
     answers.clear();
-    w->Segnalazione->clear();
     w->MenuF_Click(0);
-    EXPECT_EQ(S.ImageFile, env.path("LONG.TVO"));
+    EXPECT_EQ(S.ImageFile, env.path("A.TVO"));
     EXPECT_TRUE(w->Segnalazione->text().isEmpty());
 }
 
@@ -418,11 +430,16 @@ TEST_F(Viewers, SaveAsCopiesTheImageSafely)
     EXPECT_EQ(S.ImageFile, env.path("C.TVO"));
     EXPECT_EQ(w->windowTitle(), caption);
 
+    // Saved again, to a folder that exists: the failure no longer told.
+    answers = {env.path("E.TVO")};
+    w->MenuF_Click(1);
+    EXPECT_EQ(env.readFile("E.TVO"), image);
+    EXPECT_EQ(w->Segnalazione->text(), "");
+
     // Cancelled: nothing happens.
     answers.clear();
-    w->Segnalazione->clear();
     w->MenuF_Click(1);
-    EXPECT_EQ(S.ImageFile, env.path("C.TVO"));
+    EXPECT_EQ(S.ImageFile, env.path("E.TVO"));
     EXPECT_TRUE(w->Segnalazione->text().isEmpty());
 }
 
