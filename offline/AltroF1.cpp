@@ -267,6 +267,7 @@ void AltroF1::notesStored()
         return;
     syncing_ = true;
     Notes->setPlainText(shown);
+    Notes->moveCursor(QTextCursor::End); // as a one-line box leaves it
     syncing_ = false;
 }
 
