@@ -35,6 +35,11 @@ void place(QWidget* w, int left, int top, int width, int height)
     w->setGeometry(Tw(left), Tw(top), Tw(width), Tw(height));
 }
 
+// Twips the tab control is taller than its first design, and the window
+// with it: its tabs stand five to a row (up to four rows) above pages laid
+// out as tall as a single row of tabs left them.
+constexpr int kTabRowsExtra = 1050;
+
 QString indexed(const char* name, int i)
 {
     return QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(i);
@@ -190,7 +195,7 @@ MessaPOff::MessaPOff(QWidget* parent) : TavoDialog(Name, parent)
     setModal(true);
     setWindowFlag(Qt::WindowMaximizeButtonHint, false);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    setFixedSize(Tw(11880), Tw(8565));
+    setFixedSize(Tw(11880), Tw(8565 + kTabRowsExtra));
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
     setPalette(pal);
@@ -234,26 +239,26 @@ void MessaPOff::buildWindow()
     LabF->setVisible(false);
 
     CreateStatusLabel();
-    place(Segnalazione, 120, 7440, 11055, 375);
+    place(Segnalazione, 120, 7440 + kTabRowsExtra, 11055, 375);
 
     Rinomina = newButton(this, "Rinomina");
     Rinomina->setToolTip("F5");
-    place(Rinomina, 1560, 8040, 1575, 375);
+    place(Rinomina, 1560, 8040 + kTabRowsExtra, 1575, 375);
     Seleziona = newButton(this, "Seleziona");
     Seleziona->setToolTip("F1");
-    place(Seleziona, 3720, 8040, 1575, 375);
+    place(Seleziona, 3720, 8040 + kTabRowsExtra, 1575, 375);
     Salva = newButton(this, "Salva");
     Salva->setToolTip("F5");
-    place(Salva, 3720, 8040, 1575, 375);
+    place(Salva, 3720, 8040 + kTabRowsExtra, 1575, 375);
     Stampa = newButton(this, "Stampa");
     Stampa->setToolTip("F8");
     // Connected before anything else: the printout reads the boxes, and
     // the box being edited is left first, as a click on the button leaves it.
     connect(Stampa, &QPushButton::clicked, this, [this] { CommitFocusedBox(); });
-    place(Stampa, 5880, 8040, 1575, 375);
+    place(Stampa, 5880, 8040 + kTabRowsExtra, 1575, 375);
     Esci = newButton(this, "Esci");
     Esci->setToolTip("ESC");
-    place(Esci, 8040, 8040, 1575, 375);
+    place(Esci, 8040, 8040 + kTabRowsExtra, 1575, 375);
 
     SetButtonFaces(Rinomina, 155, 156);
     SetButtonFaces(Salva, 117, 118);
@@ -306,7 +311,7 @@ void MessaPOff::buildTabs()
     // Five tabs to a row, every one on show and one click away.
     Cartelle = new TabRows(this, 5);
     Cartelle->setObjectName("Cartelle");
-    place(Cartelle, 120, 1320, 11655, 5895);
+    place(Cartelle, 120, 1320, 11655, 5895 + kTabRowsExtra);
     for (int t = 0; t < 18; ++t) {
         Pages[t] = new QWidget();
         Pages[t]->setObjectName(indexed("Pagina", t));
