@@ -28,7 +28,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    bool focusNextPrevChild(bool) override { return QWidget::focusNextPrevChild(true); }
 
 private:
     TabRows* owner_;

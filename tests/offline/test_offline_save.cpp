@@ -155,6 +155,8 @@ TEST(OfflineSave, UntouchedImageSavesByteForByte)
         EXPECT_EQ(e.env.readFile("NUOVAEE.EEP"), e.original) << fixture;
         EXPECT_EQ(e.messages, QStringList{Txt(661)});
         EXPECT_EQ(e.w->Segnalazione->text(), "");
+        EXPECT_TRUE(WaitFor([&] { return e.w->isAncestorOf(QApplication::focusWidget()); }, 2000))
+            << "the focus back in the editor after the message";
     }
 }
 
