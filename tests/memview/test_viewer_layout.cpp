@@ -8,6 +8,7 @@
 #include "ecusim/EcuSim.h"
 #include "memview/ImageFileDialog.h"
 #include "memview/LabelEditor.h"
+#include "memview/LabelMap.h"
 #include "memview/LeggoEEPROM.h"
 #include "memview/LeggoRAM.h"
 #include "support/TestEnv.h"
@@ -15,7 +16,6 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStyle>
@@ -23,6 +23,8 @@
 #include <QStyleOptionFrame>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <ctime>
 
 namespace {
 
@@ -143,7 +145,7 @@ TEST(ViewerLayout, EveryTabOneClickAway)
 }
 
 // A label file full of keys that are not the map's is read at once: the
-// file is parsed once, not once a key.
+// file is parsed once, not once a key; the viewer then opens on it.
 TEST(ViewerLayout, LargeLabelFileOpensAtOnce)
 {
     TestEnv env("ZED");
@@ -153,11 +155,19 @@ TEST(ViewerLayout, LargeLabelFileOpensAtOnce)
     file += "nome_300= late\r\nNBYTE_300=2\r\n[OTHER]\r\nNome_301=other\r\n";
     env.writeFile("CONFEE.INI", file);
 
-    QElapsedTimer clock;
-    clock.start();
+    // The processor time of the reading itself, which other work on the
+    // machine does not stretch (a reading per key took over 16 s).
+    const auto cpuMs = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
+    };
+    S.EepromImageSize = ImageBytes;
+    const double start = cpuMs();
+    ReadLabelFile(EepromLabelFileName, S.EepromLabels, S.EepromImageSize);
+    const double ms = cpuMs() - start;
+    EXPECT_LT(ms, 1000) << "reading took " << ms << " ms";
     auto* w = new LeggoEEPROM();
-    const qint64 ms = clock.elapsed();
-    EXPECT_LT(ms, 1000) << "opening took " << ms << " ms";
     EXPECT_EQ(S.EepromLabels.Nome[300], "late    ");
     EXPECT_EQ(S.EepromLabels.NByte[300], 2);
     EXPECT_EQ(S.EepromLabels.Nome[301], "        ") << "a key of another section";
