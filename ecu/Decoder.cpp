@@ -398,17 +398,12 @@ void DecodeEepromText(const QByteArray& image)
 
 bool DecodeEepromImageFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // The program's one reading of image files: anything that is not a
+    // whole image is not decoded.
+    QByteArray digits;
+    if (ReadImageFile(path, &digits) != ImageRead::Ok)
         return false;
-    QByteArray text = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return false;
-    file.close();
-    // The lines joined without their ends (CR LF as written; a lone CR or LF
-    // of a file edited elsewhere ends a line too).
-    text.replace('\r', QByteArray()).replace('\n', QByteArray());
-    DecodeEepromText(text);
+    DecodeEepromText(digits);
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "core/Vb.h"
 
 #include <QFile>
+#include <QSaveFile>
 #include <QLineEdit>
 #include <algorithm>
 #include <cctype>
@@ -74,21 +75,18 @@ bool AppendImageLine(const QString& path, const QByteArray& digits, bool truncat
     return written && f.error() == QFileDevice::NoError;
 }
 
-bool LoadImageFile(int count, const QString& path, LabelTable& table)
+bool LoadImageFile(int count, const QString& path, LabelTable& table, ImageRead* outcome)
 {
     for (QString& v : table.ImageValues)
         v.clear();
     count = std::clamp(count, 0, ImageBytes);
 
-    const qint64 expected = vb::RoundHalfEven(count / 16.0 * ImageLineLength);
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly) || f.size() != expected)
+    QByteArray bytes;
+    const ImageRead read = ReadImageFile(path, &bytes);
+    if (outcome)
+        *outcome = read;
+    if (read != ImageRead::Ok)
         return false;
-    QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError || bytes.size() != expected)
-        return false;
-    bytes.replace("\r", "");
-    bytes.replace("\n", "");
     const QString digits = QString::fromLatin1(bytes);
 
     // Each variable takes the digits of its own bytes: a map that breaks its
@@ -153,37 +151,40 @@ bool PatchImageValue(const QString& path, int cell, const QString& text, int mod
     if (digits.isEmpty())
         return false;
 
-    // The records the value touches: a value that crosses the end of a line
-    // goes on at the start of the next, so line ends are never overwritten.
+    QByteArray image;
+    if (ReadImageFile(path, &image) != ImageRead::Ok || cell + bytes > ImageBytes)
+        return false; // not an image, or the image ends before the value does
     QFile f(path);
     if (!f.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
         return false;
-    const int firstLine = cell / 16;
-    const int lastLine = (cell + bytes - 1) / 16;
-    std::vector<QByteArray> records;
-    for (int line = firstLine; line <= lastLine; ++line) {
-        if (!f.seek(qint64(line) * ImageLineLength))
-            return false;
-        QByteArray record = f.read(ImageLineLength);
-        if (record.size() != ImageLineLength)
-            return false; // the image ends before the value does
-        records.push_back(record);
-    }
+    const QByteArray old = f.read(ImageFileLength);
+    const bool ownForm = old == ImageFileText(image);
     for (int j = 0; j < bytes; ++j) {
-        const int k = cell + j;
-        QByteArray& record = records[k / 16 - firstLine];
-        const int column = 2 * (k % 16);
-        record[column] = digits.at(2 * j).toLatin1();
-        record[column + 1] = digits.at(2 * j + 1).toLatin1();
+        image[2 * (cell + j)] = digits.at(2 * j).toLatin1();
+        image[2 * (cell + j) + 1] = digits.at(2 * j + 1).toLatin1();
     }
-    for (int line = firstLine; line <= lastLine; ++line) {
-        if (!f.seek(qint64(line) * ImageLineLength)
-            || f.write(records[line - firstLine]) != ImageLineLength)
+    if (ownForm) {
+        // Only the records the value touches: a value that crosses the end
+        // of a line goes on at the start of the next, so line ends are never
+        // overwritten.
+        const QByteArray text = ImageFileText(image);
+        for (int line = cell / 16; line <= (cell + bytes - 1) / 16; ++line) {
+            const qint64 at = qint64(line) * ImageLineLength;
+            if (!f.seek(at) || f.write(text.mid(at, ImageLineLength)) != ImageLineLength)
+                return false;
+        }
+        f.close();
+        if (f.error() != QFileDevice::NoError)
+            return false;
+    } else {
+        // A file with other line ends is written back whole in the
+        // program's own form, replacing the old one only once complete.
+        f.close();
+        QSaveFile out(path);
+        const QByteArray text = ImageFileText(image);
+        if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size() || !out.commit())
             return false;
     }
-    f.close();
-    if (f.error() != QFileDevice::NoError)
-        return false;
 
     table.ImageValues[cell] = vb::RightAlign(digits, 8);
     if (viewer)
@@ -192,28 +193,78 @@ bool PatchImageValue(const QString& path, int cell, const QString& text, int mod
     return true;
 }
 
+ImageRead ParseImageFile(const QByteArray& bytes, QByteArray* digits)
+{
+    // One byte more than the longest image tells a longer file apart cheaply.
+    constexpr int longest = ImageFileLength + 2;
+    if (bytes.size() > longest)
+        return ImageRead::NotAnImage;
+    QByteArray out;
+    out.reserve(2 * ImageBytes);
+    qsizetype at = 0;
+    // A line end: CR LF or LF alone; false at anything else.
+    auto lineEnd = [&bytes, &at]() {
+        if (at < bytes.size() && bytes[at] == '\n') {
+            at += 1;
+            return true;
+        }
+        if (at + 1 < bytes.size() && bytes[at] == '\r' && bytes[at + 1] == '\n') {
+            at += 2;
+            return true;
+        }
+        return false;
+    };
+    const int lines = ImageBytes / 16;
+    for (int line = 0; line < lines; ++line) {
+        if (at + ImageLineDigits > bytes.size())
+            return ImageRead::NotAnImage;
+        for (int i = 0; i < ImageLineDigits; ++i)
+            if (!std::isxdigit(static_cast<unsigned char>(bytes[at + i])))
+                return ImageRead::NotAnImage;
+        out += bytes.mid(at, ImageLineDigits);
+        at += ImageLineDigits;
+        if (!lineEnd() && !(line == lines - 1 && at == bytes.size()))
+            return ImageRead::NotAnImage;
+    }
+    // At most one more line break after the last line.
+    if (at < bytes.size() && !lineEnd())
+        return ImageRead::NotAnImage;
+    if (at != bytes.size())
+        return ImageRead::NotAnImage;
+    if (digits)
+        *digits = out.toUpper();
+    return ImageRead::Ok;
+}
+
+ImageRead ReadImageFile(const QString& path, QByteArray* digits)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return ImageRead::Unreadable;
+    // A byte more than an image can hold is enough to refuse a longer file.
+    const QByteArray bytes = f.read(ImageFileLength + 3);
+    if (f.error() != QFileDevice::NoError)
+        return ImageRead::Unreadable;
+    return ParseImageFile(bytes, digits);
+}
+
 bool IsImageFileText(const QByteArray& bytes)
 {
-    if (bytes.size() != ImageFileLength)
-        return false;
-    for (int line = 0; line < ImageBytes / 16; ++line) {
-        const char* p = bytes.constData() + line * ImageLineLength;
-        for (int i = 0; i < ImageLineDigits; ++i)
-            if (!std::isxdigit(static_cast<unsigned char>(p[i])))
-                return false;
-        if (p[ImageLineDigits] != '\r' || p[ImageLineDigits + 1] != '\n')
-            return false;
-    }
-    return true;
+    return ParseImageFile(bytes) == ImageRead::Ok;
 }
 
 QByteArray ImageDigits(const QByteArray& bytes)
 {
-    if (!IsImageFileText(bytes))
-        return {};
     QByteArray digits;
-    digits.reserve(2 * ImageBytes);
-    for (int line = 0; line < ImageBytes / 16; ++line)
-        digits += bytes.mid(line * ImageLineLength, ImageLineDigits);
-    return digits.toUpper();
+    ParseImageFile(bytes, &digits);
+    return digits;
+}
+
+QByteArray ImageFileText(const QByteArray& digits)
+{
+    QByteArray text;
+    text.reserve(ImageFileLength);
+    for (qsizetype at = 0; at < digits.size(); at += ImageLineDigits)
+        text += digits.mid(at, ImageLineDigits) + "\r\n";
+    return text;
 }

@@ -36,26 +36,51 @@ inline constexpr const char* ViewerRamImageName = "FILERAM.DAT";    // RAM viewe
 
 static_assert(LabelCells == ImageBytes, "a label map covers a whole image");
 
-// True when `bytes` is a whole EEPROM image file: 32 lines of exactly 32
-// upper- or lower-case hex digits, each ended by CR LF (1088 bytes). Only
-// such a file is ever decoded, programmed or copied as an image.
+// The one reading of an EEPROM image file for the whole program (archived
+// images, the scratch images of the reads, the viewers' files): 32 lines of
+// exactly 32 upper- or lower-case hex digits, each line ended by CR LF or by
+// LF alone (the last line may lack its end), and after the last line at most
+// one more line break. The program itself writes CR LF (1088 bytes). Any
+// other file is not an image: it is never decoded, programmed, shown or
+// copied as one.
+enum class ImageRead {
+    Ok,
+    Unreadable, // the file cannot be opened or read
+    NotAnImage, // the file is not an EEPROM image (see above)
+};
+
+// The text used to refuse a file that is not an EEPROM image.
+constexpr int NotAnImageText = 820;
+
+// Ok and the 1024 hex digits (upper case) in `digits` when `bytes` is an
+// image file's text; else NotAnImage and `digits` left as it was.
+ImageRead ParseImageFile(const QByteArray& bytes, QByteArray* digits = nullptr);
+
+// The same for a file on disk; Unreadable when it cannot be opened or read.
+ImageRead ReadImageFile(const QString& path, QByteArray* digits = nullptr);
+
+// True when `bytes` is an image file's text (ParseImageFile).
 bool IsImageFileText(const QByteArray& bytes);
 
 // The 1024 hex digits of such a file (upper case), or an empty array when it
 // is not one.
 QByteArray ImageDigits(const QByteArray& bytes);
 
+// An image's digits as the program writes its files: 32 lines of 32
+// digits, each ended by CR LF.
+QByteArray ImageFileText(const QByteArray& digits);
+
 // Append one line (the digits as given, then CR LF) to an image file, opening
 // and closing it; `truncate` starts the file afresh. False when the file
 // cannot be written.
 bool AppendImageLine(const QString& path, const QByteArray& digits, bool truncate = false);
 
-// Fill the table's value texts from an image file of `count` cells. Every
-// value is blanked first; a file whose length is not (count / 16) x 34 bytes,
-// or that cannot be read, is refused (false) and leaves them blank. A cell
-// with a size code 0..3 takes the digits of its own bytes (fewer when the
-// variable runs past the image's end); a covered cell stays blank.
-bool LoadImageFile(int count, const QString& path, LabelTable& table);
+// Fill the table's value texts of cells 0 .. count - 1 from an image file.
+// Every value is blanked first; a file that is not an image or cannot be
+// read is refused (false, `outcome` telling which) and leaves them blank. A
+// cell with a size code 0..3 takes the digits of its own bytes (fewer when
+// the variable runs past the image's end); a covered cell stays blank.
+bool LoadImageFile(int count, const QString& path, LabelTable& table, ImageRead* outcome = nullptr);
 
 // Show page `page` (80 cells) of the table in the tab's value boxes: mode 0
 // hexadecimal, mode 1 decimal; other modes change nothing. Boxes beyond the
@@ -84,8 +109,9 @@ QString ImageValueDigits(const QString& text, int mode, int bytes);
 // `text` is a value of the mode as ImageValueDigits takes it; the
 // value takes the cell's width (NByte + 1 bytes) and a value that crosses the
 // end of a line goes on at the start of the next one, so the file keeps its
-// length and its line ends. False, with nothing changed, when the text is not
-// a value of that mode, the mode is neither 0 nor 1, or the file cannot be
-// read or written.
+// length and its line ends; a file the reading takes with other line ends is
+// written back whole, in the program's own form. False, with nothing
+// changed, when the text is not a value of that mode, the mode is neither 0
+// nor 1, or the file is not an image or cannot be read or written.
 bool PatchImageValue(const QString& path, int cell, const QString& text, int mode,
                      const ViewerBoxLookup& viewer, LabelTable& table);

@@ -149,7 +149,7 @@ void Programma::TastoProg_Click()
     in.close();
     // Only a whole image of hex digits is ever programmed.
     if (!IsImageFileText(bytes)) {
-        tell(314);
+        tell(NotAnImageText);
         return;
     }
 

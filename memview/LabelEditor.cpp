@@ -3,6 +3,7 @@
 #include "archive/FileTools.h"
 #include "core/Messaggio.h"
 #include "core/Shared.h"
+#include "core/TabRows.h"
 #include "core/Vb.h"
 #include "core/Widgets.h"
 #include "core/Windows.h"
@@ -16,7 +17,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QTabWidget>
 #include <QVBoxLayout>
 
 #include <string_view>
@@ -60,7 +60,8 @@ LabelEditor::LabelEditor(const char* name, int captionId, QWidget* parent) : Tav
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(client, 0, Qt::AlignLeft | Qt::AlignTop);
 
-    CartellaEE = new QTabWidget(client);
+    // Every tab in reach: two rows of six (EEPROM), three rows of five (RAM).
+    CartellaEE = new TabRows(client, ram ? 5 : 6);
     CartellaEE->setObjectName("CartellaEE");
     place(CartellaEE, 120, ram ? 240 : 120, 11655, 7215);
     const int base = ram ? 64 : 0;
@@ -93,7 +94,7 @@ LabelEditor::LabelEditor(const char* name, int captionId, QWidget* parent) : Tav
         b->setAutoDefault(false); // Enter belongs to the rows
     connect(Salva, &QPushButton::clicked, this, [this] { Salva_Click(); });
     connect(Esci, &QPushButton::clicked, this, [this] { Esci_Click(); });
-    connect(CartellaEE, &QTabWidget::currentChanged, this, [this](int index) { onTabChanged(index); });
+    connect(CartellaEE, &TabRows::currentChanged, this, [this](int index) { onTabChanged(index); });
 }
 
 QString LabelEditor::AddressCaption(int cell) const

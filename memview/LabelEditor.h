@@ -18,12 +18,12 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QTabWidget;
+class TabRows;
 
 class LabelEditor : public TavoDialog {
     Q_OBJECT
 public:
-    QTabWidget* CartellaEE = nullptr;
+    TabRows* CartellaEE = nullptr;
     std::array<QWidget*, LabelTabs> BoxPag{};
     // IndEEPROM[n - 1], NomeVar[n - 1], NByte[n - 1]: the arrays of tab n
     // (address labels, name boxes, size boxes); null where a row does not

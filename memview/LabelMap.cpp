@@ -84,9 +84,11 @@ int LabelSizeCode(const QString& text)
 void ReadLabelFile(const QString& fileName, LabelTable& table, int count)
 {
     count = std::clamp(count, 0, LabelCells);
+    // The file is read and parsed once for all its 1024 keys.
+    const profile::Snapshot file(ProfilePath(fileName));
     for (int i = 0; i < count; ++i) {
-        table.Nome[i] = vb::FixedLength(ReadProfile(kSection, nameKey(i), "", fileName), 8);
-        table.NByte[i] = static_cast<int16_t>(LabelSizeCode(ReadProfile(kSection, sizeKey(i), "0", fileName)));
+        table.Nome[i] = vb::FixedLength(file.GetString(kSection, nameKey(i), ""), 8);
+        table.NByte[i] = static_cast<int16_t>(LabelSizeCode(file.GetString(kSection, sizeKey(i), "0")));
         table.ImageValues[i].clear();
     }
 }

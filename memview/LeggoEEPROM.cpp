@@ -21,7 +21,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
-#include <QTabWidget>
 
 LeggoEEPROM::LeggoEEPROM(QWidget* parent) : MemoryViewer(Name, 8310, 720, 7800, parent)
 {
@@ -32,7 +31,7 @@ LeggoEEPROM::LeggoEEPROM(QWidget* parent) : MemoryViewer(Name, 8310, 720, 7800, 
     QPalette red = Informo->palette();
     red.setColor(QPalette::WindowText, Qt::red);
     Informo->setPalette(red);
-    Informo->setGeometry(Tw(5280), Tw(120), Tw(6495), Tw(375));
+    Informo->setGeometry(Tw(5280), Tw(120), Tw(6495 + ViewerExtraWidth), Tw(375));
 
     MenuP[0]->setTitle(Txt(536));
     for (int i = 0; i < 8; ++i) {
@@ -125,15 +124,18 @@ void LeggoEEPROM::openImage()
     Informo->setText(Txt(552));
     DiscardInput();
     S.ImageFile = path;
-    const bool loaded = LoadImageFile(S.EepromImageSize, S.ImageFile, S.EepromLabels);
+    // The outcome of an earlier attempt does not stand for this one.
+    Segnalazione->clear();
+    ImageRead loaded = ImageRead::Unreadable;
+    LoadImageFile(S.EepromImageSize, S.ImageFile, S.EepromLabels, &loaded);
     // The tab on show rebuilt and filled; after a refused file it shows no
     // values, so no cell can be edited into that file.
     CartellaEE_Click(ShownTab());
-    if (loaded) {
+    if (loaded == ImageRead::Ok) {
         setWindowTitle(Txt(550) + QDir::toNativeSeparators(path) + ")");
     } else {
         Beep();
-        Say(238);
+        Say(loaded == ImageRead::NotAnImage ? NotAnImageText : 238);
     }
 }
 
@@ -161,6 +163,7 @@ void LeggoEEPROM::saveImageAs()
     }
     S.ImageFile = target;
     setWindowTitle("File EEPROM (" + QDir::toNativeSeparators(target) + ")");
+    Segnalazione->clear();
 }
 
 void LeggoEEPROM::readEeprom()
@@ -179,7 +182,7 @@ void LeggoEEPROM::readEeprom()
         S.ImageFromEcu = true;
         w->Informo->setText(Txt(551));
         w->EnableReadControls(true);
-        if (!w->LoadAndShowImage()) {
+        if (w->LoadAndShowImage() != ImageRead::Ok) {
             Beep();
             w->Say(238);
         }

@@ -10,6 +10,7 @@
 #include "platform/System.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QMenu>
 #include <QPointer>
 
@@ -105,8 +106,12 @@ void LeggoRAM::readRam()
         if (!w)
             return;
         w->EnableReadControls(true);
-        if (!w->LoadAndShowImage())
+        if (w->LoadAndShowImage() != ImageRead::Ok) {
             Beep();
+        } else {
+            // A good read leaves no earlier read's failure on show.
+            w->Segnalazione->clear();
+        }
     };
     StartBlockRead(PendViewerRamRead, std::move(hooks), S.RamImageSize);
 }

@@ -68,6 +68,9 @@ void cellWriteReply(char memory, const QByteArray& frame)
                 Beep();
                 if (viewer)
                     viewer->Say(730);
+            } else if (viewer) {
+                // An earlier write's failure no longer holds.
+                viewer->Segnalazione->clear();
             }
         }
     } else if (viewer) {
@@ -217,6 +220,7 @@ void ModDati::Salva_Click()
             Say(731);
             return;
         }
+        viewer_->Segnalazione->clear();
         UnloadWindow(this);
         return;
     }

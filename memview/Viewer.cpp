@@ -4,6 +4,7 @@
 #include "core/LineSink.h"
 #include "core/Replies.h"
 #include "core/Shared.h"
+#include "core/TabRows.h"
 #include "core/Timers.h"
 #include "core/Vb.h"
 #include "core/Widgets.h"
@@ -22,18 +23,23 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPointer>
-#include <QTabWidget>
 #include <QVBoxLayout>
 
 #include <string_view>
 
 namespace {
 
-// Design places (twips) in a tab's frame: element 0 of the labels and of the
-// boxes, the column and row pitch.
-constexpr int kLabelLeft = 120, kLabelWidth = 1215, kLabelHeight = 255;
-constexpr int kBoxLeft = 1320, kBoxWidth = 975, kBoxHeight = 285;
-constexpr int kColumnPitch = 2160, kRowPitch = 360;
+// Places (twips) in a tab's frame: element 0 of the labels and of the
+// boxes, the column and row pitch. The design's columns (a label of 1215, a
+// box of 975, a pitch of 2160) cut the widest names and values in the
+// program's font; each column is wider by the same amount, and the window
+// with it (ViewerExtraWidth).
+constexpr int kLabelLeft = 120, kLabelWidth = 1305, kLabelHeight = 255;
+constexpr int kBoxLeft = 1470, kBoxWidth = 1125, kBoxHeight = 285;
+constexpr int kColumnPitch = 2580, kRowPitch = 360;
+static_assert(kLabelLeft + 4 * kColumnPitch + (kBoxLeft - kLabelLeft) + kBoxWidth
+                  <= 11295 + ViewerExtraWidth - 120,
+              "the fifth column fits its tab");
 
 void place(QWidget* w, int left, int top, int width, int height)
 {
@@ -74,7 +80,7 @@ MemoryViewer::MemoryViewer(const char* name, int clientHeight, int tabTop, int s
 
     Client = new QWidget(this);
     Client->setObjectName("Client");
-    Client->setFixedSize(Tw(11880), Tw(clientHeight));
+    Client->setFixedSize(Tw(11880 + ViewerExtraWidth), Tw(clientHeight));
     Client->setAutoFillBackground(true);
     Client->setPalette(colours(Client->palette(), Qt::black, Qt::white));
     auto* layout = new QVBoxLayout(this);
@@ -91,9 +97,10 @@ MemoryViewer::MemoryViewer(const char* name, int clientHeight, int tabTop, int s
     TipoVis->setObjectName("TipoVis");
     place(TipoVis, 1920, 120, 1575, 315);
 
-    CartellaEE = new QTabWidget(Client);
+    // All seven tabs in one row.
+    CartellaEE = new TabRows(Client, ViewerTabs);
     CartellaEE->setObjectName("CartellaEE");
-    place(CartellaEE, 120, tabTop, 11655, 6615);
+    place(CartellaEE, 120, tabTop, 11655 + ViewerExtraWidth, 6615);
     const bool ram = std::string_view(name) == "LeggoRAM";
     for (int p = 0; p < ViewerTabs; ++p) {
         auto* page = new QWidget();
@@ -129,7 +136,7 @@ MemoryViewer::MemoryViewer(const char* name, int clientHeight, int tabTop, int s
 
     CreateStatusLabel();
     Segnalazione->setParent(Client);
-    place(Segnalazione, 120, statusTop, 11535, 375);
+    place(Segnalazione, 120, statusTop, 11535 + ViewerExtraWidth, 375);
 }
 
 void MemoryViewer::LoadCommon(int captionId)
@@ -140,10 +147,12 @@ void MemoryViewer::LoadCommon(int captionId)
     TipoVis->addItem(Txt(531));
     TipoVis->addItem(Txt(532));
     TipoVis->setCurrentIndex(1); // "Decimal", no box filled
+    // The mode box as wide as its longest entry needs in this language.
+    TipoVis->resize(std::max(TipoVis->width(), TipoVis->sizeHint().width()), TipoVis->height());
     CartellaEE->setCurrentIndex(0);
     shownTab_ = 0;
     connect(TipoVis, &QComboBox::currentIndexChanged, this, [this] { TipoVis_Click(); });
-    connect(CartellaEE, &QTabWidget::currentChanged, this, [this](int index) { onTabChanged(index); });
+    connect(CartellaEE, &TabRows::currentChanged, this, [this](int index) { onTabChanged(index); });
 }
 
 int MemoryViewer::ShownTab() const
@@ -282,9 +291,10 @@ void MemoryViewer::EnableReadControls(bool enabled)
     TipoVis->setEnabled(enabled);
 }
 
-bool MemoryViewer::LoadAndShowImage()
+ImageRead MemoryViewer::LoadAndShowImage()
 {
-    const bool loaded = LoadImageFile(ImageSize(), ImagePath(), Table());
+    ImageRead loaded = ImageRead::Unreadable;
+    LoadImageFile(ImageSize(), ImagePath(), Table(), &loaded);
     TipoVis_Click();
     return loaded;
 }

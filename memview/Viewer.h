@@ -9,6 +9,7 @@
 #pragma once
 #include "core/Dialog.h"
 #include "core/LabelTable.h"
+#include "ecu/HexImage.h"
 
 #include <QString>
 #include <array>
@@ -18,11 +19,16 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QMenuBar;
-class QTabWidget;
+class TabRows;
 class QWidget;
 
 constexpr int ViewerTabs = 7;
 constexpr int ViewerCellsPerTab = 80;
+
+// Twips the viewers are wider than their first design: each column of a tab
+// holds a name of 8 letters and a value box that shows the widest value of
+// 4 bytes (-2147483648) whole in the program's font.
+constexpr int ViewerExtraWidth = 1860;
 
 // True when frames can reach the ECU: the serial port is open (or a test
 // takes the line).
@@ -35,7 +41,7 @@ public:
     std::array<QMenu*, 1> MenuP{};  // the File menu
     QLabel* LEE = nullptr;
     QComboBox* TipoVis = nullptr;   // 0 hexadecimal, 1 decimal
-    QTabWidget* CartellaEE = nullptr;
+    TabRows* CartellaEE = nullptr;
     std::array<QWidget*, ViewerTabs> BoxPag{};
     // IndEEPROM[n - 1] is the label array IndEEPROMn of tab n, NomeVar[n - 1]
     // the value-box array NomeVarn; null where a control does not exist.
@@ -74,9 +80,9 @@ public:
     void ReadStarting();
     // The File menu, the tabs and the display mode enabled or disabled.
     void EnableReadControls(bool enabled);
-    // The read's image loaded into the table and shown; false (the values
-    // blank) when the file was refused.
-    bool LoadAndShowImage();
+    // The read's image loaded into the table and shown; anything but Ok
+    // (the values blank) when the file was refused.
+    ImageRead LoadAndShowImage();
 
     void OperationInterrupted(int code, int textId) override;
     void Unloading() override;

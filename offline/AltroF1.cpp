@@ -15,7 +15,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
+#include <QTextCursor>
 
 namespace {
 
@@ -55,34 +58,43 @@ QString StoredCardValue(const QString& text, int length)
 }
 
 bool StoreNewVehicle(const std::array<QString, 9>& card, const QVariant& tipoee, const QByteArray& digits,
-                     QString* path)
+                     QString* path, int* refusal)
 {
+    auto refused = [refusal](int text) {
+        if (refusal)
+            *refusal = text;
+        return false;
+    };
     const QString plate = vb::Trim(card[kPlate]);
     const QString make = vb::Trim(card[0]);
     const QString model = vb::Trim(card[1]);
     if (plate.isEmpty() || plate.size() > kNewCardLength[kPlate] || !IsSafePathComponent(plate))
-        return false;
+        return refused(PlateNotValidText);
     const QString target = PathUnder(S.AppFolder, {"ARCHIVI", "EEPROM", make, model, plate + ".TVO"});
-    if (target.isEmpty() || PathExists(target, 0))
-        return false;
+    if (target.isEmpty())
+        return refused(PlateNotValidText);
+    if (PathExists(target, 0))
+        return refused(PlateTakenText);
 
     dao::Database& db = S.ArchiveDb;
     dao::Recordset& rs = S.ArchiveRs;
-    auto refuse = [&rs, &db] {
+    auto refuse = [&rs, &db, &refused](int text) {
         rs.Close();
         db.Close();
-        return false;
+        return refused(text);
     };
     if (db.OpenDatabase(AppPath("ARCHIVI/ARCHIVIO.MDB")) != dao::Error::None
         || rs.Open(db, "EEPROM") != dao::Error::None || rs.SetIndex("PER_FILE") != dao::Error::None)
-        return refuse();
+        return refuse(ArchiveNotWrittenText);
     bool failed = false;
-    if (plateTaken(rs, plate, make, model, failed) || failed)
-        return refuse();
+    if (plateTaken(rs, plate, make, model, failed))
+        return refuse(PlateTakenText);
+    if (failed)
+        return refuse(ArchiveNotWrittenText);
 
     // The file first, never over another; then the row, or no file at all.
     if (!MakePath(target) || files::WriteFile(target, offline::OfflineImageFile(digits), false) != 0)
-        return refuse();
+        return refuse(ArchiveNotWrittenText);
     dao::Error e = rs.AddNew();
     for (int i = 0; i < 9 && e == dao::Error::None; ++i)
         e = rs.SetValue(kCardField[i], StoredCardValue(card[i], kNewCardLength[i]));
@@ -93,7 +105,7 @@ bool StoreNewVehicle(const std::array<QString, 9>& card, const QVariant& tipoee,
     if (e != dao::Error::None) {
         rs.CancelUpdate();
         files::RemoveFile(target);
-        return refuse();
+        return refuse(ArchiveNotWrittenText);
     }
     rs.Close();
     db.Close();
@@ -131,8 +143,8 @@ AltroF1::AltroF1(QWidget* parent) : TavoDialog(Name, parent)
         const BoxPlace& p = places[i];
         LabScheda[i] = new QLabel(Txt(kCaption[i]), Scheda);
         LabScheda[i]->setObjectName(QStringLiteral("LabScheda(%1)").arg(i));
-        LabScheda[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        place(LabScheda[i], p.left - 1740, p.top, 1680, 285);
+        LabScheda[i]->setTextFormat(Qt::PlainText);
+        LabScheda[i]->setAlignment(Qt::AlignRight | Qt::AlignTop);
         auto* box = new QLineEdit(Scheda);
         box->setObjectName(QStringLiteral("Inf_Scheda(%1)").arg(i));
         box->setMaxLength(kNewCardLength[i]);
@@ -143,9 +155,27 @@ AltroF1::AltroF1(QWidget* parent) : TavoDialog(Name, parent)
         place(box, p.left, p.top, p.width, p.height);
         Inf_Scheda[i] = box;
     }
+    // The notes: typed over several lines that wrap, kept as one line.
+    Inf_Scheda[7]->setObjectName("Inf_Scheda(7)Value");
+    Inf_Scheda[7]->hide();
+    Inf_Scheda[7]->setFocusPolicy(Qt::NoFocus);
+    Notes = new QPlainTextEdit(Scheda);
+    Notes->setObjectName("Inf_Scheda(7)");
+    Notes->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    Notes->setTabChangesFocus(true);
+    Notes->setContextMenuPolicy(Qt::NoContextMenu);
+    Notes->installEventFilter(this);
+    place(Notes, places[7].left, places[7].top, places[7].width, places[7].height);
+    connect(Notes, &QPlainTextEdit::textChanged, this, [this] { notesTyped(); });
+    connect(Inf_Scheda[7], &QLineEdit::textChanged, this, [this] { notesStored(); });
     T_E = new QLabel(Scheda);
     T_E->setObjectName("T_E");
     place(T_E, 10560, 1800, 735, 285);
+    layoutCard();
+    // Tab walks the card in its order, the notes in their place.
+    for (int i = 0; i < 8; ++i)
+        setTabOrder(i == 7 ? static_cast<QWidget*>(Notes) : Inf_Scheda[i],
+                    i + 1 == 7 ? static_cast<QWidget*>(Notes) : Inf_Scheda[i + 1]);
 
     CreateStatusLabel();
     place(Segnalazione, 120, 3720, 11565, 375);
@@ -163,6 +193,83 @@ AltroF1::AltroF1(QWidget* parent) : TavoDialog(Name, parent)
     TastoCancel = button("TastoCancel", 121, 6840);
     connect(TastoConferma, &QPushButton::clicked, this, [this] { TastoConferma_Click(); });
     connect(TastoCancel, &QPushButton::clicked, this, [this] { TastoCancel_Click(); });
+    setTabOrder(Inf_Scheda[8], TastoConferma);
+    setTabOrder(TastoConferma, TastoCancel);
+    // The first box the technician can type in: the year (make and model
+    // are locked).
+    Inf_Scheda[2]->setFocus();
+}
+
+void AltroF1::layoutCard()
+{
+    // Left column: captions from the frame's edge to their boxes, which move
+    // right when a caption needs it; right column: captions from the left
+    // column's boxes to their own. A caption that is still too wide (a
+    // narrow screen font) wraps onto a second line.
+    const QFontMetrics fm(LabScheda[0]->font());
+    const int gap = 4;
+    const int leftColumn[] = {0, 2, 4, 6, 7};
+    const int rightColumn[] = {1, 3, 5, 8};
+    int leftWidth = 0;
+    for (int i : leftColumn)
+        leftWidth = std::max(leftWidth, fm.horizontalAdvance(LabScheda[i]->text()) + 2);
+    const int leftBoxes = std::max(Inf_Scheda[0]->x(), gap + leftWidth + gap);
+    const int shift = leftBoxes - Inf_Scheda[0]->x();
+    for (int i : leftColumn) {
+        QWidget* box = i == 7 ? static_cast<QWidget*>(Notes) : Inf_Scheda[i];
+        // The notes keep their right edge; the others their width.
+        box->setGeometry(leftBoxes, box->y(), box->width() - (i == 7 ? shift : 0), box->height());
+        LabScheda[i]->setGeometry(gap, box->y() + 3, leftBoxes - 2 * gap, box->height() - 3);
+    }
+    int leftEnd = 0;
+    for (int i : {0, 2, 4, 6})
+        leftEnd = std::max(leftEnd, Inf_Scheda[i]->geometry().right() + 1);
+    for (int i : rightColumn) {
+        QLineEdit* box = Inf_Scheda[i];
+        const int from = leftEnd + 2 * gap;
+        const int height = fm.horizontalAdvance(LabScheda[i]->text()) + 2 > box->x() - gap - from
+                               ? 2 * box->height() : box->height();
+        LabScheda[i]->setWordWrap(true);
+        LabScheda[i]->setGeometry(from, box->y() + 3, box->x() - gap - from, height - 3);
+    }
+}
+
+void AltroF1::notesTyped()
+{
+    if (syncing_)
+        return;
+    // One line, at most the box's length, as every card keeps its notes.
+    QString text = Notes->toPlainText();
+    QString kept = text;
+    kept.replace(QChar(u'\n'), QChar(u' ')).replace(QChar(u'\r'), QChar(u' '));
+    kept.truncate(Inf_Scheda[7]->maxLength());
+    if (kept != text) {
+        const QSignalBlocker quiet(Notes);
+        const int cursor = std::min<int>(Notes->textCursor().position(), kept.size());
+        Notes->setPlainText(kept);
+        QTextCursor c = Notes->textCursor();
+        c.setPosition(cursor);
+        Notes->setTextCursor(c);
+    }
+    syncing_ = true;
+    Inf_Scheda[7]->setText(kept);
+    syncing_ = false;
+}
+
+void AltroF1::notesStored()
+{
+    if (syncing_)
+        return;
+    // A value set from the card: shown without its padding blanks.
+    QString shown = Inf_Scheda[7]->text();
+    while (shown.endsWith(u' '))
+        shown.chop(1);
+    if (shown == Notes->toPlainText())
+        return;
+    syncing_ = true;
+    Notes->setPlainText(shown);
+    Notes->moveCursor(QTextCursor::End); // as a one-line box leaves it
+    syncing_ = false;
 }
 
 std::array<QString, 9> AltroF1::Card() const
@@ -176,8 +283,11 @@ std::array<QString, 9> AltroF1::Card() const
 void AltroF1::TastoConferma_Click()
 {
     QString path;
-    if (!StoreNewVehicle(Card(), Tipoee, ImageText, &path)) {
+    int refusal = 0;
+    if (!StoreNewVehicle(Card(), Tipoee, ImageText, &path, &refusal)) {
         Beep();
+        // Why nothing was stored, so that the technician knows what to change.
+        Say(refusal ? refusal : ArchiveNotWrittenText);
         Inf_Scheda[kPlate]->setFocus();
         return;
     }
@@ -208,8 +318,10 @@ void AltroF1::Inf_Scheda_LostFocus(int index)
 
 int AltroF1::boxIndex(const QObject* watched) const
 {
+    if (watched == Notes)
+        return 7;
     for (int i = 0; i < 9; ++i)
-        if (watched == Inf_Scheda[i])
+        if (i != 7 && watched == Inf_Scheda[i])
             return i;
     return -1;
 }
@@ -232,7 +344,9 @@ bool AltroF1::eventFilter(QObject* watched, QEvent* event)
     case QEvent::KeyPress: {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            if (index < kPlate)
+            if (index + 1 == 7)
+                Notes->setFocus(Qt::TabFocusReason);
+            else if (index < kPlate)
                 Inf_Scheda[index + 1]->setFocus(Qt::TabFocusReason);
             else
                 TastoConferma->setFocus(Qt::TabFocusReason);

@@ -18,6 +18,7 @@
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
 
 // The card's boxes: make, model, year, engine, ECU type, reducer, mixer,
@@ -36,9 +37,16 @@ QString StoredCardValue(const QString& text, int length);
 // file name, already names a vehicle of that make and model (trimmed, case
 // ignored) or an existing image file there, or when the archive cannot be
 // opened or the file or the row cannot be written. `path` gets the new
-// file's path.
+// file's path; `refusal` the text that says why a card was refused.
 bool StoreNewVehicle(const std::array<QString, 9>& card, const QVariant& tipoee, const QByteArray& digits,
-                     QString* path = nullptr);
+                     QString* path = nullptr, int* refusal = nullptr);
+
+// Why a new vehicle was refused: a plate missing or unfit for a file name,
+// a plate the make and model already hold, an archive that cannot be
+// written.
+constexpr int PlateNotValidText = 821;
+constexpr int PlateTakenText = 822;
+constexpr int ArchiveNotWrittenText = 823;
 
 class AltroF1 : public TavoDialog {
     Q_OBJECT
@@ -49,7 +57,11 @@ public:
     explicit AltroF1(QWidget* parent = nullptr);
 
     QGroupBox* Scheda = nullptr;
+    // The card's values. The notes (7) are typed and shown in Notes, a box
+    // of several lines that wraps them; Inf_Scheda(7) holds them as stored,
+    // one line like every card keeps them, and is never shown.
     std::array<QLineEdit*, 9> Inf_Scheda{};
+    QPlainTextEdit* Notes = nullptr;
     std::array<QLabel*, 9> LabScheda{};
     QLabel* T_E = nullptr;
     QPushButton* TastoConferma = nullptr;
@@ -75,4 +87,10 @@ protected:
 
 private:
     int boxIndex(const QObject* watched) const;
+    // Captions as wide as their texts in the current font, the boxes beside
+    // them.
+    void layoutCard();
+    void notesTyped();
+    void notesStored();
+    bool syncing_ = false;
 };

@@ -1,5 +1,6 @@
 #include "offline/MessaPOff.h"
 
+#include "core/TabRows.h"
 #include "core/ArchiveLists.h"
 #include "core/ParamTypes.h"
 #include "core/Shared.h"
@@ -23,8 +24,6 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
-#include <QTabBar>
-#include <QTabWidget>
 #include <QTableWidget>
 
 namespace {
@@ -35,6 +34,11 @@ void place(QWidget* w, int left, int top, int width, int height)
 {
     w->setGeometry(Tw(left), Tw(top), Tw(width), Tw(height));
 }
+
+// Twips the tab control is taller than its first design, and the window
+// with it: its tabs stand five to a row (up to four rows) above pages laid
+// out as tall as a single row of tabs left them.
+constexpr int kTabRowsExtra = 1050;
 
 QString indexed(const char* name, int i)
 {
@@ -191,7 +195,7 @@ MessaPOff::MessaPOff(QWidget* parent) : TavoDialog(Name, parent)
     setModal(true);
     setWindowFlag(Qt::WindowMaximizeButtonHint, false);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    setFixedSize(Tw(11880), Tw(8565));
+    setFixedSize(Tw(11880), Tw(8565 + kTabRowsExtra));
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
     setPalette(pal);
@@ -235,26 +239,26 @@ void MessaPOff::buildWindow()
     LabF->setVisible(false);
 
     CreateStatusLabel();
-    place(Segnalazione, 120, 7440, 11055, 375);
+    place(Segnalazione, 120, 7440 + kTabRowsExtra, 11055, 375);
 
     Rinomina = newButton(this, "Rinomina");
     Rinomina->setToolTip("F5");
-    place(Rinomina, 1560, 8040, 1575, 375);
+    place(Rinomina, 1560, 8040 + kTabRowsExtra, 1575, 375);
     Seleziona = newButton(this, "Seleziona");
     Seleziona->setToolTip("F1");
-    place(Seleziona, 3720, 8040, 1575, 375);
+    place(Seleziona, 3720, 8040 + kTabRowsExtra, 1575, 375);
     Salva = newButton(this, "Salva");
     Salva->setToolTip("F5");
-    place(Salva, 3720, 8040, 1575, 375);
+    place(Salva, 3720, 8040 + kTabRowsExtra, 1575, 375);
     Stampa = newButton(this, "Stampa");
     Stampa->setToolTip("F8");
     // Connected before anything else: the printout reads the boxes, and
     // the box being edited is left first, as a click on the button leaves it.
     connect(Stampa, &QPushButton::clicked, this, [this] { CommitFocusedBox(); });
-    place(Stampa, 5880, 8040, 1575, 375);
+    place(Stampa, 5880, 8040 + kTabRowsExtra, 1575, 375);
     Esci = newButton(this, "Esci");
     Esci->setToolTip("ESC");
-    place(Esci, 8040, 8040, 1575, 375);
+    place(Esci, 8040, 8040 + kTabRowsExtra, 1575, 375);
 
     SetButtonFaces(Rinomina, 155, 156);
     SetButtonFaces(Salva, 117, 118);
@@ -304,10 +308,10 @@ void MessaPOff::buildCard()
 
 void MessaPOff::buildTabs()
 {
-    Cartelle = new QTabWidget(this);
+    // Five tabs to a row, every one on show and one click away.
+    Cartelle = new TabRows(this, 5);
     Cartelle->setObjectName("Cartelle");
-    Cartelle->setUsesScrollButtons(true);
-    place(Cartelle, 120, 1320, 11655, 5895);
+    place(Cartelle, 120, 1320, 11655, 5895 + kTabRowsExtra);
     for (int t = 0; t < 18; ++t) {
         Pages[t] = new QWidget();
         Pages[t]->setObjectName(indexed("Pagina", t));
@@ -341,6 +345,14 @@ void MessaPOff::buildLambdaTab()
     ScelgoMAP = newCombo(page, "ScelgoMAP");
     ScelgoMAP->addItems({Txt(598), Txt(599)});
     rows.control(ScelgoMAP, 0, 1575);
+    // The box as wide as its longest entry needs, its right edge kept clear
+    // of the threshold map that opens beside it; its caption ends before it.
+    if (const int need = ScelgoMAP->sizeHint().width(); need > ScelgoMAP->width()) {
+        const int right = std::max(ScelgoMAP->geometry().right() + 1, Tw(4800 - 60));
+        ScelgoMAP->setGeometry(right - need, ScelgoMAP->y(), need, ScelgoMAP->height());
+        LabMP[33]->setGeometry(LabMP[33]->x(), LabMP[33]->y(), ScelgoMAP->x() - Tw(60) - LabMP[33]->x(),
+                               LabMP[33]->height());
+    }
     LabMP[33]->setVisible(false);
     ScelgoMAP->setVisible(false);
 
@@ -367,36 +379,38 @@ void MessaPOff::buildLambdaTab()
     ValLam[4] = newValueBox(BoxR, indexed("ValLam", 4));
     place(ValLam[4], 3360, 360, 1095, 300);
 
-    // The threshold map: T.P.S. breakpoints across, RPM breakpoints down,
-    // each cell the rich threshold over the lean one.
+    // The threshold map, laid out as the tuning window and the printed sheet
+    // lay it: RPM bands across (cell i in column i / 4), T.P.S. bands from
+    // the bottom up (row i mod 4), each cell the lean threshold over the rich
+    // one; the T.P.S. breakpoints down the left, the RPM ones along the
+    // bottom.
     B_Lam = new QFrame(page);
     B_Lam->setObjectName("B_Lam");
     B_Lam->setFrameStyle(QFrame::Box | QFrame::Plain);
     look::SetBackColor(B_Lam, look::White);
-    place(B_Lam, 4800, 60, 6720, 3720);
-    const int gridLeft = 1650, gridTop = 720, cellWidth = 1100, cellHeight = 640;
+    place(B_Lam, 4800, 60, 6615, 4335);
     LabLa[3] = newCaption(B_Lam, indexed("LabLa", 3));
     LabLa[3]->setText(Txt(241));
-    LabLa[3]->setAlignment(Qt::AlignCenter);
-    place(LabLa[3], gridLeft, 0, 4 * cellWidth, 240);
+    LabLa[3]->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    place(LabLa[3], 120, 120, 1000, 285);
     LabLa[2] = newCaption(B_Lam, indexed("LabLa", 2));
     LabLa[2]->setText(Txt(245));
-    LabLa[2]->setAlignment(Qt::AlignCenter);
-    place(LabLa[2], 120, 240, 975, 285);
+    LabLa[2]->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    place(LabLa[2], 5400, 3960, 1100, 285);
     for (int j = 0; j < 5; ++j) {
         LabTPS[j] = newValueBox(B_Lam, indexed("LabTPS", j));
-        place(LabTPS[j], gridLeft + j * cellWidth - 487, 300, 975, 285);
+        place(LabTPS[j], 120, 3240 - 720 * j, 960, 285);
         LabRPM[j] = newValueBox(B_Lam, indexed("LabRPM", j));
-        place(LabRPM[j], 120, gridTop + j * cellHeight - 142, 975, 285);
+        place(LabRPM[j], 720 + 1200 * j, 3600, 960, 285);
     }
     LabRPM[0]->setText("0");
     for (int i = 0; i < 16; ++i) {
-        const int x = gridLeft + (i % 4) * cellWidth + (cellWidth - 975) / 2;
-        const int y = gridTop + (i / 4) * cellHeight;
-        T_LamSup[i] = newValueBox(B_Lam, indexed("T_LamSup", i));
-        place(T_LamSup[i], x, y + 20, 975, 285);
+        const int x = 1320 + 1200 * (i / 4);
+        const int row = i % 4;
         T_LamInf[i] = newValueBox(B_Lam, indexed("T_LamInf", i));
-        place(T_LamInf[i], x, y + 320, 975, 285);
+        place(T_LamInf[i], x, 2700 - 720 * row, 975, 285);
+        T_LamSup[i] = newValueBox(B_Lam, indexed("T_LamSup", i));
+        place(T_LamSup[i], x, 3020 - 720 * row, 975, 285);
     }
     // The ends show values of other tabs: never edited here.
     for (QLineEdit* end : {LabTPS[0], LabTPS[4], LabRPM[0], LabRPM[4]})
@@ -807,7 +821,7 @@ void MessaPOff::wireHandlers()
     connect(Giri[0], &QPushButton::clicked, this, [this] { Giri_Click(0); });
     connect(Motor[0], &QPushButton::clicked, this, [this] { Motor_Click(0); });
     connect(GiriP, &QPushButton::clicked, this, [this] { GiriP_Click(); });
-    connect(Cartelle, &QTabWidget::currentChanged, this, [this](int now) {
+    connect(Cartelle, &TabRows::currentChanged, this, [this](int now) {
         const int left = currentTab_;
         currentTab_ = now;
         if (left != now)
@@ -1031,7 +1045,7 @@ void MessaPOff::Seleziona_Click()
     case ImageRead::Unreadable:
         return refuse(485);
     case ImageRead::NotAnImage:
-        return refuse(314);
+        return refuse(NotAnImageText);
     case ImageRead::Ok:
         break;
     }

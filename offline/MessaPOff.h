@@ -108,7 +108,7 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QScrollBar;
-class QTabWidget;
+class TabRows;
 class QTableWidget;
 class QWidget;
 struct OfflineDecoding;
@@ -154,7 +154,7 @@ public:
     QPushButton* Esci = nullptr;      // close (Esc)
 
     // ---- tabs
-    QTabWidget* Cartelle = nullptr;
+    TabRows* Cartelle = nullptr;
     std::array<QWidget*, 18> Pages{}; // the page of tab i
     std::array<QLabel*, 73> LabMP{};  // captions and units of tabs 0..14
 
@@ -370,6 +370,8 @@ private:
     bool checkResult(const std::optional<offline::OfflineStop>& stop);
     void applyStop(const offline::OfflineStop& stop);
     bool runPageChecks();
+    // The good save's message, the focus given back to the editor after it.
+    void tellSaved();
     bool saveImage();
     void paintSavedWhite();
     QHash<const QObject*, ValueBox> boxes_;

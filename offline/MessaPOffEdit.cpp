@@ -1,5 +1,6 @@
 // The offline editor's value boxes, page checks and saves.
 #include "archive/FileTools.h"
+#include "core/TabRows.h"
 #include "core/Messaggio.h"
 #include "core/ParamTypes.h"
 #include "core/Shared.h"
@@ -22,7 +23,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QTabWidget>
 #include <QTableWidget>
 
 #include <algorithm>
@@ -548,8 +548,20 @@ bool MessaPOff::saveImage()
         T_LamSup[0]->setText(OfflineValueText(vb::Val(ValLam[1]->text())));
     }
     paintSavedWhite();
-    Ask(661, Buttons::Ok, Icon::Information);
+    tellSaved();
     return true;
+}
+
+void MessaPOff::tellSaved()
+{
+    QPointer<QWidget> before = focusWidget();
+    Ask(661, Buttons::Ok, Icon::Information);
+    // The message box leaves the focus where it was, or on the tabs.
+    activateWindow();
+    if (before && before->isVisible() && before->isEnabled() && isAncestorOf(before))
+        before->setFocus();
+    else if (Cartelle->isVisible())
+        Cartelle->setFocus();
 }
 
 void MessaPOff::paintSavedWhite()
@@ -579,13 +591,19 @@ void MessaPOff::paintSavedWhite()
 void MessaPOff::Rinomina_Click()
 {
     CommitFocusedBox();
-    // When the save that follows would write changes, they are checked
-    // before a new vehicle is made for them.
-    if (!S.EditionLuma && ImageClass != 2) {
+    QPointer<QWidget> before = focusWidget();
+    // An untouched image is stored as it is: the new vehicle's file is a
+    // copy and nothing needs checking (an image read from an ECU may well
+    // hold values that the page checks refuse). When the save that follows
+    // would write changes, they are checked before a new vehicle is made
+    // for them, so that a refused save-as leaves nothing behind.
+    bool untouched = false;
+    if (ImageClass != 2) {
         const OfflineDecoding shown = ControlValues();
         const offline::OfflineEncoding encoding = offline::EncodeOfflineImage(
             ImageText, shown, S.OfflineParams, ImageClass, S.EditionZed, S.EditionOem);
-        if (encoding.Changed > 0 || encoding.Stop) {
+        untouched = encoding.Changed == 0 && !encoding.Stop;
+        if (!untouched && !S.EditionLuma) {
             if (!runPageChecks())
                 return;
             if (encoding.Stop) {
@@ -616,11 +634,19 @@ void MessaPOff::Rinomina_Click()
         ImagePath = LabF->text();
         for (int i = 0; i < 9; ++i)
             Inf_Scheda[i]->setText(StoredCardValue(card[i], kNewCardLength[i]));
-        const bool saved = saveImage();
+        bool saved = true;
+        if (untouched)
+            tellSaved(); // the copy is the save
+        else
+            saved = saveImage();
         const QString failure = Segnalazione->text();
         FillVehicleList();
         if (!saved)
             SayText(failure);
     }
     activateWindow();
+    if (before && before->isVisible() && before->isEnabled() && isAncestorOf(before))
+        before->setFocus();
+    else if (Cartelle->isVisible())
+        Cartelle->setFocus();
 }

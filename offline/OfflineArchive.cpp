@@ -90,15 +90,5 @@ ArchiveLookup FindVehicleImage(const QString& entry, const QString& file, QStrin
 
 ImageRead ReadImageDigits(const QString& path, QByteArray& digits)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return ImageRead::Unreadable;
-    // One byte more than an image holds tells a longer file apart.
-    const QByteArray bytes = f.read(ImageFileLength + 1);
-    if (f.error() != QFileDevice::NoError)
-        return ImageRead::Unreadable;
-    if (!IsImageFileText(bytes))
-        return ImageRead::NotAnImage;
-    digits = ImageDigits(bytes);
-    return ImageRead::Ok;
+    return ReadImageFile(path, &digits);
 }

@@ -9,6 +9,7 @@
 // and ArchiveRs and closes both before it returns; the image look-up closes
 // every archive handle (CloseArchives).
 #pragma once
+#include "ecu/HexImage.h"
 #include <QByteArray>
 #include <QString>
 #include <QVariant>
@@ -37,11 +38,6 @@ ArchiveLookup ReadVehicleCard(const QString& entry, const QString& file, Vehicle
 // cannot stand as a path part leaves `path` empty and is not found.
 ArchiveLookup FindVehicleImage(const QString& entry, const QString& file, QString& path);
 
-enum class ImageRead {
-    Ok,
-    Unreadable, // the file cannot be opened or read
-    NotAnImage, // not 32 lines of 32 hex digits each ended by CR LF
-};
-
-// Read an archived image file into its 1024 hex digits (upper case).
+// Read an archived image file into its 1024 hex digits (upper case), by the
+// program's one reading of image files (ReadImageFile).
 ImageRead ReadImageDigits(const QString& path, QByteArray& digits);

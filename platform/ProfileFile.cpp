@@ -228,6 +228,63 @@ QString GetString(const QString& section, const QString& key, const QString& def
     return value.first(std::min<qsizetype>(value.size(), limit)).toString();
 }
 
+namespace {
+
+QString Folded(QStringView name)
+{
+    QString folded = name.toString();
+    for (QChar& c : folded)
+        c = FoldAscii(c);
+    return folded;
+}
+
+// The default as GetString gives it back: without trailing blanks, cut.
+QString Fallback(const QString& def, qsizetype limit)
+{
+    QString fallback = def;
+    while (!fallback.isEmpty() && IsBlank(fallback.back())) fallback.chop(1);
+    fallback.truncate(limit);
+    return fallback;
+}
+
+} // namespace
+
+Snapshot::Snapshot(const QString& filePath)
+{
+    const std::optional<QByteArray> bytes = ReadBytes(filePath);
+    if (!bytes) return;
+    present_ = true;
+    const QStringList lines = SplitLines(*bytes);
+    QHash<QString, QString>* current = nullptr;
+    for (const QString& line : lines) {
+        const LineInfo info = Classify(line);
+        if (info.kind == Kind::Section) {
+            // Only the first header of a name counts; keys under a later
+            // header of the same name are never found.
+            const QString name = Folded(info.name);
+            current = sections_.contains(name) ? nullptr : &sections_[name];
+        } else if (info.kind == Kind::Key && current) {
+            const QString key = Folded(info.name);
+            if (!current->contains(key)) current->insert(key, info.value.toString());
+        }
+    }
+}
+
+QString Snapshot::GetString(const QString& section, const QString& key, const QString& def, int maxChars) const
+{
+    if (maxChars <= 1) return {};
+    const qsizetype limit = maxChars - 1;
+    if (!present_) return Fallback(def, limit);
+    const auto s = sections_.constFind(Folded(TrimBlanks(section)));
+    if (s == sections_.constEnd()) return Fallback(def, limit);
+    const auto k = s->constFind(Folded(TrimBlanks(key)));
+    if (k == s->constEnd()) return Fallback(def, limit);
+    QStringView value = *k;
+    if (value.size() >= 2 && (value[0] == u'"' || value[0] == u'\'') && value.back() == value[0])
+        value = value.sliced(1, value.size() - 2);
+    return value.first(std::min<qsizetype>(value.size(), limit)).toString();
+}
+
 // The file is rewritten as a whole through a temporary file in the same
 // folder that replaces it only once complete. Names or a value that would
 // break the line structure (line breaks, '=' or a leading ';' or '[' in a key,

@@ -6,6 +6,7 @@
 // renamed into place, so a failed write never leaves half a file.
 #pragma once
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 
 #include <functional>
@@ -20,6 +21,21 @@ namespace profile {
 // matching double or single quotes loses the quotes.
 QString GetString(const QString& section, const QString& key, const QString& def,
                   const QString& filePath, int maxChars = 255);
+
+// A profile file read and parsed once, for many reads: each GetString
+// answers as the free function above would for the file as it was read.
+class Snapshot {
+public:
+    explicit Snapshot(const QString& filePath);
+    QString GetString(const QString& section, const QString& key, const QString& def,
+                      int maxChars = 255) const;
+
+private:
+    bool present_ = false;
+    // Per section (name folded to upper case, first header only): each key's
+    // value as written (first line of the key only).
+    QHash<QString, QHash<QString, QString>> sections_;
+};
 
 // Write `key`=`value` into `section`, creating file and section when missing.
 // Returns false when the file could not be written.

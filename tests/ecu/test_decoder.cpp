@@ -419,13 +419,20 @@ TEST_F(Decoder, MissingFileChangesNothing)
 
 TEST_F(Decoder, ShortOrUnevenImagesDoNotFail)
 {
-    // Past the end every byte reads 0: an identification character beyond
-    // the end is the character of code 0, and the code has no class.
+    // A file that is not a whole image is not decoded at all.
     putId("ABCDE12R");
     put16(58, 1800);
+    S.EcuVariant = -1;
     const QByteArray full = HexFile(mem);
-    env.writeFile(InitialImageName, full.left(17 * 34)); // bytes 0..271
-    ASSERT_TRUE(DecodeEepromImage());
+    env.writeFile(InitialImageName, full.left(17 * 34));
+    EXPECT_FALSE(DecodeEepromImage());
+    EXPECT_EQ(S.EcuVariant, -1);
+
+    // The text itself decodes whatever it holds: past the end every byte
+    // reads 0, so an identification character beyond the end is the
+    // character of code 0, and the code has no class.
+    const QByteArray digits = ImageDigits(full);
+    DecodeEepromText(digits.left(2 * 272)); // bytes 0..271
     EXPECT_EQ(S.EcuVariant, 0);
     EXPECT_EQ(S.EcuIdCode, QString("ABCDE12") + QChar(0));
     EXPECT_EQ(S.ChangeoverRevs, 1800);
@@ -433,10 +440,7 @@ TEST_F(Decoder, ShortOrUnevenImagesDoNotFail)
 
     // Two digits missing at the start shift every later byte by one:
     // bytes 58-59 then read the cells 59 and 60 (08 00).
-    QByteArray shifted = full;
-    shifted.remove(0, 2);
-    env.writeFile(InitialImageName, shifted);
-    ASSERT_TRUE(DecodeEepromImage());
+    DecodeEepromText(digits.mid(2));
     EXPECT_EQ(S.ChangeoverRevs, 0x0800);
 }
 

@@ -1,6 +1,8 @@
 // Hex image files: loading into a label table, showing a page, patching a
 // value.
 #include "ecu/HexImage.h"
+#include "ecu/Decoder.h"
+#include "offline/OfflineArchive.h"
 #include "support/TestEnv.h"
 
 #include <QLineEdit>
@@ -227,19 +229,93 @@ TEST(HexImage, PatchRefusesWhatItCannotWrite)
 
 } // namespace
 
-TEST(HexImage, WholeImageFileCheck)
+// The program's one reading of image files, through every path that reads
+// one: the reading itself, the live side's decoder, the offline editor's
+// selection and the viewers' load.
+TEST(HexImage, OneReadingForEveryPath)
 {
-    QByteArray good;
+    TestEnv env;
+    QByteArray lines[32];
     for (int line = 0; line < 32; ++line)
-        good += QByteArray(32, line % 2 ? 'a' : '0') + "\r\n";
-    EXPECT_TRUE(IsImageFileText(good));
-    EXPECT_EQ(ImageDigits(good).size(), 1024);
-    EXPECT_EQ(ImageDigits(good).mid(32, 4), "AAAA");
-    QByteArray badDigit = good, noCr = good;
+        lines[line] = QByteArray(32, line % 2 ? 'a' : '0');
+    auto joined = [&lines](const QByteArray& end, int count = 32) {
+        QByteArray text;
+        for (int line = 0; line < count; ++line)
+            text += lines[line] + end;
+        return text;
+    };
+    const QByteArray crlf = joined("\r\n");
+    QByteArray mixed = crlf;
+    mixed.remove(34 * 3 + 32, 1); // line 4 ends with LF alone
+    QByteArray badDigit = crlf, blankLine = crlf, shifted = crlf;
     badDigit[40] = 'G';
-    noCr[32] = '\n';
-    for (const QByteArray& bad : {good.left(1087), good + "\r\n", badDigit, noCr, good.left(34 * 31)}) {
-        EXPECT_FALSE(IsImageFileText(bad));
-        EXPECT_TRUE(ImageDigits(bad).isEmpty());
+    blankLine.insert(34 * 5, "\r\n");
+    blankLine.chop(2);
+    shifted.remove(34 * 2, 1);     // a line of 31 digits ...
+    shifted.insert(34 * 3, "0");   // ... and one of 33
+
+    struct Case {
+        const char* what;
+        QByteArray text;
+        bool image;
+    } cases[] = {
+        {"CR LF, as written", crlf, true},
+        {"LF alone", joined("\n"), true},
+        {"mixed line ends", mixed, true},
+        {"no final line break", crlf.left(crlf.size() - 2), true},
+        {"one more CR LF", crlf + "\r\n", true},
+        {"one more LF", joined("\n") + "\n", true},
+        {"two more line breaks", crlf + "\r\n\r\n", false},
+        {"a blank after the end", crlf + " ", false},
+        {"a digit that is not hex", badDigit, false},
+        {"a blank line inside", blankLine, false},
+        {"31 and 33 digits", shifted, false},
+        {"31 lines", joined("\r\n", 31), false},
+        {"33 lines", crlf + lines[0] + "\r\n", false},
+        {"CR alone", joined("\r"), false},
+        {"empty", QByteArray(), false},
+    };
+    const QByteArray digits = ImageDigits(crlf);
+    ASSERT_EQ(digits.size(), 1024);
+    EXPECT_EQ(digits.mid(32, 4), "AAAA") << "upper case";
+    EXPECT_EQ(ImageFileText(digits), crlf.toUpper());
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ImageRead expected = c.image ? ImageRead::Ok : ImageRead::NotAnImage;
+        QByteArray read;
+        EXPECT_EQ(ParseImageFile(c.text, &read), expected);
+        EXPECT_EQ(read, c.image ? digits : QByteArray());
+        EXPECT_EQ(IsImageFileText(c.text), c.image);
+
+        env.writeFile("IMG.TVO", c.text);
+        read.clear();
+        EXPECT_EQ(ReadImageDigits(env.path("IMG.TVO"), read), expected) << "offline editor";
+        EXPECT_EQ(read, c.image ? digits : QByteArray());
+        EXPECT_EQ(DecodeEepromImageFile(env.path("IMG.TVO")), c.image) << "live decoder";
+        LabelTable table;
+        ImageRead loaded = ImageRead::Unreadable;
+        EXPECT_EQ(LoadImageFile(512, env.path("IMG.TVO"), table, &loaded), c.image) << "viewer";
+        EXPECT_EQ(loaded, expected);
+        EXPECT_EQ(table.ImageValues[16], c.image ? "      AA" : "");
     }
+    QByteArray none;
+    EXPECT_EQ(ReadImageDigits(env.path("MISSING.TVO"), none), ImageRead::Unreadable);
+}
+
+// A value patched into a file that the reading takes with LF line ends:
+// the file is written back whole, in the program's own form.
+TEST(HexImage, PatchRewritesAnotherFormInTheProgramsOwn)
+{
+    TestEnv env;
+    QByteArray lf = countingImage();
+    lf.replace("\r\n", "\n");
+    env.writeFile("IMG.APP", lf);
+    LabelTable table;
+    table.NByte[15] = 1;
+    table.NByte[16] = -1;
+    ASSERT_TRUE(PatchImageValue(env.path("IMG.APP"), 15, "ABCD", 0, {}, table));
+    QByteArray expected = countingImage();
+    expected.replace(30, 2, "AB").replace(34, 2, "CD");
+    EXPECT_EQ(env.readFile("IMG.APP"), expected);
 }

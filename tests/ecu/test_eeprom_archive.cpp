@@ -442,7 +442,7 @@ TEST_F(ArchiveSim, ProgrammingRefusesWhatItCannotWrite)
     EXPECT_EQ(told, QStringList{Txt(318)});
     EXPECT_TRUE(s->sim.commandLog().isEmpty());
 
-    const QString expected[4] = {Txt(319), Txt(314), Txt(314), Txt(313)};
+    const QString expected[4] = {Txt(319), Txt(820), Txt(820), Txt(313)};
     for (int i = 0; i < 4; ++i) {
         told.clear();
         w->Segnalazione->clear();

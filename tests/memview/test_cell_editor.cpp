@@ -2,6 +2,7 @@
 // acknowledgement, refusal, time-out) or into an image file, and the values
 // it refuses.
 #include "app/Wiring.h"
+#include "core/TabRows.h"
 #include "core/Commands.h"
 #include "core/LineSink.h"
 #include "core/Messaggio.h"
@@ -225,6 +226,14 @@ TEST(CellEditorSim, HexValueIntoTheEcuAndTheImage)
     EXPECT_EQ(BeepCount(), beeps);
     EXPECT_EQ(s.env.readFile("EEPROMA.APP"), expected);
     EXPECT_EQ(FindWindow<ModDati>(), nullptr);
+
+    // The same write tried again and accepted: the failure is no longer told.
+    e = editorFor(w, 22);
+    e->Dato->setText("7");
+    e->Salva_Click();
+    ASSERT_TRUE(s.waitIdle());
+    EXPECT_EQ(S.EepromLabels.ImageValues[22], "      07");
+    EXPECT_EQ(w->Segnalazione->text(), "");
 }
 
 TEST_F(CellEditor, RamCellGoesToItsRamAddress)

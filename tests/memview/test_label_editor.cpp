@@ -16,7 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTabWidget>
+#include "core/TabRows.h"
 #include <QTest>
 #include <gtest/gtest.h>
 

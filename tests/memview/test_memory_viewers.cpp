@@ -29,7 +29,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
-#include <QTabWidget>
+#include "core/TabRows.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -139,8 +139,9 @@ TEST_F(Viewers, PagesOfTheEepromViewer)
     EXPECT_EQ(createdBoxes(w, 1), 1);
     for (QLineEdit* b : w->NomeVar[0])
         ASSERT_TRUE(b->text().isEmpty());
-    // Column and row rule: element 17 is column 1, row 1.
-    EXPECT_EQ(w->NomeVar[0][17]->x() - w->NomeVar[0][0]->x(), 144);
+    // Column and row rule: element 17 is column 1, row 1 (columns widened
+    // so that names and values show whole).
+    EXPECT_EQ(w->NomeVar[0][17]->x() - w->NomeVar[0][0]->x(), 172);
     EXPECT_EQ(w->NomeVar[0][17]->y() - w->NomeVar[0][0]->y(), 24);
 
     // Only the tab on show holds its controls; tab 7 holds 32 cells.
@@ -285,6 +286,13 @@ TEST_F(Viewers, ReadWithoutReplyOrWithARefusedImage)
         EXPECT_EQ(S.ImageFromEcu, c.ram);
         EXPECT_EQ(QFileInfo(w->ImagePath()).size(), 3 * 34);
 
+        // A good read after it: the values back, the failure no longer told.
+        read();
+        answerReads(memory);
+        ASSERT_EQ(S.PendingCommand, PendIdle);
+        EXPECT_FALSE(w->NomeVar[0][5]->text().isEmpty());
+        EXPECT_EQ(w->Segnalazione->text(), "");
+
         // A read whose file comes out short (it vanished halfway): refused.
         w->Segnalazione->clear();
         read();
@@ -359,18 +367,23 @@ TEST_F(Viewers, OpenAcceptsOnlyWholeImages)
         const int beeps = BeepCount();
         w->MenuF_Click(0);
         EXPECT_EQ(BeepCount(), beeps + 1);
-        EXPECT_EQ(w->Segnalazione->text(), Txt(238));
+        EXPECT_EQ(w->Segnalazione->text(), Txt(820));
         EXPECT_EQ(w->windowTitle(), Txt(550) + QDir::toNativeSeparators(env.path("A.TVO")) + ")");
         // The refused file's values are not on show: no cell can be edited into it.
         EXPECT_TRUE(w->NomeVar[0][1]->text().isEmpty());
         EXPECT_EQ(S.ImageFile, env.path(refused));
     }
 
+    // A whole image after a refused one: shown, the refusal no longer told.
+    answers = {env.path("A.TVO")};
+    w->MenuF_Click(0);
+    EXPECT_EQ(w->NomeVar[0][1]->text(), "10");
+    EXPECT_EQ(w->Segnalazione->text(), "");
+
     // Cancelled: nothing loaded.
     answers.clear();
-    w->Segnalazione->clear();
     w->MenuF_Click(0);
-    EXPECT_EQ(S.ImageFile, env.path("LONG.TVO"));
+    EXPECT_EQ(S.ImageFile, env.path("A.TVO"));
     EXPECT_TRUE(w->Segnalazione->text().isEmpty());
 }
 
@@ -417,11 +430,16 @@ TEST_F(Viewers, SaveAsCopiesTheImageSafely)
     EXPECT_EQ(S.ImageFile, env.path("C.TVO"));
     EXPECT_EQ(w->windowTitle(), caption);
 
+    // Saved again, to a folder that exists: the failure no longer told.
+    answers = {env.path("E.TVO")};
+    w->MenuF_Click(1);
+    EXPECT_EQ(env.readFile("E.TVO"), image);
+    EXPECT_EQ(w->Segnalazione->text(), "");
+
     // Cancelled: nothing happens.
     answers.clear();
-    w->Segnalazione->clear();
     w->MenuF_Click(1);
-    EXPECT_EQ(S.ImageFile, env.path("C.TVO"));
+    EXPECT_EQ(S.ImageFile, env.path("E.TVO"));
     EXPECT_TRUE(w->Segnalazione->text().isEmpty());
 }
 

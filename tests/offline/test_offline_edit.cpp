@@ -16,7 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QTabWidget>
+#include "core/TabRows.h"
 #include <QTest>
 #include <gtest/gtest.h>
 

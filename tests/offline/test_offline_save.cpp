@@ -18,7 +18,9 @@
 #include "platform/Files.h"
 #include "platform/System.h"
 #include "support/TestEnv.h"
+#include "support/WindowFit.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -27,11 +29,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QTabWidget>
+#include "core/TabRows.h"
 #include <QTableWidget>
+#include <QTextDocument>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -151,6 +155,8 @@ TEST(OfflineSave, UntouchedImageSavesByteForByte)
         EXPECT_EQ(e.env.readFile("NUOVAEE.EEP"), e.original) << fixture;
         EXPECT_EQ(e.messages, QStringList{Txt(661)});
         EXPECT_EQ(e.w->Segnalazione->text(), "");
+        EXPECT_TRUE(WaitFor([&] { return e.w->isAncestorOf(QApplication::focusWidget()); }, 2000))
+            << "the focus back in the editor after the message";
     }
 }
 
@@ -363,6 +369,7 @@ struct SaveAsResult {
     bool opened = false;  // the dialog came up
     bool refused = false; // confirming left it open
     QString focus;        // the control focused after the refusal
+    QString said;         // the dialog's status line after the refusal
     int beeps = 0;
 };
 
@@ -388,6 +395,7 @@ SaveAsResult saveAs(Editor& e, const QString& plate, const std::function<void(Al
         if (r->refused) {
             if (QWidget* f = d->focusWidget())
                 r->focus = f->objectName();
+            r->said = d->Segnalazione->text();
             QTest::mouseClick(d->TastoCancel, Qt::LeftButton);
         }
     });
@@ -474,14 +482,21 @@ TEST(OfflineSaveAs, RefusedPlatesCreateNothing)
     e.env.writeFile("CONFIG.INI", "[x]\r\n");
     const QStringList before = QDir(e.env.path("ARCHIVI/EEPROM/FIAT/PUNTO")).entryList(QDir::Files | QDir::Hidden);
 
-    for (const QString plate : {QString(""), QString("   "), QString("../X"), QString("a/b"), QString(" ab123 "),
-                                QString("EF789")}) {
+    // Each refusal says why.
+    struct Refused {
+        QString plate;
+        int why;
+    };
+    for (const Refused& c : {Refused{"", 821}, Refused{"   ", 821}, Refused{"../X", 821}, Refused{"a/b", 821},
+                             Refused{" ab123 ", 822}, Refused{"EF789", 822}}) {
+        const QString& plate = c.plate;
         SCOPED_TRACE(plate.toStdString());
         const SaveAsResult r = saveAs(e, plate);
         ASSERT_TRUE(r.opened);
         EXPECT_TRUE(r.refused);
         EXPECT_EQ(r.beeps, 1);
         EXPECT_EQ(r.focus, "Inf_Scheda(8)");
+        EXPECT_EQ(r.said, Txt(c.why));
         EXPECT_EQ(rows(e.db()), 2);
         EXPECT_EQ(QDir(e.env.path("ARCHIVI/EEPROM/FIAT/PUNTO")).entryList(QDir::Files | QDir::Hidden), before);
         EXPECT_EQ(e.w->ImagePath, e.env.path(kFile));
@@ -505,6 +520,7 @@ TEST(OfflineSaveAs, ArchiveHeldElsewhereRefusesAndLeavesNoFile)
     ASSERT_EQ(other.OpenDatabase(e.db()), Error::None);
     const SaveAsResult r = saveAs(e, "CD456");
     EXPECT_TRUE(r.refused);
+    EXPECT_EQ(r.said, Txt(823));
     other.Close();
     EXPECT_FALSE(QFile::exists(e.env.path("ARCHIVI/EEPROM/FIAT/PUNTO/CD456.TVO")));
     EXPECT_EQ(rows(e.db()), 1);
@@ -589,4 +605,78 @@ TEST(OfflineSaveAs, ImageThatMayNotBeEditedIsStoredAsRead)
     EXPECT_EQ(rows(e.db()), 2);
     EXPECT_TRUE(e.messages.isEmpty());
     EXPECT_FALSE(QFile::exists(e.env.path("NUOVAEE.EEP")));
+}
+
+// An image read from an ECU often holds values the page checks refuse (a
+// cut-off step that is no entry of its list). Saved under another vehicle
+// untouched, it is a copy: row and file stored, the save's message, the
+// focus back in the editor.
+TEST(OfflineSaveAs, UntouchedImageThatFailsAPageCheckIsCopied)
+{
+    const QByteArray digits = withBytes(OfflineFixture("AFTM"), {{227, 0x09}});
+    Editor e("ZED", digits);
+    e.save();
+    ASSERT_EQ(e.w->Segnalazione->text(), Txt(452)) << "the image fails a page check";
+    ASSERT_TRUE(e.messages.isEmpty());
+    e.w->Cartelle->setFocus();
+    const int shownTab = e.w->Cartelle->currentIndex();
+
+    const SaveAsResult r = saveAs(e, "CD456");
+    ASSERT_TRUE(r.opened);
+    EXPECT_FALSE(r.refused);
+    EXPECT_EQ(e.messages, QStringList{Txt(661)});
+    EXPECT_EQ(e.file("ARCHIVI/EEPROM/FIAT/PUNTO/CD456.TVO"), e.original);
+    EXPECT_EQ(e.file(), e.original);
+    EXPECT_EQ(rows(e.db()), 2);
+    EXPECT_EQ(e.w->Segnalazione->text(), "");
+    EXPECT_EQ(e.w->Cartelle->currentIndex(), shownTab) << "no tab brought forward";
+    ASSERT_TRUE(WaitFor([&] { return e.w->isAncestorOf(QApplication::focusWidget()); }, 2000))
+        << "the focus is back in the editor";
+
+    // The same again is refused, and says why.
+    EXPECT_EQ(saveAs(e, "CD456").said, Txt(822));
+    EXPECT_EQ(rows(e.db()), 2);
+}
+
+// The dialog as the technician meets it, in every language: captions
+// whole, the notes over several lines, the focus in the first box he can
+// type in.
+TEST(OfflineSaveAs, DialogCaptionsNotesAndFirstFocus)
+{
+    for (int lang = 1; lang <= 4; ++lang) {
+        SCOPED_TRACE(lang);
+        TestEnv env("ZED");
+        S.LanguageIndex = lang;
+        AltroF1 d;
+        d.Inf_Scheda[0]->setText("FIAT");
+        d.Inf_Scheda[7]->setText(vb::FixedLength("old note", 300));
+        d.show();
+        d.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+        ASSERT_TRUE(WaitFor([&] { return d.Inf_Scheda[2]->hasFocus(); }, 2000)) << "the year box";
+        for (QLabel* caption : d.LabScheda) {
+            expectWhole(caption);
+            for (QLineEdit* box : d.Inf_Scheda)
+                if (box->isVisible())
+                    EXPECT_FALSE(caption->geometry().intersects(box->geometry()))
+                        << caption->objectName().toStdString() << " over " << box->objectName().toStdString();
+        }
+        EXPECT_EQ(d.Notes->toPlainText(), "old note");
+
+        // The notes wrap over several lines and keep one line as stored.
+        d.Inf_Scheda[6]->setFocus();
+        QTest::keyClick(d.Inf_Scheda[6], Qt::Key_Return);
+        ASSERT_TRUE(d.Notes->hasFocus());
+        QTest::keyClick(d.Notes, Qt::Key_Space);
+        const QString words = QString("word ").repeated(50);
+        QTest::keyClicks(d.Notes, words);
+        EXPECT_GT(d.Notes->document()->documentLayout()->documentSize().height(), 2)
+            << "more than one line shown";
+        QTest::keyClick(d.Notes, Qt::Key_Return);
+        EXPECT_TRUE(d.Inf_Scheda[8]->hasFocus()) << "Enter moves on";
+        EXPECT_FALSE(d.Inf_Scheda[7]->text().contains('\n'));
+        EXPECT_EQ(d.Inf_Scheda[7]->text().size(), 300);
+        EXPECT_TRUE(d.Inf_Scheda[7]->text().startsWith("old note " + words.trimmed()));
+        d.TastoCancel_Click();
+    }
 }

@@ -19,7 +19,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
-#include <QTabWidget>
+#include "core/TabRows.h"
 #include <gtest/gtest.h>
 
 using dao::Error;
@@ -226,9 +226,9 @@ TEST(OfflineSelect, Refusals)
         const char* path; // what ImagePath holds after, relative to ARCHIVI/EEPROM ("": unchanged)
     } cases[] = {
         {"FIAT TIPO", "EEPROM file: not found!", "FIAT/TIPO/GONE.TVO"},
-        {"FIAT SHORT", "EEPROM file dimension: wrong!", "FIAT/SHORT/S31.TVO"},
-        {"FIAT NOTHEX", "EEPROM file dimension: wrong!", "FIAT/NOTHEX/NH.TVO"},
-        {"FIAT LONG", "EEPROM file dimension: wrong!", "FIAT/LONG/L33.TVO"},
+        {"FIAT SHORT", "The file is not an EEPROM image!", "FIAT/SHORT/S31.TVO"},
+        {"FIAT NOTHEX", "The file is not an EEPROM image!", "FIAT/NOTHEX/NH.TVO"},
+        {"FIAT LONG", "The file is not an EEPROM image!", "FIAT/LONG/L33.TVO"},
         {"FIAT UP", "EEPROM file: not found!", ""},
         {"FIAT UPW", "EEPROM file: not found!", ""},
         {".. UP", "EEPROM file: not found!", ""},

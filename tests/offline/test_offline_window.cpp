@@ -12,6 +12,7 @@
 #include "offline/MessaPOff.h"
 #include "offline/OfflineFixtures.h"
 #include "support/TestEnv.h"
+#include "support/WindowFit.h"
 
 #include <QAction>
 #include <QApplication>
@@ -24,8 +25,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
-#include <QTabBar>
-#include <QTabWidget>
+#include "core/TabRows.h"
 #include <QTableWidget>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -715,7 +715,7 @@ TEST(OfflineWindow, ChangingTabsKeepsTheImageOpen)
     w.TipoPomp->setCurrentIndex(0);
 
     // A click on a tab takes the focus: the control left is left.
-    QTabBar* bar = w.Cartelle->tabBar();
+    TabRowsBar* bar = w.Cartelle->tabBar();
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(5).center());
     EXPECT_EQ(w.Cartelle->currentIndex(), 5);
     EXPECT_EQ(look::BackColor(w.TipoPomp), look::Red);
@@ -772,4 +772,73 @@ TEST(OfflineWindow, OpenedFromTheOfflineMenu)
     Pump(20);
     EXPECT_FALSE(opened);
     EXPECT_EQ(told, "TAVO LIGHT ECU: PC interface not available!");
+}
+
+// The tabs five to a row, every one on show and one click away, in every
+// edition and language; the pages below the taller strip still hold their
+// controls whole.
+TEST(OfflineWindow, EveryTabOneClickAwayAndPagesWhole)
+{
+    struct Case {
+        const char* edition;
+        int rows;
+    } cases[] = {{"ZED", 4}, {"OEM", 3}, {"", 3}};
+    for (const Case& c : cases) {
+        for (int lang = 1; lang <= 4; ++lang) {
+            SCOPED_TRACE(std::string(c.edition) + " " + std::to_string(lang));
+            TestEnv env(c.edition);
+            S.LanguageIndex = lang;
+            MessaPOff w;
+            openImage(w, "SOEM");
+            ASSERT_TRUE(showActive(w));
+            EXPECT_EQ(w.Cartelle->currentIndex(), 17);
+            expectEveryTabInReach(w.Cartelle, c.rows);
+            for (int t = 0; t < w.Cartelle->count(); ++t) {
+                if (!w.Cartelle->isTabVisible(t))
+                    continue;
+                QWidget* page = w.Cartelle->widget(t);
+                for (QWidget* child : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                    EXPECT_TRUE(page->rect().contains(child->geometry()))
+                        << "tab " << t << ": " << child->objectName().toStdString() << " cut";
+            }
+            // The control-type box shows its entries whole, clear of the
+            // threshold map beside it.
+            expectEntriesWhole(w.ScelgoMAP);
+            expectWhole(w.LabMP[33]);
+            EXPECT_LE(w.ScelgoMAP->geometry().right(), w.B_Lam->x());
+            EXPECT_LE(w.LabMP[33]->geometry().right(), w.ScelgoMAP->x());
+        }
+    }
+}
+
+// The lambda map as the tuning window and the printed sheet lay it: RPM
+// bands across, T.P.S. bands from the bottom up, the lean threshold above
+// the rich one in each cell.
+TEST(OfflineWindow, LambdaMapLaidOutRevsAcross)
+{
+    TestEnv env("ZED");
+    MessaPOff w;
+    openImage(w, "SOEM");
+    auto at = [](const QWidget* box) { return box->geometry().center(); };
+    for (int i = 0; i < 16; ++i) {
+        const int rpmBand = i / 4, tpsBand = i % 4;
+        SCOPED_TRACE(i);
+        EXPECT_LT(at(w.T_LamInf[i]).y(), at(w.T_LamSup[i]).y()) << "lean above rich";
+        EXPECT_EQ(at(w.T_LamInf[i]).x(), at(w.T_LamSup[i]).x());
+        // Across: between the RPM breakpoints of its band.
+        EXPECT_GT(at(w.T_LamInf[i]).x(), at(w.LabRPM[rpmBand]).x());
+        EXPECT_LT(at(w.T_LamInf[i]).x(), at(w.LabRPM[rpmBand + 1]).x());
+        // Down: between the T.P.S. breakpoints of its band, higher bands above.
+        EXPECT_LT(at(w.T_LamInf[i]).y(), at(w.LabTPS[tpsBand]).y());
+        EXPECT_GT(at(w.T_LamSup[i]).y(), at(w.LabTPS[tpsBand + 1]).y());
+    }
+    for (int k = 0; k + 1 < 5; ++k) {
+        EXPECT_LT(at(w.LabRPM[k]).x(), at(w.LabRPM[k + 1]).x());
+        EXPECT_GT(at(w.LabTPS[k]).y(), at(w.LabTPS[k + 1]).y());
+    }
+    // The axis captions: T.P.S. over the left axis, REVS by the bottom one.
+    EXPECT_LT(w.LabLa[3]->y(), w.LabTPS[4]->y());
+    EXPECT_GT(w.LabLa[2]->y(), w.LabRPM[4]->y());
+    for (QWidget* cell : w.B_Lam->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        EXPECT_TRUE(w.B_Lam->rect().contains(cell->geometry())) << cell->objectName().toStdString();
 }

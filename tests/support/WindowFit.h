@@ -1,0 +1,83 @@
+// Checks of what the technician sees: a text whole in its control, every
+// tab of a multi-row tab control on show and one click away.
+#pragma once
+#include "core/TabRows.h"
+
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The width a line edit gives its text: its contents less the edit's own
+// margin of 2 pixels each side.
+int textRoom(const QLineEdit* e)
+{
+    QStyleOptionFrame opt;
+    opt.initFrom(e);
+    opt.lineWidth = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, e) : 0;
+    const QRect r = e->style()->subElementRect(QStyle::SE_LineEditContents, &opt, e);
+    return r.width() - e->textMargins().left() - e->textMargins().right() - 4;
+}
+
+int advance(const QWidget* w, const QString& text)
+{
+    return QFontMetrics(w->font()).horizontalAdvance(text);
+}
+
+void expectWhole(const QLineEdit* e)
+{
+    EXPECT_LE(advance(e, e->text()), textRoom(e)) << e->objectName().toStdString() << " '" << e->text().toStdString()
+                                                  << "'";
+}
+
+void expectWhole(const QLabel* l)
+{
+    EXPECT_LE(advance(l, l->text()), l->contentsRect().width())
+        << l->objectName().toStdString() << " '" << l->text().toStdString() << "'";
+}
+
+void expectEntriesWhole(const QComboBox* c)
+{
+    QStyleOptionComboBox opt;
+    opt.initFrom(c);
+    opt.editable = c->isEditable();
+    const QRect field = c->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, c);
+    for (int i = 0; i < c->count(); ++i)
+        EXPECT_LE(advance(c, c->itemText(i)), field.width()) << c->itemText(i).toStdString();
+}
+
+// Every shown tab stands whole in its strip, inside the control, its caption
+// whole, and one click on it makes it current.
+void expectEveryTabInReach(TabRows* tabs, int rows)
+{
+    ASSERT_TRUE(tabs->isVisible());
+    EXPECT_EQ(tabs->rowCount(), rows);
+    TabRowsBar* bar = tabs->tabBar();
+    const QFontMetrics fm(bar->font());
+    for (int i = 0; i < tabs->count(); ++i) {
+        SCOPED_TRACE(tabs->tabText(i).toStdString());
+        const QRect r = bar->tabRect(i);
+        if (!tabs->isTabVisible(i)) {
+            EXPECT_TRUE(r.isEmpty());
+            continue;
+        }
+        ASSERT_FALSE(r.isEmpty());
+        EXPECT_TRUE(bar->rect().contains(r));
+        EXPECT_TRUE(tabs->rect().contains(bar->geometry()));
+        const QRect need = fm.boundingRect(r.adjusted(4, 3, -4, -3), Qt::AlignCenter | Qt::TextWordWrap, tabs->tabText(i));
+        EXPECT_TRUE(r.contains(need)) << "caption cut";
+        if (!tabs->isTabEnabled(i))
+            continue;
+        QTest::mouseClick(bar, Qt::LeftButton, {}, r.center());
+        EXPECT_EQ(tabs->currentIndex(), i);
+    }
+}
+
+} // namespace
