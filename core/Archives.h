@@ -37,3 +37,10 @@ void CloseArchives();
 // The archives already reported as unusable are forgotten (the program's
 // reset, for tests).
 void ForgetReportedArchives();
+
+// Remove the temporary files that a run stopped half-way left in `folder`
+// (the program's folder) and in its archive folders below ARCHIVI: files
+// being written are never left under their own names, so whatever still
+// bears a temporary name is incomplete. The program's start does this
+// before anything is opened.
+void ClearTemporaryFiles(const QString& folder);
