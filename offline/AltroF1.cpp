@@ -10,6 +10,7 @@
 #include "platform/Files.h"
 #include "platform/System.h"
 
+#include <QFileInfo>
 #include <QFocusEvent>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -63,7 +64,7 @@ bool StoreNewVehicle(const std::array<QString, 9>& card, const QVariant& tipoee,
     if (plate.isEmpty() || plate.size() > kNewCardLength[kPlate] || !IsSafePathComponent(plate))
         return false;
     const QString target = PathUnder(S.AppFolder, {"ARCHIVI", "EEPROM", make, model, plate + ".TVO"});
-    if (target.isEmpty() || PathExists(target, 0))
+    if (target.isEmpty() || (PathExists(target, 0) && !QFileInfo(target).isFile()))
         return false;
 
     dao::Database& db = S.ArchiveDb;
@@ -80,8 +81,9 @@ bool StoreNewVehicle(const std::array<QString, 9>& card, const QVariant& tipoee,
     if (plateTaken(rs, plate, make, model, failed) || failed)
         return refuse();
 
-    // The file first, never over another; then the row, or no file at all.
-    if (!MakePath(target) || files::WriteFile(target, offline::OfflineImageFile(digits), false) != 0)
+    // The file first, then the row, or no file at all. No row leads to a
+    // file already there (one a stopped save-as left): it is replaced.
+    if (!MakePath(target) || files::WriteFile(target, offline::OfflineImageFile(digits)) != 0)
         return refuse();
     dao::Error e = rs.AddNew();
     for (int i = 0; i < 9 && e == dao::Error::None; ++i)

@@ -109,6 +109,14 @@ void writeBytes(const QString& path, const QByteArray& bytes)
     f.write(bytes);
 }
 
+// The one box that tells of a repair: the archive, the cards it holds now
+// and where the damaged file is kept.
+void expectRepairReport(const QString& text, const QString& archive, int cards, const QString& aside)
+{
+    EXPECT_EQ(text, Txt(830) + "\n" + QDir::toNativeSeparators(archive) + "\n" + Txt(831) + QString::number(cards)
+                        + "\n" + Txt(832) + "\n" + QDir::toNativeSeparators(aside));
+}
+
 } // namespace
 
 TEST(EnsureArchives, FirstStartCreatesBothAndASecondStartChangesNothing)
@@ -281,16 +289,22 @@ TEST(EnsureArchives, DamagedFilesAreSalvagedAndTheOriginalKeptAside)
         } else {
             EXPECT_EQ(rows, 0);
         }
+        // The technician is told, also when nothing could be saved.
+        ASSERT_EQ(boxes.texts.size(), 1);
+        expectRepairReport(boxes.texts[0], mdb, rows, env.path("ARCHIVI/ARCHIVIO.BAD"));
         // The repaired archive is current and works.
         addCards(mdb, "EEPROM", {{"NEW", "CAR", "N1", "5"}});
         EXPECT_EQ(countRows(mdb, "EEPROM"), rows + 1);
-        EXPECT_TRUE(boxes.texts.isEmpty());
+        EXPECT_TRUE(EnsureEepromArchive(S.AppFolder, "ARCHIVIO.MDB"));
+        EXPECT_EQ(boxes.texts.size(), 1) << "told once";
 
         // A second damage keeps the first copy and sets the new one beside it.
         writeBytes(mdb, "not a database either");
         EXPECT_TRUE(EnsureEepromArchive(S.AppFolder, "ARCHIVIO.MDB"));
         EXPECT_EQ(fileBytes(env.path("ARCHIVI/ARCHIVIO.BAD")), damaged);
         EXPECT_EQ(fileBytes(env.path("ARCHIVI/ARCHIVIO.BAD2")), QByteArray("not a database either"));
+        ASSERT_EQ(boxes.texts.size(), 2);
+        expectRepairReport(boxes.texts[1], mdb, 0, env.path("ARCHIVI/ARCHIVIO.BAD2"));
     }
 }
 
@@ -309,7 +323,8 @@ TEST(EnsureArchives, DamagedFileIsSetAsideWithItsJournalByteForByte)
     EXPECT_EQ(fileBytes(env.path("ARCHIVI/ARCHIVIO.BAD-journal")), journal);
     EXPECT_FALSE(QFileInfo::exists(mdb + "-journal"));
     EXPECT_EQ(countRows(mdb, "EEPROM"), 0);
-    EXPECT_TRUE(boxes.texts.isEmpty());
+    ASSERT_EQ(boxes.texts.size(), 1);
+    expectRepairReport(boxes.texts[0], mdb, 0, env.path("ARCHIVI/ARCHIVIO.BAD"));
 }
 
 TEST(EnsureArchives, WriterStoppedHalfWayIsRolledBackNotSetAside)
@@ -422,7 +437,8 @@ TEST(EnsureArchives, MissingCardColumnsAreAddedOrTheArchiveIsRepaired)
         ASSERT_EQ(rs.SetIndex("PER_MARCAMOD"), Error::None);
         EXPECT_EQ(rs.Text("MARCA"), "ALFA");
         EXPECT_EQ(rs.Text("TIPOEE"), "1");
-        EXPECT_TRUE(boxes.texts.isEmpty());
+        ASSERT_EQ(boxes.texts.size(), 1);
+        expectRepairReport(boxes.texts[0], mdb, 2, env.path("ARCHIVI/ARCHIVIO.BAD"));
     }
     // An index that is gone: the same repair, the cards kept; the column the
     // older layout lacks is not added to the copy set aside.
@@ -445,7 +461,8 @@ TEST(EnsureArchives, MissingCardColumnsAreAddedOrTheArchiveIsRepaired)
         ASSERT_EQ(rs.Open(db, "DATI"), Error::None);
         ASSERT_EQ(rs.SetIndex("PER_MARCAMOD"), Error::None);
         EXPECT_EQ(rs.Text("FILE"), "AB1");
-        EXPECT_TRUE(boxes.texts.isEmpty());
+        ASSERT_EQ(boxes.texts.size(), 1);
+        expectRepairReport(boxes.texts[0], mdb, 1, env.path("ARCHIVI/ARCHDATI.BAD"));
     }
 }
 

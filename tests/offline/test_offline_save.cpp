@@ -468,12 +468,10 @@ TEST(OfflineSaveAs, RefusedPlatesCreateNothing)
 {
     Editor e("ZED", OfflineFixture("AFTM"));
     addRow(e.db(), "OPEL", "CORSA", "GH111");
-    e.env.writeFile("ARCHIVI/EEPROM/FIAT/PUNTO/EF789.TVO", "kept");
     e.env.writeFile("CONFIG.INI", "[x]\r\n");
     const QStringList before = QDir(e.env.path("ARCHIVI/EEPROM/FIAT/PUNTO")).entryList(QDir::Files | QDir::Hidden);
 
-    for (const QString plate : {QString(""), QString("   "), QString("../X"), QString("a/b"), QString(" ab123 "),
-                                QString("EF789")}) {
+    for (const QString plate : {QString(""), QString("   "), QString("../X"), QString("a/b"), QString(" ab123 ")}) {
         SCOPED_TRACE(plate.toStdString());
         const SaveAsResult r = saveAs(e, plate);
         ASSERT_TRUE(r.opened);
@@ -484,7 +482,6 @@ TEST(OfflineSaveAs, RefusedPlatesCreateNothing)
         EXPECT_EQ(QDir(e.env.path("ARCHIVI/EEPROM/FIAT/PUNTO")).entryList(QDir::Files | QDir::Hidden), before);
         EXPECT_EQ(e.w->ImagePath, e.env.path(kFile));
     }
-    EXPECT_EQ(e.env.readFile("ARCHIVI/EEPROM/FIAT/PUNTO/EF789.TVO"), "kept");
 
     // Another make's plate, and a plate that names a program file, are
     // only plates.
@@ -494,6 +491,24 @@ TEST(OfflineSaveAs, RefusedPlatesCreateNothing)
     EXPECT_EQ(e.env.readFile("CONFIG.INI"), "[x]\r\n");
     EXPECT_EQ(e.file("ARCHIVI/EEPROM/FIAT/PUNTO/CONFIG.INI.TVO"), e.original);
     EXPECT_EQ(e.file(), e.original);
+}
+
+TEST(OfflineSaveAs, AnImageFileNoRowLeadsToIsReplaced)
+{
+    // What a save-as stopped between its file and its row leaves: the file
+    // alone. It must not keep the plate from being used for good.
+    Editor e("ZED", OfflineFixture("AFTM"));
+    e.env.writeFile("ARCHIVI/EEPROM/FIAT/PUNTO/EF789.TVO", "left by a stopped save-as");
+    const SaveAsResult r = saveAs(e, "EF789");
+    ASSERT_TRUE(r.opened);
+    EXPECT_FALSE(r.refused);
+    EXPECT_EQ(rows(e.db()), 2);
+    EXPECT_EQ(e.file("ARCHIVI/EEPROM/FIAT/PUNTO/EF789.TVO"), e.original);
+
+    // A plate a row leads to is still refused, its file kept.
+    EXPECT_TRUE(saveAs(e, "EF789").refused);
+    EXPECT_EQ(rows(e.db()), 2);
+    EXPECT_EQ(e.file("ARCHIVI/EEPROM/FIAT/PUNTO/EF789.TVO"), e.original);
 }
 
 TEST(OfflineSaveAs, ArchiveHeldElsewhereRefusesAndLeavesNoFile)
