@@ -92,7 +92,8 @@ bool keepOriginal(const QString& mdb, const QString& aside)
         return false;
     const QString journal = mdb + "-journal";
     if (QFileInfo(journal).isFile() && !files::SameContent(journal, aside + "-journal")) {
-        files::RemoveFile(aside + "-journal");
+        if (QFileInfo::exists(aside + "-journal"))
+            files::RemoveFile(aside + "-journal");
         if (files::KeepAs(journal, aside + "-journal") != 0)
             return false;
     }
