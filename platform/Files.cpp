@@ -344,12 +344,13 @@ int RenameFile(const QString& from, const QString& to, bool replace)
 
 int KeepAs(const QString& source, const QString& target)
 {
-    if (const int e = injected("link", target))
-        return ErrorNumber(e, target);
-    if (::link(native(source).constData(), native(target).constData()) == 0)
-        return 0;
-    const int e = errno;
-    if (e == EEXIST || e == ENOENT)
+    int e = injected("link", target);
+    if (!e) {
+        if (::link(native(source).constData(), native(target).constData()) == 0)
+            return 0;
+        e = errno;
+    }
+    if (e != EPERM && e != EOPNOTSUPP && e != EMLINK && e != EXDEV)
         return ErrorNumber(e, e == ENOENT ? source : target);
     // A file system without links gets a copy, complete before it has the name.
     struct stat st {};
@@ -377,18 +378,6 @@ bool SameContent(const QString& a, const QString& b)
             return false;
     }
     return fb.atEnd();
-}
-
-QString SetAside(const QString& path)
-{
-    for (int n = 1; n < 100; ++n) {
-        const QString aside = path + (n == 1 ? QString(".OLD") : QStringLiteral(".OLD%1").arg(n));
-        struct stat st {};
-        if (::lstat(native(aside).constData(), &st) == 0)
-            continue;
-        return RenameFile(path, aside, false) == 0 ? aside : QString();
-    }
-    return {};
 }
 
 bool FolderWritable(const QString& folder)

@@ -97,11 +97,6 @@ int KeepAs(const QString& source, const QString& target);
 // True when `a` and `b` are the same file, or hold the same bytes.
 bool SameContent(const QString& a, const QString& b);
 
-// Set the file `path` aside under the first free name of path.OLD,
-// path.OLD2, ... in its folder; the new name, or empty when it could not be
-// done (the file then stays where it was).
-QString SetAside(const QString& path);
-
 // Whether a file can be made in `folder` (a probe is made and removed).
 bool FolderWritable(const QString& folder);
 

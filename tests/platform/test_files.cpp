@@ -266,7 +266,7 @@ TEST(Files, TemporaryFilesOfAStoppedRunAreRecognisedAndRemoved)
     EXPECT_TRUE(QFileInfo::exists(env.path("ARCHIVI/EEPROM/FIAT/PUNTO/DEEPER/.a.~abcdef")));
 }
 
-TEST(Files, KeptAndSetAsideFilesHoldTheOriginalBytes)
+TEST(Files, AKeptFileHoldsTheOriginalBytes)
 {
     TestEnv env;
     write(env.path("A.MDB"), "original");
@@ -279,11 +279,11 @@ TEST(Files, KeptAndSetAsideFilesHoldTheOriginalBytes)
     EXPECT_FALSE(files::SameContent(env.path("A.MDB"), env.path("C.MDB")));
     EXPECT_FALSE(files::SameContent(env.path("A.MDB"), env.path("none")));
 
-    write(env.path("X.TVO"), "one");
-    EXPECT_EQ(files::SetAside(env.path("X.TVO")), env.path("X.TVO.OLD"));
-    write(env.path("X.TVO"), "two");
-    EXPECT_EQ(files::SetAside(env.path("X.TVO")), env.path("X.TVO.OLD2"));
-    EXPECT_EQ(read(env.path("X.TVO.OLD")), "one");
-    EXPECT_EQ(read(env.path("X.TVO.OLD2")), "two");
-    EXPECT_FALSE(QFileInfo::exists(env.path("X.TVO")));
+    // A disk without links (a memory stick) gets a whole copy instead.
+    files::SetFaultInjector([](const char* s, const QString&) { return qstrcmp(s, "link") == 0 ? EPERM : 0; });
+    EXPECT_EQ(files::KeepAs(env.path("A.MDB"), env.path("A.BAD2")), 0);
+    files::SetFaultInjector({});
+    EXPECT_EQ(read(env.path("A.BAD2")), "original");
+    write(env.path("A.MDB"), "changed");
+    EXPECT_EQ(read(env.path("A.BAD2")), "original") << "a copy, not a second name";
 }
