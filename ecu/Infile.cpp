@@ -159,10 +159,9 @@ namespace {
 // A save that could not store what it read: a full disk is named as such.
 QString notStoredText(int fileError)
 {
-    QString text = Txt(kNotStoredText);
     if (fileError == files::kDiskFull)
-        text += " " + Txt(480) + " : " + Txt(490);
-    return text;
+        return Txt(480) + " : " + Txt(490);
+    return Txt(kNotStoredText);
 }
 
 } // namespace
