@@ -2,6 +2,7 @@
 
 #include "app/Tavo.h"
 #include "app/Wiring.h"
+#include "core/Archives.h"
 #include "core/Messaggio.h"
 #include "core/Profile.h"
 #include "core/Shared.h"
@@ -17,7 +18,10 @@ int StartProgram(int argc, char** argv)
 {
     QApplication app(argc, argv);
     ApplyProgramFont();
-    S.AppFolder = ProgramFolder();
+    const ProgramFolders folders = ProgramFolderChoice();
+    S.AppFolder = folders.used;
+    if (folders.elsewhere())
+        S.ProgramDir = folders.own;
     QDir::setCurrent(S.AppFolder);
     // The instance lock lives in the folder the program works in, and is
     // looked for before anything is written: a refused instance changes
@@ -33,8 +37,12 @@ int StartProgram(int argc, char** argv)
     LoadAppSettings();
     DetectEdition();
     InstallProgram();
+    ClearTemporaryFiles(S.AppFolder);
+    const bool toldFolder = TellFolderInUse(S.ProgramDir, S.AppFolder);
     auto* main = new Tavo();
     main->Load();
+    if (toldFolder)
+        RememberFolderNotice(S.ProgramDir);
     main->showMaximized();
     const int rc = RunProgramLoop();
     // The windows go once every loop has returned, the main window with them.

@@ -3,6 +3,7 @@
 #include "core/Messaggio.h"
 
 #include "core/Shared.h"
+#include "platform/Files.h"
 #include "platform/System.h"
 
 #include <QDir>
@@ -52,14 +53,62 @@ void reportUnusable(const QString& folder, const QString& path)
     Tell(Txt(679) + "\n" + QDir::toNativeSeparators(path), Icon::Stop);
 }
 
+QString badName(const QString& basePath, int n)
+{
+    return basePath + (n == 1 ? QString(".BAD") : QStringLiteral(".BAD%1").arg(n));
+}
+
+// Where the damaged original is kept: a .BAD that already holds it (a
+// repair stopped after keeping it), else the first free name.
 QString asideName(const QString& basePath)
 {
-    for (int n = 1; n < 100; ++n) {
-        const QString name = basePath + (n == 1 ? QString(".BAD") : QString(".BAD%1").arg(n));
-        if (!QFileInfo::exists(name))
-            return name;
-    }
+    const QString mdb = basePath + ".MDB";
+    for (int n = 1; n < 100; ++n)
+        if (files::SameContent(mdb, badName(basePath, n)))
+            return badName(basePath, n);
+    for (int n = 1; n < 100; ++n)
+        if (!QFileInfo::exists(badName(basePath, n)) && !QFileInfo(badName(basePath, n)).isSymLink())
+            return badName(basePath, n);
     return {};
+}
+
+// The last .BAD kept beside the archive (after a repair whose end an
+// earlier run did not reach); empty when there is none.
+QString lastAside(const QString& basePath)
+{
+    QString last;
+    for (int n = 1; n < 100; ++n)
+        if (QFileInfo(badName(basePath, n)).isFile())
+            last = badName(basePath, n);
+    return last;
+}
+
+// Keep the original `mdb`, with its rollback journal, as `aside` too: a
+// second name of the same file where the disk allows it, else a copy.
+// What is already kept is not done again.
+bool keepOriginal(const QString& mdb, const QString& aside)
+{
+    if (!files::SameContent(mdb, aside) && files::KeepAs(mdb, aside) != 0)
+        return false;
+    const QString journal = mdb + "-journal";
+    if (QFileInfo(journal).isFile() && !files::SameContent(journal, aside + "-journal")) {
+        if (QFileInfo::exists(aside + "-journal"))
+            files::RemoveFile(aside + "-journal");
+        if (files::KeepAs(journal, aside + "-journal") != 0)
+            return false;
+    }
+    return true;
+}
+
+// Put the complete repaired file `rep` in place of `mdb` in one rename. A
+// journal of the original must never be played back onto it: it goes
+// first (it is kept with the original's other name).
+bool replaceWithRepaired(const QString& rep, const QString& mdb)
+{
+    const QString journal = mdb + "-journal";
+    if (QFileInfo::exists(journal) && files::RemoveFile(journal) != 0)
+        return false;
+    return files::RenameFile(rep, mdb, true) == 0;
 }
 
 // The card tables of both archives: a salvage keeps whichever it finds.
@@ -130,9 +179,15 @@ dao::Error completeCardTable(dao::Database& db, const QString& table, bool repai
 }
 
 // Compact {basePath}.MDB, or salvage it when it is damaged (or `salvage` is
-// set): the salvaged rows go into a new file and the original, with its
-// rollback journal, is set aside untouched.
-bool repairArchive(const QString& basePath, bool salvage)
+// set). The new file is built whole as {basePath}.REP. A sound archive is
+// then replaced by it in one rename. A damaged one is first kept aside,
+// untouched, as .BAD (a second name of the same file), and only then does
+// .REP take the place of .MDB, again in one rename: whenever the program
+// stops, .MDB is either the original or the repaired archive, and a .REP
+// that is complete with the original already kept aside is taken up at the
+// next start (takeUpRepair). `aside` gets the name the original is kept
+// under after a salvage.
+bool repairArchive(const QString& basePath, bool salvage, QString* aside = nullptr)
 {
     const QString mdb = basePath + ".MDB";
     const QString rep = basePath + ".REP";
@@ -144,19 +199,76 @@ bool repairArchive(const QString& basePath, bool salvage)
                                  : dao::CompactDatabase(mdb, rep, cardTables(), &damaged);
     if (e != dao::Error::None)
         return false;
-    if (!damaged)
-        return dao::MoveDatabaseFile(rep, mdb, true);
-
-    const QString aside = asideName(basePath);
-    if (aside.isEmpty() || !dao::MoveDatabaseFile(mdb, aside, false)) {
+    if (!damaged) {
+        if (replaceWithRepaired(rep, mdb))
+            return true;
         dao::RemoveDatabaseFile(rep);
         return false;
     }
-    if (!dao::MoveDatabaseFile(rep, mdb, false)) {
-        dao::MoveDatabaseFile(aside, mdb, false);
+
+    const QString kept = asideName(basePath);
+    if (kept.isEmpty() || !keepOriginal(mdb, kept) || !replaceWithRepaired(rep, mdb)) {
+        dao::RemoveDatabaseFile(rep);
         return false;
     }
+    if (aside)
+        *aside = kept;
     return true;
+}
+
+// A repair that an earlier run did not finish: its .REP is complete once
+// the original is kept aside (or, as an older version left it, once the
+// original is gone). Then the .REP takes the archive's place and true is
+// returned with the name the original is kept under. Any other .REP is
+// stale and left for the repair to remove.
+bool takeUpRepair(const QString& basePath, QString& aside)
+{
+    const QString mdb = basePath + ".MDB";
+    const QString rep = basePath + ".REP";
+    if (!QFileInfo(rep).isFile() || QFileInfo(rep + "-journal").exists())
+        return false;
+    const QFileInfo original(mdb);
+    if (!original.exists() && !original.isSymLink()) {
+        if (dao::CheckDatabaseFile(rep) != dao::Error::None || files::RenameFile(rep, mdb, false) != 0)
+            return false;
+        aside = lastAside(basePath);
+        return true;
+    }
+    for (int n = 1; n < 100; ++n) {
+        const QString kept = badName(basePath, n);
+        if (!files::SameContent(mdb, kept))
+            continue;
+        if (dao::CheckDatabaseFile(rep) != dao::Error::None || !keepOriginal(mdb, kept)
+            || !replaceWithRepaired(rep, mdb))
+            return false;
+        aside = kept;
+        return true;
+    }
+    return false;
+}
+
+int countRows(dao::Database& db, const QString& table)
+{
+    dao::Recordset rs;
+    if (rs.Open(db, table) != dao::Error::None)
+        return 0;
+    int rows = 0;
+    for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext())
+        ++rows;
+    return rows;
+}
+
+// The technician learns of a repair of the program's own archive once,
+// when it is done: how many cards it holds now and where the damaged file
+// is kept.
+void reportRepair(const QString& folder, const QString& path, int cards, const QString& aside)
+{
+    if (!isProgramFolder(folder))
+        return;
+    QString text = Txt(830) + "\n" + QDir::toNativeSeparators(path) + "\n" + Txt(831) + QString::number(cards);
+    if (!aside.isEmpty())
+        text += "\n" + Txt(832) + "\n" + QDir::toNativeSeparators(aside);
+    Tell(text, Icon::Exclamation);
 }
 
 bool ensureArchive(const QString& folderArg, const QString& fileName, const QString& table, dao::Database& db)
@@ -171,6 +283,12 @@ bool ensureArchive(const QString& folderArg, const QString& fileName, const QStr
     if (!PathExists(dir, 16) && !QDir().mkdir(dir))
         return false;
 
+    // A repair cut short by an earlier run is finished first: its archive
+    // must not be made again empty.
+    QString aside;
+    bool repaired = takeUpRepair(basePath, aside);
+    bool salvaged = repaired;
+
     // An empty file is all that a creation cut short by an older version
     // left: it holds nothing to keep, and is made again.
     const QFileInfo existing(path);
@@ -183,7 +301,6 @@ bool ensureArchive(const QString& folderArg, const QString& fileName, const QStr
     // A damaged file is repaired once; if it is still refused, or cannot be
     // repaired, the archive stays unusable for this run. The check only
     // reads, so that a damaged file is set aside exactly as it was.
-    bool repaired = false;
     for (;;) {
         e = dao::CheckDatabaseFile(path);
         if (e == Error::None)
@@ -194,17 +311,23 @@ bool ensureArchive(const QString& folderArg, const QString& fileName, const QStr
         if (e != Error::Damaged)
             break;
         db.Close();
-        if (repaired || !repairArchive(basePath, opened)) {
+        QString keptAs;
+        if (repaired || !repairArchive(basePath, opened, &keptAs)) {
             reportUnusable(folder, path);
             return false;
         }
         repaired = true;
+        salvaged = !keptAs.isEmpty();
+        if (salvaged)
+            aside = keptAs;
     }
     if (e != Error::None) {
         if (repaired)
             reportUnusable(folder, path);
         return false;
     }
+    if (salvaged)
+        reportRepair(folder, path, countRows(db, table), aside);
     return true;
 }
 
@@ -240,4 +363,11 @@ void CloseArchives()
 void ForgetReportedArchives()
 {
     reportedArchives().clear();
+}
+
+void ClearTemporaryFiles(const QString& folder)
+{
+    files::RemoveTemporaryFiles(folder, 0);
+    // ARCHIVI, its EEPROM and DIR_DATI folders, makes, models.
+    files::RemoveTemporaryFiles(folder + "/ARCHIVI", 3);
 }

@@ -17,8 +17,11 @@ dao::TableDef VehicleCardTable(const QString& tableName);
 // lacks one of its indexes or a column of them counts as damaged. Failures
 // are silent for the caller, which goes on either way; the result only tells
 // whether the database is ready. A damaged archive of the program's own
-// folder that cannot be repaired is reported once in the run. The handle
-// (ArchiveDb or DataDb) is closed on return.
+// folder that cannot be repaired is reported once in the run; one that was
+// repaired is reported once, when it is done: the cards it holds now and
+// where the damaged file is kept. A repair that an earlier run left half
+// done is finished first. The handle (ArchiveDb or DataDb) is closed on
+// return.
 bool EnsureEepromArchive(const QString& folder, const QString& fileName);
 bool EnsureDataArchive(const QString& folder, const QString& fileName);
 
@@ -26,8 +29,10 @@ bool EnsureDataArchive(const QString& folder, const QString& fileName);
 // damaged one is salvaged (every row that can still be read) and the
 // original, with its rollback journal, is kept aside byte for byte as
 // {basePath}.BAD (or .BAD2, .BAD3, ...). The new file is built as
-// {basePath}.REP and renamed into place only when complete. False when it
-// could not be done; the original is then left where it was.
+// {basePath}.REP and renamed into place only when complete, after the
+// original is kept aside: wherever the program stops, {basePath}.MDB is the
+// original or the repaired file. False when it could not be done; the
+// original is then left where it was.
 bool CompactArchive(const QString& basePath);
 
 // Close ArchiveRs, ArchiveDb, DataRs and DataDb, in this order; a handle
@@ -37,3 +42,10 @@ void CloseArchives();
 // The archives already reported as unusable are forgotten (the program's
 // reset, for tests).
 void ForgetReportedArchives();
+
+// Remove the temporary files that a run stopped half-way left in `folder`
+// (the program's folder) and in its archive folders below ARCHIVI: files
+// being written are never left under their own names, so whatever still
+// bears a temporary name is incomplete. The program's start does this
+// before anything is opened.
+void ClearTemporaryFiles(const QString& folder);

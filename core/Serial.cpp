@@ -77,7 +77,7 @@ QString SerialSettingsText()
 bool TryOpenSerialPort()
 {
     CommControl& port = Telefono();
-    port.setLinkFolder(S.AppFolder);
+    port.setLinkFolder(S.AppFolder, S.ProgramDir);
     bool ok = port.setPortOpen(false);
     if (ok) {
         const int number = static_cast<int>(vb::Val(S.SerialPort.right(1)));

@@ -6,6 +6,8 @@
 struct AppGroup {
     // ---- start-up and product settings
     QString AppFolder;                // no trailing separator
+    QString ProgramDir;               // the executable's folder when AppFolder is
+                                      // elsewhere (its COMn links still count), else ""
     int LanguageIndex = 4;            // 1 Italian, 2 French, 3 Spanish, 4 English
     int ComputerClass = 1;            // 0 slow, 1 fast
     bool EditionLuma = false, EditionZed = false, EditionOem = false;

@@ -1,5 +1,6 @@
 #include "core/Startup.h"
 
+#include "core/Messaggio.h"
 #include "core/Profile.h"
 #include "core/Shared.h"
 #include "core/Vb.h"
@@ -46,3 +47,23 @@ void EnsureAppIni()
                            {"SCHEMI", {{"Directory", ""}}}});
 }
 
+
+namespace {
+constexpr char kToldFolderKey[] = "CartellaProgramma";
+}
+
+bool TellFolderInUse(const QString& own, const QString& used)
+{
+    if (own.isEmpty() || own == used)
+        return false;
+    if (ReadProfile("IMPOSTAZIONI", kToldFolderKey, "", "TAVO.INI") == QDir::toNativeSeparators(own))
+        return false;
+    Tell(Txt(833) + "\n" + QDir::toNativeSeparators(own) + "\n" + Txt(834) + "\n" + QDir::toNativeSeparators(used),
+         Icon::Information);
+    return true;
+}
+
+void RememberFolderNotice(const QString& own)
+{
+    WriteProfile("IMPOSTAZIONI", kToldFolderKey, QDir::toNativeSeparators(own), "TAVO.INI");
+}

@@ -56,7 +56,11 @@ void complete(int code, bool dataTimeoutOnWithoutHook)
 SequenceStep storeBlock(int code, const QByteArray& frame)
 {
     const bool first = S.TransferAddress == readStartAddress(code);
-    if (!AppendImageLine(BlockReadImagePath(code), ReplyPayload(frame), first)) {
+    int fileError = 0;
+    if (!AppendImageLine(BlockReadImagePath(code), ReplyPayload(frame), first, &fileError)) {
+        const BlockTransferHooks& hooks = hooksOf(code);
+        if (hooks.writeFailed)
+            hooks.writeFailed(fileError);
         FailPendingOperation();
         return SequenceStep::Stop;
     }

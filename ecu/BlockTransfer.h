@@ -23,6 +23,9 @@ struct BlockTransferHooks {
     std::function<void()> complete;
     // Block writes: an acknowledgement other than "ok" ended the write here.
     std::function<void()> refused;
+    // Block reads: the scratch image could not be written (the file error
+    // number of platform/Files.h); the operation then fails as a read does.
+    std::function<void(int fileError)> writeFailed;
 };
 
 // The scratch image of a block read: FILEEE.APP (80), FILEEE1.APP (95),

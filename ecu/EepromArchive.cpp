@@ -5,10 +5,11 @@
 #include "ecu/Infile.h"
 #include "ecu/Programma.h"
 #include "platform/Dao.h"
+#include "platform/Files.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QFile>
 
 PlateUse FindPlate(dao::Recordset& rs, const QString& plate, const QString& make, const QString& model)
 {
@@ -34,20 +35,54 @@ QString ArchivedImagePath(const QString& appFolder, const QString& make, const Q
     return RowFile(RowFolder(appFolder, 1, make, model), 1, file);
 }
 
-bool StoreArchivedImage(const QString& path, const QByteArray& image)
+int StoreImageWithCard(dao::Database& db, dao::Recordset& rs, const QString& path, const QByteArray& image,
+                       bool overwrite, const std::array<QString, 8>& boxes, const QString& file, int tipoee,
+                       bool* added)
 {
+    if (added)
+        *added = false;
     if (path.isEmpty() || QFileInfo(path).isDir())
-        return false;
+        return files::kPathAccess;
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        return false;
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    if (out.write(image) != image.size()) {
-        out.cancelWriting();
-        return false;
+        return files::kPathAccess;
+    files::PendingFile fresh;
+    if (const int e = fresh.Write(path, image))
+        return e;
+
+    // The older image stays in memory until the card is committed, so that
+    // a commit refused at the last moment can put it back.
+    QByteArray older;
+    const bool hadOlder = QFileInfo(path).isFile();
+    if (hadOlder) {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            return files::kPermissionDenied;
+        older = f.readAll();
+        if (f.error() != QFileDevice::NoError)
+            return files::kDiskNotReady;
     }
-    return out.commit();
+
+    if (db.BeginTrans() != dao::Error::None)
+        return kCardNotStored;
+    bool cardAdded = false;
+    if (!WriteVehicleCard(rs, overwrite, boxes, file, tipoee, &cardAdded)) {
+        db.Rollback();
+        return kCardNotStored;
+    }
+    if (const int e = fresh.Commit(true)) {
+        db.Rollback();
+        return e;
+    }
+    if (db.CommitTrans() != dao::Error::None) {
+        if (hadOlder)
+            files::WriteFile(path, older);
+        else
+            files::RemoveFile(path);
+        return kCardNotStored;
+    }
+    if (added)
+        *added = cardAdded;
+    return 0;
 }
 
 bool WriteVehicleCard(dao::Recordset& rs, bool overwrite, const std::array<QString, 8>& boxes, const QString& file,

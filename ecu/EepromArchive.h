@@ -8,6 +8,7 @@
 #include <array>
 
 namespace dao {
+class Database;
 class Recordset;
 }
 
@@ -32,11 +33,17 @@ SaveChoice ChooseSave(PlateUse use, bool oemOrZedEdition, int ecuVariant);
 QString ArchivedImagePath(const QString& appFolder, const QString& make, const QString& model,
                           const QString& file);
 
-// Write `image` as the file at `path` (ArchivedImagePath), making its
-// folders: through a temporary file renamed into place, so that an older
-// image is replaced only by a complete one. False when it could not be done
-// (the older image, if any, is then untouched).
-bool StoreArchivedImage(const QString& path, const QByteArray& image);
+// Store a saved image and its card together: the image is written whole
+// beside an older image of that path (ArchivedImagePath), its folders made;
+// the card is written (WriteVehicleCard); only then does the image take the
+// older one's place, and the card is committed. Whatever fails, the archive
+// keeps the older image byte for byte and the older card. 0 when done;
+// otherwise the file error number of platform/Files.h (the image could not
+// be written or put in place) or kCardNotStored.
+constexpr int kCardNotStored = -1;
+int StoreImageWithCard(dao::Database& db, dao::Recordset& rs, const QString& path, const QByteArray& image,
+                       bool overwrite, const std::array<QString, 8>& boxes, const QString& file, int tipoee,
+                       bool* added = nullptr);
 
 // Write the card: the vehicle's card found again by FindPlate is edited
 // when `overwrite` is set and it is still there, otherwise a card is added.

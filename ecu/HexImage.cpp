@@ -1,8 +1,10 @@
 #include "ecu/HexImage.h"
 
 #include "core/Vb.h"
+#include "platform/Files.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QLineEdit>
 #include <algorithm>
@@ -62,17 +64,16 @@ QString ImageValueDigits(const QString& text, int mode, int bytes)
     return (QString(digitCount, '0') + hex).right(digitCount);
 }
 
-bool AppendImageLine(const QString& path, const QByteArray& digits, bool truncate)
+bool AppendImageLine(const QString& path, const QByteArray& digits, bool truncate, int* fileError)
 {
-    QFile f(path);
-    const QIODevice::OpenMode mode =
-        truncate ? (QIODevice::WriteOnly | QIODevice::Truncate) : (QIODevice::WriteOnly | QIODevice::Append);
-    if (!f.open(mode))
-        return false;
-    const QByteArray line = digits + "\r\n";
-    const bool written = f.write(line) == line.size();
-    f.close();
-    return written && f.error() == QFileDevice::NoError;
+    int e = 0;
+    if (truncate && QFileInfo::exists(path))
+        e = files::RemoveFile(path);
+    if (e == 0)
+        e = files::AppendFile(path, digits + "\r\n");
+    if (fileError)
+        *fileError = e;
+    return e == 0;
 }
 
 bool LoadImageFile(int count, const QString& path, LabelTable& table, ImageRead* outcome)

@@ -14,6 +14,7 @@
 #include "ecu/EepromArchive.h"
 #include "ecu/HexImage.h"
 #include "ecu/ProgramImage.h"
+#include "platform/Files.h"
 #include "platform/System.h"
 
 #include <QFile>
@@ -44,6 +45,10 @@ BlockTransferHooks saveHooks()
     hooks.progress = [](int address) {
         if (Infile* w = FindWindow<Infile>())
             w->ReadProgress(address);
+    };
+    hooks.writeFailed = [](int fileError) {
+        if (Infile* w = FindWindow<Infile>())
+            w->ScratchWriteFailed(fileError);
     };
     hooks.complete = [] {
         if (Infile* w = FindWindow<Infile>())
@@ -131,6 +136,7 @@ void Infile::Salva_Click()
     card_.tipoee = 5 * S.EcuFamily + S.EcuVariant;
 
     // The image is read first; the archive changes only once it is whole.
+    scratchError_ = 0;
     SayText(progressText(0));
     setEnabled(false);
     StartBlockRead(PendArchiveRead, saveHooks());
@@ -148,6 +154,44 @@ void Infile::endSave(int textId)
     setEnabled(true);
 }
 
+namespace {
+
+// A save that could not store what it read: a full disk is named as such.
+QString notStoredText(int fileError)
+{
+    if (fileError == files::kDiskFull)
+        return Txt(480) + " : " + Txt(490);
+    return Txt(kNotStoredText);
+}
+
+} // namespace
+
+void Infile::endSaveFailed(int fileError)
+{
+    EndOperation(false);
+    SayText(notStoredText(fileError));
+    setEnabled(true);
+}
+
+void Infile::OperationInterrupted(int code, int textId)
+{
+    // The scratch image could not be written: the ECU answered, the disk
+    // did not take it.
+    if (scratchError_ != 0) {
+        const int error = scratchError_;
+        scratchError_ = 0;
+        SayText(notStoredText(error));
+        setEnabled(true);
+        return;
+    }
+    VehicleCardWindow::OperationInterrupted(code, textId);
+}
+
+void Infile::ScratchWriteFailed(int fileError)
+{
+    scratchError_ = fileError ? fileError : files::kFileErrorOther;
+}
+
 void Infile::ReadComplete()
 {
     const QString scratch = BlockReadImagePath(PendArchiveRead);
@@ -160,24 +204,19 @@ void Infile::ReadComplete()
         return;
     }
 
+    // The older image and card stay as they are until both new ones are
+    // stored.
     const QString path = ArchivedImagePath(S.AppFolder, card_.make, card_.model, card_.file);
-    const bool hadImage = !path.isEmpty() && QFileInfo::exists(path);
-    if (!StoreArchivedImage(path, image)) {
+    bool added = false;
+    const int stored = StoreImageWithCard(S.ArchiveDb, S.ArchiveRs, path, image, card_.overwrite, card_.boxes,
+                                          card_.file, card_.tipoee, &added);
+    if (stored != 0) {
         Beep();
-        endSave(kNotStoredText);
+        endSaveFailed(stored);
         return;
     }
     QFile::remove(scratch);
 
-    bool added = false;
-    if (!WriteVehicleCard(S.ArchiveRs, card_.overwrite, card_.boxes, card_.file, card_.tipoee, &added)) {
-        // An image no card leads to would be lost to the archive's windows.
-        if (!hadImage)
-            QFile::remove(path);
-        Beep();
-        endSave(kNotStoredText);
-        return;
-    }
     if (added) {
         ElencoEsi->addItem(card_.make.toUpper() + " " + card_.model);
         NomeEsi->addItem(card_.file);

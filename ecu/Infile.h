@@ -35,12 +35,19 @@ public:
     void ReadProgress(int address);
     void ReadComplete();
     void PlateWritten(bool good);
+    // The scratch image of the read could not be written (a file error
+    // number); the read then ends as failed and says why.
+    void ScratchWriteFailed(int fileError);
+
+    void OperationInterrupted(int code, int textId) override;
 
 protected:
     void Unloading() override;
 
 private:
     void endSave(int textId);
+    void endSaveFailed(int fileError);
+    int scratchError_ = 0;
 
     // The card being saved, as it stood when Save was pressed.
     struct Card {

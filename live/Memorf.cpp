@@ -8,6 +8,7 @@
 #include "core/Widgets.h"
 #include "core/Windows.h"
 #include "live/Recording.h"
+#include "platform/Files.h"
 #include "platform/System.h"
 
 #include <QDir>
@@ -132,23 +133,25 @@ bool Memorf::store()
         }
     }
 
-    // The folders and the old recording first: the row is written only
-    // once the recording can start, so that neither is left without the other.
+    // The folders first, and the vehicle's older recording found (in
+    // whatever letter case it was named); it stays whole until the row is
+    // stored, so that a refused row leaves the archive as it was.
     const QString folder = PathUnder(S.AppFolder, {"ARCHIVI", "DIR_DATI", make, model});
     if (folder.isEmpty() || RecordingFilePath(make, model, file).isEmpty() || !QDir().mkpath(folder)) {
         tellPathFailure(folder.isEmpty() ? S.AppFolder : folder);
         return false;
     }
-    // The vehicle's older recording, in whatever letter case it was named.
     const QString name = file + ".DAT";
+    QStringList older;
     const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
     for (const QFileInfo& old : entries) {
         if (old.fileName().compare(name, Qt::CaseInsensitive) != 0)
             continue;
-        if (!(old.isFile() && QFile::remove(old.filePath()))) {
+        if (!old.isFile()) {
             tellPathFailure(old.filePath());
             return false;
         }
+        older << old.filePath();
     }
     const QString path = folder + "/" + name;
 
@@ -166,6 +169,14 @@ bool Memorf::store()
         rs.CancelUpdate();
         Tell(691, Icon::Stop, 4, 171);
         return false;
+    }
+
+    // The row is stored: the new recording replaces the older one.
+    for (const QString& old : older) {
+        if (files::RemoveFile(old) != 0) {
+            tellPathFailure(old);
+            return false;
+        }
     }
 
     S.RecordingPath = path;

@@ -6,9 +6,9 @@
 #include "core/Ui.h"
 #include "core/Vb.h"
 #include "core/Windows.h"
+#include "platform/Files.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QTimer>
 
@@ -21,20 +21,11 @@ QByteArray line(const QString& text)
     return vb::ToCp1252(text) + "\r\n";
 }
 
-// Appends `bytes` to the file at `path`; false when any part failed.
-bool appendToFile(const QString& path, const QByteArray& bytes)
+void tellFailure(const QString& path, int fileError, FlushReport report)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
-        return false;
-    const bool written = f.write(bytes) == bytes.size() && f.flush();
-    f.close();
-    return written && f.error() == QFileDevice::NoError;
-}
-
-void tellFailure(const QString& path, FlushReport report)
-{
-    const QString text = Txt(690) + "\n" + QDir::toNativeSeparators(path);
+    QString text = Txt(690) + "\n" + QDir::toNativeSeparators(path);
+    if (fileError == files::kDiskFull)
+        text += "\n" + Txt(480) + " : " + Txt(490);
     if (report == FlushReport::Now) {
         Tell(text, Icon::Stop, 4, 171);
         return;
@@ -88,9 +79,11 @@ bool FlushRecording(FlushReport report)
         bytes += RecordingNamesLine() + RecordingUnitsLine();
     for (int a = 0; a <= last; ++a)
         bytes += RecordingSampleLine(S.RecordingBuffer[a]);
-    const bool written = appendToFile(path, bytes);
+    // All the lines or none: a write that fails part-way leaves the file at
+    // its last whole line.
+    const int error = files::AppendFile(path, bytes);
     S.RecordingIndex = -1;
-    if (written)
+    if (error == 0)
         return true;
 
     // The samples are lost: say so, and stop recording rather than go on
@@ -98,7 +91,7 @@ bool FlushRecording(FlushReport report)
     S.RecordingPath.clear();
     if (MainServices().StopRecording)
         MainServices().StopRecording();
-    tellFailure(path, report);
+    tellFailure(path, error, report);
     return false;
 }
 

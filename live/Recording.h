@@ -24,7 +24,9 @@ enum class FlushReport { Later, Now };
 // touched when no recording runs or nothing is buffered. A write that fails
 // ends the recording: RecordingPath is emptied, the toolbar goes back to the
 // not-recording state and the technician is told which file and that the
-// samples were not saved. False only then.
+// samples were not saved (and that the disk is full, when it is). The file
+// only ever holds whole lines: a write that fails part-way is taken out
+// again. False only then.
 bool FlushRecording(FlushReport report = FlushReport::Later);
 
 // The file of a vehicle's recording: AppFolder/ARCHIVI/DIR_DATI/make/model/

@@ -10,6 +10,7 @@
 #include "platform/Files.h"
 #include "platform/System.h"
 
+#include <QFileInfo>
 #include <QFocusEvent>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -73,7 +74,7 @@ bool StoreNewVehicle(const std::array<QString, 9>& card, const QVariant& tipoee,
     const QString target = PathUnder(S.AppFolder, {"ARCHIVI", "EEPROM", make, model, plate + ".TVO"});
     if (target.isEmpty())
         return refused(PlateNotValidText);
-    if (PathExists(target, 0))
+    if (PathExists(target, 0) && !QFileInfo(target).isFile())
         return refused(PlateTakenText);
 
     dao::Database& db = S.ArchiveDb;
@@ -92,8 +93,9 @@ bool StoreNewVehicle(const std::array<QString, 9>& card, const QVariant& tipoee,
     if (failed)
         return refuse(ArchiveNotWrittenText);
 
-    // The file first, never over another; then the row, or no file at all.
-    if (!MakePath(target) || files::WriteFile(target, offline::OfflineImageFile(digits), false) != 0)
+    // The file first, then the row, or no file at all. No row leads to a
+    // file already there (one a stopped save-as left): it is replaced.
+    if (!MakePath(target) || files::WriteFile(target, offline::OfflineImageFile(digits)) != 0)
         return refuse(ArchiveNotWrittenText);
     dao::Error e = rs.AddNew();
     for (int i = 0; i < 9 && e == dao::Error::None; ++i)

@@ -36,14 +36,17 @@ bool CommControl::fail(const QString& reason)
     return false;
 }
 
-QString CommControl::DeviceName(int number, const QString& folder)
+QString CommControl::DeviceName(int number, const QString& folder, const QString& second)
 {
 #ifdef Q_OS_WIN
     Q_UNUSED(folder);
+    Q_UNUSED(second);
     return QStringLiteral("COM%1").arg(number);
 #else
-    if (!folder.isEmpty()) {
-        const QString link = folder + QStringLiteral("/COM%1").arg(number);
+    for (const QString& f : {folder, second}) {
+        if (f.isEmpty())
+            continue;
+        const QString link = f + QStringLiteral("/COM%1").arg(number);
         if (QFileInfo::exists(link))
             return link;
     }
@@ -147,7 +150,7 @@ bool CommControl::setPortOpen(bool open)
     if (!ParseSettings(settings_, parsed))
         return fail(QStringLiteral("invalid settings \"%1\"").arg(settings_));
 
-    port_->setPortName(DeviceName(commPort_, linkFolder_));
+    port_->setPortName(DeviceName(commPort_, linkFolder_, secondLinkFolder_));
     if (!port_->open(QIODevice::ReadWrite))
         return fail(port_->errorString());
     const bool applied = port_->setBaudRate(parsed.baud) && port_->setParity(parsed.parity)

@@ -53,11 +53,16 @@ public:
 
     // The device the port number stands for: on Windows "COMn"; elsewhere
     // <folder>/COMn when that exists (a link to a terminal device), else
-    // /dev/ttyS(n-1).
-    static QString DeviceName(int number, const QString& folder);
+    // <second>/COMn when that exists, else /dev/ttyS(n-1).
+    static QString DeviceName(int number, const QString& folder, const QString& second = {});
 
-    // The folder searched for COMn links (the program's folder).
-    void setLinkFolder(const QString& folder) { linkFolder_ = folder; }
+    // The folders searched for COMn links: the program's working folder and,
+    // when that is not its own folder, the folder of the executable.
+    void setLinkFolder(const QString& folder, const QString& second = {})
+    {
+        linkFolder_ = folder;
+        secondLinkFolder_ = second;
+    }
 
 signals:
     // The receive event: raised with EventReceive whenever bytes arrive.
@@ -73,4 +78,5 @@ private:
     int commEvent_ = 0;
     QString error_;
     QString linkFolder_;
+    QString secondLinkFolder_;
 };

@@ -476,6 +476,41 @@ Error Database::AddField(const QString& table, const FieldDef& field)
     return Error::None;
 }
 
+Error Database::BeginTrans()
+{
+    if (!IsOpen())
+        return fail(Error::NotOpen, {});
+    conn_->resetWalks();
+    ++conn_->epoch;
+    const int rc = execSql(conn_->db, "BEGIN");
+    return rc == SQLITE_OK ? Error::None : fail(mapCode(rc), errorText(conn_->db));
+}
+
+Error Database::CommitTrans()
+{
+    if (!IsOpen())
+        return fail(Error::NotOpen, {});
+    conn_->resetWalks();
+    ++conn_->epoch;
+    const int rc = execSql(conn_->db, "COMMIT");
+    if (rc == SQLITE_OK)
+        return Error::None;
+    const Error e = fail(mapCode(rc), errorText(conn_->db));
+    if (!sqlite3_get_autocommit(conn_->db))
+        execSql(conn_->db, "ROLLBACK");
+    return e;
+}
+
+void Database::Rollback()
+{
+    if (!IsOpen())
+        return;
+    conn_->resetWalks();
+    ++conn_->epoch;
+    if (!sqlite3_get_autocommit(conn_->db))
+        execSql(conn_->db, "ROLLBACK");
+}
+
 Error Database::CheckIntegrity()
 {
     if (!IsOpen())

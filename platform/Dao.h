@@ -98,6 +98,14 @@ public:
 
     bool HasTable(const QString& table) const;
 
+    // A transaction over every write made through this database and its
+    // recordsets: after BeginTrans the writes count only once CommitTrans
+    // succeeds; Rollback (or a program stopped before the commit) drops
+    // them all. A failed commit drops them too.
+    Error BeginTrans();
+    Error CommitTrans();
+    void Rollback();
+
     // Full check of the file's structure: None when sound, Damaged otherwise.
     Error CheckIntegrity();
 

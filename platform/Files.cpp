@@ -16,6 +16,8 @@ namespace files {
 
 namespace {
 
+QStringList listEntries(const QString& folder, QDir::Filters kind);
+
 FaultInjector& injector()
 {
     static FaultInjector f;
@@ -36,6 +38,21 @@ QByteArray native(const QString& path)
 QString parentOf(const QString& path)
 {
     return QFileInfo(QDir::cleanPath(path)).path();
+}
+
+// The name a file is written under until it is complete (IsTemporaryName).
+QByteArray temporaryTemplate(const QString& target)
+{
+    const QFileInfo t(target);
+    return native(t.path() + "/." + t.fileName() + ".~XXXXXX");
+}
+
+// Files made here get the usual permissions, not mkstemp's private ones.
+void setUsualMode(int fd)
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
 }
 
 } // namespace
@@ -151,8 +168,7 @@ int CopyFile(const QString& source, const QString& target)
         return 0; // copying a file onto itself would destroy it
     }
 
-    const QFileInfo t(target);
-    QByteArray temp = native(t.path() + "/." + t.fileName() + ".XXXXXX");
+    QByteArray temp = temporaryTemplate(target);
     int out = -1;
     if (const int e = injected("write", target)) {
         errno = e;
@@ -173,9 +189,7 @@ int CopyFile(const QString& source, const QString& target)
         return ErrorNumber(e, target);
     };
 
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(out, 0666 & ~mask);
+    setUsualMode(out);
 
     char buffer[65536];
     for (;;) {
@@ -238,39 +252,172 @@ int placeFile(const QByteArray& temp, const QString& target, bool replace)
 
 } // namespace
 
-int WriteFile(const QString& path, const QByteArray& bytes, bool replace)
+PendingFile::~PendingFile()
 {
-    const QFileInfo t(path);
-    QByteArray temp = native(t.path() + "/." + t.fileName() + ".XXXXXX");
+    Discard();
+}
+
+void PendingFile::Discard()
+{
+    if (!temp_.isEmpty())
+        ::unlink(temp_.constData());
+    temp_.clear();
+}
+
+int PendingFile::Write(const QString& target, const QByteArray& bytes)
+{
+    Discard();
+    target_ = target;
+    QByteArray temp = temporaryTemplate(target);
     int out = -1;
-    if (const int e = injected("write", path))
+    if (const int e = injected("write", target))
         errno = e;
     else
         out = ::mkstemp(temp.data());
     if (out < 0)
-        return ErrorNumber(errno, path);
+        return ErrorNumber(errno, target);
 
     auto fail = [&](int e) {
         if (out >= 0)
             ::close(out);
         ::unlink(temp.constData());
-        return ErrorNumber(e, path);
+        return ErrorNumber(e, target);
     };
-
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(out, 0666 & ~mask);
-
-    if (const int e = writeAll(out, bytes.constData(), static_cast<size_t>(bytes.size()), path))
+    setUsualMode(out);
+    if (const int e = writeAll(out, bytes.constData(), static_cast<size_t>(bytes.size()), target))
         return fail(e);
     if (const int e = syncAndClose(out))
         return fail(e);
-
-    if (const int e = injected("rename", path))
-        return fail(e);
-    if (const int e = placeFile(temp, path, replace))
-        return fail(e);
+    temp_ = temp;
     return 0;
+}
+
+int PendingFile::Commit(bool replace)
+{
+    if (temp_.isEmpty())
+        return kFileErrorOther;
+    int e = injected("rename", target_);
+    if (!e)
+        e = placeFile(temp_, target_, replace);
+    Discard();
+    return ErrorNumber(e, target_);
+}
+
+int WriteFile(const QString& path, const QByteArray& bytes, bool replace)
+{
+    PendingFile file;
+    if (const int e = file.Write(path, bytes))
+        return e;
+    return file.Commit(replace);
+}
+
+int AppendFile(const QString& path, const QByteArray& bytes)
+{
+    if (const int e = injected("open", path))
+        return ErrorNumber(e, path);
+    const QByteArray name = native(path);
+    struct stat before {};
+    const bool existed = ::stat(name.constData(), &before) == 0;
+    const int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return ErrorNumber(errno, path);
+    struct stat opened {};
+    const off_t end = existed && ::fstat(fd, &opened) == 0 ? opened.st_size : 0;
+    int e = writeAll(fd, bytes.constData(), static_cast<size_t>(bytes.size()), path);
+    if (e) {
+        // Whatever part of the bytes went in is taken out again.
+        if (!existed)
+            ::unlink(name.constData());
+        else
+            (void)::ftruncate(fd, end);
+    }
+    const int closed = ::close(fd) != 0 ? errno : 0;
+    return ErrorNumber(e ? e : closed, path);
+}
+
+int RenameFile(const QString& from, const QString& to, bool replace)
+{
+    if (const int e = injected("rename", to))
+        return ErrorNumber(e, to);
+    return ErrorNumber(placeFile(native(from), to, replace), to);
+}
+
+int KeepAs(const QString& source, const QString& target)
+{
+    int e = injected("link", target);
+    if (!e) {
+        if (::link(native(source).constData(), native(target).constData()) == 0)
+            return 0;
+        e = errno;
+    }
+    if (e != EPERM && e != EOPNOTSUPP && e != EMLINK && e != EXDEV)
+        return ErrorNumber(e, e == ENOENT ? source : target);
+    // A file system without links gets a copy, complete before it has the name.
+    struct stat st {};
+    if (::lstat(native(target).constData(), &st) == 0)
+        return kFileErrorOther;
+    return CopyFile(source, target);
+}
+
+bool SameContent(const QString& a, const QString& b)
+{
+    struct stat sa {};
+    struct stat sb {};
+    if (::stat(native(a).constData(), &sa) != 0 || ::stat(native(b).constData(), &sb) != 0)
+        return false;
+    if (sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino)
+        return true;
+    if (sa.st_size != sb.st_size)
+        return false;
+    QFile fa(a), fb(b);
+    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly))
+        return false;
+    while (!fa.atEnd()) {
+        const QByteArray x = fa.read(65536);
+        if (x.isEmpty() || x != fb.read(x.size()))
+            return false;
+    }
+    return fb.atEnd();
+}
+
+bool FolderWritable(const QString& folder)
+{
+    if (injected("write", folder))
+        return false;
+    QByteArray probe = temporaryTemplate(folder + "/probe");
+    const int fd = ::mkstemp(probe.data());
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    ::unlink(probe.constData());
+    return true;
+}
+
+bool IsTemporaryName(const QString& name)
+{
+    const qsizetype n = name.size();
+    if (n < 10 || !name.startsWith('.') || name.at(n - 8) != '.' || name.at(n - 7) != '~')
+        return false;
+    for (qsizetype i = n - 6; i < n; ++i) {
+        const QChar c = name.at(i);
+        if (!(c.isDigit() || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')))
+            return false;
+    }
+    return true;
+}
+
+int RemoveTemporaryFiles(const QString& folder, int depth)
+{
+    QDir dir(folder);
+    int removed = 0;
+    dir.setFilter(QDir::Files | QDir::Hidden | QDir::NoSymLinks | QDir::System);
+    for (const QString& name : dir.entryList())
+        if (IsTemporaryName(name) && ::unlink(native(dir.filePath(name)).constData()) == 0)
+            ++removed;
+    if (depth > 0)
+        for (const QString& sub : listEntries(folder, QDir::Dirs))
+            removed += RemoveTemporaryFiles(dir.filePath(sub), depth - 1);
+    return removed;
 }
 
 int RemoveFile(const QString& path)

@@ -53,6 +53,62 @@ int CopyFile(const QString& source, const QString& target);
 // system error EEXIST, kFileErrorOther) and the old file stays.
 int WriteFile(const QString& path, const QByteArray& bytes, bool replace = true);
 
+// A file written whole beside its target and put in place only later: the
+// bytes go into a temporary file in the target's folder now, Commit renames
+// it into place, Discard (or the destructor) removes it. Until Commit the
+// target, old or missing, stays exactly as it was.
+class PendingFile {
+public:
+    PendingFile() = default;
+    ~PendingFile();
+    PendingFile(const PendingFile&) = delete;
+    PendingFile& operator=(const PendingFile&) = delete;
+
+    // Write `bytes` beside `target`: 0 or the error number (nothing is left
+    // behind on a failure).
+    int Write(const QString& target, const QByteArray& bytes);
+    // Put the written file in place, replacing a file of the target's name
+    // when `replace` is set (otherwise an existing one makes it fail with
+    // kFileErrorOther and stays). 0 or the error number; the written file
+    // is gone either way.
+    int Commit(bool replace = true);
+    void Discard();
+    bool Written() const { return !temp_.isEmpty(); }
+
+private:
+    QString target_;
+    QByteArray temp_;
+};
+
+// Append `bytes` to the file `path`, made when missing: all of them or
+// none. A write that fails part-way is cut back, so the file ends where it
+// ended before (a file this call made is removed again).
+int AppendFile(const QString& path, const QByteArray& bytes);
+
+// Rename `from` to `to` (one folder): an existing `to` is replaced when
+// `replace` is set, otherwise it makes the rename fail (kFileErrorOther).
+int RenameFile(const QString& from, const QString& to, bool replace);
+
+// Give the file `source` the second name `target` (which must not exist):
+// a hard link where the file system has them, otherwise a complete copy
+// made under a temporary name. The original is not touched.
+int KeepAs(const QString& source, const QString& target);
+
+// True when `a` and `b` are the same file, or hold the same bytes.
+bool SameContent(const QString& a, const QString& b);
+
+// Whether a file can be made in `folder` (a probe is made and removed).
+bool FolderWritable(const QString& folder);
+
+// The names of the temporary files this module writes while a file is not
+// complete yet: "." + the target's name + ".~" + six letters or digits.
+bool IsTemporaryName(const QString& fileName);
+
+// Remove the temporary files (IsTemporaryName) that a stopped run left in
+// `folder` and, `depth` levels down, in its subfolders (links are not
+// followed). The number removed.
+int RemoveTemporaryFiles(const QString& folder, int depth);
+
 // Remove a file; remove an empty folder.
 int RemoveFile(const QString& path);
 int RemoveFolder(const QString& path);
@@ -88,8 +144,9 @@ int SyncFolder(const QString& folder);
 
 // Test seam: a fault for an operation on a path, given as the system error
 // it should fail with (0: none). CI runs as root, where permissions cannot
-// make writes fail. Steps: "mkdir", "open", "write" (the data of a copy or
-// a written file), "rename", "remove", "rmdir", "sync".
+// make writes fail. Steps: "mkdir", "open", "write" (the data of a copy, a
+// written or an appended file; the probe of FolderWritable), "rename",
+// "link" (KeepAs), "remove", "rmdir", "sync".
 using FaultInjector = std::function<int(const char* step, const QString& path)>;
 void SetFaultInjector(FaultInjector injector);
 

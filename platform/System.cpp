@@ -1,5 +1,7 @@
 #include "platform/System.h"
 
+#include "platform/Files.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QCursor>
@@ -30,21 +32,35 @@ bool& busyState()
 }
 } // namespace
 
+ProgramFolders ChooseProgramFolder(const QString& own, const QString& fallback)
+{
+    ProgramFolders f;
+    f.own = QDir::cleanPath(own);
+    // Writable is what a file made there says, not the permission bits
+    // (a read-only mount, or an administrator whom no bit stops).
+    if (!own.isEmpty() && QFileInfo(own).isDir() && files::FolderWritable(own)) {
+        f.used = f.own;
+        return f;
+    }
+    QDir().mkpath(fallback);
+    f.used = QDir::cleanPath(fallback);
+    return f;
+}
+
+ProgramFolders ProgramFolderChoice()
+{
+    const QString chosen = qEnvironmentVariable("TAVO_FOLDER");
+    if (!chosen.isEmpty() && QDir().mkpath(chosen)) {
+        ProgramFolders f;
+        f.own = f.used = QDir::cleanPath(QDir(chosen).absolutePath());
+        return f;
+    }
+    return ChooseProgramFolder(QCoreApplication::applicationDirPath(), QDir::homePath() + "/.local/share/tavo");
+}
+
 QString ProgramFolder()
 {
-    // A run from the source tree (tools/run-program.sh) keeps the
-    // technician's settings and archive outside the build folder, so that no
-    // rebuild or clean can delete them.
-    const QString chosen = qEnvironmentVariable("TAVO_FOLDER");
-    if (!chosen.isEmpty() && QDir().mkpath(chosen))
-        return QDir::cleanPath(QDir(chosen).absolutePath());
-    QString dir = QCoreApplication::applicationDirPath();
-    QFileInfo info(dir);
-    if (!dir.isEmpty() && info.isDir() && info.isWritable())
-        return QDir::cleanPath(dir);
-    QString home = QDir::homePath() + "/.local/share/tavo";
-    QDir().mkpath(home);
-    return QDir::cleanPath(home);
+    return ProgramFolderChoice().used;
 }
 
 QString BuildEditionText()

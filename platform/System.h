@@ -2,9 +2,21 @@
 #pragma once
 #include <QString>
 
-// The folder named by the environment variable TAVO_FOLDER when it is set
-// (created); otherwise the program's folder when it is writable, otherwise
-// ~/.local/share/tavo (created). Never ends with a separator.
+// The folder the program works in: its own folder (where the executable
+// lies) when a file can be made there, otherwise `fallback` (created).
+// Neither ends with a separator.
+struct ProgramFolders {
+    QString own;  // the executable's folder
+    QString used; // own, or the fallback when own cannot be written
+    bool elsewhere() const { return used != own; }
+};
+ProgramFolders ChooseProgramFolder(const QString& own, const QString& fallback);
+
+// The choice for this program: the folder named by the environment variable
+// TAVO_FOLDER when it is set (created: a run from the source tree keeps the
+// technician's data outside the build folder), otherwise its own folder or
+// ~/.local/share/tavo.
+ProgramFolders ProgramFolderChoice();
 QString ProgramFolder();
 
 // The build edition text (version comments), as built in; tests may set it.

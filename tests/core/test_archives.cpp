@@ -4,18 +4,24 @@
 #include "core/Messaggio.h"
 #include "core/Shared.h"
 #include "core/Windows.h"
+#include "platform/Files.h"
 #include "support/TestEnv.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
+#include <QProcess>
 #include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+
+#include <csignal>
+#include <cstdio>
 
 using dao::Error;
 
@@ -107,6 +113,14 @@ void writeBytes(const QString& path, const QByteArray& bytes)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(bytes);
+}
+
+// The one box that tells of a repair: the archive, the cards it holds now
+// and where the damaged file is kept.
+void expectRepairReport(const QString& text, const QString& archive, int cards, const QString& aside)
+{
+    EXPECT_EQ(text, Txt(830) + "\n" + QDir::toNativeSeparators(archive) + "\n" + Txt(831) + QString::number(cards)
+                        + "\n" + Txt(832) + "\n" + QDir::toNativeSeparators(aside));
 }
 
 } // namespace
@@ -281,16 +295,22 @@ TEST(EnsureArchives, DamagedFilesAreSalvagedAndTheOriginalKeptAside)
         } else {
             EXPECT_EQ(rows, 0);
         }
+        // The technician is told, also when nothing could be saved.
+        ASSERT_EQ(boxes.texts.size(), 1);
+        expectRepairReport(boxes.texts[0], mdb, rows, env.path("ARCHIVI/ARCHIVIO.BAD"));
         // The repaired archive is current and works.
         addCards(mdb, "EEPROM", {{"NEW", "CAR", "N1", "5"}});
         EXPECT_EQ(countRows(mdb, "EEPROM"), rows + 1);
-        EXPECT_TRUE(boxes.texts.isEmpty());
+        EXPECT_TRUE(EnsureEepromArchive(S.AppFolder, "ARCHIVIO.MDB"));
+        EXPECT_EQ(boxes.texts.size(), 1) << "told once";
 
         // A second damage keeps the first copy and sets the new one beside it.
         writeBytes(mdb, "not a database either");
         EXPECT_TRUE(EnsureEepromArchive(S.AppFolder, "ARCHIVIO.MDB"));
         EXPECT_EQ(fileBytes(env.path("ARCHIVI/ARCHIVIO.BAD")), damaged);
         EXPECT_EQ(fileBytes(env.path("ARCHIVI/ARCHIVIO.BAD2")), QByteArray("not a database either"));
+        ASSERT_EQ(boxes.texts.size(), 2);
+        expectRepairReport(boxes.texts[1], mdb, 0, env.path("ARCHIVI/ARCHIVIO.BAD2"));
     }
 }
 
@@ -309,7 +329,8 @@ TEST(EnsureArchives, DamagedFileIsSetAsideWithItsJournalByteForByte)
     EXPECT_EQ(fileBytes(env.path("ARCHIVI/ARCHIVIO.BAD-journal")), journal);
     EXPECT_FALSE(QFileInfo::exists(mdb + "-journal"));
     EXPECT_EQ(countRows(mdb, "EEPROM"), 0);
-    EXPECT_TRUE(boxes.texts.isEmpty());
+    ASSERT_EQ(boxes.texts.size(), 1);
+    expectRepairReport(boxes.texts[0], mdb, 0, env.path("ARCHIVI/ARCHIVIO.BAD"));
 }
 
 TEST(EnsureArchives, WriterStoppedHalfWayIsRolledBackNotSetAside)
@@ -422,7 +443,8 @@ TEST(EnsureArchives, MissingCardColumnsAreAddedOrTheArchiveIsRepaired)
         ASSERT_EQ(rs.SetIndex("PER_MARCAMOD"), Error::None);
         EXPECT_EQ(rs.Text("MARCA"), "ALFA");
         EXPECT_EQ(rs.Text("TIPOEE"), "1");
-        EXPECT_TRUE(boxes.texts.isEmpty());
+        ASSERT_EQ(boxes.texts.size(), 1);
+        expectRepairReport(boxes.texts[0], mdb, 2, env.path("ARCHIVI/ARCHIVIO.BAD"));
     }
     // An index that is gone: the same repair, the cards kept; the column the
     // older layout lacks is not added to the copy set aside.
@@ -445,7 +467,8 @@ TEST(EnsureArchives, MissingCardColumnsAreAddedOrTheArchiveIsRepaired)
         ASSERT_EQ(rs.Open(db, "DATI"), Error::None);
         ASSERT_EQ(rs.SetIndex("PER_MARCAMOD"), Error::None);
         EXPECT_EQ(rs.Text("FILE"), "AB1");
-        EXPECT_TRUE(boxes.texts.isEmpty());
+        ASSERT_EQ(boxes.texts.size(), 1);
+        expectRepairReport(boxes.texts[0], mdb, 1, env.path("ARCHIVI/ARCHDATI.BAD"));
     }
 }
 
@@ -476,6 +499,145 @@ TEST(EnsureArchives, UnrepairableArchiveIsReportedOnceAndStartUpGoesOn)
     writeBytes(dest + "/ARCHIVI/DBDATI.REP/inside", "x");
     EXPECT_FALSE(EnsureDataArchive(dest, "DBDATI.MDB"));
     EXPECT_EQ(boxes.texts.size(), 1);
+}
+
+// The repair stopped at each of its file steps. The child is this test
+// program run again with only ArchiveRepairStopped.Child: it repairs the
+// archive of TAVO_STOP_FOLDER and kills itself just before its file step
+// number TAVO_STOP_AT (the steps counted by the file layer's test seam).
+TEST(ArchiveRepairStopped, Child)
+{
+    const QString folder = qEnvironmentVariable("TAVO_STOP_FOLDER");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "run by ArchiveRepairStopped.EveryStepLeavesAWholeArchive";
+    const int stopAt = qEnvironmentVariableIntValue("TAVO_STOP_AT");
+    TestEnv env;
+    S.AppFolder = folder;
+    SetMessageAnswerer([](const QString&, int, const QString&) { return AnswerOk; });
+    int steps = 0;
+    files::SetFaultInjector([&steps, stopAt](const char*, const QString&) {
+        if (++steps == stopAt)
+            ::raise(SIGKILL);
+        return 0;
+    });
+    EXPECT_TRUE(EnsureEepromArchive(folder, "ARCHIVIO.MDB"));
+    std::printf("file steps: %d\n", steps);
+}
+
+TEST(ArchiveRepairStopped, EveryStepLeavesAWholeArchive)
+{
+    // A damaged archive of 300 cards whose repair saves some of them, with a
+    // journal that must stay with the original.
+    QByteArray damaged, journal;
+    int salvaged = 0;
+    {
+        TestEnv env;
+        writeBigArchive(env, 300);
+        const QString mdb = env.path("ARCHIVI/ARCHIVIO.MDB");
+        const QByteArray whole = fileBytes(mdb);
+        damaged = whole;
+        const int page = static_cast<int>(whole.size() / 4096 / 2);
+        damaged.replace(page * 4096, 4096, QByteArray(4096, '\xff'));
+        journal = QByteArray(600, '\x17').prepend(QByteArray("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8));
+        writeBytes(mdb, damaged);
+        SetMessageAnswerer([](const QString&, int, const QString&) { return AnswerOk; });
+        ASSERT_TRUE(EnsureEepromArchive(S.AppFolder, "ARCHIVIO.MDB"));
+        salvaged = countRows(mdb, "EEPROM");
+        ASSERT_GT(salvaged, 0);
+        ASSERT_LT(salvaged, 300);
+    }
+
+    for (int stopAt = 1;; ++stopAt) {
+        SCOPED_TRACE(stopAt);
+        ASSERT_LT(stopAt, 30) << "the repair should be done in a few file steps";
+        TestEnv env;
+        const QString mdb = env.path("ARCHIVI/ARCHIVIO.MDB");
+        writeBytes(mdb, damaged);
+        writeBytes(mdb + "-journal", journal);
+
+        QProcess child;
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert("TAVO_STOP_FOLDER", env.folder());
+        e.insert("TAVO_STOP_AT", QString::number(stopAt));
+        e.insert("QT_QPA_PLATFORM", "offscreen");
+        child.setProcessEnvironment(e);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=ArchiveRepairStopped.Child"});
+        ASSERT_TRUE(child.waitForFinished(120000));
+        const bool stopped = child.exitStatus() == QProcess::CrashExit;
+        if (!stopped)
+            ASSERT_EQ(child.exitCode(), 0) << child.readAll().constData();
+
+        // Where the run stopped, the archive is the original or the repaired one.
+        const QByteArray now = fileBytes(mdb);
+        if (now != damaged) {
+            EXPECT_EQ(dao::CheckDatabaseFile(mdb), Error::None);
+            EXPECT_EQ(countRows(mdb, "EEPROM"), salvaged);
+        }
+
+        // The next start: the repaired archive with its cards, the original
+        // kept byte for byte once, nothing else left, and the technician told
+        // unless the stopped run had told him already.
+        BoxWatcher boxes;
+        EXPECT_TRUE(EnsureEepromArchive(S.AppFolder, "ARCHIVIO.MDB"));
+        EXPECT_EQ(countRows(mdb, "EEPROM"), salvaged);
+        EXPECT_EQ(fileBytes(env.path("ARCHIVI/ARCHIVIO.BAD")), damaged);
+        EXPECT_EQ(fileBytes(env.path("ARCHIVI/ARCHIVIO.BAD-journal")), journal);
+        EXPECT_EQ(QDir(env.path("ARCHIVI")).entryList(QDir::Files | QDir::Hidden),
+                  QStringList({"ARCHIVIO.BAD", "ARCHIVIO.BAD-journal", "ARCHIVIO.MDB"}));
+        if (stopped) {
+            ASSERT_EQ(boxes.texts.size(), 1);
+            expectRepairReport(boxes.texts[0], mdb, salvaged, env.path("ARCHIVI/ARCHIVIO.BAD"));
+        } else {
+            EXPECT_TRUE(boxes.texts.isEmpty());
+            // Kept aside, its journal too, the old journal gone, the new file in place.
+            EXPECT_EQ(stopAt, 5) << "every file step was stopped at once";
+            break;
+        }
+    }
+}
+
+TEST(EnsureArchives, ARepairLeftHalfDoneByAnOlderVersionIsTakenUp)
+{
+    // The original already set aside, the salvaged cards not yet in place.
+    TestEnv env;
+    BoxWatcher boxes;
+    const QString mdb = env.path("ARCHIVI/ARCHIVIO.MDB");
+    writeBigArchive(env, 25);
+    ASSERT_TRUE(dao::MoveDatabaseFile(mdb, env.path("ARCHIVI/ARCHIVIO.REP"), false));
+    writeBytes(env.path("ARCHIVI/ARCHIVIO.BAD"), "the damaged original");
+
+    EXPECT_TRUE(EnsureEepromArchive(S.AppFolder, "ARCHIVIO.MDB"));
+    EXPECT_EQ(countRows(mdb, "EEPROM"), 25);
+    EXPECT_FALSE(QFileInfo::exists(env.path("ARCHIVI/ARCHIVIO.REP")));
+    EXPECT_EQ(fileBytes(env.path("ARCHIVI/ARCHIVIO.BAD")), "the damaged original");
+    ASSERT_EQ(boxes.texts.size(), 1);
+    expectRepairReport(boxes.texts[0], mdb, 25, env.path("ARCHIVI/ARCHIVIO.BAD"));
+
+    // A .REP beside a sound archive is only a stale leftover.
+    boxes.texts.clear();
+    writeBytes(env.path("ARCHIVI/ARCHIVIO.REP"), "stale");
+    EXPECT_TRUE(EnsureEepromArchive(S.AppFolder, "ARCHIVIO.MDB"));
+    EXPECT_EQ(countRows(mdb, "EEPROM"), 25);
+    EXPECT_TRUE(boxes.texts.isEmpty());
+}
+
+TEST(ClearTemporaryFiles, OnlyTheProgramsOwnUnfinishedFilesGo)
+{
+    TestEnv env;
+    const QStringList kept = {"TAVO.INI", "FILEEE1.APP", "ARCHIVI/ARCHIVIO.MDB", "ARCHIVI/ARCHIVIO.MDB-journal",
+                              "ARCHIVI/EEPROM/FIAT/PUNTO/AB12.TVO", "ARCHIVI/DIR_DATI/FIAT/PUNTO/AB12.DAT",
+                              "ARCHIVI/EEPROM/FIAT/PUNTO/.notes"};
+    const QStringList gone = {".TAVO.INI.~Ab12Cd", "ARCHIVI/.ARCHIVIO.MDB.~000000",
+                              "ARCHIVI/EEPROM/FIAT/PUNTO/.CD34.TVO.~xYz789",
+                              "ARCHIVI/DIR_DATI/FIAT/PUNTO/.AB12.DAT.~qwerty"};
+    for (const QString& f : kept + gone)
+        writeBytes(env.path(f), "x");
+    ClearTemporaryFiles(env.folder());
+    for (const QString& f : kept)
+        EXPECT_TRUE(QFileInfo::exists(env.path(f))) << f.toStdString();
+    for (const QString& f : gone)
+        EXPECT_FALSE(QFileInfo::exists(env.path(f))) << f.toStdString();
 }
 
 TEST(CompactArchive, SoundDatabaseIsCompactedInPlace)

@@ -8,6 +8,7 @@
 #include "support/PlatformBoxes.h"
 #include "support/TestEnv.h"
 
+#include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -195,4 +196,31 @@ TEST(CommControl, DeviceThatGoesAwayClosesThePort)
     sim.reset(); // the other end of the line is gone
     EXPECT_TRUE(WaitFor([&] { return !c.PortOpen(); }, 3000));
     EXPECT_FALSE(c.Output("x")); // and sending does not fail hard
+}
+
+TEST(SerialPort, TheProgramsOwnFolderStillNamesThePortWhenItWorksElsewhere)
+{
+    // The program works in another folder (its own cannot be written); the
+    // COM1 link lies in its own folder, as the technician made it.
+    TestEnv env;
+    const QString own = env.path("program");
+    QDir().mkpath(own);
+    QDir().mkpath(env.path("data"));
+    ecusim::EcuSim sim;
+    sim.setLiveRate(0);
+    ASSERT_TRUE(sim.open(own + "/COM1"));
+    S.AppFolder = env.path("data");
+    S.ProgramDir = own;
+    PlatformBoxes boxes;
+    EnsureSerialConfig();
+    EXPECT_EQ(OpenSerialPort(), 0);
+    EXPECT_TRUE(Telefono().PortOpen());
+    Telefono().setPortOpen(false);
+#ifndef Q_OS_WIN
+    EXPECT_EQ(CommControl::DeviceName(1, env.path("data"), own), own + "/COM1");
+    // A link of the working folder comes first.
+    env.writeFile("data/COM1", "");
+    EXPECT_EQ(CommControl::DeviceName(1, env.path("data"), own), env.path("data/COM1"));
+    EXPECT_EQ(CommControl::DeviceName(2, env.path("data"), own), "/dev/ttyS1");
+#endif
 }

@@ -1,8 +1,10 @@
 // Start-up: product settings, edition, INI defaults, resources, instance lock.
+#include "core/Messaggio.h"
 #include "core/Startup.h"
 #include "core/Profile.h"
 #include "core/Shared.h"
 #include "ecusim/EcuSim.h"
+#include "platform/Files.h"
 #include "platform/ProfileFile.h"
 #include "platform/Resources.h"
 #include "platform/System.h"
@@ -12,11 +14,14 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QProcess>
 #include <gtest/gtest.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 namespace {
 QString iniValue(const TestEnv& env, const QString& key)
@@ -293,6 +298,71 @@ TEST(StartProgram, RunsFromAnEmptyFolderWithItsResourcesInside)
     EXPECT_EQ(p.state(), QProcess::Running);
     EXPECT_TRUE(QFile::exists(env.path("TAVO.INI")));
     EXPECT_EQ(profile::GetString("GRAFICI", "Grafico_4", "", env.path("TAVO.INI")), "4");
+    p.kill();
+    p.waitForFinished();
+}
+
+TEST(ProgramFolder, AFolderThatCannotBeWrittenIsReplacedAndTheTechnicianToldOnce)
+{
+    TestEnv env;
+    const QString own = env.path("program");
+    const QString fallback = env.path("home/.local/share/tavo");
+    QDir().mkpath(own);
+    EXPECT_EQ(ChooseProgramFolder(own, fallback).used, own);
+    EXPECT_FALSE(ChooseProgramFolder(own, fallback).elsewhere());
+    EXPECT_FALSE(QFileInfo::exists(fallback));
+
+    // A read-only program folder (root passes permission bits, so the file
+    // layer refuses the probe here).
+    files::SetFaultInjector([own](const char* step, const QString& path) {
+        return qstrcmp(step, "write") == 0 && path == own ? EROFS : 0;
+    });
+    const ProgramFolders f = ChooseProgramFolder(own, fallback);
+    files::SetFaultInjector({});
+    EXPECT_EQ(f.used, fallback);
+    EXPECT_EQ(f.own, own);
+    EXPECT_TRUE(QFileInfo(fallback).isDir());
+
+    QStringList told;
+    SetMessageAnswerer([&told](const QString& text, int, const QString&) {
+        told << text;
+        return AnswerOk;
+    });
+    S.AppFolder = f.used;
+    EnsureAppIni();
+    EXPECT_TRUE(TellFolderInUse(f.own, f.used));
+    RememberFolderNotice(f.own);
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_EQ(told[0], Txt(833) + "\n" + own + "\n" + Txt(834) + "\n" + fallback);
+    // The next start says nothing; the settings file keeps its defaults.
+    EXPECT_FALSE(TellFolderInUse(f.own, f.used));
+    EXPECT_EQ(told.size(), 1);
+    EXPECT_EQ(profile::GetString("GRAFICI", "Grafico_4", "", S.AppFolder + "/TAVO.INI"), "4");
+    // The program installed in another folder that cannot be written: told again.
+    EXPECT_TRUE(TellFolderInUse(env.path("moved"), f.used));
+    EXPECT_EQ(told.size(), 2);
+    EXPECT_FALSE(TellFolderInUse(own, own));
+}
+
+TEST(StartProgram, ClearsTheTemporaryFilesAStoppedRunLeft)
+{
+    TestEnv env;
+    const QString copy = env.path("tavo");
+    ASSERT_TRUE(QFile::copy(TAVO_PROGRAM_PATH, copy));
+    ecusim::EcuSim sim;
+    sim.setLiveRate(0);
+    ASSERT_TRUE(sim.open(env.path("COM1")));
+    env.writeFile("ARCHIVI/EEPROM/FIAT/PUNTO/.CD34.TVO.~Ab12Cd", "half an image");
+    env.writeFile("ARCHIVI/EEPROM/FIAT/PUNTO/AB12.TVO", "an image");
+    QProcess p;
+    auto e = QProcessEnvironment::systemEnvironment();
+    e.insert("QT_QPA_PLATFORM", "offscreen");
+    p.setProcessEnvironment(e);
+    p.start(copy, {});
+    ASSERT_TRUE(p.waitForStarted());
+    EXPECT_TRUE(WaitFor([&] { return !QFileInfo::exists(env.path("ARCHIVI/EEPROM/FIAT/PUNTO/.CD34.TVO.~Ab12Cd")); },
+                        20000));
+    EXPECT_EQ(env.readFile("ARCHIVI/EEPROM/FIAT/PUNTO/AB12.TVO"), "an image");
     p.kill();
     p.waitForFinished();
 }

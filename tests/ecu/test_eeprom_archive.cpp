@@ -12,6 +12,7 @@
 #include "ecu/Infile.h"
 #include "ecu/Programma.h"
 #include "platform/Dao.h"
+#include "platform/Files.h"
 #include "platform/System.h"
 #include "support/Clicks.h"
 #include "support/SimEnv.h"
@@ -27,6 +28,9 @@
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cerrno>
 
 using ecusim::EcuSim;
 
@@ -328,6 +332,108 @@ TEST_F(ArchiveSim, AReadCutOffLeavesTheOldImageAndRow)
     close(save("Ford", "Puma", "X1"));
     EXPECT_EQ(rows().size(), 1);
     EXPECT_FALSE(QDir(path("ARCHIVI/EEPROM/Ford")).exists());
+}
+
+namespace {
+
+// The card typed as the technician types it: a click into each box, the
+// text, then a click on Salva; back when the save has ended.
+void typeAndSave(Infile* w, const QString& make, const QString& model, const QString& plate, const QString& year)
+{
+    w->activateWindow();
+    QTest::qWaitForWindowActive(w);
+    const std::pair<int, QString> boxes[] = {{0, make}, {1, model}, {2, year}, {8, plate}};
+    for (const auto& [index, text] : boxes) {
+        QLineEdit* box = w->Inf_Scheda[index];
+        QTest::mouseClick(box, Qt::LeftButton);
+        WaitFor([box] { return box->hasFocus(); }, 2000);
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Backspace);
+        QTest::keyClicks(box, text);
+    }
+    QTest::mouseClick(w->Salva, Qt::LeftButton);
+    WaitFor([w] { return w->isEnabled() && S.PendingCommand == PendIdle; }, 8000);
+}
+
+// The archive refuses every row written from now on, as a database that
+// cannot take a change does.
+void refuseRows(const QString& db)
+{
+    sqlite3* h = nullptr;
+    ASSERT_EQ(sqlite3_open(db.toUtf8().constData(), &h), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(h,
+                           "CREATE TRIGGER refuse_edit BEFORE UPDATE ON EEPROM BEGIN SELECT RAISE(ABORT, 'no'); END;"
+                           "CREATE TRIGGER refuse_add BEFORE INSERT ON EEPROM BEGIN SELECT RAISE(ABORT, 'no'); END;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(h);
+}
+
+// A label's text fits it, as many lines as the label shows.
+bool fits(const QLabel* l)
+{
+    const int height = l->wordWrap() ? l->heightForWidth(l->width()) : l->sizeHint().height();
+    return height <= l->height() && (l->wordWrap() || l->sizeHint().width() <= l->width());
+}
+
+} // namespace
+
+TEST_F(ArchiveSim, AnOverwriteThatCannotBeStoredKeepsTheOlderImageAndCard)
+{
+    start("", 0);
+    addCard({"FIAT", "PANDA", "AB12", "0"}, ImageFile(QByteArray(512, 'x')));
+    const QString tvo = "ARCHIVI/EEPROM/FIAT/PANDA/AB12.TVO";
+    const QByteArray old = s->env.readFile(tvo);
+    const QStringList oldRows = rows();
+
+    struct Case {
+        const char* name;
+        std::function<void()> fault;
+        QString text;
+    };
+    const QString notStored = Txt(695);
+    const QString fullDisk = Txt(480) + " : " + Txt(490);
+    const Case cases[] = {
+        {"the disk full for the new image",
+         [] {
+             files::SetFaultInjector([](const char* step, const QString& p) {
+                 return qstrcmp(step, "write") == 0 && p.endsWith(".TVO") ? ENOSPC : 0;
+             });
+         },
+         fullDisk},
+        {"the new image not put in place",
+         [] {
+             files::SetFaultInjector([](const char* step, const QString& p) {
+                 return qstrcmp(step, "rename") == 0 && p.endsWith(".TVO") ? EACCES : 0;
+             });
+         },
+         notStored},
+        {"the disk full for the image read",
+         [] {
+             files::SetFaultInjector([](const char* step, const QString& p) {
+                 return qstrcmp(step, "write") == 0 && p.endsWith("FILEEE1.APP") ? ENOSPC : 0;
+             });
+         },
+         fullDisk},
+        // Last: the archive refuses rows from now on.
+        {"the row refused", [this] { refuseRows(path("ARCHIVI/ARCHIVIO.MDB")); }, notStored},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.fault();
+        told.clear();
+        Infile* w = open<Infile>();
+        typeAndSave(w, "FIAT", "PANDA", "AB12", "2020");
+        EXPECT_EQ(told, QStringList{Txt(334)});
+        EXPECT_EQ(w->Segnalazione->text(), c.text);
+        EXPECT_TRUE(fits(w->Segnalazione));
+        close(w);
+        files::SetFaultInjector({});
+        EXPECT_EQ(s->env.readFile(tvo), old);
+        EXPECT_EQ(rows(), oldRows);
+        EXPECT_EQ(QDir(path("ARCHIVI/EEPROM/FIAT/PANDA")).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{"AB12.TVO"});
+    }
 }
 
 TEST_F(ArchiveSim, SaveRefusesNamesThatCannotStandInAPath)

@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace {
 
@@ -378,4 +379,40 @@ TEST_F(CardFixture, AnOldRecordingThatCannotBeRemovedStoresNothing)
     EXPECT_EQ(started, 0);
     m->Esci_Click();
     EXPECT_EQ(rows(), QStringList{});
+}
+
+TEST_F(CardFixture, ARefusedRowKeepsTheOlderRecordingByteForByte)
+{
+    addRows({{"Fiat", "Punto", "AB12", "0"}});
+    const QByteArray older = QByteArray("Samples ;") + QByteArray(600, 'x') + "\r\n";
+    env.writeFile("ARCHIVI/DIR_DATI/Fiat/Punto/AB12.DAT", older);
+    // The archive refuses the change of the row.
+    sqlite3* h = nullptr;
+    ASSERT_EQ(sqlite3_open(env.path("ARCHIVI/ARCHDATI.MDB").toUtf8().constData(), &h), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(h, "CREATE TRIGGER refuse BEFORE UPDATE ON DATI BEGIN SELECT RAISE(ABORT, 'no'); END;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(h);
+
+    QPointer<Memorf> m = new Memorf();
+    m->show();
+    m->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m));
+    const std::pair<int, QString> boxes[] = {{0, "Fiat"}, {1, "Punto"}, {2, "2020"}, {8, "AB12"}};
+    for (const auto& [index, text] : boxes) {
+        QLineEdit* box = m->Inf_Scheda[index];
+        QTest::mouseClick(box, Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([box] { return box->hasFocus(); }, 2000));
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Backspace);
+        QTest::keyClicks(box, text);
+    }
+    QTest::mouseClick(m->Memorizza, Qt::LeftButton);
+    EXPECT_EQ(asked, (QStringList{Txt(334), Txt(691)}));
+    EXPECT_TRUE(S.RecordingPath.isEmpty());
+    EXPECT_EQ(started, 0);
+    ASSERT_FALSE(m.isNull());
+    m->Esci_Click();
+    EXPECT_EQ(env.readFile("ARCHIVI/DIR_DATI/Fiat/Punto/AB12.DAT"), older);
+    EXPECT_EQ(rows(), QStringList{"Fiat|Punto|AB12|0"});
 }

@@ -5,12 +5,16 @@
 #include "core/Ui.h"
 #include "live/Live.h"
 #include "live/Recording.h"
+#include "platform/Files.h"
+#include "support/FileSizeLimit.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 namespace {
 
@@ -142,6 +146,44 @@ TEST_F(RecordingFixture, AFailedWriteEndsTheRecordingAndIsTold)
     buffer(3);
     EXPECT_FALSE(FlushRecording(FlushReport::Now));
     EXPECT_EQ(told.size(), 1);
+}
+
+TEST_F(RecordingFixture, AWriteFailingMidLineLeavesTheFileAtItsLastWholeLine)
+{
+    buffer(1);
+    buffer(2);
+    ASSERT_TRUE(FlushRecording());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray before = f.readAll();
+    f.close();
+    ASSERT_EQ(before.size(), 170 + 298 + 2 * 234);
+
+    // The disk takes 118 bytes of the next sample line, then no more.
+    buffer(3);
+    buffer(4);
+    {
+        FileSizeLimit limit(before.size() + 118);
+        EXPECT_FALSE(FlushRecording());
+    }
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+    f.close();
+    EXPECT_TRUE(S.RecordingPath.isEmpty());
+    EXPECT_EQ(stops, 1);
+    ASSERT_TRUE(WaitFor([this] { return !told.isEmpty(); }, 2000));
+    EXPECT_EQ(told[0], Txt(690) + "\n" + QDir::toNativeSeparators(path));
+}
+
+TEST_F(RecordingFixture, AFullDiskIsNamed)
+{
+    files::SetFaultInjector([](const char* step, const QString&) { return qstrcmp(step, "write") == 0 ? ENOSPC : 0; });
+    buffer(1);
+    EXPECT_FALSE(FlushRecording(FlushReport::Now));
+    files::SetFaultInjector({});
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_EQ(told[0], Txt(690) + "\n" + QDir::toNativeSeparators(path) + "\n" + Txt(480) + " : " + Txt(490));
+    EXPECT_FALSE(QFileInfo::exists(path)) << "a new file the disk could not take is not left empty";
 }
 
 TEST_F(RecordingFixture, LiveSamplesAfterAFailedFlushAreNotCollected)

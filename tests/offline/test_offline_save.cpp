@@ -478,7 +478,6 @@ TEST(OfflineSaveAs, RefusedPlatesCreateNothing)
 {
     Editor e("ZED", OfflineFixture("AFTM"));
     addRow(e.db(), "OPEL", "CORSA", "GH111");
-    e.env.writeFile("ARCHIVI/EEPROM/FIAT/PUNTO/EF789.TVO", "kept");
     e.env.writeFile("CONFIG.INI", "[x]\r\n");
     const QStringList before = QDir(e.env.path("ARCHIVI/EEPROM/FIAT/PUNTO")).entryList(QDir::Files | QDir::Hidden);
 
@@ -488,7 +487,7 @@ TEST(OfflineSaveAs, RefusedPlatesCreateNothing)
         int why;
     };
     for (const Refused& c : {Refused{"", 821}, Refused{"   ", 821}, Refused{"../X", 821}, Refused{"a/b", 821},
-                             Refused{" ab123 ", 822}, Refused{"EF789", 822}}) {
+                             Refused{" ab123 ", 822}}) {
         const QString& plate = c.plate;
         SCOPED_TRACE(plate.toStdString());
         const SaveAsResult r = saveAs(e, plate);
@@ -501,7 +500,6 @@ TEST(OfflineSaveAs, RefusedPlatesCreateNothing)
         EXPECT_EQ(QDir(e.env.path("ARCHIVI/EEPROM/FIAT/PUNTO")).entryList(QDir::Files | QDir::Hidden), before);
         EXPECT_EQ(e.w->ImagePath, e.env.path(kFile));
     }
-    EXPECT_EQ(e.env.readFile("ARCHIVI/EEPROM/FIAT/PUNTO/EF789.TVO"), "kept");
 
     // Another make's plate, and a plate that names a program file, are
     // only plates.
@@ -511,6 +509,24 @@ TEST(OfflineSaveAs, RefusedPlatesCreateNothing)
     EXPECT_EQ(e.env.readFile("CONFIG.INI"), "[x]\r\n");
     EXPECT_EQ(e.file("ARCHIVI/EEPROM/FIAT/PUNTO/CONFIG.INI.TVO"), e.original);
     EXPECT_EQ(e.file(), e.original);
+}
+
+TEST(OfflineSaveAs, AnImageFileNoRowLeadsToIsReplaced)
+{
+    // What a save-as stopped between its file and its row leaves: the file
+    // alone. It must not keep the plate from being used for good.
+    Editor e("ZED", OfflineFixture("AFTM"));
+    e.env.writeFile("ARCHIVI/EEPROM/FIAT/PUNTO/EF789.TVO", "left by a stopped save-as");
+    const SaveAsResult r = saveAs(e, "EF789");
+    ASSERT_TRUE(r.opened);
+    EXPECT_FALSE(r.refused);
+    EXPECT_EQ(rows(e.db()), 2);
+    EXPECT_EQ(e.file("ARCHIVI/EEPROM/FIAT/PUNTO/EF789.TVO"), e.original);
+
+    // A plate a row leads to is still refused, its file kept.
+    EXPECT_TRUE(saveAs(e, "EF789").refused);
+    EXPECT_EQ(rows(e.db()), 2);
+    EXPECT_EQ(e.file("ARCHIVI/EEPROM/FIAT/PUNTO/EF789.TVO"), e.original);
 }
 
 TEST(OfflineSaveAs, ArchiveHeldElsewhereRefusesAndLeavesNoFile)

@@ -1,5 +1,6 @@
 // The file layer: error numbers, whole-or-nothing copies, listings.
 #include "platform/Files.h"
+#include "support/FileSizeLimit.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -184,4 +185,105 @@ TEST(Files, VolumesIncludeTheProgramFoldersVolume)
     EXPECT_TRUE(env.folder().startsWith(root) || root == "/");
     for (const files::Volume& v : files::MountedVolumes())
         EXPECT_TRUE(QFileInfo(v.root).isDir()) << v.root.toStdString();
+}
+
+TEST(Files, AppendedBytesGoInWholeOrNotAtAll)
+{
+    TestEnv env;
+    const QString path = env.path("rec/X.DAT");
+    QDir().mkpath(env.path("rec"));
+    EXPECT_EQ(files::AppendFile(path, "line 1\r\n"), 0);
+    EXPECT_EQ(files::AppendFile(path, "line 2\r\n"), 0);
+
+    // The file may grow by 5 bytes only: the system writes those and then
+    // refuses the rest, as a disk that fills part-way does.
+    {
+        FileSizeLimit limit(QFileInfo(path).size() + 5);
+        EXPECT_NE(files::AppendFile(path, "line 3 is cut\r\n"), 0);
+    }
+    EXPECT_EQ(read(path), "line 1\r\nline 2\r\n");
+
+    files::SetFaultInjector([](const char* s, const QString&) { return qstrcmp(s, "write") == 0 ? ENOSPC : 0; });
+    EXPECT_EQ(files::AppendFile(path, "lost\r\n"), 61);
+    EXPECT_EQ(files::AppendFile(env.path("rec/NEW.DAT"), "lost\r\n"), 61);
+    files::SetFaultInjector({});
+    EXPECT_EQ(read(path), "line 1\r\nline 2\r\n");
+    EXPECT_FALSE(QFileInfo::exists(env.path("rec/NEW.DAT"))) << "a file made by a failed append is removed";
+    EXPECT_EQ(files::AppendFile(env.path("none/X.DAT"), "x"), 76);
+}
+
+TEST(Files, PendingFileStaysBesideItsTargetUntilCommitted)
+{
+    TestEnv env;
+    const QString target = env.path("out/AB12.TVO");
+    write(target, "old image");
+    {
+        files::PendingFile fresh;
+        ASSERT_EQ(fresh.Write(target, "new image"), 0);
+        EXPECT_EQ(read(target), "old image");
+        const QStringList names = entries(env.path("out"));
+        ASSERT_EQ(names.size(), 2);
+        EXPECT_TRUE(files::IsTemporaryName(names[0])) << names[0].toStdString();
+        // Dropped: the old image as it was, nothing beside it.
+    }
+    EXPECT_EQ(read(target), "old image");
+    EXPECT_EQ(entries(env.path("out")), QStringList{"AB12.TVO"});
+
+    files::PendingFile fresh;
+    ASSERT_EQ(fresh.Write(target, "new image"), 0);
+    files::SetFaultInjector([](const char* s, const QString&) { return qstrcmp(s, "rename") == 0 ? EACCES : 0; });
+    EXPECT_EQ(fresh.Commit(), 70);
+    files::SetFaultInjector({});
+    EXPECT_EQ(read(target), "old image");
+    EXPECT_EQ(entries(env.path("out")), QStringList{"AB12.TVO"});
+    ASSERT_EQ(fresh.Write(target, "new image"), 0);
+    EXPECT_EQ(fresh.Commit(), 0);
+    EXPECT_EQ(read(target), "new image");
+    EXPECT_EQ(entries(env.path("out")), QStringList{"AB12.TVO"});
+}
+
+TEST(Files, TemporaryFilesOfAStoppedRunAreRecognisedAndRemoved)
+{
+    TestEnv env;
+    const struct {
+        const char* name;
+        bool temporary;
+    } names[] = {
+        {".AB12.TVO.~a1B2c3", true}, {".ARCHIVIO.MDB.~Zz09yy", true}, {".x.~abcdef", true},
+        {"AB12.TVO", false},         {".AB12.TVO", false},           {"AB12.TVO.~a1B2c3", false},
+        {".AB12.TVO.~a1B2c", false}, {".AB12.TVO.a1B2c3", false},    {".AB12.TVO.~a1-2c3", false},
+        {".ninja_log", false},       {"ARCHIVIO.BAD", false},
+    };
+    for (const auto& n : names) {
+        EXPECT_EQ(files::IsTemporaryName(n.name), n.temporary) << n.name;
+        write(env.path(QString("ARCHIVI/EEPROM/FIAT/PUNTO/") + n.name), "x");
+    }
+    write(env.path("ARCHIVI/EEPROM/FIAT/PUNTO/DEEPER/.a.~abcdef"), "x");
+    EXPECT_EQ(files::RemoveTemporaryFiles(env.path("ARCHIVI"), 2), 0) << "not that deep";
+    EXPECT_EQ(files::RemoveTemporaryFiles(env.path("ARCHIVI"), 3), 3);
+    for (const auto& n : names)
+        EXPECT_EQ(QFileInfo::exists(env.path(QString("ARCHIVI/EEPROM/FIAT/PUNTO/") + n.name)), !n.temporary) << n.name;
+    EXPECT_TRUE(QFileInfo::exists(env.path("ARCHIVI/EEPROM/FIAT/PUNTO/DEEPER/.a.~abcdef")));
+}
+
+TEST(Files, AKeptFileHoldsTheOriginalBytes)
+{
+    TestEnv env;
+    write(env.path("A.MDB"), "original");
+    EXPECT_EQ(files::KeepAs(env.path("A.MDB"), env.path("A.BAD")), 0);
+    EXPECT_TRUE(files::SameContent(env.path("A.MDB"), env.path("A.BAD")));
+    EXPECT_NE(files::KeepAs(env.path("A.MDB"), env.path("A.BAD")), 0) << "an existing name is never replaced";
+    write(env.path("B.MDB"), "original");
+    write(env.path("C.MDB"), "originaL");
+    EXPECT_TRUE(files::SameContent(env.path("A.MDB"), env.path("B.MDB")));
+    EXPECT_FALSE(files::SameContent(env.path("A.MDB"), env.path("C.MDB")));
+    EXPECT_FALSE(files::SameContent(env.path("A.MDB"), env.path("none")));
+
+    // A disk without links (a memory stick) gets a whole copy instead.
+    files::SetFaultInjector([](const char* s, const QString&) { return qstrcmp(s, "link") == 0 ? EPERM : 0; });
+    EXPECT_EQ(files::KeepAs(env.path("A.MDB"), env.path("A.BAD2")), 0);
+    files::SetFaultInjector({});
+    EXPECT_EQ(read(env.path("A.BAD2")), "original");
+    write(env.path("A.MDB"), "changed");
+    EXPECT_EQ(read(env.path("A.BAD2")), "original") << "a copy, not a second name";
 }
