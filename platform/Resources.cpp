@@ -327,7 +327,7 @@ QString FaceWord(int id, bool* greyed)
 
 QRect FaceTextArea(const QRect& face)
 {
-    return face.adjusted(4, 1, -4, -1);
+    return face.adjusted(2, 1, -2, -1);
 }
 
 QFont FaceFont(const QString& word, const QSize& size)
