@@ -41,6 +41,7 @@
 #include "core/Dialog.h"
 #include "core/Messaggio.h"
 #include "core/Shared.h"
+#include "core/Widgets.h"
 #include "core/Windows.h"
 #include "platform/Resources.h"
 #include "support/TestEnv.h"
@@ -472,10 +473,6 @@ struct Survey {
         // A fault seen in one edition is told once, with the first edition.
         const QString where = QString("%1 [%2").arg(name, kLanguages[S.LanguageIndex]);
         const QString edition = S.EditionText.isEmpty() ? "]" : " " + S.EditionText + "]";
-        if (qEnvironmentVariableIsSet("SHOTS"))
-            w->grab().save(QString("/tmp/i37shots/%1_%2%3.png").arg(name).arg(S.LanguageIndex).arg(S.EditionText));
-        if (qEnvironmentVariableIsSet("TRACE"))
-            fprintf(stderr, "looking at %s\n", qPrintable(name));
         for (const QString& f : faultsOfEveryTab(w)) {
             const QString control = f.section(':', 0, 0);
             if (kPendingElsewhere.count(name + "/" + control) || kPendingElsewhere.count(name + "/*"))
@@ -704,4 +701,73 @@ TEST(LayoutFit, MemoryViewers)
         s.look("LabRAM", plain<LabRAM>());
         s.look("ModDati", plain<ModDati>());
     });
+}
+
+// The check itself: a small window with one fault of each kind is told
+// fault by fault, naming the control.
+TEST(LayoutFit, CheckNamesEachKindOfFault)
+{
+    TestEnv env;
+    QWidget window;
+    window.resize(300, 200);
+    auto* clipped = new QLabel("A caption far too long for its box", &window);
+    clipped->setObjectName("clipped");
+    clipped->setGeometry(0, 0, 60, 16);
+    auto* colon = new QLabel(&window);
+    colon->setObjectName("colon");
+    colon->setWordWrap(true);
+    colon->setGeometry(0, 20, 10, 60);
+    colon->setText(QString("Word") + " :");
+    colon->setFixedWidth(colon->fontMetrics().horizontalAdvance("Word") + 2);
+    auto* outside = new QLineEdit(&window);
+    outside->setObjectName("outside");
+    outside->setGeometry(280, 100, 60, 20);
+    auto* under = new QPushButton("Go", &window);
+    under->setObjectName("under");
+    under->setGeometry(100, 100, 60, 30);
+    auto* over = new QPushButton("Stop", &window);
+    over->setObjectName("over");
+    over->setGeometry(120, 110, 60, 30);
+    auto* face = new QPushButton(&window);
+    face->setObjectName("face");
+    face->setGeometry(100, 150, 30, 20);
+    SetButtonFaces(face, 137, 138);
+    window.show();
+
+    const QStringList found = faults(&window);
+    auto has = [&](const QString& start, const QString& part) {
+        for (const QString& f : found)
+            if (f.startsWith(start + ":") && f.contains(part))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(has("clipped", "needs")) << found.join('\n').toStdString();
+    EXPECT_TRUE(has("colon", "alone")) << found.join('\n').toStdString();
+    EXPECT_TRUE(has("outside", "lies outside")) << found.join('\n').toStdString();
+    EXPECT_TRUE(has("over", "lies under under")) << found.join('\n').toStdString();
+    EXPECT_TRUE(has("face", "face")) << found.join('\n').toStdString();
+
+    window.resize(1400, 700);
+    EXPECT_TRUE(faults(&window).filter("larger than the screen").size() == 1);
+}
+
+// A face is the button: its plate reaches the button's edges, greyed when
+// the button is disabled, and the word of the language stays on it whole.
+TEST(LayoutFit, FaceFillsItsButton)
+{
+    TestEnv env;
+    S.LanguageIndex = 2;
+    QPushButton b;
+    b.resize(113, 41);
+    SetButtonFaces(&b, 137, 138);
+    EXPECT_TRUE(b.icon().isNull());
+    EXPECT_EQ(b.property("faceWord").toString(), QString::fromUtf8("Programmation mémorisée"));
+    b.show();
+    const QImage on = b.grab().toImage();
+    EXPECT_EQ(on.pixelColor(3, 20), QColor(0x2f, 0x5f, 0x9f));
+    EXPECT_EQ(on.pixelColor(109, 20), QColor(0x2f, 0x5f, 0x9f));
+    EXPECT_EQ(FaceFont(b.property("faceWord").toString(), b.size()).pixelSize(), ProgramFont().pixelSize());
+    b.setEnabled(false);
+    const QImage off = b.grab().toImage();
+    EXPECT_EQ(off.pixelColor(3, 20), QColor(0xd8, 0xd8, 0xd8));
 }
