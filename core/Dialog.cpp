@@ -1,4 +1,5 @@
 #include "core/Dialog.h"
+#include "core/Widgets.h"
 
 #include "core/Operations.h"
 #include "core/Shared.h"
@@ -187,6 +188,15 @@ bool TavoDialog::PreviewKey(QKeyEvent* event)
 void TavoDialog::CloseRequested()
 {
     UnloadWindow(this);
+}
+
+void TavoDialog::showEvent(QShowEvent* event)
+{
+    // Texts are fitted to their controls once the window has its final
+    // geometry and captions.
+    if (!event->spontaneous())
+        FitTexts(this);
+    QDialog::showEvent(event);
 }
 
 void TavoDialog::closeEvent(QCloseEvent* event)

@@ -15,10 +15,21 @@ bool LightEcuLocked()
     return S.EcuFamily == 1 && !S.EditionZed;
 }
 
+// The echo shows the buffer as it came, but a byte that no font can draw
+// (STX, ETX, other control codes) as a middle dot, not as an empty box.
+QString EchoText(const QByteArray& buffer)
+{
+    QString text = QString::fromLatin1(buffer);
+    for (QChar& c : text)
+        if (c.unicode() < 0x20 || (c.unicode() >= 0x7f && c.unicode() < 0xa0))
+            c = QChar(0x00b7);
+    return text;
+}
+
 void Echo()
 {
     if (MainServices().Echo)
-        MainServices().Echo(LightEcuLocked() ? QString() : QString::fromLatin1(S.RxBuffer));
+        MainServices().Echo(LightEcuLocked() ? QString() : EchoText(S.RxBuffer));
 }
 
 void SetLamps(const QColor& ok, const QColor& ko)

@@ -55,8 +55,7 @@ Messaggio::Messaggio(QWidget* parent) : QDialog(parent)
     QPalette lp = Segnalazione->palette();
     lp.setColor(QPalette::WindowText, Qt::red);
     Segnalazione->setPalette(lp);
-    QFont f("MS Sans Serif");
-    f.setPointSizeF(9.75);
+    QFont f = ProgramFont(9.75);
     Segnalazione->setFont(f);
     Segnalazione->setGeometry(Tw(825), Tw(120), Tw(4005), Tw(255));
 
@@ -64,8 +63,7 @@ Messaggio::Messaggio(QWidget* parent) : QDialog(parent)
         auto* b = new QPushButton(this);
         b->setObjectName(name);
         b->setFixedSize(Tw(ButtonWidth), Tw(ButtonHeight));
-        QFont bf("MS Sans Serif");
-        bf.setPointSizeF(8.25);
+        QFont bf = ProgramFont(8.25);
         bf.setBold(true);
         b->setFont(bf);
         b->setAutoDefault(false);

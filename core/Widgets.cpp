@@ -1,27 +1,80 @@
 #include "core/Widgets.h"
 #include "core/Shared.h"
 #include "platform/Resources.h"
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <functional>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
+#include <QTextLayout>
 #include <QIcon>
 #include <QLineEdit>
 #include <QPainter>
+
+namespace {
+
+// Paints a faced button: the face fills the whole button, in place of the
+// style's bevel and text. The words are read when the faces are set, so a
+// button keeps the language it was built in.
+class FacePainter : public QObject {
+public:
+    explicit FacePainter(QAbstractButton* button) : QObject(button) {}
+    QString word, disabledWord;
+    bool disabledGreyed = true;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Paint)
+            return false;
+        auto* b = static_cast<QAbstractButton*>(watched);
+        QPainter p(b);
+        const bool enabled = b->isEnabled();
+        const QString& shown = enabled ? word : disabledWord;
+        const FaceLook look = !enabled && disabledGreyed ? FaceLook::Greyed : FaceLook::Normal;
+        PaintFace(p, b->rect(), shown, look, b->isDown(), b->hasFocus());
+        return true;
+    }
+};
+
+} // namespace
 
 void SetButtonFaces(QAbstractButton* button, int face, int disabledFace)
 {
     if (!button)
         return;
     const int offset = (S.LanguageIndex - 1) * 1000;
-    const QPixmap normal = ResPixmap(face + offset);
-    const QPixmap disabled = ResPixmap(disabledFace + offset);
-    if (normal.isNull())
+    bool greyed = false;
+    const QString word = FaceWord(face + offset);
+    if (word.isEmpty())
         return;
-    QIcon icon;
-    icon.addPixmap(normal, QIcon::Normal);
-    icon.addPixmap(normal, QIcon::Active);
-    icon.addPixmap(disabled.isNull() ? normal : disabled, QIcon::Disabled);
-    button->setIcon(icon);
-    button->setIconSize(normal.size());
+    QString disabledWord = FaceWord(disabledFace + offset, &greyed);
+    if (disabledWord.isEmpty()) {
+        disabledWord = word;
+        greyed = false;
+    }
+    auto* painter = button->findChild<FacePainter*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!painter) {
+        painter = new FacePainter(button);
+        button->installEventFilter(painter);
+    }
+    painter->word = word;
+    painter->disabledWord = disabledWord;
+    painter->disabledGreyed = greyed;
+    // A face is never smaller than its picture was: a window that lets its
+    // layout size the button gets the designed face size at least.
+    button->setMinimumSize(button->minimumSize().expandedTo(QSize(73, 25)));
+    button->setIcon(QIcon());
     button->setText(QString());
+    button->setAccessibleName(word);
     button->setProperty("faceId", face);
+    button->setProperty("faceWord", word);
+    button->update();
 }
 
 void ShowTextFromStart(QLineEdit* box)
@@ -73,4 +126,168 @@ void Lamp::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(Qt::black, 2));
     p.drawEllipse(QRectF(1.5, 1.5, width() - 3, height() - 3));
+}
+
+namespace {
+
+constexpr int kSmallestTextPixels = 9;
+
+// Whether `text` fits `box` in `font`: wrapped on its blanks when `wrap`
+// (and then no line of a lone ":"), otherwise line by line.
+bool textFits(const QString& text, const QFont& font, const QRect& box, bool wrap)
+{
+    const QFontMetrics fm(font);
+    int lines = 0;
+    for (const QString& paragraph : text.split('\n')) {
+        if (!wrap || paragraph.isEmpty()) {
+            if (fm.horizontalAdvance(paragraph) > box.width())
+                return false;
+            ++lines;
+            continue;
+        }
+        QTextLayout layout(paragraph, font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WordWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(box.width());
+            const QString part = paragraph.mid(line.textStart(), line.textLength()).trimmed();
+            if (fm.horizontalAdvance(part) > box.width() || (part == ":" && lines > 0)) {
+                layout.endLayout();
+                return false;
+            }
+            ++lines;
+        }
+        layout.endLayout();
+    }
+    return lines * fm.lineSpacing() - fm.leading() <= box.height();
+}
+
+int pixelsOf(const QFont& f)
+{
+    return f.pixelSize() > 0 ? f.pixelSize() : qRound(f.pointSizeF() * 96.0 / 72.0);
+}
+
+// The control's font as its window set it, before any fitting.
+QFont designFont(QWidget* w)
+{
+    const QVariant kept = w->property("designFont");
+    if (kept.isValid())
+        return kept.value<QFont>();
+    w->setProperty("designFont", w->font());
+    return w->font();
+}
+
+// `fits` tried at the design size, then a pixel smaller each time down to
+// `smallest`.
+void fitFont(QWidget* w, const std::function<bool(const QFont&)>& fits, int smallest = kSmallestTextPixels)
+{
+    QFont f = designFont(w);
+    for (int px = pixelsOf(f); px >= smallest; --px) {
+        f.setPixelSize(px);
+        if (fits(f) || px <= smallest)
+            break;
+    }
+    if (f != w->font())
+        w->setFont(f);
+}
+
+QRect labelTextRect(const QLabel* l)
+{
+    QRect cr = l->contentsRect().adjusted(l->margin(), l->margin(), -l->margin(), -l->margin());
+    int m = l->indent();
+    if (m < 0 && l->frameWidth())
+        m = l->fontMetrics().horizontalAdvance(QChar('x')) / 2 - l->margin();
+    if (m > 0) {
+        if (l->alignment() & Qt::AlignLeft)
+            cr.setLeft(cr.left() + m);
+        if (l->alignment() & Qt::AlignRight)
+            cr.setRight(cr.right() - m);
+    }
+    return cr;
+}
+
+void fitLabel(QLabel* l)
+{
+    if (l->textFormat() == Qt::RichText || l->text().trimmed().isEmpty() || !l->pixmap().isNull())
+        return;
+    const QRect box = labelTextRect(l);
+    if (box.width() <= 0 || box.height() <= 0)
+        return;
+    const bool wrap = l->wordWrap();
+    if (textFits(l->text(), designFont(l), box, wrap)) {
+        if (l->font() != designFont(l))
+            l->setFont(designFont(l));
+        return;
+    }
+    // A leading line break only pushed a one-line caption down to its box;
+    // the label aligns its text itself.
+    QString text = l->text();
+    while (text.startsWith('\n') && !(l->alignment() & Qt::AlignTop))
+        text.remove(0, 1);
+    if (text != l->text())
+        l->setText(text);
+    fitFont(l, [&](const QFont& f) { return textFits(text, f, box, wrap); });
+}
+
+void fitCheck(QAbstractButton* b, QStyle::SubElement element)
+{
+    if (b->text().isEmpty())
+        return;
+    QStyleOptionButton opt;
+    opt.initFrom(b);
+    opt.text = b->text();
+    const QRect box = b->style()->subElementRect(element, &opt, b);
+    QString text = b->text();
+    text.remove('&');
+    fitFont(b, [&](const QFont& f) { return textFits(text, f, box, false); });
+}
+
+void fitCombo(QComboBox* c)
+{
+    if (c->count() == 0)
+        return;
+    QStyleOptionComboBox opt;
+    opt.initFrom(c);
+    opt.editable = c->isEditable();
+    const QRect field =
+        c->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, c).adjusted(1, 0, -1, 0);
+    // A list's choice stands alone in its field: it may go a pixel smaller
+    // than a caption.
+    fitFont(
+        c,
+        [&](const QFont& f) {
+            for (int i = 0; i < c->count(); ++i)
+                if (!textFits(c->itemText(i), f, field, false))
+                    return false;
+            return true;
+        },
+        kSmallestTextPixels - 1);
+}
+
+} // namespace
+
+void FitTexts(QWidget* root)
+{
+    if (!root)
+        return;
+    for (QLabel* l : root->findChildren<QLabel*>())
+        fitLabel(l);
+    for (QCheckBox* b : root->findChildren<QCheckBox*>())
+        fitCheck(b, QStyle::SE_CheckBoxContents);
+    for (QRadioButton* b : root->findChildren<QRadioButton*>())
+        fitCheck(b, QStyle::SE_RadioButtonContents);
+    for (QComboBox* c : root->findChildren<QComboBox*>())
+        fitCombo(c);
+}
+
+void AlignByValue(QLabel* label)
+{
+    if (!label)
+        return;
+    bool number = false;
+    label->text().trimmed().toDouble(&number);
+    const Qt::Alignment vertical = label->alignment() & Qt::AlignVertical_Mask;
+    label->setAlignment(vertical | (number || label->text().trimmed().isEmpty() ? Qt::AlignRight : Qt::AlignLeft));
 }

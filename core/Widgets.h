@@ -5,15 +5,18 @@
 #include <QWidget>
 
 class QLineEdit;
+class QLabel;
 
 // Sizes in the program's layouts are given in twips (1/1440 inch); at the
 // usual 96 dots per inch a pixel is 15 twips.
 inline int Tw(double twips) { return static_cast<int>(twips / 15.0 + (twips >= 0 ? 0.5 : -0.5)); }
 inline double ToTwips(int pixels) { return pixels * 15.0; }
 
-// Put the language's face pictures on a graphical button: face N as its
-// normal and pressed face, `disabledFace` when it is disabled. Ids are base
-// ids of the picture table, taken in the current language.
+// Make a graphical button of the language's faces: face N as its normal and
+// pressed face, `disabledFace` when it is disabled. The face is drawn over
+// the button's whole surface (PaintFace), its word in the property
+// "faceWord". Ids are base ids of the picture table, taken in the current
+// language.
 void SetButtonFaces(QAbstractButton* button, int face, int disabledFace);
 
 // Makes `box` show every text the program puts into it from its first
@@ -21,6 +24,19 @@ void SetButtonFaces(QAbstractButton* button, int face, int disabledFace);
 // so a text padded with blanks to its field's length would show only its
 // trailing blanks. What the technician types keeps its cursor.
 void ShowTextFromStart(QLineEdit* box);
+
+// Makes the texts of `root`'s labels, check boxes, option buttons and
+// lists fit their controls: a caption that does not fit drops the blank
+// line it may begin with, then is drawn smaller, never below 9 pixels (a
+// list's choices 8); a
+// wrapped caption never leaves its ":" alone on the last line. Windows on
+// the dialog base do this when first shown; a window that sets captions
+// later calls it again.
+void FitTexts(QWidget* root);
+
+// A value label's alignment by what it shows: a number to the right, a text
+// (a list's choice) to the left; the vertical alignment is kept.
+void AlignByValue(QLabel* label);
 
 // A lamp: a filled circle with a border (the receive lamps) or a filled
 // rectangle with a thin border (the fuel-state LED).

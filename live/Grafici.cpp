@@ -12,6 +12,7 @@
 #include "live/Live.h"
 #include "live/Panes.h"
 #include "live/ServiceKeys.h"
+#include "platform/Resources.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -113,8 +114,7 @@ void Grafici::buildValueLabels()
     BoxDati->setObjectName("BoxDati");
     place(BoxDati, 60, 60, 1980, 6300);
 
-    QFont valueFont = font();
-    valueFont.setPointSizeF(9.75);
+    QFont valueFont = ProgramFont(9.75);
     valueFont.setBold(true);
     for (int k = 0; k < 16; ++k) {
         auto* caption = new QLabel(BoxDati);
@@ -192,11 +192,8 @@ void Grafici::ShowSwitchCell(int cell)
 
 void Grafici::buildPanes()
 {
-    QFont scaleFont("Serif");
-    scaleFont.setStyleHint(QFont::Serif);
-    scaleFont.setPointSizeF(6);
-    QFont nameFont = font();
-    nameFont.setPointSizeF(8.25);
+    const QFont scaleFont = ProgramSerifFont(6);
+    QFont nameFont = ProgramFont(8.25);
     nameFont.setBold(true);
 
     for (int k = 0; k < 4; ++k) {
@@ -358,6 +355,7 @@ void Grafici::Visualizzo_Click(int unitSystem)
         LabMot[k]->setText(ChannelCaption(k));
         DatiMot[k]->setText(QString());
     }
+    FitTexts(BoxDati);
 
     FlushLogBuffer();
 

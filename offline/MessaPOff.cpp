@@ -10,6 +10,7 @@
 #include "offline/Look.h"
 #include "offline/OfflineArchive.h"
 #include "offline/OfflineDecode.h"
+#include "platform/Resources.h"
 #include "platform/System.h"
 
 #include <QApplication>
@@ -200,8 +201,7 @@ MessaPOff::MessaPOff(QWidget* parent) : TavoDialog(Name, parent)
     pal.setColor(QPalette::Window, Qt::white);
     setPalette(pal);
     setAutoFillBackground(true);
-    QFont face = font();
-    face.setPointSize(8);
+    QFont face = ProgramFont(8);
     face.setBold(true);
     setFont(face);
     SetCloseBox(CloseBox::Never);
@@ -296,7 +296,10 @@ void MessaPOff::buildCard()
         LabScheda[k] = newCaption(Scheda, indexed("LabScheda", k));
         LabScheda[k]->setText(Txt(p.text));
         LabScheda[k]->setWordWrap(false);
-        place(LabScheda[k], p.left - 3360, p.top, 3300, 285);
+        // The caption ends beside its value and starts no further left than
+        // the box's edge.
+        const int captionLeft = std::max(60, p.left - 3360);
+        place(LabScheda[k], captionLeft, p.top, p.left - 60 - captionLeft, 285);
         Inf_Scheda[k] = newValueLabel(Scheda, indexed("Inf_Scheda", k), look::White, look::Black);
         place(Inf_Scheda[k], p.left, p.top, p.width, p.height);
     }

@@ -105,25 +105,31 @@ QPixmap drawFace(const QString& word, bool greyed)
     QPixmap pm(73, 25);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QColor fill = greyed ? QColor(0xd8, 0xd8, 0xd8) : QColor(0x2f, 0x5f, 0x9f);
-    p.setPen(QPen(greyed ? QColor(0xa0, 0xa0, 0xa0) : QColor(0x1c, 0x3a, 0x66), 1));
-    p.setBrush(fill);
-    p.drawRoundedRect(QRectF(0.5, 0.5, 72, 24), 4, 4);
-    // Long words shrink and wrap so that they stay on the face.
-    QFont f("Sans Serif");
-    f.setBold(true);
-    const QRect area(2, 1, 69, 23);
-    for (int px = 12; px >= 7; --px) {
-        f.setPixelSize(px);
-        const QRect need = QFontMetrics(f).boundingRect(area, Qt::AlignCenter | Qt::TextWordWrap, word);
-        if (need.width() <= area.width() && need.height() <= area.height())
-            break;
-    }
-    p.setFont(f);
-    p.setPen(greyed ? QColor(0x90, 0x90, 0x90) : Qt::white);
-    p.drawText(area, Qt::AlignCenter | Qt::TextWordWrap, word);
+    PaintFace(p, pm.rect(), word, greyed ? FaceLook::Greyed : FaceLook::Normal);
     return pm;
+}
+
+// The face word of picture `id` and whether the picture is the greyed twin.
+bool faceOf(int id, QString* word, bool* greyed)
+{
+    const int block = (id - 101) / 1000; // 0..3
+    if (id < 101 || block > 3)
+        return false;
+    const int base = id - block * 1000;
+    if (base > 158)
+        return false;
+    const auto& faces = faceTable();
+    if (faces.contains(base)) {
+        *word = faces[base].value(block);
+        *greyed = false;
+        return true;
+    }
+    if (faces.contains(base - 1)) {
+        *word = faces[base - 1].value(block);
+        *greyed = true;
+        return true;
+    }
+    return false;
 }
 
 QPixmap drawIcon(int id)
@@ -143,7 +149,7 @@ QPixmap drawIcon(int id)
     p.setPen(Qt::NoPen);
     p.setBrush(disc);
     p.drawEllipse(QRectF(1, 1, 30, 30));
-    QFont f("Sans Serif");
+    QFont f = ProgramFont();
     f.setPixelSize(20);
     f.setBold(true);
     p.setFont(f);
@@ -203,23 +209,15 @@ QPixmap ResPixmap(int id)
         return drawFlag(id);
     if (id >= 5004 && id <= 5007)
         return drawIcon(id);
-    const int block = (id - 101) / 1000; // 0..3
-    if (id < 101 || block > 3)
-        return {};
-    const int base = id - block * 1000;
-    if (base > 158)
-        return {};
     static QHash<int, QPixmap> cache;
     if (auto it = cache.find(id); it != cache.end())
         return *it;
-    const auto& faces = faceTable();
-    QPixmap pm;
-    if (faces.contains(base))
-        pm = drawFace(faces[base].value(block), false);
-    else if (faces.contains(base - 1))
-        pm = drawFace(faces[base - 1].value(block), true); // the greyed twin
-    if (!pm.isNull())
-        cache.insert(id, pm);
+    QString word;
+    bool greyed = false;
+    if (!faceOf(id, &word, &greyed))
+        return {};
+    const QPixmap pm = drawFace(word, greyed);
+    cache.insert(id, pm);
     return pm;
 }
 
@@ -262,7 +260,7 @@ QPixmap ToolbarPixmap(const QString& key)
             p.drawLine(22, y, 26, y);
         }
         p.setPen(Qt::white);
-        QFont f("Sans Serif");
+        QFont f = ProgramFont();
         f.setPixelSize(9);
         f.setBold(true);
         p.setFont(f);
@@ -306,7 +304,7 @@ QPixmap LogoPixmap()
     pm.fill(Qt::transparent);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
-    QFont f("Sans Serif");
+    QFont f = ProgramFont();
     f.setPixelSize(20);
     f.setBold(true);
     f.setItalic(true);
@@ -316,11 +314,85 @@ QPixmap LogoPixmap()
     return pm;
 }
 
+QString FaceWord(int id, bool* greyed)
+{
+    QString word;
+    bool grey = false;
+    if (!faceOf(id, &word, &grey))
+        return {};
+    if (greyed)
+        *greyed = grey;
+    return word;
+}
+
+QRect FaceTextArea(const QRect& face)
+{
+    return face.adjusted(2, 1, -2, -1);
+}
+
+QFont FaceFont(const QString& word, const QSize& size)
+{
+    // The program font in bold; a word that does not fit the face even
+    // wrapped on its blanks is drawn smaller, down to a floor.
+    QFont f = ProgramFont();
+    f.setBold(true);
+    const QRect area = FaceTextArea(QRect(QPoint(0, 0), size));
+    for (int px = f.pixelSize(); px > kFaceSmallestPixels; --px) {
+        f.setPixelSize(px);
+        const QRect need = QFontMetrics(f).boundingRect(area, Qt::AlignCenter | Qt::TextWordWrap, word);
+        if (need.width() <= area.width() && need.height() <= area.height())
+            return f;
+    }
+    f.setPixelSize(kFaceSmallestPixels);
+    return f;
+}
+
+void PaintFace(QPainter& p, const QRect& face, const QString& word, FaceLook look, bool pressed, bool focused)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool greyed = look == FaceLook::Greyed;
+    QColor fill = greyed ? QColor(0xd8, 0xd8, 0xd8) : QColor(0x2f, 0x5f, 0x9f);
+    if (pressed && !greyed)
+        fill = fill.darker(130);
+    p.setPen(QPen(greyed ? QColor(0xa0, 0xa0, 0xa0) : QColor(0x1c, 0x3a, 0x66), 1));
+    p.setBrush(fill);
+    p.drawRoundedRect(QRectF(face).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+    QRect area = FaceTextArea(face);
+    if (pressed)
+        area.translate(1, 1);
+    p.setFont(FaceFont(word, face.size()));
+    p.setPen(greyed ? QColor(0x90, 0x90, 0x90) : Qt::white);
+    p.drawText(area, Qt::AlignCenter | Qt::TextWordWrap, word);
+    if (focused) {
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.setPen(QPen(greyed ? QColor(0x90, 0x90, 0x90) : Qt::white, 1, Qt::DotLine));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(face.adjusted(2, 2, -3, -3));
+    }
+    p.restore();
+}
+
 QFont ProgramFont()
 {
     QFont f(QStringLiteral("Liberation Sans"));
     f.setStyleHint(QFont::SansSerif);
     f.setPixelSize(11);
+    return f;
+}
+
+QFont ProgramFont(double points)
+{
+    QFont f = ProgramFont();
+    f.setPixelSize(qMax(1, qRound(points * 96.0 / 72.0)));
+    return f;
+}
+
+QFont ProgramSerifFont(double points)
+{
+    QFont f(QStringLiteral("Liberation Serif"));
+    f.setStyleHint(QFont::Serif);
+    f.setPixelSize(qMax(1, qRound(points * 96.0 / 72.0)));
     return f;
 }
 

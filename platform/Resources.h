@@ -9,6 +9,7 @@
 #include <QString>
 
 class QLabel;
+class QPainter;
 class QAbstractButton;
 
 // Resource string `id`; "" when there is none.
@@ -21,11 +22,31 @@ QPixmap ResPixmap(int id);
 void ResPicture(int id, QLabel* control);
 void ResPicture(int id, QAbstractButton* control);
 
+// Button faces. A face is the whole button: a rounded plate filling the
+// control with the language's word drawn on it in the program font, bold,
+// wrapped on its blanks; a word that does not fit even so is drawn smaller,
+// never below kFaceSmallestPixels.
+enum class FaceLook { Normal, Greyed };
+inline constexpr int kFaceSmallestPixels = 8;
+// The word of face picture `id` (language block included) and whether the
+// picture is a greyed twin; "" when `id` is no face.
+QString FaceWord(int id, bool* greyed = nullptr);
+// Where a face of `face`'s rectangle draws its word, and in which font.
+QRect FaceTextArea(const QRect& face);
+QFont FaceFont(const QString& word, const QSize& size);
+void PaintFace(QPainter& p, const QRect& face, const QString& word, FaceLook look,
+               bool pressed = false, bool focused = false);
+
 // The one font of every window: a metric-compatible sans-serif of 11 pixels
 // (8.25 points at 96 dpi), the size the windows' twips rectangles were laid
 // out for. It comes with the program's packages (fonts-liberation2), so the
 // layout is the same on every machine, whatever the desktop's own font.
 QFont ProgramFont();
+// The program font at another size given in points, turned into pixels at
+// 96 dots per inch as the layouts count them (9.75 points: 13 pixels).
+QFont ProgramFont(double points);
+// Its serif companion from the same font package, for the small scale texts.
+QFont ProgramSerifFont(double points);
 // Makes ProgramFont the application's font; call once after QApplication.
 void ApplyProgramFont();
 

@@ -9,6 +9,7 @@
 #include "live/Leds.h"
 #include "live/Live.h"
 #include "settings/CalibrationTexts.h"
+#include "platform/Resources.h"
 
 #include <QLabel>
 #include <QTimer>
@@ -83,8 +84,7 @@ AutoTar::AutoTar(QWidget* parent) : TavoDialog(Name, parent)
     titleColour.setColor(QPalette::WindowText, QColor(0, 128, 0));
     NomeA->setPalette(titleColour);
 
-    QFont scaleFont = font();
-    scaleFont.setPointSizeF(6);
+    QFont scaleFont = ProgramFont(6);
     BoxScalaY = new PlotBox(this, Qt::white);
     BoxScalaY->setObjectName("BoxScalaY");
     BoxScalaY->setFont(scaleFont);

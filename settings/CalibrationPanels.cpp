@@ -2,6 +2,7 @@
 
 #include "core/Shared.h"
 #include "core/Widgets.h"
+#include "platform/Resources.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -28,9 +29,8 @@ QLabel* MakeLabel(QWidget* parent, const QString& name, int left, int top, int w
 
 void StyleValueLabel(QLabel* label, const QColor& back, const QColor& text, double pointSize)
 {
-    QFont f = label->font();
+    QFont f = ProgramFont(pointSize);
     f.setBold(true);
-    f.setPointSizeF(pointSize);
     label->setFont(f);
     label->setAlignment(Qt::AlignCenter);
     label->setStyleSheet(QStringLiteral("QLabel { background-color: %1; color: %2; border: 1px solid gray; }")

@@ -865,8 +865,10 @@ void MessaP::SetControlText(const ControlRef& ref, const QString& text)
     QWidget* w = ControlWidget(ref.name);
     if (auto* box = qobject_cast<QLineEdit*>(w))
         box->setText(text);
-    else if (auto* label = qobject_cast<QLabel*>(w))
+    else if (auto* label = qobject_cast<QLabel*>(w)) {
         label->setText(text);
+        AlignByValue(label);
+    }
 }
 
 void MessaP::setListIndex(QComboBox* box, int index)
@@ -924,6 +926,7 @@ void MessaP::ShowEepromStep(int step, const QByteArray& frame)
     if (r->var == &S.EcuParams.LambdaVars[5]) {
         setListIndex(ScelgoMAP, index);
         LamDef[6]->setText(text);
+        AlignByValue(LamDef[6]);
         const bool map = index == 1;
         if (index == 0 || map) {
             for (QWidget* w : std::initializer_list<QWidget*>{LamDef[0], LamDef[1]}) {
@@ -1326,6 +1329,7 @@ void MessaP::markStored(WriteStep& step)
 
     if (&v == &p.LambdaVars[5]) { // the control mode: EEPROM only
         LamDef[6]->setText(ScelgoMAP->currentText());
+        AlignByValue(LamDef[6]);
         v.CurrentText = ValueText(ScelgoMAP->currentIndex());
         v.InitialText = v.CurrentText;
         v.CurrentRaw = held;

@@ -7,6 +7,7 @@
 #include "core/Widgets.h"
 #include "support/TestEnv.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <gtest/gtest.h>
 
@@ -118,9 +119,13 @@ TEST(CutFrames, EchoInTheStatusArea)
     CutFrames();
     EXPECT_EQ(w.Label1->text(), "before");
 
-    S.RxBuffer = "ab" + F("l01") + "c";
+    // Frame bytes that cannot be drawn show as a visible mark the font has.
+    S.RxBuffer = "ab" + F("l01") + "\x7f\x85\xe8" "c";
     CutFrames();
-    EXPECT_EQ(w.Label1->text(), QString::fromLatin1("ab" + F("l01") + "c"));
+    const QString echo = w.Label1->text();
+    EXPECT_EQ(echo, QString::fromUtf8("ab\u00b7l01\u00b7\u00b7\u00b7\u00e8c"));
+    for (QChar c : echo)
+        EXPECT_TRUE(QFontMetrics(w.Label1->font()).inFont(c)) << int(c.unicode());
 
     S.EcuFamily = 1;
     S.RxBuffer = F("l01");

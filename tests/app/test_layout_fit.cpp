@@ -1,0 +1,773 @@
+// Every window as the technician sees it, in each language and edition: each
+// text fits its control (the control's font against its rectangle, wrapped
+// lines counted), each control lies inside its parent and clear of the
+// visible controls beside it, and each window fits a 1366 x 768 screen.
+#include "app/Tavo.h"
+#include "archive/AggSchemi.h"
+#include "archive/AltroF.h"
+#include "archive/CancFile.h"
+#include "archive/Consulto.h"
+#include "archive/Ripri.h"
+#include "archive/RipriP.h"
+#include "archive/Salvat.h"
+#include "archive/SalvatP.h"
+#include "core/ConfSer.h"
+#include "core/Infor.h"
+#include "core/PassWord.h"
+#include "core/SceltaLingua.h"
+#include "core/TipoComp.h"
+#include "ecu/Ident.h"
+#include "ecu/InEEPROM.h"
+#include "ecu/Infile.h"
+#include "ecu/LeggoIn.h"
+#include "ecu/Programma.h"
+#include "live/Grafici.h"
+#include "live/Live.h"
+#include "core/Startup.h"
+#include "live/Memorf.h"
+#include "memview/LabelEditor.h"
+#include "memview/LeggoEEPROM.h"
+#include "memview/LeggoRAM.h"
+#include "memview/ModDati.h"
+#include "offline/AltroF1.h"
+#include "offline/MessaPOff.h"
+#include "settings/Anomalie.h"
+#include "settings/AutoTar.h"
+#include "settings/CalibrationReadouts.h"
+#include "settings/Imposta.h"
+#include "settings/ManTar.h"
+#include "tuning/MessaP.h"
+#include "tuning/TuningFixture.h"
+#include "core/Dialog.h"
+#include "core/Messaggio.h"
+#include "core/Shared.h"
+#include "core/Widgets.h"
+#include "core/Windows.h"
+#include "platform/Resources.h"
+#include "support/TestEnv.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <QTextLayout>
+#include <QToolBar>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+
+namespace {
+
+constexpr int kScreenWidth = 1366;
+constexpr int kScreenHeight = 768;
+// A window's frame around its client area on a usual desktop.
+constexpr int kFrameWidth = 2 * 4;
+constexpr int kFrameHeight = 30 + 4;
+// Neighbours may share this many pixels where their rectangles meet.
+constexpr int kSeam = 3;
+// The smallest pixel size a face word may shrink to and still be read.
+constexpr int kReadableFacePixels = 10;
+
+// The controls whose faults belong to windows being reworked elsewhere:
+// "window/control" (control "*" for the whole window). Each goes when its
+// window's rework is in.
+const std::set<QString> kPendingElsewhere = {
+    // The label editors' address tabs (memory viewers and label editors).
+    "LabEEPROM/qt_tabwidget_tabbar",
+    "LabRAM/qt_tabwidget_tabbar",
+    // The offline editor's save-as card.
+    "AltroF1/LabScheda(8)",
+};
+
+QString nameOf(const QWidget* w)
+{
+    if (!w->objectName().isEmpty())
+        return w->objectName();
+    QString path = w->metaObject()->className();
+    for (const QWidget* p = w->parentWidget(); p && !p->isWindow(); p = p->parentWidget())
+        if (!p->objectName().isEmpty())
+            return p->objectName() + "/" + path;
+    return path;
+}
+
+QString shortText(const QString& text)
+{
+    QString t = text;
+    t.replace('\n', "\\n");
+    return '"' + (t.size() > 40 ? t.left(40) + "..." : t) + '"';
+}
+
+// The lines a text takes when wrapped on its blanks into `width` pixels.
+QStringList wrappedLines(const QString& text, const QFont& font, int width)
+{
+    QStringList lines;
+    for (const QString& paragraph : text.split('\n')) {
+        bool made = false;
+        QTextLayout layout(paragraph, font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WordWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            lines << paragraph.mid(line.textStart(), line.textLength());
+            made = true;
+        }
+        layout.endLayout();
+        if (!made)
+            lines << QString();
+    }
+    return lines;
+}
+
+// Whether `text` fits `box`: unwrapped each line must fit the width; wrapped
+// the longest word must, and the lines must fit the height. A wrapped line
+// of a lone ":" is a fault too.
+QString textFault(const QString& text, const QFont& font, const QRect& box, bool wrap)
+{
+    if (text.trimmed().isEmpty())
+        return {};
+    const QFontMetrics fm(font);
+    const QStringList lines = wrap ? wrappedLines(text, font, box.width()) : text.split('\n');
+    int widest = 0;
+    for (const QString& line : lines)
+        widest = std::max(widest, fm.horizontalAdvance(line.trimmed()));
+    const int height = int(lines.size()) * fm.lineSpacing() - fm.leading();
+    if (widest > box.width())
+        return QString("%1 needs %2 px, has %3").arg(shortText(text)).arg(widest).arg(box.width());
+    if (height > box.height())
+        return QString("%1 needs %2 lines (%3 px), has %4 px")
+            .arg(shortText(text)).arg(lines.size()).arg(height).arg(box.height());
+    if (wrap)
+        for (const QString& line : lines)
+            if (line.trimmed() == ":")
+                return QString("%1 wraps its \":\" alone").arg(shortText(text));
+    return {};
+}
+
+QRect labelTextRect(const QLabel* l)
+{
+    QRect cr = l->contentsRect().adjusted(l->margin(), l->margin(), -l->margin(), -l->margin());
+    int m = l->indent();
+    if (m < 0 && l->frameWidth())
+        m = l->fontMetrics().horizontalAdvance(QChar('x')) / 2 - l->margin();
+    if (m > 0) {
+        const Qt::Alignment a = l->alignment();
+        if (a & Qt::AlignLeft)
+            cr.setLeft(cr.left() + m);
+        if (a & Qt::AlignRight)
+            cr.setRight(cr.right() - m);
+        if (a & Qt::AlignTop)
+            cr.setTop(cr.top() + m);
+        if (a & Qt::AlignBottom)
+            cr.setBottom(cr.bottom() - m);
+    }
+    return cr;
+}
+
+void checkLabel(const QLabel* l, QStringList& out)
+{
+    if (l->text().isEmpty() || l->textFormat() == Qt::RichText)
+        return;
+    if (QString f = textFault(l->text(), l->font(), labelTextRect(l), l->wordWrap()); !f.isEmpty())
+        out << nameOf(l) + ": " + f;
+}
+
+void checkButton(QAbstractButton* b, QStringList& out)
+{
+    const QString face = b->property("faceWord").toString();
+    if (!face.isEmpty()) {
+        const QFont f = FaceFont(face, b->size());
+        const QString fault = textFault(face, f, FaceTextArea(b->rect()), true);
+        if (!fault.isEmpty())
+            out << nameOf(b) + ": face " + fault;
+        else if (f.pixelSize() < kReadableFacePixels)
+            out << nameOf(b) + ": face " + shortText(face) + QString(" shrinks to %1 px").arg(f.pixelSize());
+        return;
+    }
+    if (b->text().isEmpty())
+        return;
+    QStyleOptionButton opt;
+    opt.initFrom(b);
+    opt.text = b->text();
+    opt.icon = b->icon();
+    opt.iconSize = b->iconSize();
+    QStyle::SubElement element = QStyle::SE_PushButtonContents;
+    if (qobject_cast<QCheckBox*>(b))
+        element = QStyle::SE_CheckBoxContents;
+    else if (qobject_cast<QRadioButton*>(b))
+        element = QStyle::SE_RadioButtonContents;
+    QRect box = b->style()->subElementRect(element, &opt, b);
+    if (element == QStyle::SE_PushButtonContents) {
+        if (!b->icon().isNull())
+            box.setWidth(box.width() - b->iconSize().width() - 4);
+        box.adjust(2, 0, -2, 0); // the text's margin inside the bevel
+    }
+    if (auto* tool = qobject_cast<QToolButton*>(b)) {
+        if (tool->toolButtonStyle() == Qt::ToolButtonIconOnly)
+            return;
+        box = b->rect().adjusted(3, 3, -3, -3);
+        if (tool->toolButtonStyle() == Qt::ToolButtonTextUnderIcon)
+            box.setTop(box.top() + tool->iconSize().height() + 2);
+        else if (tool->toolButtonStyle() == Qt::ToolButtonTextBesideIcon)
+            box.setLeft(box.left() + tool->iconSize().width() + 4);
+    }
+    QString text = b->text();
+    text.remove('&');
+    if (QString f = textFault(text, b->font(), box, false); !f.isEmpty())
+        out << nameOf(b) + ": " + f;
+}
+
+void checkLineEdit(const QLineEdit* e, QStringList& out)
+{
+    QStyleOptionFrame opt;
+    opt.initFrom(e);
+    opt.lineWidth = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, e) : 0;
+    QRect box = e->style()->subElementRect(QStyle::SE_LineEditContents, &opt, e);
+    box.adjust(2, 1, -2, -1); // the edit's own text margins
+    QString text = e->echoMode() == QLineEdit::Normal ? e->text() : QString();
+    if (QString f = textFault(text, e->font(), box, false); !f.isEmpty())
+        out << nameOf(e) + ": " + f;
+}
+
+void checkCombo(const QComboBox* c, QStringList& out)
+{
+    QStyleOptionComboBox opt;
+    opt.initFrom(c);
+    opt.editable = c->isEditable();
+    const QRect field =
+        c->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, c).adjusted(1, 0, -1, 0);
+    for (int i = 0; i < c->count(); ++i)
+        if (QString f = textFault(c->itemText(i), c->font(), field, false); !f.isEmpty()) {
+            out << nameOf(c) + ": item " + f;
+            return;
+        }
+}
+
+void checkTable(const QTableWidget* t, QStringList& out)
+{
+    const QFontMetrics fm(t->font());
+    const int pad = 2 * (t->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, t) + 1);
+    for (int c = 0; c < t->columnCount(); ++c) {
+        if (t->isColumnHidden(c))
+            continue;
+        const int width = t->columnWidth(c);
+        if (QTableWidgetItem* h = t->horizontalHeaderItem(c); h && t->horizontalHeader()->isVisible()) {
+            const int margin = 2 * t->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, t);
+            const QRect box(0, 0, width - margin, t->horizontalHeader()->height());
+            if (QString f = textFault(h->text(), t->horizontalHeader()->font(), box, false); !f.isEmpty())
+                out << nameOf(t) + QString(": heading %1 ").arg(c) + f;
+        }
+        for (int r = 0; r < t->rowCount(); ++r) {
+            if (t->isRowHidden(r))
+                continue;
+            const QTableWidgetItem* item = t->item(r, c);
+            if (!item || item->text().isEmpty())
+                continue;
+            const QFont font = item->data(Qt::FontRole).isValid() ? item->font() : t->font();
+            const QRect box(0, 0, width - pad, t->rowHeight(r));
+            if (QString f = textFault(item->text(), font, box, t->wordWrap() && item->text().contains(' '));
+                !f.isEmpty()) {
+                out << nameOf(t) + QString(": cell %1,%2 ").arg(r).arg(c) + f;
+                return;
+            }
+        }
+    }
+    if (t->horizontalHeader()->isVisible() && t->horizontalScrollBar()->maximum() > 0
+        && t->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff)
+        out << nameOf(t) + ": columns wider than the grid";
+}
+
+void checkList(const QListWidget* l, QStringList& out)
+{
+    const int room = l->viewport()->width() - 2 * (l->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
+    const QRect box(0, 0, room, 1000);
+    for (int i = 0; i < l->count(); ++i) {
+        const QListWidgetItem* item = l->item(i);
+        if (item->isHidden())
+            continue;
+        const QFont font = item->data(Qt::FontRole).isValid() ? item->font() : l->font();
+        if (QString f = textFault(item->text(), font, box, false); !f.isEmpty()) {
+            out << nameOf(l) + ": entry " + f;
+            return;
+        }
+    }
+}
+
+void checkTabBar(const QTabBar* bar, QStringList& out)
+{
+    for (int i = 0; i < bar->count(); ++i) {
+        const QRect r = bar->tabRect(i);
+        const int need = bar->fontMetrics().horizontalAdvance(bar->tabText(i).remove('&'));
+        if (r.right() >= bar->width() || r.width() < need)
+            out << nameOf(bar) + QString(": tab %1 ").arg(i) + shortText(bar->tabText(i)) + " does not show whole";
+    }
+}
+
+void checkGroupTitle(const QGroupBox* g, QStringList& out)
+{
+    if (g->title().isEmpty())
+        return;
+    const int need = g->fontMetrics().horizontalAdvance(g->title()) + 2 * 6;
+    if (need > g->width())
+        out << nameOf(g) + QString(": title %1 needs %2 px, has %3").arg(shortText(g->title())).arg(need).arg(g->width());
+}
+
+// Controls drawn as one piece: their parts are not checked one by one.
+bool isComposite(const QWidget* w)
+{
+    return qobject_cast<const QAbstractScrollArea*>(w) || qobject_cast<const QComboBox*>(w)
+        || qobject_cast<const QAbstractSpinBox*>(w) || qobject_cast<const QAbstractButton*>(w)
+        || qobject_cast<const QLineEdit*>(w) || qobject_cast<const QTabBar*>(w) || qobject_cast<const QMenuBar*>(w)
+        || qobject_cast<const QToolBar*>(w) || qobject_cast<const QStatusBar*>(w);
+}
+
+// What shows a text or takes input; drawn surfaces (plots, scales, level
+// marks) may be laid over each other by design.
+bool isControl(const QWidget* w)
+{
+    return qobject_cast<const QLabel*>(w) || qobject_cast<const QAbstractButton*>(w)
+        || qobject_cast<const QLineEdit*>(w) || qobject_cast<const QComboBox*>(w)
+        || qobject_cast<const QAbstractSpinBox*>(w) || qobject_cast<const QAbstractItemView*>(w)
+        || qobject_cast<const QPlainTextEdit*>(w) || qobject_cast<const QGroupBox*>(w)
+        || qobject_cast<const QTabWidget*>(w);
+}
+
+void walk(QWidget* parent, QStringList& out)
+{
+    std::vector<QWidget*> shown;
+    for (QObject* o : parent->children()) {
+        auto* w = qobject_cast<QWidget*>(o);
+        if (!w || w->isWindow() || !w->isVisible())
+            continue;
+        shown.push_back(w);
+        if (!parent->rect().contains(w->geometry()))
+            out << QString("%1: lies outside %2 (%3,%4 %5x%6 in %7x%8)")
+                       .arg(nameOf(w), nameOf(parent))
+                       .arg(w->x()).arg(w->y()).arg(w->width()).arg(w->height())
+                       .arg(parent->width()).arg(parent->height());
+        if (auto* l = qobject_cast<QLabel*>(w))
+            checkLabel(l, out);
+        else if (auto* b = qobject_cast<QAbstractButton*>(w))
+            checkButton(b, out);
+        else if (auto* e = qobject_cast<QLineEdit*>(w))
+            checkLineEdit(e, out);
+        else if (auto* c = qobject_cast<QComboBox*>(w))
+            checkCombo(c, out);
+        else if (auto* t = qobject_cast<QTableWidget*>(w))
+            checkTable(t, out);
+        else if (auto* lw = qobject_cast<QListWidget*>(w))
+            checkList(lw, out);
+        else if (auto* g = qobject_cast<QGroupBox*>(w))
+            checkGroupTitle(g, out);
+        else if (auto* tabs = qobject_cast<QTabWidget*>(w))
+            checkTabBar(tabs->tabBar(), out);
+        if (auto* scroll = qobject_cast<QScrollArea*>(w)) {
+            if (scroll->widget())
+                walk(scroll->widget(), out);
+        } else if (auto* area = qobject_cast<QMdiArea*>(w)) {
+            for (QMdiSubWindow* sub : area->subWindowList())
+                if (sub->isVisible())
+                    walk(sub, out);
+        } else if (!isComposite(w)) {
+            walk(w, out);
+        }
+    }
+    // A control under another one cannot be read or clicked whole.
+    for (size_t i = 0; i < shown.size(); ++i)
+        for (size_t j = i + 1; j < shown.size(); ++j) {
+            if (qobject_cast<QMainWindow*>(parent) || qobject_cast<QTabWidget*>(parent) || qobject_cast<QStackedWidget*>(parent))
+                continue;
+            // A seam of a few pixels where two rectangles of the design meet
+            // hides nothing.
+            if (!isControl(shown[i]) || !isControl(shown[j]))
+                continue;
+            const QRect overlap = shown[i]->geometry() & shown[j]->geometry();
+            if (!overlap.isEmpty() && std::min(overlap.width(), overlap.height()) > kSeam)
+                out << QString("%1: lies under %2 (%3x%4 px)")
+                           .arg(nameOf(shown[j]), nameOf(shown[i]))
+                           .arg(overlap.width()).arg(overlap.height());
+        }
+}
+
+QStringList faults(QWidget* window)
+{
+    QStringList out;
+    // The main window runs maximised: it is the least it needs that must fit.
+    const QSize size = qobject_cast<QMainWindow*>(window) ? window->minimumSizeHint() : window->size();
+    if (size.width() + kFrameWidth > kScreenWidth || size.height() + kFrameHeight > kScreenHeight)
+        out << QString("*: window %1x%2 larger than the screen").arg(size.width()).arg(size.height());
+    walk(window, out);
+    return out;
+}
+
+// The faults of `window` on each page of each of its tab widgets, the tabs
+// brought up by a click as the technician does.
+QStringList faultsOfEveryTab(QWidget* window)
+{
+    QStringList out = faults(window);
+    for (QTabWidget* tabs : window->findChildren<QTabWidget*>()) {
+        if (!tabs->isVisible())
+            continue;
+        const int first = tabs->currentIndex();
+        for (int i = 0; i < tabs->count(); ++i) {
+            if (i == first || !tabs->isTabEnabled(i) || !tabs->isTabVisible(i))
+                continue;
+            QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(i).center());
+            if (tabs->currentIndex() != i)
+                out << QString("%1: tab %2 does not come up on a click").arg(nameOf(tabs)).arg(i);
+            for (const QString& f : faults(window))
+                if (!out.contains(f))
+                    out << f;
+        }
+        QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(first).center());
+    }
+    return out;
+}
+
+const char* kLanguages[] = {"", "Italian", "French", "Spanish", "English"};
+
+// Collects the faults of the windows that one test shows, in every
+// language and edition, and reports them all at once.
+struct Survey {
+    QStringList found;
+    std::set<QString> seen;
+
+    // `open` builds and shows the window (in the current language and
+    // edition) and returns it; the survey checks and closes it.
+    void look(const QString& name, const std::function<QWidget*()>& open)
+    {
+        QWidget* w = open();
+        ASSERT_NE(w, nullptr) << name.toStdString();
+        if (!w->isVisible())
+            w->show();
+        QCoreApplication::processEvents();
+        // A fault seen in one edition is told once, with the first edition.
+        const QString where = QString("%1 [%2").arg(name, kLanguages[S.LanguageIndex]);
+        const QString edition = S.EditionText.isEmpty() ? "]" : " " + S.EditionText + "]";
+        for (const QString& f : faultsOfEveryTab(w)) {
+            const QString control = f.section(':', 0, 0);
+            if (kPendingElsewhere.count(name + "/" + control) || kPendingElsewhere.count(name + "/*"))
+                continue;
+            if (seen.insert(where + f).second)
+                found << where + edition + " " + f;
+        }
+        if (auto* d = qobject_cast<TavoDialog*>(w))
+            UnloadWindow(d);
+        else
+            delete w;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // `body` once for each edition and language, in a fresh program.
+    void everywhere(const std::function<void()>& body)
+    {
+        for (const char* edition : {"", "ZED", "OEM"}) {
+            TestEnv env(edition);
+            // A window that asks something while it loads is answered No.
+            SetMessageAnswerer([](const QString&, int, const QString&) { return AnswerNo; });
+            for (int language = 1; language <= 4; ++language) {
+                S.LanguageIndex = language;
+                body();
+            }
+            SetMessageAnswerer({});
+        }
+    }
+
+    ~Survey()
+    {
+        EXPECT_TRUE(found.isEmpty()) << found.size() << " faults:\n" << found.join('\n').toStdString();
+    }
+};
+
+} // namespace
+
+TEST(LayoutFit, MessageBoxes)
+{
+    Survey s;
+    s.everywhere([&] {
+        // The longest text of the language in each button set.
+        for (int set : {0, 1, 2, 3, 4, 5})
+            s.look(QString("Messaggio%1").arg(set), [&] {
+                auto* box = new Messaggio();
+                box->prepare(Txt(372), set | 48, Txt(170), 4);
+                return box;
+            });
+    });
+}
+
+namespace {
+
+// An ECU whose reads are answered at once from its images, decoded into the
+// program as the initial readout leaves it.
+struct Ecu {
+    tuningtest::TestEcu ecu;
+    tuningtest::Line line;
+    Ecu()
+    {
+        line.listen();
+        ecu.decode();
+    }
+    ~Ecu() { SetLineSink({}); }
+    // Answers the reads the window just started.
+    void answer()
+    {
+        for (int n = 0; S.PendingCommand != -1 && n < 2000; ++n) {
+            const QByteArray head = QueueHead(S.CommandQueue);
+            if (head.size() < 2 || (head.at(1) != 'L' && head.at(1) != 'R'))
+                return;
+            QByteArray reply = ecu.replyTo(head);
+            if (reply.at(1) == 'l')
+                OnEepromReply(reply);
+            else
+                OnRamReply(reply);
+        }
+    }
+};
+
+template <typename W>
+std::function<QWidget*()> plain()
+{
+    return [] { return static_cast<QWidget*>(new W()); };
+}
+
+} // namespace
+
+TEST(LayoutFit, SmallDialogs)
+{
+    Survey s;
+    s.everywhere([&] {
+        s.look("SceltaLingua", plain<SceltaLingua>());
+        s.look("ConfSer", plain<ConfSer>());
+        s.look("TipoComp", plain<TipoComp>());
+        s.look("Infor", plain<Infor>());
+        s.look("PassWord", plain<PassWord>());
+    });
+}
+
+TEST(LayoutFit, MainAndLiveWindows)
+{
+    Survey s;
+    s.everywhere([&] {
+        s.look("Tavo", [] {
+            EnsureAppIni();
+            ResetLiveState();
+            InitConversionTable();
+            auto* w = new Tavo();
+            w->ApplyMainCaptions();
+            w->LiveWindow = new Grafici();
+            w->Mdi->addSubWindow(w->LiveWindow, Qt::FramelessWindowHint)->showMaximized();
+            w->resize(kScreenWidth - kFrameWidth, kScreenHeight - kFrameHeight - 40); // 40: the task bar
+            w->show();
+            return w;
+        });
+    });
+}
+
+TEST(LayoutFit, TuningPages)
+{
+    Survey s;
+    s.everywhere([&] {
+        for (int page = 0; page <= 9; ++page) {
+            Ecu ecu;
+            S.TuningPage = page;
+            s.look(QString("MessaP%1").arg(page), [&] {
+                auto* w = new MessaP();
+                ecu.answer();
+                return w;
+            });
+        }
+    });
+}
+
+TEST(LayoutFit, SettingsWindows)
+{
+    Survey s;
+    s.everywhere([&] {
+        for (int page = 0; page <= 5; ++page) {
+            Ecu ecu;
+            S.TuningPage = page;
+            s.look(QString("Imposta%1").arg(page), [&] {
+                auto* w = new Imposta();
+                ecu.answer();
+                return w;
+            });
+        }
+        Ecu ecu;
+        s.look("Anomalie", [&] {
+            auto* w = new Anomalie();
+            ecu.answer();
+            return w;
+        });
+        s.look("AutoTar", plain<AutoTar>());
+        s.look("ManTar", plain<ManTar>());
+        s.look("AutoTarOff", plain<AutoTarOff>());
+        s.look("ManTarOff", plain<ManTarOff>());
+    });
+}
+
+TEST(LayoutFit, EcuWindows)
+{
+    Survey s;
+    s.everywhere([&] {
+        Ecu ecu;
+        s.look("Ident", [&] {
+            auto* w = new Ident();
+            ecu.answer();
+            return w;
+        });
+        s.look("InEEPROM", plain<InEEPROM>());
+        s.look("LeggoIn", plain<LeggoIn>());
+        s.look("Programma", plain<Programma>());
+        s.look("Infile", plain<Infile>());
+        s.look("Memorf", plain<Memorf>());
+    });
+}
+
+TEST(LayoutFit, ArchiveWindows)
+{
+    Survey s;
+    s.everywhere([&] {
+        for (int kind : {1, 2, 3}) {
+            S.ArchiveKind = kind;
+            s.look(QString("Salvat%1").arg(kind), plain<Salvat>());
+            s.look(QString("Ripri%1").arg(kind), plain<Ripri>());
+            if (kind == 3)
+                continue;
+            s.look(QString("SalvatP%1").arg(kind), plain<SalvatP>());
+            s.look(QString("RipriP%1").arg(kind), plain<RipriP>());
+            s.look(QString("AltroF%1").arg(kind), [kind] { return new AltroF(kind); });
+        }
+        s.look("CancFile", plain<CancFile>());
+        s.look("CancFileD", plain<CancFileD>());
+        s.look("Consulto", plain<Consulto>());
+        s.look("AggSchemi", plain<AggSchemi>());
+    });
+}
+
+TEST(LayoutFit, OfflineWindows)
+{
+    Survey s;
+    s.everywhere([&] {
+        s.look("MessaPOff", plain<MessaPOff>());
+        s.look("AltroF1", plain<AltroF1>());
+    });
+}
+
+TEST(LayoutFit, MemoryViewers)
+{
+    Survey s;
+    s.everywhere([&] {
+        Ecu ecu;
+        s.look("LeggoEEPROM", [&] {
+            auto* w = new LeggoEEPROM();
+            ecu.answer();
+            return w;
+        });
+        s.look("LeggoRAM", [&] {
+            auto* w = new LeggoRAM();
+            ecu.answer();
+            return w;
+        });
+        s.look("LabEEPROM", plain<LabEEPROM>());
+        s.look("LabRAM", plain<LabRAM>());
+        s.look("ModDati", plain<ModDati>());
+    });
+}
+
+// The check itself: a small window with one fault of each kind is told
+// fault by fault, naming the control.
+TEST(LayoutFit, CheckNamesEachKindOfFault)
+{
+    TestEnv env;
+    QWidget window;
+    window.resize(300, 200);
+    auto* clipped = new QLabel("A caption far too long for its box", &window);
+    clipped->setObjectName("clipped");
+    clipped->setGeometry(0, 0, 60, 16);
+    auto* colon = new QLabel(&window);
+    colon->setObjectName("colon");
+    colon->setWordWrap(true);
+    colon->setGeometry(0, 20, 10, 60);
+    colon->setText(QString("Word") + " :");
+    colon->setFixedWidth(colon->fontMetrics().horizontalAdvance("Word") + 2);
+    auto* outside = new QLineEdit(&window);
+    outside->setObjectName("outside");
+    outside->setGeometry(280, 100, 60, 20);
+    auto* under = new QPushButton("Go", &window);
+    under->setObjectName("under");
+    under->setGeometry(100, 100, 60, 30);
+    auto* over = new QPushButton("Stop", &window);
+    over->setObjectName("over");
+    over->setGeometry(120, 110, 60, 30);
+    auto* face = new QPushButton(&window);
+    face->setObjectName("face");
+    face->setGeometry(100, 150, 30, 20);
+    SetButtonFaces(face, 137, 138);
+    window.show();
+
+    const QStringList found = faults(&window);
+    auto has = [&](const QString& start, const QString& part) {
+        for (const QString& f : found)
+            if (f.startsWith(start + ":") && f.contains(part))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(has("clipped", "needs")) << found.join('\n').toStdString();
+    EXPECT_TRUE(has("colon", "alone")) << found.join('\n').toStdString();
+    EXPECT_TRUE(has("outside", "lies outside")) << found.join('\n').toStdString();
+    EXPECT_TRUE(has("over", "lies under under")) << found.join('\n').toStdString();
+    EXPECT_TRUE(has("face", "face")) << found.join('\n').toStdString();
+
+    window.resize(1400, 700);
+    EXPECT_TRUE(faults(&window).filter("larger than the screen").size() == 1);
+}
+
+// A face is the button: its plate reaches the button's edges, greyed when
+// the button is disabled, and the word of the language stays on it whole.
+TEST(LayoutFit, FaceFillsItsButton)
+{
+    TestEnv env;
+    S.LanguageIndex = 2;
+    QPushButton b;
+    b.resize(113, 41);
+    SetButtonFaces(&b, 137, 138);
+    EXPECT_TRUE(b.icon().isNull());
+    EXPECT_EQ(b.property("faceWord").toString(), QString::fromUtf8("Programmation mémorisée"));
+    b.show();
+    const QImage on = b.grab().toImage();
+    EXPECT_EQ(on.pixelColor(3, 20), QColor(0x2f, 0x5f, 0x9f));
+    EXPECT_EQ(on.pixelColor(109, 20), QColor(0x2f, 0x5f, 0x9f));
+    EXPECT_EQ(FaceFont(b.property("faceWord").toString(), b.size()).pixelSize(), ProgramFont().pixelSize());
+    b.setEnabled(false);
+    const QImage off = b.grab().toImage();
+    EXPECT_EQ(off.pixelColor(3, 20), QColor(0xd8, 0xd8, 0xd8));
+}
