@@ -50,9 +50,23 @@ void dispatch(QByteArray& frame, char firstLetter, char secondLetter)
     const char letter = frame.at(1);
     if (letter != firstLetter && letter != secondLetter)
         return;
+    if (S.FirstFrameHeld || S.PendingCommand == PendIdle) {
+        // No frame of an operation is on the line: the reply belongs to
+        // none, and on an unsure line the settling time starts again.
+        NoteStrayReply();
+        return;
+    }
     const auto it = caseTable().find({S.PendingCommand, letter});
-    if (it == caseTable().end() || !it->second)
-        return; // no case for this code and letter (none pending included)
+    if (it == caseTable().end() || !it->second) {
+        // A reply of a letter the pending operation never gets cannot be its
+        // answer: the line is out of step, and the operation fails with its
+        // text rather than wait for a reply that may have been this one.
+        if (FindOperation(S.PendingCommand) && !OperationServes(S.PendingCommand, letter)) {
+            Timers().TimeOutComandi.setEnabled(false);
+            FailPendingOperation();
+        }
+        return; // no case for this code and letter
+    }
 
     // First step of every case.
     Timers().TimeOutComandi.setEnabled(false);
