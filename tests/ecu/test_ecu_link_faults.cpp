@@ -157,8 +157,10 @@ TEST_F(LinkFaults, ASaveAfterALateBlockReplyArchivesTheEcuImageExactly)
     ASSERT_EQ(QApplication::focusWidget(), w->Inf_Scheda[8]);
     QTest::keyClicks(QApplication::focusWidget(), "AB12");
 
-    // The 13th block's reply comes 1.5 s after its time-out.
-    s->sim.setLateDelay(6500);
+    // The 13th block's reply comes 0.4 s after its time-out, while a save
+    // started at once would still be reading.
+    Timers().Elaborazione.setInterval(30);
+    s->sim.setLateDelay(5400);
     s->sim.setFault(EcuSim::Fault::LateReply, 1, 12);
     press(Qt::Key_F1);
     ASSERT_TRUE(says(w, 233, 9000));
@@ -180,11 +182,20 @@ TEST_F(LinkFaults, ProgrammingAfterALateAcknowledgementWritesEveryBlockOnce)
     const QByteArray before = s->sim.eeprom();
     Programma* w = pickForProgramming();
 
-    s->sim.setLateDelay(6500);
+    Timers().Elaborazione.setInterval(30);
+    s->sim.setLateDelay(5400);
     s->sim.setFault(EcuSim::Fault::LateReply, 1, 9);
     press(Qt::Key_F1);
     ASSERT_TRUE(says(w, 234, 9000));
     EXPECT_EQ(s->sim.commandLog().size(), 10);
+
+    // Programmed again at once, and the ECU refuses the last block: the
+    // refusal is heard, not lost behind a late acknowledgement.
+    s->sim.clearLog();
+    s->sim.setFault(EcuSim::Fault::RefuseWrite, 1, 27);
+    press(Qt::Key_F1);
+    ASSERT_TRUE(says(w, 317, 15000)) << w->Segnalazione->text().toStdString();
+    EXPECT_EQ(s->sim.commandLog().size(), 28);
 
     s->sim.clearLog();
     press(Qt::Key_F1);
