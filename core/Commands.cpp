@@ -80,6 +80,9 @@ bool StartOperation(int code, const QByteArray& frames, bool frameSequence)
     }
     if (!row->keepsDataTimeout)
         t.TimeOutDati.setEnabled(false);
+    // An operation that takes over from one still on the line (the stepper
+    // reset during a refresh) will see that one's reply first.
+    TakenOverOperation() = S.PendingCommand;
     S.PendingCommand = code;
     S.FirstFrameHeld = false;
     SetBusyCursor(true);

@@ -61,6 +61,10 @@ void dispatch(QByteArray& frame, char firstLetter, char secondLetter)
         // A reply of a letter the pending operation never gets cannot be its
         // answer: the line is out of step, and the operation fails with its
         // text rather than wait for a reply that may have been this one.
+        if (OperationServes(TakenOverOperation(), letter)) {
+            TakenOverOperation() = PendIdle; // the reply of the operation taken over
+            return;
+        }
         if (FindOperation(S.PendingCommand) && !OperationServes(S.PendingCommand, letter)) {
             Timers().TimeOutComandi.setEnabled(false);
             FailPendingOperation();
@@ -70,6 +74,7 @@ void dispatch(QByteArray& frame, char firstLetter, char secondLetter)
 
     // First step of every case.
     Timers().TimeOutComandi.setEnabled(false);
+    TakenOverOperation() = PendIdle;
 
     if ((letter == 'l' || letter == 'r') && !readPayloadFits(frame, letter)) {
         FailPendingOperation();

@@ -287,3 +287,36 @@ TEST(LinkFaults, ReadoutUnderNoiseRichInFrameMarks)
     EXPECT_LE(S.RxBuffer.size(), kRxBufferBound);
     InstallProgram();
 }
+
+// A link loss ends the pending operation through its window; a write cut off
+// this way is remembered to be told once the main window is back.
+TEST(LinkFaults, ALinkLossRemembersAWriteItCutOff)
+{
+    struct Case {
+        int code;
+        const char* owner;
+        int failText;
+        int notice;
+    };
+    const Case cases[] = {
+        {PendProgram, "Programma", 234, 780},   {PendProgramIdent, "Programma", 234, 780},
+        {PendInitialise, "InEEPROM", 235, 780}, {PendTuneStore, "MessaP", 232, 781},
+        {PendSetStore, "Imposta", 232, 781},    {PendSetDefault, "Imposta", 232, 781},
+        {PendFaultRead, "Anomalie", 231, 0},    {PendIdle, "", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        TestEnv env;
+        QPointer<TavoDialog> owner = new TavoDialog(c.owner);
+        QPointer<QLabel> label = owner->CreateStatusLabel();
+        S.PendingCommand = c.code;
+        Timers().TimeOutComandi.setEnabled(c.code != PendIdle);
+        OnLinkLost();
+        EXPECT_EQ(S.PendingCommand, PendIdle);
+        EXPECT_FALSE(Timers().TimeOutComandi.enabled());
+        EXPECT_EQ(S.LinkLossNotice, c.notice);
+        if (c.failText && label)
+            EXPECT_EQ(label->text(), Txt(c.failText));
+        delete owner;
+    }
+}
