@@ -212,9 +212,6 @@ void OnLinkLost()
         FailAsItsRowSays(code);
         if (const int notice = CutOffWriteNotice(code))
             S.LinkLossNotice = notice;
-        // Whatever the ECU still sends for it comes on a line now unsure.
-        S.LineUnsure = true;
-        NoteStrayReply();
     }
     Timers().TimeOutDati.setEnabled(false);
     S.PendingCommand = PendIdle;

@@ -43,6 +43,8 @@ bool readPayloadFits(const QByteArray& frame, char letter)
     return true;
 }
 
+void FailOutOfStep();
+
 void dispatch(QByteArray& frame, char firstLetter, char secondLetter)
 {
     if (frame.size() < 2)
@@ -67,7 +69,7 @@ void dispatch(QByteArray& frame, char firstLetter, char secondLetter)
         }
         if (FindOperation(S.PendingCommand) && !OperationServes(S.PendingCommand, letter)) {
             Timers().TimeOutComandi.setEnabled(false);
-            FailPendingOperation();
+            FailOutOfStep();
         }
         return; // no case for this code and letter
     }
@@ -77,7 +79,7 @@ void dispatch(QByteArray& frame, char firstLetter, char secondLetter)
     TakenOverOperation() = PendIdle;
 
     if ((letter == 'l' || letter == 'r') && !readPayloadFits(frame, letter)) {
-        FailPendingOperation();
+        FailOutOfStep();
         return;
     }
     const ReplyCase handler = it->second; // the case may register others
@@ -152,9 +154,28 @@ void EndOperation(bool dataTimeoutOn)
 void FailPendingOperation()
 {
     // The command time-out's table holds, per operation, how it ends when
-    // it cannot go on: one procedure for both ways of failing.
+    // it cannot go on: one procedure for both ways of failing. A failure the
+    // line is not to blame for (a refusal, a scratch file) leaves the line
+    // as sure as it was.
+    const bool unsure = S.LineUnsure, settled = S.LineSettled;
+    const bool settling = Timers().Assestamento.enabled();
     OnCommandTimeout();
+    S.LineUnsure = unsure;
+    S.LineSettled = settled;
+    if (!settling)
+        Timers().Assestamento.setEnabled(false);
 }
+
+namespace {
+// A reply that cannot belong to the step on the line: the operation fails
+// and the line is unsure, as after a time-out.
+void FailOutOfStep()
+{
+    FailPendingOperation();
+    S.LineUnsure = true;
+    NoteStrayReply();
+}
+} // namespace
 
 int RequestedReadCount(char commandLetter)
 {

@@ -321,7 +321,6 @@ TEST(OnLinkLost, ResetsTheLinkAndLeavesTheRest)
     EXPECT_EQ(told, (std::vector<std::pair<int, int>>{{PendTuneLoad, 231}}));
     EXPECT_FALSE(t.TimeOutComandi.enabled());
     EXPECT_FALSE(BusyCursorShown());
-    EXPECT_TRUE(S.LineUnsure);
     EXPECT_EQ(S.LinkLossNotice, 0); // a load, not a write
     // Left alone:
     EXPECT_EQ(S.CommandQueue, "q");
