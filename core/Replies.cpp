@@ -168,12 +168,10 @@ void FailPendingOperation()
 
 namespace {
 // A reply that cannot belong to the step on the line: the operation fails
-// and the line is unsure, as after a time-out.
+// with its text at once.
 void FailOutOfStep()
 {
     FailPendingOperation();
-    S.LineUnsure = true;
-    NoteStrayReply();
 }
 } // namespace
 

@@ -236,8 +236,6 @@ TEST(LinkFaults, AReplyThatCannotBelongToThePendingStepFailsIt)
         EXPECT_EQ(BeepCount(), beeps + 1);
         EXPECT_FALSE(Timers().TimeOutComandi.enabled());
         delete owner;
-        // The line is unsure now: let it settle for the next case.
-        Timers().Assestamento.fire();
     }
 }
 
