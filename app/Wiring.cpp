@@ -52,10 +52,12 @@ void InstallProgram()
     t.Elaborazione.setHandler([] {
         CutFrames();
         UpdateLiveDisplay();
+        ShowLinkLossNotice();
     });
     t.TimeOutComandi.setHandler(OnCommandTimeout);
     t.TimeOutDati.setHandler(OnLinkLost);
     t.Riapertura.setHandler(OnReopenTick);
+    t.Assestamento.setHandler(OnLineSettled);
     InstallLedTimers();
 }
 
@@ -63,13 +65,14 @@ void ResetProgram()
 {
     ResetWindows();
     auto& t = Timers();
-    for (AppTimer* timer : {&t.Elaborazione, &t.TimeOutComandi, &t.TimeOutDati, &t.Lampeggio, &t.LampeggioC, &t.Riapertura}) {
+    for (AppTimer* timer : {&t.Elaborazione, &t.TimeOutComandi, &t.TimeOutDati, &t.Lampeggio, &t.LampeggioC, &t.Riapertura, &t.Assestamento}) {
         timer->setEnabled(false);
         timer->setHandler({});
     }
     t.Elaborazione.setInterval(100);
     t.TimeOutComandi.setInterval(1000);
     t.TimeOutDati.setInterval(4000);
+    t.Assestamento.setInterval(kLineSettleMs);
     ClearReplyCases();
     ClearBlockTransferHooks();
     FrameDispatch() = {};

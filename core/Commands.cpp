@@ -3,15 +3,20 @@
 #include "core/Dialog.h"
 #include "core/FrameCutter.h"
 #include "core/LineSink.h"
+#include "core/Messaggio.h"
 #include "core/Operations.h"
 #include "core/Serial.h"
 #include "core/Shared.h"
 #include "core/Timers.h"
 #include "core/Ui.h"
+#include "core/Windows.h"
 #include "platform/CommControl.h"
 #include "platform/System.h"
 
+#include <QApplication>
 #include <QDebug>
+#include <QTimer>
+#include <QWidget>
 
 namespace {
 constexpr char kStx = 0x02;
@@ -75,12 +80,62 @@ bool StartOperation(int code, const QByteArray& frames, bool frameSequence)
     }
     if (!row->keepsDataTimeout)
         t.TimeOutDati.setEnabled(false);
+    // An operation that takes over from one still on the line (the stepper
+    // reset during a refresh) will see that one's reply first.
+    TakenOverOperation() = S.PendingCommand;
     S.PendingCommand = code;
+    S.FirstFrameHeld = false;
     SetBusyCursor(true);
-    if (row->discardsInput)
+    if (S.LineUnsure) {
+        // A reply of the operation that timed out may still come: nothing of
+        // what waits is used, and the first frame goes out only once the
+        // line has been free of replies for the settling time.
         DiscardInput();
+        DiscardWaitingReplies();
+        if (!S.LineSettled) {
+            S.FirstFrameHeld = true;
+            if (!t.Assestamento.enabled()) {
+                t.Assestamento.setInterval(kLineSettleMs);
+                t.Assestamento.setEnabled(true);
+            }
+            // A line that never settles ends as a reply that never comes.
+            t.TimeOutComandi.setInterval(kCommandTimeoutMs);
+            t.TimeOutComandi.setEnabled(true);
+            return true;
+        }
+        S.LineUnsure = false;
+    } else if (row->discardsInput) {
+        DiscardInput();
+    }
     SendStep(QueueHead(S.CommandQueue));
     return true;
+}
+
+void OnLineSettled()
+{
+    auto& t = Timers();
+    t.Assestamento.setEnabled(false);
+    S.LineSettled = true;
+    if (!S.FirstFrameHeld)
+        return;
+    S.FirstFrameHeld = false;
+    if (S.PendingCommand == PendIdle)
+        return; // the operation ended meanwhile (link loss, self-calibration)
+    S.LineUnsure = false;
+    DiscardInput();
+    DiscardWaitingReplies();
+    SendStep(QueueHead(S.CommandQueue)); // restarts the command time-out
+}
+
+void NoteStrayReply()
+{
+    if (!S.LineUnsure)
+        return;
+    auto& t = Timers();
+    S.LineSettled = false;
+    t.Assestamento.setEnabled(false);
+    t.Assestamento.setInterval(kLineSettleMs);
+    t.Assestamento.setEnabled(true);
 }
 
 void SendStep(const QByteArray& frame)
@@ -90,29 +145,74 @@ void SendStep(const QByteArray& frame)
     Timers().TimeOutComandi.setEnabled(true);
 }
 
+namespace {
+// The pending operation fails as its row says: beep, its window told (its
+// failure steps), the data time-out set.
+void FailAsItsRowSays(int code)
+{
+    const Operation* found = FindOperation(code);
+    if (!found)
+        return;
+    const Operation row = *found; // the steps below may replace the table's rows
+    if (row.before && !row.before())
+        return;
+    if (row.failBeeps)
+        Beep();
+    if (TavoDialog* owner = FindDialog(row.owner))
+        owner->OperationInterrupted(code, row.failText);
+    RestoreDataTimeout(row.dataTimeout);
+    if (row.after)
+        row.after();
+}
+
+// What the technician must hear of a write that a link loss cut off.
+int CutOffWriteNotice(int code)
+{
+    switch (code) {
+    case PendProgram:
+    case PendProgramIdent:
+    case PendInitialise:
+        return kPartlyWrittenText;
+    case PendTuneStore:
+    case PendSetStore:
+    case PendSetReset:
+    case PendSetDefault:
+        return kPartlyStoredText;
+    default:
+        return 0;
+    }
+}
+} // namespace
+
 void OnCommandTimeout()
 {
     Timers().TimeOutComandi.setEnabled(false);
     SetBusyCursor(false);
 
     const int code = S.PendingCommand;
-    if (const Operation* found = FindOperation(code)) {
-        const Operation row = *found; // the steps below may replace the table's rows
-        if (!row.before || row.before()) {
-            if (row.failBeeps)
-                Beep();
-            if (TavoDialog* owner = FindDialog(row.owner))
-                owner->OperationInterrupted(code, row.failText);
-            RestoreDataTimeout(row.dataTimeout);
-            if (row.after)
-                row.after();
-        }
+    S.FirstFrameHeld = false;
+    if (FindOperation(code)) {
+        // A reply may still come for the frame that got none.
+        S.LineUnsure = true;
+        NoteStrayReply();
     }
+    FailAsItsRowSays(code);
     S.PendingCommand = PendIdle;
 }
 
 void OnLinkLost()
 {
+    // The operation on the line ends through its window, as at its
+    // time-out, before the windows close.
+    const int code = S.PendingCommand;
+    S.FirstFrameHeld = false;
+    if (FindOperation(code)) {
+        Timers().TimeOutComandi.setEnabled(false);
+        SetBusyCursor(false);
+        FailAsItsRowSays(code);
+        if (const int notice = CutOffWriteNotice(code))
+            S.LinkLossNotice = notice;
+    }
     Timers().TimeOutDati.setEnabled(false);
     S.PendingCommand = PendIdle;
     S.LiveDataSeen = false;
@@ -130,6 +230,22 @@ void OnLinkLost()
     if (LiveServices().ResetGraphs)
         LiveServices().ResetGraphs();
     UpdateRxIndicator(2);
+}
+
+void ShowLinkLossNotice()
+{
+    if (!S.LinkLossNotice || S.MainClosing || QApplication::activeModalWidget())
+        return;
+    const QWidget* main = MainWindowWidget();
+    if (!main || !main->isVisible() || !main->isEnabled())
+        return;
+    const int notice = S.LinkLossNotice;
+    S.LinkLossNotice = 0;
+    // Told out of the tick, so that the line is served while the box shows.
+    QTimer::singleShot(0, DeferredOwner(), [notice] {
+        if (!S.MainClosing)
+            Tell(notice, Icon::Exclamation);
+    });
 }
 
 void DiscardInput()

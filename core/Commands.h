@@ -24,20 +24,50 @@ QByteArray QueueHead(const QByteArray& queue);
 // start operations) before calling.
 // A code without a row in the operation table is refused: false, nothing
 // changed, nothing sent.
+// After a command time-out the line is unsure (a reply that came too late
+// may still be on its way): the operation starts all the same (pending, busy
+// cursor, command time-out running), but its first frame waits until unread
+// input is discarded and the line has been free of replies for
+// kLineSettleMs; a line that never settles ends in the command time-out.
 bool StartOperation(int code, const QByteArray& frames, bool frameSequence = false);
 
 // The command time-out of every frame.
 constexpr int kCommandTimeoutMs = 5000;
+// How long the line must be free of replies after a command time-out before
+// the next operation's first frame goes out.
+constexpr int kLineSettleMs = 2000;
+
+// Assestamento tick: the line has been quiet for the settling time; a held
+// first frame goes out now.
+void OnLineSettled();
+
+// A reply came while the line is unsure and no frame of an operation is on
+// it: it belongs to no operation, and the settling time starts again.
+void NoteStrayReply();
 
 // TimeOutComandi tick: the pending operation fails as its row says (beep,
-// its window told, the data time-out set); then nothing is pending.
+// its window told, the data time-out set); then nothing is pending and the
+// line is unsure.
 void OnCommandTimeout();
 
-// TimeOutDati tick, and after the identification write: everything known of
-// the ECU is forgotten, the side windows close and the next live frame reads
-// the ECU again. The main window's menus and toolbar are given back too (a
+// TimeOutDati tick, the serial device gone, and after the identification
+// write: a pending operation fails through its window as at its command
+// time-out (a write cut off this way is remembered for LinkLossNotice);
+// everything known of the ECU is forgotten, the side windows close and the
+// next live frame reads the ECU again. The main window's menus and toolbar are given back too (a
 // self-calibration procedure that fell silent leaves them locked).
 void OnLinkLost();
+
+// Texts of a write that a link loss cut off: the ECU memory may be partly
+// written (programming, initialising), or the values partly stored (tuning
+// and settings stores).
+constexpr int kPartlyWrittenText = 780;
+constexpr int kPartlyStoredText = 781;
+
+// Tells the technician of a write cut off by a link loss (S.LinkLossNotice),
+// once the main window is back: called by the main window's tick; it does
+// nothing while a modal window is still open.
+void ShowLinkLossNotice();
 
 // Discard what the serial control holds and has not yet delivered
 // (InBufferCount = 0); RxBuffer itself is not touched.

@@ -1,5 +1,6 @@
 #include "core/FrameCutter.h"
 
+#include "core/Commands.h"
 #include "core/Serial.h"
 #include "core/Shared.h"
 #include "core/Ui.h"
@@ -36,6 +37,33 @@ void SetLamps(const QColor& ok, const QColor& ko)
 {
     if (MainServices().Lamps)
         MainServices().Lamps(ok, ko);
+}
+
+bool IsReplyLetter(char c)
+{
+    return c == 'l' || c == 'i' || c == 'r' || c == 'w';
+}
+
+// A frame some handler can use: live and self-calibration frames, and
+// replies while an operation has a frame on the line (the reply dispatch
+// decides whether it fits). Anything else only fills the backlog.
+bool Usable(const QByteArray& frame)
+{
+    if (frame.size() < 3)
+        return false;
+    switch (frame[1]) {
+    case 'D':
+    case 'T':
+    case 'V':
+        return true;
+    case 'l':
+    case 'i':
+    case 'r':
+    case 'w':
+        return S.PendingCommand != PendIdle && !S.FirstFrameHeld;
+    default:
+        return false;
+    }
 }
 
 const QColor kWhite(255, 255, 255);
@@ -80,6 +108,25 @@ void BoundRxBuffer()
         rx.truncate(tailStart);          // a run far longer than any frame
 }
 
+void DiscardWaitingReplies()
+{
+    QByteArray& rx = S.RxBuffer;
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype etx = rx.indexOf(kEtx, from);
+        if (etx < 0)
+            return;
+        // The frame the cutter would take: the newest STX before this ETX.
+        const qsizetype stx = rx.lastIndexOf(kStx, etx);
+        if (stx >= from && etx - stx >= 2 && IsReplyLetter(rx.at(stx + 1))) {
+            rx.remove(stx, etx - stx + 1);
+            from = stx;
+        } else {
+            from = etx + 1;
+        }
+    }
+}
+
 bool HasCompleteFrame(const QByteArray& rx)
 {
     const qsizetype stx = rx.indexOf(kStx);
@@ -114,12 +161,24 @@ void CutFrames()
             frame.remove(0, newest);
 
         const bool live = frame.size() > 1 && frame[1] == 'D';
+        const bool usable = Usable(frame);
         // Stale live frames give way to a backlog: on a slow computer past
         // 240 waiting characters, on any computer past about a second of
-        // frames. Replies and self-calibration frames are never dropped.
+        // frames; so do frames that nothing can use (line noise between an
+        // STX and an ETX), which would otherwise grow the backlog without
+        // bound. Replies and self-calibration frames are never dropped.
         const qsizetype staleAfter = S.ComputerClass != 1 ? 240 : kStaleLiveBacklog;
-        if (live && rx.size() > staleAfter)
+        if ((live || !usable) && rx.size() > staleAfter) {
+            if (!usable && frame.size() > 1 && IsReplyLetter(frame[1]))
+                NoteStrayReply(); // a reply of no operation, on a line that may be unsure
             continue;
+        }
+        // Nor does a frame nothing can use make a reply wait a tick.
+        if (!usable && S.PendingCommand != PendIdle && HasCompleteFrame(rx)) {
+            if (frame.size() > 1 && IsReplyLetter(frame[1]))
+                NoteStrayReply();
+            continue;
+        }
 
         if (LightEcuLocked())
             return;

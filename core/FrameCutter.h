@@ -16,6 +16,10 @@ void OnTelefonoComm(int event);
 void CutFrames();
 constexpr qsizetype kStaleLiveBacklog = 300; // about a second of live frames
 
+// Every whole reply frame ('l', 'i', 'r', 'w') waiting in RxBuffer removed:
+// none of them can answer a frame not yet sent.
+void DiscardWaitingReplies();
+
 // True when `rx` holds a whole STX...ETX frame.
 bool HasCompleteFrame(const QByteArray& rx);
 void UpdateRxIndicator(int event); // 0 good live frame, 1 short live frame, 2 reset

@@ -43,6 +43,8 @@ bool readPayloadFits(const QByteArray& frame, char letter)
     return true;
 }
 
+void FailOutOfStep();
+
 void dispatch(QByteArray& frame, char firstLetter, char secondLetter)
 {
     if (frame.size() < 2)
@@ -50,15 +52,34 @@ void dispatch(QByteArray& frame, char firstLetter, char secondLetter)
     const char letter = frame.at(1);
     if (letter != firstLetter && letter != secondLetter)
         return;
+    if (S.FirstFrameHeld || S.PendingCommand == PendIdle) {
+        // No frame of an operation is on the line: the reply belongs to
+        // none, and on an unsure line the settling time starts again.
+        NoteStrayReply();
+        return;
+    }
     const auto it = caseTable().find({S.PendingCommand, letter});
-    if (it == caseTable().end() || !it->second)
-        return; // no case for this code and letter (none pending included)
+    if (it == caseTable().end() || !it->second) {
+        // A reply of a letter the pending operation never gets cannot be its
+        // answer: the line is out of step, and the operation fails with its
+        // text rather than wait for a reply that may have been this one.
+        if (OperationServes(TakenOverOperation(), letter)) {
+            TakenOverOperation() = PendIdle; // the reply of the operation taken over
+            return;
+        }
+        if (FindOperation(S.PendingCommand) && !OperationServes(S.PendingCommand, letter)) {
+            Timers().TimeOutComandi.setEnabled(false);
+            FailOutOfStep();
+        }
+        return; // no case for this code and letter
+    }
 
     // First step of every case.
     Timers().TimeOutComandi.setEnabled(false);
+    TakenOverOperation() = PendIdle;
 
     if ((letter == 'l' || letter == 'r') && !readPayloadFits(frame, letter)) {
-        FailPendingOperation();
+        FailOutOfStep();
         return;
     }
     const ReplyCase handler = it->second; // the case may register others
@@ -133,9 +154,26 @@ void EndOperation(bool dataTimeoutOn)
 void FailPendingOperation()
 {
     // The command time-out's table holds, per operation, how it ends when
-    // it cannot go on: one procedure for both ways of failing.
+    // it cannot go on: one procedure for both ways of failing. A failure the
+    // line is not to blame for (a refusal, a scratch file) leaves the line
+    // as sure as it was.
+    const bool unsure = S.LineUnsure, settled = S.LineSettled;
+    const bool settling = Timers().Assestamento.enabled();
     OnCommandTimeout();
+    S.LineUnsure = unsure;
+    S.LineSettled = settled;
+    if (!settling)
+        Timers().Assestamento.setEnabled(false);
 }
+
+namespace {
+// A reply that cannot belong to the step on the line: the operation fails
+// with its text at once.
+void FailOutOfStep()
+{
+    FailPendingOperation();
+}
+} // namespace
 
 int RequestedReadCount(char commandLetter)
 {

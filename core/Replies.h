@@ -6,8 +6,10 @@
 // acknowledgement), 'r' (RAM read), 'w' (RAM write acknowledgement).
 // OnEepromReply and OnRamReply look up the case registered for
 // (S.PendingCommand, letter). Only the pairs the operation table serves can
-// be registered; a reply whose pair has no case is dropped without touching
-// anything. Each subsystem registers its cases beside the window they serve;
+// be registered. A reply while nothing is pending (or while the first frame
+// waits for the line to settle) is dropped; a reply of a letter the pending
+// operation never gets fails that operation with its text; a served pair
+// without a case is dropped without touching anything. Each subsystem registers its cases beside the window they serve;
 // the wiring point installs them all.
 #pragma once
 #include <QByteArray>

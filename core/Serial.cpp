@@ -115,7 +115,10 @@ void OnPortLost()
 
 void OnReopenTick()
 {
-    if (Telefono().PortOpen() || TryOpenSerialPort())
+    // The very device the port was opened with: a COMn link is tried as
+    // that link until its target is back, never some other port.
+    CommControl& port = Telefono();
+    if (port.PortOpen() || port.reopen())
         StopReopening();
 }
 

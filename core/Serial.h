@@ -25,8 +25,9 @@ int OpenSerialPort();
 bool TryOpenSerialPort();
 
 // The device behind the open port went away (an adapter unplugged): the link
-// is reset, the status area says the port is closed, and the same port is
-// tried again about once a second (Riapertura) until it opens.
+// is reset, the status area says the port is closed, and the same device
+// (the name it was opened with, a COMn link included) is tried again about
+// once a second (Riapertura) until it opens.
 void OnPortLost();
 void OnReopenTick();
 void StopReopening();

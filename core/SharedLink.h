@@ -20,6 +20,13 @@ struct LinkGroup {
     int PendingCommand = PendIdle;
     int SequenceStep = -1, SequenceStep2 = -1;
     int TransferAddress = 0, TransferRemaining = 0;
+    // After a command time-out the line is unsure: a late reply may still
+    // come. The next operation holds its first frame (FirstFrameHeld) until
+    // the line has been free of replies for a settling time (LineSettled).
+    bool LineUnsure = false;
+    bool LineSettled = false;
+    bool FirstFrameHeld = false;
+    int LinkLossNotice = 0;           // text of a write a link loss cut off, until told
     bool LiveDataSeen = false;
     bool InitialReadoutDue = true;
 };

@@ -34,5 +34,6 @@ struct CoreTimers {
     AppTimer Lampeggio{500};
     AppTimer LampeggioC{500};
     AppTimer Riapertura{1000}; // reopening a port whose device went away
+    AppTimer Assestamento{2000}; // the line settling after a command time-out
 };
 CoreTimers& Timers();

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QSerialPort>
 #include <QStringList>
+#include <QTimer>
 
 CommControl::CommControl(QObject* parent) : QObject(parent)
 {
@@ -11,15 +12,29 @@ CommControl::CommControl(QObject* parent) : QObject(parent)
         commEvent_ = EventReceive;
         emit OnComm(EventReceive);
     });
-    // A device that goes away (adapter pulled, the other end of a terminal
-    // closed) keeps reporting read errors; the port is closed rather than
-    // left spinning, and the loss is announced so that the link can be reset
-    // and the port opened again when the device comes back.
+    // Only a device that is really gone counts as lost: discarding input
+    // while bytes arrive, or a read that finds nothing, makes the port report
+    // a read error with the device still in place. The port is closed only
+    // when it reports the resource gone or the device it was opened on has
+    // left the system (an adapter pulled, the other end of a terminal
+    // closed); then the loss is announced so that the link can be reset and
+    // the port opened again when the device comes back.
     connect(port_, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
-        if ((e == QSerialPort::ResourceError || e == QSerialPort::ReadError) && port_->isOpen()) {
-            error_ = port_->errorString();
-            port_->close();
-            emit DeviceLost();
+        if (!port_->isOpen())
+            return;
+        const bool readOrWrite = e == QSerialPort::ReadError || e == QSerialPort::WriteError;
+        if (e == QSerialPort::ResourceError || (readOrWrite && DeviceGone())) {
+            lose();
+            return;
+        }
+        if (readOrWrite) {
+            // A passing error: the port reads on. A device that is leaving
+            // may still have its node for a moment; look again shortly.
+            port_->clearError();
+            QTimer::singleShot(500, this, [this] {
+                if (port_->isOpen() && DeviceGone())
+                    lose();
+            });
         }
     });
 }
@@ -28,6 +43,13 @@ CommControl::~CommControl()
 {
     if (port_->isOpen())
         port_->close();
+}
+
+void CommControl::lose()
+{
+    error_ = port_->errorString();
+    port_->close();
+    emit DeviceLost();
 }
 
 bool CommControl::fail(const QString& reason)
@@ -46,11 +68,23 @@ QString CommControl::DeviceName(int number, const QString& folder, const QString
     for (const QString& f : {folder, second}) {
         if (f.isEmpty())
             continue;
+        // A link names its port even while its target is missing (an
+        // adapter unplugged): the built-in port must never stand in for it.
         const QString link = f + QStringLiteral("/COM%1").arg(number);
-        if (QFileInfo::exists(link))
+        const QFileInfo info(link);
+        if (info.exists() || info.isSymLink())
             return link;
     }
     return QStringLiteral("/dev/ttyS%1").arg(number - 1);
+#endif
+}
+
+bool CommControl::DeviceGone() const
+{
+#ifdef Q_OS_WIN
+    return false;
+#else
+    return !device_.isEmpty() && !QFileInfo::exists(device_);
 #endif
 }
 
@@ -146,13 +180,30 @@ bool CommControl::setPortOpen(bool open)
     }
     if (port_->isOpen())
         return fail(QStringLiteral("port already open"));
+    return openDevice(DeviceName(commPort_, linkFolder_, secondLinkFolder_));
+}
+
+bool CommControl::reopen()
+{
+    if (port_->isOpen())
+        return true;
+    if (portName_.isEmpty())
+        return fail(QStringLiteral("port never opened"));
+    return openDevice(portName_);
+}
+
+bool CommControl::openDevice(const QString& name)
+{
     ParsedSettings parsed;
     if (!ParseSettings(settings_, parsed))
         return fail(QStringLiteral("invalid settings \"%1\"").arg(settings_));
-
-    port_->setPortName(DeviceName(commPort_, linkFolder_, secondLinkFolder_));
+    portName_ = name;
+    port_->setPortName(name);
     if (!port_->open(QIODevice::ReadWrite))
         return fail(port_->errorString());
+    // The device node behind the name (a link followed), watched for going away.
+    const QString target = QFileInfo(name).canonicalFilePath();
+    device_ = target.isEmpty() ? name : target;
     const bool applied = port_->setBaudRate(parsed.baud) && port_->setParity(parsed.parity)
         && port_->setDataBits(parsed.dataBits) && port_->setStopBits(parsed.stopBits)
         && port_->setFlowControl(QSerialPort::NoFlowControl);

@@ -35,6 +35,13 @@ public:
     bool setPortOpen(bool open);
     bool PortOpen() const;
 
+    // Opens the port again on the very device name it was last opened with
+    // (a COMn link stays that link, whatever its target is now), with the
+    // current settings; true when the port is open.
+    bool reopen();
+    // The device name the port was last opened with ("" before any open).
+    QString portName() const { return portName_; }
+
     // Writes one whole frame; false when the port is closed or the write fails.
     bool Output(const QByteArray& bytes);
 
@@ -52,8 +59,9 @@ public:
     QString lastError() const { return error_; }
 
     // The device the port number stands for: on Windows "COMn"; elsewhere
-    // <folder>/COMn when that exists (a link to a terminal device), else
-    // <second>/COMn when that exists, else /dev/ttyS(n-1).
+    // <folder>/COMn when that exists, as a file or as a link (even one whose
+    // target is missing for now), else <second>/COMn the same way, else
+    // /dev/ttyS(n-1).
     static QString DeviceName(int number, const QString& folder, const QString& second = {});
 
     // The folders searched for COMn links: the program's working folder and,
@@ -72,6 +80,10 @@ signals:
 
 private:
     bool fail(const QString& reason);
+    bool openDevice(const QString& name);
+    // The device node the open port was opened on has left the system.
+    bool DeviceGone() const;
+    void lose(); // closes the port and announces the loss
     QSerialPort* port_ = nullptr;
     int commPort_ = 1;
     QString settings_ = QStringLiteral("9600,N,8,1");
@@ -79,4 +91,6 @@ private:
     QString error_;
     QString linkFolder_;
     QString secondLinkFolder_;
+    QString portName_; // the name last opened (a link, or the device itself)
+    QString device_;   // the device node behind it, links followed
 };

@@ -96,17 +96,6 @@ constexpr int kSeam = 3;
 // The smallest pixel size a face word may shrink to and still be read.
 constexpr int kReadableFacePixels = 10;
 
-// The controls whose faults belong to windows being reworked elsewhere:
-// "window/control" (control "*" for the whole window). Each goes when its
-// window's rework is in.
-const std::set<QString> kPendingElsewhere = {
-    // The label editors' address tabs (memory viewers and label editors).
-    "LabEEPROM/qt_tabwidget_tabbar",
-    "LabRAM/qt_tabwidget_tabbar",
-    // The offline editor's save-as card.
-    "AltroF1/LabScheda(8)",
-};
-
 QString nameOf(const QWidget* w)
 {
     if (!w->objectName().isEmpty())
@@ -475,8 +464,6 @@ struct Survey {
         const QString edition = S.EditionText.isEmpty() ? "]" : " " + S.EditionText + "]";
         for (const QString& f : faultsOfEveryTab(w)) {
             const QString control = f.section(':', 0, 0);
-            if (kPendingElsewhere.count(name + "/" + control) || kPendingElsewhere.count(name + "/*"))
-                continue;
             if (seen.insert(where + f).second)
                 found << where + edition + " " + f;
         }

@@ -271,7 +271,18 @@ TEST(OnLinkLost, ResetsTheLinkAndLeavesTheRest)
     Tavo main;
     QWidget live;
     RegisterWindow(&live, "Grafici");
-    QPointer<Owner> side = new Owner("MessaP");
+    // The side window whose operation the loss cuts off.
+    struct Recording : Owner {
+        Recording(std::vector<std::pair<int, int>>& out) : Owner("MessaP"), out(out) {}
+        void OperationInterrupted(int code, int textId) override
+        {
+            out.push_back({code, textId});
+            Owner::OperationInterrupted(code, textId);
+        }
+        std::vector<std::pair<int, int>>& out;
+    };
+    std::vector<std::pair<int, int>> told;
+    QPointer<Owner> side = new Recording(told);
     main.setEnabled(false);
     main.RxOK->setFillColor(QColor(0, 255, 0));
     S.LinkState = 0;
@@ -306,9 +317,12 @@ TEST(OnLinkLost, ResetsTheLinkAndLeavesTheRest)
     EXPECT_EQ(FindWindowByName("Grafici"), &live);
     EXPECT_EQ(main.RxOK->fillColor(), QColor(255, 255, 255));
     EXPECT_EQ(S.LinkState, -1);
+    // The pending operation ended through its window, as at its time-out.
+    EXPECT_EQ(told, (std::vector<std::pair<int, int>>{{PendTuneLoad, 231}}));
+    EXPECT_FALSE(t.TimeOutComandi.enabled());
+    EXPECT_FALSE(BusyCursorShown());
+    EXPECT_EQ(S.LinkLossNotice, 0); // a load, not a write
     // Left alone:
-    EXPECT_TRUE(t.TimeOutComandi.enabled());
-    EXPECT_TRUE(BusyCursorShown());
     EXPECT_EQ(S.CommandQueue, "q");
     EXPECT_EQ(S.SequenceStep, 3);
     EXPECT_EQ(S.SpecialMode, 2);

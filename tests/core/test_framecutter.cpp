@@ -165,8 +165,10 @@ TEST(RxBuffer, BoundKeepsEveryFrame)
     S.RxBuffer = in;
     BoundRxBuffer();
     EXPECT_EQ(S.RxBuffer, in.mid(2));       // only the leading noise went
+    S.PendingCommand = PendFaultRead;       // replies are awaited, so none is of no use
     for (int i = 0; i < 300; ++i)
         CutFrames();
+    S.PendingCommand = PendIdle;
     EXPECT_EQ(rec.take(), expected);
 
     // In the unfinished tail only the newest STX can still start a frame.

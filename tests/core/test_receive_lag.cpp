@@ -119,6 +119,7 @@ TEST(ReceiveLag, RepliesAndSelfCalibrationFramesAreNeverDropped)
     FrameDispatch().SelfConfig = [&](QByteArray&) { seen << "T"; };
     FrameDispatch().Eeprom = [&](QByteArray&) { seen << "l"; };
     S.ComputerClass = 0;
+    S.PendingCommand = PendFaultRead; // the reply is awaited
     for (int i = 0; i < 40; ++i)
         S.RxBuffer += Live(i);
     S.RxBuffer += Frame("T30000") + Frame("l00");

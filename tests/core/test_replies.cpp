@@ -84,11 +84,10 @@ TEST_F(Replies, ReplyWithoutCaseChangesNothing)
     // Nothing pending: an "ok" is lost and the running time-out keeps running.
     S.PendingCommand = PendIdle;
     eeprom(frame("iok"));
-    // A letter the pending operation has no case for.
-    S.PendingCommand = PendFaultClear;
-    ram(frame("wok"));
-    eeprom(frame("l00"));
     // A letter neither handler takes, and a frame too short to hold one.
+    // (A reply letter the pending operation never gets fails it: see the
+    // link-fault tests.)
+    S.PendingCommand = PendFaultClear;
     eeprom(frame("rok"));
     eeprom(QByteArray("\x02"));
 

@@ -227,6 +227,7 @@ TEST_F(Readout, NoReplyInterruptsItUntilTheLinkIsLost)
     answer(9);
     sent.clear();
     OnCommandTimeout(); // the tenth reply never comes
+    Timers().Assestamento.fire(); // the line settles before the next operation
     LeggoIn* w = FindWindow<LeggoIn>();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->Segnalazione->text(), "Initial readout: interrupted!");
@@ -260,6 +261,7 @@ TEST_F(Readout, NewReadoutKeepsTheMainWindowDisabledWhenTheOldWindowGoes)
     answer(3);
     S.SpecialMode = 1;
     OnCommandTimeout(); // during the procedure: no text, the window stays
+    Timers().Assestamento.fire(); // the line settles before the next operation
     ASSERT_NE(FindWindow<LeggoIn>(), nullptr);
     QByteArray f = LiveFrame();
     OnLiveFrame(f);     // the procedure is over: read again
@@ -381,6 +383,7 @@ TEST(ReadoutLink, MissingReplyShowsInterrupted)
     ASSERT_TRUE(WaitFor([&] { return link.sim.commandLog().join('\n').contains("no reply"); }, 8000));
     EXPECT_EQ(S.PendingCommand, PendInitialRead);
     OnCommandTimeout(); // as five seconds of silence would
+    Timers().Assestamento.fire(); // the line settles before the next operation
     LeggoIn* w = FindWindow<LeggoIn>();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->Segnalazione->text(), "Initial readout: interrupted!");

@@ -324,6 +324,7 @@ TEST_F(CellEditor, NoReplyAndAnImageThatCannotTakeTheValue)
     EXPECT_EQ(FindWindow<ModDati>(), e);
     const int beeps = BeepCount();
     Timers().TimeOutComandi.fire();
+    Timers().Assestamento.fire(); // the line settles before the next operation
     EXPECT_EQ(BeepCount(), beeps + 1);
     EXPECT_EQ(w->Segnalazione->text(), Txt(232));
     EXPECT_EQ(FindWindow<ModDati>(), nullptr);

@@ -275,6 +275,7 @@ TEST_F(Viewers, ReadWithoutReplyOrWithARefusedImage)
         EXPECT_TRUE(w->NomeVar[0][5]->text().isEmpty());
         answerReads(memory, 3);
         Timers().TimeOutComandi.fire();
+        Timers().Assestamento.fire(); // the line settles before the next operation
         EXPECT_EQ(S.PendingCommand, PendIdle);
         EXPECT_EQ(BeepCount(), beeps + 1);
         EXPECT_EQ(w->Segnalazione->text(), Txt(c.text));

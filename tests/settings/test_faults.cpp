@@ -142,10 +142,12 @@ TEST_F(FaultListTest, FailuresKeepTheList)
     EXPECT_TRUE(Timers().TimeOutDati.enabled()); // live data had been seen
 
     UnloadWindow(w);
+    Timers().Assestamento.fire(); // the line settles before the next operation
     auto* again = new Anomalie();
     reply("lFF00FFFFFF");
     again->Cancella->click();
     OnCommandTimeout();
+    Timers().Assestamento.fire(); // the line settles before the next operation
     EXPECT_EQ(again->Segnalazione->text(), "Writing: interrupted!");
     QStringList names;
     for (int r = 1; r <= 2; ++r)

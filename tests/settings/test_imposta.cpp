@@ -266,6 +266,7 @@ TEST_F(ImpostaTest, ReadThatStopsEarlyLeavesUnreadRecordsAlone)
     const QString before = S.EcuParams.TpsSetVars[1].CurrentText; // from the last readout
     Imposta* w = open(1, 1);
     OnCommandTimeout();
+    Timers().Assestamento.fire(); // the line settles before the next operation
     EXPECT_EQ(w->Segnalazione->text(), "Readout: interrupted!");
     EXPECT_TRUE(w->isEnabled());
     EXPECT_TRUE(w->Esci->isEnabled());
@@ -284,6 +285,7 @@ TEST_F(ImpostaTest, ReadThatStopsEarlyLeavesUnreadRecordsAlone)
     // Page 0 after three of five replies: the last two stay empty.
     w = open(0, 3);
     OnCommandTimeout();
+    Timers().Assestamento.fire(); // the line settles before the next operation
     EXPECT_EQ(w->ValCom[3]->text(), "");
     EXPECT_EQ(w->ValCom[4]->text(), "");
     EXPECT_EQ(w->ValCom[2]->text(), R8("5"));
@@ -595,6 +597,7 @@ TEST_F(ImpostaTest, RefusedOrUnansweredWritesAreTold)
     w->Applica[0]->click();
     ack();
     OnCommandTimeout();
+    Timers().Assestamento.fire(); // the line settles before the next operation
     EXPECT_EQ(sent.size(), 2u);
     EXPECT_EQ(w->Segnalazione->text(), "Writing: interrupted!");
     EXPECT_TRUE(w->isEnabled());
@@ -736,6 +739,7 @@ TEST_F(ImpostaTest, TpsMinimum)
     w->MemorTPS->click();
     EXPECT_EQ(sentText(), QStringList{"I01800119"});
     OnCommandTimeout();
+    Timers().Assestamento.fire(); // the line settles before the next operation
     EXPECT_EQ(w->Segnalazione->text(), "Programming: not correct!");
     EXPECT_TRUE(w->isEnabled());
 }

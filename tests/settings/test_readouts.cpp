@@ -137,6 +137,7 @@ TEST_F(ReadoutTest, ReadThatStops)
     answer();
     sent.clear();
     OnCommandTimeout(); // the third reply never comes
+    Timers().Assestamento.fire(); // the line settles before the next operation
     EXPECT_EQ(w->Segnalazione->text(), "First acquisition parameters readout: interrupted!");
     EXPECT_EQ(w->TPSTar[0]->text(), "      20");
     EXPECT_EQ(w->GiriTar[0]->text(), "     850");
@@ -158,6 +159,7 @@ TEST_F(ReadoutTest, ReadThatStops)
     ASSERT_EQ(FindWindow<ManTarOff>(), manual);
     answer();
     OnCommandTimeout();
+    Timers().Assestamento.fire(); // the line settles before the next operation
     EXPECT_EQ(manual->Segnalazione->text(), "Manual setting parameters readout: interrupted!");
     EXPECT_EQ(manual->DatiTar[0]->text(), "      30");
 }
@@ -182,6 +184,7 @@ TEST(ReadoutOpeners, OfflineMenuItems)
             caption = w->windowTitle();
             modal = w->isModal() && w->isVisible();
             OnCommandTimeout();
+            Timers().Assestamento.fire(); // the line settles before the next operation
             UnloadWindow(w);
         }, 20);
         main.MenuOff[item]->trigger();
@@ -207,6 +210,7 @@ TEST(ReadoutOpeners, OfflineMenuItems)
     Later([] {
         if (auto* w = FindWindow<AutoTarOff>()) {
             OnCommandTimeout();
+            Timers().Assestamento.fire(); // the line settles before the next operation
             w->Esci->click();
         }
     }, 20);

@@ -620,6 +620,7 @@ TEST_F(MessaPWriteTest, AnExitAfterAFailedReadWritesNothing)
     QPointer<MessaP> w = new MessaP();
     AnswerReads(ecu, PendTuneLoad, 3); // the stored reset % came, its running value not
     Timers().TimeOutComandi.fire();
+    Timers().Assestamento.fire(); // the line settles before the next operation
     ASSERT_TRUE(w->Esci->isEnabled());
     line.frames.clear();
     w->Esci_Click();
@@ -657,6 +658,7 @@ TEST_F(MessaPWriteTest, AFailedStoreSaysSoAndKeepsWhatWasWritten)
     AnswerWrites(ecu, PendTuneStore, -1, 3);
     ASSERT_EQ(S.PendingCommand, PendTuneStore);
     Timers().TimeOutComandi.fire();
+    Timers().Assestamento.fire(); // the line settles before the next operation
     EXPECT_EQ(w->Segnalazione->text(), "Writing: interrupted!");
     EXPECT_EQ(S.PendingCommand, PendIdle);
     EXPECT_TRUE(w->isEnabled());

@@ -1,0 +1,320 @@
+// The link under faults: input discarded while frames arrive, replies that
+// come after their operation ended, port names that follow their link, and
+// line noise that forms frames.
+#include "app/Wiring.h"
+#include "core/Commands.h"
+#include "core/Dialog.h"
+#include "core/FrameCutter.h"
+#include "core/LineSink.h"
+#include "core/Replies.h"
+#include "core/Serial.h"
+#include "core/Shared.h"
+#include "core/Timers.h"
+#include "ecu/BlockTransfer.h"
+#include "ecusim/EcuSim.h"
+#include "platform/CommControl.h"
+#include "platform/System.h"
+#include "support/SimEnv.h"
+#include "support/TestEnv.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QPointer>
+#include <QRandomGenerator>
+#include <QSerialPort>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using ecusim::EcuSim;
+
+namespace {
+const QByteArray STX("\x02"), ETX("\x03");
+QByteArray F(const QByteArray& body) { return STX + body + ETX; }
+
+class Line {
+public:
+    Line() { SetLineSink([this](const QByteArray& f) { sent << f; }); }
+    ~Line() { SetLineSink({}); }
+    QList<QByteArray> sent;
+};
+
+// A reply frame as the ECU would send it, cut and dispatched.
+void Receive(const QByteArray& frame)
+{
+    S.RxBuffer += frame;
+    CutFrames();
+}
+} // namespace
+
+TEST(LinkFaults, DiscardingInputWhileFramesArriveNeverLosesThePort)
+{
+    SimEnv s({}, 1); // a live frame every millisecond: the line is never quiet
+    ASSERT_TRUE(s.linked);
+    ASSERT_TRUE(s.openPort());
+    int lost = 0;
+    QObject::connect(&Telefono(), &CommControl::DeviceLost, [&] { ++lost; });
+    // Input thrown away over and over, as a whole-memory read does before
+    // its first frame, between the line's notifications.
+    int discards = 0;
+    QTimer discarder;
+    QObject::connect(&discarder, &QTimer::timeout, [&] {
+        DiscardInput();
+        ++discards;
+    });
+    discarder.start(0);
+    WaitFor([&] { return lost > 0 || discards >= 20000; }, 4000);
+    discarder.stop();
+    EXPECT_EQ(lost, 0);
+    EXPECT_TRUE(Telefono().PortOpen());
+    EXPECT_FALSE(Timers().Riapertura.enabled());
+    // And the line still delivers.
+    S.RxBuffer.clear();
+    EXPECT_TRUE(WaitFor([] { return HasCompleteFrame(S.RxBuffer); }, 2000));
+}
+
+// The port's own reports: a read error with the device in place (what a
+// discard racing an arriving frame gives) passes; the same error once the
+// device node has gone, or the resource reported gone, closes the port.
+TEST(LinkFaults, OnlyADeviceThatWentAwayCountsAsLost)
+{
+    TestEnv env;
+    auto sim = std::make_unique<EcuSim>();
+    sim->setLiveRate(0);
+    ASSERT_TRUE(sim->open(env.path("COM1")));
+    CommControl c;
+    c.setLinkFolder(env.folder());
+    ASSERT_TRUE(c.setCommPort(1));
+    ASSERT_TRUE(c.setSettings("38400,N,8,1"));
+    ASSERT_TRUE(c.setPortOpen(true));
+    int lost = 0;
+    QObject::connect(&c, &CommControl::DeviceLost, [&] { ++lost; });
+    QSerialPort* port = c.findChild<QSerialPort*>();
+    ASSERT_NE(port, nullptr);
+
+    for (auto e : {QSerialPort::ReadError, QSerialPort::ReadError, QSerialPort::WriteError}) {
+        emit port->errorOccurred(e);
+        Pump(600); // a second look after a passing error finds the device
+        EXPECT_TRUE(c.PortOpen());
+    }
+    EXPECT_EQ(lost, 0);
+    // Bytes still arrive.
+    QByteArray got;
+    QObject::connect(&c, &CommControl::OnComm, [&](int) { got += c.Input(); });
+    sim->sendRaw("abc");
+    EXPECT_TRUE(WaitFor([&] { return got == "abc"; }, 2000));
+
+    emit port->errorOccurred(QSerialPort::ResourceError);
+    EXPECT_FALSE(c.PortOpen());
+    EXPECT_EQ(lost, 1);
+    ASSERT_TRUE(c.reopen());
+    EXPECT_EQ(c.portName(), env.path("COM1"));
+
+    sim.reset(); // the other end gone: its device node goes with it
+    EXPECT_TRUE(WaitFor([&] { return !c.PortOpen(); }, 3000));
+    EXPECT_EQ(lost, 2);
+}
+
+TEST(LinkFaults, APortNameFollowsItsLinkEvenWhileTheTargetIsMissing)
+{
+#ifndef Q_OS_WIN
+    TestEnv env;
+    EXPECT_TRUE(QFile::link(env.path("gone-device"), env.path("COM2"))); // dangling
+    EXPECT_TRUE(QFile::link("/dev/null", env.path("COM3")));
+    env.writeFile("COM4", "");
+    struct Case {
+        int number;
+        QString expected;
+    };
+    const Case cases[] = {
+        {2, env.path("COM2")}, {3, env.path("COM3")}, {4, env.path("COM4")}, {1, "/dev/ttyS0"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CommControl::DeviceName(c.number, env.folder()), c.expected) << c.number;
+
+    // Opening a dangling link fails, and a reopen tries that very link again.
+    CommControl port;
+    port.setLinkFolder(env.folder());
+    ASSERT_TRUE(port.setCommPort(2));
+    ASSERT_TRUE(port.setSettings("38400,N,8,1"));
+    EXPECT_FALSE(port.setPortOpen(true));
+    EXPECT_EQ(port.portName(), env.path("COM2"));
+    EXPECT_FALSE(port.reopen());
+    EXPECT_EQ(port.portName(), env.path("COM2"));
+#endif
+}
+
+// After a command time-out the next operation's first frame waits for a line
+// free of replies; a reply that arrives meanwhile belongs to nothing.
+TEST(LinkFaults, AfterATimeOutTheFirstFrameWaitsForAQuietLine)
+{
+    TestEnv env;
+    Line line;
+    auto& t = Timers();
+    QPointer<TavoDialog> owner = new TavoDialog("Anomalie");
+    QPointer<QLabel> label = owner->CreateStatusLabel();
+    int replies = 0;
+    FrameDispatch().Eeprom = [&](QByteArray& f) {
+        OnEepromReply(f);
+    };
+    ClearReplyCases();
+    RegisterReplyCase(PendFaultRead, 'l', [&](const QByteArray&) {
+        ++replies;
+        EndOperation(false);
+    });
+
+    // A fault read that gets no reply.
+    StartOperation(PendFaultRead, CommandFrame('L', 240, 5));
+    ASSERT_EQ(line.sent.size(), 1);
+    t.TimeOutComandi.fire();
+    EXPECT_EQ(label->text(), "Readout: interrupted!");
+    EXPECT_TRUE(t.Assestamento.enabled());
+
+    // The next one starts but holds its frame; the late reply comes and is
+    // not taken for the new operation's answer.
+    StartOperation(PendFaultRead, CommandFrame('L', 240, 5));
+    EXPECT_EQ(line.sent.size(), 1);
+    EXPECT_EQ(S.PendingCommand, PendFaultRead);
+    EXPECT_TRUE(t.TimeOutComandi.enabled()); // a line that never settles still ends
+    Receive(F("lFFFFFFFFFF"));
+    EXPECT_EQ(replies, 0);
+    EXPECT_EQ(S.PendingCommand, PendFaultRead);
+    EXPECT_EQ(line.sent.size(), 1);
+
+    // Quiet for the settling time: the frame goes out and its reply counts.
+    t.Assestamento.fire();
+    ASSERT_EQ(line.sent.size(), 2);
+    EXPECT_EQ(line.sent[1], F("L240005"));
+    Receive(F("lFFFFFFFFFF"));
+    EXPECT_EQ(replies, 1);
+    EXPECT_EQ(S.PendingCommand, PendIdle);
+
+    // The line is sure again: the next operation sends at once.
+    StartOperation(PendFaultRead, CommandFrame('L', 240, 5));
+    EXPECT_EQ(line.sent.size(), 3);
+    t.TimeOutComandi.setEnabled(false);
+    S.PendingCommand = PendIdle;
+
+    // After a quiet line a new operation after a time-out is not held.
+    StartOperation(PendFaultRead, CommandFrame('L', 240, 5));
+    t.TimeOutComandi.fire();
+    t.Assestamento.fire();
+    StartOperation(PendFaultRead, CommandFrame('L', 240, 5));
+    EXPECT_EQ(line.sent.size(), 5);
+
+    delete owner;
+    ResetProgram();
+    InstallProgram();
+}
+
+TEST(LinkFaults, AReplyThatCannotBelongToThePendingStepFailsIt)
+{
+    TestEnv env;
+    Line line;
+    struct Case {
+        int code;
+        const char* owner;
+        QByteArray frame;
+        QByteArray reply;
+        int text;
+    };
+    const Case cases[] = {
+        {PendFaultRead, "Anomalie", F("L240005"), F("iok"), 231},         // wrong letter
+        {PendFaultRead, "Anomalie", F("L240005"), F("lFFFFFFFF"), 231},   // one byte short
+        {PendFaultClear, "Anomalie", F("I240005FFFFFFFFFF"), F("l00"), 232},
+        {PendArchiveRead, "Infile", F("L000016"), F("l" + QByteArray(30, '0')), 233},
+        {PendProgram, "Programma", F("I000016" + QByteArray(32, '0')), F("wok"), 234},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reply.toStdString());
+        QPointer<TavoDialog> owner = new TavoDialog(c.owner);
+        QPointer<QLabel> label = owner->CreateStatusLabel();
+        const int beeps = BeepCount();
+        StartOperation(c.code, c.frame);
+        Receive(c.reply);
+        EXPECT_EQ(S.PendingCommand, PendIdle);
+        EXPECT_EQ(label->text(), Txt(c.text));
+        EXPECT_EQ(BeepCount(), beeps + 1);
+        EXPECT_FALSE(Timers().TimeOutComandi.enabled());
+        delete owner;
+    }
+}
+
+// Line noise full of STX and ETX forms frames that nothing uses: they neither
+// hold up the readout nor grow the backlog.
+TEST(LinkFaults, ReadoutUnderNoiseRichInFrameMarks)
+{
+    SimEnv s({}, 10);
+    ASSERT_TRUE(s.linked);
+    ASSERT_TRUE(s.openPort());
+    int ticks = 0;
+    int readoutTicks = -1;
+    auto& t = Timers();
+    t.Elaborazione.setHandler([&] {
+        CutFrames();
+        if (S.PendingCommand == PendInitialRead)
+            ++ticks;
+        else if (ticks > 0 && readoutTicks < 0)
+            readoutTicks = ticks;
+    });
+    // 100 bytes of noise per tick, 3 % of them STX or ETX; none is a reply
+    // letter (a reply-lettered fragment is a reply that cannot fit and ends
+    // the readout, as it must).
+    QRandomGenerator random(4711);
+    QTimer noise;
+    QObject::connect(&noise, &QTimer::timeout, [&] {
+        QByteArray bytes;
+        for (int i = 0; i < 100; ++i) {
+            const quint32 r = random.bounded(1000);
+            char c = r < 15 ? '\x02' : r < 30 ? '\x03' : char(random.bounded(32, 127));
+            if (c == 'l' || c == 'i' || c == 'r' || c == 'w')
+                c = 'x';
+            bytes += c;
+        }
+        s.sim.sendRaw(bytes);
+    });
+    s.runTicks(10);
+    noise.start(10);
+    int live = 0;
+    FrameDispatch().Live = [&](QByteArray&) { ++live; }; // no readout of its own
+    ASSERT_TRUE(WaitFor([&] { return live > 20; }, 5000)); // the backlog forms
+    StartBlockRead(PendInitialRead, {});
+    ASSERT_TRUE(WaitFor([&] { return readoutTicks >= 0; }, 20000));
+    noise.stop();
+    EXPECT_EQ(s.sim.commandLog().size(), 32);
+    EXPECT_LE(readoutTicks, 40) << "32 blocks, one reply a tick";
+    EXPECT_LE(S.RxBuffer.size(), kRxBufferBound);
+    InstallProgram();
+}
+
+// A link loss ends the pending operation through its window; a write cut off
+// this way is remembered to be told once the main window is back.
+TEST(LinkFaults, ALinkLossRemembersAWriteItCutOff)
+{
+    struct Case {
+        int code;
+        const char* owner;
+        int failText;
+        int notice;
+    };
+    const Case cases[] = {
+        {PendProgram, "Programma", 234, 780},   {PendProgramIdent, "Programma", 234, 780},
+        {PendInitialise, "InEEPROM", 235, 780}, {PendTuneStore, "MessaP", 232, 781},
+        {PendSetStore, "Imposta", 232, 781},    {PendSetDefault, "Imposta", 232, 781},
+        {PendFaultRead, "Anomalie", 231, 0},    {PendIdle, "", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        TestEnv env;
+        QPointer<TavoDialog> owner = new TavoDialog(c.owner);
+        QPointer<QLabel> label = owner->CreateStatusLabel();
+        S.PendingCommand = c.code;
+        Timers().TimeOutComandi.setEnabled(c.code != PendIdle);
+        OnLinkLost();
+        EXPECT_EQ(S.PendingCommand, PendIdle);
+        EXPECT_FALSE(Timers().TimeOutComandi.enabled());
+        EXPECT_EQ(S.LinkLossNotice, c.notice);
+        if (c.failText && label)
+            EXPECT_EQ(label->text(), Txt(c.failText));
+        delete owner;
+    }
+}
