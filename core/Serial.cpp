@@ -90,6 +90,20 @@ bool TryOpenSerialPort()
     return ok;
 }
 
+QString SerialPortHint()
+{
+#ifdef Q_OS_WIN
+    return {};
+#else
+    // Here a port is a device file, usually a link in the program's folder:
+    // say which file was tried and where the technician sets it right.
+    const int number = static_cast<int>(vb::Val(S.SerialPort.right(1)));
+    if (number < 1)
+        return {};
+    return Txt(850).arg(CommControl::DeviceName(number, S.AppFolder, S.ProgramDir));
+#endif
+}
+
 int OpenSerialPort()
 {
     if (TryOpenSerialPort()) {
@@ -99,7 +113,7 @@ int OpenSerialPort()
     Beep();
     S.MsgText = Txt(669);
     S.MsgTitle = Txt(171);
-    PlatformMessage(S.MsgText, S.MsgTitle);
+    PlatformMessage(S.MsgText, S.MsgTitle, SerialPortHint());
     return -1;
 }
 

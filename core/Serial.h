@@ -21,6 +21,11 @@ void LoadSerialSettings();   // reads CONFIG.INI into the shared serial settings
 // error, which has been reported (the port is then closed).
 int OpenSerialPort();
 
+// What the port error says under its text on a system whose ports are
+// device files: the file tried for the configured port and where to set it
+// right ("" on Windows).
+QString SerialPortHint();
+
 // The same without a word: true when the port is open.
 bool TryOpenSerialPort();
 

@@ -138,14 +138,17 @@ void SetBusyCursor(bool busy)
 
 bool BusyCursorShown() { return busyState(); }
 
-void PlatformMessage(const QString& text, const QString& title)
+void PlatformMessage(const QString& text, const QString& title, const QString& detail)
 {
     // Also on the standard error: a program started from a terminal or a
     // script tells why it stops even where nobody sees the box.
     std::fprintf(stderr, "%s: %s\n", title.toLocal8Bit().constData(), text.toLocal8Bit().constData());
+    if (!detail.isEmpty())
+        std::fprintf(stderr, "%s\n", detail.toLocal8Bit().constData());
     std::fflush(stderr);
     QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok);
     box.setObjectName("PlatformMessage");
+    box.setInformativeText(detail);
     box.exec();
 }
 

@@ -48,7 +48,8 @@ bool BusyCursorShown();
 
 // The platform's own message box with an OK button (used before the main
 // window exists and for the serial-port error).
-void PlatformMessage(const QString& text, const QString& title);
+// `detail`, when given, is shown under the text.
+void PlatformMessage(const QString& text, const QString& title, const QString& detail = {});
 
 // Find `name` inside `folder` regardless of letter case: the existing entry's
 // path when one matches, otherwise folder/name.

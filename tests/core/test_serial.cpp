@@ -153,6 +153,9 @@ TEST(SerialConfig, FailedReopenLeavesThePortClosed)
     EXPECT_EQ(OpenSerialPort(), -1);
     EXPECT_FALSE(Telefono().PortOpen());
     EXPECT_EQ(boxes.texts, QStringList{kError});
+    // Under it, the file tried and where to set it right.
+    EXPECT_EQ(boxes.details.value(0), Txt(850).arg(env.path("COM1")));
+    EXPECT_TRUE(boxes.details.value(0).contains("Configuration > Serial"));
 
     // No such port at all: the same message.
     S.SerialParity = "NESSUNA";
@@ -160,6 +163,7 @@ TEST(SerialConfig, FailedReopenLeavesThePortClosed)
     EXPECT_EQ(OpenSerialPort(), -1);
     EXPECT_FALSE(Telefono().PortOpen());
     EXPECT_EQ(boxes.texts.size(), 2);
+    EXPECT_EQ(boxes.details.value(1), Txt(850).arg("/dev/ttyS3"));
 }
 
 TEST(CommControl, PortNamesAndSettingsChecks)

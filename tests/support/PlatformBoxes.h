@@ -15,6 +15,7 @@ public:
                 auto* box = qobject_cast<QMessageBox*>(w);
                 if (box && box->isVisible() && box->objectName() == "PlatformMessage") {
                     texts << box->windowTitle() + "|" + box->text();
+                    details << box->informativeText();
                     box->accept();
                 }
             }
@@ -22,6 +23,7 @@ public:
         timer_.start(10);
     }
     QStringList texts;
+    QStringList details; // the text under each box's text
 
 private:
     QTimer timer_;
