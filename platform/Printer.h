@@ -1,13 +1,17 @@
 // The printer as a document object: positions in twips (1440 to the inch)
 // from the top-left corner of the drawing area, texts placed by their
 // top-left corner in one font of which only bold is switched, black lines,
-// page breaks and a page count. It draws with a QPainter on a QPrinter (a
-// printer or a PDF file) or on any other paint device.
+// page breaks and a page count. It draws with a QPainter on a QPrinter or on
+// any other paint device. A PDF file is drawn in memory first and written
+// whole when the document ends, placed on its pages as a printer's printable
+// area would place it.
 #pragma once
 #include <QFont>
 #include <QString>
+#include <QPointF>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QPaintDevice;
 class QPainter;
@@ -27,6 +31,10 @@ int InstalledPrinterCount();
 // document's unit); `bold` switches bold.
 QFont PrintFont(bool bold);
 
+// The least margin of a PDF page, in millimetres: the sheet's coordinates
+// count from a printer's printable area, which a PDF page does not have.
+constexpr double PdfMarginMm = 5.0;
+
 // What a document needs of a device besides painting on it.
 struct PrintDeviceHooks {
     std::function<bool()> NewPage; // begins the device's next page; false: failed
@@ -35,7 +43,10 @@ struct PrintDeviceHooks {
 
 class PrintDoc {
 public:
-    // A printer or a PDF file; the drawing area is the printable area.
+    // A printer: the drawing area is the printable area. A PDF printer (its
+    // output file set): the pages are kept in memory and EndDoc writes the
+    // file whole or not at all, an existing file of that name staying as it
+    // was until the new one is complete.
     explicit PrintDoc(QPrinter* printer);
     // Any paint device (the paper is the whole device).
     PrintDoc(QPaintDevice* device, PrintDeviceHooks hooks);
@@ -74,12 +85,31 @@ public:
     // Ends the current page. The next page begins when something is next
     // drawn, so that a document never ends with an empty sheet.
     void NewPage();
-    // Ends the document; false when it could not be begun or ended.
+    // Ends the document; false when it could not be begun or ended, or a
+    // PDF file could not be written (then `WriteError()` is its file error
+    // number, see platform/Files.h).
     bool EndDoc();
+    int WriteError() const { return writeError_; }
+    // The PDF file this document writes; "" on a printer or another device.
+    QString PdfFile() const { return pdfFile_; }
 
 private:
+    // A drawing kept for a PDF page, in twips from the drawing area's corner.
+    struct Kept {
+        bool line = false;
+        bool bold = false;
+        QPointF from, to; // a text's top-left corner; a line's ends
+        QString text;
+    };
+
     void beginDrawing(); // begins the document and the pending pages
     void checkDevice(const char* what);
+    QFont font(bool bold) const;
+    bool writePdf();
+
+    QString pdfFile_; // not "": the document is a PDF file, drawn in memory
+    std::vector<std::vector<Kept>> kept_; // the PDF's pages
+    int writeError_ = 0;
 
     QPrinter* printer_ = nullptr;
     QPaintDevice* device_ = nullptr;

@@ -12,9 +12,12 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -47,16 +50,69 @@ bool choosePrinter(QPrinter& printer, QWidget* parent)
     return ExecModal(dialog.get(), parent) == QDialog::Accepted && !WindowGoing(parent);
 }
 
+bool hasPdfSuffix(const QString& file)
+{
+    return QFileInfo(file).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0;
+}
+
+// The save dialog for the PDF: the name is completed with ".pdf" before the
+// dialog asks about replacing a file, so that the file asked about is the
+// file written.
+class PdfFileDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+    void accept() override
+    {
+        // A name without a suffix gets the default one; one with another
+        // suffix ("sheet.v2") gets ".pdf" after it.
+        const QString file = selectedFiles().value(0);
+        if (!file.isEmpty() && !QFileInfo(file).isDir() && !hasPdfSuffix(file)) {
+            // The name field keeps the name as typed while it has the focus
+            // (selectFile leaves it alone then): the suffix goes there.
+            auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            if (name && !name->text().trimmed().isEmpty())
+                name->setText(name->text().trimmed() + QStringLiteral(".pdf"));
+            else
+                selectFile(file + QStringLiteral(".pdf"));
+        }
+        QFileDialog::accept();
+    }
+};
+
 QString choosePdfFile(QWidget* parent, const QString& suggested)
 {
     const auto& d = destinationDialogs();
     if (d.ChoosePdfFile)
         return d.ChoosePdfFile(parent, suggested);
-    const auto dialog = std::make_unique<QFileDialog>(parent, Txt(746), suggested, QStringLiteral("PDF (*.pdf)"));
+    // On the heap and run on the editor's behalf: closing the editor ends
+    // the dialog as cancelled. The program's own dialog, which completes the
+    // name as above.
+    const auto dialog = std::make_unique<PdfFileDialog>(parent, Txt(746), suggested, QStringLiteral("PDF (*.pdf)"));
+    dialog->setOption(QFileDialog::DontUseNativeDialog, true);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setDefaultSuffix(QStringLiteral("pdf"));
     if (ExecModal(dialog.get(), parent) != QDialog::Accepted || WindowGoing(parent))
         return {};
     return dialog->selectedFiles().value(0);
+}
+
+// "Sheet saved: <file>" in the status label, the file's path shortened in
+// its middle when the whole text would not fit the label.
+void sayPdfSaved(MessaPOff& w, const QString& file)
+{
+    const QString shown = QDir::toNativeSeparators(file);
+    QString text = Txt(810).arg(shown);
+    if (QLabel* label = w.Segnalazione) {
+        const QFontMetrics metrics(label->font());
+        const int room = label->contentsRect().width() - 2 * label->margin() - 2 * std::max(label->indent(), 0);
+        if (metrics.horizontalAdvance(text) > room) {
+            const int forPath = room - metrics.horizontalAdvance(Txt(810).arg(QString()));
+            text = Txt(810).arg(metrics.elidedText(shown, Qt::ElideMiddle, std::max(forPath, 0)));
+        }
+    }
+    w.SayText(text);
 }
 
 // The PDF file's name offered: the vehicle's plate when it can stand as a
@@ -95,6 +151,10 @@ void PrintTuningSheetFrom(MessaPOff& w, PrintDoc& doc)
     if (!PrintTuningSheet(doc, w)) {
         Beep();
         w.Say(745);
+    } else if (!doc.PdfFile().isEmpty()) {
+        sayPdfSaved(w, doc.PdfFile());
+    } else {
+        w.SayText(QString()); // no earlier failure outlives a good print
     }
 }
 
@@ -107,7 +167,7 @@ void MessaPOff::Stampa_Click()
         QString file = choosePdfFile(this, suggestedPdfPath(*this));
         if (file.isEmpty())
             return;
-        if (QFileInfo(file).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) != 0)
+        if (!hasPdfSuffix(file))
             file += QStringLiteral(".pdf");
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(file);

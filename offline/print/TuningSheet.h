@@ -24,8 +24,9 @@ bool Pagina5(PrintDoc& doc, const MessaPOff& w, int maxPag); // installation set
 // to its end and the document was begun and ended.
 bool PrintTuningSheet(PrintDoc& doc, const MessaPOff& w);
 
-// The sheet on `doc` for the window: the job, then, when anything could not
-// be printed, a beep and "Printing: interrupted!" in its status label.
+// The sheet on `doc` for the window: the job, then, in its status label,
+// when anything could not be printed a beep and "Printing: interrupted!";
+// after a good PDF file where it went; after a good print nothing.
 void PrintTuningSheetFrom(MessaPOff& w, PrintDoc& doc);
 
 // Where a job goes: the print dialog (default printer chosen, a PDF file

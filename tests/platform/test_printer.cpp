@@ -1,11 +1,13 @@
 // The printer document: nothing begun before the first drawing, page breaks
 // that take effect with the next drawing (no empty last sheet, a page left
-// empty keeps its sheet), twips on the device, A4 width, and a document that
-// cannot be begun.
+// empty keeps its sheet), twips on the device, A4 width, and a PDF file
+// written only when the document ends.
+#include "platform/Files.h"
 #include "platform/Printer.h"
 #include "support/RecordingPrinter.h"
 #include "support/TestEnv.h"
 
+#include <QFile>
 #include <QPrinter>
 #include <gtest/gtest.h>
 
@@ -92,15 +94,37 @@ TEST(PrintDoc, PdfPrinterIsA4InTwips)
     EXPECT_TRUE(doc.EndDoc());
 }
 
-TEST(PrintDoc, DocumentThatCannotBeBegunFailsEveryDrawing)
+TEST(PrintDoc, PdfThatCannotBeWrittenFailsAtTheEnd)
 {
+    // The pages are kept in memory, so drawing goes on; ending the document
+    // reports the file error and leaves nothing behind.
     TestEnv env;
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(env.path("no/such/folder/sheet.pdf"));
     PrintDoc doc(&printer);
-    EXPECT_THROW(doc.Print("first"), PrintFailure);
+    EXPECT_EQ(doc.PdfFile(), env.path("no/such/folder/sheet.pdf"));
+    EXPECT_NO_THROW(doc.Print("first"));
     doc.NewPage();
-    EXPECT_THROW(doc.Line(100, 100, 200, 100), PrintFailure);
+    EXPECT_NO_THROW(doc.Line(100, 100, 200, 100));
     EXPECT_FALSE(doc.EndDoc());
+    EXPECT_EQ(doc.WriteError(), files::kPathNotFound);
+    EXPECT_FALSE(QFile::exists(env.path("no")));
+}
+
+TEST(PrintDoc, PdfIsWrittenOnlyWhenTheDocumentEnds)
+{
+    TestEnv env;
+    env.writeFile("sheet.pdf", "earlier");
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(env.path("sheet.pdf"));
+    PrintDoc doc(&printer);
+    doc.Print("first");
+    doc.NewPage();
+    doc.Print("second");
+    EXPECT_EQ(env.readFile("sheet.pdf"), "earlier") << "untouched while drawing";
+    EXPECT_TRUE(doc.EndDoc());
+    EXPECT_EQ(doc.WriteError(), 0);
+    EXPECT_TRUE(env.readFile("sheet.pdf").startsWith("%PDF-"));
 }

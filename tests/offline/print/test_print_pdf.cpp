@@ -1,18 +1,33 @@
 // The tuning sheet as a PDF file through the printer layer: pages by
-// edition, A4 portrait, footers read back with the poppler tools, and the
-// footer where the sheet puts it.
+// edition, A4 portrait, footers and texts read back with the poppler tools,
+// the sheet placed within the page's margins; from the window, a file that
+// is written whole or not at all, the question about an existing sheet and
+// the status after a job.
 #include "core/Shared.h"
 #include "offline/MessaPOff.h"
 #include "offline/OfflineFixtures.h"
 #include "offline/print/TuningSheet.h"
 #include "platform/Printer.h"
+#include "platform/System.h"
+#include "support/RecordingPrinter.h"
 #include "support/TestEnv.h"
 
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QImage>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPrinter>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QTest>
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
 
 namespace {
 
@@ -41,23 +56,65 @@ QString pageText(const QString& file, int page)
     return run("pdftotext", {"-f", p, "-l", p, "-layout", file, "-"});
 }
 
-QString printPdf(const TestEnv& env, const char* edition)
+void openImage(MessaPOff& w)
 {
-    MessaPOff w;
     w.ImageText = OfflineFixture("OEM");
     w.DecodeOfflineImage(w.ImageText);
     w.ShowImageEditing();
     w.Inf_Scheda[0]->setText("FIAT");
     w.Inf_Scheda[8]->setText("AB123CD");
     w.SayText(QString()); // as a selection leaves it (the test folder has no archive)
+}
+
+QString printPdf(const TestEnv& env, const char* edition)
+{
+    MessaPOff w;
+    openImage(w);
     const QString file = env.path(QStringLiteral("sheet-%1.pdf").arg(edition));
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(file);
     PrintDoc doc(&printer);
     PrintTuningSheetFrom(w, doc);
-    EXPECT_EQ(w.Segnalazione->text(), "") << edition;
+    EXPECT_EQ(w.Segnalazione->text(), Txt(810).arg(file)) << edition;
     return file;
+}
+
+// The whole status text is shown: it fits its label.
+void expectFits(const QLabel* label)
+{
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width())
+        << label->text().toStdString();
+}
+
+// Where a page is inked, in millimetres from the paper's edges (left, top,
+// right, bottom), from the page rendered by poppler at 144 dots to the inch.
+struct Ink {
+    double left = 0, top = 0, right = 0, bottom = 0;
+};
+Ink inkOf(const TestEnv& env, const QString& file, int page)
+{
+    const QString p = QString::number(page);
+    const QString base = env.path("render-" + p);
+    run("pdftoppm", {"-f", p, "-l", p, "-r", "144", "-gray", "-singlefile", file, base});
+    const QImage image(base + ".pgm");
+    if (image.isNull()) {
+        ADD_FAILURE() << "page " << page << " not rendered";
+        return {};
+    }
+    int left = image.width(), top = image.height(), right = -1, bottom = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qGray(image.pixel(x, y)) < 192) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    }
+    const double mm = 25.4 / 144;
+    return {left * mm, top * mm, (image.width() - 1 - right) * mm, (image.height() - 1 - bottom) * mm};
 }
 
 } // namespace
@@ -83,20 +140,197 @@ TEST(TuningSheetPdf, PagesAndFootersByEdition)
     }
 }
 
-TEST(TuningSheetPdf, FooterStandsWhereTheSheetPutsIt)
+TEST(TuningSheetPdf, SheetSitsWithinTheMarginsScaledEvenly)
 {
     TestEnv env;
     const QString file = printPdf(env, "");
-    // Word boxes in points: the footer's first word, about 775 points down
-    // (15500 twips) and left of the middle by half its text and 10 points.
+    // Every page keeps at least 5 mm of paper on every side (one rendered
+    // dot of tolerance); the widest page comes to the margin on the right,
+    // so the drawing is not made smaller than it must.
+    const double dot = 25.4 / 144;
+    double nearestRight = 1e9;
+    for (int page = 1; page <= 4; ++page) {
+        const Ink ink = inkOf(env, file, page);
+        for (double side : {ink.left, ink.top, ink.right, ink.bottom})
+            EXPECT_GE(side, PdfMarginMm - dot) << "page " << page << ": " << ink.left << " " << ink.top << " "
+                                              << ink.right << " " << ink.bottom;
+        nearestRight = std::min(nearestRight, ink.right);
+    }
+    EXPECT_LT(nearestRight, PdfMarginMm + 1.0);
+
+    // The footer's corner, 15500 twips down and left of the middle by half
+    // its text and 200 twips, lands where one even scale from the margin
+    // puts it, both across and down.
     const QString boxes = run("pdftotext", {"-f", "2", "-l", "2", "-bbox", file, "-"});
     const QRegularExpression word(
         "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"[0-9.]+\" yMax=\"[0-9.]+\">Pag\\.</word>");
     const QRegularExpressionMatch m = word.match(boxes);
     ASSERT_TRUE(m.hasMatch()) << boxes.toStdString();
     QPrinter measureOn(QPrinter::HighResolution);
+    measureOn.setOutputFormat(QPrinter::PdfFormat);
+    measureOn.setOutputFileName(env.path("unused.pdf"));
     PrintDoc measure(&measureOn);
+    const double margin = PdfMarginMm * 72 / 25.4; // points
     const double x = (11906 / 2.0 - measure.TextWidth("Pag. 2 di 4") / 2 - 200) / 20;
-    EXPECT_NEAR(m.captured(1).toDouble(), x, 1.0);
-    EXPECT_NEAR(m.captured(2).toDouble(), 775.0, 2.0);
+    const double y = 15500 / 20.0;
+    const double scaleAcross = (m.captured(1).toDouble() - margin) / x;
+    const double scaleDown = (m.captured(2).toDouble() - margin) / y;
+    EXPECT_NEAR(scaleAcross, scaleDown, 0.005);
+    EXPECT_LE(scaleDown, 1.0);
+    EXPECT_GE(scaleDown, (595.0 - 2 * margin) / 595.0) << "no smaller than the paper's width needs";
+}
+
+TEST(TuningSheetPdf, TextReadsBackAsTyped)
+{
+    TestEnv env("ZED");
+    const QString file = printPdf(env, "ZED");
+    QString all;
+    for (int page = 1; page <= 5; ++page)
+        all += pageText(file, page);
+    EXPECT_TRUE(all.contains("fi") || all.contains("ff")) << "the sheet has letters that could join";
+    const QRegularExpression ligature(QStringLiteral("[\\x{FB00}-\\x{FB06}]"));
+    EXPECT_FALSE(all.contains(ligature)) << all.toStdString();
+}
+
+// A modal window the click opens, answered as the technician does: `step`
+// runs once the window is up (waited for, not timed).
+template <typename Modal>
+void whenShown(std::function<void(Modal*)> step)
+{
+    Later([step] {
+        Modal* modal = nullptr;
+        const bool shown = WaitFor(
+            [&] {
+                modal = qobject_cast<Modal*>(QApplication::activeModalWidget());
+                return modal && modal->isVisible();
+            },
+            20000);
+        if (!shown) {
+            ADD_FAILURE() << "the window did not open";
+            return;
+        }
+        step(modal);
+    });
+}
+
+TEST(TuningSheetPdf, NameWithoutSuffixAsksAboutTheExistingSheet)
+{
+    TestEnv env;
+    MessaPOff w;
+    openImage(w);
+    SetPrintDestinationDialogs({[] { return 0; }, {}, {}});
+    env.writeFile("sheet.pdf", "the sheet of last week");
+    env.writeFile("sheet.v2", "not a sheet");
+
+    // Typed without ".pdf": the question names "sheet.pdf"; No keeps the
+    // dialog open, Esc leaves it, and nothing is written.
+    QString asked;
+    const auto typeName = [&](const QString& name, QMessageBox::StandardButton answer) {
+        whenShown<QFileDialog>([&asked, name, answer](QFileDialog* dialog) {
+            // The dialog is the active window, its name field has the focus
+            // (without it the dialog rewrites the name as it is typed).
+            dialog->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+            QWidget* edit = dialog->focusWidget();
+            ASSERT_TRUE(qobject_cast<QLineEdit*>(edit));
+            ASSERT_TRUE(WaitFor([edit] { return edit->hasFocus(); }, 20000));
+            QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(edit, name);
+            whenShown<QMessageBox>([&asked, answer](QMessageBox* question) {
+                asked = question->text();
+                QTest::mouseClick(question->button(answer), Qt::LeftButton);
+            });
+            QTest::keyClick(edit, Qt::Key_Return);
+            if (answer == QMessageBox::No) {
+                EXPECT_TRUE(dialog->isVisible());
+                QTest::keyClick(dialog->focusWidget(), Qt::Key_Escape);
+            }
+        });
+        w.Stampa->click();
+    };
+    typeName(env.path("sheet"), QMessageBox::No);
+    EXPECT_TRUE(asked.contains("sheet.pdf")) << asked.toStdString();
+    EXPECT_EQ(env.readFile("sheet.pdf"), "the sheet of last week");
+    EXPECT_EQ(w.Segnalazione->text(), Txt(662));
+
+    // Yes replaces it with the new sheet.
+    asked.clear();
+    typeName(env.path("sheet"), QMessageBox::Yes);
+    EXPECT_TRUE(asked.contains("sheet.pdf")) << asked.toStdString();
+    EXPECT_TRUE(env.readFile("sheet.pdf").startsWith("%PDF-"));
+    EXPECT_EQ(w.Segnalazione->text(), Txt(810).arg(env.path("sheet.pdf")));
+
+    // Another suffix: ".pdf" follows it, and "sheet.v2" itself stays.
+    asked.clear();
+    env.writeFile("sheet.v2.pdf", "older");
+    typeName(env.path("sheet.v2"), QMessageBox::No);
+    EXPECT_TRUE(asked.contains("sheet.v2.pdf")) << asked.toStdString();
+    EXPECT_EQ(env.readFile("sheet.v2.pdf"), "older");
+    EXPECT_EQ(env.readFile("sheet.v2"), "not a sheet");
+    SetPrintDestinationDialogs({});
+}
+
+TEST(TuningSheetPdf, DiskFullKeepsTheEarlierSheetAndSaysSo)
+{
+    TestEnv env;
+    MessaPOff w;
+    openImage(w);
+    const QString file = env.path("AB123CD.pdf");
+    const QByteArray earlier = "%PDF- the sheet printed last week, whole";
+    env.writeFile("AB123CD.pdf", earlier);
+    SetPrintDestinationDialogs({[] { return 0; }, {}, [&](QWidget*, const QString&) { return file; }});
+
+    // No file may grow past 4 KiB while the sheet is saved: the disk is
+    // full for it (the signal would end the test instead of failing the write).
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit full = before;
+    full.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &full), 0);
+    const int beeps = BeepCount();
+    w.Stampa->click();
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previous);
+
+    EXPECT_EQ(BeepCount(), beeps + 2) << "no printer, then the failure";
+    EXPECT_EQ(w.Segnalazione->text(), Txt(745));
+    EXPECT_EQ(env.readFile("AB123CD.pdf"), earlier);
+    EXPECT_EQ(QDir(env.folder()).entryList(QDir::Files | QDir::Hidden), QStringList{"AB123CD.pdf"})
+        << "no partial file left";
+
+    // With room again the same job succeeds and the failure text goes.
+    w.Stampa->click();
+    EXPECT_TRUE(env.readFile("AB123CD.pdf").size() > 4096);
+    EXPECT_EQ(w.Segnalazione->text(), Txt(810).arg(file));
+    expectFits(w.Segnalazione);
+    SetPrintDestinationDialogs({});
+}
+
+TEST(TuningSheetPdf, StatusAfterAGoodJob)
+{
+    TestEnv env;
+    MessaPOff w;
+    openImage(w);
+    // A path too long for the label is shortened in its middle: the start
+    // of the text and the file's name stay readable.
+    const QString deep = env.path(QString("a-long-folder-name-of-the-workshop/").repeated(6));
+    ASSERT_TRUE(QDir().mkpath(deep));
+    const QString file = deep + "AB123CD.pdf";
+    SetPrintDestinationDialogs({[] { return 0; }, {}, [&](QWidget*, const QString&) { return file; }});
+    w.Stampa->click();
+    ASSERT_TRUE(QFile::exists(file));
+    const QString shown = w.Segnalazione->text();
+    EXPECT_TRUE(shown.startsWith(Txt(810).arg(QString()))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith("AB123CD.pdf")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+    expectFits(w.Segnalazione);
+    SetPrintDestinationDialogs({});
+
+    // A good print after a failure clears the failure text.
+    w.Say(745);
+    RecordingPrinter device;
+    PrintDoc doc(&device, device.hooks());
+    PrintTuningSheetFrom(w, doc);
+    EXPECT_EQ(w.Segnalazione->text(), "");
 }

@@ -622,7 +622,7 @@ TEST(TuningSheet, NoPrinterOffersAPdfFile)
     int beeps = BeepCount();
     w.Stampa->click();
     EXPECT_EQ(BeepCount(), beeps + 1);
-    EXPECT_EQ(w.Segnalazione->text(), "No printer available!");
+    EXPECT_EQ(w.Segnalazione->text(), Txt(810).arg(env.path("sheet.pdf")));
     EXPECT_TRUE(suggested.endsWith("/AB123CD.pdf")) << suggested.toStdString();
     QFile pdf(env.path("sheet.pdf"));
     ASSERT_TRUE(pdf.open(QIODevice::ReadOnly)) << "\".pdf\" added";
@@ -673,7 +673,7 @@ TEST(TuningSheet, F8OpensThePrintDialog)
     QTest::keyClick(&w, Qt::Key_F8);
     EXPECT_EQ(dialogs, 2);
     EXPECT_TRUE(QFile::exists(env.path("chosen.pdf")));
-    EXPECT_EQ(w.Segnalazione->text(), "");
+    EXPECT_EQ(w.Segnalazione->text(), Txt(810).arg(env.path("chosen.pdf")));
 
     // Not in the vehicle choice, where the button is off.
     w.ShowVehicleChoice();
