@@ -1,7 +1,9 @@
 // The EEPROM image decoder on any text: as an image text, as an image file
-// (line ends of every kind), and the hex and identification helpers.
+// (decoded exactly when the one reading of image files takes it), and the
+// hex and identification helpers.
 #include "core/Shared.h"
 #include "ecu/Decoder.h"
+#include "ecu/HexImage.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -22,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
             std::abort();
     }
-    if (!DecodeEepromImageFile(path))
+    if (DecodeEepromImageFile(path) != IsImageFileText(bytes))
         std::abort();
 
     bool overflow = false;
