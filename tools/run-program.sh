@@ -100,4 +100,8 @@ elif [ -L "$link" ]; then
 fi
 
 echo "run-program: settings and archive in $data"
-./build/tavo
+# In the background, so that an interrupted script ends the program too.
+./build/tavo &
+program=$!
+trap 'kill "$program" 2>/dev/null || true; exit 130' INT TERM
+wait "$program"
