@@ -51,19 +51,10 @@ bool Usable(const QByteArray& frame)
 {
     if (frame.size() < 3)
         return false;
-    switch (frame[1]) {
-    case 'D':
-    case 'T':
-    case 'V':
+    const char letter = frame[1];
+    if (letter == 'D' || letter == 'T' || letter == 'V')
         return true;
-    case 'l':
-    case 'i':
-    case 'r':
-    case 'w':
-        return S.PendingCommand != PendIdle && !S.FirstFrameHeld;
-    default:
-        return false;
-    }
+    return IsReplyLetter(letter) && S.PendingCommand != PendIdle && !S.FirstFrameHeld;
 }
 
 const QColor kWhite(255, 255, 255);

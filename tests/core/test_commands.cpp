@@ -14,6 +14,7 @@
 #include "ecusim/EcuSim.h"
 #include "platform/CommControl.h"
 #include "platform/System.h"
+#include "support/LineCapture.h"
 #include "support/SimEnv.h"
 #include "support/TestEnv.h"
 
@@ -27,16 +28,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-const QByteArray STX("\x02"), ETX("\x03");
-QByteArray F(const QByteArray& body) { return STX + body + ETX; }
-
-// Takes what the program puts on the line.
-class Line {
-public:
-    Line() { SetLineSink([this](const QByteArray& f) { sent << f; }); }
-    ~Line() { SetLineSink({}); }
-    QList<QByteArray> sent;
-};
 
 // A window that owns operations, recording what the engine tells it.
 class Owner : public TavoDialog {

@@ -14,6 +14,7 @@
 #include "ecusim/EcuSim.h"
 #include "platform/CommControl.h"
 #include "platform/System.h"
+#include "support/LineCapture.h"
 #include "support/SimEnv.h"
 #include "support/TestEnv.h"
 
@@ -28,15 +29,6 @@
 using ecusim::EcuSim;
 
 namespace {
-const QByteArray STX("\x02"), ETX("\x03");
-QByteArray F(const QByteArray& body) { return STX + body + ETX; }
-
-class Line {
-public:
-    Line() { SetLineSink([this](const QByteArray& f) { sent << f; }); }
-    ~Line() { SetLineSink({}); }
-    QList<QByteArray> sent;
-};
 
 // A reply frame as the ECU would send it, cut and dispatched.
 void Receive(const QByteArray& frame)

@@ -16,7 +16,9 @@
 #include "platform/CommControl.h"
 #include "platform/Dao.h"
 #include "platform/System.h"
+#include "support/Clicks.h"
 #include "support/SimEnv.h"
+#include "ecu/ArchivedImage.h"
 
 #include <QApplication>
 #include <QDir>
@@ -37,19 +39,6 @@ static void PrintTo(const QString& text, std::ostream* os)
 
 namespace {
 
-// An AFTM image of the base family: byte i = 5 i + 1, identification FF.
-QByteArray ArchivedBytes()
-{
-    QByteArray b(512, '\0');
-    for (int i = 0; i < 512; ++i)
-        b[i] = char((5 * i + 1) & 0xFF);
-    for (int a : {46, 47, 182, 183, 184, 250, 251, 368})
-        b[a] = char(0xFF);
-    b[88] = 0x30;
-    b[89] = 0x31;
-    b[319] = 0;
-    return b;
-}
 
 // The ECU's memory after `archived` was programmed over `before`.
 QByteArray Programmed(const QByteArray& before, const QByteArray& archived)
@@ -114,14 +103,7 @@ protected:
         s->env.writeFile("ARCHIVI/EEPROM/" + make + "/" + model + "/" + plate + ".TVO", EcuSim::toHexImage(bytes));
     }
 
-    template <typename W> W* open()
-    {
-        auto* w = new W();
-        w->show();
-        w->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(w));
-        return w;
-    }
+    template <typename W> W* open() { return ShowActive(new W()); }
 
     static void press(Qt::Key key) { QTest::keyClick(QApplication::focusWidget(), key); }
 

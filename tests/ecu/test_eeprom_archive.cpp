@@ -16,6 +16,7 @@
 #include "platform/System.h"
 #include "support/Clicks.h"
 #include "support/SimEnv.h"
+#include "ecu/ArchivedImage.h"
 
 #include <QAction>
 #include <QApplication>
@@ -165,20 +166,6 @@ QByteArray ImageFile(const QByteArray& bytes)
     return EcuSim::toHexImage(bytes);
 }
 
-// 512 bytes, byte i = 5 i + 1, an AFTM base identification (FF) and a
-// sound stoichiometry.
-QByteArray ArchivedBytes()
-{
-    QByteArray b(512, '\0');
-    for (int i = 0; i < 512; ++i)
-        b[i] = char((5 * i + 1) & 0xFF);
-    for (int a : {46, 47, 182, 183, 184, 250, 251, 368})
-        b[a] = char(0xFF);
-    b[88] = 0x30;
-    b[89] = 0x31;
-    b[319] = 0;
-    return b;
-}
 
 } // namespace
 

@@ -86,14 +86,7 @@ struct CardWindows : ::testing::Test {
         ASSERT_EQ(rs.Update(), dao::Error::None);
     }
 
-    template <typename W> W* open()
-    {
-        auto* w = new W();
-        w->show();
-        w->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(w));
-        return w;
-    }
+    template <typename W> W* open() { return ShowActive(new W()); }
 };
 
 // The card as a text: the boxes, the values and the ECU type.

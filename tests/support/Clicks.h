@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QListWidget>
 #include <QTest>
+#include <gtest/gtest.h>
 
 // A click on line `row` of `list`, scrolled into view first as he would.
 inline void ClickLine(QListWidget* list, int row)
@@ -11,6 +12,16 @@ inline void ClickLine(QListWidget* list, int row)
     QListWidgetItem* item = list->item(row);
     list->scrollToItem(item);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(item).center());
+}
+
+// Shows `window` and waits until it is the active window, as it is when the
+// technician opens it; returns it.
+template <typename W> W* ShowActive(W* window)
+{
+    window->show();
+    window->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+    return window;
 }
 
 // A key to whatever control has the focus.

@@ -1,0 +1,17 @@
+// An EEPROM image of the archive tests: 512 bytes, byte i = 5 i + 1, an
+// AFTM base identification (FF) and a sound stoichiometry.
+#pragma once
+#include <QByteArray>
+
+inline QByteArray ArchivedBytes()
+{
+    QByteArray b(512, '\0');
+    for (int i = 0; i < 512; ++i)
+        b[i] = char((5 * i + 1) & 0xFF);
+    for (int a : {46, 47, 182, 183, 184, 250, 251, 368})
+        b[a] = char(0xFF);
+    b[88] = 0x30;
+    b[89] = 0x31;
+    b[319] = 0;
+    return b;
+}

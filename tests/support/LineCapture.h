@@ -1,0 +1,18 @@
+// What the program puts on the line, taken instead of being sent, and the
+// frame helpers of the line tests.
+#pragma once
+#include "core/LineSink.h"
+
+#include <QByteArray>
+#include <QList>
+
+inline const QByteArray STX("\x02"), ETX("\x03");
+inline QByteArray F(const QByteArray& body) { return STX + body + ETX; }
+
+// Takes what the program puts on the line while it lives.
+class Line {
+public:
+    Line() { SetLineSink([this](const QByteArray& f) { sent << f; }); }
+    ~Line() { SetLineSink({}); }
+    QList<QByteArray> sent;
+};
