@@ -44,6 +44,11 @@ protected:
 
 } // namespace
 
+void Place(QWidget* w, double x, double y, double width, double height)
+{
+    w->setGeometry(Tw(x), Tw(y), Tw(width), Tw(height));
+}
+
 void SetButtonFaces(QAbstractButton* button, int face, int disabledFace)
 {
     if (!button)

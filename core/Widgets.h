@@ -10,6 +10,8 @@ class QLabel;
 // Sizes in the program's layouts are given in twips (1/1440 inch); at the
 // usual 96 dots per inch a pixel is 15 twips.
 inline int Tw(double twips) { return static_cast<int>(twips / 15.0 + (twips >= 0 ? 0.5 : -0.5)); }
+// Places `w` at a rectangle given in twips.
+void Place(QWidget* w, double x, double y, double width, double height);
 inline double ToTwips(int pixels) { return pixels * 15.0; }
 
 // Make a graphical button of the language's faces: face N as its normal and

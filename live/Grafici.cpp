@@ -28,11 +28,6 @@ namespace {
 
 constexpr int XChannel = 16;
 
-void place(QWidget* w, int left, int top, int width, int height)
-{
-    w->setGeometry(Tw(left), Tw(top), Tw(width), Tw(height));
-}
-
 // The front of the changeover switch: a black panel with a fuel-pump symbol
 // at its left.
 class SwitchPanel : public QWidget {
@@ -112,7 +107,7 @@ void Grafici::buildValueLabels()
 {
     BoxDati = new QGroupBox(this);
     BoxDati->setObjectName("BoxDati");
-    place(BoxDati, 60, 60, 1980, 6300);
+    Place(BoxDati, 60, 60, 1980, 6300);
 
     QFont valueFont = ProgramFont(9.75);
     valueFont.setBold(true);
@@ -124,8 +119,8 @@ void Grafici::buildValueLabels()
         value->setObjectName(QString("DatiMot%1").arg(k));
         value->setTextFormat(Qt::PlainText);
         if (k <= 6) {
-            place(caption, 60, 240 + k * 600, 1860, 240);
-            place(value, 60, 480 + k * 600, 1860, 330);
+            Place(caption, 60, 240 + k * 600, 1860, 240);
+            Place(value, 60, 480 + k * 600, 1860, 330);
             value->setFont(valueFont);
             value->setAlignment(Qt::AlignCenter);
             value->setFrameStyle(QFrame::Box | QFrame::Plain);
@@ -151,7 +146,7 @@ void Grafici::buildValueLabels()
         auto* b = new QPushButton(BoxDati);
         b->setObjectName(QString("Visualizzo%1").arg(u));
         b->setFlat(true);
-        place(b, 375, 4530, 1110, 390);
+        Place(b, 375, 4530, 1110, 390);
         connect(b, &QPushButton::clicked, this, [this, u] { Visualizzo_Click(u); });
         Visualizzo[u] = b;
     }
@@ -161,7 +156,7 @@ void Grafici::buildSwitchReplica()
 {
     BoxCom = new SwitchPanel(BoxDati);
     BoxCom->setObjectName("BoxCom");
-    place(BoxCom, 60, 5040, 1860, 1080);
+    Place(BoxCom, 60, 5040, 1860, 1080);
 
     Commut.Picture = SwitchPictures();
     Commut.ClipWidth = SwitchCellSize;
@@ -177,7 +172,7 @@ void Grafici::buildSwitchReplica()
     }
     LedC = new Lamp(BoxCom, Lamp::Shape::Rectangle);
     LedC->setObjectName("LedC");
-    place(LedC, 1530, 810, 270, 180);
+    Place(LedC, 1530, 810, 270, 180);
 }
 
 void Grafici::ShowSwitchCell(int cell)
@@ -203,18 +198,18 @@ void Grafici::buildPanes()
         QPalette pal = pane->palette();
         pal.setColor(QPalette::Window, Qt::white);
         pane->setPalette(pal);
-        place(pane, S.PaneLayout[0].Left, S.PaneLayout[0].Top, 9855, 6975);
+        Place(pane, S.PaneLayout[0].Left, S.PaneLayout[0].Top, 9855, 6975);
 
         auto* scaleY = new PlotBox(pane, Qt::white);
         scaleY->setObjectName(QString("BoxScalaY%1").arg(k));
         scaleY->setFont(scaleFont);
-        place(scaleY, 120, 30, 705, 6550);
+        Place(scaleY, 120, 30, 705, 6550);
         scaleY->Axis = LineControl{675, 300, 675, 6410, PaneColour(k), true, false, false};
 
         auto* plot = new PlotBox(pane, Qt::black);
         plot->setObjectName(QString("GraficoC%1").arg(k));
         plot->ForeColor = PaneColour(k);
-        place(plot, 840, 300, 8620, 6180);
+        Place(plot, 840, 300, 8620, 6180);
         const LineControl grid{0, 0, 0, 0, Qt::white, false, true, true};
         plot->HGrid.assign(1, grid);
         plot->VGrid.assign(1, grid);
@@ -222,7 +217,7 @@ void Grafici::buildPanes()
         auto* scaleX = new PlotBox(pane, Qt::white);
         scaleX->setObjectName(QString("BoxScalaX%1").arg(k));
         scaleX->setFont(scaleFont);
-        place(scaleX, 360, 6480, 9495, 495);
+        Place(scaleX, 360, 6480, 9495, 495);
         scaleX->Axis = LineControl{495, 30, 9060, 30, QColor(0, 0, 255), true, false, false};
 
         // The Y scale reaches 100 twips into the X scale's top: it lies over
@@ -233,7 +228,7 @@ void Grafici::buildPanes()
         name->setObjectName(QString("NomeC%1").arg(k));
         name->setFont(nameFont);
         name->setStyleSheet(QString("color: %1; background-color: white;").arg(PaneColour(k).name()));
-        place(name, 840, 30, 8620, 255);
+        Place(name, 840, 30, 8620, 255);
 
         pane->setVisible(false);
         pane->setEnabled(false);

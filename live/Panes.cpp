@@ -13,7 +13,7 @@ namespace {
 
 void place(QWidget* w, const PaneRect& r)
 {
-    w->setGeometry(Tw(r.Left), Tw(r.Top), Tw(r.Width), Tw(r.Height));
+    Place(w, r.Left, r.Top, r.Width, r.Height);
 }
 
 } // namespace

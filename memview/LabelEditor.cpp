@@ -32,11 +32,6 @@ constexpr int kColumnPitch = 3720, kRowPitch = 360;
 
 const char* const kSizeItems[4] = {" 8 bit", "16 bit", "24 bit", "32 bit"};
 
-void place(QWidget* w, int left, int top, int width, int height)
-{
-    w->setGeometry(Tw(left), Tw(top), Tw(width), Tw(height));
-}
-
 bool isEnter(const QKeyEvent* key)
 {
     return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
@@ -63,7 +58,7 @@ LabelEditor::LabelEditor(const char* name, int captionId, QWidget* parent) : Tav
     // Every tab in reach: two rows of six (EEPROM), three rows of five (RAM).
     CartellaEE = new TabRows(client, ram ? 5 : 6);
     CartellaEE->setObjectName("CartellaEE");
-    place(CartellaEE, 120, ram ? 240 : 120, 11655, 7215);
+    Place(CartellaEE, 120, ram ? 240 : 120, 11655, 7215);
     const int base = ram ? 64 : 0;
     for (int p = 0; p < LabelTabs; ++p) {
         auto* page = new QWidget();
@@ -85,11 +80,11 @@ LabelEditor::LabelEditor(const char* name, int captionId, QWidget* parent) : Tav
     Salva = new QPushButton(client);
     Salva->setObjectName("Salva");
     SetButtonFaces(Salva, 107, 108);
-    place(Salva, 4320, ram ? 8040 : 7560, 1095, 375);
+    Place(Salva, 4320, ram ? 8040 : 7560, 1095, 375);
     Esci = new QPushButton(client);
     Esci->setObjectName("Esci");
     SetButtonFaces(Esci, 103, 104);
-    place(Esci, 6360, ram ? 8040 : 7560, 1095, 375);
+    Place(Esci, 6360, ram ? 8040 : 7560, 1095, 375);
     for (QPushButton* b : {Salva, Esci})
         b->setAutoDefault(false); // Enter belongs to the rows
     connect(Salva, &QPushButton::clicked, this, [this] { Salva_Click(); });
@@ -119,7 +114,7 @@ void LabelEditor::makeRow(int tab, int row)
     address->setTextFormat(Qt::PlainText);
     address->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     address->setText(QStringLiteral("0000H : "));
-    place(address, kAddressLeft + left, top, kAddressWidth, kAddressHeight);
+    Place(address, kAddressLeft + left, top, kAddressWidth, kAddressHeight);
 
     auto* name = new QLineEdit(page);
     name->setObjectName(QStringLiteral("NomeVar%1(%2)").arg(tab + 1).arg(row));
@@ -127,7 +122,7 @@ void LabelEditor::makeRow(int tab, int row)
     name->setProperty("labelTab", tab);
     name->setProperty("labelRow", row);
     name->installEventFilter(this);
-    place(name, kNameLeft + left, top, kNameWidth, kNameHeight);
+    Place(name, kNameLeft + left, top, kNameWidth, kNameHeight);
 
     auto* size = new QComboBox(page);
     size->setObjectName(QStringLiteral("NByte%1(%2)").arg(tab + 1).arg(row));
@@ -138,7 +133,7 @@ void LabelEditor::makeRow(int tab, int row)
     size->setProperty("labelTab", tab);
     size->setProperty("labelRow", row);
     size->installEventFilter(this);
-    place(size, kSizeLeft + left, top, kSizeWidth, kSizeHeight);
+    Place(size, kSizeLeft + left, top, kSizeWidth, kSizeHeight);
     // Every change of the choice the program does not make itself.
     connect(size, &QComboBox::currentIndexChanged, this, [this, tab, row] { NByte_Click(tab, row); });
 

@@ -41,11 +41,6 @@ static_assert(kLabelLeft + 4 * kColumnPitch + (kBoxLeft - kLabelLeft) + kBoxWidt
                   <= 11295 + ViewerExtraWidth - 120,
               "the fifth column fits its tab");
 
-void place(QWidget* w, int left, int top, int width, int height)
-{
-    w->setGeometry(Tw(left), Tw(top), Tw(width), Tw(height));
-}
-
 QPalette colours(const QPalette& base, const QColor& text, const QColor& background)
 {
     QPalette p = base;
@@ -91,16 +86,16 @@ MemoryViewer::MemoryViewer(const char* name, int clientHeight, int tabTop, int s
     LEE = new QLabel(Client);
     LEE->setObjectName("LEE");
     LEE->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    place(LEE, 120, 120, 1695, 315);
+    Place(LEE, 120, 120, 1695, 315);
 
     TipoVis = new QComboBox(Client);
     TipoVis->setObjectName("TipoVis");
-    place(TipoVis, 1920, 120, 1575, 315);
+    Place(TipoVis, 1920, 120, 1575, 315);
 
     // All seven tabs in one row.
     CartellaEE = new TabRows(Client, ViewerTabs);
     CartellaEE->setObjectName("CartellaEE");
-    place(CartellaEE, 120, tabTop, 11655 + ViewerExtraWidth, 6615);
+    Place(CartellaEE, 120, tabTop, 11655 + ViewerExtraWidth, 6615);
     const bool ram = std::string_view(name) == "LeggoRAM";
     for (int p = 0; p < ViewerTabs; ++p) {
         auto* page = new QWidget();
@@ -120,7 +115,7 @@ MemoryViewer::MemoryViewer(const char* name, int clientHeight, int tabTop, int s
         label->setTextFormat(Qt::PlainText);
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         label->setPalette(colours(label->palette(), Qt::blue, QColor(0xC0, 0xC0, 0xC0)));
-        place(label, kLabelLeft, 0, kLabelWidth, kLabelHeight);
+        Place(label, kLabelLeft, 0, kLabelWidth, kLabelHeight);
         IndEEPROM[p][0] = label;
         auto* box = new QLineEdit(page);
         box->setObjectName(QStringLiteral("NomeVar%1(0)").arg(p + 1));
@@ -130,13 +125,13 @@ MemoryViewer::MemoryViewer(const char* name, int clientHeight, int tabTop, int s
         box->setProperty("viewerTab", p);
         box->setProperty("viewerIndex", 0);
         box->installEventFilter(this);
-        place(box, kBoxLeft, 0, kBoxWidth, kBoxHeight);
+        Place(box, kBoxLeft, 0, kBoxWidth, kBoxHeight);
         NomeVar[p][0] = box;
     }
 
     CreateStatusLabel();
     Segnalazione->setParent(Client);
-    place(Segnalazione, 120, statusTop, 11535 + ViewerExtraWidth, 375);
+    Place(Segnalazione, 120, statusTop, 11535 + ViewerExtraWidth, 375);
 }
 
 void MemoryViewer::LoadCommon(int captionId)
@@ -192,7 +187,7 @@ void MemoryViewer::BuildViewerPage(int page)
             label->setTextFormat(Qt::PlainText);
             label->setAlignment(labels[0]->alignment());
             label->setPalette(labels[0]->palette());
-            place(label, kLabelLeft + left, top, kLabelWidth, kLabelHeight);
+            Place(label, kLabelLeft + left, top, kLabelWidth, kLabelHeight);
             labels[e] = label;
             auto* box = new QLineEdit(BoxPag[page]);
             box->setObjectName(QStringLiteral("NomeVar%1(%2)").arg(page + 1).arg(e));
@@ -202,7 +197,7 @@ void MemoryViewer::BuildViewerPage(int page)
             box->setProperty("viewerTab", page);
             box->setProperty("viewerIndex", e);
             box->installEventFilter(this);
-            place(box, kBoxLeft + left, top, kBoxWidth, kBoxHeight);
+            Place(box, kBoxLeft + left, top, kBoxWidth, kBoxHeight);
             boxes[e] = box;
         }
         QLabel* label = labels[e];

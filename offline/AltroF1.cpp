@@ -28,11 +28,6 @@ constexpr std::array<const char*, 9> kCardField = {"MARCA",      "MODELLO",     
 constexpr int kCaption[9] = {302, 303, 304, 305, 306, 307, 308, 309, 329};
 constexpr int kPlate = 8;
 
-void place(QWidget* w, int left, int top, int width, int height)
-{
-    w->setGeometry(Tw(left), Tw(top), Tw(width), Tw(height));
-}
-
 // True when a row of that plate stands under the make and model.
 bool plateTaken(dao::Recordset& rs, const QString& plate, const QString& make, const QString& model, bool& failed)
 {
@@ -131,7 +126,7 @@ AltroF1::AltroF1(QWidget* parent) : TavoDialog(Name, parent)
 
     Scheda = new QGroupBox(Txt(310), this);
     Scheda->setObjectName("Scheda");
-    place(Scheda, 120, 120, 11535, 3375);
+    Place(Scheda, 120, 120, 11535, 3375);
 
     struct BoxPlace {
         int left, top, width, height;
@@ -154,7 +149,7 @@ AltroF1::AltroF1(QWidget* parent) : TavoDialog(Name, parent)
         box->setContextMenuPolicy(Qt::NoContextMenu);
         ShowTextFromStart(box);
         box->installEventFilter(this);
-        place(box, p.left, p.top, p.width, p.height);
+        Place(box, p.left, p.top, p.width, p.height);
         Inf_Scheda[i] = box;
     }
     // The notes: typed over several lines that wrap, kept as one line.
@@ -167,12 +162,12 @@ AltroF1::AltroF1(QWidget* parent) : TavoDialog(Name, parent)
     Notes->setTabChangesFocus(true);
     Notes->setContextMenuPolicy(Qt::NoContextMenu);
     Notes->installEventFilter(this);
-    place(Notes, places[7].left, places[7].top, places[7].width, places[7].height);
+    Place(Notes, places[7].left, places[7].top, places[7].width, places[7].height);
     connect(Notes, &QPlainTextEdit::textChanged, this, [this] { notesTyped(); });
     connect(Inf_Scheda[7], &QLineEdit::textChanged, this, [this] { notesStored(); });
     T_E = new QLabel(Scheda);
     T_E->setObjectName("T_E");
-    place(T_E, 10560, 1800, 735, 285);
+    Place(T_E, 10560, 1800, 735, 285);
     layoutCard();
     // Tab walks the card in its order, the notes in their place.
     for (int i = 0; i < 8; ++i)
@@ -180,7 +175,7 @@ AltroF1::AltroF1(QWidget* parent) : TavoDialog(Name, parent)
                     i + 1 == 7 ? static_cast<QWidget*>(Notes) : Inf_Scheda[i + 1]);
 
     CreateStatusLabel();
-    place(Segnalazione, 120, 3720, 11565, 375);
+    Place(Segnalazione, 120, 3720, 11565, 375);
 
     auto button = [this](const char* name, int face, int left) {
         auto* b = new QPushButton(this);
@@ -188,7 +183,7 @@ AltroF1::AltroF1(QWidget* parent) : TavoDialog(Name, parent)
         SetButtonFaces(b, face, face + 1);
         b->setAutoDefault(false);
         b->setDefault(false);
-        place(b, left, 4200, 1815, 375);
+        Place(b, left, 4200, 1815, 375);
         return b;
     };
     TastoConferma = button("TastoConferma", 107, 3000);

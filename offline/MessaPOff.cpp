@@ -7,7 +7,7 @@
 #include "core/Vb.h"
 #include "core/Widgets.h"
 #include "core/Windows.h"
-#include "offline/Look.h"
+#include "core/Look.h"
 #include "offline/OfflineArchive.h"
 #include "offline/OfflineDecode.h"
 #include "platform/Resources.h"
@@ -30,11 +30,6 @@
 namespace {
 
 // ---------------------------------------------------------------- building
-
-void place(QWidget* w, int left, int top, int width, int height)
-{
-    w->setGeometry(Tw(left), Tw(top), Tw(width), Tw(height));
-}
 
 // Twips the tab control is taller than its first design, and the window
 // with it: its tabs stand five to a row (up to four rows) above pages laid
@@ -114,14 +109,14 @@ struct Rows {
 
     int controlLeft() const { return left + captionWidth + 60; }
     int rowTop(int row) const { return top + row * pitch; }
-    void caption(QLabel* label, int row) const { place(label, left, rowTop(row), captionWidth, pitch); }
+    void caption(QLabel* label, int row) const { Place(label, left, rowTop(row), captionWidth, pitch); }
     void control(QWidget* w, int row, int width = 1095, int height = 300) const
     {
-        place(w, controlLeft(), rowTop(row) + (pitch - height) / 2, width, height);
+        Place(w, controlLeft(), rowTop(row) + (pitch - height) / 2, width, height);
     }
     void unit(QLabel* label, int row) const
     {
-        place(label, controlLeft() + 1095 + 60, rowTop(row) + (pitch - 300) / 2, 600, 300);
+        Place(label, controlLeft() + 1095 + 60, rowTop(row) + (pitch - 300) / 2, 600, 300);
         label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     }
 };
@@ -227,7 +222,7 @@ void MessaPOff::buildWindow()
     ElencoEsi = new QListWidget(this);
     ElencoEsi->setObjectName("ElencoEsi");
     ElencoEsi->setSelectionMode(QAbstractItemView::SingleSelection);
-    place(ElencoEsi, 120, 120, 11655, 1035);
+    Place(ElencoEsi, 120, 120, 11655, 1035);
     NomeEsi = new QListWidget(this);
     NomeEsi->setObjectName("NomeEsi");
     NomeEsi->setVisible(false);
@@ -235,30 +230,30 @@ void MessaPOff::buildWindow()
 
     // Holds the path only: it lies under the card and the tabs.
     LabF = newLabel(this, "LabF");
-    place(LabF, 120, 1320, 11655, 255);
+    Place(LabF, 120, 1320, 11655, 255);
     LabF->setVisible(false);
 
     CreateStatusLabel();
-    place(Segnalazione, 120, 7440 + kTabRowsExtra, 11055, 375);
+    Place(Segnalazione, 120, 7440 + kTabRowsExtra, 11055, 375);
 
     Rinomina = newButton(this, "Rinomina");
     Rinomina->setToolTip("F5");
-    place(Rinomina, 1560, 8040 + kTabRowsExtra, 1575, 375);
+    Place(Rinomina, 1560, 8040 + kTabRowsExtra, 1575, 375);
     Seleziona = newButton(this, "Seleziona");
     Seleziona->setToolTip("F1");
-    place(Seleziona, 3720, 8040 + kTabRowsExtra, 1575, 375);
+    Place(Seleziona, 3720, 8040 + kTabRowsExtra, 1575, 375);
     Salva = newButton(this, "Salva");
     Salva->setToolTip("F5");
-    place(Salva, 3720, 8040 + kTabRowsExtra, 1575, 375);
+    Place(Salva, 3720, 8040 + kTabRowsExtra, 1575, 375);
     Stampa = newButton(this, "Stampa");
     Stampa->setToolTip("F8");
     // Connected before anything else: the printout reads the boxes, and
     // the box being edited is left first, as a click on the button leaves it.
     connect(Stampa, &QPushButton::clicked, this, [this] { CommitFocusedBox(); });
-    place(Stampa, 5880, 8040 + kTabRowsExtra, 1575, 375);
+    Place(Stampa, 5880, 8040 + kTabRowsExtra, 1575, 375);
     Esci = newButton(this, "Esci");
     Esci->setToolTip("ESC");
-    place(Esci, 8040, 8040 + kTabRowsExtra, 1575, 375);
+    Place(Esci, 8040, 8040 + kTabRowsExtra, 1575, 375);
 
     SetButtonFaces(Rinomina, 155, 156);
     SetButtonFaces(Salva, 117, 118);
@@ -281,7 +276,7 @@ void MessaPOff::buildCard()
 {
     Scheda = new QGroupBox(Txt(322), this);
     Scheda->setObjectName("Scheda");
-    place(Scheda, 120, 1200, 11655, 2655);
+    Place(Scheda, 120, 1200, 11655, 2655);
 
     struct CardPlace {
         int text, left, top, width, height;
@@ -299,14 +294,14 @@ void MessaPOff::buildCard()
         // The caption ends beside its value and starts no further left than
         // the box's edge.
         const int captionLeft = std::max(60, p.left - 3360);
-        place(LabScheda[k], captionLeft, p.top, p.left - 60 - captionLeft, 285);
+        Place(LabScheda[k], captionLeft, p.top, p.left - 60 - captionLeft, 285);
         Inf_Scheda[k] = newValueLabel(Scheda, indexed("Inf_Scheda", k), look::White, look::Black);
-        place(Inf_Scheda[k], p.left, p.top, p.width, p.height);
+        Place(Inf_Scheda[k], p.left, p.top, p.width, p.height);
     }
     Inf_Scheda[7]->setWordWrap(true);
     Inf_Scheda[7]->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     T_E = newValueLabel(Scheda, "T_E", look::White, look::Black);
-    place(T_E, 10680, 1440, 855, 285);
+    Place(T_E, 10680, 1440, 855, 285);
 }
 
 void MessaPOff::buildTabs()
@@ -314,7 +309,7 @@ void MessaPOff::buildTabs()
     // Five tabs to a row, every one on show and one click away.
     Cartelle = new TabRows(this, 5);
     Cartelle->setObjectName("Cartelle");
-    place(Cartelle, 120, 1320, 11655, 5895 + kTabRowsExtra);
+    Place(Cartelle, 120, 1320, 11655, 5895 + kTabRowsExtra);
     for (int t = 0; t < 18; ++t) {
         Pages[t] = new QWidget();
         Pages[t]->setObjectName(indexed("Pagina", t));
@@ -375,12 +370,12 @@ void MessaPOff::buildLambdaTab()
 
     BoxR = new QGroupBox(Txt(365), page);
     BoxR->setObjectName("BoxR");
-    place(BoxR, 120, rows.rowTop(5), 4620, 900);
+    Place(BoxR, 120, rows.rowTop(5), 4620, 900);
     LabMP[32] = newCaption(BoxR, indexed("LabMP", 32));
     LabMP[32]->setText(Txt(448));
-    place(LabMP[32], 60, 210, 3240, 600);
+    Place(LabMP[32], 60, 210, 3240, 600);
     ValLam[4] = newValueBox(BoxR, indexed("ValLam", 4));
-    place(ValLam[4], 3360, 360, 1095, 300);
+    Place(ValLam[4], 3360, 360, 1095, 300);
 
     // The threshold map, laid out as the tuning window and the printed sheet
     // lay it: RPM bands across (cell i in column i / 4), T.P.S. bands from
@@ -391,29 +386,29 @@ void MessaPOff::buildLambdaTab()
     B_Lam->setObjectName("B_Lam");
     B_Lam->setFrameStyle(QFrame::Box | QFrame::Plain);
     look::SetBackColor(B_Lam, look::White);
-    place(B_Lam, 4800, 60, 6615, 4335);
+    Place(B_Lam, 4800, 60, 6615, 4335);
     LabLa[3] = newCaption(B_Lam, indexed("LabLa", 3));
     LabLa[3]->setText(Txt(241));
     LabLa[3]->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    place(LabLa[3], 120, 120, 1000, 285);
+    Place(LabLa[3], 120, 120, 1000, 285);
     LabLa[2] = newCaption(B_Lam, indexed("LabLa", 2));
     LabLa[2]->setText(Txt(245));
     LabLa[2]->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    place(LabLa[2], 5400, 3960, 1100, 285);
+    Place(LabLa[2], 5400, 3960, 1100, 285);
     for (int j = 0; j < 5; ++j) {
         LabTPS[j] = newValueBox(B_Lam, indexed("LabTPS", j));
-        place(LabTPS[j], 120, 3240 - 720 * j, 960, 285);
+        Place(LabTPS[j], 120, 3240 - 720 * j, 960, 285);
         LabRPM[j] = newValueBox(B_Lam, indexed("LabRPM", j));
-        place(LabRPM[j], 720 + 1200 * j, 3600, 960, 285);
+        Place(LabRPM[j], 720 + 1200 * j, 3600, 960, 285);
     }
     LabRPM[0]->setText("0");
     for (int i = 0; i < 16; ++i) {
         const int x = 1320 + 1200 * (i / 4);
         const int row = i % 4;
         T_LamInf[i] = newValueBox(B_Lam, indexed("T_LamInf", i));
-        place(T_LamInf[i], x, 2700 - 720 * row, 975, 285);
+        Place(T_LamInf[i], x, 2700 - 720 * row, 975, 285);
         T_LamSup[i] = newValueBox(B_Lam, indexed("T_LamSup", i));
-        place(T_LamSup[i], x, 3020 - 720 * row, 975, 285);
+        Place(T_LamSup[i], x, 3020 - 720 * row, 975, 285);
     }
     // The ends show values of other tabs: never edited here.
     for (QLineEdit* end : {LabTPS[0], LabTPS[4], LabRPM[0], LabRPM[4]})
@@ -551,10 +546,10 @@ void MessaPOff::buildFullLoadTab()
 
     Giri_TPS = makeGrid(page, 9, 408);
     Giri_TPS->setObjectName("Giri_TPS");
-    place(Giri_TPS, 4560, 1620, 2040, 2325);
+    Place(Giri_TPS, 4560, 1620, 2040, 2325);
     Giri_STEP = makeGrid(page, 9, 409);
     Giri_STEP->setObjectName("Giri_STEP");
-    place(Giri_STEP, 7080, 3060, 2040, 2325);
+    Place(Giri_STEP, 7080, 3060, 2040, 2325);
 }
 
 void MessaPOff::buildPumpingTab()
@@ -584,7 +579,7 @@ void MessaPOff::buildPumpingTab()
 
     Pomp = makeGrid(page, 6, 421, 420);
     Pomp->setObjectName("Pomp");
-    place(Pomp, 4920, 2880, 2040, 1605);
+    Place(Pomp, 4920, 2880, 2040, 1605);
 }
 
 void MessaPOff::buildSimpleTabs()
@@ -709,8 +704,8 @@ void MessaPOff::buildCalibrationTabs()
     // Item k of a frame: caption over value, two to a row.
     auto item = [](QLabel* caption, QLabel* value, int k) {
         const int left = 120 + (k % 2) * 1335, top = 300 + (k / 2) * 600;
-        place(caption, left, top, 1215, 255);
-        place(value, left, top + 255, 1215, 255);
+        Place(caption, left, top, 1215, 255);
+        Place(value, left, top + 255, 1215, 255);
     };
 
     // Tab 15: first acquisition.
@@ -721,7 +716,7 @@ void MessaPOff::buildCalibrationTabs()
     for (int f = 0; f < 4; ++f) {
         BoxTar[f] = new QGroupBox(Txt(frameText[f]), first);
         BoxTar[f]->setObjectName(indexed("BoxTar", f));
-        place(BoxTar[f], framePlace[f][0], framePlace[f][1], framePlace[f][2], framePlace[f][3]);
+        Place(BoxTar[f], framePlace[f][0], framePlace[f][1], framePlace[f][2], framePlace[f][3]);
     }
     const int kCaption[9] = {242, 243, 244, 246, 248, 249, 250, 251, 253};
     for (int k = 0; k < 9; ++k) {
@@ -744,17 +739,17 @@ void MessaPOff::buildCalibrationTabs()
     // Tab 16: manual setting; the T.P.S. direction under the T.P.S. type.
     BoxTa = new QGroupBox(Txt(287), Pages[16]);
     BoxTa->setObjectName("BoxTa");
-    place(BoxTa, 120, 120, 6360, 2400);
+    Place(BoxTa, 120, 120, 6360, 2400);
     for (int k = 0; k < 7; ++k) {
         DatiTar[k] = greenValue(BoxTa, indexed("DatiTar", k));
         if (k < 6) {
             LabTaratiM[k] = topCaption(BoxTa, indexed("LabTaratiM", k), 288 + k);
             const int left = 120 + (k / 3) * 3120, top = 300 + (k % 3) * 600;
-            place(LabTaratiM[k], left, top, 3000, 255);
-            place(DatiTar[k], left + 892, top + 255, 1215, 255);
+            Place(LabTaratiM[k], left, top, 3000, 255);
+            Place(DatiTar[k], left + 892, top + 255, 1215, 255);
         }
     }
-    place(DatiTar[6], 120 + 3120 + 892, 300 + 2 * 600 + 555, 1215, 255);
+    Place(DatiTar[6], 120 + 3120 + 892, 300 + 2 * 600 + 555, 1215, 255);
 
     // Tab 17: ECU identification.
     QWidget* id = Pages[17];
@@ -772,7 +767,7 @@ void MessaPOff::buildCalibrationTabs()
     }
     BoxC = new QGroupBox(Txt(611), id);
     BoxC->setObjectName("BoxC");
-    place(BoxC, 7320, 120, 4080, 2400);
+    Place(BoxC, 7320, 120, 4080, 2400);
     const int codeCaption[5] = {302, 303, 612, 613, 614};
     const int codeLength[5] = {1, 1, 3, 2, 1};
     const Rows codeRows{60, 2640, 300, 390};

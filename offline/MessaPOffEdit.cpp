@@ -7,7 +7,7 @@
 #include "core/Vb.h"
 #include "core/Windows.h"
 #include "offline/AltroF1.h"
-#include "offline/Look.h"
+#include "core/Look.h"
 #include "offline/MessaPOff.h"
 #include "offline/OfflineChecks.h"
 #include "offline/OfflineDecode.h"

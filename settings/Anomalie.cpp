@@ -95,7 +95,7 @@ Anomalie::Anomalie(QWidget* parent) : TavoDialog(Name, parent)
     ElencoAnomalie->setCurrentCell(-1, -1);
 
     CreateStatusLabel();
-    PlaceTw(Segnalazione, 120, 4560, 6015, 375);
+    Place(Segnalazione, 120, 4560, 6015, 375);
     QFont bold = Segnalazione->font();
     bold.setBold(true);
     Segnalazione->setFont(bold);
@@ -108,12 +108,12 @@ Anomalie::Anomalie(QWidget* parent) : TavoDialog(Name, parent)
     Cancella->setObjectName("Cancella");
     Cancella->setToolTip(QStringLiteral("F2"));
     SetButtonFaces(Cancella, 105, 106);
-    PlaceTw(Cancella, 1800, 5160, 1095, 375);
+    Place(Cancella, 1800, 5160, 1095, 375);
     Esci = new QPushButton(this);
     Esci->setObjectName("Esci");
     Esci->setToolTip(QStringLiteral("ESC"));
     SetButtonFaces(Esci, 103, 104);
-    PlaceTw(Esci, 3360, 5160, 1095, 375);
+    Place(Esci, 3360, 5160, 1095, 375);
     for (QPushButton* b : {Cancella, Esci})
         b->setAutoDefault(false);
     connect(Cancella, &QPushButton::clicked, this, [this] { Cancella_Click(); });

@@ -88,24 +88,24 @@ AutoTar::AutoTar(QWidget* parent) : TavoDialog(Name, parent)
     BoxScalaY = new PlotBox(this, Qt::white);
     BoxScalaY->setObjectName("BoxScalaY");
     BoxScalaY->setFont(scaleFont);
-    PlaceTw(BoxScalaY, 1800, 120, 555, 3975);
+    Place(BoxScalaY, 1800, 120, 555, 3975);
     BoxScalaY->Axis = LineControl{510, 300, 510, 3810, kScaleYGreen, true, false, false};
 
     GraficoA = new PlotBox(this, Qt::black);
     GraficoA->setObjectName("GraficoA");
     GraficoA->ForeColor = kChartGreen;
-    PlaceTw(GraficoA, 2370, 390, 4905, 3585);
+    Place(GraficoA, 2370, 390, 4905, 3585);
     GraficoA->HGrid = {LineControl{0, 0, 0, 0, QColor(0, 255, 255), false, true, true},
                        LineControl{0, 0, 0, 0, QColor(255, 0, 0), false, true, true}};
 
     BoxScalaX = new PlotBox(this, Qt::white);
     BoxScalaX->setObjectName("BoxScalaX");
     BoxScalaX->setFont(scaleFont);
-    PlaceTw(BoxScalaX, 1890, 3975, 5655, 495);
+    Place(BoxScalaX, 1890, 3975, 5655, 495);
     BoxScalaX->Axis = LineControl{510, 30, 5355, 30, QColor(0, 0, 255), true, false, false};
 
     CreateStatusLabel();
-    PlaceTw(Segnalazione, 1920, 4680, 5535, 615);
+    Place(Segnalazione, 1920, 4680, 5535, 615);
     Segnalazione->setFont(bold);
     Segnalazione->setWordWrap(true);
 

@@ -13,17 +13,12 @@ const QColor kDarkBlue(0, 0, 128);
 constexpr int kValueWidth = 1215, kValueHeight = 255;
 } // namespace
 
-void PlaceTw(QWidget* control, int left, int top, int width, int height)
-{
-    control->setGeometry(Tw(left), Tw(top), Tw(width), Tw(height));
-}
-
 QLabel* MakeLabel(QWidget* parent, const QString& name, int left, int top, int width, int height)
 {
     auto* label = new QLabel(parent);
     label->setObjectName(name);
     label->setTextFormat(Qt::PlainText);
-    PlaceTw(label, left, top, width, height);
+    Place(label, left, top, width, height);
     return label;
 }
 
@@ -71,7 +66,7 @@ void BuildAcquiredValueBoxes(QWidget* window, const std::array<FramePlace, 4>& f
         const FramePlace& fp = frames[b];
         auto* box = new QGroupBox(Txt(boxText[b]), window);
         box->setObjectName(QStringLiteral("BoxTar(%1)").arg(b));
-        PlaceTw(box, fp.left, fp.top, fp.width, fp.height);
+        Place(box, fp.left, fp.top, fp.width, fp.height);
         QPalette p = box->palette();
         p.setColor(QPalette::WindowText, kDarkBlue);
         box->setPalette(p);
@@ -99,7 +94,7 @@ void BuildManualValueBox(QWidget* window, int left, int top, const QColor& back,
 {
     out.BoxTa = new QGroupBox(Txt(287), window);
     out.BoxTa->setObjectName("BoxTa");
-    PlaceTw(out.BoxTa, left, top, 4695, 5535);
+    Place(out.BoxTa, left, top, 4695, 5535);
     QPalette p = out.BoxTa->palette();
     p.setColor(QPalette::WindowText, kDarkBlue);
     out.BoxTa->setPalette(p);

@@ -11,8 +11,6 @@ class QGroupBox;
 class QLabel;
 class QWidget;
 
-// Place a control at (left, top) with the given size, all in twips.
-void PlaceTw(QWidget* control, int left, int top, int width, int height);
 
 // A label named `name`, plain text, placed in twips.
 QLabel* MakeLabel(QWidget* parent, const QString& name, int left, int top, int width, int height);

@@ -59,7 +59,7 @@ QPushButton* exitButton(TavoDialog* w, int left, int top)
     b->setToolTip(QStringLiteral("ESC"));
     b->setAutoDefault(false);
     SetButtonFaces(b, 103, 104);
-    PlaceTw(b, left, top, 1095, 375);
+    Place(b, left, top, 1095, 375);
     w->MapKey(Qt::Key_Escape, b);
     return b;
 }
@@ -67,7 +67,7 @@ QPushButton* exitButton(TavoDialog* w, int left, int top)
 void statusLine(TavoDialog* w, int left, int top, int width)
 {
     w->CreateStatusLabel();
-    PlaceTw(w->Segnalazione, left, top, width, 375);
+    Place(w->Segnalazione, left, top, width, 375);
     QFont bold = w->Segnalazione->font();
     bold.setBold(true);
     w->Segnalazione->setFont(bold);

@@ -47,11 +47,6 @@ QString plainNumber(double v)
     return QString::number(v, 'g', 15);
 }
 
-void place(QWidget* w, double left, double top, double width, double height)
-{
-    w->setGeometry(Tw(left), Tw(top), std::max(1, Tw(width)), std::max(1, Tw(height)));
-}
-
 bool editionWithTpsBox()
 {
     return S.EditionZed || S.EditionOem;
@@ -88,7 +83,7 @@ LevelMarker::LevelMarker(QWidget* parent, double left, bool pointsLeft)
 void LevelMarker::SetTop(double twips)
 {
     top_ = twips;
-    place(this, left_, top_, kMarkerHeight, kMarkerHeight);
+    Place(this, left_, top_, kMarkerHeight, kMarkerHeight);
 }
 
 void LevelMarker::paintEvent(QPaintEvent*)
@@ -398,11 +393,11 @@ void Imposta::buildPage3()
     for (const Row& r : rows) {
         QLabel* l = LabMP[labelOfField[r.field]];
         const bool twoLines = r.field <= 1;
-        place(l, kLabelLeft, r.top - (twoLines ? kLabelHeight - kFieldHeight : 0), kLabelWidth,
+        Place(l, kLabelLeft, r.top - (twoLines ? kLabelHeight - kFieldHeight : 0), kLabelWidth,
               twoLines ? kLabelHeight : kFieldHeight);
         l->setAlignment(Qt::AlignRight | Qt::AlignBottom);
         ValSerb[r.field] = newField(page, QStringLiteral("ValSerb(%1)").arg(r.field));
-        place(ValSerb[r.field], kFieldLeft, r.top, kFieldWidth, kFieldHeight);
+        Place(ValSerb[r.field], kFieldLeft, r.top, kFieldWidth, kFieldHeight);
     }
     for (int j = 0; j < 7; ++j)
         LabMP[12 + j]->setText(Txt(439 + j));
@@ -411,7 +406,7 @@ void Imposta::buildPage3()
         Acquisisci[i] = new QPushButton(Txt(446 + i), page);
         Acquisisci[i]->setObjectName(QStringLiteral("Acquisisci(%1)").arg(i));
         Acquisisci[i]->setAutoDefault(false);
-        place(Acquisisci[i], kFieldLeft, i == 0 ? 200 : 980, kFieldWidth, 360);
+        Place(Acquisisci[i], kFieldLeft, i == 0 ? 200 : 980, kFieldWidth, 360);
         connect(Acquisisci[i], &QPushButton::clicked, this, [this, i] { Acquisisci_Click(i); });
     }
 
@@ -421,13 +416,13 @@ void Imposta::buildPage3()
     ValSerb[6]->setToolTip(Txt(466) + " - " + plainNumber(recs[6].MaxValue));
 
     BarraS = new LevelBar(page);
-    place(BarraS, BarraS->X, BarraS->Y1, 2, BarraS->Y2 - BarraS->Y1);
+    Place(BarraS, BarraS->X, BarraS->Y1, 2, BarraS->Y2 - BarraS->Y1);
     for (int i = 0; i < 2; ++i) {
         CirS[i] = new Lamp(page);
         CirS[i]->setObjectName(QStringLiteral("CirS(%1)").arg(i));
         CirS[i]->setFillColor(Qt::black);
         CirS[i]->setFixedSize(Tw(kLampSize), Tw(kLampSize));
-        place(CirS[i], 3660, i == 0 ? BarraS->Y2 : BarraS->Y1 - kLampSize, kLampSize, kLampSize);
+        Place(CirS[i], 3660, i == 0 ? BarraS->Y2 : BarraS->Y1 - kLampSize, kLampSize, kLampSize);
     }
     for (int k = 0; k < 5; ++k) {
         const bool right = k % 2 == 0;
@@ -452,7 +447,7 @@ void Imposta::buildPage3()
                                               : QString::fromLatin1(row.name));
             lamp->setFillColor(kGreen);
             lamp->setFixedSize(Tw(kLampSize), Tw(kLampSize));
-            place(lamp, kLegendLeft + j * kLegendStep, row.top, kLampSize, kLampSize);
+            Place(lamp, kLegendLeft + j * kLegendStep, row.top, kLampSize, kLampSize);
         }
     }
 

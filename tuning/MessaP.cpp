@@ -10,7 +10,7 @@
 #include "core/Windows.h"
 #include "ecu/Decoder.h"
 #include "platform/System.h"
-#include "tuning/Colors.h"
+#include "core/Look.h"
 
 #include <QComboBox>
 #include <QFocusEvent>
@@ -46,11 +46,6 @@ constexpr int kBoxHeight = 285;
 constexpr int kFirstRowY = 720;
 constexpr int kGridWidth = 2040;
 constexpr int kGridRowHeight = 240; // nine rows fill a full-load grid, six the pump map
-
-void place(QWidget* w, double x, double y, double width, double height)
-{
-    w->setGeometry(Tw(x), Tw(y), Tw(width), Tw(height));
-}
 
 // "ValCut(2)" -> ("ValCut", 2); a name without an index gives -1.
 std::pair<QString, int> splitName(const QString& name)
@@ -116,7 +111,7 @@ void ThresholdPanel::DblClick()
 void ThresholdPanel::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.setPen(QPen(kDarkBlue, 2));
+    p.setPen(QPen(look::Blue, 2));
     for (int k = 0; k < 5; ++k) {
         const int x = Tw(1200 + 1200 * k);
         p.drawLine(x, Tw(480), x, Tw(3360));
@@ -157,7 +152,7 @@ MessaP::MessaP(QWidget* parent) : TavoDialog(Name, parent), page_(S.TuningPage)
     // column whose values the ECU's RAM holds).
     for (int i = 0; i < 18; ++i) {
         LabTxt[i]->setText(Txt(i % 2 == 0 ? 370 : 371));
-        SetBackColor(LabTxt[i], i % 2 == 0 ? kWhite : kRed);
+        look::SetBackColor(LabTxt[i], i % 2 == 0 ? look::White : look::Red);
     }
 
     if (page_ >= 0 && page_ < kPageCount)
@@ -206,8 +201,8 @@ QLineEdit* MessaP::valueBox(QWidget* parent, const QString& name)
     box->setContextMenuPolicy(Qt::NoContextMenu); // only typed keys reach the value
     box->setAcceptDrops(false);
     box->installEventFilter(this);
-    SetBackColor(box, kWhite);
-    SetForeColor(box, kBlack);
+    look::SetBackColor(box, look::White);
+    look::SetForeColor(box, look::Black);
     return box;
 }
 
@@ -217,8 +212,8 @@ QLabel* MessaP::storedLabel(QWidget* parent, const QString& name)
     l->setObjectName(name);
     l->setTextFormat(Qt::PlainText);
     l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    SetBackColor(l, kBlack);
-    SetForeColor(l, kGreen);
+    look::SetBackColor(l, look::Black);
+    look::SetForeColor(l, look::Green);
     return l;
 }
 
@@ -239,7 +234,7 @@ QComboBox* MessaP::list(QWidget* parent, const QString& name)
     box->setObjectName(name);
     box->setEditable(false);
     box->installEventFilter(this);
-    SetBackColor(box, kWhite);
+    look::SetBackColor(box, look::White);
     return box;
 }
 
@@ -256,7 +251,7 @@ void MessaP::buildCommon()
     for (int p = 0; p < kPageCount; ++p) {
         auto* frame = new QFrame(this);
         frame->setObjectName(QStringLiteral("MP1(%1)").arg(p));
-        place(frame, kFrameX, 0, kFrameWidth, kFrameHeight);
+        Place(frame, kFrameX, 0, kFrameWidth, kFrameHeight);
         frame->setVisible(false);
         frame->setEnabled(false);
         MP1[p] = frame;
@@ -267,7 +262,7 @@ void MessaP::buildCommon()
             head->setAlignment(Qt::AlignCenter);
             head->setWordWrap(true);
             head->setFrameShape(QFrame::Box);
-            place(head, k == 0 ? kRunningX : storedX, 120, kBoxWidth, 495);
+            Place(head, k == 0 ? kRunningX : storedX, 120, kBoxWidth, 495);
             LabTxt[2 * p + k] = head;
         }
     }
@@ -289,7 +284,7 @@ void MessaP::buildCommon()
         QPushButton* b = button(this, QLatin1String(f.name));
         SetButtonFaces(b, f.face, f.face + 1);
         b->setToolTip(QLatin1String(f.key));
-        place(b, f.x, f.y, 1695, 615);
+        Place(b, f.x, f.y, 1695, 615);
         b->setEnabled(false);
         b->installEventFilter(this); // its focus closes the map grids
         *f.slot = b;
@@ -304,7 +299,7 @@ void MessaP::buildCommon()
     MapKey(Qt::Key_Escape, Esci);
 
     CreateStatusLabel();
-    place(Segnalazione, 120, 5880, 6615, 375);
+    Place(Segnalazione, 120, 5880, 6615, 375);
 
     LeggoTPS = new QTimer(this);
     LeggoTPS->setObjectName("LeggoTPS");
@@ -317,45 +312,45 @@ void MessaP::buildPage0()
     QFrame* f = MP1[0];
     pitch_ = 600;
     for (int i = 0; i < 4; ++i) {
-        place(caption(f, i), 60, rowY(i) + kBoxHeight - pitch_, 2040, pitch_);
+        Place(caption(f, i), 60, rowY(i) + kBoxHeight - pitch_, 2040, pitch_);
         ValLam[i] = valueBox(f, QStringLiteral("ValLam(%1)").arg(i));
-        place(ValLam[i], kRunningX, rowY(i), kBoxWidth, kBoxHeight);
+        Place(ValLam[i], kRunningX, rowY(i), kBoxWidth, kBoxHeight);
         LamDef[i] = storedLabel(f, QStringLiteral("LamDef(%1)").arg(i));
-        place(LamDef[i], kStoredX, rowY(i), kBoxWidth, kBoxHeight);
+        Place(LamDef[i], kStoredX, rowY(i), kBoxWidth, kBoxHeight);
     }
     // The threshold-map buttons stand where the threshold pair stands.
     SoglieLam = button(f, "SoglieLam");
-    place(SoglieLam, kRunningX, rowY(0), 1500, 375);
+    Place(SoglieLam, kRunningX, rowY(0), 1500, 375);
     SoglieLamDef = button(f, "SoglieLamDef");
-    place(SoglieLamDef, kStoredX, rowY(0), 1500, 375);
+    Place(SoglieLamDef, kStoredX, rowY(0), 1500, 375);
     connect(SoglieLam, &QPushButton::clicked, this, [this] { SoglieLam_Click(); });
     connect(SoglieLamDef, &QPushButton::clicked, this, [this] { SoglieLamDef_Click(); });
 
     // The control-mode row.
-    place(caption(f, 34), 60, rowY(4) + kBoxHeight - pitch_, 2040, pitch_);
+    Place(caption(f, 34), 60, rowY(4) + kBoxHeight - pitch_, 2040, pitch_);
     ScelgoMAP = list(f, "ScelgoMAP");
-    place(ScelgoMAP, kRunningX, rowY(4), 1815, kBoxHeight + 60);
+    Place(ScelgoMAP, kRunningX, rowY(4), 1815, kBoxHeight + 60);
     LamDef[6] = storedLabel(f, "LamDef(6)");
-    place(LamDef[6], kStoredX, rowY(4), 1995, kBoxHeight);
+    Place(LamDef[6], kStoredX, rowY(4), 1995, kBoxHeight);
     connect(ScelgoMAP, &QComboBox::activated, this, [this] { ScelgoMAP_Click(); });
 
     // The stepper actuator's box: the running reset and the new one.
     BoxR = new QGroupBox(f);
     BoxR->setObjectName("BoxR");
     const int boxTop = rowY(5) - 120;
-    place(BoxR, 0, boxTop, kFrameWidth, 1500);
-    place(caption(BoxR, 32), 60, 420 + kBoxHeight - pitch_, 2040, pitch_);
+    Place(BoxR, 0, boxTop, kFrameWidth, 1500);
+    Place(caption(BoxR, 32), 60, 420 + kBoxHeight - pitch_, 2040, pitch_);
     LamDef[5] = storedLabel(BoxR, "LamDef(5)");
-    place(LamDef[5], kRunningX, 420, kBoxWidth, kBoxHeight);
+    Place(LamDef[5], kRunningX, 420, kBoxWidth, kBoxHeight);
     LamDef[4] = storedLabel(BoxR, "LamDef(4)");
-    place(LamDef[4], kStoredX, 420, kBoxWidth, kBoxHeight);
-    place(caption(BoxR, 33), 60, 1020 + kBoxHeight - pitch_, 2040, pitch_);
+    Place(LamDef[4], kStoredX, 420, kBoxWidth, kBoxHeight);
+    Place(caption(BoxR, 33), 60, 1020 + kBoxHeight - pitch_, 2040, pitch_);
     ValLam[4] = valueBox(BoxR, "ValLam(4)");
-    place(ValLam[4], kRunningX, 1020, kBoxWidth, kBoxHeight);
+    Place(ValLam[4], kRunningX, 1020, kBoxWidth, kBoxHeight);
     ApplicaR = button(BoxR, "ApplicaR");
     SetButtonFaces(ApplicaR, 141, 142);
     ApplicaR->setToolTip("F8");
-    place(ApplicaR, kStoredX, 900, 1695, 525);
+    Place(ApplicaR, kStoredX, 900, 1695, 525);
     ApplicaR->setEnabled(false);
     connect(ApplicaR, &QPushButton::clicked, this, [this] { ApplicaR_Click(); });
     MapKey(Qt::Key_F8, ApplicaR);
@@ -364,49 +359,49 @@ void MessaP::buildPage0()
     for (int t = 0; t < 2; ++t) {
         auto* panel = new ThresholdPanel(this);
         panel->setObjectName(t == 0 ? "B_Lam" : "B_LamDef");
-        place(panel, kFrameX, 0, 6615, 4335);
+        Place(panel, kFrameX, 0, 6615, 4335);
         panel->hide();
         (t == 0 ? B_Lam : B_LamDef) = panel;
         auto* title = new QLabel(panel);
         title->setObjectName(QStringLiteral("LabLa(%1)").arg(t == 0 ? 0 : 3));
-        place(title, 120, 120, 1000, kBoxHeight);
+        Place(title, 120, 120, 1000, kBoxHeight);
         LabLa[t == 0 ? 0 : 3] = title;
         auto* revs = new QLabel(panel);
         revs->setObjectName(QStringLiteral("LabLa(%1)").arg(t == 0 ? 1 : 2));
-        place(revs, 5400, 3960, 1100, kBoxHeight);
+        Place(revs, 5400, 3960, 1100, kBoxHeight);
         LabLa[t == 0 ? 1 : 2] = revs;
     }
     for (int i = 0; i < 16; ++i) {
         const int column = i / 4, row = i % 4;
         const int x = 1320 + 1200 * column;
         T_LamInf[i] = valueBox(B_Lam, QStringLiteral("T_LamInf(%1)").arg(i));
-        place(T_LamInf[i], x, 2700 - 720 * row, 975, kBoxHeight);
+        Place(T_LamInf[i], x, 2700 - 720 * row, 975, kBoxHeight);
         T_LamSup[i] = valueBox(B_Lam, QStringLiteral("T_LamSup(%1)").arg(i));
-        place(T_LamSup[i], x, 3020 - 720 * row, 975, kBoxHeight);
+        Place(T_LamSup[i], x, 3020 - 720 * row, 975, kBoxHeight);
         T_LamInfDef[i] = storedLabel(B_LamDef, QStringLiteral("T_LamInfDef(%1)").arg(i));
-        place(T_LamInfDef[i], x, 2700 - 720 * row, 975, 255);
+        Place(T_LamInfDef[i], x, 2700 - 720 * row, 975, 255);
         T_LamSupDef[i] = storedLabel(B_LamDef, QStringLiteral("T_LamSupDef(%1)").arg(i));
-        place(T_LamSupDef[i], x, 3020 - 720 * row, 975, 255);
+        Place(T_LamSupDef[i], x, 3020 - 720 * row, 975, 255);
     }
     for (int k = 0; k < 5; ++k) {
         LabTPS[k] = valueBox(B_Lam, QStringLiteral("LabTPS(%1)").arg(k));
-        place(LabTPS[k], 120, 3240 - 720 * k, 960, kBoxHeight);
+        Place(LabTPS[k], 120, 3240 - 720 * k, 960, kBoxHeight);
         LabRPM[k] = valueBox(B_Lam, QStringLiteral("LabRPM(%1)").arg(k));
-        place(LabRPM[k], 720 + 1200 * k, 3600, 960, kBoxHeight);
+        Place(LabRPM[k], 720 + 1200 * k, 3600, 960, kBoxHeight);
         LabTPSDef[k] = storedLabel(B_LamDef, QStringLiteral("LabTPSDef(%1)").arg(k));
-        place(LabTPSDef[k], 120, 3240 - 720 * k, 960, 255);
+        Place(LabTPSDef[k], 120, 3240 - 720 * k, 960, 255);
         LabRPMDef[k] = storedLabel(B_LamDef, QStringLiteral("LabRPMDef(%1)").arg(k));
-        place(LabRPMDef[k], 720 + 1200 * k, 3600, 960, 255);
+        Place(LabRPMDef[k], 720 + 1200 * k, 3600, 960, 255);
         for (QLineEdit* axis : {LabTPS[k], LabRPM[k]}) {
             axis->setAlignment(Qt::AlignCenter);
-            SetForeColor(axis, kDarkBlue);
+            look::SetForeColor(axis, look::Blue);
         }
         for (QLabel* axis : {LabTPSDef[k], LabRPMDef[k]})
             axis->setAlignment(Qt::AlignCenter);
     }
     // The axes' ends belong to other pages: shown, never edited here.
     for (QLineEdit* end : {LabTPS[0], LabTPS[4], LabRPM[0], LabRPM[4]})
-        SetLocked(end, true);
+        look::SetLocked(end, true);
     LabRPM[0]->setText("0");
     LabRPMDef[0]->setText("0");
 
@@ -421,21 +416,21 @@ void MessaP::buildPage1()
 {
     QFrame* f = MP1[1];
     pitch_ = 720;
-    place(caption(f, 4), 60, rowY(0) + kBoxHeight - pitch_, 2040, pitch_);
+    Place(caption(f, 4), 60, rowY(0) + kBoxHeight - pitch_, 2040, pitch_);
     StepCut = list(f, "StepCut");
-    place(StepCut, kRunningX, rowY(0), 2100, kBoxHeight + 60);
+    Place(StepCut, kRunningX, rowY(0), 2100, kBoxHeight + 60);
     CutDef[0] = storedLabel(f, "CutDef(0)");
-    place(CutDef[0], kStoredXCutOff, rowY(0), kFrameWidth - kStoredXCutOff - 60, kBoxHeight);
+    Place(CutDef[0], kStoredXCutOff, rowY(0), kFrameWidth - kStoredXCutOff - 60, kBoxHeight);
     for (int n = 1; n <= 5; ++n) {
-        place(caption(f, 4 + n), 60, rowY(n) + kBoxHeight - pitch_, 2040, pitch_);
+        Place(caption(f, 4 + n), 60, rowY(n) + kBoxHeight - pitch_, 2040, pitch_);
         ValCut[n] = valueBox(f, QStringLiteral("ValCut(%1)").arg(n));
-        place(ValCut[n], kRunningX, rowY(n), kBoxWidth, kBoxHeight);
+        Place(ValCut[n], kRunningX, rowY(n), kBoxWidth, kBoxHeight);
         CutDef[n] = storedLabel(f, QStringLiteral("CutDef(%1)").arg(n));
-        place(CutDef[n], kStoredXCutOff, rowY(n), kBoxWidth, kBoxHeight);
+        Place(CutDef[n], kStoredXCutOff, rowY(n), kBoxWidth, kBoxHeight);
     }
     for (int n = 4; n <= 5; ++n) {
         CutVis[n] = storedLabel(f, QStringLiteral("CutVis(%1)").arg(n));
-        place(CutVis[n], kRunningX, rowY(n), kBoxWidth, kBoxHeight);
+        Place(CutVis[n], kRunningX, rowY(n), kBoxWidth, kBoxHeight);
         CutVis[n]->setVisible(false);
         CutVis[n]->setEnabled(false);
     }
@@ -446,11 +441,11 @@ void MessaP::buildPage2()
     QFrame* f = MP1[2];
     pitch_ = 720;
     for (int n = 0; n < 5; ++n) {
-        place(caption(f, 10 + n), 60, rowY(n) + kBoxHeight - pitch_, 2040, pitch_);
+        Place(caption(f, 10 + n), 60, rowY(n) + kBoxHeight - pitch_, 2040, pitch_);
         ValMin[n] = valueBox(f, QStringLiteral("ValMin(%1)").arg(n));
-        place(ValMin[n], kRunningX, rowY(n), kBoxWidth, kBoxHeight);
+        Place(ValMin[n], kRunningX, rowY(n), kBoxWidth, kBoxHeight);
         MinDef[n] = storedLabel(f, QStringLiteral("MinDef(%1)").arg(n));
-        place(MinDef[n], kStoredX, rowY(n), kBoxWidth, kBoxHeight);
+        Place(MinDef[n], kStoredX, rowY(n), kBoxWidth, kBoxHeight);
     }
     BarraMin = new QScrollBar(Qt::Horizontal, f);
     BarraMin->setObjectName("BarraMin");
@@ -459,7 +454,7 @@ void MessaP::buildPage2()
     BarraMin->setPageStep(1);
     BarraMin->setFocusPolicy(Qt::StrongFocus);
     BarraMin->installEventFilter(this);
-    place(BarraMin, kRunningX + kBoxWidth + 60, rowY(3), kStoredX - kRunningX - kBoxWidth - 120, kBoxHeight);
+    Place(BarraMin, kRunningX + kBoxWidth + 60, rowY(3), kStoredX - kRunningX - kBoxWidth - 120, kBoxHeight);
     // The bar shows its position in the box; the record is not touched.
     connect(BarraMin, &QScrollBar::valueChanged, this, [this](int value) {
         ValMin[3]->setText(vb::RightAlign(vb::FormatInt(value), ValMin[3]->maxLength()));
@@ -474,38 +469,38 @@ void MessaP::buildPage3()
     // Rows from the top: entry mode, control mode, T.P.S. entry, T.P.S. exit,
     // entry map, lean, rich, control map.
     for (int row = 0; row < 8; ++row)
-        place(caption(f, 15 + row), 60, rowY(row) + kBoxHeight - pitch_, 2040, pitch_);
+        Place(caption(f, 15 + row), 60, rowY(row) + kBoxHeight - pitch_, 2040, pitch_);
     PCConf = list(f, "PCConf");
-    place(PCConf, kRunningX, rowY(0), 1860, kBoxHeight + 60);
+    Place(PCConf, kRunningX, rowY(0), 1860, kBoxHeight + 60);
     PCFunz = list(f, "PCFunz");
-    place(PCFunz, kRunningX, rowY(1), 1860, kBoxHeight + 60);
+    Place(PCFunz, kRunningX, rowY(1), 1860, kBoxHeight + 60);
     connect(PCConf, &QComboBox::activated, this, [this] { PCConf_Click(); });
     connect(PCFunz, &QComboBox::activated, this, [this] { PCFunz_Click(); });
     PCDef[0] = storedLabel(f, "PCDef(0)");
-    place(PCDef[0], kStoredX, rowY(0), wideStored, kBoxHeight);
+    Place(PCDef[0], kStoredX, rowY(0), wideStored, kBoxHeight);
     PCDef[1] = storedLabel(f, "PCDef(1)");
-    place(PCDef[1], kStoredX, rowY(1), wideStored, kBoxHeight);
+    Place(PCDef[1], kStoredX, rowY(1), wideStored, kBoxHeight);
     const int rowOf[6] = {0, 1, 2, 3, 5, 6};
     for (int n = 2; n <= 5; ++n) {
         ValPC[n] = valueBox(f, QStringLiteral("ValPC(%1)").arg(n));
-        place(ValPC[n], kRunningX, rowY(rowOf[n]), kBoxWidth, kBoxHeight);
+        Place(ValPC[n], kRunningX, rowY(rowOf[n]), kBoxWidth, kBoxHeight);
         PCDef[n] = storedLabel(f, QStringLiteral("PCDef(%1)").arg(n));
-        place(PCDef[n], kStoredX, rowY(rowOf[n]), kBoxWidth, kBoxHeight);
+        Place(PCDef[n], kStoredX, rowY(rowOf[n]), kBoxWidth, kBoxHeight);
     }
     for (int n = 2; n <= 3; ++n) {
         PCVis[n] = storedLabel(f, QStringLiteral("PCVis(%1)").arg(n));
-        place(PCVis[n], kRunningX, rowY(rowOf[n]), kBoxWidth, kBoxHeight);
+        Place(PCVis[n], kRunningX, rowY(rowOf[n]), kBoxWidth, kBoxHeight);
         PCVis[n]->setVisible(false);
         PCVis[n]->setEnabled(false);
     }
     Giri[0] = button(f, "Giri(0)");
-    place(Giri[0], kRunningX, rowY(4) - 60, 1560, 405);
+    Place(Giri[0], kRunningX, rowY(4) - 60, 1560, 405);
     GiriDef[0] = button(f, "GiriDef(0)");
-    place(GiriDef[0], kStoredX, rowY(4) - 60, 1560, 405);
+    Place(GiriDef[0], kStoredX, rowY(4) - 60, 1560, 405);
     Motor[0] = button(f, "Motor(0)");
-    place(Motor[0], kRunningX, rowY(7) - 60, 1560, 405);
+    Place(Motor[0], kRunningX, rowY(7) - 60, 1560, 405);
     MotorDef[0] = button(f, "MotorDef(0)");
-    place(MotorDef[0], kStoredX, rowY(7) - 60, 1560, 405);
+    Place(MotorDef[0], kStoredX, rowY(7) - 60, 1560, 405);
     for (QPushButton* b : {Giri[0], GiriDef[0], Motor[0], MotorDef[0]}) {
         b->setVisible(false);
         b->setEnabled(false);
@@ -522,27 +517,27 @@ void MessaP::buildPage4()
     QFrame* f = MP1[4];
     pitch_ = 720;
     for (int n = 0; n < 3; ++n) {
-        place(caption(f, 23 + n), 60, rowY(n) + kBoxHeight - pitch_, 2040, pitch_);
+        Place(caption(f, 23 + n), 60, rowY(n) + kBoxHeight - pitch_, 2040, pitch_);
         ValPmp[n] = valueBox(f, QStringLiteral("ValPmp(%1)").arg(n));
-        place(ValPmp[n], kRunningX, rowY(n), kBoxWidth, kBoxHeight);
+        Place(ValPmp[n], kRunningX, rowY(n), kBoxWidth, kBoxHeight);
         PmpDef[n] = storedLabel(f, QStringLiteral("PmpDef(%1)").arg(n));
-        place(PmpDef[n], kStoredX, rowY(n), kBoxWidth, kBoxHeight);
+        Place(PmpDef[n], kStoredX, rowY(n), kBoxWidth, kBoxHeight);
     }
     for (int u = 0; u < 2; ++u) { // the units of the two times
         QLabel* unit = caption(f, 28 + u);
         unit->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        place(unit, kStoredX + kBoxWidth + 60, rowY(1 + u), 840, kBoxHeight);
+        Place(unit, kStoredX + kBoxWidth + 60, rowY(1 + u), 840, kBoxHeight);
     }
-    place(caption(f, 26), 60, rowY(3) + kBoxHeight - pitch_, 2040, pitch_);
+    Place(caption(f, 26), 60, rowY(3) + kBoxHeight - pitch_, 2040, pitch_);
     TipoPomp = list(f, "TipoPomp");
-    place(TipoPomp, kRunningX, rowY(3), 1500, kBoxHeight + 60);
+    Place(TipoPomp, kRunningX, rowY(3), 1500, kBoxHeight + 60);
     PmpDef[3] = storedLabel(f, "PmpDef(3)");
-    place(PmpDef[3], kStoredX, rowY(3), 1500, kBoxHeight);
-    place(caption(f, 27), 60, rowY(4) + kBoxHeight - pitch_, 2040, pitch_);
+    Place(PmpDef[3], kStoredX, rowY(3), 1500, kBoxHeight);
+    Place(caption(f, 27), 60, rowY(4) + kBoxHeight - pitch_, 2040, pitch_);
     GiriPa = button(f, "GiriPa");
-    place(GiriPa, kRunningX, rowY(4) - 60, 1560, 405);
+    Place(GiriPa, kRunningX, rowY(4) - 60, 1560, 405);
     GiriPDef = button(f, "GiriPDef");
-    place(GiriPDef, kStoredX, rowY(4) - 60, 1560, 405);
+    Place(GiriPDef, kStoredX, rowY(4) - 60, 1560, 405);
     connect(GiriPa, &QPushButton::clicked, this, [this] { GiriPa_Click(); });
     connect(GiriPDef, &QPushButton::clicked, this, [this] { GiriPDef_Click(); });
 }
@@ -553,11 +548,11 @@ void MessaP::buildPlainPage(int page, int firstCaption, const char* running, con
     pitch_ = 720;
     for (int n = first; n < first + count; ++n) {
         const int row = n - first;
-        place(caption(f, firstCaption + row), 60, rowY(row) + kBoxHeight - pitch_, 2040, pitch_);
+        Place(caption(f, firstCaption + row), 60, rowY(row) + kBoxHeight - pitch_, 2040, pitch_);
         QLineEdit* box = valueBox(f, QStringLiteral("%1(%2)").arg(QLatin1String(running)).arg(n));
-        place(box, kRunningX, rowY(row), kBoxWidth, kBoxHeight);
+        Place(box, kRunningX, rowY(row), kBoxWidth, kBoxHeight);
         QLabel* def = storedLabel(f, QStringLiteral("%1(%2)").arg(QLatin1String(stored)).arg(n));
-        place(def, kStoredX, rowY(row), kBoxWidth, kBoxHeight);
+        Place(def, kStoredX, rowY(row), kBoxWidth, kBoxHeight);
         switch (page) {
         case 5: ValFG[n] = box; FGDef[n] = def; break;
         case 6: ValFreq[n] = box; FreqDef[n] = def; break;
@@ -572,18 +567,18 @@ void MessaP::buildPage8()
 {
     QFrame* f = MP1[8];
     pitch_ = 460;
-    place(caption(f, 41), 60, rowY(0) + kBoxHeight - pitch_, 2040, pitch_);
+    Place(caption(f, 41), 60, rowY(0) + kBoxHeight - pitch_, 2040, pitch_);
     TipoAA = list(f, "TipoAA");
-    place(TipoAA, kRunningX, rowY(0), 1500, kBoxHeight + 60);
+    Place(TipoAA, kRunningX, rowY(0), 1500, kBoxHeight + 60);
     AutoDef[0] = storedLabel(f, "AutoDef(0)");
-    place(AutoDef[0], kStoredX, rowY(0), 1500, kBoxHeight);
+    Place(AutoDef[0], kStoredX, rowY(0), 1500, kBoxHeight);
     // Rows 1..10 as a plain page with this page's pitch.
     for (int n = 1; n <= 10; ++n) {
-        place(caption(f, 41 + n), 60, rowY(n) + kBoxHeight - pitch_, 2040, pitch_);
+        Place(caption(f, 41 + n), 60, rowY(n) + kBoxHeight - pitch_, 2040, pitch_);
         ValAuto[n] = valueBox(f, QStringLiteral("ValAuto(%1)").arg(n));
-        place(ValAuto[n], kRunningX, rowY(n), kBoxWidth, kBoxHeight);
+        Place(ValAuto[n], kRunningX, rowY(n), kBoxWidth, kBoxHeight);
         AutoDef[n] = storedLabel(f, QStringLiteral("AutoDef(%1)").arg(n));
-        place(AutoDef[n], kStoredX, rowY(n), kBoxWidth, kBoxHeight);
+        Place(AutoDef[n], kStoredX, rowY(n), kBoxWidth, kBoxHeight);
     }
 }
 
@@ -610,10 +605,10 @@ void MessaP::buildGrids()
         grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
         grid->horizontalHeader()->setMinimumSectionSize(1);
         grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-        place(grid, 0, 0, kGridWidth, 2325);
+        Place(grid, 0, 0, kGridWidth, 2325);
         const bool running = g % 2 == 0;
-        SetBackColor(grid, running ? kWhite : kBlack);
-        SetForeColor(grid, running ? kBlack : kGreen);
+        look::SetBackColor(grid, running ? look::White : look::Black);
+        look::SetForeColor(grid, running ? look::Black : look::Green);
         grid->hide();
         grid->installEventFilter(this);
         *targets[g] = grid;
@@ -812,7 +807,7 @@ void MessaP::applyReadOnlyLocks()
         break;
     }
     for (QWidget* w : locked)
-        LockReadOnly(w);
+        look::LockReadOnly(w);
     ApplicaR->setEnabled(false);
 }
 
@@ -1081,8 +1076,8 @@ void MessaP::OperationInterrupted(int code, int textId)
 // ECU's RAM holds: index 0 the running column, 1 the stored one.
 void MessaP::paintHeadings(int redIndex)
 {
-    SetBackColor(LabTxt[2 * page_ + redIndex], kRed);
-    SetBackColor(LabTxt[2 * page_ + 1 - redIndex], kWhite);
+    look::SetBackColor(LabTxt[2 * page_ + redIndex], look::Red);
+    look::SetBackColor(LabTxt[2 * page_ + 1 - redIndex], look::White);
 }
 
 QChar MessaP::WorkingArea()
@@ -1241,8 +1236,8 @@ void MessaP::ApplicaR_Click()
         return;
     }
     SayText(QString());
-    SetBackColor(LabTxt[0], kRed);
-    SetBackColor(LabTxt[1], kWhite);
+    look::SetBackColor(LabTxt[0], look::Red);
+    look::SetBackColor(LabTxt[1], look::White);
     WriteStep step;
     step.record = RecordOfControl(records_, {QStringLiteral("ValLam(4)")});
     step.raw = v;
@@ -1264,7 +1259,7 @@ void MessaP::StepperResetDone()
     reset.InitialText = reset.CurrentText;
     reset.CurrentRaw = held;
     reset.InitialRaw = held;
-    SetBackColor(ValLam[4], kWhite);
+    look::SetBackColor(ValLam[4], look::White);
     LamDef[4]->setText(reset.InitialText);
     LamDef[5]->setText(reset.CurrentText);
     EndOperation(true);
@@ -1309,7 +1304,7 @@ void MessaP::markRunning(WriteStep& step, bool fromStored)
     // stored values go back.
     const bool mode = &v == &S.EcuParams.FullLoadVars[0] || &v == &S.EcuParams.FullLoadVars[1];
     if (w && !(fromStored && mode))
-        SetBackColor(w, kWhite);
+        look::SetBackColor(w, look::White);
     runningLimits(r);
 }
 
@@ -1451,10 +1446,10 @@ void MessaP::SoglieLam_Click()
     if (ReadOnly()) {
         for (auto* arr : {&LabTPS, &LabRPM})
             for (QLineEdit* w : *arr)
-                LockReadOnly(w);
+                look::LockReadOnly(w);
         for (auto* arr : {&T_LamInf, &T_LamSup})
             for (QLineEdit* w : *arr)
-                LockReadOnly(w);
+                look::LockReadOnly(w);
     }
 }
 
@@ -1485,8 +1480,8 @@ void MessaP::showGrid(QTableWidget* grid, QPushButton* at, const QString& head0,
     grid->setEnabled(true);
     grid->raise();
     if (running && ReadOnly()) {
-        SetBackColor(grid, kBlack);
-        SetForeColor(grid, kGreen);
+        look::SetBackColor(grid, look::Black);
+        look::SetForeColor(grid, look::Green);
     }
 }
 
@@ -1652,7 +1647,7 @@ bool MessaP::fieldEvent(QLineEdit* box, QEvent* event)
     case QEvent::FocusIn: {
         if (!focusReasonCounts(static_cast<QFocusEvent*>(event)))
             return false;
-        const bool locked = IsLocked(box);
+        const bool locked = look::IsLocked(box);
         if (array == "ValLam" && !locked) {
             B_Lam->hide();
             B_LamDef->hide();
@@ -1668,7 +1663,7 @@ bool MessaP::fieldEvent(QLineEdit* box, QEvent* event)
         return false;
     }
     case QEvent::MouseButtonPress:
-        if (array == "T_LamSup" && !IsLocked(box))
+        if (array == "T_LamSup" && !look::IsLocked(box))
             box->setText(vb::Trim(box->text()));
         return false;
     case QEvent::FocusOut:
@@ -1689,7 +1684,7 @@ bool MessaP::fieldKey(QLineEdit* box, QKeyEvent* event)
     const QString text = event->text();
     if (text.isEmpty())
         return false; // movement keys carry no character
-    if (IsLocked(box))
+    if (look::IsLocked(box))
         return true;
     if (isEnter(event)) {
         const auto [array, index] = splitName(box->objectName());
@@ -1720,7 +1715,7 @@ bool MessaP::fieldKey(QLineEdit* box, QKeyEvent* event)
 void MessaP::enterField(QLineEdit* box)
 {
     // The rich cells of the table trim when clicked, not when reached by keys.
-    if (!IsLocked(box) && !box->objectName().startsWith(QLatin1String("T_LamSup")))
+    if (!look::IsLocked(box) && !box->objectName().startsWith(QLatin1String("T_LamSup")))
         box->setText(vb::Trim(box->text()));
 }
 
@@ -1743,14 +1738,14 @@ void MessaP::CommitFocusedBox()
 
 void MessaP::fieldLeft(QLineEdit* box)
 {
-    if (IsLocked(box))
+    if (look::IsLocked(box))
         return;
     const QString name = box->objectName();
     const double v = ValueOf(box->text());
     box->setText(ValueText(v));
     PageRecord* r = RecordOfControl(records_, {name});
     if (r && ValueOf(box->text()) != ValueOf(r->var->CurrentText))
-        SetBackColor(box, kRed);
+        look::SetBackColor(box, look::Red);
     const QString partner = ApplyCoupledLimit(S.EcuParams, name, v);
     if (!partner.isEmpty()) {
         PageRecord* pr = RecordOfControl(records_, {partner});
@@ -1819,7 +1814,7 @@ QWidget* MessaP::fieldEnterTarget(const QString& array, int i) const
 
 bool MessaP::listEvent(QComboBox* box, QEvent* event)
 {
-    const bool locked = IsLocked(box);
+    const bool locked = look::IsLocked(box);
     switch (event->type()) {
     case QEvent::KeyPress: {
         auto* key = static_cast<QKeyEvent*>(event);
@@ -1861,11 +1856,11 @@ bool MessaP::listEvent(QComboBox* box, QEvent* event)
 
 void MessaP::listLeft(QComboBox* box)
 {
-    if (IsLocked(box) || box == ScelgoMAP)
+    if (look::IsLocked(box) || box == ScelgoMAP)
         return;
     if (PageRecord* r = RecordOfControl(records_, {box->objectName()});
         r && box->currentIndex() != ValueOf(r->var->CurrentText))
-        SetBackColor(box, kRed);
+        look::SetBackColor(box, look::Red);
 }
 
 QWidget* MessaP::listEnterTarget(QComboBox* box) const

@@ -32,6 +32,7 @@
 // rounding), else RawFromShown. The write frame then rounds it half to even
 // and keeps the low ByteCount bytes (-1 in one byte is "FF").
 #pragma once
+#include "core/ParamPage.h"
 #include "core/ParamTypes.h"
 
 #include <QByteArray>
@@ -59,15 +60,8 @@ enum class Conversion {
 };
 
 // A control of the tuning window by its object name ("ValCut(2)", "LamDef(5)",
-// "StepCut", "BarraMin"), or one cell of a grid ("Giri_TPS", row, column;
-// row 0 of a grid holds its headings).
-struct ControlRef {
-    QString name;
-    int row = -1;
-    int column = -1;
-    bool isCell() const { return row >= 0; }
-    bool operator==(const ControlRef&) const = default;
-};
+// "StepCut", "BarraMin"), or one cell of a grid ("Giri_TPS", row, column).
+using ::ControlRef;
 
 struct PageRecord {
     TuneVar* var = nullptr;

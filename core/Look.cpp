@@ -1,15 +1,16 @@
-#include "offline/Look.h"
+#include "core/Look.h"
 
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QVariant>
 #include <QWidget>
 
 namespace look {
 
 namespace {
 
-constexpr char kLocked[] = "offlineLocked";
+constexpr char kLocked[] = "Locked";
 
 // Keeps the user's hands off locked controls that have no read-only mode of
 // their own.
@@ -48,35 +49,49 @@ LockFilter* lockFilter()
 
 void SetBackColor(QWidget* w, const QColor& c)
 {
+    if (!w)
+        return;
     QPalette pal = w->palette();
     for (auto role : {QPalette::Base, QPalette::Window, QPalette::Button})
         for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
             pal.setColor(group, role, c);
     w->setPalette(pal);
     w->setAutoFillBackground(true);
+    w->setProperty("BackColor", c);
 }
 
 QColor BackColor(const QWidget* w)
 {
-    return w->palette().color(QPalette::Active, QPalette::Base);
+    if (!w)
+        return {};
+    const QVariant v = w->property("BackColor");
+    return v.isValid() ? v.value<QColor>() : w->palette().color(QPalette::Active, QPalette::Base);
 }
 
 void SetForeColor(QWidget* w, const QColor& c)
 {
+    if (!w)
+        return;
     QPalette pal = w->palette();
     for (auto role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
         for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
             pal.setColor(group, role, c);
     w->setPalette(pal);
+    w->setProperty("ForeColor", c);
 }
 
 QColor ForeColor(const QWidget* w)
 {
-    return w->palette().color(QPalette::Active, QPalette::Text);
+    if (!w)
+        return {};
+    const QVariant v = w->property("ForeColor");
+    return v.isValid() ? v.value<QColor>() : w->palette().color(QPalette::Active, QPalette::Text);
 }
 
 void SetLocked(QWidget* w, bool locked)
 {
+    if (!w)
+        return;
     if (auto* edit = qobject_cast<QLineEdit*>(w)) {
         edit->setReadOnly(locked);
         return;
@@ -89,6 +104,8 @@ void SetLocked(QWidget* w, bool locked)
 
 bool IsLocked(const QWidget* w)
 {
+    if (!w)
+        return false;
     if (auto* edit = qobject_cast<const QLineEdit*>(w))
         return edit->isReadOnly();
     return w->property(kLocked).toBool();

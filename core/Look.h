@@ -1,0 +1,44 @@
+// The look of the parameter pages' controls (the tuning window, the
+// installation settings and the offline editor): background and text
+// colours and the lock. A locked control shows its value and takes no
+// change from the user. Editable values are white with black text,
+// read-only ones black with green text, changed ones red.
+//
+// The colours are kept in the palette (what is drawn) and as the properties
+// "BackColor" and "ForeColor" (what was asked for, which the write sequences
+// and the tests read back even when a style draws the control its own way).
+#pragma once
+#include <QColor>
+
+class QWidget;
+
+namespace look {
+
+inline const QColor White(0xFF, 0xFF, 0xFF);
+inline const QColor Black(0, 0, 0);
+inline const QColor Green(0, 0xFF, 0);
+inline const QColor Red(0xFF, 0, 0);
+inline const QColor Blue(0, 0, 0x80);
+inline const QColor Grey(0xC0, 0xC0, 0xC0);
+
+// Background (of a box, a list, a label or a grid's cells) and text colour.
+void SetBackColor(QWidget* w, const QColor& c);
+QColor BackColor(const QWidget* w);
+void SetForeColor(QWidget* w, const QColor& c);
+QColor ForeColor(const QWidget* w);
+
+// A text box becomes read-only; any other control (a list, a bar) ignores
+// the mouse, the wheel and the keys that would change it, while Tab, Enter,
+// Esc and the function keys but F4 still pass.
+void SetLocked(QWidget* w, bool locked);
+bool IsLocked(const QWidget* w);
+
+// White, black text and unlocked when `editable`; else black, green text
+// and locked.
+void PaintEditable(QWidget* w, bool editable);
+// The colours only (grids, labels).
+void PaintColours(QWidget* w, bool editable);
+// The read-only look: black with green text, locked.
+inline void LockReadOnly(QWidget* w) { PaintEditable(w, false); }
+
+} // namespace look
