@@ -4,7 +4,7 @@
 // frequency on its two scales, the tank levels).
 #include "core/ParamTypes.h"
 #include "core/Shared.h"
-#include "offline/Look.h"
+#include "core/Look.h"
 #include "offline/MessaPOff.h"
 #include "offline/OfflineEdit.h"
 #include "offline/OfflineFixtures.h"

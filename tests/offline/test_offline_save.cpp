@@ -11,7 +11,7 @@
 #include "core/Windows.h"
 #include "ecu/HexImage.h"
 #include "offline/AltroF1.h"
-#include "offline/Look.h"
+#include "core/Look.h"
 #include "offline/MessaPOff.h"
 #include "offline/OfflineFixtures.h"
 #include "offline/OfflineSave.h"

@@ -8,7 +8,7 @@
 #include "core/ParamTypes.h"
 #include "core/Shared.h"
 #include "core/Windows.h"
-#include "offline/Look.h"
+#include "core/Look.h"
 #include "offline/MessaPOff.h"
 #include "offline/OfflineFixtures.h"
 #include "support/TestEnv.h"

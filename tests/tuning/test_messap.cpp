@@ -9,7 +9,7 @@
 #include "core/Widgets.h"
 #include "core/Windows.h"
 #include "support/TestEnv.h"
-#include "tuning/Colors.h"
+#include "core/Look.h"
 #include "tuning/MessaP.h"
 #include "tuning/TuningFixture.h"
 
@@ -340,7 +340,7 @@ TEST_F(MessaPTest, ReadOnlyPages)
             if (c.id)
                 locked.push_back(w->ScelgoMAP);
             else
-                EXPECT_FALSE(IsLocked(w->ScelgoMAP)); // no control-mode row with an AFTM ECU
+                EXPECT_FALSE(look::IsLocked(w->ScelgoMAP)); // no control-mode row with an AFTM ECU
             break;
         case 1:
             locked.assign(w->ValCut.begin() + 1, w->ValCut.end());
@@ -362,9 +362,9 @@ TEST_F(MessaPTest, ReadOnlyPages)
             break;
         }
         for (QWidget* l : locked) {
-            EXPECT_TRUE(IsLocked(l)) << l->objectName().toStdString();
-            EXPECT_EQ(BackColor(l), kBlack) << l->objectName().toStdString();
-            EXPECT_EQ(ForeColor(l), kGreen) << l->objectName().toStdString();
+            EXPECT_TRUE(look::IsLocked(l)) << l->objectName().toStdString();
+            EXPECT_EQ(look::BackColor(l), look::Black) << l->objectName().toStdString();
+            EXPECT_EQ(look::ForeColor(l), look::Green) << l->objectName().toStdString();
         }
         for (QPushButton* b : {w->Applica[0], w->Applica[1], w->InMemor, w->ApplicaR})
             EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
@@ -568,17 +568,17 @@ TEST_F(MessaPTest, FieldsTrimFilterNormaliseAndMark)
     QTest::keyClicks(box, "12");
     w->ValCut[2]->setFocus();
     EXPECT_EQ(box->text(), "      12");
-    EXPECT_EQ(BackColor(box), kWhite); // the running value again: no mark
+    EXPECT_EQ(look::BackColor(box), look::White); // the running value again: no mark
 
     box->setFocus();
     QTest::keyClick(box, Qt::Key_Space);
     w->ValCut[2]->setFocus();
     EXPECT_EQ(box->text(), "       0");
-    EXPECT_EQ(BackColor(box), kRed);
+    EXPECT_EQ(look::BackColor(box), look::Red);
     box->setFocus();
     QTest::keyClicks(box, "12"); // back to the running value: the mark stays
     w->ValCut[2]->setFocus();
-    EXPECT_EQ(BackColor(box), kRed);
+    EXPECT_EQ(look::BackColor(box), look::Red);
     box->setFocus();
     QTest::keyClick(box, Qt::Key_Space);
     QTest::keyClicks(box, "123456789");
@@ -623,14 +623,14 @@ TEST_F(MessaPTest, IdleFrequencyBoxAndBar)
     for (const Case& c : {Case{"0", "       1", 1, true}, Case{"25", "      10", 10, true}, Case{"15", "      10", 10, true},
                           Case{"7", "       7", 7, true}}) {
         SCOPED_TRACE(c.typed);
-        SetBackColor(w->ValMin[3], kWhite);
+        look::SetBackColor(w->ValMin[3], look::White);
         w->ValMin[3]->setFocus();
         QTest::keyClick(w->ValMin[3], Qt::Key_Space);
         QTest::keyClicks(w->ValMin[3], c.typed);
         w->ValMin[4]->setFocus();
         EXPECT_EQ(w->ValMin[3]->text(), c.shown);
         EXPECT_EQ(w->BarraMin->value(), c.bar);
-        EXPECT_EQ(BackColor(w->ValMin[3]), c.red ? kRed : kWhite);
+        EXPECT_EQ(look::BackColor(w->ValMin[3]), c.red ? look::Red : look::White);
     }
     EXPECT_EQ(S.EcuParams.IdleVars[3].CurrentText, "      10"); // the bar never writes the record
     // The bar: typed characters do nothing, Enter goes to the box.
@@ -758,8 +758,8 @@ TEST_F(MessaPTest, ThresholdTables)
     w = openShown(0);
     w->SoglieLam_Click();
     for (QLineEdit* box : {w->LabTPS[2], w->LabRPM[2], w->T_LamInf[7], w->T_LamSup[9]}) {
-        EXPECT_TRUE(IsLocked(box));
-        EXPECT_EQ(BackColor(box), kBlack);
+        EXPECT_TRUE(look::IsLocked(box));
+        EXPECT_EQ(look::BackColor(box), look::Black);
     }
     const QString before = w->T_LamInf[7]->text();
     w->T_LamInf[7]->setFocus();
@@ -919,8 +919,8 @@ TEST_F(MessaPTest, ReadOnlyGrids)
     QTest::mouseClick(w->Motor[0], Qt::LeftButton);
     QTableWidget* step = w->Giri_STEP;
     EXPECT_TRUE(step->isVisible());
-    EXPECT_EQ(BackColor(step), kBlack);
-    EXPECT_EQ(ForeColor(step), kGreen);
+    EXPECT_EQ(look::BackColor(step), look::Black);
+    EXPECT_EQ(look::ForeColor(step), look::Green);
     step->setFocus();
     step->setCurrentCell(1, 1);
     QTest::keyClicks(step, " 5");
@@ -929,7 +929,7 @@ TEST_F(MessaPTest, ReadOnlyGrids)
     step->setCurrentCell(2, 1);
     EXPECT_EQ(step->item(1, 1)->text(), "      40");
     w->MotorDef_Click(0);
-    EXPECT_EQ(BackColor(w->Giri_STEPDef), kBlack); // as in normal mode
+    EXPECT_EQ(look::BackColor(w->Giri_STEPDef), look::Black); // as in normal mode
 }
 
 TEST_F(MessaPTest, ListsMarkAChangeAndDiscardCharacters)
@@ -942,11 +942,11 @@ TEST_F(MessaPTest, ListsMarkAChangeAndDiscardCharacters)
     w->StepCut->setCurrentIndex(2);
     w->StepCut->setCurrentIndex(1);
     w->ValCut[1]->setFocus();
-    EXPECT_EQ(BackColor(w->StepCut), kWhite); // the running entry again
+    EXPECT_EQ(look::BackColor(w->StepCut), look::White); // the running entry again
     w->StepCut->setFocus();
     w->StepCut->setCurrentIndex(3);
     w->ValCut[1]->setFocus();
-    EXPECT_EQ(BackColor(w->StepCut), kRed);
+    EXPECT_EQ(look::BackColor(w->StepCut), look::Red);
 }
 
 TEST_F(MessaPTest, TuningMenuGates)

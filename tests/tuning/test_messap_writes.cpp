@@ -7,7 +7,7 @@
 #include "core/Windows.h"
 #include "platform/System.h"
 #include "support/TestEnv.h"
-#include "tuning/Colors.h"
+#include "core/Look.h"
 #include "tuning/MessaP.h"
 #include "tuning/TuningFixture.h"
 
@@ -58,7 +58,7 @@ protected:
     static void edit(QLineEdit* box, const QString& text)
     {
         box->setText(text);
-        SetBackColor(box, kRed);
+        look::SetBackColor(box, look::Red);
     }
     // Every question answered `answer`; what was asked is kept.
     void answerQuestions(int answer)
@@ -109,8 +109,8 @@ TEST_F(MessaPWriteTest, ChecksSendTheTechnicianToTheFirstBadField)
     EXPECT_TRUE(line.frames.empty());
     EXPECT_EQ(S.PendingCommand, PendIdle);
     EXPECT_TRUE(w->isEnabled());
-    EXPECT_EQ(BackColor(w->LabTxt[2]), kRed); // the headings changed all the same
-    EXPECT_EQ(BackColor(w->LabTxt[3]), kWhite);
+    EXPECT_EQ(look::BackColor(w->LabTxt[2]), look::Red); // the headings changed all the same
+    EXPECT_EQ(look::BackColor(w->LabTxt[3]), look::White);
     w->InMemor_Click();
     EXPECT_TRUE(line.frames.empty());
     EXPECT_EQ(S.PendingCommand, PendIdle);
@@ -213,7 +213,7 @@ TEST_F(MessaPWriteTest, AKeyPressedWhileTypingFinishesTheBoxFirst)
         EXPECT_EQ(w->Segnalazione->text(), "Out-of-the-revs values: not correct!");
         EXPECT_EQ(QApplication::focusWidget(), w->ValFG[1]);
         EXPECT_EQ(w->ValFG[0]->text(), "    5600");
-        EXPECT_EQ(BackColor(w->ValFG[0]), kRed);
+        EXPECT_EQ(look::BackColor(w->ValFG[0]), look::Red);
         EXPECT_EQ(S.EcuParams.OverRevVars[1].MaxValue, 5450);
         EXPECT_EQ(w->ValFG[1]->toolTip(), "1500 - 5450");
         EXPECT_TRUE(line.frames.empty());
@@ -226,7 +226,7 @@ TEST_F(MessaPWriteTest, AKeyPressedWhileTypingFinishesTheBoxFirst)
         QTest::keyClick(w->ValFG[1], Qt::Key(key));
         EXPECT_EQ(QApplication::focusWidget(), w->ValFG[1]);
         EXPECT_EQ(w->ValFG[1]->text(), "9999");
-        EXPECT_EQ(BackColor(w->ValFG[1]), kRed);
+        EXPECT_EQ(look::BackColor(w->ValFG[1]), look::Red);
         EXPECT_TRUE(line.frames.empty());
 
         // Put right and pressed again from the box: both values go as shown.
@@ -324,10 +324,10 @@ TEST_F(MessaPWriteTest, ApplyMarksTheRunningColumnAndTheLambdaLimits)
     EXPECT_EQ(l[0].MaxValue, 60);
     EXPECT_EQ(w->ValLam[1]->toolTip(), "20 - 130");
     EXPECT_EQ(w->ValLam[0]->toolTip(), "20 - 80"); // set before the rich value came
-    EXPECT_EQ(BackColor(w->ValLam[0]), kWhite);
-    EXPECT_EQ(BackColor(w->ValLam[1]), kWhite);
-    EXPECT_EQ(BackColor(w->LabTxt[0]), kRed);
-    EXPECT_EQ(BackColor(w->LabTxt[1]), kWhite);
+    EXPECT_EQ(look::BackColor(w->ValLam[0]), look::White);
+    EXPECT_EQ(look::BackColor(w->ValLam[1]), look::White);
+    EXPECT_EQ(look::BackColor(w->LabTxt[0]), look::Red);
+    EXPECT_EQ(look::BackColor(w->LabTxt[1]), look::White);
     EXPECT_EQ(S.PendingCommand, PendIdle);
     EXPECT_TRUE(w->isEnabled());
     EXPECT_TRUE(w->LeggoTPS->isActive());
@@ -345,11 +345,11 @@ TEST_F(MessaPWriteTest, StoreMarksBothColumnsAndLaysOutTheStoredModes)
     MessaP* w = openRead(3);
     ASSERT_TRUE(w->PCDef[2]->isVisibleTo(w));
     ASSERT_FALSE(w->GiriDef[0]->isVisibleTo(w));
-    SetBackColor(w->PCConf, kRed);
+    look::SetBackColor(w->PCConf, look::Red);
     w->InMemor_Click();
     EXPECT_EQ(S.PendingCommand, PendTuneStore);
     AnswerWrites(ecu, PendTuneStore, -1, 2); // W and I of the entry mode
-    EXPECT_EQ(BackColor(w->PCConf), kWhite);
+    EXPECT_EQ(look::BackColor(w->PCConf), look::White);
     EXPECT_EQ(w->PCDef[0]->text(), "T.P.S. configuration");
     EXPECT_FALSE(w->PCDef[2]->isVisibleTo(w));
     EXPECT_TRUE(w->GiriDef[0]->isVisibleTo(w));
@@ -447,22 +447,22 @@ TEST_F(MessaPWriteTest, StepperReset)
     EXPECT_EQ(w->Segnalazione->text(), "Lambda control values: not correct!");
     EXPECT_EQ(QApplication::focusWidget(), w->ValLam[4]);
     EXPECT_TRUE(line.frames.empty());
-    EXPECT_EQ(BackColor(w->LabTxt[0]), kWhite);
+    EXPECT_EQ(look::BackColor(w->LabTxt[0]), look::White);
 
     // At a limit it goes; the acknowledgement makes it both values.
     w->ValLam[4]->setText("190");
-    SetBackColor(w->ValLam[4], kRed);
+    look::SetBackColor(w->ValLam[4], look::Red);
     w->ApplicaR_Click();
     EXPECT_EQ(line.text(), QStringList{"W156001BE"});
     EXPECT_EQ(S.PendingCommand, PendTuneStepperReset);
     EXPECT_FALSE(w->isEnabled());
     EXPECT_EQ(w->Segnalazione->text(), "");
-    EXPECT_EQ(BackColor(w->LabTxt[0]), kRed);
+    EXPECT_EQ(look::BackColor(w->LabTxt[0]), look::Red);
     AnswerWrites(ecu, PendTuneStepperReset);
     EXPECT_EQ(w->LamDef[4]->text(), "     190");
     EXPECT_EQ(w->LamDef[5]->text(), "     190");
     EXPECT_EQ(S.EcuParams.LambdaVars[4].InitialRaw, 190);
-    EXPECT_EQ(BackColor(w->ValLam[4]), kWhite);
+    EXPECT_EQ(look::BackColor(w->ValLam[4]), look::White);
     EXPECT_TRUE(w->isEnabled());
     EXPECT_TRUE(w->LeggoTPS->isActive());
     EXPECT_EQ(uint8_t(ecu.ram[156 - 64]), 190);
@@ -500,8 +500,8 @@ TEST_F(MessaPWriteTest, ApplyingTheStoredValuesMarksTheRecordsOnly)
     edit(w->ValCut[2], "3500");
     w->LeggoTPS_Timer(); // not a learning T.P.S.: nothing to refresh
     w->Applica_Click(1);
-    EXPECT_EQ(BackColor(w->LabTxt[3]), kRed);
-    EXPECT_EQ(BackColor(w->LabTxt[2]), kWhite);
+    EXPECT_EQ(look::BackColor(w->LabTxt[3]), look::Red);
+    EXPECT_EQ(look::BackColor(w->LabTxt[2]), look::White);
     AnswerWrites(ecu, PendTuneApplyInitial);
     EXPECT_EQ(line.text(), QStringList({"R156001", "W42800107", "W42500132", "W1030020BB8", "W10500207D0",
                                         "W3660011E", "W36900128", "W42400164"}));
@@ -509,8 +509,8 @@ TEST_F(MessaPWriteTest, ApplyingTheStoredValuesMarksTheRecordsOnly)
     EXPECT_EQ(c[2].CurrentText, c[2].InitialText);
     EXPECT_EQ(c[0].CurrentRaw, 7);
     EXPECT_EQ(w->ValCut[2]->text(), "3500"); // the box keeps what it shows
-    EXPECT_EQ(BackColor(w->ValCut[2]), kWhite);
-    EXPECT_EQ(BackColor(w->StepCut), kWhite);
+    EXPECT_EQ(look::BackColor(w->ValCut[2]), look::White);
+    EXPECT_EQ(look::BackColor(w->StepCut), look::White);
     EXPECT_TRUE(w->isEnabled());
     EXPECT_FALSE(w->LeggoTPS->isActive());
 
@@ -590,7 +590,7 @@ TEST_F(MessaPWriteTest, ExitAsksAndRestores)
     ASSERT_FALSE(w.isNull());
     EXPECT_EQ(w->Segnalazione->text(), "Writing: interrupted!");
     EXPECT_TRUE(w->isEnabled());
-    EXPECT_EQ(BackColor(w->ValMin[1]), kWhite); // acknowledged
+    EXPECT_EQ(look::BackColor(w->ValMin[1]), look::White); // acknowledged
     line.frames.clear();
     area('4');
     w->Esci_Click();
@@ -645,7 +645,7 @@ TEST_F(MessaPWriteTest, AFailedStoreSaysSoAndKeepsWhatWasWritten)
     EXPECT_EQ(line.frames.size(), 3u);
     EXPECT_EQ(w->Segnalazione->text(), "Writing: interrupted!");
     EXPECT_EQ(BeepCount(), beeps + 1);
-    EXPECT_EQ(BackColor(w->ValFreq[1]), kRed);
+    EXPECT_EQ(look::BackColor(w->ValFreq[1]), look::Red);
     EXPECT_EQ(S.EcuParams.FrequencyVars[1].CurrentRaw, 2000);
     EXPECT_TRUE(w->isEnabled());
     EXPECT_TRUE(w->MP1[6]->isEnabled());
@@ -662,8 +662,8 @@ TEST_F(MessaPWriteTest, AFailedStoreSaysSoAndKeepsWhatWasWritten)
     EXPECT_EQ(w->Segnalazione->text(), "Writing: interrupted!");
     EXPECT_EQ(S.PendingCommand, PendIdle);
     EXPECT_TRUE(w->isEnabled());
-    EXPECT_EQ(BackColor(w->ValFreq[1]), kWhite); // its RAM write was acknowledged
-    EXPECT_EQ(BackColor(w->ValFreq[2]), kRed);
+    EXPECT_EQ(look::BackColor(w->ValFreq[1]), look::White); // its RAM write was acknowledged
+    EXPECT_EQ(look::BackColor(w->ValFreq[2]), look::Red);
     EXPECT_EQ(w->FreqDef[1]->text(), "       0"); // its EEPROM write never came back
 
     // A good store afterwards clears the message.

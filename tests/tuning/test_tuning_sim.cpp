@@ -4,7 +4,7 @@
 #include "core/Timers.h"
 #include "core/Windows.h"
 #include "support/SimEnv.h"
-#include "tuning/Colors.h"
+#include "core/Look.h"
 #include "tuning/MessaP.h"
 #include "tuning/TuningFixture.h"
 
@@ -147,10 +147,10 @@ TEST_F(TuningSimTest, AnOemEcuLocksThePage)
     MessaP* w = openRead(1);
     EXPECT_EQ(s.sim.commandLog().size(), 12);
     for (int n = 1; n <= 5; ++n) {
-        EXPECT_TRUE(IsLocked(w->ValCut[n]));
-        EXPECT_EQ(BackColor(w->ValCut[n]), kBlack);
+        EXPECT_TRUE(look::IsLocked(w->ValCut[n]));
+        EXPECT_EQ(look::BackColor(w->ValCut[n]), look::Black);
     }
-    EXPECT_TRUE(IsLocked(w->StepCut));
+    EXPECT_TRUE(look::IsLocked(w->StepCut));
     for (QPushButton* b : {w->Applica[0], w->Applica[1], w->InMemor})
         EXPECT_FALSE(b->isEnabled());
     EXPECT_TRUE(w->Esci->isEnabled());

@@ -6,7 +6,7 @@
 #include "core/Timers.h"
 #include "core/Windows.h"
 #include "support/SimEnv.h"
-#include "tuning/Colors.h"
+#include "core/Look.h"
 #include "tuning/MessaP.h"
 #include "tuning/TuningFixture.h"
 
@@ -188,7 +188,7 @@ TEST_F(TuningWritesSimTest, RefusedAndMissingAcknowledgements)
     MessaP* w = openRead(6);
     for (int n = 0; n < 3; ++n) {
         w->ValFreq[n]->setText(QString::number(1111 * (n + 1)));
-        SetBackColor(w->ValFreq[n], kRed);
+        look::SetBackColor(w->ValFreq[n], look::Red);
     }
     // The EEPROM write of ValFreq(1), the fourth frame, is refused.
     s.sim.setFault(EcuSim::Fault::RefuseWrite, 1, 3);
@@ -199,8 +199,8 @@ TEST_F(TuningWritesSimTest, RefusedAndMissingAcknowledgements)
     EXPECT_EQ(ee(38) * 256 + ee(39), 1900);     // the EEPROM old
     EXPECT_EQ(w->FreqDef[0]->text(), "1111");
     EXPECT_EQ(w->FreqDef[1]->text(), "    1900");
-    EXPECT_EQ(BackColor(w->ValFreq[1]), kWhite);
-    EXPECT_EQ(BackColor(w->ValFreq[2]), kRed);
+    EXPECT_EQ(look::BackColor(w->ValFreq[1]), look::White);
+    EXPECT_EQ(look::BackColor(w->ValFreq[2]), look::Red);
     EXPECT_EQ(w->Segnalazione->text(), "Writing: interrupted!");
     EXPECT_TRUE(w->isEnabled());
 
