@@ -38,7 +38,7 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         auto* box = static_cast<QLineEdit*>(watched);
-        const QString signs = box == Val[0] ? ValueField::SignsOf("#0.0", u".-") : QString();
+        const QString signs = box == Val[0] ? ValueField::SignsOf("#0.0;-#0.0", u".-") : QString();
         if (event->type() == QEvent::ShortcutOverride)
             return ValueField::TakeShortcut(static_cast<QKeyEvent*>(event));
         if (event->type() == QEvent::KeyPress) {
