@@ -1,13 +1,9 @@
 #include "app/Tavo.h"
 
-#include "archive/Openers.h"
+#include "app/MenuCommands.h"
 #include "core/Archives.h"
-#include "core/ConfSer.h"
 #include "core/Dialog.h"
-#include "core/Infor.h"
 #include "core/Messaggio.h"
-#include "core/SceltaLingua.h"
-#include "core/TipoComp.h"
 #include "core/Serial.h"
 #include "core/Shared.h"
 #include "core/Startup.h"
@@ -15,19 +11,11 @@
 #include "core/Ui.h"
 #include "core/Widgets.h"
 #include "core/Windows.h"
-#include "ecu/EepromArchive.h"
-#include "ecu/Ident.h"
 #include "live/Grafici.h"
 #include "live/Live.h"
-#include "live/Memorf.h"
 #include "live/Recording.h"
-#include "offline/MessaPOff.h"
 #include "platform/Resources.h"
 #include "platform/System.h"
-#include "settings/Anomalie.h"
-#include "settings/CalibrationReadouts.h"
-#include "settings/Imposta.h"
-#include "tuning/MessaP.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -40,6 +28,9 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
+
+#include <algorithm>
+#include <span>
 
 namespace {
 Tavo* g_main = nullptr;
@@ -96,102 +87,44 @@ Tavo::~Tavo()
     }
 }
 
-QMenu* Tavo::addTitle(int index)
-{
-    Q_UNUSED(index);
-    QMenu* m = menuBar()->addMenu(QString());
-    MainMenu.push_back(m->menuAction());
-    return m;
-}
-
-std::vector<QAction*> Tavo::addItems(QMenu* menu, int count, std::initializer_list<int> separators)
-{
-    std::vector<QAction*> items;
-    for (int i = 0; i < count; ++i) {
-        QAction* a = menu->addAction(QString());
-        if (std::find(separators.begin(), separators.end(), i) != separators.end())
-            a->setSeparator(true);
-        items.push_back(a);
-    }
-    return items;
-}
-
 void Tavo::buildMenus()
 {
-    QMenu* acquisition = addTitle(0);
-    QMenu* eeprom = addTitle(1);
-    QMenu* tuning = addTitle(2);
-    QMenu* settings = addTitle(3);
-    QMenu* offline = addTitle(4);
-    MainMenu.push_back(menuBar()->addAction(QString())); // 5: acts when clicked
-    QMenu* utilities = addTitle(6);
-    QMenu* configuration = addTitle(7);
-    MainMenu.push_back(menuBar()->addAction(QString())); // 8: acts when clicked
-
-    MenuDati = addItems(acquisition, 5, {3});
-    MenuDati[1]->setEnabled(false);
-
-    MenuEEPROM.push_back(eeprom->addAction(QString()));
-    QMenu* prog = eeprom->addMenu(QString());
-    MenuEEPROM.push_back(prog->menuAction());
-    MenuEEPROM.push_back(eeprom->addAction(QString()));
-    MenuEEPROM.push_back(eeprom->addAction(QString()));
-    MenuEEPROM[0]->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F12));
-    Menuprog = addItems(prog, 2, {});
-    Menuprog[0]->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F1));
-    Menuprog[1]->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F2));
-
-    MenuPunto = addItems(tuning, 12, {6, 10});
-    const Qt::Key fkeys[] = {Qt::Key_F1, Qt::Key_F2, Qt::Key_F3, Qt::Key_F4, Qt::Key_F5, Qt::Key_F6};
-    for (int i = 0; i < 6; ++i)
-        MenuPunto[i]->setShortcut(QKeySequence(fkeys[i]));
-    MenuPunto[7]->setShortcut(QKeySequence(Qt::Key_F7));
-    MenuPunto[8]->setShortcut(QKeySequence(Qt::Key_F8));
-    MenuPunto[9]->setShortcut(QKeySequence(Qt::Key_F9));
-    MenuPunto[11]->setShortcut(QKeySequence(Qt::Key_F12));
-
-    MenuImp = addItems(settings, 7, {4});
-    MenuOff = addItems(offline, 4, {2});
-
-    for (int i = 0; i < 10; ++i) {
-        if (i < 4) {
-            QMenu* sub = utilities->addMenu(QString());
-            MenuUtil.push_back(sub->menuAction());
-            std::vector<QAction*> two = addItems(sub, 2, {});
-            (i == 0 ? MenuSEE : i == 1 ? MenuREE : i == 2 ? MenuSD : MenuRD) = two;
-        } else {
-            QAction* a = utilities->addAction(QString());
-            if (i == 6 || i == 8)
-                a->setSeparator(true);
-            MenuUtil.push_back(a);
-        }
-    }
-    MenuUtil[7]->setEnabled(false);
-    MenuUtil[9]->setEnabled(false);
-
-    MenuConf = addItems(configuration, 3, {});
-
-    auto connectItems = [this](std::vector<QAction*>& items, void (Tavo::*handler)(int)) {
-        for (size_t i = 0; i < items.size(); ++i) {
-            if (items[i]->isSeparator() || items[i]->menu())
-                continue; // a submenu only opens
-            const int index = static_cast<int>(i);
-            connect(items[i], &QAction::triggered, this, [this, handler, index] { (this->*handler)(index); });
-        }
+    const std::span<const MainCommand> commands = MainCommands();
+    // The menu each submenu row opened, by the items it holds.
+    std::vector<std::pair<MenuItems, QMenu*>> menus;
+    auto menuOf = [&menus](MenuItems items) -> QMenu* {
+        for (const auto& [held, menu] : menus)
+            if (held == items)
+                return menu;
+        return nullptr;
     };
-    connectItems(MainMenu, &Tavo::MainMenu_Click);
-    connectItems(MenuDati, &Tavo::MenuDati_Click);
-    connectItems(MenuEEPROM, &Tavo::MenuEEPROM_Click);
-    connectItems(Menuprog, &Tavo::Menuprog_Click);
-    connectItems(MenuPunto, &Tavo::MenuPunto_Click);
-    connectItems(MenuImp, &Tavo::MenuImp_Click);
-    connectItems(MenuOff, &Tavo::MenuOff_Click);
-    connectItems(MenuUtil, &Tavo::MenuUtil_Click);
-    connectItems(MenuSEE, &Tavo::MenuSEE_Click);
-    connectItems(MenuREE, &Tavo::MenuREE_Click);
-    connectItems(MenuSD, &Tavo::MenuSD_Click);
-    connectItems(MenuRD, &Tavo::MenuRD_Click);
-    connectItems(MenuConf, &Tavo::MenuConf_Click);
+    for (size_t row = 0; row < commands.size(); ++row) {
+        const MainCommand& c = commands[row];
+        int parent = -1;
+        for (size_t p = 0; p < row && c.menu != &Tavo::MainMenu; ++p)
+            if (commands[p].sub == c.menu)
+                parent = static_cast<int>(p);
+        QMenu* holder = menuOf(c.menu);
+        QAction* item = nullptr;
+        if (c.sub) {
+            QMenu* sub = holder ? holder->addMenu(QString()) : menuBar()->addMenu(QString());
+            menus.emplace_back(c.sub, sub);
+            item = sub->menuAction();
+        } else {
+            item = holder ? holder->addAction(QString()) : menuBar()->addAction(QString());
+            if (c.text == 0)
+                item->setSeparator(true);
+        }
+        (this->*c.menu).push_back(item);
+        commandItems_.push_back(item);
+        commandParents_.push_back(parent);
+        if (c.shortcut.key() != Qt::Key_unknown)
+            item->setShortcut(QKeySequence(c.shortcut));
+        if (c.enabled == CommandEnabled::Never || c.enabled == CommandEnabled::Recording)
+            item->setEnabled(false);
+        if (!c.sub && c.text != 0)
+            connect(item, &QAction::triggered, this, [this, row] { chooseCommand(static_cast<int>(row)); });
+    }
 }
 
 void Tavo::buildToolbar()
@@ -200,31 +133,26 @@ void Tavo::buildToolbar()
     MenuPrincipale->setObjectName("MenuPrincipale");
     MenuPrincipale->setMovable(false);
     MenuPrincipale->setIconSize(QSize(28, 28));
-    // 23 buttons; an empty key is a separator.
-    const char* keys[23] = {"", "Apri_File", "Chiudi_File", "", "EEprom_File", "EEprom_Prog", "EEprom_Setup", "",
-                            "Messa_Punto", "Impostazioni", "", "", "Off_Line", "", "Anomalie", "", "Utilita", "",
-                            "Configurazione", "", "", "", "Esci"};
-    for (const char* k : keys) {
+    const std::span<const MainCommand> commands = MainCommands();
+    for (int place = 1; place <= ToolbarLength(); ++place) {
         ToolbarButton b;
-        b.Key = QString::fromLatin1(k);
-        if (b.Key.isEmpty()) {
+        const auto c = std::find_if(commands.begin(), commands.end(),
+                                    [place](const MainCommand& c) { return c.button == place; });
+        if (c == commands.end()) {
             b.Separator = true;
             b.Action = MenuPrincipale->addSeparator();
         } else {
+            b.Key = QString::fromLatin1(c->key);
             b.Action = MenuPrincipale->addAction(QIcon(ToolbarPixmap(b.Key)), QString());
             b.Action->setObjectName(b.Key);
+            if (c->enabled == CommandEnabled::Recording)
+                b.Action->setEnabled(false);
+            connect(b.Action, &QAction::triggered, this, [this, key = b.Key] {
+                if (auto* btn = Button(key))
+                    MenuPrincipale_ButtonClick(*btn);
+            });
         }
         Buttons.push_back(b);
-    }
-    Button("Chiudi_File")->Action->setEnabled(false);
-    for (auto& b : Buttons) {
-        if (b.Separator)
-            continue;
-        const QString key = b.Key;
-        connect(b.Action, &QAction::triggered, this, [this, key] {
-            if (auto* btn = Button(key))
-                MenuPrincipale_ButtonClick(*btn);
-        });
     }
     auto* spacer = new QWidget(MenuPrincipale);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -317,73 +245,44 @@ void Tavo::ApplyMainCaptions()
         caption += " (OEM)";
     setWindowTitle(caption);
 
-    for (size_t i = 0; i < MainMenu.size(); ++i)
-        MainMenu[i]->setText(Txt(103 + static_cast<int>(i)));
-
-    for (int i : {2, 3}) {
-        MainMenu[i]->setEnabled(tuning);
-        MainMenu[i]->setVisible(tuning);
-    }
-    for (const char* key : {"Messa_Punto", "Impostazioni"}) {
-        Button(key)->Action->setEnabled(tuning);
-        Button(key)->Action->setVisible(tuning);
-    }
-
-    int id = 112;
-    // Separators take their id too ("-") but show no text: a separator with
-    // a text would be drawn as a labelled section.
-    auto caption_items = [&id](std::vector<QAction*>& items) {
-        for (QAction* a : items) {
-            const QString text = Txt(id++);
-            if (!a->isSeparator())
-                a->setText(text);
+    const std::span<const MainCommand> commands = MainCommands();
+    for (size_t row = 0; row < commands.size(); ++row) {
+        const MainCommand& c = commands[row];
+        QAction* item = commandItems_[row];
+        // A separator shows no text: one with a text would be drawn as a
+        // labelled section.
+        if (c.text != 0)
+            item->setText(Txt(c.text));
+        QAction* button = c.key ? Button(c.key)->Action : nullptr;
+        switch (c.shows) {
+        case CommandShows::Always:
+            break;
+        case CommandShows::Tuning:
+            for (QAction* a : {item, button}) {
+                if (a) {
+                    a->setEnabled(tuning);
+                    a->setVisible(tuning);
+                }
+            }
+            break;
+        case CommandShows::Zed:
+            item->setVisible(S.EditionZed);
+            break;
+        case CommandShows::ZedOrOem:
+            item->setVisible(S.EditionZed || S.EditionOem);
+            break;
         }
-    };
-    caption_items(MenuDati);
-    caption_items(MenuEEPROM);
-    caption_items(Menuprog);
-    caption_items(MenuPunto);
-    for (int i = 6; i <= 9; ++i)
-        MenuPunto[i]->setVisible(S.EditionZed);
-    MenuPunto[10]->setVisible(true);
-    MenuPunto[11]->setVisible(true);
-    caption_items(MenuOff);
-    caption_items(MenuUtil);
-    for (size_t j = 0; j < MenuSEE.size(); ++j) {
-        const QString text = Txt(id++);
-        MenuSEE[j]->setText(text);
-        MenuREE[j]->setText(text);
-        MenuSD[j]->setText(text);
-        MenuRD[j]->setText(text);
     }
-    caption_items(MenuConf);
-    caption_items(MenuImp);
-    for (int i = 4; i <= 6; ++i)
-        MenuImp[i]->setVisible(S.EditionZed || S.EditionOem);
-
-    auto join = [](QAction* a, QAction* b) {
-        return StripAmpersand(a->text().trimmed() + " - " + b->text().trimmed());
-    };
-    auto alone = [](QAction* a) { return StripAmpersand(a->text().trimmed()); };
-    Button("Apri_File")->Action->setToolTip(join(MainMenu[0], MenuDati[0]));
-    Button("Chiudi_File")->Action->setToolTip(join(MainMenu[0], MenuDati[1]));
-    Button("Esci")->Action->setToolTip(alone(MenuDati[4]));
-    Button("EEprom_File")->Action->setToolTip(join(MainMenu[1], MenuEEPROM[0]));
-    Button("EEprom_Prog")->Action->setToolTip(join(MainMenu[1], MenuEEPROM[1]));
-    Button("EEprom_Setup")->Action->setToolTip(join(MainMenu[1], MenuEEPROM[3]));
-    const char* single[] = {"Messa_Punto", "Impostazioni", "Off_Line", "Anomalie", "Utilita", "Configurazione"};
-    for (int i = 0; i < 6; ++i)
-        Button(single[i])->Action->setToolTip(alone(MainMenu[2 + i]));
+    // A button's tooltip is the caption of the window its command opens,
+    // once every item has its text.
+    for (size_t row = 0; row < commands.size(); ++row)
+        if (commands[row].key)
+            Button(commands[row].key)->Action->setToolTip(commandCaption(static_cast<int>(row)));
 }
 
 QString Tavo::TwoPartCaption(const QAction* parent, const QAction* item)
 {
     return StripAmpersand(parent->text().trimmed() + " - " + item->text().trimmed());
-}
-
-QString Tavo::OnePartCaption(const QAction* item)
-{
-    return StripAmpersand(item->text());
 }
 
 QPoint Tavo::PopupPoint(const ToolbarButton& button) const
@@ -403,56 +302,135 @@ void Tavo::popupSubmenu(ToolbarButton& button, QAction* holder)
         menu->popup(PopupPoint(button));
 }
 
+int Tavo::commandOfKey(const QString& key) const
+{
+    const std::span<const MainCommand> commands = MainCommands();
+    for (size_t row = 0; row < commands.size(); ++row)
+        if (commands[row].key && key.trimmed().compare(QLatin1String(commands[row].key), Qt::CaseInsensitive) == 0)
+            return static_cast<int>(row);
+    return -1;
+}
+
+QString Tavo::commandCaption(int row) const
+{
+    const MainCommand& c = MainCommands()[row];
+    const int parent = commandParents_[row];
+    QAction* item = commandItems_[row];
+    switch (c.caption) {
+    case CommandCaption::None:
+        return {};
+    case CommandCaption::Item:
+        return StripAmpersand(item->text().trimmed());
+    case CommandCaption::WithParent:
+        if (parent < 0)
+            return StripAmpersand(item->text().trimmed());
+        return TwoPartCaption(commandItems_[parent], item);
+    case CommandCaption::Parent:
+        return parent < 0 ? QString() : commandCaption(parent);
+    }
+    return {};
+}
+
 void Tavo::MenuPrincipale_ButtonClick(ToolbarButton& button)
 {
-    const QString key = button.Key.trimmed().toUpper();
-    const QString tooltip = StripAmpersand(button.Action ? button.Action->toolTip() : QString());
-    if (key == "APRI_FILE") {
-        if (!LightEcuRefused())
-            OpenMenuWindow(MenuWindow::Memorf, tooltip);
-    } else if (key == "CHIUDI_FILE") {
+    const int row = commandOfKey(button.Key);
+    if (row < 0)
+        return;
+    // The items chosen from a submenu popped up act exactly as from the menu
+    // bar: it is the same menu.
+    if (MainCommands()[row].sub)
+        popupSubmenu(button, commandItems_[row]);
+    else
+        runCommand(row);
+}
+
+void Tavo::ChooseItem(std::vector<QAction*> Tavo::*menu, int index)
+{
+    const std::span<const MainCommand> commands = MainCommands();
+    for (size_t row = 0; row < commands.size(); ++row) {
+        if (commands[row].menu != menu || index-- != 0)
+            continue;
+        if (!commands[row].sub && commands[row].text != 0)
+            chooseCommand(static_cast<int>(row));
+        return;
+    }
+}
+
+void Tavo::chooseCommand(int row)
+{
+    // An item that has a toolbar button acts as the button does.
+    if (const char* key = MainCommands()[row].key) {
+        if (ToolbarButton* b = Button(key))
+            MenuPrincipale_ButtonClick(*b);
+        return;
+    }
+    runCommand(row);
+}
+
+void Tavo::runCommand(int row)
+{
+    const MainCommand& c = MainCommands()[row];
+    if (c.checks & TitleEnabled) {
+        int title = row;
+        while (commandParents_[title] >= 0)
+            title = commandParents_[title];
+        if (!commandItems_[title]->isEnabled())
+            return;
+    }
+    if ((c.checks & NoSelfCalibration) && S.SpecialMode != -1)
+        return;
+    if ((c.checks & LightEcu) && LightEcuRefused())
+        return;
+    if ((c.checks & AfterMarketEcu) && S.EcuVariant != 0) {
+        Tell(601, Icon::Information);
+        ActivateMainWindow();
+        return;
+    }
+    switch (c.act) {
+    case CommandAct::Nothing:
+        break;
+    case CommandAct::Open:
+        if (c.page >= 0)
+            S.TuningPage = c.page;
+        if (c.archiveKind != 0)
+            S.ArchiveKind = c.archiveKind;
+        OpenMenuWindow(c.window, commandCaption(row));
+        break;
+    case CommandAct::ChooseLanguage:
+        S.ChosenLanguage = S.LanguageIndex;
+        OpenMenuWindow(c.window, commandCaption(row));
+        // A new language applies from the next start.
+        if (S.ChosenLanguage != S.LanguageIndex)
+            close();
+        break;
+    case CommandAct::StopRecording:
         stopRecording();
-    } else if (key == "EEPROM_FILE") {
-        if (!LightEcuRefused())
-            OpenMenuWindow(MenuWindow::Infile, tooltip);
-    } else if (key == "EEPROM_PROG") {
-        popupSubmenu(button, MenuEEPROM[1]);
-    } else if (key == "EEPROM_SETUP") {
-        if (LightEcuRefused())
-            return;
-        // Only an after-market ECU may be initialised.
-        if (S.EcuVariant != 0) {
-            Tell(601, Icon::Information);
-            ActivateMainWindow();
-            return;
-        }
-        OpenMenuWindow(MenuWindow::InEEPROM, tooltip);
-    } else if (key == "MESSA_PUNTO") {
-        popupSubmenu(button, MainMenu[2]);
-    } else if (key == "IMPOSTAZIONI") {
-        popupSubmenu(button, MainMenu[3]);
-    } else if (key == "OFF_LINE") {
-        popupSubmenu(button, MainMenu[4]);
-    } else if (key == "ANOMALIE") {
-        if (!LightEcuRefused())
-            OpenMenuWindow(MenuWindow::Anomalie, tooltip);
-    } else if (key == "UTILITA") {
-        popupSubmenu(button, MainMenu[6]);
-    } else if (key == "CONFIGURAZIONE") {
-        popupSubmenu(button, MainMenu[7]);
-    } else if (key == "ESCI") {
+        break;
+    case CommandAct::Quit:
         // Closing the main window writes a running recording before the
         // program ends.
         close();
+        break;
+    }
+}
+
+void Tavo::showRecordingState(bool recording, bool enabled)
+{
+    const std::span<const MainCommand> commands = MainCommands();
+    for (size_t row = 0; row < commands.size(); ++row) {
+        const MainCommand& c = commands[row];
+        if (c.enabled != CommandEnabled::NotRecording && c.enabled != CommandEnabled::Recording)
+            continue;
+        const bool on = enabled && recording == (c.enabled == CommandEnabled::Recording);
+        commandItems_[row]->setEnabled(on);
+        if (c.key)
+            Button(c.key)->Action->setEnabled(on);
     }
 }
 
 void Tavo::stopRecording()
 {
-    Button("Apri_File")->Action->setEnabled(true);
-    MenuDati[0]->setEnabled(true);
-    Button("Chiudi_File")->Action->setEnabled(false);
-    MenuDati[1]->setEnabled(false);
+    showRecordingState(false, true);
     SetStatusPanel(Txt(226));
     FlushRecording();
     S.RecordingIndex = -1;
@@ -461,10 +439,7 @@ void Tavo::stopRecording()
 
 void Tavo::showRecording()
 {
-    Button("Apri_File")->Action->setEnabled(false);
-    MenuDati[0]->setEnabled(false);
-    Button("Chiudi_File")->Action->setEnabled(true);
-    MenuDati[1]->setEnabled(true);
+    showRecordingState(true, true);
     SetStatusPanel(Txt(227));
 }
 
@@ -472,220 +447,7 @@ void Tavo::OpenMenuWindow(MenuWindow window, const QString& caption)
 {
     if (MenuWindowRequested && MenuWindowRequested(window, caption))
         return;
-    switch (window) {
-    case MenuWindow::Infor: {
-        auto* w = new Infor();
-        OpenModal(w, w->windowTitle());
-        break;
-    }
-    case MenuWindow::SceltaLingua:
-        OpenModal(new SceltaLingua(), caption);
-        break;
-    case MenuWindow::ConfSer:
-        OpenModal(new ConfSer(), caption);
-        break;
-    case MenuWindow::TipoComp:
-        OpenModal(new TipoComp(), caption);
-        break;
-    case MenuWindow::Ident:
-        OpenModal(new Ident(), caption);
-        break;
-    case MenuWindow::Memorf:
-        OpenModal(new Memorf(), caption);
-        break;
-    // The windows of the EEPROM archive, tuning, settings, archive
-    // maintenance and offline editor: each opener joins its case; until
-    // then the command opens nothing.
-    case MenuWindow::CancFileD:
-        OpenCancFileD(caption);
-        break;
-    case MenuWindow::CancFile:
-        OpenCancFile(caption);
-        break;
-    case MenuWindow::Programma:
-        OpenProgramming(caption);
-        break;
-    case MenuWindow::MessaP:
-        // The page set by the Setting up menu (its separator at 6 takes no page).
-        OpenTuningWindow(S.TuningPage <= 5 ? S.TuningPage : S.TuningPage + 1, caption);
-        break;
-    case MenuWindow::Imposta:
-        // The item of the page set by the Parameters menu (its separator at 4 takes no page).
-        OpenSettingsWindow(S.TuningPage <= 3 ? S.TuningPage : S.TuningPage + 1, caption);
-        break;
-    case MenuWindow::AutoTarOff:
-        OpenCalibrationReadout(0);
-        break;
-    case MenuWindow::ManTarOff:
-        OpenCalibrationReadout(1);
-        break;
-    case MenuWindow::MessaPOff:
-        OpenOfflineEditor(caption);
-        break;
-    case MenuWindow::Infile:
-        OpenArchiveSave(caption);
-        break;
-    case MenuWindow::InEEPROM:
-        OpenInitialising(caption);
-        break;
-    case MenuWindow::Anomalie:
-        OpenFaultList(caption);
-        break;
-    case MenuWindow::Salvat:
-        OpenSalvat(S.ArchiveKind, caption);
-        break;
-    case MenuWindow::SalvatP:
-        OpenSalvatP(S.ArchiveKind, caption);
-        break;
-    case MenuWindow::Ripri:
-        OpenRipri(S.ArchiveKind, caption);
-        break;
-    case MenuWindow::RipriP:
-        OpenRipriP(S.ArchiveKind, caption);
-        break;
-    }
-}
-
-void Tavo::MainMenu_Click(int index)
-{
-    if (index == 5) {
-        if (ToolbarButton* b = Button("Anomalie"))
-            MenuPrincipale_ButtonClick(*b);
-    } else if (index == 8) {
-        OpenMenuWindow(MenuWindow::Infor, QString());
-    }
-}
-
-void Tavo::MenuDati_Click(int index)
-{
-    const char* key = index == 0 ? "Apri_File" : index == 1 ? "Chiudi_File" : index == 4 ? "Esci" : nullptr;
-    if (key) {
-        if (ToolbarButton* b = Button(key))
-            MenuPrincipale_ButtonClick(*b);
-    } else if (index == 2 && !LightEcuRefused()) {
-        OpenMenuWindow(MenuWindow::CancFileD, TwoPartCaption(MainMenu[0], MenuDati[2]));
-    }
-}
-
-void Tavo::MenuEEPROM_Click(int index)
-{
-    const char* key = index == 0 ? "EEprom_File" : index == 3 ? "EEprom_Setup" : nullptr;
-    if (key) {
-        if (ToolbarButton* b = Button(key))
-            MenuPrincipale_ButtonClick(*b);
-    } else if (index == 2 && !LightEcuRefused()) {
-        OpenMenuWindow(MenuWindow::CancFile, TwoPartCaption(MainMenu[1], MenuEEPROM[2]));
-    }
-}
-
-void Tavo::Menuprog_Click(int index)
-{
-    // Item 1 ("ORZ setting up") is served by no window.
-    if (index == 0 && !LightEcuRefused())
-        OpenMenuWindow(MenuWindow::Programma, TwoPartCaption(MenuEEPROM[1], Menuprog[0]));
-}
-
-void Tavo::MenuPunto_Click(int index)
-{
-    // A locked or absent menu's items do not act, nor do their keys.
-    if (!MainMenu[2]->isEnabled())
-        return;
-    const int last = static_cast<int>(MenuPunto.size()) - 1;
-    if (index < 0 || index > last || MenuPunto[index]->isSeparator())
-        return;
-    if (LightEcuRefused())
-        return;
-    if (index == last) {
-        OpenMenuWindow(MenuWindow::Ident, OnePartCaption(MenuPunto[index]));
-        return;
-    }
-    // The separator at 6 takes no page number.
-    S.TuningPage = index <= 5 ? index : index - 1;
-    OpenMenuWindow(MenuWindow::MessaP, OnePartCaption(MenuPunto[index]));
-}
-
-void Tavo::MenuImp_Click(int index)
-{
-    if (index < 0 || index >= static_cast<int>(MenuImp.size()) || MenuImp[index]->isSeparator())
-        return;
-    if (LightEcuRefused())
-        return;
-    S.TuningPage = index <= 4 ? index : index - 1;
-    OpenMenuWindow(MenuWindow::Imposta, OnePartCaption(MenuImp[index]));
-}
-
-void Tavo::MenuOff_Click(int index)
-{
-    if (index != 0 && index != 1 && index != 3)
-        return;
-    if (LightEcuRefused())
-        return;
-    if (index == 0)
-        OpenMenuWindow(MenuWindow::AutoTarOff, QString());
-    else if (index == 1)
-        OpenMenuWindow(MenuWindow::ManTarOff, QString());
-    else
-        OpenMenuWindow(MenuWindow::MessaPOff, OnePartCaption(MenuOff[3]));
-}
-
-void Tavo::openForUtilities(int kind, MenuWindow window, QAction* item)
-{
-    if (LightEcuRefused())
-        return;
-    S.ArchiveKind = kind;
-    OpenMenuWindow(window, TwoPartCaption(MainMenu[6], item));
-}
-
-void Tavo::MenuUtil_Click(int index)
-{
-    // 0..3 hold submenus; 7 and 9 (the schematics) stay disabled for the
-    // whole run and open nothing.
-    if (index == 4)
-        openForUtilities(3, MenuWindow::Salvat, MenuUtil[4]);
-    else if (index == 5)
-        openForUtilities(3, MenuWindow::Ripri, MenuUtil[5]);
-}
-
-void Tavo::MenuSEE_Click(int index)
-{
-    openForUtilities(1, index == 0 ? MenuWindow::Salvat : MenuWindow::SalvatP, MenuUtil[0]);
-}
-
-void Tavo::MenuREE_Click(int index)
-{
-    openForUtilities(1, index == 0 ? MenuWindow::Ripri : MenuWindow::RipriP, MenuUtil[1]);
-}
-
-void Tavo::MenuSD_Click(int index)
-{
-    openForUtilities(2, index == 0 ? MenuWindow::Salvat : MenuWindow::SalvatP, MenuUtil[2]);
-}
-
-void Tavo::MenuRD_Click(int index)
-{
-    openForUtilities(2, index == 0 ? MenuWindow::Ripri : MenuWindow::RipriP, MenuUtil[3]);
-}
-
-void Tavo::MenuConf_Click(int index)
-{
-    // The configuration dialogs are not offered while the ECU runs a
-    // self-calibration procedure.
-    if (S.SpecialMode != -1)
-        return;
-    const QString caption =
-        index >= 0 && index < static_cast<int>(MenuConf.size()) ? TwoPartCaption(MainMenu[7], MenuConf[index]) : QString();
-    if (index == 0) {
-        S.ChosenLanguage = S.LanguageIndex;
-        OpenMenuWindow(MenuWindow::SceltaLingua, caption);
-        // A new language applies from the next start.
-        if (S.ChosenLanguage != S.LanguageIndex)
-            if (ToolbarButton* quit = Button("Esci"))
-                MenuPrincipale_ButtonClick(*quit);
-    } else if (index == 1 && !LightEcuRefused()) {
-        OpenMenuWindow(MenuWindow::ConfSer, caption);
-    } else if (index == 2 && !LightEcuRefused()) {
-        OpenMenuWindow(MenuWindow::TipoComp, caption);
-    }
+    OpenCommandWindow(window, caption);
 }
 
 void Tavo::closeEvent(QCloseEvent* event)
@@ -705,24 +467,23 @@ void Tavo::closeEvent(QCloseEvent* event)
     EndProgram();
 }
 
-void EnableTavoControls(Tavo* w, bool enabled)
+void Tavo::EnableControls(bool enabled)
 {
-    if (w->LiveWindow)
-        w->LiveWindow->setEnabled(enabled);
-    for (QAction* m : w->MainMenu)
+    if (LiveWindow)
+        LiveWindow->setEnabled(enabled);
+    for (QAction* m : MainMenu)
         if (m->text().trimmed() != "-")
             m->setEnabled(enabled);
-    const bool recording = !S.RecordingPath.isEmpty();
-    // Every button up to the third from last: the last separator and Esci stay.
-    for (size_t i = 0; i + 2 < w->Buttons.size(); ++i) {
-        ToolbarButton& b = w->Buttons[i];
-        const QString key = b.Key.trimmed().toUpper();
-        if (key == "APRI_FILE" || key == "CHIUDI_FILE")
-            continue;
-        b.Action->setEnabled(enabled);
+    for (ToolbarButton& b : Buttons) {
+        const int row = b.Separator ? -1 : commandOfKey(b.Key);
+        const CommandEnabled rule = row < 0 ? CommandEnabled::Always : MainCommands()[row].enabled;
+        if (rule == CommandEnabled::Always || rule == CommandEnabled::Never)
+            b.Action->setEnabled(enabled);
     }
-    w->Button("Apri_File")->Action->setEnabled(recording ? false : enabled);
-    w->MenuDati[0]->setEnabled(recording ? false : enabled);
-    w->Button("Chiudi_File")->Action->setEnabled(recording ? enabled : false);
-    w->MenuDati[1]->setEnabled(recording ? enabled : false);
+    showRecordingState(!S.RecordingPath.isEmpty(), enabled);
+}
+
+void EnableTavoControls(Tavo* w, bool enabled)
+{
+    w->EnableControls(enabled);
 }

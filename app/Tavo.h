@@ -13,7 +13,8 @@ class QToolBar;
 class Lamp;
 class Grafici;
 
-// The windows that the menus and the toolbar open.
+// The windows that the menus and the toolbar open, each opened by its row
+// of the window table in app/MenuCommands.cpp.
 enum class MenuWindow {
     Infor, SceltaLingua, ConfSer, TipoComp, Ident, Memorf,
     CancFileD, CancFile, Programma, MessaP, Imposta, AutoTarOff, ManTarOff, MessaPOff,
@@ -42,25 +43,28 @@ public:
 
     // Toolbar button by key (case ignored); nullptr when none.
     ToolbarButton* Button(const QString& key);
-    // The toolbar's click handler; the menu items that act as toolbar keys
-    // pass their button, and the graph reset passes Chiudi_File.
+    // The toolbar's click handler: the command of the button's key (case
+    // ignored; another key does nothing); a button whose item holds a
+    // submenu pops that submenu up at the button.
     void MenuPrincipale_ButtonClick(ToolbarButton& button);
 
-    // The menus' items, by index. Titles and items that hold a submenu only
-    // open it; separators do nothing.
-    void MainMenu_Click(int index);   // 5 Defects (toolbar key), 8 Info
-    void MenuDati_Click(int index);
-    void MenuEEPROM_Click(int index);
-    void Menuprog_Click(int index);
-    void MenuPunto_Click(int index);  // the last item opens the identification window
-    void MenuImp_Click(int index);
-    void MenuOff_Click(int index);
-    void MenuUtil_Click(int index);
-    void MenuSEE_Click(int index);
-    void MenuREE_Click(int index);
-    void MenuSD_Click(int index);
-    void MenuRD_Click(int index);
-    void MenuConf_Click(int index);   // index 1: the serial settings dialog
+    // Choose item `index` of a menu as the technician does: the command of
+    // its row (app/MenuCommands.h). Titles and items that hold a submenu only
+    // open it; separators and indexes past the end do nothing.
+    void ChooseItem(std::vector<QAction*> Tavo::*menu, int index);
+    void MainMenu_Click(int index) { ChooseItem(&Tavo::MainMenu, index); }
+    void MenuDati_Click(int index) { ChooseItem(&Tavo::MenuDati, index); }
+    void MenuEEPROM_Click(int index) { ChooseItem(&Tavo::MenuEEPROM, index); }
+    void Menuprog_Click(int index) { ChooseItem(&Tavo::Menuprog, index); }
+    void MenuPunto_Click(int index) { ChooseItem(&Tavo::MenuPunto, index); }
+    void MenuImp_Click(int index) { ChooseItem(&Tavo::MenuImp, index); }
+    void MenuOff_Click(int index) { ChooseItem(&Tavo::MenuOff, index); }
+    void MenuUtil_Click(int index) { ChooseItem(&Tavo::MenuUtil, index); }
+    void MenuSEE_Click(int index) { ChooseItem(&Tavo::MenuSEE, index); }
+    void MenuREE_Click(int index) { ChooseItem(&Tavo::MenuREE, index); }
+    void MenuSD_Click(int index) { ChooseItem(&Tavo::MenuSD, index); }
+    void MenuRD_Click(int index) { ChooseItem(&Tavo::MenuRD, index); }
+    void MenuConf_Click(int index) { ChooseItem(&Tavo::MenuConf, index); }
 
     // The one place where the menus and the toolbar open a window: modal,
     // captioned `caption` (empty: the window captions itself), the focus
@@ -71,10 +75,9 @@ public:
     // opens nothing (tests).
     std::function<bool(MenuWindow, const QString&)> MenuWindowRequested;
 
-    // Window captions from menu captions: "Parent - Item" (each trimmed) or
-    // the item alone, every "&" removed.
+    // Window captions from menu captions: "Parent - Item" (each trimmed),
+    // every "&" removed.
     static QString TwoPartCaption(const QAction* parent, const QAction* item);
-    static QString OnePartCaption(const QAction* item);
 
     // Where a toolbar button pops its submenu up: the centre of the button,
     // in global coordinates.
@@ -85,7 +88,8 @@ public:
     void SetStatusPanel(const QString& text);
     QString StatusPanel() const;
 
-    // Menu bar titles 0..8 and the item arrays, indexed as their captions.
+    // Menu bar titles 0..8 and the items of each menu, in their order (built
+    // from MainCommands()).
     std::vector<QAction*> MainMenu;
     std::vector<QAction*> MenuDati, MenuEEPROM, Menuprog, MenuPunto, MenuImp, MenuOff, MenuUtil;
     std::vector<QAction*> MenuSEE, MenuREE, MenuSD, MenuRD, MenuConf;
@@ -101,16 +105,28 @@ public:
     QMdiArea* Mdi = nullptr;
     QPointer<Grafici> LiveWindow;
 
+    // Menus, toolbar and live window enabled or not (EnableMainControls):
+    // every title and toolbar button but the quit button, the recording
+    // commands by the recording state.
+    void EnableControls(bool enabled);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Per row of MainCommands(): its item, and the row whose submenu holds
+    // it (-1 under the menu bar).
+    std::vector<QAction*> commandItems_;
+    std::vector<int> commandParents_;
+
+    void showRecordingState(bool recording, bool enabled);
     void stopRecording();
     void showRecording();
     void popupSubmenu(ToolbarButton& button, QAction* holder);
-    void openForUtilities(int kind, MenuWindow window, QAction* item);
-    QMenu* addTitle(int index);
-    std::vector<QAction*> addItems(QMenu* menu, int count, std::initializer_list<int> separators);
+    int commandOfKey(const QString& key) const;
+    QString commandCaption(int row) const;
+    void chooseCommand(int row);
+    void runCommand(int row);
     void buildMenus();
     void buildToolbar();
     void buildStatusArea();

@@ -1,15 +1,14 @@
 #include "archive/CancFile.h"
 
+#include "archive/ArchiveDelete.h"
 #include "archive/ArchiveRows.h"
 #include "archive/FileTools.h"
 #include "core/ArchiveLists.h"
 #include "core/Messaggio.h"
-#include "core/Paths.h"
 #include "core/Shared.h"
 #include "core/Vb.h"
 #include "core/Widgets.h"
 #include "core/Windows.h"
-#include "platform/Files.h"
 
 #include <QEvent>
 #include <QFont>
@@ -287,40 +286,21 @@ void VehicleDeleteWindow::Cancella_Click()
     if (Ask(texts.question, Buttons::YesNo, Icon::Question) != AnswerYes || !open_)
         return;
 
-    dao::Recordset& r = rs();
-    const QString file = vb::Trim(InfSc[6]->text());
-    const QString make = vb::Trim(Inf_Scheda[0]->text());
-    const QString model = vb::Trim(Inf_Scheda[1]->text());
-    if (r.SetIndex("PER_FILE") != Error::None || !SeekFile(r, file))
+    const DeleteResult deleted = DeleteArchivedVehicle(rs(), S.AppFolder, kind_, vb::Trim(Inf_Scheda[0]->text()),
+                                                       vb::Trim(Inf_Scheda[1]->text()), vb::Trim(InfSc[6]->text()));
+    switch (deleted.outcome) {
+    case DeleteOutcome::NotFound:
         return;
-    while (!RowIsVehicle(r, make, model)) {
-        if (r.MoveNext() != Error::None || r.Eof() || !RowHasFile(r, file))
-            return;
-    }
-
-    // The row first, then its file, then the folders left empty.
-    if (r.Delete() != Error::None) {
+    case DeleteOutcome::RowRefused:
         Tell(362, Icon::Exclamation);
         return;
+    case DeleteOutcome::Deleted:
+        if (deleted.fileError)
+            Tell(FileErrorMessage(deleted.fileError), Icon::Stop);
+        else
+            Tell(texts.cleared, Icon::Exclamation);
+        break;
     }
-    int fileError = 0;
-    const QString modelFolder = RowFolder(S.AppFolder, kind_, make, model);
-    const QString path = RowFile(modelFolder, kind_, file);
-    // A make, model or FILE that cannot stand in a path never reaches a file:
-    // the row alone goes.
-    if (!path.isEmpty()) {
-        if (PathExists(path, 0)) {
-            fileError = files::RemoveFile(path);
-            if (fileError == files::kNotFound)
-                fileError = 0;
-        }
-        RemoveEmptyFolder(modelFolder);
-        RemoveEmptyFolder(PathUnder(S.AppFolder, {"ARCHIVI", KindNames(kind_).folder, make}));
-    }
-    if (fileError)
-        Tell(FileErrorMessage(fileError), Icon::Stop);
-    else
-        Tell(texts.cleared, Icon::Exclamation);
     for (QLabel* l : InfSc)
         l->clear();
     Inf_Scheda[0]->clear();

@@ -2,6 +2,7 @@
 
 #include "archive/ArchiveRows.h"
 #include "core/Vb.h"
+#include "ecu/HexImage.h"
 #include "ecu/Infile.h"
 #include "ecu/Programma.h"
 #include "platform/Dao.h"
@@ -83,6 +84,30 @@ int StoreImageWithCard(dao::Database& db, dao::Recordset& rs, const QString& pat
     if (added)
         *added = cardAdded;
     return 0;
+}
+
+ImageSaveResult StoreSavedImage(dao::Database& db, dao::Recordset& rs, const QString& appFolder,
+                                const QString& scratch, const SavedCard& card)
+{
+    ImageSaveResult result;
+    QFile in(scratch);
+    const QByteArray image = in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+    in.close();
+    if (!IsImageFileText(image))
+        return result;
+
+    // The older image and card stay as they are until both new ones are
+    // stored.
+    const QString path = ArchivedImagePath(appFolder, card.make, card.model, card.file);
+    result.error = StoreImageWithCard(db, rs, path, image, card.overwrite, card.boxes, card.file, card.tipoee,
+                                      &result.added);
+    if (result.error != 0) {
+        result.outcome = ImageSaveOutcome::NotStored;
+        return result;
+    }
+    QFile::remove(scratch);
+    result.outcome = ImageSaveOutcome::Stored;
+    return result;
 }
 
 bool WriteVehicleCard(dao::Recordset& rs, bool overwrite, const std::array<QString, 8>& boxes, const QString& file,

@@ -53,6 +53,35 @@ int StoreImageWithCard(dao::Database& db, dao::Recordset& rs, const QString& pat
 bool WriteVehicleCard(dao::Recordset& rs, bool overwrite, const std::array<QString, 8>& boxes, const QString& file,
                       int tipoee, bool* added = nullptr);
 
+// A card as the technician saves it: the texts of MARCA .. NOTE as they
+// stand; make, model and FILE trimmed (FILE upper case), each able to stand
+// in a path; whether the vehicle's card is to be overwritten; the ECU kind.
+struct SavedCard {
+    std::array<QString, 8> boxes;
+    QString make, model, file;
+    bool overwrite = false;
+    int tipoee = 0;
+};
+
+// What became of an image a read left in its scratch file.
+enum class ImageSaveOutcome {
+    Stored,    // stored with its card; the scratch file is gone
+    NotWhole,  // the scratch file holds no whole image: nothing stored
+    NotStored, // the archive could not take it: it keeps the older image and card
+};
+struct ImageSaveResult {
+    ImageSaveOutcome outcome = ImageSaveOutcome::NotWhole;
+    int error = 0;      // NotStored: as StoreImageWithCard answers it
+    bool added = false; // Stored: a card was added (not the vehicle's edited)
+};
+
+// Store the image of the scratch file `scratch` under `card` (db and rs open
+// on the EEPROM archive, the image file under `appFolder` as
+// ArchivedImagePath names it), by StoreImageWithCard. The scratch file is
+// removed once the image is stored and kept otherwise.
+ImageSaveResult StoreSavedImage(dao::Database& db, dao::Recordset& rs, const QString& appFolder,
+                                const QString& scratch, const SavedCard& card);
+
 // ---- the windows (modal, captioned by the caller)
 
 void OpenArchiveSave(const QString& caption);  // Infile

@@ -12,13 +12,10 @@
 #include "core/Windows.h"
 #include "ecu/BlockTransfer.h"
 #include "ecu/EepromArchive.h"
-#include "ecu/HexImage.h"
 #include "ecu/ProgramImage.h"
 #include "platform/Files.h"
 #include "platform/System.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -194,30 +191,22 @@ void Infile::ScratchWriteFailed(int fileError)
 
 void Infile::ReadComplete()
 {
-    const QString scratch = BlockReadImagePath(PendArchiveRead);
-    QFile in(scratch);
-    const QByteArray image = in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
-    in.close();
-    if (!IsImageFileText(image)) {
+    const ImageSaveResult saved =
+        StoreSavedImage(S.ArchiveDb, S.ArchiveRs, S.AppFolder, BlockReadImagePath(PendArchiveRead), card_);
+    switch (saved.outcome) {
+    case ImageSaveOutcome::NotWhole:
         // Not a whole image after all: the save ends as a failed read.
         FailPendingOperation();
         return;
-    }
-
-    // The older image and card stay as they are until both new ones are
-    // stored.
-    const QString path = ArchivedImagePath(S.AppFolder, card_.make, card_.model, card_.file);
-    bool added = false;
-    const int stored = StoreImageWithCard(S.ArchiveDb, S.ArchiveRs, path, image, card_.overwrite, card_.boxes,
-                                          card_.file, card_.tipoee, &added);
-    if (stored != 0) {
+    case ImageSaveOutcome::NotStored:
         Beep();
-        endSaveFailed(stored);
+        endSaveFailed(saved.error);
         return;
+    case ImageSaveOutcome::Stored:
+        break;
     }
-    QFile::remove(scratch);
 
-    if (added) {
+    if (saved.added) {
         ElencoEsi->addItem(card_.make.toUpper() + " " + card_.model);
         NomeEsi->addItem(card_.file);
     }

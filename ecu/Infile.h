@@ -8,6 +8,7 @@
 // in the OEM and ZED editions then gets its numberplate written to RAM 291.
 #pragma once
 #include "core/VehicleCard.h"
+#include "ecu/EepromArchive.h"
 #include <array>
 
 class QLineEdit;
@@ -50,12 +51,7 @@ private:
     int scratchError_ = 0;
 
     // The card being saved, as it stood when Save was pressed.
-    struct Card {
-        std::array<QString, 8> boxes; // MARCA .. NOTE
-        QString make, model, file;    // trimmed; file upper case
-        bool overwrite = false;
-        int tipoee = 0;
-    } card_;
+    SavedCard card_;
 };
 
 // Installs the reply case of the numberplate write that ends a save (95, 'w').

@@ -1,0 +1,141 @@
+// Deleting an archived vehicle without its window: the row, its file and
+// the folders it leaves empty, and what is reported when a part fails.
+#include "archive/ArchiveDelete.h"
+#include "core/Archives.h"
+#include "core/Shared.h"
+#include "platform/Files.h"
+#include "support/TestEnv.h"
+
+#include "archive/ArchiveData.h"
+
+#include <QFileInfo>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cerrno>
+
+using namespace archivetest;
+
+namespace {
+
+Row card(const char* make, const char* model, const char* file)
+{
+    return Row{{"MARCA", make}, {"MODELLO", model}, {"FILE", file}};
+}
+
+// The archive of one kind with its rows and files, open as a delete window
+// holds it.
+class ArchiveDelete : public ::testing::Test {
+protected:
+    void open(int kind)
+    {
+        kind_ = kind;
+        ASSERT_EQ(db.OpenDatabase(archive()), dao::Error::None);
+        ASSERT_EQ(rs.Open(db, table()), dao::Error::None);
+    }
+    void TearDown() override
+    {
+        rs.Close();
+        db.Close();
+    }
+    QString archive() const { return env.path(kind_ == 2 ? "ARCHIVI/ARCHDATI.MDB" : "ARCHIVI/ARCHIVIO.MDB"); }
+    QString table() const { return kind_ == 2 ? "DATI" : "EEPROM"; }
+    QStringList files()
+    {
+        QStringList out;
+        for (const Row& r : ReadRows(db, table()))
+            out << r["MARCA"].toString() + "/" + r["MODELLO"].toString() + "/" + r["FILE"].toString();
+        return out;
+    }
+    DeleteResult remove(const QString& make, const QString& model, const QString& file)
+    {
+        return DeleteArchivedVehicle(rs, env.folder(), kind_, make, model, file);
+    }
+
+    TestEnv env;
+    dao::Database db;
+    dao::Recordset rs;
+    int kind_ = 1;
+};
+
+} // namespace
+
+TEST_F(ArchiveDelete, TheVehiclesRowFileAndEmptiedFoldersGo)
+{
+    AddRows(env.path("ARCHIVI/ARCHIVIO.MDB"), "EEPROM",
+            {card("FIAT", "Punto", "P1"), card("FIAT", "Panda", "P2"), card("FORD", "Ka", "P1")});
+    WriteBytes(env.path("ARCHIVI/EEPROM/FIAT/Punto/P1.TVO"), Image(1));
+    WriteBytes(env.path("ARCHIVI/EEPROM/FIAT/Panda/P2.TVO"), Image(2));
+    WriteBytes(env.path("ARCHIVI/EEPROM/FORD/Ka/P1.TVO"), Image(3));
+    open(1);
+
+    // Typed blanks and letter case do not matter; the same FILE of another
+    // vehicle stays, and so does the make folder that still holds a model.
+    DeleteResult r = remove(" fiat ", "PUNTO", "p1 ");
+    EXPECT_EQ(r.outcome, DeleteOutcome::Deleted);
+    EXPECT_EQ(r.fileError, 0);
+    EXPECT_EQ(files(), (QStringList{"FIAT/Panda/P2", "FORD/Ka/P1"}));
+    EXPECT_FALSE(QFileInfo::exists(env.path("ARCHIVI/EEPROM/FIAT/Punto")));
+    EXPECT_TRUE(QFileInfo::exists(env.path("ARCHIVI/EEPROM/FIAT/Panda/P2.TVO")));
+    EXPECT_EQ(ReadBytes(env.path("ARCHIVI/EEPROM/FORD/Ka/P1.TVO")), Image(3));
+
+    // The make's last model: both folders go, the kind's folder stays.
+    r = remove("FIAT", "Panda", "P2");
+    EXPECT_EQ(r.outcome, DeleteOutcome::Deleted);
+    EXPECT_FALSE(QFileInfo::exists(env.path("ARCHIVI/EEPROM/FIAT")));
+    EXPECT_TRUE(QFileInfo(env.path("ARCHIVI/EEPROM")).isDir());
+
+    // A file that is not there is no error: the row goes all the same.
+    QFile::remove(env.path("ARCHIVI/EEPROM/FORD/Ka/P1.TVO"));
+    r = remove("FORD", "Ka", "P1");
+    EXPECT_EQ(r.outcome, DeleteOutcome::Deleted);
+    EXPECT_EQ(r.fileError, 0);
+    EXPECT_TRUE(files().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(env.path("ARCHIVI/EEPROM/FORD")));
+}
+
+TEST_F(ArchiveDelete, ARowThatIsNotThereChangesNothing)
+{
+    AddRows(env.path("ARCHIVI/ARCHIVIO.MDB"), "EEPROM", {card("FIAT", "Punto", "P1"), card("FIAT", "Punto", "P3")});
+    WriteBytes(env.path("ARCHIVI/EEPROM/FIAT/Punto/P1.TVO"), Image(1));
+    open(1);
+    const struct {
+        const char *make, *model, *file;
+    } cases[] = {{"FIAT", "Punto", "P2"}, {"FIAT", "Panda", "P1"}, {"FORD", "Punto", "P1"}, {"FIAT", "Punto", ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.make) + "/" + c.model + "/" + c.file);
+        EXPECT_EQ(remove(c.make, c.model, c.file).outcome, DeleteOutcome::NotFound);
+        EXPECT_EQ(files(), (QStringList{"FIAT/Punto/P1", "FIAT/Punto/P3"}));
+        EXPECT_EQ(ReadBytes(env.path("ARCHIVI/EEPROM/FIAT/Punto/P1.TVO")), Image(1));
+    }
+}
+
+TEST_F(ArchiveDelete, AFileThatCannotBeRemovedIsReportedAfterTheRowWent)
+{
+    AddRows(env.path("ARCHIVI/ARCHDATI.MDB"), "DATI", {card("FIAT", "Punto", "R1")});
+    WriteBytes(env.path("ARCHIVI/DIR_DATI/FIAT/Punto/R1.DAT"), "recording");
+    open(2);
+    files::SetFaultInjector([](const char* step, const QString&) { return qstrcmp(step, "remove") == 0 ? EACCES : 0; });
+    const DeleteResult r = remove("FIAT", "Punto", "R1");
+    files::SetFaultInjector({});
+    EXPECT_EQ(r.outcome, DeleteOutcome::Deleted);
+    EXPECT_EQ(r.fileError, files::kPermissionDenied);
+    EXPECT_TRUE(files().isEmpty());
+    EXPECT_EQ(ReadBytes(env.path("ARCHIVI/DIR_DATI/FIAT/Punto/R1.DAT")), "recording");
+}
+
+TEST_F(ArchiveDelete, ARowTheArchiveRefusesKeepsItsFile)
+{
+    AddRows(env.path("ARCHIVI/ARCHIVIO.MDB"), "EEPROM", {card("FIAT", "Punto", "P1")});
+    WriteBytes(env.path("ARCHIVI/EEPROM/FIAT/Punto/P1.TVO"), Image(1));
+    sqlite3* h = nullptr;
+    ASSERT_EQ(sqlite3_open(env.path("ARCHIVI/ARCHIVIO.MDB").toUtf8().constData(), &h), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(h, "CREATE TRIGGER refuse BEFORE DELETE ON EEPROM BEGIN SELECT RAISE(ABORT, 'no'); END;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(h);
+    open(1);
+    EXPECT_EQ(remove("FIAT", "Punto", "P1").outcome, DeleteOutcome::RowRefused);
+    EXPECT_EQ(files(), QStringList{"FIAT/Punto/P1"});
+    EXPECT_EQ(ReadBytes(env.path("ARCHIVI/EEPROM/FIAT/Punto/P1.TVO")), Image(1));
+}

@@ -1,0 +1,167 @@
+// Storing a saved image under its card without the save window: the image
+// read into the scratch file becomes the card's file and row, and whatever
+// fails leaves the archive as it was.
+#include "core/Archives.h"
+#include "core/Shared.h"
+#include "ecu/EepromArchive.h"
+#include "ecu/HexImage.h"
+#include "platform/Dao.h"
+#include "platform/Files.h"
+#include "support/FileSizeLimit.h"
+#include "support/TestEnv.h"
+
+#include "ecu/ArchivedImage.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cerrno>
+
+namespace {
+
+QByteArray imageFile(char fill)
+{
+    QByteArray bytes = ArchivedBytes();
+    bytes[0] = fill;
+    return ImageFileText(bytes.toHex().toUpper());
+}
+
+SavedCard card(const QString& year, bool overwrite)
+{
+    SavedCard c;
+    c.boxes = {"Fiat", "Panda", year, "", "", "", "", "n"};
+    c.make = "Fiat";
+    c.model = "Panda";
+    c.file = "AB12";
+    c.overwrite = overwrite;
+    c.tipoee = 1;
+    return c;
+}
+
+class ImageStore : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(EnsureEepromArchive(S.AppFolder, "ARCHIVIO.MDB"));
+        ASSERT_EQ(db.OpenDatabase(env.path("ARCHIVI/ARCHIVIO.MDB")), dao::Error::None);
+        ASSERT_EQ(rs.Open(db, "EEPROM"), dao::Error::None);
+    }
+    void TearDown() override
+    {
+        files::SetFaultInjector({});
+        rs.Close();
+        db.Close();
+    }
+    void scratch(const QByteArray& bytes) { env.writeFile("FILEEE1.APP", bytes); }
+    ImageSaveResult store(const SavedCard& c)
+    {
+        return StoreSavedImage(db, rs, S.AppFolder, env.path("FILEEE1.APP"), c);
+    }
+    // Every row as "MARCA|MODELLO|ANNO|FILE|TIPOEE".
+    QStringList rows()
+    {
+        QStringList out;
+        dao::Recordset all;
+        all.Open(db, "EEPROM");
+        for (all.MoveFirst(); !all.Eof(); all.MoveNext())
+            out << QStringList{all.Text("MARCA").trimmed(), all.Text("MODELLO").trimmed(), all.Text("ANNO").trimmed(),
+                               all.Text("FILE"), all.Text("TIPOEE")}
+                       .join('|');
+        return out;
+    }
+    QString tvo() const { return env.path("ARCHIVI/EEPROM/Fiat/Panda/AB12.TVO"); }
+
+    TestEnv env;
+    dao::Database db;
+    dao::Recordset rs;
+};
+
+} // namespace
+
+TEST_F(ImageStore, ANewCardIsAddedAndTheVehiclesCardOverwritten)
+{
+    scratch(imageFile('\x11'));
+    ImageSaveResult r = store(card("1999", false));
+    EXPECT_EQ(r.outcome, ImageSaveOutcome::Stored);
+    EXPECT_TRUE(r.added);
+    EXPECT_EQ(env.readFile("ARCHIVI/EEPROM/Fiat/Panda/AB12.TVO"), imageFile('\x11'));
+    EXPECT_FALSE(QFileInfo::exists(env.path("FILEEE1.APP"))) << "the scratch image goes once stored";
+    EXPECT_EQ(rows(), QStringList{"Fiat|Panda|1999|AB12|1"});
+
+    scratch(imageFile('\x22'));
+    r = store(card("2020", true));
+    EXPECT_EQ(r.outcome, ImageSaveOutcome::Stored);
+    EXPECT_FALSE(r.added);
+    EXPECT_EQ(env.readFile("ARCHIVI/EEPROM/Fiat/Panda/AB12.TVO"), imageFile('\x22'));
+    EXPECT_EQ(rows(), QStringList{"Fiat|Panda|2020|AB12|1"});
+}
+
+TEST_F(ImageStore, AScratchFileWithoutAWholeImageStoresNothing)
+{
+    EXPECT_EQ(store(card("1999", false)).outcome, ImageSaveOutcome::NotWhole) << "no scratch file";
+    const QByteArray half = imageFile('\x11').left(544);
+    scratch(half);
+    EXPECT_EQ(store(card("1999", false)).outcome, ImageSaveOutcome::NotWhole);
+    EXPECT_EQ(env.readFile("FILEEE1.APP"), half);
+    EXPECT_TRUE(rows().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(env.path("ARCHIVI/EEPROM/Fiat")));
+}
+
+TEST_F(ImageStore, WhatCannotBeStoredLeavesTheOlderImageAndCard)
+{
+    scratch(imageFile('\x11'));
+    ASSERT_EQ(store(card("1999", false)).outcome, ImageSaveOutcome::Stored);
+    const struct {
+        const char* name;
+        std::function<void()> fault;
+        int error; // 0: any file error
+    } cases[] = {
+        {"the disk full", [] {
+             files::SetFaultInjector([](const char* step, const QString& p) {
+                 return qstrcmp(step, "write") == 0 && p.contains(".TVO") ? ENOSPC : 0;
+             });
+         }, files::kDiskFull},
+        {"the disk full part-way", {}, 0},
+        {"the row refused", [this] {
+             // The archive refuses every change of a row from now on.
+             rs.Close();
+             db.Close();
+             sqlite3* h = nullptr;
+             ASSERT_EQ(sqlite3_open(env.path("ARCHIVI/ARCHIVIO.MDB").toUtf8().constData(), &h), SQLITE_OK);
+             ASSERT_EQ(sqlite3_exec(h, "CREATE TRIGGER refuse BEFORE UPDATE ON EEPROM BEGIN SELECT RAISE(ABORT, 'no'); END;",
+                                    nullptr, nullptr, nullptr),
+                       SQLITE_OK);
+             sqlite3_close(h);
+             ASSERT_EQ(db.OpenDatabase(env.path("ARCHIVI/ARCHIVIO.MDB")), dao::Error::None);
+             ASSERT_EQ(rs.Open(db, "EEPROM"), dao::Error::None);
+         }, kCardNotStored},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        scratch(imageFile('\x22'));
+        ImageSaveResult r;
+        if (c.fault) {
+            c.fault();
+            r = store(card("2020", true));
+        } else {
+            // The new image's file may not grow past half an image.
+            FileSizeLimit limit(544);
+            r = store(card("2020", true));
+        }
+        files::SetFaultInjector({});
+        EXPECT_EQ(r.outcome, ImageSaveOutcome::NotStored);
+        if (c.error)
+            EXPECT_EQ(r.error, c.error);
+        else
+            EXPECT_NE(r.error, 0);
+        EXPECT_EQ(env.readFile("ARCHIVI/EEPROM/Fiat/Panda/AB12.TVO"), imageFile('\x11'));
+        EXPECT_EQ(rows(), QStringList{"Fiat|Panda|1999|AB12|1"});
+        EXPECT_EQ(env.readFile("FILEEE1.APP"), imageFile('\x22')) << "the scratch image stays";
+        EXPECT_EQ(QDir(env.path("ARCHIVI/EEPROM/Fiat/Panda")).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{"AB12.TVO"});
+    }
+}
