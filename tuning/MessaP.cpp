@@ -96,9 +96,9 @@ constexpr int kFullLoadPitch = 600;
 constexpr int kSelfAdaptPitch = 460;
 
 // What every page shares: the nine page frames with their two column
-// headings (running white "Modification value", stored "Initial value"), the
-// buttons, the status line, the threshold panels and the map grids (placed
-// again where their button opens them).
+// headings (the running column's, then the stored column's), the buttons,
+// the status line, the threshold panels and the map grids (placed again
+// where their button opens them).
 constexpr LayoutRow kCommonLayout[] = {
     {"MP1", 0, kFrameX, 0, kFrameWidth, kFrameHeight, 0},
     {"LabTxt", 0, kRunningX, 120, kBoxWidth, 495, 370},
@@ -437,9 +437,11 @@ constexpr LayoutRow kThresholdLayout[] = {
     {"LabRPMDef", 4, RpmX(4), 3600, 960, 255, 0},
 };
 
+// Every page is built (only the window's own is shown), so every table is
+// applied.
 constexpr std::span<const LayoutRow> kLayouts[] = {
-    kCommonLayout,  kLambdaLayout,  kThresholdLayout, kCutOffLayout,  kIdleLayout,      kFullLoadLayout,
-    kPumpingLayout, kOverRevLayout, kFrequencyLayout, kStoichLayout,  kSelfAdaptLayout,
+    kCommonLayout,  kLambdaLayout,  kThresholdLayout, kCutOffLayout, kIdleLayout, kFullLoadLayout,
+    kPumpingLayout, kOverRevLayout, kFrequencyLayout, kStoichLayout, kSelfAdaptLayout,
 };
 
 // "ValCut(2)" -> ("ValCut", 2); a name without an index gives -1.
@@ -492,10 +494,7 @@ QTableWidgetItem* itemAt(QTableWidget* grid, int row, int column)
 
 ThresholdPanel::ThresholdPanel(QWidget* parent) : QWidget(parent)
 {
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(192, 192, 192));
-    setPalette(pal);
+    look::SetBackColor(this, look::Grey);
 }
 
 void ThresholdPanel::DblClick()
@@ -1033,8 +1032,8 @@ void MessaP::setUpPage()
                 QTableWidgetItem* item = itemAt(g, r, c);
                 if (r == 0) {
                     item->setFlags(Qt::NoItemFlags);
-                    item->setBackground(QColor(192, 192, 192));
-                    item->setForeground(QColor(0, 0, 0));
+                    item->setBackground(look::Grey);
+                    item->setForeground(look::Black);
                     item->setTextAlignment(Qt::AlignCenter);
                 }
             }
