@@ -43,9 +43,406 @@ constexpr int kStoredX = 4080;
 constexpr int kStoredXCutOff = 4320;
 constexpr int kBoxWidth = 1095;
 constexpr int kBoxHeight = 285;
+constexpr int kListHeight = kBoxHeight + 60;
+constexpr int kCaptionX = 60;
+constexpr int kCaptionWidth = 2040;
 constexpr int kFirstRowY = 720;
 constexpr int kGridWidth = 2040;
 constexpr int kGridRowHeight = 240; // nine rows fill a full-load grid, six the pump map
+
+// A page's rows stand `pitch` apart from the first row down. A row's caption
+// is as tall as the pitch and ends where the row's box ends.
+constexpr int RowY(int pitch, int row)
+{
+    return kFirstRowY + row * pitch;
+}
+constexpr int CaptionY(int pitch, int row)
+{
+    return RowY(pitch, row) + kBoxHeight - pitch;
+}
+// A map button stands a little above its row.
+constexpr int ButtonY(int pitch, int row)
+{
+    return RowY(pitch, row) - 60;
+}
+// The stepper box's rows (in the box): the running reset, then the new one.
+constexpr int kResetRowY = 420;
+constexpr int kNewResetRowY = 1020;
+// The threshold map: columns by RPM, rows by T.P.S. from the bottom.
+constexpr int CellX(int column)
+{
+    return 1320 + 1200 * column;
+}
+constexpr int LeanY(int row)
+{
+    return 2700 - 720 * row;
+}
+constexpr int RichY(int row)
+{
+    return 3020 - 720 * row;
+}
+constexpr int TpsY(int k)
+{
+    return 3240 - 720 * k;
+}
+constexpr int RpmX(int k)
+{
+    return 720 + 1200 * k;
+}
+
+constexpr int kLambdaPitch = 600;
+constexpr int kPlainPitch = 720;
+constexpr int kFullLoadPitch = 600;
+constexpr int kSelfAdaptPitch = 460;
+
+// What every page shares: the nine page frames with their two column
+// headings (the running column's, then the stored column's), the buttons,
+// the status line, the threshold panels and the map grids (placed again
+// where their button opens them).
+constexpr LayoutRow kCommonLayout[] = {
+    {"MP1", 0, kFrameX, 0, kFrameWidth, kFrameHeight, 0},
+    {"LabTxt", 0, kRunningX, 120, kBoxWidth, 495, 370},
+    {"LabTxt", 1, kStoredX, 120, kBoxWidth, 495, 371},
+    {"MP1", 1, kFrameX, 0, kFrameWidth, kFrameHeight, 0},
+    {"LabTxt", 2, kRunningX, 120, kBoxWidth, 495, 370},
+    {"LabTxt", 3, kStoredXCutOff, 120, kBoxWidth, 495, 371},
+    {"MP1", 2, kFrameX, 0, kFrameWidth, kFrameHeight, 0},
+    {"LabTxt", 4, kRunningX, 120, kBoxWidth, 495, 370},
+    {"LabTxt", 5, kStoredX, 120, kBoxWidth, 495, 371},
+    {"MP1", 3, kFrameX, 0, kFrameWidth, kFrameHeight, 0},
+    {"LabTxt", 6, kRunningX, 120, kBoxWidth, 495, 370},
+    {"LabTxt", 7, kStoredX, 120, kBoxWidth, 495, 371},
+    {"MP1", 4, kFrameX, 0, kFrameWidth, kFrameHeight, 0},
+    {"LabTxt", 8, kRunningX, 120, kBoxWidth, 495, 370},
+    {"LabTxt", 9, kStoredX, 120, kBoxWidth, 495, 371},
+    {"MP1", 5, kFrameX, 0, kFrameWidth, kFrameHeight, 0},
+    {"LabTxt", 10, kRunningX, 120, kBoxWidth, 495, 370},
+    {"LabTxt", 11, kStoredX, 120, kBoxWidth, 495, 371},
+    {"MP1", 6, kFrameX, 0, kFrameWidth, kFrameHeight, 0},
+    {"LabTxt", 12, kRunningX, 120, kBoxWidth, 495, 370},
+    {"LabTxt", 13, kStoredX, 120, kBoxWidth, 495, 371},
+    {"MP1", 7, kFrameX, 0, kFrameWidth, kFrameHeight, 0},
+    {"LabTxt", 14, kRunningX, 120, kBoxWidth, 495, 370},
+    {"LabTxt", 15, kStoredX, 120, kBoxWidth, 495, 371},
+    {"MP1", 8, kFrameX, 0, kFrameWidth, kFrameHeight, 0},
+    {"LabTxt", 16, kRunningX, 120, kBoxWidth, 495, 370},
+    {"LabTxt", 17, kStoredX, 120, kBoxWidth, 495, 371},
+    // The faces are pictures of words (SetButtonFaces), not captions.
+    {"Applica", 0, 1800, 6480, 1695, 615, 0},
+    {"Applica", 1, 3960, 6480, 1695, 615, 0},
+    {"InMemor", -1, 1800, 7200, 1695, 615, 0},
+    {"Esci", -1, 3960, 7200, 1695, 615, 0},
+    {"Segnalazione", -1, 120, 5880, 6615, 375, 0},
+    {"B_Lam", -1, kFrameX, 0, 6615, 4335, 0},
+    {"B_LamDef", -1, kFrameX, 0, 6615, 4335, 0},
+    {"Giri_TPS", -1, 0, 0, kGridWidth, 2325, 0},
+    {"Giri_TPSDef", -1, 0, 0, kGridWidth, 2325, 0},
+    {"Giri_STEP", -1, 0, 0, kGridWidth, 2325, 0},
+    {"Giri_STEPDef", -1, 0, 0, kGridWidth, 2325, 0},
+};
+
+// Page 0, lambda control: the standard pair (or, in its place, the buttons
+// of the threshold maps), the two step counts, the control mode, and the
+// stepper box with the running reset and the new one (rows in the box).
+constexpr LayoutRow kLambdaLayout[] = {
+    {"LabMP", 0, kCaptionX, CaptionY(kLambdaPitch, 0), kCaptionWidth, kLambdaPitch, 372},
+    {"ValLam", 0, kRunningX, RowY(kLambdaPitch, 0), kBoxWidth, kBoxHeight, 0},
+    {"LamDef", 0, kStoredX, RowY(kLambdaPitch, 0), kBoxWidth, kBoxHeight, 0},
+    {"SoglieLam", -1, kRunningX, RowY(kLambdaPitch, 0), 1500, 375, 596},
+    {"SoglieLamDef", -1, kStoredX, RowY(kLambdaPitch, 0), 1500, 375, 597},
+    {"LabMP", 1, kCaptionX, CaptionY(kLambdaPitch, 1), kCaptionWidth, kLambdaPitch, 373},
+    {"ValLam", 1, kRunningX, RowY(kLambdaPitch, 1), kBoxWidth, kBoxHeight, 0},
+    {"LamDef", 1, kStoredX, RowY(kLambdaPitch, 1), kBoxWidth, kBoxHeight, 0},
+    {"LabMP", 2, kCaptionX, CaptionY(kLambdaPitch, 2), kCaptionWidth, kLambdaPitch, 374},
+    {"ValLam", 2, kRunningX, RowY(kLambdaPitch, 2), kBoxWidth, kBoxHeight, 0},
+    {"LamDef", 2, kStoredX, RowY(kLambdaPitch, 2), kBoxWidth, kBoxHeight, 0},
+    {"LabMP", 3, kCaptionX, CaptionY(kLambdaPitch, 3), kCaptionWidth, kLambdaPitch, 375},
+    {"ValLam", 3, kRunningX, RowY(kLambdaPitch, 3), kBoxWidth, kBoxHeight, 0},
+    {"LamDef", 3, kStoredX, RowY(kLambdaPitch, 3), kBoxWidth, kBoxHeight, 0},
+    {"LabMP", 34, kCaptionX, CaptionY(kLambdaPitch, 4), kCaptionWidth, kLambdaPitch, 602},
+    {"ScelgoMAP", -1, kRunningX, RowY(kLambdaPitch, 4), 1815, kListHeight, 0},
+    {"LamDef", 6, kStoredX, RowY(kLambdaPitch, 4), 1995, kBoxHeight, 0},
+    {"BoxR", -1, 0, RowY(kLambdaPitch, 5) - 120, kFrameWidth, 1500, 365},
+    {"LabMP", 32, kCaptionX, kResetRowY + kBoxHeight - kLambdaPitch, kCaptionWidth, kLambdaPitch, 448},
+    {"LamDef", 5, kRunningX, kResetRowY, kBoxWidth, kBoxHeight, 0},
+    {"LamDef", 4, kStoredX, kResetRowY, kBoxWidth, kBoxHeight, 0},
+    {"LabMP", 33, kCaptionX, kNewResetRowY + kBoxHeight - kLambdaPitch, kCaptionWidth, kLambdaPitch, 449},
+    {"ValLam", 4, kRunningX, kNewResetRowY, kBoxWidth, kBoxHeight, 0},
+    {"ApplicaR", -1, kStoredX, 900, 1695, 525, 0},
+};
+
+// Page 1, cut-off: the step position, then five values (the T.P.S. pair
+// shown by labels while learnt); the stored column stands further right.
+constexpr LayoutRow kCutOffLayout[] = {
+    {"LabMP", 4, kCaptionX, CaptionY(kPlainPitch, 0), kCaptionWidth, kPlainPitch, 376},
+    {"StepCut", -1, kRunningX, RowY(kPlainPitch, 0), 2100, kListHeight, 0},
+    {"CutDef", 0, kStoredXCutOff, RowY(kPlainPitch, 0), kFrameWidth - kStoredXCutOff - 60, kBoxHeight, 0},
+    {"LabMP", 5, kCaptionX, CaptionY(kPlainPitch, 1), kCaptionWidth, kPlainPitch, 377},
+    {"ValCut", 1, kRunningX, RowY(kPlainPitch, 1), kBoxWidth, kBoxHeight, 0},
+    {"CutDef", 1, kStoredXCutOff, RowY(kPlainPitch, 1), kBoxWidth, kBoxHeight, 0},
+    {"LabMP", 6, kCaptionX, CaptionY(kPlainPitch, 2), kCaptionWidth, kPlainPitch, 378},
+    {"ValCut", 2, kRunningX, RowY(kPlainPitch, 2), kBoxWidth, kBoxHeight, 0},
+    {"CutDef", 2, kStoredXCutOff, RowY(kPlainPitch, 2), kBoxWidth, kBoxHeight, 0},
+    {"LabMP", 7, kCaptionX, CaptionY(kPlainPitch, 3), kCaptionWidth, kPlainPitch, 379},
+    {"ValCut", 3, kRunningX, RowY(kPlainPitch, 3), kBoxWidth, kBoxHeight, 0},
+    {"CutDef", 3, kStoredXCutOff, RowY(kPlainPitch, 3), kBoxWidth, kBoxHeight, 0},
+    {"LabMP", 8, kCaptionX, CaptionY(kPlainPitch, 4), kCaptionWidth, kPlainPitch, 380},
+    {"ValCut", 4, kRunningX, RowY(kPlainPitch, 4), kBoxWidth, kBoxHeight, 0},
+    {"CutDef", 4, kStoredXCutOff, RowY(kPlainPitch, 4), kBoxWidth, kBoxHeight, 0},
+    {"LabMP", 9, kCaptionX, CaptionY(kPlainPitch, 5), kCaptionWidth, kPlainPitch, 381},
+    {"ValCut", 5, kRunningX, RowY(kPlainPitch, 5), kBoxWidth, kBoxHeight, 0},
+    {"CutDef", 5, kStoredXCutOff, RowY(kPlainPitch, 5), kBoxWidth, kBoxHeight, 0},
+    {"CutVis", 4, kRunningX, RowY(kPlainPitch, 4), kBoxWidth, kBoxHeight, 0},
+    {"CutVis", 5, kRunningX, RowY(kPlainPitch, 5), kBoxWidth, kBoxHeight, 0},
+};
+
+// Page 2, idle: five values, the frequency's bar between its two columns.
+constexpr LayoutRow kIdleLayout[] = {
+    {"LabMP", 10, kCaptionX, CaptionY(kPlainPitch, 0), kCaptionWidth, kPlainPitch, 386},
+    {"ValMin", 0, kRunningX, RowY(kPlainPitch, 0), kBoxWidth, kBoxHeight, 0},
+    {"MinDef", 0, kStoredX, RowY(kPlainPitch, 0), kBoxWidth, kBoxHeight, 0},
+    {"LabMP", 11, kCaptionX, CaptionY(kPlainPitch, 1), kCaptionWidth, kPlainPitch, 387},
+    {"ValMin", 1, kRunningX, RowY(kPlainPitch, 1), kBoxWidth, kBoxHeight, 0},
+    {"MinDef", 1, kStoredX, RowY(kPlainPitch, 1), kBoxWidth, kBoxHeight, 0},
+    {"LabMP", 12, kCaptionX, CaptionY(kPlainPitch, 2), kCaptionWidth, kPlainPitch, 388},
+    {"ValMin", 2, kRunningX, RowY(kPlainPitch, 2), kBoxWidth, kBoxHeight, 0},
+    {"MinDef", 2, kStoredX, RowY(kPlainPitch, 2), kBoxWidth, kBoxHeight, 0},
+    {"LabMP", 13, kCaptionX, CaptionY(kPlainPitch, 3), kCaptionWidth, kPlainPitch, 389},
+    {"ValMin", 3, kRunningX, RowY(kPlainPitch, 3), kBoxWidth, kBoxHeight, 0},
+    {"MinDef", 3, kStoredX, RowY(kPlainPitch, 3), kBoxWidth, kBoxHeight, 0},
+    {"LabMP", 14, kCaptionX, CaptionY(kPlainPitch, 4), kCaptionWidth, kPlainPitch, 390},
+    {"ValMin", 4, kRunningX, RowY(kPlainPitch, 4), kBoxWidth, kBoxHeight, 0},
+    {"MinDef", 4, kStoredX, RowY(kPlainPitch, 4), kBoxWidth, kBoxHeight, 0},
+    {"BarraMin", -1, kRunningX + kBoxWidth + 60, RowY(kPlainPitch, 3), kStoredX - kRunningX - kBoxWidth - 120, kBoxHeight, 0},
+};
+
+// Page 3, full load, rows from the top: entry mode, control mode, T.P.S.
+// entry, T.P.S. exit, entry map, lean, rich, control map (the T.P.S. pair
+// shown by labels while learnt).
+constexpr LayoutRow kFullLoadLayout[] = {
+    {"LabMP", 15, kCaptionX, CaptionY(kFullLoadPitch, 0), kCaptionWidth, kFullLoadPitch, 391},
+    {"PCConf", -1, kRunningX, RowY(kFullLoadPitch, 0), 1860, kListHeight, 0},
+    {"PCDef", 0, kStoredX, RowY(kFullLoadPitch, 0), kFrameWidth - kStoredX - 60, kBoxHeight, 0},
+    {"LabMP", 16, kCaptionX, CaptionY(kFullLoadPitch, 1), kCaptionWidth, kFullLoadPitch, 392},
+    {"PCFunz", -1, kRunningX, RowY(kFullLoadPitch, 1), 1860, kListHeight, 0},
+    {"PCDef", 1, kStoredX, RowY(kFullLoadPitch, 1), kFrameWidth - kStoredX - 60, kBoxHeight, 0},
+    {"LabMP", 17, kCaptionX, CaptionY(kFullLoadPitch, 2), kCaptionWidth, kFullLoadPitch, 393},
+    {"ValPC", 2, kRunningX, RowY(kFullLoadPitch, 2), kBoxWidth, kBoxHeight, 0},
+    {"PCVis", 2, kRunningX, RowY(kFullLoadPitch, 2), kBoxWidth, kBoxHeight, 0},
+    {"PCDef", 2, kStoredX, RowY(kFullLoadPitch, 2), kBoxWidth, kBoxHeight, 0},
+    {"LabMP", 18, kCaptionX, CaptionY(kFullLoadPitch, 3), kCaptionWidth, kFullLoadPitch, 394},
+    {"ValPC", 3, kRunningX, RowY(kFullLoadPitch, 3), kBoxWidth, kBoxHeight, 0},
+    {"PCVis", 3, kRunningX, RowY(kFullLoadPitch, 3), kBoxWidth, kBoxHeight, 0},
+    {"PCDef", 3, kStoredX, RowY(kFullLoadPitch, 3), kBoxWidth, kBoxHeight, 0},
+    {"LabMP", 19, kCaptionX, CaptionY(kFullLoadPitch, 4), kCaptionWidth, kFullLoadPitch, 395},
+    {"Giri", 0, kRunningX, ButtonY(kFullLoadPitch, 4), 1560, 405, 399},
+    {"GiriDef", 0, kStoredX, ButtonY(kFullLoadPitch, 4), 1560, 405, 400},
+    {"LabMP", 20, kCaptionX, CaptionY(kFullLoadPitch, 5), kCaptionWidth, kFullLoadPitch, 396},
+    {"ValPC", 4, kRunningX, RowY(kFullLoadPitch, 5), kBoxWidth, kBoxHeight, 0},
+    {"PCDef", 4, kStoredX, RowY(kFullLoadPitch, 5), kBoxWidth, kBoxHeight, 0},
+    {"LabMP", 21, kCaptionX, CaptionY(kFullLoadPitch, 6), kCaptionWidth, kFullLoadPitch, 397},
+    {"ValPC", 5, kRunningX, RowY(kFullLoadPitch, 6), kBoxWidth, kBoxHeight, 0},
+    {"PCDef", 5, kStoredX, RowY(kFullLoadPitch, 6), kBoxWidth, kBoxHeight, 0},
+    {"LabMP", 22, kCaptionX, CaptionY(kFullLoadPitch, 7), kCaptionWidth, kFullLoadPitch, 398},
+    {"Motor", 0, kRunningX, ButtonY(kFullLoadPitch, 7), 1560, 405, 401},
+    {"MotorDef", 0, kStoredX, ButtonY(kFullLoadPitch, 7), 1560, 405, 402},
+};
+
+// Page 4, pumping: three values (the two times with their unit), the pump
+// type and the pump map's buttons.
+constexpr LayoutRow kPumpingLayout[] = {
+    {"LabMP", 23, kCaptionX, CaptionY(kPlainPitch, 0), kCaptionWidth, kPlainPitch, 410},
+    {"ValPmp", 0, kRunningX, RowY(kPlainPitch, 0), kBoxWidth, kBoxHeight, 0},
+    {"PmpDef", 0, kStoredX, RowY(kPlainPitch, 0), kBoxWidth, kBoxHeight, 0},
+    {"LabMP", 24, kCaptionX, CaptionY(kPlainPitch, 1), kCaptionWidth, kPlainPitch, 411},
+    {"ValPmp", 1, kRunningX, RowY(kPlainPitch, 1), kBoxWidth, kBoxHeight, 0},
+    {"PmpDef", 1, kStoredX, RowY(kPlainPitch, 1), kBoxWidth, kBoxHeight, 0},
+    {"LabMP", 28, kStoredX + kBoxWidth + 60, RowY(kPlainPitch, 1), 840, kBoxHeight, 417},
+    {"LabMP", 25, kCaptionX, CaptionY(kPlainPitch, 2), kCaptionWidth, kPlainPitch, 412},
+    {"ValPmp", 2, kRunningX, RowY(kPlainPitch, 2), kBoxWidth, kBoxHeight, 0},
+    {"PmpDef", 2, kStoredX, RowY(kPlainPitch, 2), kBoxWidth, kBoxHeight, 0},
+    {"LabMP", 29, kStoredX + kBoxWidth + 60, RowY(kPlainPitch, 2), 840, kBoxHeight, 417},
+    {"LabMP", 26, kCaptionX, CaptionY(kPlainPitch, 3), kCaptionWidth, kPlainPitch, 413},
+    {"TipoPomp", -1, kRunningX, RowY(kPlainPitch, 3), 1500, kListHeight, 0},
+    {"PmpDef", 3, kStoredX, RowY(kPlainPitch, 3), 1500, kBoxHeight, 0},
+    {"LabMP", 27, kCaptionX, CaptionY(kPlainPitch, 4), kCaptionWidth, kPlainPitch, 414},
+    {"GiriPa", -1, kRunningX, ButtonY(kPlainPitch, 4), 1560, 405, 415},
+    {"GiriPDef", -1, kStoredX, ButtonY(kPlainPitch, 4), 1560, 405, 416},
+};
+
+// Page 5, over-rev thresholds.
+constexpr LayoutRow kOverRevLayout[] = {
+    {"LabMP", 30, kCaptionX, CaptionY(kPlainPitch, 0), kCaptionWidth, kPlainPitch, 422},
+    {"ValFG", 0, kRunningX, RowY(kPlainPitch, 0), kBoxWidth, kBoxHeight, 0},
+    {"FGDef", 0, kStoredX, RowY(kPlainPitch, 0), kBoxWidth, kBoxHeight, 0},
+    {"LabMP", 31, kCaptionX, CaptionY(kPlainPitch, 1), kCaptionWidth, kPlainPitch, 423},
+    {"ValFG", 1, kRunningX, RowY(kPlainPitch, 1), kBoxWidth, kBoxHeight, 0},
+    {"FGDef", 1, kStoredX, RowY(kPlainPitch, 1), kBoxWidth, kBoxHeight, 0},
+};
+
+// Page 6, control frequency.
+constexpr LayoutRow kFrequencyLayout[] = {
+    {"LabMP", 35, kCaptionX, CaptionY(kPlainPitch, 0), kCaptionWidth, kPlainPitch, 621},
+    {"ValFreq", 0, kRunningX, RowY(kPlainPitch, 0), kBoxWidth, kBoxHeight, 0},
+    {"FreqDef", 0, kStoredX, RowY(kPlainPitch, 0), kBoxWidth, kBoxHeight, 0},
+    {"LabMP", 36, kCaptionX, CaptionY(kPlainPitch, 1), kCaptionWidth, kPlainPitch, 622},
+    {"ValFreq", 1, kRunningX, RowY(kPlainPitch, 1), kBoxWidth, kBoxHeight, 0},
+    {"FreqDef", 1, kStoredX, RowY(kPlainPitch, 1), kBoxWidth, kBoxHeight, 0},
+    {"LabMP", 37, kCaptionX, CaptionY(kPlainPitch, 2), kCaptionWidth, kPlainPitch, 623},
+    {"ValFreq", 2, kRunningX, RowY(kPlainPitch, 2), kBoxWidth, kBoxHeight, 0},
+    {"FreqDef", 2, kStoredX, RowY(kPlainPitch, 2), kBoxWidth, kBoxHeight, 0},
+};
+
+// Page 7, stoichiometry.
+constexpr LayoutRow kStoichLayout[] = {
+    {"LabMP", 38, kCaptionX, CaptionY(kPlainPitch, 0), kCaptionWidth, kPlainPitch, 625},
+    {"ValStechio", 0, kRunningX, RowY(kPlainPitch, 0), kBoxWidth, kBoxHeight, 0},
+    {"StechioDef", 0, kStoredX, RowY(kPlainPitch, 0), kBoxWidth, kBoxHeight, 0},
+    {"LabMP", 39, kCaptionX, CaptionY(kPlainPitch, 1), kCaptionWidth, kPlainPitch, 626},
+    {"ValStechio", 1, kRunningX, RowY(kPlainPitch, 1), kBoxWidth, kBoxHeight, 0},
+    {"StechioDef", 1, kStoredX, RowY(kPlainPitch, 1), kBoxWidth, kBoxHeight, 0},
+    {"LabMP", 40, kCaptionX, CaptionY(kPlainPitch, 2), kCaptionWidth, kPlainPitch, 627},
+    {"ValStechio", 2, kRunningX, RowY(kPlainPitch, 2), kBoxWidth, kBoxHeight, 0},
+    {"StechioDef", 2, kStoredX, RowY(kPlainPitch, 2), kBoxWidth, kBoxHeight, 0},
+};
+
+// Page 8, self-adaptivity: the type, then ten values.
+constexpr LayoutRow kSelfAdaptLayout[] = {
+    {"LabMP", 41, kCaptionX, CaptionY(kSelfAdaptPitch, 0), kCaptionWidth, kSelfAdaptPitch, 633},
+    {"TipoAA", -1, kRunningX, RowY(kSelfAdaptPitch, 0), 1500, kListHeight, 0},
+    {"AutoDef", 0, kStoredX, RowY(kSelfAdaptPitch, 0), 1500, kBoxHeight, 0},
+    {"LabMP", 42, kCaptionX, CaptionY(kSelfAdaptPitch, 1), kCaptionWidth, kSelfAdaptPitch, 634},
+    {"ValAuto", 1, kRunningX, RowY(kSelfAdaptPitch, 1), kBoxWidth, kBoxHeight, 0},
+    {"AutoDef", 1, kStoredX, RowY(kSelfAdaptPitch, 1), kBoxWidth, kBoxHeight, 0},
+    {"LabMP", 43, kCaptionX, CaptionY(kSelfAdaptPitch, 2), kCaptionWidth, kSelfAdaptPitch, 635},
+    {"ValAuto", 2, kRunningX, RowY(kSelfAdaptPitch, 2), kBoxWidth, kBoxHeight, 0},
+    {"AutoDef", 2, kStoredX, RowY(kSelfAdaptPitch, 2), kBoxWidth, kBoxHeight, 0},
+    {"LabMP", 44, kCaptionX, CaptionY(kSelfAdaptPitch, 3), kCaptionWidth, kSelfAdaptPitch, 636},
+    {"ValAuto", 3, kRunningX, RowY(kSelfAdaptPitch, 3), kBoxWidth, kBoxHeight, 0},
+    {"AutoDef", 3, kStoredX, RowY(kSelfAdaptPitch, 3), kBoxWidth, kBoxHeight, 0},
+    {"LabMP", 45, kCaptionX, CaptionY(kSelfAdaptPitch, 4), kCaptionWidth, kSelfAdaptPitch, 637},
+    {"ValAuto", 4, kRunningX, RowY(kSelfAdaptPitch, 4), kBoxWidth, kBoxHeight, 0},
+    {"AutoDef", 4, kStoredX, RowY(kSelfAdaptPitch, 4), kBoxWidth, kBoxHeight, 0},
+    {"LabMP", 46, kCaptionX, CaptionY(kSelfAdaptPitch, 5), kCaptionWidth, kSelfAdaptPitch, 638},
+    {"ValAuto", 5, kRunningX, RowY(kSelfAdaptPitch, 5), kBoxWidth, kBoxHeight, 0},
+    {"AutoDef", 5, kStoredX, RowY(kSelfAdaptPitch, 5), kBoxWidth, kBoxHeight, 0},
+    {"LabMP", 47, kCaptionX, CaptionY(kSelfAdaptPitch, 6), kCaptionWidth, kSelfAdaptPitch, 639},
+    {"ValAuto", 6, kRunningX, RowY(kSelfAdaptPitch, 6), kBoxWidth, kBoxHeight, 0},
+    {"AutoDef", 6, kStoredX, RowY(kSelfAdaptPitch, 6), kBoxWidth, kBoxHeight, 0},
+    {"LabMP", 48, kCaptionX, CaptionY(kSelfAdaptPitch, 7), kCaptionWidth, kSelfAdaptPitch, 640},
+    {"ValAuto", 7, kRunningX, RowY(kSelfAdaptPitch, 7), kBoxWidth, kBoxHeight, 0},
+    {"AutoDef", 7, kStoredX, RowY(kSelfAdaptPitch, 7), kBoxWidth, kBoxHeight, 0},
+    {"LabMP", 49, kCaptionX, CaptionY(kSelfAdaptPitch, 8), kCaptionWidth, kSelfAdaptPitch, 641},
+    {"ValAuto", 8, kRunningX, RowY(kSelfAdaptPitch, 8), kBoxWidth, kBoxHeight, 0},
+    {"AutoDef", 8, kStoredX, RowY(kSelfAdaptPitch, 8), kBoxWidth, kBoxHeight, 0},
+    {"LabMP", 50, kCaptionX, CaptionY(kSelfAdaptPitch, 9), kCaptionWidth, kSelfAdaptPitch, 642},
+    {"ValAuto", 9, kRunningX, RowY(kSelfAdaptPitch, 9), kBoxWidth, kBoxHeight, 0},
+    {"AutoDef", 9, kStoredX, RowY(kSelfAdaptPitch, 9), kBoxWidth, kBoxHeight, 0},
+    {"LabMP", 51, kCaptionX, CaptionY(kSelfAdaptPitch, 10), kCaptionWidth, kSelfAdaptPitch, 643},
+    {"ValAuto", 10, kRunningX, RowY(kSelfAdaptPitch, 10), kBoxWidth, kBoxHeight, 0},
+    {"AutoDef", 10, kStoredX, RowY(kSelfAdaptPitch, 10), kBoxWidth, kBoxHeight, 0},
+};
+
+// The lambda-threshold panels (B_Lam running, B_LamDef stored): the 4 x 4 map
+// (a cell's lean box under its rich box; column by RPM, row by T.P.S.) and
+// both axes.
+constexpr LayoutRow kThresholdLayout[] = {
+    {"LabLa", 0, 120, 120, 1000, kBoxHeight, 241},
+    {"LabLa", 1, 5400, 3960, 1100, kBoxHeight, 245},
+    {"LabLa", 3, 120, 120, 1000, kBoxHeight, 241},
+    {"LabLa", 2, 5400, 3960, 1100, kBoxHeight, 245},
+    {"T_LamInf", 0, CellX(0), LeanY(0), 975, kBoxHeight, 0},
+    {"T_LamSup", 0, CellX(0), RichY(0), 975, kBoxHeight, 0},
+    {"T_LamInfDef", 0, CellX(0), LeanY(0), 975, 255, 0},
+    {"T_LamSupDef", 0, CellX(0), RichY(0), 975, 255, 0},
+    {"T_LamInf", 1, CellX(0), LeanY(1), 975, kBoxHeight, 0},
+    {"T_LamSup", 1, CellX(0), RichY(1), 975, kBoxHeight, 0},
+    {"T_LamInfDef", 1, CellX(0), LeanY(1), 975, 255, 0},
+    {"T_LamSupDef", 1, CellX(0), RichY(1), 975, 255, 0},
+    {"T_LamInf", 2, CellX(0), LeanY(2), 975, kBoxHeight, 0},
+    {"T_LamSup", 2, CellX(0), RichY(2), 975, kBoxHeight, 0},
+    {"T_LamInfDef", 2, CellX(0), LeanY(2), 975, 255, 0},
+    {"T_LamSupDef", 2, CellX(0), RichY(2), 975, 255, 0},
+    {"T_LamInf", 3, CellX(0), LeanY(3), 975, kBoxHeight, 0},
+    {"T_LamSup", 3, CellX(0), RichY(3), 975, kBoxHeight, 0},
+    {"T_LamInfDef", 3, CellX(0), LeanY(3), 975, 255, 0},
+    {"T_LamSupDef", 3, CellX(0), RichY(3), 975, 255, 0},
+    {"T_LamInf", 4, CellX(1), LeanY(0), 975, kBoxHeight, 0},
+    {"T_LamSup", 4, CellX(1), RichY(0), 975, kBoxHeight, 0},
+    {"T_LamInfDef", 4, CellX(1), LeanY(0), 975, 255, 0},
+    {"T_LamSupDef", 4, CellX(1), RichY(0), 975, 255, 0},
+    {"T_LamInf", 5, CellX(1), LeanY(1), 975, kBoxHeight, 0},
+    {"T_LamSup", 5, CellX(1), RichY(1), 975, kBoxHeight, 0},
+    {"T_LamInfDef", 5, CellX(1), LeanY(1), 975, 255, 0},
+    {"T_LamSupDef", 5, CellX(1), RichY(1), 975, 255, 0},
+    {"T_LamInf", 6, CellX(1), LeanY(2), 975, kBoxHeight, 0},
+    {"T_LamSup", 6, CellX(1), RichY(2), 975, kBoxHeight, 0},
+    {"T_LamInfDef", 6, CellX(1), LeanY(2), 975, 255, 0},
+    {"T_LamSupDef", 6, CellX(1), RichY(2), 975, 255, 0},
+    {"T_LamInf", 7, CellX(1), LeanY(3), 975, kBoxHeight, 0},
+    {"T_LamSup", 7, CellX(1), RichY(3), 975, kBoxHeight, 0},
+    {"T_LamInfDef", 7, CellX(1), LeanY(3), 975, 255, 0},
+    {"T_LamSupDef", 7, CellX(1), RichY(3), 975, 255, 0},
+    {"T_LamInf", 8, CellX(2), LeanY(0), 975, kBoxHeight, 0},
+    {"T_LamSup", 8, CellX(2), RichY(0), 975, kBoxHeight, 0},
+    {"T_LamInfDef", 8, CellX(2), LeanY(0), 975, 255, 0},
+    {"T_LamSupDef", 8, CellX(2), RichY(0), 975, 255, 0},
+    {"T_LamInf", 9, CellX(2), LeanY(1), 975, kBoxHeight, 0},
+    {"T_LamSup", 9, CellX(2), RichY(1), 975, kBoxHeight, 0},
+    {"T_LamInfDef", 9, CellX(2), LeanY(1), 975, 255, 0},
+    {"T_LamSupDef", 9, CellX(2), RichY(1), 975, 255, 0},
+    {"T_LamInf", 10, CellX(2), LeanY(2), 975, kBoxHeight, 0},
+    {"T_LamSup", 10, CellX(2), RichY(2), 975, kBoxHeight, 0},
+    {"T_LamInfDef", 10, CellX(2), LeanY(2), 975, 255, 0},
+    {"T_LamSupDef", 10, CellX(2), RichY(2), 975, 255, 0},
+    {"T_LamInf", 11, CellX(2), LeanY(3), 975, kBoxHeight, 0},
+    {"T_LamSup", 11, CellX(2), RichY(3), 975, kBoxHeight, 0},
+    {"T_LamInfDef", 11, CellX(2), LeanY(3), 975, 255, 0},
+    {"T_LamSupDef", 11, CellX(2), RichY(3), 975, 255, 0},
+    {"T_LamInf", 12, CellX(3), LeanY(0), 975, kBoxHeight, 0},
+    {"T_LamSup", 12, CellX(3), RichY(0), 975, kBoxHeight, 0},
+    {"T_LamInfDef", 12, CellX(3), LeanY(0), 975, 255, 0},
+    {"T_LamSupDef", 12, CellX(3), RichY(0), 975, 255, 0},
+    {"T_LamInf", 13, CellX(3), LeanY(1), 975, kBoxHeight, 0},
+    {"T_LamSup", 13, CellX(3), RichY(1), 975, kBoxHeight, 0},
+    {"T_LamInfDef", 13, CellX(3), LeanY(1), 975, 255, 0},
+    {"T_LamSupDef", 13, CellX(3), RichY(1), 975, 255, 0},
+    {"T_LamInf", 14, CellX(3), LeanY(2), 975, kBoxHeight, 0},
+    {"T_LamSup", 14, CellX(3), RichY(2), 975, kBoxHeight, 0},
+    {"T_LamInfDef", 14, CellX(3), LeanY(2), 975, 255, 0},
+    {"T_LamSupDef", 14, CellX(3), RichY(2), 975, 255, 0},
+    {"T_LamInf", 15, CellX(3), LeanY(3), 975, kBoxHeight, 0},
+    {"T_LamSup", 15, CellX(3), RichY(3), 975, kBoxHeight, 0},
+    {"T_LamInfDef", 15, CellX(3), LeanY(3), 975, 255, 0},
+    {"T_LamSupDef", 15, CellX(3), RichY(3), 975, 255, 0},
+    {"LabTPS", 0, 120, TpsY(0), 960, kBoxHeight, 0},
+    {"LabRPM", 0, RpmX(0), 3600, 960, kBoxHeight, 0},
+    {"LabTPSDef", 0, 120, TpsY(0), 960, 255, 0},
+    {"LabRPMDef", 0, RpmX(0), 3600, 960, 255, 0},
+    {"LabTPS", 1, 120, TpsY(1), 960, kBoxHeight, 0},
+    {"LabRPM", 1, RpmX(1), 3600, 960, kBoxHeight, 0},
+    {"LabTPSDef", 1, 120, TpsY(1), 960, 255, 0},
+    {"LabRPMDef", 1, RpmX(1), 3600, 960, 255, 0},
+    {"LabTPS", 2, 120, TpsY(2), 960, kBoxHeight, 0},
+    {"LabRPM", 2, RpmX(2), 3600, 960, kBoxHeight, 0},
+    {"LabTPSDef", 2, 120, TpsY(2), 960, 255, 0},
+    {"LabRPMDef", 2, RpmX(2), 3600, 960, 255, 0},
+    {"LabTPS", 3, 120, TpsY(3), 960, kBoxHeight, 0},
+    {"LabRPM", 3, RpmX(3), 3600, 960, kBoxHeight, 0},
+    {"LabTPSDef", 3, 120, TpsY(3), 960, 255, 0},
+    {"LabRPMDef", 3, RpmX(3), 3600, 960, 255, 0},
+    {"LabTPS", 4, 120, TpsY(4), 960, kBoxHeight, 0},
+    {"LabRPM", 4, RpmX(4), 3600, 960, kBoxHeight, 0},
+    {"LabTPSDef", 4, 120, TpsY(4), 960, 255, 0},
+    {"LabRPMDef", 4, RpmX(4), 3600, 960, 255, 0},
+};
+
+// Every page is built (only the window's own is shown), so every table is
+// applied.
+constexpr std::span<const LayoutRow> kLayouts[] = {
+    kCommonLayout,  kLambdaLayout,  kThresholdLayout, kCutOffLayout, kIdleLayout, kFullLoadLayout,
+    kPumpingLayout, kOverRevLayout, kFrequencyLayout, kStoichLayout, kSelfAdaptLayout,
+};
 
 // "ValCut(2)" -> ("ValCut", 2); a name without an index gives -1.
 std::pair<QString, int> splitName(const QString& name)
@@ -97,10 +494,7 @@ QTableWidgetItem* itemAt(QTableWidget* grid, int row, int column)
 
 ThresholdPanel::ThresholdPanel(QWidget* parent) : QWidget(parent)
 {
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(192, 192, 192));
-    setPalette(pal);
+    look::SetBackColor(this, look::Grey);
 }
 
 void ThresholdPanel::DblClick()
@@ -129,7 +523,7 @@ void ThresholdPanel::mouseDoubleClickEvent(QMouseEvent* event)
 
 // ---------------------------------------------------------------- load
 
-MessaP::MessaP(QWidget* parent) : TavoDialog(Name, parent), page_(S.TuningPage)
+MessaP::MessaP(QWidget* parent) : TavoDialog(Name, parent), page_(S.TuningPage), controls_(this)
 {
     setModal(true);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
@@ -147,13 +541,13 @@ MessaP::MessaP(QWidget* parent) : TavoDialog(Name, parent), page_(S.TuningPage)
     buildPlainPage(7, 38, "ValStechio", "StechioDef", 0, 3);
     buildPage8();
     buildGrids();
+    for (std::span<const LayoutRow> rows : kLayouts)
+        ApplyLayout(this, rows);
 
     // Column headings: the running column white, the stored column red (the
     // column whose values the ECU's RAM holds).
-    for (int i = 0; i < 18; ++i) {
-        LabTxt[i]->setText(Txt(i % 2 == 0 ? 370 : 371));
+    for (int i = 0; i < 18; ++i)
         look::SetBackColor(LabTxt[i], i % 2 == 0 ? look::White : look::Red);
-    }
 
     if (page_ >= 0 && page_ < kPageCount)
         MP1[page_]->setVisible(true);
@@ -182,11 +576,6 @@ bool MessaP::ReadOnly() const
 bool MessaP::SelfAdapting() const
 {
     return TpsSelfAdapting(S.EcuParams);
-}
-
-int MessaP::rowY(int row) const
-{
-    return kFirstRowY + row * pitch_;
 }
 
 QLineEdit* MessaP::valueBox(QWidget* parent, const QString& name)
@@ -246,23 +635,21 @@ QPushButton* MessaP::button(QWidget* parent, const QString& name)
     return b;
 }
 
+// The controls are made here and placed by the layout tables above.
 void MessaP::buildCommon()
 {
     for (int p = 0; p < kPageCount; ++p) {
         auto* frame = new QFrame(this);
         frame->setObjectName(QStringLiteral("MP1(%1)").arg(p));
-        Place(frame, kFrameX, 0, kFrameWidth, kFrameHeight);
         frame->setVisible(false);
         frame->setEnabled(false);
         MP1[p] = frame;
-        const int storedX = p == 1 ? kStoredXCutOff : kStoredX;
         for (int k = 0; k < 2; ++k) {
             auto* head = new QLabel(frame);
             head->setObjectName(QStringLiteral("LabTxt(%1)").arg(2 * p + k));
             head->setAlignment(Qt::AlignCenter);
             head->setWordWrap(true);
             head->setFrameShape(QFrame::Box);
-            Place(head, k == 0 ? kRunningX : storedX, 120, kBoxWidth, 495);
             LabTxt[2 * p + k] = head;
         }
     }
@@ -272,19 +659,17 @@ void MessaP::buildCommon()
         const char* name;
         int face;
         const char* key;
-        int x, y;
     };
     const Face faces[] = {
-        {&Applica[0], "Applica(0)", 133, "F1", 1800, 6480},
-        {&Applica[1], "Applica(1)", 135, "F2", 3960, 6480},
-        {&InMemor, "InMemor", 137, "F5", 1800, 7200},
-        {&Esci, "Esci", 103, "ESC", 3960, 7200},
+        {&Applica[0], "Applica(0)", 133, "F1"},
+        {&Applica[1], "Applica(1)", 135, "F2"},
+        {&InMemor, "InMemor", 137, "F5"},
+        {&Esci, "Esci", 103, "ESC"},
     };
     for (const Face& f : faces) {
         QPushButton* b = button(this, QLatin1String(f.name));
         SetButtonFaces(b, f.face, f.face + 1);
         b->setToolTip(QLatin1String(f.key));
-        Place(b, f.x, f.y, 1695, 615);
         b->setEnabled(false);
         b->installEventFilter(this); // its focus closes the map grids
         *f.slot = b;
@@ -299,7 +684,6 @@ void MessaP::buildCommon()
     MapKey(Qt::Key_Escape, Esci);
 
     CreateStatusLabel();
-    Place(Segnalazione, 120, 5880, 6615, 375);
 
     LeggoTPS = new QTimer(this);
     LeggoTPS->setObjectName("LeggoTPS");
@@ -310,47 +694,34 @@ void MessaP::buildCommon()
 void MessaP::buildPage0()
 {
     QFrame* f = MP1[0];
-    pitch_ = 600;
     for (int i = 0; i < 4; ++i) {
-        Place(caption(f, i), 60, rowY(i) + kBoxHeight - pitch_, 2040, pitch_);
+        caption(f, i);
         ValLam[i] = valueBox(f, QStringLiteral("ValLam(%1)").arg(i));
-        Place(ValLam[i], kRunningX, rowY(i), kBoxWidth, kBoxHeight);
         LamDef[i] = storedLabel(f, QStringLiteral("LamDef(%1)").arg(i));
-        Place(LamDef[i], kStoredX, rowY(i), kBoxWidth, kBoxHeight);
     }
     // The threshold-map buttons stand where the threshold pair stands.
     SoglieLam = button(f, "SoglieLam");
-    Place(SoglieLam, kRunningX, rowY(0), 1500, 375);
     SoglieLamDef = button(f, "SoglieLamDef");
-    Place(SoglieLamDef, kStoredX, rowY(0), 1500, 375);
     connect(SoglieLam, &QPushButton::clicked, this, [this] { SoglieLam_Click(); });
     connect(SoglieLamDef, &QPushButton::clicked, this, [this] { SoglieLamDef_Click(); });
 
     // The control-mode row.
-    Place(caption(f, 34), 60, rowY(4) + kBoxHeight - pitch_, 2040, pitch_);
+    caption(f, 34);
     ScelgoMAP = list(f, "ScelgoMAP");
-    Place(ScelgoMAP, kRunningX, rowY(4), 1815, kBoxHeight + 60);
     LamDef[6] = storedLabel(f, "LamDef(6)");
-    Place(LamDef[6], kStoredX, rowY(4), 1995, kBoxHeight);
     connect(ScelgoMAP, &QComboBox::activated, this, [this] { ScelgoMAP_Click(); });
 
     // The stepper actuator's box: the running reset and the new one.
     BoxR = new QGroupBox(f);
     BoxR->setObjectName("BoxR");
-    const int boxTop = rowY(5) - 120;
-    Place(BoxR, 0, boxTop, kFrameWidth, 1500);
-    Place(caption(BoxR, 32), 60, 420 + kBoxHeight - pitch_, 2040, pitch_);
+    caption(BoxR, 32);
     LamDef[5] = storedLabel(BoxR, "LamDef(5)");
-    Place(LamDef[5], kRunningX, 420, kBoxWidth, kBoxHeight);
     LamDef[4] = storedLabel(BoxR, "LamDef(4)");
-    Place(LamDef[4], kStoredX, 420, kBoxWidth, kBoxHeight);
-    Place(caption(BoxR, 33), 60, 1020 + kBoxHeight - pitch_, 2040, pitch_);
+    caption(BoxR, 33);
     ValLam[4] = valueBox(BoxR, "ValLam(4)");
-    Place(ValLam[4], kRunningX, 1020, kBoxWidth, kBoxHeight);
     ApplicaR = button(BoxR, "ApplicaR");
     SetButtonFaces(ApplicaR, 141, 142);
     ApplicaR->setToolTip("F8");
-    Place(ApplicaR, kStoredX, 900, 1695, 525);
     ApplicaR->setEnabled(false);
     connect(ApplicaR, &QPushButton::clicked, this, [this] { ApplicaR_Click(); });
     MapKey(Qt::Key_F8, ApplicaR);
@@ -359,39 +730,26 @@ void MessaP::buildPage0()
     for (int t = 0; t < 2; ++t) {
         auto* panel = new ThresholdPanel(this);
         panel->setObjectName(t == 0 ? "B_Lam" : "B_LamDef");
-        Place(panel, kFrameX, 0, 6615, 4335);
         panel->hide();
         (t == 0 ? B_Lam : B_LamDef) = panel;
         auto* title = new QLabel(panel);
         title->setObjectName(QStringLiteral("LabLa(%1)").arg(t == 0 ? 0 : 3));
-        Place(title, 120, 120, 1000, kBoxHeight);
         LabLa[t == 0 ? 0 : 3] = title;
         auto* revs = new QLabel(panel);
         revs->setObjectName(QStringLiteral("LabLa(%1)").arg(t == 0 ? 1 : 2));
-        Place(revs, 5400, 3960, 1100, kBoxHeight);
         LabLa[t == 0 ? 1 : 2] = revs;
     }
     for (int i = 0; i < 16; ++i) {
-        const int column = i / 4, row = i % 4;
-        const int x = 1320 + 1200 * column;
         T_LamInf[i] = valueBox(B_Lam, QStringLiteral("T_LamInf(%1)").arg(i));
-        Place(T_LamInf[i], x, 2700 - 720 * row, 975, kBoxHeight);
         T_LamSup[i] = valueBox(B_Lam, QStringLiteral("T_LamSup(%1)").arg(i));
-        Place(T_LamSup[i], x, 3020 - 720 * row, 975, kBoxHeight);
         T_LamInfDef[i] = storedLabel(B_LamDef, QStringLiteral("T_LamInfDef(%1)").arg(i));
-        Place(T_LamInfDef[i], x, 2700 - 720 * row, 975, 255);
         T_LamSupDef[i] = storedLabel(B_LamDef, QStringLiteral("T_LamSupDef(%1)").arg(i));
-        Place(T_LamSupDef[i], x, 3020 - 720 * row, 975, 255);
     }
     for (int k = 0; k < 5; ++k) {
         LabTPS[k] = valueBox(B_Lam, QStringLiteral("LabTPS(%1)").arg(k));
-        Place(LabTPS[k], 120, 3240 - 720 * k, 960, kBoxHeight);
         LabRPM[k] = valueBox(B_Lam, QStringLiteral("LabRPM(%1)").arg(k));
-        Place(LabRPM[k], 720 + 1200 * k, 3600, 960, kBoxHeight);
         LabTPSDef[k] = storedLabel(B_LamDef, QStringLiteral("LabTPSDef(%1)").arg(k));
-        Place(LabTPSDef[k], 120, 3240 - 720 * k, 960, 255);
         LabRPMDef[k] = storedLabel(B_LamDef, QStringLiteral("LabRPMDef(%1)").arg(k));
-        Place(LabRPMDef[k], 720 + 1200 * k, 3600, 960, 255);
         for (QLineEdit* axis : {LabTPS[k], LabRPM[k]}) {
             axis->setAlignment(Qt::AlignCenter);
             look::SetForeColor(axis, look::Blue);
@@ -415,22 +773,16 @@ void MessaP::buildPage0()
 void MessaP::buildPage1()
 {
     QFrame* f = MP1[1];
-    pitch_ = 720;
-    Place(caption(f, 4), 60, rowY(0) + kBoxHeight - pitch_, 2040, pitch_);
+    caption(f, 4);
     StepCut = list(f, "StepCut");
-    Place(StepCut, kRunningX, rowY(0), 2100, kBoxHeight + 60);
     CutDef[0] = storedLabel(f, "CutDef(0)");
-    Place(CutDef[0], kStoredXCutOff, rowY(0), kFrameWidth - kStoredXCutOff - 60, kBoxHeight);
     for (int n = 1; n <= 5; ++n) {
-        Place(caption(f, 4 + n), 60, rowY(n) + kBoxHeight - pitch_, 2040, pitch_);
+        caption(f, 4 + n);
         ValCut[n] = valueBox(f, QStringLiteral("ValCut(%1)").arg(n));
-        Place(ValCut[n], kRunningX, rowY(n), kBoxWidth, kBoxHeight);
         CutDef[n] = storedLabel(f, QStringLiteral("CutDef(%1)").arg(n));
-        Place(CutDef[n], kStoredXCutOff, rowY(n), kBoxWidth, kBoxHeight);
     }
     for (int n = 4; n <= 5; ++n) {
         CutVis[n] = storedLabel(f, QStringLiteral("CutVis(%1)").arg(n));
-        Place(CutVis[n], kRunningX, rowY(n), kBoxWidth, kBoxHeight);
         CutVis[n]->setVisible(false);
         CutVis[n]->setEnabled(false);
     }
@@ -439,13 +791,10 @@ void MessaP::buildPage1()
 void MessaP::buildPage2()
 {
     QFrame* f = MP1[2];
-    pitch_ = 720;
     for (int n = 0; n < 5; ++n) {
-        Place(caption(f, 10 + n), 60, rowY(n) + kBoxHeight - pitch_, 2040, pitch_);
+        caption(f, 10 + n);
         ValMin[n] = valueBox(f, QStringLiteral("ValMin(%1)").arg(n));
-        Place(ValMin[n], kRunningX, rowY(n), kBoxWidth, kBoxHeight);
         MinDef[n] = storedLabel(f, QStringLiteral("MinDef(%1)").arg(n));
-        Place(MinDef[n], kStoredX, rowY(n), kBoxWidth, kBoxHeight);
     }
     BarraMin = new QScrollBar(Qt::Horizontal, f);
     BarraMin->setObjectName("BarraMin");
@@ -454,7 +803,6 @@ void MessaP::buildPage2()
     BarraMin->setPageStep(1);
     BarraMin->setFocusPolicy(Qt::StrongFocus);
     BarraMin->installEventFilter(this);
-    Place(BarraMin, kRunningX + kBoxWidth + 60, rowY(3), kStoredX - kRunningX - kBoxWidth - 120, kBoxHeight);
     // The bar shows its position in the box; the record is not touched.
     connect(BarraMin, &QScrollBar::valueChanged, this, [this](int value) {
         ValMin[3]->setText(vb::RightAlign(vb::FormatInt(value), ValMin[3]->maxLength()));
@@ -464,43 +812,27 @@ void MessaP::buildPage2()
 void MessaP::buildPage3()
 {
     QFrame* f = MP1[3];
-    pitch_ = 600;
-    const int wideStored = kFrameWidth - kStoredX - 60;
-    // Rows from the top: entry mode, control mode, T.P.S. entry, T.P.S. exit,
-    // entry map, lean, rich, control map.
     for (int row = 0; row < 8; ++row)
-        Place(caption(f, 15 + row), 60, rowY(row) + kBoxHeight - pitch_, 2040, pitch_);
+        caption(f, 15 + row);
     PCConf = list(f, "PCConf");
-    Place(PCConf, kRunningX, rowY(0), 1860, kBoxHeight + 60);
     PCFunz = list(f, "PCFunz");
-    Place(PCFunz, kRunningX, rowY(1), 1860, kBoxHeight + 60);
     connect(PCConf, &QComboBox::activated, this, [this] { PCConf_Click(); });
     connect(PCFunz, &QComboBox::activated, this, [this] { PCFunz_Click(); });
     PCDef[0] = storedLabel(f, "PCDef(0)");
-    Place(PCDef[0], kStoredX, rowY(0), wideStored, kBoxHeight);
     PCDef[1] = storedLabel(f, "PCDef(1)");
-    Place(PCDef[1], kStoredX, rowY(1), wideStored, kBoxHeight);
-    const int rowOf[6] = {0, 1, 2, 3, 5, 6};
     for (int n = 2; n <= 5; ++n) {
         ValPC[n] = valueBox(f, QStringLiteral("ValPC(%1)").arg(n));
-        Place(ValPC[n], kRunningX, rowY(rowOf[n]), kBoxWidth, kBoxHeight);
         PCDef[n] = storedLabel(f, QStringLiteral("PCDef(%1)").arg(n));
-        Place(PCDef[n], kStoredX, rowY(rowOf[n]), kBoxWidth, kBoxHeight);
     }
     for (int n = 2; n <= 3; ++n) {
         PCVis[n] = storedLabel(f, QStringLiteral("PCVis(%1)").arg(n));
-        Place(PCVis[n], kRunningX, rowY(rowOf[n]), kBoxWidth, kBoxHeight);
         PCVis[n]->setVisible(false);
         PCVis[n]->setEnabled(false);
     }
     Giri[0] = button(f, "Giri(0)");
-    Place(Giri[0], kRunningX, rowY(4) - 60, 1560, 405);
     GiriDef[0] = button(f, "GiriDef(0)");
-    Place(GiriDef[0], kStoredX, rowY(4) - 60, 1560, 405);
     Motor[0] = button(f, "Motor(0)");
-    Place(Motor[0], kRunningX, rowY(7) - 60, 1560, 405);
     MotorDef[0] = button(f, "MotorDef(0)");
-    Place(MotorDef[0], kStoredX, rowY(7) - 60, 1560, 405);
     for (QPushButton* b : {Giri[0], GiriDef[0], Motor[0], MotorDef[0]}) {
         b->setVisible(false);
         b->setEnabled(false);
@@ -515,29 +847,19 @@ void MessaP::buildPage3()
 void MessaP::buildPage4()
 {
     QFrame* f = MP1[4];
-    pitch_ = 720;
     for (int n = 0; n < 3; ++n) {
-        Place(caption(f, 23 + n), 60, rowY(n) + kBoxHeight - pitch_, 2040, pitch_);
+        caption(f, 23 + n);
         ValPmp[n] = valueBox(f, QStringLiteral("ValPmp(%1)").arg(n));
-        Place(ValPmp[n], kRunningX, rowY(n), kBoxWidth, kBoxHeight);
         PmpDef[n] = storedLabel(f, QStringLiteral("PmpDef(%1)").arg(n));
-        Place(PmpDef[n], kStoredX, rowY(n), kBoxWidth, kBoxHeight);
     }
-    for (int u = 0; u < 2; ++u) { // the units of the two times
-        QLabel* unit = caption(f, 28 + u);
-        unit->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        Place(unit, kStoredX + kBoxWidth + 60, rowY(1 + u), 840, kBoxHeight);
-    }
-    Place(caption(f, 26), 60, rowY(3) + kBoxHeight - pitch_, 2040, pitch_);
+    for (int u = 0; u < 2; ++u) // the units of the two times
+        caption(f, 28 + u)->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    caption(f, 26);
     TipoPomp = list(f, "TipoPomp");
-    Place(TipoPomp, kRunningX, rowY(3), 1500, kBoxHeight + 60);
     PmpDef[3] = storedLabel(f, "PmpDef(3)");
-    Place(PmpDef[3], kStoredX, rowY(3), 1500, kBoxHeight);
-    Place(caption(f, 27), 60, rowY(4) + kBoxHeight - pitch_, 2040, pitch_);
+    caption(f, 27);
     GiriPa = button(f, "GiriPa");
-    Place(GiriPa, kRunningX, rowY(4) - 60, 1560, 405);
     GiriPDef = button(f, "GiriPDef");
-    Place(GiriPDef, kStoredX, rowY(4) - 60, 1560, 405);
     connect(GiriPa, &QPushButton::clicked, this, [this] { GiriPa_Click(); });
     connect(GiriPDef, &QPushButton::clicked, this, [this] { GiriPDef_Click(); });
 }
@@ -545,14 +867,10 @@ void MessaP::buildPage4()
 void MessaP::buildPlainPage(int page, int firstCaption, const char* running, const char* stored, int first, int count)
 {
     QFrame* f = MP1[page];
-    pitch_ = 720;
     for (int n = first; n < first + count; ++n) {
-        const int row = n - first;
-        Place(caption(f, firstCaption + row), 60, rowY(row) + kBoxHeight - pitch_, 2040, pitch_);
+        caption(f, firstCaption + n - first);
         QLineEdit* box = valueBox(f, QStringLiteral("%1(%2)").arg(QLatin1String(running)).arg(n));
-        Place(box, kRunningX, rowY(row), kBoxWidth, kBoxHeight);
         QLabel* def = storedLabel(f, QStringLiteral("%1(%2)").arg(QLatin1String(stored)).arg(n));
-        Place(def, kStoredX, rowY(row), kBoxWidth, kBoxHeight);
         switch (page) {
         case 5: ValFG[n] = box; FGDef[n] = def; break;
         case 6: ValFreq[n] = box; FreqDef[n] = def; break;
@@ -566,19 +884,13 @@ void MessaP::buildPlainPage(int page, int firstCaption, const char* running, con
 void MessaP::buildPage8()
 {
     QFrame* f = MP1[8];
-    pitch_ = 460;
-    Place(caption(f, 41), 60, rowY(0) + kBoxHeight - pitch_, 2040, pitch_);
+    caption(f, 41);
     TipoAA = list(f, "TipoAA");
-    Place(TipoAA, kRunningX, rowY(0), 1500, kBoxHeight + 60);
     AutoDef[0] = storedLabel(f, "AutoDef(0)");
-    Place(AutoDef[0], kStoredX, rowY(0), 1500, kBoxHeight);
-    // Rows 1..10 as a plain page with this page's pitch.
     for (int n = 1; n <= 10; ++n) {
-        Place(caption(f, 41 + n), 60, rowY(n) + kBoxHeight - pitch_, 2040, pitch_);
+        caption(f, 41 + n);
         ValAuto[n] = valueBox(f, QStringLiteral("ValAuto(%1)").arg(n));
-        Place(ValAuto[n], kRunningX, rowY(n), kBoxWidth, kBoxHeight);
         AutoDef[n] = storedLabel(f, QStringLiteral("AutoDef(%1)").arg(n));
-        Place(AutoDef[n], kStoredX, rowY(n), kBoxWidth, kBoxHeight);
     }
 }
 
@@ -605,7 +917,6 @@ void MessaP::buildGrids()
         grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
         grid->horizontalHeader()->setMinimumSectionSize(1);
         grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-        Place(grid, 0, 0, kGridWidth, 2325);
         const bool running = g % 2 == 0;
         look::SetBackColor(grid, running ? look::White : look::Black);
         look::SetForeColor(grid, running ? look::Black : look::Green);
@@ -622,14 +933,10 @@ void MessaP::buildGrids()
     }
 }
 
-// The page's own set-up: captions, lists, tooltips, modes, and its records'
-// texts reset.
+// The page's own set-up (its captions come with the layout): lists,
+// tooltips, modes, and its records' texts reset.
 void MessaP::setUpPage()
 {
-    auto captions = [this](int first, int last, int firstText) {
-        for (int i = first; i <= last; ++i)
-            LabMP[i]->setText(Txt(firstText + i - first));
-    };
     auto fill = [](QComboBox* box, std::initializer_list<int> texts) {
         box->clear();
         for (int id : texts)
@@ -641,17 +948,6 @@ void MessaP::setUpPage()
 
     switch (page_) {
     case 0:
-        captions(0, 3, 372);
-        LabMP[32]->setText(Txt(448));
-        LabMP[33]->setText(Txt(449));
-        LabMP[34]->setText(Txt(602));
-        BoxR->setTitle(Txt(365));
-        LabLa[0]->setText(Txt(241));
-        LabLa[3]->setText(Txt(241));
-        LabLa[1]->setText(Txt(245));
-        LabLa[2]->setText(Txt(245));
-        SoglieLam->setText(Txt(596));
-        SoglieLamDef->setText(Txt(597));
         fill(ScelgoMAP, {598, 599});
         for (int k = 1; k <= 3; ++k) {
             LabTPS[k]->setToolTip(PlainLimits(p.TpsAxisVars[k]));
@@ -676,7 +972,6 @@ void MessaP::setUpPage()
         }
         break;
     case 1:
-        captions(4, 9, 376);
         fill(StepCut, {382, 383, 384, 385});
         if (selfAdapting) {
             for (int n = 4; n <= 5; ++n) {
@@ -688,14 +983,8 @@ void MessaP::setUpPage()
         }
         break;
     case 2:
-        captions(10, 14, 386);
         break;
     case 3:
-        captions(15, 22, 391);
-        Giri[0]->setText(Txt(399));
-        GiriDef[0]->setText(Txt(400));
-        Motor[0]->setText(Txt(401));
-        MotorDef[0]->setText(Txt(402));
         fill(PCConf, {403, 404});
         fill(PCFunz, {405, 406});
         if (selfAdapting) {
@@ -710,11 +999,6 @@ void MessaP::setUpPage()
             g->setRowCount(9);
         break;
     case 4:
-        captions(23, 27, 410);
-        LabMP[28]->setText(Txt(417));
-        LabMP[29]->setText(Txt(417));
-        GiriPa->setText(Txt(415));
-        GiriPDef->setText(Txt(416));
         fill(TipoPomp, {418, 419});
         for (int n = 0; n < 3; ++n)
             ValPmp[n]->setToolTip(vb::FormatInt(p.PumpVars[n].MinValue) + " - " + vb::FormatInt(p.PumpVars[n].MaxValue));
@@ -722,20 +1006,16 @@ void MessaP::setUpPage()
             g->setRowCount(6);
         break;
     case 5:
-        captions(30, 31, 422);
         break;
     case 6:
-        captions(35, 37, 621);
         for (int n = 0; n < 3; ++n)
             ValFreq[n]->setToolTip(PlainLimits(p.FrequencyVars[n]));
         break;
     case 7:
-        captions(38, 40, 625);
         for (int n = 0; n < 3; ++n)
             ValStechio[n]->setToolTip(PlainLimits(p.StoichVars[n]));
         break;
     case 8:
-        captions(41, 51, 633);
         fill(TipoAA, {630, 631, 632});
         for (int n = 1; n <= 10; ++n)
             ValAuto[n]->setToolTip(PlainLimits(p.SelfAdaptVars[n]));
@@ -752,8 +1032,8 @@ void MessaP::setUpPage()
                 QTableWidgetItem* item = itemAt(g, r, c);
                 if (r == 0) {
                     item->setFlags(Qt::NoItemFlags);
-                    item->setBackground(QColor(192, 192, 192));
-                    item->setForeground(QColor(0, 0, 0));
+                    item->setBackground(look::Grey);
+                    item->setForeground(look::Black);
                     item->setTextAlignment(Qt::AlignCenter);
                 }
             }
@@ -813,59 +1093,6 @@ void MessaP::applyReadOnlyLocks()
 
 // ---------------------------------------------------------------- controls
 
-QWidget* MessaP::ControlWidget(const QString& name) const
-{
-    return qobject_cast<QWidget*>(FindControl(const_cast<MessaP*>(this), name));
-}
-
-QTableWidget* MessaP::Grid(const QString& name) const
-{
-    return qobject_cast<QTableWidget*>(ControlWidget(name));
-}
-
-double MessaP::ControlValue(const ControlRef& ref) const
-{
-    if (!ref.isCell())
-        if (auto* list = qobject_cast<QComboBox*>(ControlWidget(ref.name)))
-            return list->currentIndex();
-    return ValueOf(ControlText(ref));
-}
-
-QString MessaP::ControlText(const ControlRef& ref) const
-{
-    if (ref.isCell()) {
-        QTableWidget* g = Grid(ref.name);
-        QTableWidgetItem* item = g ? g->item(ref.row, ref.column) : nullptr;
-        return item ? item->text() : QString();
-    }
-    QWidget* w = ControlWidget(ref.name);
-    if (auto* box = qobject_cast<QLineEdit*>(w))
-        return box->text();
-    if (auto* label = qobject_cast<QLabel*>(w))
-        return label->text();
-    if (auto* list = qobject_cast<QComboBox*>(w))
-        return list->currentText();
-    if (auto* bar = qobject_cast<QScrollBar*>(w))
-        return QString::number(bar->value());
-    return {};
-}
-
-void MessaP::SetControlText(const ControlRef& ref, const QString& text)
-{
-    if (ref.isCell()) {
-        if (QTableWidget* g = Grid(ref.name); g && ref.row < g->rowCount() && ref.column < g->columnCount())
-            itemAt(g, ref.row, ref.column)->setText(text);
-        return;
-    }
-    QWidget* w = ControlWidget(ref.name);
-    if (auto* box = qobject_cast<QLineEdit*>(w))
-        box->setText(text);
-    else if (auto* label = qobject_cast<QLabel*>(w)) {
-        label->setText(text);
-        AlignByValue(label);
-    }
-}
-
 void MessaP::setListIndex(QComboBox* box, int index)
 {
     {
@@ -883,10 +1110,8 @@ void MessaP::setListIndex(QComboBox* box, int index)
 
 void MessaP::setTooltipFor(const QString& control)
 {
-    PageRecord* r = RecordOfControl(records_, {control});
-    QWidget* w = ControlWidget(control);
-    if (r && w)
-        w->setToolTip(LimitTooltip(*r->var));
+    if (const PageRecord* r = RecordOfControl(records_, {control}))
+        controls_.Control(control)->setToolTip(LimitTooltip(*r->var));
 }
 
 void MessaP::moveFocus(QWidget* target)
@@ -914,7 +1139,7 @@ void MessaP::ShowEepromStep(int step, const QByteArray& frame)
     const double shown = TakeEepromValue(*r, ReplyPayload(frame));
     const QString text = StoredCaption(*r, shown);
     for (const ControlRef& c : r->stored)
-        SetControlText(c, text);
+        controls_.SetText(c, text);
 
     // The stored modes lay out the stored column.
     const int index = int(shown);
@@ -961,17 +1186,17 @@ void MessaP::ShowRamStep(int step, const QByteArray& frame)
         return;
     const double shown = TakeRamValue(*r, ReplyPayload(frame));
     for (const ControlRef& c : r->running) {
-        QWidget* w = c.isCell() ? nullptr : ControlWidget(c.name);
+        QWidget* w = c.isCell() ? nullptr : controls_.Control(c.name);
         if (auto* box = qobject_cast<QComboBox*>(w))
             setListIndex(box, int(shown));
         else if (auto* bar = qobject_cast<QScrollBar*>(w))
             bar->setValue(int(vb::RoundHalfEven(shown))); // its change rewrites ValMin(3)
         else
-            SetControlText(c, r->var->CurrentText);
+            controls_.SetText(c, r->var->CurrentText);
     }
     if (!r->readsEeprom) // the stepper reset: the running value is the stored one too
         for (const ControlRef& c : r->stored)
-            SetControlText(c, r->var->InitialText);
+            controls_.SetText(c, r->var->InitialText);
 
     ApplyReadLimits(S.EcuParams, page_, step);
     for (const QString& name : ReadTooltipControls(page_, step))
@@ -1008,7 +1233,7 @@ void MessaP::captureShownValues()
         if (r.running.isEmpty() || r.var->CurrentRaw < 0)
             r.runningShown.reset();
         else
-            r.runningShown = ControlValue(r.running.first());
+            r.runningShown = controls_.Value(r.running.first());
     }
 }
 
@@ -1032,9 +1257,9 @@ void MessaP::ShowRefreshStep(char letter, int step, const QByteArray& frame)
         return;
     const QString text = TakeRefreshValue(*r->var, ReplyPayload(frame));
     for (const ControlRef& c : r->running)
-        SetControlText(c, text);
+        controls_.SetText(c, text);
     for (const ControlRef& c : r->stored)
-        SetControlText(c, text);
+        controls_.SetText(c, text);
 }
 
 void MessaP::OperationInterrupted(int code, int textId)
@@ -1120,21 +1345,21 @@ bool MessaP::CheckCurrentPage()
 {
     SayText(QString());
     const CheckResult result =
-        CheckPage(page_, S.EcuParams, S.EcuVariant, [this](const ControlRef& c) { return ControlValue(c); });
+        CheckPage(page_, S.EcuParams, S.EcuVariant, [this](const ControlRef& c) { return controls_.Value(c); });
     if (result.ok())
         return true;
     Say(result.textId);
     for (const CheckFault& fault : result.faults) {
         switch (fault.where) {
         case CheckFault::Where::Field:
-            moveFocus(ControlWidget(fault.control.name)); // a hidden field: the message alone
+            moveFocus(controls_.Control(fault.control.name)); // a hidden field: the message alone
             break;
         case CheckFault::Where::TableField:
             SoglieLam_Click();
-            moveFocus(ControlWidget(fault.control.name));
+            moveFocus(controls_.Control(fault.control.name));
             break;
         case CheckFault::Where::GridCell: {
-            QTableWidget* grid = Grid(fault.control.name);
+            QTableWidget* grid = controls_.Grid(fault.control.name);
             if (!grid)
                 break;
             if (page_ == 4)
@@ -1173,7 +1398,7 @@ bool MessaP::startWrite(int code, bool fromStored, bool store)
         rq.raw = [](const PageRecord& r) { return StoredRaw(r); };
     } else {
         rq.fullLoadLambda = PCFunz->currentIndex() == 0;
-        rq.raw = [this](const PageRecord& r) { return RunningRaw(r, ControlValue(r.running.first())); };
+        rq.raw = [this](const PageRecord& r) { return RunningRaw(r, controls_.Value(r.running.first())); };
     }
     std::vector<WriteStep> plan = WritePlan(records_, rq);
     const QByteArray queue = PlanQueue(plan);
@@ -1289,15 +1514,15 @@ void MessaP::markRunning(WriteStep& step, bool fromStored)
     PageRecord& r = *step.record;
     TuneVar& v = *r.var;
     const ControlRef& c = r.running.first();
-    QWidget* w = c.isCell() ? nullptr : ControlWidget(c.name);
+    QWidget* w = c.isCell() ? nullptr : controls_.Control(c.name);
     if (fromStored) {
         // The RAM holds the stored value again; the box keeps its text.
         v.CurrentText = v.InitialText;
         r.runningShown = ValueOf(v.InitialText);
     } else {
         auto* list = qobject_cast<QComboBox*>(w);
-        v.CurrentText = list ? ValueText(list->currentIndex()) : vb::FixedLength(ControlText(c), 8);
-        r.runningShown = ControlValue(c);
+        v.CurrentText = list ? ValueText(list->currentIndex()) : vb::FixedLength(controls_.Text(c), 8);
+        r.runningShown = controls_.Value(c);
     }
     v.CurrentRaw = HeldValue(step.raw, v.ByteCount);
     // Grid cells keep their colours; so do the full-load mode lists when the
@@ -1315,7 +1540,7 @@ void MessaP::markStored(WriteStep& step)
     auto& p = S.EcuParams;
     const int32_t held = HeldValue(step.raw, v.ByteCount);
     const ControlRef& c = r.running.first();
-    QWidget* w = c.isCell() ? nullptr : ControlWidget(c.name);
+    QWidget* w = c.isCell() ? nullptr : controls_.Control(c.name);
     auto* list = qobject_cast<QComboBox*>(w);
     auto show = [](QWidget* x, bool on) {
         x->setEnabled(on);
@@ -1342,13 +1567,13 @@ void MessaP::markStored(WriteStep& step)
                            || r.name.startsWith(QLatin1String("LeanCellVars"))
                            || r.name.startsWith(QLatin1String("RichCellVars"));
     if (lambdaMap) {
-        v.CurrentText = vb::FixedLength(ControlText(c), 8);
+        v.CurrentText = vb::FixedLength(controls_.Text(c), 8);
         v.CurrentRaw = held;
     }
     // The stored column shows what was stored: a label the box's text or
     // the list's entry, a cell of a stored map the record's value.
     for (const ControlRef& s : r.stored)
-        SetControlText(s, s.isCell() ? v.CurrentText : list ? list->currentText() : ControlText(c));
+        controls_.SetText(s, s.isCell() ? v.CurrentText : list ? list->currentText() : controls_.Text(c));
     v.InitialText = v.CurrentText;
     v.InitialRaw = held;
 
@@ -1420,7 +1645,7 @@ void MessaP::Esci_Click()
     B_LamDef->hide();
     LeggoTPS->stop();
     const bool differs = PageDiffers(records_, page_, S.EcuVariant, SelfAdapting(),
-                                     [this](const ControlRef& c) { return ControlValue(c); });
+                                     [this](const ControlRef& c) { return controls_.Value(c); });
     if (!differs) {
         UnloadWindow(this);
         return;
@@ -1633,15 +1858,9 @@ bool MessaP::fieldEvent(QLineEdit* box, QEvent* event)
 {
     const auto [array, index] = splitName(box->objectName());
     switch (event->type()) {
-    case QEvent::ShortcutOverride: {
+    case QEvent::ShortcutOverride:
         // Paste and cut must reach the key filter, not the box.
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (key->matches(QKeySequence::Paste) || key->matches(QKeySequence::Cut)) {
-            event->accept();
-            return true;
-        }
-        return false;
-    }
+        return ValueField::TakeShortcut(static_cast<QKeyEvent*>(event));
     case QEvent::KeyPress:
         return fieldKey(box, static_cast<QKeyEvent*>(event));
     case QEvent::FocusIn: {
@@ -1663,8 +1882,8 @@ bool MessaP::fieldEvent(QLineEdit* box, QEvent* event)
         return false;
     }
     case QEvent::MouseButtonPress:
-        if (array == "T_LamSup" && !look::IsLocked(box))
-            box->setText(vb::Trim(box->text()));
+        if (array == "T_LamSup")
+            ValueField::Enter(box);
         return false;
     case QEvent::FocusOut:
         if (focusReasonCounts(static_cast<QFocusEvent*>(event)))
@@ -1677,37 +1896,23 @@ bool MessaP::fieldEvent(QLineEdit* box, QEvent* event)
 
 bool MessaP::fieldKey(QLineEdit* box, QKeyEvent* event)
 {
-    if (isFocusKey(event) || event->key() == Qt::Key_Delete)
+    // Only a format that writes '.' or '-' lets it in ("#0" never does); '-'
+    // only in the cut-off boxes.
+    const PageRecord* r = RecordOfControl(records_, {box->objectName()});
+    const QString signs =
+        r ? ValueField::SignsOf(r->var->Format, box->objectName().startsWith(QLatin1String("ValCut")) ? u".-" : u".")
+          : QString();
+    switch (ValueField::OnKey(box, event, signs)) {
+    case ValueField::Key::Pass:
         return false;
-    if (event->matches(QKeySequence::Paste) || event->matches(QKeySequence::Cut))
+    case ValueField::Key::Refuse:
         return true;
-    const QString text = event->text();
-    if (text.isEmpty())
-        return false; // movement keys carry no character
-    if (look::IsLocked(box))
+    case ValueField::Key::Enter:
+        if (!look::IsLocked(box)) { // a locked box keeps the focus
+            const auto [array, index] = splitName(box->objectName());
+            moveFocus(fieldEnterTarget(array, index));
+        }
         return true;
-    if (isEnter(event)) {
-        const auto [array, index] = splitName(box->objectName());
-        moveFocus(fieldEnterTarget(array, index));
-        return true;
-    }
-    if (event->key() == Qt::Key_Backspace)
-        return false;
-    if (text.size() != 1)
-        return true;
-    const QChar c = text[0];
-    if (c >= u'0' && c <= u'9')
-        return false;
-    if (c == u' ') {
-        box->clear();
-        return true;
-    }
-    if (c == u'.' || c == u'-') {
-        // Only a format that writes the character lets it in ("#0" never does).
-        PageRecord* r = RecordOfControl(records_, {box->objectName()});
-        const bool formatHas = r && r->var->Format.contains(c);
-        const bool allowed = c == u'.' ? formatHas : formatHas && box->objectName().startsWith("ValCut");
-        return !allowed;
     }
     return true;
 }
@@ -1715,8 +1920,8 @@ bool MessaP::fieldKey(QLineEdit* box, QKeyEvent* event)
 void MessaP::enterField(QLineEdit* box)
 {
     // The rich cells of the table trim when clicked, not when reached by keys.
-    if (!look::IsLocked(box) && !box->objectName().startsWith(QLatin1String("T_LamSup")))
-        box->setText(vb::Trim(box->text()));
+    if (!box->objectName().startsWith(QLatin1String("T_LamSup")))
+        ValueField::Enter(box);
 }
 
 void MessaP::CommitFocusedBox()
@@ -1742,17 +1947,14 @@ void MessaP::fieldLeft(QLineEdit* box)
         return;
     const QString name = box->objectName();
     const double v = ValueOf(box->text());
-    box->setText(ValueText(v));
-    PageRecord* r = RecordOfControl(records_, {name});
-    if (r && ValueOf(box->text()) != ValueOf(r->var->CurrentText))
-        look::SetBackColor(box, look::Red);
+    if (const PageRecord* r = RecordOfControl(records_, {name}))
+        ValueField::Leave(box, ValueText(v), r->var->CurrentText);
+    else
+        box->setText(ValueText(v)); // a box of no record of the page
     const QString partner = ApplyCoupledLimit(S.EcuParams, name, v);
-    if (!partner.isEmpty()) {
-        PageRecord* pr = RecordOfControl(records_, {partner});
-        QWidget* w = ControlWidget(partner);
-        if (pr && w)
-            w->setToolTip(LimitTooltip(*pr->var));
-    }
+    if (!partner.isEmpty())
+        if (const PageRecord* pr = RecordOfControl(records_, {partner}))
+            controls_.Control(partner)->setToolTip(LimitTooltip(*pr->var));
     if (box == ValMin[3]) {
         // The idle frequency is a position of the bar: kept within its range.
         const double clamped = std::clamp(v, double(BarraMin->minimum()), double(BarraMin->maximum()));
@@ -1928,7 +2130,7 @@ bool MessaP::gridKey(QTableWidget* grid, QKeyEvent* event)
     if (c == u'.' || c == u'-') {
         // Only a format that writes the character lets it in ("#0" never does).
         const PageRecord* r = RecordOfControl(records_, {grid->objectName(), row, column});
-        if (r && r->var->Format.contains(c)) {
+        if (r && ValueField::SignsOf(r->var->Format, u".-").contains(c)) {
             item->setText(t + c);
             return true;
         }

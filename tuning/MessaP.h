@@ -209,14 +209,10 @@ public:
     // engine's beep and data time-out.
     void OperationInterrupted(int code, int textId) override;
 
-    // The text a control shows (a grid cell, a box, a label; a list its
-    // entry); for tests and the write sequences.
-    QString ControlText(const tuning::ControlRef& ref) const;
-    // The number a control shows: a list's index, else its text's leading number.
-    double ControlValue(const tuning::ControlRef& ref) const;
-    void SetControlText(const tuning::ControlRef& ref, const QString& text);
-    QWidget* ControlWidget(const QString& name) const;
-    QTableWidget* Grid(const QString& name) const;
+    // The window's controls by object name ("ValCut(2)", a cell of
+    // "Giri_TPS"): what the page's records are shown in and read from. A
+    // name no control has throws UnknownControl.
+    const ControlBinder& Controls() const { return controls_; }
 
     // The box (or list, or map cell) being edited is finished as leaving it
     // would finish it: formatted, marked when changed, its partner's limit
@@ -249,7 +245,6 @@ private:
     QLabel* caption(QWidget* parent, int index);
     QComboBox* list(QWidget* parent, const QString& name);
     QPushButton* button(QWidget* parent, const QString& name);
-    int rowY(int row) const;
 
     bool fieldEvent(QLineEdit* box, QEvent* event);
     bool fieldKey(QLineEdit* box, QKeyEvent* event);
@@ -276,7 +271,7 @@ private:
     void runningLimits(const tuning::PageRecord& record);
 
     int page_ = 0;
-    int pitch_ = 480;
+    ControlBinder controls_;
     std::vector<tuning::PageRecord> records_;
     std::vector<tuning::WriteStep> plan_;
     QString resetText_;         // the new stepper reset as the box showed it at F8

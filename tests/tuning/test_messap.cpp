@@ -690,7 +690,7 @@ TEST_F(MessaPTest, EnterMovesAlongThePage)
         ecu.putRam(433, c.conf);
         ecu.putRam(434, c.funz);
         MessaP* w = openShown(c.page);
-        QWidget* from = w->ControlWidget(c.from);
+        QWidget* from = w->Controls().Control(c.from);
         ASSERT_TRUE(from);
         from->setFocus();
         ASSERT_EQ(QApplication::focusWidget(), from);
@@ -848,10 +848,10 @@ TEST_F(MessaPTest, MapGridsShowEveryRowClearOfTheStatusLine)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.button);
         MessaP* w = openShown(c.page);
-        auto* button = qobject_cast<QPushButton*>(w->ControlWidget(c.button));
+        auto* button = qobject_cast<QPushButton*>(w->Controls().Control(c.button));
         ASSERT_TRUE(button && shown(button, w));
         QTest::mouseClick(button, Qt::LeftButton);
-        QTableWidget* g = w->Grid(c.grid);
+        QTableWidget* g = w->Controls().Grid(c.grid);
         ASSERT_TRUE(g->isVisible());
         EXPECT_EQ(g->size(), QSize(Tw(2040), Tw(c.heightTw)));
         ASSERT_EQ(g->rowCount(), c.rows);
