@@ -1,16 +1,22 @@
 // Decoding archived images for the offline editor without its window: the
 // image kind, the records of the offline set and what each control shows,
-// as tables over the fixture images; the connected ECU's state untouched.
+// as tables over the fixture images; the connected ECU's state untouched;
+// the decoding read by control name, and those names against the window.
 #include "core/ParamTypes.h"
 #include "core/Shared.h"
 #include "core/Vb.h"
+#include "offline/MessaPOff.h"
 #include "offline/OfflineDecode.h"
 #include "offline/OfflineFixtures.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+#include <QLineEdit>
+#include <QScrollBar>
 #include <QSet>
+#include <QTableWidget>
 
 namespace {
 
@@ -456,4 +462,39 @@ TEST(OfflineDecode, MembersByControlName)
     };
     for (const ControlRef& c : unknown)
         EXPECT_THROW(OfflineValue(d, c), UnknownControl) << c.name.toStdString() << " " << c.row;
+}
+
+// Every name of the decoding's tables is a control of the editor window of
+// the kind that shows it, in every edition.
+TEST(OfflineDecode, EveryNameIsAControlOfTheEditor)
+{
+    for (const char* edition : {"", "ZED", "OEM", "LUMA"}) {
+        SCOPED_TRACE(edition);
+        TestEnv env(edition);
+        MessaPOff w;
+        const ControlBinder controls(&w);
+        OfflineDecoding d;
+        std::vector<ControlRef> refs;
+        for (const auto& f : OfflineBoxes(d)) {
+            EXPECT_TRUE(qobject_cast<QLineEdit*>(controls.Find(f.Control.name))) << f.Control.name.toStdString();
+            refs.push_back(f.Control);
+        }
+        for (const auto& f : OfflineLists(d)) {
+            QWidget* c = controls.Find(f.Control.name);
+            EXPECT_TRUE(qobject_cast<QComboBox*>(c) || qobject_cast<QScrollBar*>(c)) << f.Control.name.toStdString();
+            refs.push_back(f.Control);
+        }
+        for (const auto& f : OfflineCells(d)) {
+            const QTableWidget* grid = controls.Grid(f.Control.name);
+            ASSERT_TRUE(grid) << f.Control.name.toStdString();
+            EXPECT_LT(f.Control.row, grid->rowCount());
+            refs.push_back(f.Control);
+        }
+        for (const auto& f : OfflineLabels(d)) {
+            EXPECT_TRUE(controls.Find(f.Control.name)) << f.Control.name.toStdString();
+            refs.push_back(f.Control);
+        }
+        EXPECT_NO_THROW(controls.Check(refs));
+        EXPECT_TRUE(controls.Find("LabRPM(0)"));
+    }
 }
