@@ -155,6 +155,11 @@ std::vector<OfflineField<QString>> OfflineCells(OfflineDecoding& d);
 // Every label of the acquisition, manual-setting and identification tabs.
 std::vector<OfflineField<const QString>> OfflineLabels(const OfflineDecoding& d);
 std::vector<OfflineField<QString>> OfflineLabels(OfflineDecoding& d);
+// The fields refer into the decoding: it must outlive them.
+void OfflineBoxes(OfflineDecoding&&) = delete;
+void OfflineLists(OfflineDecoding&&) = delete;
+void OfflineCells(OfflineDecoding&&) = delete;
+void OfflineLabels(OfflineDecoding&&) = delete;
 
 // The value the control `ref` shows as the page checks read it: a list's
 // index (the bar's position), any other control's leading number (blanks
