@@ -1,9 +1,11 @@
 // The page checks of the offline editor, without a window: each tests the
 // values one tab shows (the controls' texts, list indexes and grid cells, as
-// an OfflineDecoding holds them) against the limits of their records in the
-// offline parameter set and against each other, and answers where it stops:
-// nothing when the tab is valid, else the tab, its message and the field to
-// focus (or the grid cells to show). The editor window applies the answer.
+// an OfflineDecoding holds them, read by control name) with the parameter
+// pages' one set of checks (core/PageChecks.h), the same rules the tuning
+// and settings windows run, against the limits of the records in the
+// offline parameter set, and answers where it stops: nothing when the tab
+// is valid, else the tab, its message and the field to focus (or the grid
+// cells to show). The editor window applies the answer.
 //
 // Values read as numbers the way the boxes read them (vb::Val: blanks
 // ignored, an empty text 0); both ends of a record's limits are allowed. A

@@ -2,6 +2,8 @@
 
 #include "core/Commands.h"
 #include "core/Messaggio.h"
+#include "core/PageChecks.h"
+#include "core/ParamPage.h"
 #include "core/PendingCodes.h"
 #include "core/Replies.h"
 #include "core/Sequence.h"
@@ -847,70 +849,80 @@ void Imposta::Livello_MouseMove(int k, Qt::MouseButtons buttons, double x, doubl
 
 // ---------------------------------------------------------------- checks
 
+// The settings pages' checks are the parameter pages' ones (settings page k
+// is checked page 9 + k), on what the page's controls show.
+namespace {
+
+PageCheck settingsCheck(QWidget* window, CheckedPage page)
+{
+    const ControlBinder controls(window);
+    return CheckParamPage(page, S.EcuParams, {}, [&controls](const ControlRef& c) { return controls.Value(c); });
+}
+
+// The control a failed check sends the technician to.
+QWidget* faultControl(QWidget* window, const PageCheck& check)
+{
+    return ControlBinder(window).Control(check.faults.front().control.name);
+}
+
+} // namespace
+
 bool Imposta::CtrlCommutazione()
 {
     Segnalazione->clear();
-    const int bad = FirstOutOfLimits(S.EcuParams.SwitchoverVars, pageValues());
-    if (bad < 0)
+    const PageCheck check = settingsCheck(this, CheckedPage::ChangingOver);
+    if (check.ok())
         return true;
-    ValCom[bad]->setFocus();
-    Say(515);
+    faultControl(this, check)->setFocus();
+    Say(check.textId);
     return false;
 }
 
 bool Imposta::CtrlRienCO()
 {
     Segnalazione->clear();
-    const int bad = FirstOutOfLimits(S.EcuParams.CutOffReentryVars, {SettingNumber(ValRCO[0]->text())});
-    if (bad < 0)
+    const PageCheck check = settingsCheck(this, CheckedPage::AfterCutOff);
+    if (check.ok())
         return true;
-    ValRCO[bad]->setFocus();
-    Say(647);
+    faultControl(this, check)->setFocus();
+    Say(check.textId);
     return false;
 }
 
 bool Imposta::CtrlInibiz()
 {
     Segnalazione->clear();
-    const int bad = FirstOutOfLimits(S.EcuParams.FullLoadInhibitVars,
-                                     {SettingNumber(ValInibiz[0]->text()), SettingNumber(ValInibiz[1]->text())});
-    if (bad < 0)
+    const PageCheck check = settingsCheck(this, CheckedPage::FullLoadInhibition);
+    if (check.ok())
         return true;
-    ValInibiz[bad]->setFocus();
-    Say(652);
+    faultControl(this, check)->setFocus();
+    Say(check.textId);
     return false;
 }
 
 bool Imposta::CtrlTPS()
 {
     Segnalazione->clear();
-    const int index = TipoTPS->currentIndex();
-    if (index >= 0 && index < TipoTPS->count())
+    const PageCheck check = settingsCheck(this, CheckedPage::Tps);
+    if (check.ok())
         return true;
-    TipoTPS->setFocus();
-    Say(517);
+    faultControl(this, check)->setFocus();
+    Say(check.textId);
     return false;
 }
 
 bool Imposta::CtrlEmuLambda()
 {
     Segnalazione->clear();
-    const int index = ConfR->currentIndex();
-    if (index < 0 || index >= ConfR->count()) {
-        ConfR->setFocus();
-        Say(516);
-        return false;
-    }
-    const SettingVar& duty = S.EcuParams.LambdaEmuVars[1];
-    const double value = SettingNumber(ValEMU[1]->text());
-    if (value >= duty.MinValue && value <= duty.MaxValue)
+    const PageCheck check = settingsCheck(this, CheckedPage::LambdaEmulation);
+    if (check.ok())
         return true;
     // A hidden duty cycle cannot take the focus: the relay choice that hides it does.
-    if (ValEMU[1]->isVisible() && ValEMU[1]->isEnabled())
-        ValEMU[1]->setFocus();
-    else
-        ConfR->setFocus();
-    Say(516);
+    QWidget* bad = faultControl(this, check);
+    if (bad == ValEMU[1] && !(ValEMU[1]->isVisible() && ValEMU[1]->isEnabled()))
+        bad = ConfR;
+    bad->setFocus();
+    Say(check.textId);
     return false;
 }
 
@@ -925,12 +937,11 @@ std::array<double, 7> Imposta::tankValues() const
 bool Imposta::CtrlSerbatoio()
 {
     Segnalazione->clear();
-    const auto& recs = S.EcuParams.TankVars;
-    const int bad = TankCheckFailure(tankValues(), recs[0].MinValue, recs[6].MaxValue);
-    if (bad < 0)
+    const PageCheck check = settingsCheck(this, CheckedPage::Tank);
+    if (check.ok())
         return true;
-    ValSerb[bad]->setFocus();
-    Say(518);
+    faultControl(this, check)->setFocus();
+    Say(check.textId);
     return false;
 }
 

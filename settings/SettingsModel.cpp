@@ -1,6 +1,8 @@
 #include "settings/SettingsModel.h"
 
 #include "core/Commands.h"
+#include "core/PageChecks.h"
+#include "core/ParamPage.h"
 #include "core/Shared.h"
 #include "core/Vb.h"
 
@@ -169,18 +171,19 @@ int FirstOutOfLimits(std::span<const SettingVar> records, const std::vector<doub
 
 int TankCheckFailure(const std::array<double, 7>& v, double emptyMin, double extrafullMax)
 {
-    if (v[0] < emptyMin)
-        return 0;
-    if (v[6] > extrafullMax)
-        return 6;
-    auto between = [&v](int i, int low, int high) { return v[i] >= v[low] && v[i] <= v[high]; };
-    // Each value between its neighbours: full between level 3 and extrafull,
-    // then low fuel, level 1, level 2 and level 3.
-    const int order[5][3] = {{1, 5, 6}, {2, 0, 3}, {3, 2, 4}, {4, 3, 5}, {5, 4, 6}};
-    for (const auto& o : order)
-        if (!between(o[0], o[1], o[2]))
-            return o[0];
-    return -1;
+    // The tank page's check itself, on these values and limits.
+    ParamSet limits;
+    limits.TankVars[0].MinValue = emptyMin;
+    limits.TankVars[6].MaxValue = extrafullMax;
+    auto level = [](const ControlRef& c) {
+        for (int k = 0; k < 7; ++k)
+            if (c.name == ControlName("ValSerb", k))
+                return k;
+        throw UnknownControl(c.name, QStringLiteral("the tank levels"));
+    };
+    const PageCheck check =
+        CheckParamPage(CheckedPage::Tank, limits, {}, [&](const ControlRef& c) { return v[level(c)]; });
+    return check.ok() ? -1 : level(check.faults.front().control);
 }
 
 // ---------------------------------------------------------------- tank bar

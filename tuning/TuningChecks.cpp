@@ -1,208 +1,24 @@
 #include "tuning/TuningChecks.h"
 
+#include "tuning/TuningModel.h"
+
 namespace tuning {
-
-namespace {
-
-using Where = CheckFault::Where;
-
-ControlRef field(const char* array, int i)
-{
-    return {QStringLiteral("%1(%2)").arg(QLatin1String(array)).arg(i)};
-}
-
-bool within(double v, const TuneVar& r)
-{
-    return r.MinValue <= v && v <= r.MaxValue;
-}
-
-// One check's walk: the first failure is kept; later tests are skipped.
-class Walk {
-public:
-    explicit Walk(const ControlValues& value) : value_(value) {}
-    double operator()(const ControlRef& c) const { return value_(c); }
-    double operator()(const char* array, int i) const { return value_(field(array, i)); }
-    double list(const char* name) const { return value_({QLatin1String(name)}); }
-
-    // Test `good`; on failure note `control`. False once anything failed.
-    bool test(bool good, ControlRef control, Where where = Where::Field)
-    {
-        if (!failed() && !good)
-            faults_.push_back({where, std::move(control)});
-        return !failed();
-    }
-    bool failed() const { return !faults_.empty(); }
-    std::vector<CheckFault> take() { return std::move(faults_); }
-
-private:
-    const ControlValues& value_;
-    std::vector<CheckFault> faults_;
-};
-
-std::vector<CheckFault> lambda(const ParamSet& p, int variant, const ControlValues& value)
-{
-    Walk w(value);
-    const int tipoM = int(w.list("ScelgoMAP"));
-    const bool standard = variant == 0 || (variant == 1 && tipoM == 0);
-    if (standard) {
-        const double lean = w("ValLam", 0), rich = w("ValLam", 1);
-        w.test(lean >= p.LambdaVars[0].MinValue && rich >= lean, field("ValLam", 0));
-        w.test(rich <= p.LambdaVars[1].MaxValue && lean <= rich, field("ValLam", 1));
-    } else {
-        for (int i = 0; i < 16 && !w.failed(); ++i) {
-            const double lean = w("T_LamInf", i), rich = w("T_LamSup", i);
-            w.test(within(lean, p.LeanCellVars[i]), field("T_LamInf", i), Where::TableField);
-            w.test(within(rich, p.RichCellVars[i]), field("T_LamSup", i), Where::TableField);
-            w.test(lean <= rich, field("T_LamInf", i), Where::TableField);
-        }
-    }
-    w.test(within(w("ValLam", 2), p.LambdaVars[2]), field("ValLam", 2));
-    w.test(within(w("ValLam", 3), p.LambdaVars[3]), field("ValLam", 3));
-    if (variant != 0) {
-        // The inner breakpoints of both axes, each between its neighbours
-        // (the locked ends take part only as neighbours).
-        for (int j = 1; j <= 3; ++j) {
-            const double t = w("LabTPS", j);
-            w.test(within(t, p.TpsAxisVars[j]) && t >= w("LabTPS", j - 1) && t <= w("LabTPS", j + 1),
-                   field("LabTPS", j), Where::TableField);
-        }
-        for (int k = 1; k <= 3; ++k) {
-            const double r = w("LabRPM", k);
-            w.test(within(r, p.RpmAxisVars[k - 1]) && r >= w("LabRPM", k - 1) && r <= w("LabRPM", k + 1),
-                   field("LabRPM", k), Where::TableField);
-        }
-    }
-    return w.take();
-}
-
-std::vector<CheckFault> cutOff(const ParamSet& p, const ControlValues& value)
-{
-    Walk w(value);
-    const auto& c = p.CutOffVars;
-    const double c2 = w("ValCut", 2), c3 = w("ValCut", 3);
-    w.test(w.list("StepCut") != -1, {QStringLiteral("StepCut")});
-    w.test(within(w("ValCut", 1), c[1]), field("ValCut", 1));
-    w.test(c2 >= c3 + 1 && c2 <= c[2].MaxValue, field("ValCut", 2));
-    w.test(c3 >= ValueOf(p.IdleVars[0].InitialText) + 1 && c3 <= c2 - 1, field("ValCut", 3));
-    if (TpsSelfAdapting(p)) // learnt thresholds: shown, not edited
-        return w.take();
-    const double c4 = w("ValCut", 4), c5 = w("ValCut", 5);
-    w.test(within(c4, c[4]), field("ValCut", 4));
-    w.test(c5 >= c4 + 1 && c5 <= c[5].MaxValue, field("ValCut", 5));
-    return w.take();
-}
-
-std::vector<CheckFault> idle(const ParamSet& p, const ControlValues& value)
-{
-    Walk w(value);
-    const auto& m = p.IdleVars;
-    const double m0 = w("ValMin", 0), m1 = w("ValMin", 1), m2 = w("ValMin", 2);
-    w.test(m0 >= m[0].MinValue && m0 <= ValueOf(p.CutOffVars[3].InitialText) - 1, field("ValMin", 0));
-    w.test(m1 >= m[1].MinValue && m2 >= m1, field("ValMin", 1));
-    w.test(m2 <= m[2].MaxValue && m1 <= m2, field("ValMin", 2));
-    w.test(within(w("ValMin", 3), m[3]), field("ValMin", 3));
-    w.test(within(w("ValMin", 4), m[4]), field("ValMin", 4));
-    return w.take();
-}
-
-// The first bad cell of a full-load map: rows whose RPM reads 65535 are not
-// in use; in every other row the RPM cell is tested against the row's RPM
-// record, then `column` 1 of `grid` against `recordColumn` of the row. The
-// RPM column is shared: revs typed into the step map are the revs written,
-// so that map's RPM cells are tested like the T.P.S. map's.
-std::optional<CheckFault> badMapCell(const ParamSet& p, const ControlValues& value, const char* grid, int recordColumn)
-{
-    for (int r = 1; r <= 8; ++r) {
-        const ControlRef rpm{QLatin1String(grid), r, 0};
-        const double rpmValue = value(rpm);
-        if (rpmValue == 65535)
-            continue;
-        const auto& row = p.FullLoadMapVars[r - 1];
-        if (!within(rpmValue, row[0]))
-            return CheckFault{Where::GridCell, rpm};
-        const ControlRef cell{QLatin1String(grid), r, 1};
-        if (!within(value(cell), row[recordColumn]))
-            return CheckFault{Where::GridCell, cell};
-    }
-    return std::nullopt;
-}
-
-std::vector<CheckFault> fullLoad(const ParamSet& p, const ControlValues& value)
-{
-    Walk w(value);
-    const auto& f = p.FullLoadVars;
-    const double entry = w.list("PCConf"), control = w.list("PCFunz");
-    const double p2 = w("ValPC", 2), p3 = w("ValPC", 3), p4 = w("ValPC", 4), p5 = w("ValPC", 5);
-    w.test(entry >= 0 && entry <= 1, {QStringLiteral("PCConf")});
-    w.test(control >= 0 && control <= 1, {QStringLiteral("PCFunz")});
-    // The thresholds count even while hidden (learnt, or replaced by a map).
-    w.test(within(p2, f[2]), field("ValPC", 2));
-    w.test(p3 >= f[3].MinValue && p3 <= p2, field("ValPC", 3));
-    w.test(p4 >= f[4].MinValue && p5 >= p4, field("ValPC", 4));
-    w.test(p5 <= f[5].MaxValue && p4 <= p5, field("ValPC", 5));
-    if (w.failed())
-        return w.take();
-    // Both maps are looked at: each in use shows its first bad cell.
-    std::vector<CheckFault> faults;
-    if (entry == 1)
-        if (auto bad = badMapCell(p, value, "Giri_TPS", 1))
-            faults.push_back(*bad);
-    if (control == 1)
-        if (auto bad = badMapCell(p, value, "Giri_STEP", 2))
-            faults.push_back(*bad);
-    return faults;
-}
-
-std::vector<CheckFault> pumping(const ParamSet& p, const ControlValues& value)
-{
-    Walk w(value);
-    for (int i = 0; i < 3; ++i)
-        w.test(within(w("ValPmp", i), p.PumpVars[i]), field("ValPmp", i));
-    const double type = w.list("TipoPomp");
-    w.test(type >= 0 && type <= 1, {QStringLiteral("TipoPomp")});
-    for (int r = 1; r <= 5 && !w.failed(); ++r)
-        for (int c = 0; c < 2; ++c) {
-            const ControlRef cell{QStringLiteral("Giri_TPS"), r, c};
-            w.test(within(w(cell), p.PumpMapVars[r - 1][c]), cell, Where::GridCell);
-        }
-    return w.take();
-}
-
-template <std::size_t N>
-std::vector<CheckFault> plain(const std::array<TuneVar, N>& records, const char* array, int first,
-                              const ControlValues& value)
-{
-    Walk w(value);
-    for (int i = first; i < int(N); ++i)
-        w.test(within(w(array, i), records[i]), field(array, i));
-    return w.take();
-}
-
-} // namespace
 
 int CheckText(int page)
 {
-    static const int texts[kPageCount] = {451, 452, 453, 454, 455, 456, 624, 628, 645};
-    return page >= 0 && page < kPageCount ? texts[page] : 0;
+    return page >= 0 && page < kPageCount ? PageCheckText(CheckedPage(page)) : 0;
 }
 
 CheckResult CheckPage(int page, const ParamSet& p, int variant, const ControlValues& value)
 {
-    CheckResult result;
-    result.textId = CheckText(page);
-    switch (page) {
-    case 0: result.faults = lambda(p, variant, value); break;
-    case 1: result.faults = cutOff(p, value); break;
-    case 2: result.faults = idle(p, value); break;
-    case 3: result.faults = fullLoad(p, value); break;
-    case 4: result.faults = pumping(p, value); break;
-    case 5: result.faults = plain(p.OverRevVars, "ValFG", 0, value); break;
-    case 6: result.faults = plain(p.FrequencyVars, "ValFreq", 0, value); break;
-    case 7: result.faults = plain(p.StoichVars, "ValStechio", 0, value); break;
-    case 8: result.faults = plain(p.SelfAdaptVars, "ValAuto", 1, value); break;
-    default: break;
-    }
-    return result;
+    if (page < 0 || page >= kPageCount)
+        return {};
+    PageCheckContext context;
+    context.variant = variant;
+    context.idleEntryRpm = ValueOf(p.IdleVars[0].InitialText);
+    context.cutOffExitRpm = ValueOf(p.CutOffVars[3].InitialText);
+    context.tpsSelfAdapting = TpsSelfAdapting(p);
+    return CheckParamPage(CheckedPage(page), p, context, value);
 }
 
 } // namespace tuning

@@ -1,13 +1,22 @@
 // Decoding archived images for the offline editor without its window: the
 // image kind, the records of the offline set and what each control shows,
-// as tables over the fixture images; the connected ECU's state untouched.
+// as tables over the fixture images; the connected ECU's state untouched;
+// the decoding read by control name, and those names against the window.
 #include "core/ParamTypes.h"
 #include "core/Shared.h"
+#include "core/Vb.h"
+#include "offline/MessaPOff.h"
 #include "offline/OfflineDecode.h"
 #include "offline/OfflineFixtures.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QSet>
+#include <QTableWidget>
 
 namespace {
 
@@ -392,4 +401,100 @@ TEST(OfflineDecode, AShortTextReadsZeroPastItsEnd)
     EXPECT_EQ(d.ValCom[1].Text, R8("0"));
     EXPECT_EQ(d.MotorinoTar[0], R8("95"));
     EXPECT_EQ(d.ValMin[3].Text, R8("10")); // 0 -> position 10
+}
+
+// The decoding read by control name: every listed control reads its own
+// member, writing through the writable table changes that member, and a
+// name no control of the editor has fails loudly.
+TEST(OfflineDecode, MembersByControlName)
+{
+    TestEnv env("ZED");
+    ParamSet p;
+    OfflineDecoding d = DecodeOfflineImageText(OfflineFixture("SOEM"), p);
+    const OfflineDecoding& shown = d;
+
+    QSet<QString> names;
+    auto unique = [&](const ControlRef& c) {
+        const QString key = QStringLiteral("%1[%2,%3]").arg(c.name).arg(c.row).arg(c.column);
+        EXPECT_FALSE(names.contains(key)) << key.toStdString();
+        names.insert(key);
+    };
+    for (const auto& f : OfflineBoxes(shown)) {
+        unique(f.Control);
+        EXPECT_EQ(OfflineValue(d, f.Control), vb::Val(f.Value.Text)) << f.Control.name.toStdString();
+    }
+    for (const auto& f : OfflineLists(shown)) {
+        unique(f.Control);
+        EXPECT_EQ(OfflineValue(d, f.Control), f.Value) << f.Control.name.toStdString();
+    }
+    for (const auto& f : OfflineCells(shown)) {
+        unique(f.Control);
+        EXPECT_EQ(OfflineValue(d, f.Control), vb::Val(f.Value)) << f.Control.name.toStdString();
+    }
+    for (const auto& f : OfflineLabels(shown)) {
+        unique(f.Control);
+        EXPECT_EQ(OfflineValue(d, f.Control), vb::Val(f.Value)) << f.Control.name.toStdString();
+    }
+    EXPECT_EQ(names.size(), 97 + 10 + 42 + 27);
+
+    // Each name reaches the member the window shows in that control.
+    for (auto& f : OfflineBoxes(d))
+        f.Value.Text = f.Control.name;
+    for (auto& f : OfflineLists(d))
+        f.Value = 7;
+    for (auto& f : OfflineCells(d))
+        f.Value = QStringLiteral("%1 %2").arg(f.Control.row).arg(f.Control.column);
+    EXPECT_EQ(d.ValCut[2].Text, "ValCut(2)");
+    EXPECT_EQ(d.LabRPM[1].Text, "LabRPM(1)");
+    EXPECT_EQ(d.T_LamSup[15].Text, "T_LamSup(15)");
+    EXPECT_EQ(d.ValAuto[10].Text, "ValAuto(10)");
+    EXPECT_EQ(d.ValEMU[1].Text, "ValEMU(1)");
+    EXPECT_EQ(d.ValInibiz[1].Text, "ValInibiz(1)");
+    EXPECT_EQ(d.StepCut, 7);
+    EXPECT_EQ(d.ConfR, 7);
+    EXPECT_EQ(d.Giri_STEP[8][1], "8 1");
+    EXPECT_EQ(d.Pomp[5][0], "5 0");
+    EXPECT_EQ(OfflineValue(d, {"LabRPM(0)"}), 0) << "the fixed origin of the RPM axis";
+
+    const ControlRef unknown[] = {
+        {"ValCut(0)"}, {"ValCutt(1)"}, {"LabRPM(5)"}, {"StepCut(1)"}, {"ValCut"}, {"ValCut(x)"},
+        {"Giri_TPS", 0, 0}, {"Giri_TPS", 9, 0}, {"Pomp", 1, 2}, {"Pomp", 6, 0}, {"ValMin", 1, 0},
+    };
+    for (const ControlRef& c : unknown)
+        EXPECT_THROW(OfflineValue(d, c), UnknownControl) << c.name.toStdString() << " " << c.row;
+}
+
+// Every name of the decoding's tables is a control of the editor window of
+// the kind that shows it, in every edition.
+TEST(OfflineDecode, EveryNameIsAControlOfTheEditor)
+{
+    for (const char* edition : {"", "ZED", "OEM", "LUMA"}) {
+        SCOPED_TRACE(edition);
+        TestEnv env(edition);
+        MessaPOff w;
+        const ControlBinder controls(&w);
+        OfflineDecoding d;
+        std::vector<ControlRef> refs;
+        for (const auto& f : OfflineBoxes(d)) {
+            EXPECT_TRUE(qobject_cast<QLineEdit*>(controls.Find(f.Control.name))) << f.Control.name.toStdString();
+            refs.push_back(f.Control);
+        }
+        for (const auto& f : OfflineLists(d)) {
+            QWidget* c = controls.Find(f.Control.name);
+            EXPECT_TRUE(qobject_cast<QComboBox*>(c) || qobject_cast<QScrollBar*>(c)) << f.Control.name.toStdString();
+            refs.push_back(f.Control);
+        }
+        for (const auto& f : OfflineCells(d)) {
+            const QTableWidget* grid = controls.Grid(f.Control.name);
+            ASSERT_TRUE(grid) << f.Control.name.toStdString();
+            EXPECT_LT(f.Control.row, grid->rowCount());
+            refs.push_back(f.Control);
+        }
+        for (const auto& f : OfflineLabels(d)) {
+            EXPECT_TRUE(controls.Find(f.Control.name)) << f.Control.name.toStdString();
+            refs.push_back(f.Control);
+        }
+        EXPECT_NO_THROW(controls.Check(refs));
+        EXPECT_TRUE(controls.Find("LabRPM(0)"));
+    }
 }
