@@ -2,6 +2,7 @@
 // and as a program.
 #include "ecusim/EcuSim.h"
 #include "platform/CommControl.h"
+#include "support/Frames.h"
 #include "support/TestEnv.h"
 
 #include <QElapsedTimer>
@@ -15,8 +16,6 @@
 using ecusim::EcuSim;
 
 namespace {
-const QByteArray STX("\x02"), ETX("\x03");
-QByteArray F(const QByteArray& body) { return STX + body + ETX; }
 
 // The program's side of the line, reduced to collecting frames.
 class Terminal {
