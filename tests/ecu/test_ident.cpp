@@ -93,11 +93,12 @@ protected:
     }
     // Answer every read on the line from the ECU's memory.
     void answerReads() { ecu.answer(20); }
-    // The write on the line acknowledged, or refused.
-    void ack(bool refused = false)
+    // The write on the line acknowledged, or answered with the simulated
+    // ECU's `fault` ("refuse").
+    void ack(const char* fault = nullptr)
     {
-        if (refused)
-            ecu.setFault("refuse", 1);
+        if (fault)
+            ecu.setFault(fault, 1);
         ecu.answerOne();
     }
     QStringList sentText() const { return ecu.sentText(); }
@@ -357,7 +358,7 @@ TEST_F(IdentTest, RefusedOrUnansweredWriteIsToldAndTheEcuReadAgain)
         QString told;
         AnswerNextBox(&told);
         if (refused)
-            ack(true);
+            ack("refuse");
         else
             OnCommandTimeout();
         EXPECT_EQ(S.PendingCommand, PendIdle);

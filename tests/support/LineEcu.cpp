@@ -37,11 +37,6 @@ void LineEcu::take(const QByteArray& frame)
     wire_.clear();
 }
 
-void LineEcu::put(int address, const QByteArray& bytes)
-{
-    eeprom().replace(address, bytes.size(), bytes);
-}
-
 void LineEcu::putEe(int address, int value, int count)
 {
     for (int k = count - 1; k >= 0; --k, value >>= 8)

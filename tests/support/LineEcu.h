@@ -28,8 +28,6 @@ public:
 
     QByteArray& eeprom() { return sim.eeprom(); }
     QByteArray& ram() { return sim.ram(); }
-    // Bytes into the EEPROM from `address`.
-    void put(int address, const QByteArray& bytes);
     // `value` into `count` cells from `address`, the highest byte first;
     // putRam takes RAM addresses (64 and up).
     void putEe(int address, int value, int count = 1);
