@@ -145,6 +145,7 @@ struct Bench {
 
     Bench()
     {
+        SetMessageAnswerer({}); // the real boxes: the link loss or the quit closes them
         EXPECT_TRUE(EnsureEepromArchive(S.AppFolder, "ARCHIVIO.MDB"));
         EXPECT_TRUE(EnsureDataArchive(S.AppFolder, "ARCHDATI.MDB"));
         const Row card{{"MARCA", "FIAT"}, {"MODELLO", "Punto"}, {"FILE", "P1"}, {"ANNO", "2004"}, {"TIPOEE", "1"}};
@@ -459,6 +460,7 @@ TEST(ClosingUnderADialog, TuningExitQuestion)
     for (Event event : {Event::LinkLost, Event::Quit}) {
         SCOPED_TRACE(event == Event::LinkLost ? "link lost" : "quit");
         SimEnv s(QString(), 0);
+        SetMessageAnswerer({}); // the real box: the link loss or the quit closes it
         ASSERT_TRUE(s.linked);
         ASSERT_TRUE(s.openPort());
         s.runTicks(10);

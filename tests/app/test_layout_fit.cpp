@@ -517,25 +517,18 @@ namespace {
 // program as the initial readout leaves it.
 struct Ecu {
     tuningtest::TestEcu ecu;
-    tuningtest::Line line;
     Ecu()
     {
-        line.listen();
+        ecu.listen();
         ecu.decode();
     }
-    ~Ecu() { SetLineSink({}); }
     // Answers the reads the window just started.
     void answer()
     {
         for (int n = 0; S.PendingCommand != -1 && n < 2000; ++n) {
-            const QByteArray head = QueueHead(S.CommandQueue);
-            if (head.size() < 2 || (head.at(1) != 'L' && head.at(1) != 'R'))
+            const QByteArray head = ecu.sent.empty() ? QByteArray() : ecu.sent.back();
+            if (head.size() < 2 || (head.at(1) != 'L' && head.at(1) != 'R') || !ecu.answerOne())
                 return;
-            QByteArray reply = ecu.replyTo(head);
-            if (reply.at(1) == 'l')
-                OnEepromReply(reply);
-            else
-                OnRamReply(reply);
         }
     }
 };

@@ -86,6 +86,7 @@ class BoxWatcher {
 public:
     BoxWatcher()
     {
+        SetMessageAnswerer({}); // the real boxes, answered below
         timer_.setInterval(20);
         QObject::connect(&timer_, &QTimer::timeout, [this] {
             if (auto* box = FindWindow<Messaggio>(); box && box->isVisible()) {

@@ -46,6 +46,7 @@ struct Folder {
 // recording its text.
 void AnswerBox(const char* button, QString* text = nullptr)
 {
+    SetMessageAnswerer({}); // the real box, answered below
     Later([=] {
         auto* box = FindWindow<Messaggio>();
         ASSERT_NE(box, nullptr);

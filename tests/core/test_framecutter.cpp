@@ -5,6 +5,7 @@
 #include "core/Shared.h"
 #include "app/Tavo.h"
 #include "core/Widgets.h"
+#include "support/Frames.h"
 #include "support/TestEnv.h"
 
 #include <QFontMetrics>
@@ -12,9 +13,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-const QByteArray STX("\x02"), ETX("\x03");
-
-QByteArray F(const QByteArray& body) { return STX + body + ETX; }
 QByteArray Live(int n = 0) { return F("D" + QByteArray::number(1000 + n) + QByteArray(23, '0')); } // 30 chars
 
 // Records every dispatched frame as "<handler>:<frame>".

@@ -12,6 +12,7 @@
 #include "core/Windows.h"
 #include "ecusim/EcuSim.h"
 #include "platform/CommControl.h"
+#include "support/Frames.h"
 #include "support/SimEnv.h"
 #include "support/TestEnv.h"
 
@@ -24,8 +25,6 @@
 using ecusim::EcuSim;
 
 namespace {
-const QByteArray STX("\x02"), ETX("\x03");
-QByteArray F(const QByteArray& body) { return STX + body + ETX; }
 
 // Stands in for the subsystems behind the cutter, doing only what the link
 // relies on: a live frame restarts the data time-out (outside a command) and

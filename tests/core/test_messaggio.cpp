@@ -39,6 +39,7 @@ Seen inspect(Messaggio* box)
 // (Enter by default) or clicks the named button.
 int showAndAnswer(int flags, Seen* seen, const QString& click = QString())
 {
+    SetMessageAnswerer({}); // the real box
     Later([=] {
         auto* box = FindWindow<Messaggio>();
         ASSERT_NE(box, nullptr);
@@ -90,6 +91,7 @@ TEST(ShowMessage, ButtonSetsFocusAndEnter)
 TEST(ShowMessage, ButtonPlacesFollowTheirCount)
 {
     TestEnv env;
+    SetMessageAnswerer({}); // the real box
     Seen one, two, three;
     showAndAnswer(0, &one);
     showAndAnswer(4, &two);
@@ -113,6 +115,7 @@ TEST(ShowMessage, ButtonPlacesFollowTheirCount)
 TEST(ShowMessage, ClickYesAndEscapeDoesNothing)
 {
     TestEnv env;
+    SetMessageAnswerer({}); // the real box
     EXPECT_EQ(showAndAnswer(36, nullptr, "TastoYes"), 6);
     EXPECT_EQ(S.DialogResult, 6);
 
@@ -131,6 +134,7 @@ TEST(ShowMessage, ClickYesAndEscapeDoesNothing)
 TEST(ShowMessage, EnterOfTheKeypadPressesTheFocusedButton)
 {
     TestEnv env;
+    SetMessageAnswerer({}); // the real box
     Later([] {
         auto* box = FindWindow<Messaggio>();
         QTest::keyClick(box->focusWidget(), Qt::Key_Enter, Qt::KeypadModifier);
@@ -144,6 +148,7 @@ TEST(ShowMessage, EnterOfTheKeypadPressesTheFocusedButton)
 TEST(ShowMessage, PlacedFromTheMainWindowsSizeNotItsPlace)
 {
     TestEnv env;
+    SetMessageAnswerer({}); // the real box
     Tavo main;
     main.resize(900, 600);
     main.move(200, 100);
@@ -174,6 +179,7 @@ TEST(ShowMessage, PlacedFromTheMainWindowsSizeNotItsPlace)
 TEST(ShowMessage, DuringTheMainWindowsLoadCentredOnTheScreen)
 {
     TestEnv env;
+    SetMessageAnswerer({}); // the real box
     Tavo main; // loading: not shown yet, so not yet at its maximised size
     QRect box;
     Later([&] {
@@ -195,6 +201,7 @@ TEST(ShowMessage, ClosedWithoutAButtonAnswersTheCautiousChoice)
     };
     for (const Case c : {Case{36, 7}, Case{21, 2}, Case{1, 2}, Case{3, 2}, Case{0, 1}, Case{2, 3}}) {
         TestEnv env;
+        SetMessageAnswerer({}); // the real box
         S.DialogResult = 6; // an earlier box's Yes must not leak into this one
         Later([] { CloseWindowsExceptMain(); });
         EXPECT_EQ(ShowMessage("Question?", c.flags, "WARNING!", 4), c.answer) << c.flags;
@@ -205,6 +212,7 @@ TEST(ShowMessage, ClosedWithoutAButtonAnswersTheCautiousChoice)
 TEST(ShowMessage, TitleTextAndCentredPlace)
 {
     TestEnv env;
+    SetMessageAnswerer({}); // the real box
     QString title, text;
     QPoint place;
     QSize size;

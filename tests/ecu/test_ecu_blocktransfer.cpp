@@ -7,6 +7,8 @@
 #include "ecu/BlockTransfer.h"
 #include "ecu/HexImage.h"
 #include "core/Replies.h"
+#include "support/Frames.h"
+#include "support/LineEcu.h"
 #include "support/TestEnv.h"
 
 #include <QFile>
@@ -15,11 +17,6 @@
 #include <vector>
 
 namespace {
-
-QByteArray wrap(const QByteArray& body)
-{
-    return '\x02' + body + '\x03';
-}
 
 // The 16 bytes of block b of a test image, as the ECU would send them.
 QByteArray blockDigits(int address)
@@ -30,42 +27,36 @@ QByteArray blockDigits(int address)
     return d;
 }
 
+// A memory holding at every address the low byte of the address, from `base`.
+QByteArray addressMemory(int base)
+{
+    QByteArray m(512, '\0');
+    for (int i = 0; i < 512; ++i)
+        m[i] = char((base + i) & 0xFF);
+    return m;
+}
+
 class BlockTransfer : public ::testing::Test {
 protected:
     void SetUp() override
     {
         InstallProgram();
-        SetLineSink([this](const QByteArray& f) { sent.push_back(f); });
-    }
-    void TearDown() override { SetLineSink({}); }
-
-    void reply(char letter, const QByteArray& payload)
-    {
-        QByteArray f = wrap(QByteArray(1, letter) + payload);
-        if (letter == 'l' || letter == 'i')
-            OnEepromReply(f);
-        else
-            OnRamReply(f);
+        ecu.listen();
     }
 
-    // Answer every read frame on the line with the bytes of its addresses.
-    void answerReads(char letter, int maxReplies = 100)
-    {
-        for (int n = 0; n < maxReplies && S.PendingCommand != PendIdle; ++n) {
-            const int address = S.CommandQueue.mid(2, 3).toInt();
-            reply(letter, blockDigits(address));
-        }
-    }
+    // Answer every frame on the line: reads with the bytes of their addresses.
+    void answerReads(int maxReplies = 100) { ecu.answer(maxReplies); }
 
     TestEnv env;
-    std::vector<QByteArray> sent;
+    LineEcu ecu{addressMemory(0), addressMemory(64)};
+    std::vector<QByteArray>& sent = ecu.sent;
 };
 
 std::vector<QByteArray> readFrames(char letter, int first)
 {
     std::vector<QByteArray> frames;
     for (int a = first; a <= first + 496; a += 16)
-        frames.push_back(wrap(QByteArray(1, letter) + QByteArray::number(a).rightJustified(3, '0') + "016"));
+        frames.push_back(F(QByteArray(1, letter) + QByteArray::number(a).rightJustified(3, '0') + "016"));
     return frames;
 }
 
@@ -76,7 +67,7 @@ TEST_F(BlockTransfer, EepromReadAsks32BlocksAndWritesTheImage)
     StartBlockRead(PendArchiveRead, {.progress = [&](int a) { progress.push_back(a); },
                                      .complete = [&] { ++completes; EndOperation(false); }});
     ASSERT_EQ(S.PendingCommand, PendArchiveRead);
-    answerReads('l');
+    answerReads();
 
     EXPECT_EQ(sent, readFrames('L', 0));
     EXPECT_EQ(completes, 1);
@@ -93,7 +84,7 @@ TEST_F(BlockTransfer, EepromReadAsks32BlocksAndWritesTheImage)
 TEST_F(BlockTransfer, RamReadStartsAt64AndEndsAt560)
 {
     StartBlockRead(PendViewerRamRead, {});
-    answerReads('r');
+    answerReads();
     EXPECT_EQ(sent, readFrames('R', 64));
     EXPECT_EQ(S.PendingCommand, PendIdle);
     EXPECT_EQ(env.readFile(ViewerRamImageName).size(), ImageFileLength);
@@ -103,7 +94,7 @@ TEST_F(BlockTransfer, NewReadReplacesAnOldImage)
 {
     env.writeFile(InitialImageName, QByteArray(2000, 'X'));
     StartBlockRead(PendInitialRead, {});
-    answerReads('l');
+    answerReads();
     const QByteArray image = env.readFile(InitialImageName);
     EXPECT_EQ(image.size(), ImageFileLength);
     EXPECT_FALSE(image.contains('X'));
@@ -118,7 +109,7 @@ TEST_F(BlockTransfer, ViewerReadNeverTouchesTheImageItShowedBefore)
         env.writeFile("ARCHIVED.TVO", "keep");
         S.ImageFile = other;
         StartBlockRead(PendViewerEepromRead, {});
-        answerReads('l');
+        answerReads();
         EXPECT_EQ(S.ImageFile, env.path(ViewerEepromImageName)) << other.toStdString();
         EXPECT_EQ(env.readFile("ARCHIVED.TVO"), "keep");
         EXPECT_FALSE(QFile::exists("AB123CD"));
@@ -133,22 +124,23 @@ TEST_F(BlockTransfer, ReadStepsSwitchDataTimeoutOffForViewerAndInitialReadout)
     for (int code : {PendViewerEepromRead, PendInitialRead}) {
         StartBlockRead(code, {});
         Timers().TimeOutDati.setEnabled(true);
-        answerReads('l', 1);
+        answerReads(1);
         EXPECT_FALSE(Timers().TimeOutDati.enabled()) << code;
         S.PendingCommand = PendIdle;
     }
     StartBlockRead(PendArchiveRead, {});
     Timers().TimeOutDati.setEnabled(true);
-    answerReads('l', 1);
+    answerReads(1);
     EXPECT_TRUE(Timers().TimeOutDati.enabled());
 }
 
 TEST_F(BlockTransfer, ShortReplyFailsTheReadAndStoresNothing)
 {
     StartBlockRead(PendArchiveRead, {});
-    answerReads('l', 3);
+    answerReads(3);
     sent.clear();
-    reply('l', blockDigits(48).left(30));
+    ecu.setFault("short", 1); // the reply loses its last byte
+    ecu.answerOne();
     EXPECT_TRUE(sent.empty());
     EXPECT_EQ(S.PendingCommand, PendIdle);
     EXPECT_EQ(env.readFile(ArchiveImageName).size(), 3 * ImageLineLength);
@@ -170,12 +162,11 @@ TEST_F(BlockTransfer, InitialisingWrites28BlocksOfFfAroundTheFactoryZone)
     int completes = 0;
     StartInitialise({.progress = [&](int a) { progress.push_back(a); },
                      .complete = [&] { ++completes; EndOperation(false); }});
-    for (int n = 0; n < 40 && S.PendingCommand != PendIdle; ++n)
-        reply('i', "ok");
+    answerReads(40);
 
     std::vector<QByteArray> expected;
     for (int a : writeAddresses())
-        expected.push_back(wrap("I" + QByteArray::number(a).rightJustified(3, '0') + "016" + QByteArray(32, 'F')));
+        expected.push_back(F("I" + QByteArray::number(a).rightJustified(3, '0') + "016" + QByteArray(32, 'F')));
     EXPECT_EQ(sent, expected);
     EXPECT_EQ(completes, 1);
     const std::vector<int> addresses = writeAddresses();
@@ -189,8 +180,7 @@ TEST_F(BlockTransfer, ProgrammingWritesTheImageBlocksWithByte239Cleared)
         image += blockDigits(a);
     S.ProgramImageText = image;
     ASSERT_TRUE(StartProgramming({}));
-    for (int n = 0; n < 40 && S.PendingCommand != PendIdle; ++n)
-        reply('i', "ok");
+    answerReads(40);
 
     ASSERT_EQ(sent.size(), 28u);
     const std::vector<int> addresses = writeAddresses();
@@ -199,7 +189,7 @@ TEST_F(BlockTransfer, ProgrammingWritesTheImageBlocksWithByte239Cleared)
         QByteArray data = blockDigits(a);
         if (a == 224)
             data.replace(30, 2, "00"); // byte 239
-        EXPECT_EQ(sent[k], wrap("I" + QByteArray::number(a).rightJustified(3, '0') + "016" + data)) << a;
+        EXPECT_EQ(sent[k], F("I" + QByteArray::number(a).rightJustified(3, '0') + "016" + data)) << a;
     }
     EXPECT_EQ(S.PendingCommand, PendIdle);
 }
@@ -220,8 +210,8 @@ TEST_F(BlockTransfer, RefusedAcknowledgementEndsTheWriteAtOnce)
         sent.clear();
         int refused = 0;
         StartInitialise({.refused = [&] { ++refused; }});
-        reply('i', "ok");
-        reply('i', ack);
+        ecu.answerOne();
+        ecu.answerWith(F("i" + ack));
         EXPECT_EQ(refused, 1) << ack.toStdString();
         EXPECT_EQ(S.PendingCommand, PendIdle);
         EXPECT_TRUE(Timers().TimeOutDati.enabled());

@@ -17,6 +17,8 @@
 #include "ecusim/EcuSim.h"
 #include "live/Live.h"
 #include "platform/CommControl.h"
+#include "support/Frames.h"
+#include "support/LineEcu.h"
 #include "support/SimEnv.h"
 #include "support/TestEnv.h"
 
@@ -37,14 +39,10 @@ using ecusim::EcuSim;
 
 namespace {
 
-QByteArray F(const QByteArray& body)
-{
-    return "\x02" + body + "\x03";
-}
-
 // Answers the next message box of the program with OK, keeping its text.
 void AnswerNextBox(QString* text)
 {
+    SetMessageAnswerer({}); // the real box, clicked below
     auto* poll = new QTimer();
     auto* clock = new QElapsedTimer();
     clock->start();
@@ -84,9 +82,8 @@ protected:
         Put(memory, 250, "12");
         Put(memory, 368, "R");
     }
-    void TearDown() override { SetLineSink({}); }
     // The frames put on the line from now on (a new TestEnv resets the line).
-    void listen() { SetLineSink([this](const QByteArray& f) { sent.push_back(f); }); }
+    void listen() { ecu.listen(); }
 
     Ident* open(int variant)
     {
@@ -94,33 +91,22 @@ protected:
         auto* w = new Ident();
         return w;
     }
-    // Answer every read on the line from `memory`.
-    void answerReads()
+    // Answer every read on the line from the ECU's memory.
+    void answerReads() { ecu.answer(20); }
+    // The write on the line acknowledged, or answered with the simulated
+    // ECU's `fault` ("refuse").
+    void ack(const char* fault = nullptr)
     {
-        for (int n = 0; n < 20 && S.PendingCommand == PendIdentRead; ++n) {
-            const QByteArray head = QueueHead(S.CommandQueue);
-            const int address = head.mid(2, 3).toInt();
-            const int count = head.mid(5, 3).toInt();
-            QByteArray f = F("l" + memory.mid(address, count).toHex().toUpper());
-            OnEepromReply(f);
-        }
+        if (fault)
+            ecu.setFault(fault, 1);
+        ecu.answerOne();
     }
-    void ack(const QByteArray& answer = "ok")
-    {
-        QByteArray f = F("i" + answer);
-        OnEepromReply(f);
-    }
-    QStringList sentText() const
-    {
-        QStringList out;
-        for (const QByteArray& f : sent)
-            out << QString::fromLatin1(f.mid(1, f.size() - 2));
-        return out;
-    }
+    QStringList sentText() const { return ecu.sentText(); }
 
     TestEnv env{"ZED"};
-    std::vector<QByteArray> sent;
-    QByteArray memory = QByteArray(512, char(0xFF));
+    LineEcu ecu{QByteArray(512, char(0xFF))};
+    std::vector<QByteArray>& sent = ecu.sent;
+    QByteArray& memory = ecu.eeprom();
 };
 
 } // namespace
@@ -372,7 +358,7 @@ TEST_F(IdentTest, RefusedOrUnansweredWriteIsToldAndTheEcuReadAgain)
         QString told;
         AnswerNextBox(&told);
         if (refused)
-            ack("no");
+            ack("refuse");
         else
             OnCommandTimeout();
         EXPECT_EQ(S.PendingCommand, PendIdle);
@@ -389,8 +375,7 @@ TEST_F(IdentTest, RefusedOrUnansweredWriteIsToldAndTheEcuReadAgain)
 TEST_F(IdentTest, ReadWithoutReplyIsInterrupted)
 {
     Ident* w = open(2);
-    QByteArray f = F("l" + memory.mid(256, 12).toHex().toUpper());
-    OnEepromReply(f);
+    ecu.answerOne();
     OnCommandTimeout();
     EXPECT_EQ(w->Segnalazione->text(), "Readout: interrupted!");
     EXPECT_TRUE(w->isEnabled());

@@ -18,6 +18,7 @@
 #include "live/Live.h"
 #include "platform/CommControl.h"
 #include "platform/System.h"
+#include "support/LineEcu.h"
 #include "support/SimEnv.h"
 #include "support/TestEnv.h"
 
@@ -42,8 +43,8 @@ QString R8(const QString& t)
     return (QString(8, ' ') + t).right(8);
 }
 
-// The program with its main window; frames on the line go to `sent`, and
-// replies are answered from `memory` by hand.
+// The program with its main window on the in-process ECU, whose replies the
+// test lets through.
 class Readout : public ::testing::Test {
 protected:
     void SetUp() override
@@ -52,7 +53,7 @@ protected:
         ResetLiveState();
         InitConversionTable();
         main = new Tavo();
-        SetLineSink([this](const QByteArray& f) { sent.push_back(f); });
+        ecu.listen();
         for (int i = 256; i <= 319; ++i)
             memory[i] = char(0xFF);
         memory[32] = 2;
@@ -74,15 +75,9 @@ protected:
     // Answer the read on the line from `memory`, `count` times at most.
     void answer(int count = 32)
     {
-        for (int n = 0; n < count && S.PendingCommand == PendInitialRead; ++n) {
-            const QByteArray head = S.CommandQueue;
-            const int address = head.mid(2, 3).toInt();
-            const int bytes = head.mid(5, 3).toInt();
-            QByteArray f = "\x02l" + memory.mid(address, bytes).toHex().toUpper() + "\x03";
-            OnEepromReply(f);
+        for (int n = 0; n < count && S.PendingCommand == PendInitialRead && ecu.answerOne(); ++n)
             if (LeggoIn* w = FindWindow<LeggoIn>())
                 progress << w->Segnalazione->text();
-        }
     }
     QByteArray hexFile() const
     {
@@ -94,9 +89,10 @@ protected:
 
     TestEnv env;
     Tavo* main = nullptr;
-    std::vector<QByteArray> sent;
+    LineEcu ecu{QByteArray(512, '\0')};
+    std::vector<QByteArray>& sent = ecu.sent;
     QStringList progress;
-    QByteArray memory = QByteArray(512, '\0');
+    QByteArray& memory = ecu.eeprom();
 };
 
 } // namespace

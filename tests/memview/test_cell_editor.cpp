@@ -17,6 +17,8 @@
 #include "memview/LeggoRAM.h"
 #include "memview/ModDati.h"
 #include "platform/System.h"
+#include "support/Frames.h"
+#include "support/LineEcu.h"
 #include "support/SimEnv.h"
 #include "support/TestEnv.h"
 
@@ -33,11 +35,6 @@ using ecusim::EcuSim;
 
 namespace {
 
-QByteArray wrap(const QByteArray& body)
-{
-    return '\x02' + body + '\x03';
-}
-
 // Byte i is i & 0xFF.
 QByteArray countingMemory()
 {
@@ -45,20 +42,6 @@ QByteArray countingMemory()
     for (int i = 0; i < 512; ++i)
         m[i] = char(i & 0xFF);
     return m;
-}
-
-void answerReads(const QByteArray& memory)
-{
-    for (int n = 0; n < 40 && S.PendingCommand != PendIdle; ++n) {
-        const QByteArray head = QueueHead(S.CommandQueue);
-        const char letter = head.at(1);
-        const int address = head.mid(2, 3).toInt() - (letter == 'R' ? 64 : 0);
-        QByteArray f = wrap(QByteArray(1, char(letter + 32)) + memory.mid(address, head.mid(5, 3).toInt()).toHex().toUpper());
-        if (letter == 'R')
-            OnRamReply(f);
-        else
-            OnEepromReply(f);
-    }
 }
 
 // The editor as a double-click on box `index` of the tab on show opens it,
@@ -78,29 +61,26 @@ class CellEditor : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        SetLineSink([this](const QByteArray& f) { sent.push_back(f); });
         env.writeFile("CONFEE.INI", "[CONFIG]\r\nNome_15=cross\r\nNByte_15=1\r\nNByte_16=-1\r\n"
                                     "Nome_20=due\r\nNByte_20=1\r\nNByte_21=-1\r\n"
                                     "NByte_30=3\r\nNByte_31=-1\r\nNByte_32=-1\r\nNByte_33=-1\r\n"
                                     "NByte_511=1\r\n");
         env.writeFile("CONFRAM.INI", "[CONFIG]\r\nNByte_10=1\r\nNByte_11=-1\r\n");
     }
-    void TearDown() override { SetLineSink({}); }
-
     LeggoEEPROM* readEeprom(int mode)
     {
         auto* w = new LeggoEEPROM();
         w->TipoVis->setCurrentIndex(mode);
         w->MenuF_Click(3);
-        answerReads(memory);
+        ecu.answer(40);
         sent.clear();
         return w;
     }
     QByteArray lastSent() const { return sent.empty() ? QByteArray() : sent.back(); }
 
     TestEnv env{"ZED"};
-    std::vector<QByteArray> sent;
-    QByteArray memory = countingMemory();
+    LineEcu ecu{countingMemory(), countingMemory()}; // RAM cell i is address 64 + i
+    std::vector<QByteArray>& sent = ecu.sent;
 };
 
 } // namespace
@@ -241,7 +221,7 @@ TEST_F(CellEditor, RamCellGoesToItsRamAddress)
     auto* w = new LeggoRAM();
     w->TipoVis->setCurrentIndex(0);
     w->MenuF_Click(0);
-    answerReads(memory);
+    ecu.answer(40);
     sent.clear();
     ModDati* e = editorFor(w, 10);
     EXPECT_EQ(e->Memo->text(), "R");
@@ -250,10 +230,9 @@ TEST_F(CellEditor, RamCellGoesToItsRamAddress)
     e->Dato->setText("ABCD");
     e->Salva_Click();
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0], wrap("W074002ABCD"));
+    EXPECT_EQ(sent[0], F("W074002ABCD"));
     EXPECT_EQ(S.PendingCommand, PendViewerRamWrite);
-    QByteArray ok = wrap("wok");
-    OnRamReply(ok);
+    ecu.answerOne();
     EXPECT_EQ(S.PendingCommand, PendIdle);
     QByteArray expected = EcuSim::toHexImage(countingMemory());
     expected.replace(20, 4, "ABCD"); // cell 10 of FILERAM.DAT, not address 74
@@ -269,7 +248,7 @@ TEST_F(CellEditor, RamCellGoesToItsRamAddress)
         e->Salva_Click();
         ASSERT_EQ(sent.size(), 1u);
         EXPECT_EQ(sent[0].mid(1, 7), cell ? "W575001" : "W064001");
-        OnRamReply(ok);
+        ecu.answerOne();
     }
 }
 
@@ -298,9 +277,8 @@ TEST_F(CellEditor, DecimalValuesMustFitTheirVariable)
             continue;
         }
         ASSERT_EQ(sent.size(), 1u);
-        EXPECT_EQ(sent[0], wrap(c.frame));
-        QByteArray ok = wrap("iok");
-        OnEepromReply(ok);
+        EXPECT_EQ(sent[0], F(c.frame));
+        ecu.answerOne();
         EXPECT_EQ(w->ValueBox(c.cell / 80, c.cell % 80)->text(), c.text);
     }
     // The value shown by the viewer, saved unchanged, sends the same bytes.
@@ -309,7 +287,7 @@ TEST_F(CellEditor, DecimalValuesMustFitTheirVariable)
     EXPECT_EQ(e->Dato->text(), "-32768");
     e->Salva_Click();
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0], wrap("I0200028000"));
+    EXPECT_EQ(sent[0], F("I0200028000"));
 }
 
 TEST_F(CellEditor, NoReplyAndAnImageThatCannotTakeTheValue)
@@ -337,8 +315,7 @@ TEST_F(CellEditor, NoReplyAndAnImageThatCannotTakeTheValue)
     e->Dato->setText("1234");
     e->Salva_Click();
     QFile::remove(S.ImageFile);
-    QByteArray ok = wrap("iok");
-    OnEepromReply(ok);
+    ecu.answerOne();
     EXPECT_EQ(BeepCount(), beeps + 2);
     EXPECT_EQ(w->Segnalazione->text(), Txt(730));
     EXPECT_EQ(FindWindow<ModDati>(), nullptr);

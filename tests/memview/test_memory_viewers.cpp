@@ -17,6 +17,8 @@
 #include "memview/LeggoRAM.h"
 #include "memview/ModDati.h"
 #include "platform/System.h"
+#include "support/Frames.h"
+#include "support/LineEcu.h"
 #include "support/SimEnv.h"
 #include "support/TestEnv.h"
 
@@ -38,11 +40,6 @@ using ecusim::EcuSim;
 
 namespace {
 
-QByteArray wrap(const QByteArray& body)
-{
-    return '\x02' + body + '\x03';
-}
-
 // A memory whose byte i is (7 i + 3) & 0xFF.
 QByteArray patternMemory()
 {
@@ -55,24 +52,6 @@ QByteArray patternMemory()
 QString hex2(int v)
 {
     return QString::number(v & 0xFF, 16).rightJustified(2, '0').toUpper();
-}
-
-// Answers each read frame on the line from `memory` (by address; RAM from 64).
-void answerReads(const QByteArray& memory, int replies = 32)
-{
-    for (int n = 0; n < replies && S.PendingCommand != PendIdle; ++n) {
-        const QByteArray head = QueueHead(S.CommandQueue);
-        const char letter = head.at(1);
-        int address = head.mid(2, 3).toInt();
-        const int count = head.mid(5, 3).toInt();
-        if (letter == 'R')
-            address -= 64;
-        QByteArray f = wrap(QByteArray(1, char(letter + 32)) + memory.mid(address, count).toHex().toUpper());
-        if (letter == 'R')
-            OnRamReply(f);
-        else
-            OnEepromReply(f);
-    }
 }
 
 bool readControlsEnabled(MemoryViewer* w)
@@ -92,16 +71,15 @@ class Viewers : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        SetLineSink([this](const QByteArray& f) { sent.push_back(f); });
         SetMessageAnswerer([this](const QString& text, int, const QString&) {
             boxes << text;
             return answer;
         });
     }
-    void TearDown() override { SetLineSink({}); }
 
     TestEnv env{"ZED"};
-    std::vector<QByteArray> sent;
+    // The same pattern in the EEPROM and the RAM (cell i of each).
+    LineEcu ecu{patternMemory(), patternMemory()};
     QStringList boxes;
     int answer = AnswerOk;
 };
@@ -251,7 +229,6 @@ TEST(ViewersSim, EepromAndRamReadsAgainstTheSimulatedEcu)
 
 TEST_F(Viewers, ReadWithoutReplyOrWithARefusedImage)
 {
-    const QByteArray memory = patternMemory();
     struct Case { bool ram; int text; };
     for (const Case c : {Case{false, 238}, Case{true, 572}}) {
         SCOPED_TRACE(c.ram ? "RAM" : "EEPROM");
@@ -263,7 +240,7 @@ TEST_F(Viewers, ReadWithoutReplyOrWithARefusedImage)
                 static_cast<LeggoRAM*>(w)->MenuF_Click(0);
         };
         read();
-        answerReads(memory);
+        ecu.answer(32);
         ASSERT_EQ(S.PendingCommand, PendIdle);
         ASSERT_FALSE(w->NomeVar[0][5]->text().isEmpty());
 
@@ -273,7 +250,7 @@ TEST_F(Viewers, ReadWithoutReplyOrWithARefusedImage)
         const int beeps = BeepCount();
         read();
         EXPECT_TRUE(w->NomeVar[0][5]->text().isEmpty());
-        answerReads(memory, 3);
+        ecu.answer(3);
         Timers().TimeOutComandi.fire();
         Timers().Assestamento.fire(); // the line settles before the next operation
         EXPECT_EQ(S.PendingCommand, PendIdle);
@@ -289,7 +266,7 @@ TEST_F(Viewers, ReadWithoutReplyOrWithARefusedImage)
 
         // A good read after it: the values back, the failure no longer told.
         read();
-        answerReads(memory);
+        ecu.answer(32);
         ASSERT_EQ(S.PendingCommand, PendIdle);
         EXPECT_FALSE(w->NomeVar[0][5]->text().isEmpty());
         EXPECT_EQ(w->Segnalazione->text(), "");
@@ -297,10 +274,10 @@ TEST_F(Viewers, ReadWithoutReplyOrWithARefusedImage)
         // A read whose file comes out short (it vanished halfway): refused.
         w->Segnalazione->clear();
         read();
-        answerReads(memory, 2);
+        ecu.answer(2);
         QFile::remove(w->ImagePath());
         const int before = BeepCount();
-        answerReads(memory);
+        ecu.answer(32);
         EXPECT_EQ(S.PendingCommand, PendIdle);
         EXPECT_EQ(BeepCount(), before + 1);
         EXPECT_EQ(w->Segnalazione->text(), c.ram ? QString() : Txt(238));
@@ -322,7 +299,7 @@ TEST_F(Viewers, ClosingAViewerEndsItsRead)
     EXPECT_FALSE(BusyCursorShown());
     EXPECT_EQ(FindWindow<LeggoEEPROM>(), nullptr);
     // A late reply finds nothing pending and changes nothing.
-    QByteArray late = wrap("l" + QByteArray(32, 'A'));
+    QByteArray late = F("l" + QByteArray(32, 'A'));
     OnEepromReply(late);
     EXPECT_EQ(S.PendingCommand, PendIdle);
     EXPECT_FALSE(S.ImageFromEcu);

@@ -9,6 +9,7 @@
 #include "core/Timers.h"
 #include "core/Windows.h"
 #include "settings/Anomalie.h"
+#include "support/Frames.h"
 #include "support/TestEnv.h"
 
 #include <QAction>
@@ -20,11 +21,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray F(const QByteArray& body)
-{
-    return "\x02" + body + "\x03";
-}
 
 class FaultListTest : public ::testing::Test {
 protected:

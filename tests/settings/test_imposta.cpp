@@ -14,6 +14,7 @@
 #include "core/Windows.h"
 #include "ecu/Decoder.h"
 #include "settings/Imposta.h"
+#include "support/LineEcu.h"
 #include "support/TestEnv.h"
 
 #include <QAction>
@@ -32,11 +33,6 @@
 namespace {
 
 const QColor White(255, 255, 255), Red(255, 0, 0), Black(0, 0, 0);
-
-QByteArray F(const QByteArray& body)
-{
-    return "\x02" + body + "\x03";
-}
 
 QString R8(const QString& t)
 {
@@ -82,8 +78,7 @@ protected:
         Put(memory, 124, QByteArray("\x00\x02\x00\x03", 4));
         variant(0);
     }
-    void TearDown() override { SetLineSink({}); }
-    void listen() { SetLineSink([this](const QByteArray& f) { sent.push_back(f); }); }
+    void listen() { ecu.listen(); }
 
     // The image decoded as the connected ECU: -1 no identification, 0 AFTM,
     // 1 S_OEM, 2 OEM.
@@ -114,38 +109,18 @@ protected:
         answerReads(replies);
         return w;
     }
-    void answerReads(int count = 99)
+    void answerReads(int count = 99) { ecu.answer(count); }
+    // The write on the line acknowledged, or answered with the simulated
+    // ECU's `fault` ("refuse", "garbled").
+    void ack(const char* fault = nullptr)
     {
-        for (int n = 0; n < count && S.PendingCommand == PendSetLoad; ++n) {
-            const QByteArray head = QueueHead(S.CommandQueue);
-            const int address = head.mid(2, 3).toInt();
-            const int bytes = head.mid(5, 3).toInt();
-            QByteArray f = F("l" + memory.mid(address, bytes).toHex().toUpper());
-            OnEepromReply(f);
-        }
-    }
-    void ack(const QByteArray& a = "ok")
-    {
-        QByteArray f = F("i" + a);
-        OnEepromReply(f);
+        if (fault)
+            ecu.setFault(fault, 1);
+        ecu.answerOne();
     }
     // Acknowledge every write on the line, writing it into `memory`.
-    void ackAll()
-    {
-        for (int n = 0; n < 20 && S.PendingCommand != PendIdle; ++n) {
-            const QByteArray head = QueueHead(S.CommandQueue);
-            const int address = head.mid(2, 3).toInt();
-            Put(memory, address, QByteArray::fromHex(head.mid(8, head.size() - 9)));
-            ack();
-        }
-    }
-    QStringList sentText() const
-    {
-        QStringList out;
-        for (const QByteArray& f : sent)
-            out << QString::fromLatin1(f.mid(1, f.size() - 2));
-        return out;
-    }
+    void ackAll() { ecu.answer(20); }
+    QStringList sentText() const { return ecu.sentText(); }
     // A key pressed in the window: it reaches the control with the focus.
     void key(Imposta* w, Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier)
     {
@@ -162,8 +137,9 @@ protected:
     }
 
     TestEnv env{"ZED"};
-    std::vector<QByteArray> sent;
-    QByteArray memory = QByteArray(512, '\0');
+    LineEcu ecu{QByteArray(512, '\0')};
+    std::vector<QByteArray>& sent = ecu.sent;
+    QByteArray& memory = ecu.eeprom();
     QStringList asked;
     int askedFlags = 0;
     int answer = AnswerYes;
@@ -577,7 +553,7 @@ TEST_F(ImpostaTest, RefusedOrUnansweredWritesAreTold)
     w->Applica[0]->click();
     ack();
     ack();
-    ack("ko");
+    ack("garbled");
     EXPECT_EQ(sent.size(), 3u);
     EXPECT_EQ(S.PendingCommand, PendIdle);
     EXPECT_TRUE(w->isEnabled());
@@ -714,7 +690,7 @@ TEST_F(ImpostaTest, TpsMinimum)
     S.CurrentSample[0].RawText[2] = " 030";
     sent.clear();
     w->MemorTPS->click();
-    ack("no");
+    ack("refuse");
     EXPECT_EQ(sentText(), QStringList{"I01800119"});
     EXPECT_EQ(w->Segnalazione->text(), "Programming: not correct!");
 

@@ -9,6 +9,7 @@
 #include "core/Timers.h"
 #include "core/Windows.h"
 #include "settings/CalibrationReadouts.h"
+#include "support/LineEcu.h"
 #include "support/TestEnv.h"
 
 #include <QAction>
@@ -21,16 +22,10 @@
 
 namespace {
 
-QByteArray F(const QByteArray& body)
-{
-    return "\x02" + body + "\x03";
-}
-
 class ReadoutTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        SetLineSink([this](const QByteArray& f) { sent.push_back(f); });
         memory[17] = 0x01; // T.P.S. inverted
         memory[18] = 20;
         memory[19] = 230;
@@ -52,20 +47,8 @@ protected:
         memory[17] = 0x01;
     }
     // Answer the read on the line from `memory`.
-    void answer()
-    {
-        const QByteArray head = QueueHead(S.CommandQueue);
-        const int address = head.mid(2, 3).toInt(), count = head.mid(5, 3).toInt();
-        QByteArray f = F("l" + memory.mid(address, count).toHex().toUpper());
-        OnEepromReply(f);
-    }
-    QStringList sentText() const
-    {
-        QStringList out;
-        for (const QByteArray& f : sent)
-            out << QString::fromLatin1(f.mid(1, f.size() - 2));
-        return out;
-    }
+    void answer() { ecu.answerOne(); }
+    QStringList sentText() const { return ecu.sentText(); }
     static QStringList texts(const auto& labels)
     {
         QStringList out;
@@ -75,8 +58,9 @@ protected:
     }
 
     TestEnv env;
-    std::vector<QByteArray> sent;
-    QByteArray memory = QByteArray(512, '\0');
+    LineEcu ecu{QByteArray(512, '\0')};
+    std::vector<QByteArray>& sent = ecu.sent;
+    QByteArray& memory = ecu.eeprom();
 };
 
 } // namespace

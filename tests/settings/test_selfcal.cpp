@@ -16,6 +16,7 @@
 #include "settings/AutoTar.h"
 #include "settings/ManTar.h"
 #include "settings/SelfCal.h"
+#include "support/Frames.h"
 #include "support/TestEnv.h"
 
 #include <QAction>
@@ -24,11 +25,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray F(const QByteArray& body)
-{
-    return "\x02" + body + "\x03";
-}
 
 QString R8(const QString& text)
 {

@@ -6,6 +6,7 @@
 #include "settings/AutoTar.h"
 #include "settings/ManTar.h"
 #include "settings/SelfCal.h"
+#include "support/Frames.h"
 #include "support/TestEnv.h"
 
 #include <QGroupBox>
@@ -14,11 +15,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray F(const QByteArray& body)
-{
-    return "\x02" + body + "\x03";
-}
 
 void T(const QByteArray& body)
 {

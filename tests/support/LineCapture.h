@@ -2,12 +2,10 @@
 // frame helpers of the line tests.
 #pragma once
 #include "core/LineSink.h"
+#include "support/Frames.h"
 
 #include <QByteArray>
 #include <QList>
-
-inline const QByteArray STX("\x02"), ETX("\x03");
-inline QByteArray F(const QByteArray& body) { return STX + body + ETX; }
 
 // Takes what the program puts on the line while it lives.
 class Line {

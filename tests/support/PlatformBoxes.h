@@ -10,6 +10,7 @@ class PlatformBoxes {
 public:
     PlatformBoxes()
     {
+        ++count();
         QObject::connect(&timer_, &QTimer::timeout, [this] {
             for (QWidget* w : QApplication::topLevelWidgets()) {
                 auto* box = qobject_cast<QMessageBox*>(w);
@@ -22,9 +23,17 @@ public:
         });
         timer_.start(10);
     }
+    ~PlatformBoxes() { --count(); }
     QStringList texts;
     QStringList details; // the text under each box's text
+    // How many live: while none does, a platform box fails the running test.
+    static int alive() { return count(); }
 
 private:
+    static int& count()
+    {
+        static int n = 0;
+        return n;
+    }
     QTimer timer_;
 };

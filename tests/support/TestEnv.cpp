@@ -2,6 +2,7 @@
 
 #include "app/Wiring.h"
 #include "core/Shared.h"
+#include "core/Messaggio.h"
 #include "core/Timers.h"
 #include "core/Windows.h"
 #include "offline/print/TuningSheet.h"
@@ -13,11 +14,13 @@
 #include <QFileInfo>
 #include <QFile>
 #include <QTimer>
+#include <gtest/gtest.h>
 
 TestEnv::TestEnv(const QString& edition) : dir_(std::make_unique<QTemporaryDir>())
 {
     ResetProgram();
     InstallProgram();
+    FailUnexpectedBoxes();
     S.AppFolder = dir_->path();
     SetBuildEditionText(edition);
     S.EditionText = edition.trimmed().toUpper();
@@ -33,6 +36,7 @@ TestEnv::TestEnv(const QString& edition) : dir_(std::make_unique<QTemporaryDir>(
 TestEnv::~TestEnv()
 {
     ResetProgram();
+    FailUnexpectedBoxes();
     ClearBuildEditionText();
 }
 
@@ -61,6 +65,15 @@ QByteArray TestEnv::readFile(const QString& relative) const
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return f.readAll();
+}
+
+void FailUnexpectedBoxes()
+{
+    SetMessageAnswerer([](const QString& text, int flags, const QString& title) {
+        ADD_FAILURE() << "unexpected message box \"" << title.toStdString() << "\": " << text.toStdString();
+        const int set = flags & 15;
+        return ClosedBoxAnswer(set > 5 ? 0 : set); // a set beyond 5 shows OK alone
+    });
 }
 
 void Later(std::function<void()> action, int delayMs)

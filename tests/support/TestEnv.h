@@ -20,6 +20,15 @@ private:
     std::unique_ptr<QTemporaryDir> dir_;
 };
 
+// A program box (ShowMessage) that no answer of the test expects fails the
+// running test at once with its title and text, and answers as a box closed
+// without a button (Cancel, No, Abort; OK for a lone OK), so that the test
+// goes on and ends instead of waiting for a click. The tests' main sets it
+// before every test and TestEnv again after resetting the program; a test
+// that answers boxes sets its own answerer, and one that drives the real box
+// with its buttons puts that back with SetMessageAnswerer({}).
+void FailUnexpectedBoxes();
+
 // Run `action` on the next turn of the event loop (for answering modal
 // windows that a test opens).
 void Later(std::function<void()> action, int delayMs = 0);

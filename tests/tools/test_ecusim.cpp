@@ -2,6 +2,7 @@
 // and as a program.
 #include "ecusim/EcuSim.h"
 #include "platform/CommControl.h"
+#include "support/Frames.h"
 #include "support/TestEnv.h"
 
 #include <QElapsedTimer>
@@ -15,8 +16,6 @@
 using ecusim::EcuSim;
 
 namespace {
-const QByteArray STX("\x02"), ETX("\x03");
-QByteArray F(const QByteArray& body) { return STX + body + ETX; }
 
 // The program's side of the line, reduced to collecting frames.
 class Terminal {
@@ -204,6 +203,51 @@ TEST(EcuSim, Faults)
     sim.clearFaults();
     live = 0;
     EXPECT_TRUE(liveFrames(5));
+}
+
+// Attached in the tester's own process (the tests' line ECU): the same
+// answers, faults and live frames as on the terminal, without one.
+TEST(EcuSim, InTheTestersOwnProcess)
+{
+    EcuSim sim;
+    sim.setLiveRate(0);
+    QByteArray out;
+    sim.attach([&out](const QByteArray& bytes) { out += bytes; });
+    auto ask = [&](const QByteArray& bytes) {
+        out.clear();
+        sim.receive(bytes);
+        return out;
+    };
+    sim.eeprom()[100] = char(0xAB);
+    EXPECT_EQ(ask(F("L100002")), F("lAB00"));
+    // A command in two pieces, noise before its STX.
+    EXPECT_EQ(ask("#+\x02I1000"), "");
+    EXPECT_EQ(ask("02C0DE\x03"), F("iok"));
+    EXPECT_EQ(sim.eeprom().mid(100, 2), "\xC0\xDE");
+    EXPECT_EQ(ask(F("W575001ff")), F("wok"));
+    EXPECT_EQ(sim.ram().at(511), char(0xFF));
+    EXPECT_EQ(ask(F("R063001")), "");
+
+    sim.setFault(EcuSim::Fault::RefuseWrite, 1);
+    EXPECT_EQ(ask(F("I00000177")), F("ino"));
+    sim.setFault(EcuSim::Fault::NoReply, 1);
+    EXPECT_EQ(ask(F("L000001")), "");
+    EXPECT_EQ(ask(F("L000001")), F("l00"));
+    sim.setLateDelay(50);
+    sim.setFault(EcuSim::Fault::LateReply, 1);
+    EXPECT_EQ(ask(F("L000001")), "");
+    EXPECT_TRUE(WaitFor([&] { return out == F("l00"); }, 2000));
+    sim.setFault(EcuSim::Fault::Noise);
+    const QByteArray noisy = ask(F("L000001"));
+    EXPECT_TRUE(noisy.endsWith(F("l00")) && noisy.size() > F("l00").size() && noisy.count('\x02') == 1);
+    sim.clearFaults();
+    EXPECT_EQ(sim.commandLog(), (QStringList{"L100002", "I100002C0DE", "W575001ff", "?R063001", "I00000177",
+                                            "L000001 (no reply)", "L000001", "L000001 (late)", "L000001"}));
+
+    out.clear();
+    sim.setLiveRate(20);
+    EXPECT_TRUE(WaitFor([&] { return out.count("\x02" "D") >= 3; }, 3000));
+    EXPECT_TRUE(out.startsWith("\x02" "D"));
 }
 
 TEST(EcuSim, SelfCalibrationReplacesLiveData)

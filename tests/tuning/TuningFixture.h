@@ -1,12 +1,14 @@
-// An ECU for the tuning tests: its EEPROM and RAM images, decoded into the
-// program's state as the initial readout would, and read replies made from
-// them for the frames the program puts on the line.
+// The in-process ECU of the tuning tests: its EEPROM and RAM images, decoded
+// into the program's state as the initial readout would, and the frames the
+// program puts on the line answered from them.
 #pragma once
 #include "core/Commands.h"
 #include "core/LineSink.h"
 #include "core/Replies.h"
 #include "core/Shared.h"
 #include "ecu/Decoder.h"
+#include "support/Frames.h"
+#include "support/LineEcu.h"
 
 #include <QByteArray>
 #include <QString>
@@ -22,16 +24,13 @@ inline void PrintTo(const QString& s, std::ostream* os)
 
 namespace tuningtest {
 
-inline QByteArray F(const QByteArray& body)
-{
-    return "\x02" + body + "\x03";
-}
+// The tuning tests' ECU. It takes the line only when told (listen(); a
+// test against the simulated ECU on its terminal uses its images alone).
+struct TestEcu : LineEcu {
+    QByteArray& eeprom = sim.eeprom();
+    QByteArray& ram = sim.ram(); // cell i: RAM address 64 + i
 
-struct TestEcu {
-    QByteArray eeprom = QByteArray(512, '\0');
-    QByteArray ram = QByteArray(512, '\0'); // cell i: RAM address 64 + i
-
-    TestEcu()
+    TestEcu() : LineEcu(QByteArray(512, '\0'), QByteArray(512, '\0'), false)
     {
         eeprom[18] = 20;  // lowest T.P.S.
         eeprom[19] = char(230); // highest T.P.S.
@@ -44,15 +43,14 @@ struct TestEcu {
         for (int a : {46, 47, 182, 183, 184, 250, 251, 368})
             eeprom[a] = char(0xFF);
     }
-    void putEe(int address, int value, int count = 1)
+    // The images of `other` (a fresh TestEcu: the starting images), its
+    // faults off; the line and the frames received stay.
+    TestEcu& operator=(const TestEcu& other)
     {
-        for (int k = count - 1; k >= 0; --k, value >>= 8)
-            eeprom[address + k] = char(value & 0xFF);
-    }
-    void putRam(int address, int value, int count = 1)
-    {
-        for (int k = count - 1; k >= 0; --k, value >>= 8)
-            ram[address - 64 + k] = char(value & 0xFF);
+        eeprom = other.eeprom;
+        ram = other.ram;
+        clearFaults();
+        return *this;
     }
     // A factory identification: "S" all through (S_OEM) or an OEM code.
     void identify(const char* code)
@@ -66,88 +64,42 @@ struct TestEcu {
     void selfAdapting(bool on) { eeprom[25] = on ? '1' : '0'; }
     // The program knows the ECU as the initial readout leaves it.
     void decode() const { DecodeEepromText(eeprom.toHex().toUpper()); }
-
-    // A write frame ("W..." or "I...") landing in the memories.
-    void apply(const QByteArray& frame)
-    {
-        const char letter = frame.at(1);
-        const int address = frame.mid(2, 3).toInt();
-        const int count = frame.mid(5, 3).toInt();
-        const QByteArray data = QByteArray::fromHex(frame.mid(8, 2 * count));
-        QByteArray& memory = letter == 'I' ? eeprom : ram;
-        const int index = letter == 'I' ? address : address - 64;
-        memory.replace(index, count, data);
-    }
-    // The reply to a read frame ("L..." or "R...").
-    QByteArray replyTo(const QByteArray& frame) const
-    {
-        const char letter = frame.at(1);
-        const int address = frame.mid(2, 3).toInt();
-        const int count = frame.mid(5, 3).toInt();
-        const QByteArray& memory = letter == 'L' ? eeprom : ram;
-        const int index = letter == 'L' ? address : address - 64;
-        return F(QByteArray(1, char(letter + ('a' - 'A'))) + memory.mid(index, count).toHex().toUpper());
-    }
 };
 
-// The frames put on the line, as the text between STX and ETX.
+// The frames `ecu` received, as the text between STX and ETX.
 struct Line {
-    std::vector<QByteArray> frames;
-    void listen()
-    {
-        SetLineSink([this](const QByteArray& f) { frames.push_back(f); });
-    }
-    QStringList text() const
-    {
-        QStringList out;
-        for (const QByteArray& f : frames)
-            out << QString::fromLatin1(f.mid(1, f.size() - 2));
-        return out;
-    }
+    explicit Line(TestEcu& ecu) : frames(ecu.sent), ecu_(ecu) {}
+    std::vector<QByteArray>& frames;
+    // The ECU takes the line (again: a new TestEnv resets it).
+    void listen() { ecu_.listen(); }
+    QStringList text() const { return ecu_.sentText(); }
+
+private:
+    TestEcu& ecu_;
 };
 
 // Answer every read of the pending operation `code` from `ecu`, at most
 // `limit` replies; returns how many were answered.
-inline int AnswerReads(const TestEcu& ecu, int code, int limit = 1000)
+inline int AnswerReads(TestEcu& ecu, int code, int limit = 1000)
 {
     int n = 0;
-    while (S.PendingCommand == code && n < limit) {
-        QByteArray reply = ecu.replyTo(QueueHead(S.CommandQueue));
-        if (reply.at(1) == 'l')
-            OnEepromReply(reply);
-        else
-            OnRamReply(reply);
+    while (S.PendingCommand == code && n < limit && ecu.answerOne())
         ++n;
-    }
     return n;
 }
 
 // Answer the pending sequence `code` as the ECU would: each write lands in
 // `ecu` and is acknowledged "ok", each read is answered from it; the frame
-// with index `refuse` (from 0) is refused instead ("no"). Returns how many
-// frames were answered.
+// with index `refuse` (from 0), a write, is refused instead ("no"). Returns
+// how many frames were answered.
 inline int AnswerWrites(TestEcu& ecu, int code, int refuse = -1, int limit = 1000)
 {
     int n = 0;
-    while (S.PendingCommand == code && n < limit) {
-        const QByteArray head = QueueHead(S.CommandQueue);
-        const char letter = head.at(1);
-        QByteArray reply;
-        if (letter == 'W' || letter == 'I') {
-            const QByteArray ack(1, char(letter + ('a' - 'A')));
-            if (n == refuse) {
-                reply = F(ack + "no");
-            } else {
-                ecu.apply(head);
-                reply = F(ack + "ok");
-            }
-        } else {
-            reply = ecu.replyTo(head);
-        }
-        if (reply.at(1) == 'l' || reply.at(1) == 'i')
-            OnEepromReply(reply);
-        else
-            OnRamReply(reply);
+    while (S.PendingCommand == code && n < limit && ecu.replyWaiting()) {
+        const char letter = ecu.sent.empty() ? 0 : ecu.sent.back().at(1);
+        if (n == refuse && (letter == 'W' || letter == 'I'))
+            ecu.setFault("refuse", 1);
+        ecu.answerOne();
         ++n;
     }
     return n;

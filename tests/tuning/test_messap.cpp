@@ -74,7 +74,7 @@ protected:
 
     std::unique_ptr<TestEnv> env = std::make_unique<TestEnv>();
     TestEcu ecu;
-    Line line;
+    Line line{ecu};
 };
 
 } // namespace
@@ -432,8 +432,7 @@ TEST_F(MessaPTest, AReadThatFailsLeavesOnlyTheWayOut)
         if (c.reply.isEmpty()) {
             Timers().TimeOutComandi.fire();
         } else {
-            QByteArray reply = c.reply;
-            OnEepromReply(reply);
+            ecu.answerWith(c.reply);
         }
         EXPECT_EQ(w->Segnalazione->text(), "Readout: interrupted!");
         EXPECT_EQ(S.PendingCommand, PendIdle);

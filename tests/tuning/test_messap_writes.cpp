@@ -77,7 +77,7 @@ protected:
     std::vector<Question> asked;
     TestEnv env;
     TestEcu ecu;
-    Line line;
+    Line line{ecu};
 };
 
 // A cut-off page whose values pass the check.

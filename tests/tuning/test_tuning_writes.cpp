@@ -33,9 +33,9 @@ std::vector<PageRecord> readPage(const TestEcu& ecu, int page)
     ResetPageTexts(records);
     for (PageRecord& r : records) {
         if (r.readsEeprom)
-            TakeEepromValue(r, ecu.replyTo(CommandFrame('L', r.var->EeAddr, r.var->ByteCount)).mid(2, 2 * r.var->ByteCount));
+            TakeEepromValue(r, ecu.eeprom.mid(r.var->EeAddr, r.var->ByteCount).toHex().toUpper());
         if (r.readsRam)
-            TakeRamValue(r, ecu.replyTo(CommandFrame('R', r.var->RamAddr, r.var->ByteCount)).mid(2, 2 * r.var->ByteCount));
+            TakeRamValue(r, ecu.ram.mid(r.var->RamAddr - 64, r.var->ByteCount).toHex().toUpper());
         r.runningShown = ValueOf(r.var->CurrentText); // what a box shows, a list's index
     }
     return records;

@@ -228,7 +228,7 @@ void EcuSim::setLiveRate(int ms)
     rateMs_ = ms;
     if (ms <= 0)
         tick_->stop();
-    else if (isOpen())
+    else if (isOpen() || output_)
         tick_->start(ms);
 }
 
@@ -529,6 +529,25 @@ void EcuSim::onReadable()
             continue;
         break;
     }
+    cutCommands();
+}
+
+void EcuSim::attach(std::function<void(const QByteArray&)> output)
+{
+    output_ = std::move(output);
+    clock_.start();
+    if (rateMs_ > 0)
+        tick_->start(rateMs_);
+}
+
+void EcuSim::receive(const QByteArray& bytes)
+{
+    rx_ += bytes;
+    cutCommands();
+}
+
+void EcuSim::cutCommands()
+{
     // Commands are cut as a receiver on the ECU would: from the newest STX
     // before an ETX; anything else is line noise.
     for (;;) {
@@ -669,6 +688,10 @@ void EcuSim::onTick()
 
 void EcuSim::send(const QByteArray& bytes)
 {
+    if (output_) {
+        output_(bytes);
+        return;
+    }
     if (master_ < 0)
         return;
     // A line nobody reads keeps only its newest output.

@@ -20,6 +20,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QSocketNotifier;
 class QTimer;
 
@@ -53,6 +55,13 @@ public:
     bool isOpen() const { return master_ >= 0; }
     QString terminalName() const { return slaveName_; }
     QString linkPath() const { return linkPath_; }
+
+    // In the tester's own process, without a terminal: everything the
+    // simulator would send goes to `output`, and receive() takes what the
+    // program puts on the line. Live frames start at the current rate.
+    void attach(std::function<void(const QByteArray&)> output);
+    // Bytes from the program, cut into commands and answered as on the terminal.
+    void receive(const QByteArray& bytes);
 
     // Memory images (cell i of the RAM is address 64 + i).
     QByteArray& eeprom() { return eeprom_; }
@@ -141,6 +150,7 @@ signals:
 
 private:
     void onReadable();
+    void cutCommands();
     void onWritable();
     void onTick();
     void handleCommand(const QByteArray& body);
@@ -157,6 +167,7 @@ private:
     QSocketNotifier* writeNotifier_ = nullptr;
     QTimer* tick_ = nullptr;
     QByteArray rx_, tx_;
+    std::function<void(const QByteArray&)> output_;
     QByteArray eeprom_, ram_;
     int rateMs_ = 100;
     unsigned counter_ = 0;
