@@ -128,6 +128,50 @@ constexpr LayoutRow kTankLegend[] = {
     {"LedRis", -1, legendX(0), 3840, kLampSize, kLampSize, 0},
 };
 
+// The other pages are laid out by a grid: each control in its cell, with
+// its caption; the captions of the first column stand at the right.
+struct GridCell {
+    const char* name;
+    int index;
+    int row, column;
+    int captionId;
+};
+constexpr GridCell kSwitchoverGrid[] = {
+    {"LabMP", 0, 0, 0, 424}, {"ValCom", 0, 0, 1, 0},
+    {"LabMP", 1, 1, 0, 425}, {"ValCom", 1, 1, 1, 0},
+    {"LabMP", 2, 2, 0, 426}, {"ValCom", 2, 2, 1, 0}, {"LabMP", 5, 2, 2, 429},
+    {"LabMP", 3, 3, 0, 427}, {"ValCom", 3, 3, 1, 0}, {"LabMP", 6, 3, 2, 430},
+    {"LabMP", 4, 4, 0, 428}, {"ValCom", 4, 4, 1, 0}, {"LabMP", 7, 4, 2, 430},
+};
+constexpr GridCell kTpsGrid[] = {
+    {"LabMP", 8, 0, 0, 431}, {"TipoTPS", -1, 0, 1, 0},
+    {"LabMP", 9, 1, 0, 432}, {"Adatta", -1, 1, 1, 0},
+};
+constexpr GridCell kLambdaGrid[] = {
+    {"LabMP", 10, 0, 0, 437}, {"ConfR", -1, 0, 1, 0},
+    {"LabMP", 11, 1, 0, 438}, {"ValEMU", 1, 1, 1, 0},
+};
+constexpr GridCell kReentryGrid[] = {
+    {"LabMP", 26, 0, 0, 646}, {"ValRCO", 0, 0, 1, 0},
+};
+constexpr GridCell kInhibitGrid[] = {
+    {"LabMP", 19, 0, 0, 650}, {"ValInibiz", 0, 0, 1, 0},
+    {"LabMP", 20, 1, 0, 651}, {"ValInibiz", 1, 1, 1, 0},
+};
+
+QGridLayout* layOutGrid(QWidget* page, std::span<const GridCell> cells)
+{
+    auto* grid = new QGridLayout(page);
+    const ControlBinder controls(page);
+    for (const GridCell& c : cells) {
+        QWidget* w = controls.Control(ControlName(c.name, c.index));
+        if (auto* label = qobject_cast<QLabel*>(w); label && c.captionId > 0)
+            label->setText(Txt(c.captionId));
+        grid->addWidget(w, c.row, c.column, c.column == 0 ? Qt::AlignRight | Qt::AlignVCenter : Qt::Alignment());
+    }
+    return grid;
+}
+
 // Where the level markers stand across the bar (their height is set by
 // the level they show).
 constexpr double kMarkerRightX = 3735, kMarkerLeftX = 3480;
@@ -335,31 +379,19 @@ QComboBox* Imposta::newList(QWidget* parent, const QString& name)
 // Page 0: fuel switchover.
 void Imposta::buildPage0()
 {
-    auto* grid = new QGridLayout(MP1[0]);
     auto& recs = S.EcuParams.SwitchoverVars;
     for (int k = 0; k < 5; ++k) {
-        LabMP[k]->setText(Txt(424 + k));
         ValCom[k] = newField(MP1[0], QStringLiteral("ValCom(%1)").arg(k));
         ValCom[k]->setToolTip(plainNumber(recs[k].MinValue) + " - " + plainNumber(recs[k].MaxValue));
         if (readOnly_)
             look::LockReadOnly(ValCom[k]);
-        grid->addWidget(LabMP[k], k, 0, Qt::AlignRight | Qt::AlignVCenter);
-        grid->addWidget(ValCom[k], k, 1);
     }
-    LabMP[5]->setText(Txt(429));
-    LabMP[6]->setText(Txt(430));
-    LabMP[7]->setText(Txt(430));
-    grid->addWidget(LabMP[5], 2, 2);
-    grid->addWidget(LabMP[6], 3, 2);
-    grid->addWidget(LabMP[7], 4, 2);
+    layOutGrid(MP1[0], kSwitchoverGrid);
 }
 
 // Page 1: T.P.S. type, self-adapting T.P.S. and the T.P.S. minimum.
 void Imposta::buildPage1()
 {
-    auto* grid = new QGridLayout(MP1[1]);
-    LabMP[8]->setText(Txt(431));
-    LabMP[9]->setText(Txt(432));
     TipoTPS = newList(MP1[1], "TipoTPS");
     TipoTPS->addItems({Txt(433), Txt(434)});
     TipoTPS->setCurrentIndex(-1);
@@ -372,10 +404,7 @@ void Imposta::buildPage1()
         look::LockReadOnly(TipoTPS);
         look::LockReadOnly(Adatta);
     }
-    grid->addWidget(LabMP[8], 0, 0, Qt::AlignRight | Qt::AlignVCenter);
-    grid->addWidget(TipoTPS, 0, 1);
-    grid->addWidget(LabMP[9], 1, 0, Qt::AlignRight | Qt::AlignVCenter);
-    grid->addWidget(Adatta, 1, 1);
+    QGridLayout* grid = layOutGrid(MP1[1], kTpsGrid);
 
     BoxTPS = new QGroupBox(MP1[1]);
     BoxTPS->setObjectName("BoxTPS");
@@ -415,9 +444,6 @@ void Imposta::buildPage1()
 // Page 2: lambda emulation.
 void Imposta::buildPage2()
 {
-    auto* grid = new QGridLayout(MP1[2]);
-    LabMP[10]->setText(Txt(437));
-    LabMP[11]->setText(Txt(438));
     ConfR = newList(MP1[2], "ConfR");
     ConfR->addItems({QStringLiteral("NP"), QStringLiteral("NC1/NC2")});
     ConfR->setCurrentIndex(-1);
@@ -429,10 +455,7 @@ void Imposta::buildPage2()
         look::LockReadOnly(ConfR);
         look::LockReadOnly(ValEMU[1]);
     }
-    grid->addWidget(LabMP[10], 0, 0, Qt::AlignRight | Qt::AlignVCenter);
-    grid->addWidget(ConfR, 0, 1);
-    grid->addWidget(LabMP[11], 1, 0, Qt::AlignRight | Qt::AlignVCenter);
-    grid->addWidget(ValEMU[1], 1, 1);
+    layOutGrid(MP1[2], kLambdaGrid);
 }
 
 // Page 3: the tank level sensor, laid out in twips around the level bar.
@@ -496,31 +519,25 @@ void Imposta::buildPage3()
 // Page 4: cut-off re-entry.
 void Imposta::buildPage4()
 {
-    auto* grid = new QGridLayout(MP1[4]);
-    LabMP[26]->setText(Txt(646));
     ValRCO[0] = newField(MP1[4], "ValRCO(0)");
     const SettingVar& v = S.EcuParams.CutOffReentryVars[0];
     ValRCO[0]->setToolTip(plainNumber(v.MinValue) + "-" + plainNumber(v.MaxValue));
     if (readOnly_)
         look::LockReadOnly(ValRCO[0]);
-    grid->addWidget(LabMP[26], 0, 0, Qt::AlignRight | Qt::AlignVCenter);
-    grid->addWidget(ValRCO[0], 0, 1);
+    layOutGrid(MP1[4], kReentryGrid);
 }
 
 // Page 5: full-load inhibition.
 void Imposta::buildPage5()
 {
-    auto* grid = new QGridLayout(MP1[5]);
     for (int k = 0; k < 2; ++k) {
-        LabMP[19 + k]->setText(Txt(650 + k));
         ValInibiz[k] = newField(MP1[5], QStringLiteral("ValInibiz(%1)").arg(k));
         const SettingVar& v = S.EcuParams.FullLoadInhibitVars[k];
         ValInibiz[k]->setToolTip(plainNumber(v.MinValue) + "-" + plainNumber(v.MaxValue));
         if (readOnly_)
             look::LockReadOnly(ValInibiz[k]);
-        grid->addWidget(LabMP[19 + k], k, 0, Qt::AlignRight | Qt::AlignVCenter);
-        grid->addWidget(ValInibiz[k], k, 1);
     }
+    layOutGrid(MP1[5], kInhibitGrid);
 }
 
 // ---------------------------------------------------------------- busy state
