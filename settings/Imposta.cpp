@@ -1,6 +1,7 @@
 #include "settings/Imposta.h"
 
 #include "core/Commands.h"
+#include "core/Look.h"
 #include "core/Messaggio.h"
 #include "core/PageChecks.h"
 #include "core/ParamPage.h"
@@ -28,19 +29,155 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+// Which control shows which record: the records of each page in order,
+// each with the control that shows it.
+struct SettingsControl {
+    const char* name;  // object name
+    int page;
+    int record;
+    const char* signs; // the '.' and '-' its box may take (with the record's format)
+    const char* next;  // where Enter moves the focus
+    int listBase;      // a list's value is its index + listBase
+    bool marks;        // leaving it paints it red when its value changed
+};
+
 namespace {
 
-const QColor kWhite(255, 255, 255);
-const QColor kRed(255, 0, 0);
-const QColor kBlack(0, 0, 0);
-const QColor kGreen(0, 255, 0);
+constexpr int kTankPage = 3;
 
+// Enter moves through a page's boxes to the store button; on the tank page
+// from empty and full down the levels from the top.
+constexpr SettingsControl kRecordControls[] = {
+    {"ValCom(0)", 0, 0, ".-", "ValCom(1)", 0, true},
+    {"ValCom(1)", 0, 1, ".-", "ValCom(2)", 0, true},
+    {"ValCom(2)", 0, 2, ".-", "ValCom(3)", 0, true},
+    {"ValCom(3)", 0, 3, ".-", "ValCom(4)", 0, true},
+    {"ValCom(4)", 0, 4, ".-", "Applica(0)", 0, true},
+    {"TipoTPS", 1, 0, "", "Adatta", 0, true},
+    {"Adatta", 1, 1, "", "MemorTPS", 48, false}, // the self-adapting T.P.S. is not marked
+    {"ConfR", 2, 0, "", "Applica(0)", 0, true},
+    {"ValEMU(1)", 2, 1, ".-", "Applica(0)", 0, true},
+    {"ValSerb(0)", kTankPage, 0, "", "ValSerb(1)", 0, true},
+    {"ValSerb(1)", kTankPage, 1, "", "ValSerb(6)", 0, true},
+    {"ValSerb(2)", kTankPage, 2, "", "Applica(0)", 0, true},
+    {"ValSerb(3)", kTankPage, 3, "", "ValSerb(2)", 0, true},
+    {"ValSerb(4)", kTankPage, 4, "", "ValSerb(3)", 0, true},
+    {"ValSerb(5)", kTankPage, 5, "", "ValSerb(4)", 0, true},
+    {"ValSerb(6)", kTankPage, 6, "", "ValSerb(5)", 0, true},
+    {"ValRCO(0)", 4, 0, "", "Applica(0)", 0, true},
+    {"ValInibiz(0)", 5, 0, "", "ValInibiz(1)", 0, true},
+    {"ValInibiz(1)", 5, 1, "", "Applica(0)", 0, true},
+};
 
-// Geometry of the tank page (twips, from the page's top left).
-constexpr double kFieldLeft = 2200, kFieldWidth = 1100, kFieldHeight = 300;
-constexpr double kLabelLeft = 60, kLabelWidth = 2080, kLabelHeight = 480;
+// The control of record `k` of `page`, or nullptr when the page has no
+// such record.
+const SettingsControl* recordControlOf(int page, int k)
+{
+    for (const SettingsControl& c : kRecordControls)
+        if (c.page == page && c.record == k)
+            return &c;
+    return nullptr;
+}
+
+// The tank page (twips, from the page's top left): the fields from top to
+// bottom (empty, full, extrafull, level 3, level 2, level 1, low fuel) with
+// their captions at their left, bottom-aligned (the two upper ones on two
+// lines), the two acquisitions above empty and full, the level bar with its
+// end lamps. The bar is a 2-twip line drawn one pixel wide.
+constexpr LayoutRow kTankLayout[] = {
+    {"Acquisisci", 0, 2200, 200, 1100, 360, 446},
+    {"LabMP", 12, 60, 420, 2080, 480, 439},
+    {"ValSerb", 0, 2200, 600, 1100, 300, 0},
+    {"Acquisisci", 1, 2200, 980, 1100, 360, 447},
+    {"LabMP", 13, 60, 1200, 2080, 480, 440},
+    {"ValSerb", 1, 2200, 1380, 1100, 300, 0},
+    {"LabMP", 14, 60, 2040, 2080, 300, 441},
+    {"ValSerb", 6, 2200, 2040, 1100, 300, 0},
+    {"LabMP", 15, 60, 2400, 2080, 300, 442},
+    {"ValSerb", 5, 2200, 2400, 1100, 300, 0},
+    {"LabMP", 16, 60, 2760, 2080, 300, 443},
+    {"ValSerb", 4, 2200, 2760, 1100, 300, 0},
+    {"LabMP", 17, 60, 3120, 2080, 300, 444},
+    {"ValSerb", 3, 2200, 3120, 1100, 300, 0},
+    {"LabMP", 18, 60, 3480, 2080, 300, 445},
+    {"ValSerb", 2, 2200, 3480, 1100, 300, 0},
+    {"BarraS", -1, 3720, 2040, 15, 1965, 0},
+    {"CirS", 0, 3660, 4005, 135, 135, 0},
+    {"CirS", 1, 3660, 1905, 135, 135, 0},
+};
+
+// The legend at the right of the bar: lamps by level, a fixed picture.
+constexpr int kLampSize = 135;
+constexpr int legendX(int j)
+{
+    return 4200 + j * 180;
+}
+constexpr LayoutRow kTankLegend[] = {
+    {"LedMax", 0, legendX(0), 2040, kLampSize, kLampSize, 0},
+    {"LedMax", 1, legendX(1), 2040, kLampSize, kLampSize, 0},
+    {"LedMax", 2, legendX(2), 2040, kLampSize, kLampSize, 0},
+    {"LedMax", 3, legendX(3), 2040, kLampSize, kLampSize, 0},
+    {"LedLive", 0, legendX(0), 2400, kLampSize, kLampSize, 0},
+    {"LedLive", 1, legendX(1), 2400, kLampSize, kLampSize, 0},
+    {"LedLive", 2, legendX(2), 2400, kLampSize, kLampSize, 0},
+    {"LedLive", 3, legendX(3), 2400, kLampSize, kLampSize, 0},
+    {"LedLiv3", 0, legendX(0), 2760, kLampSize, kLampSize, 0},
+    {"LedLiv3", 1, legendX(1), 2760, kLampSize, kLampSize, 0},
+    {"LedLiv3", 2, legendX(2), 2760, kLampSize, kLampSize, 0},
+    {"LedLiv2", 0, legendX(0), 3120, kLampSize, kLampSize, 0},
+    {"LedLiv2", 1, legendX(1), 3120, kLampSize, kLampSize, 0},
+    {"LedLiv1", -1, legendX(0), 3480, kLampSize, kLampSize, 0},
+    {"LedRis", -1, legendX(0), 3840, kLampSize, kLampSize, 0},
+};
+
+// The other pages are laid out by a grid: each control in its cell, with
+// its caption; the captions of the first column stand at the right.
+struct GridCell {
+    const char* name;
+    int index;
+    int row, column;
+    int captionId;
+};
+constexpr GridCell kSwitchoverGrid[] = {
+    {"LabMP", 0, 0, 0, 424}, {"ValCom", 0, 0, 1, 0},
+    {"LabMP", 1, 1, 0, 425}, {"ValCom", 1, 1, 1, 0},
+    {"LabMP", 2, 2, 0, 426}, {"ValCom", 2, 2, 1, 0}, {"LabMP", 5, 2, 2, 429},
+    {"LabMP", 3, 3, 0, 427}, {"ValCom", 3, 3, 1, 0}, {"LabMP", 6, 3, 2, 430},
+    {"LabMP", 4, 4, 0, 428}, {"ValCom", 4, 4, 1, 0}, {"LabMP", 7, 4, 2, 430},
+};
+constexpr GridCell kTpsGrid[] = {
+    {"LabMP", 8, 0, 0, 431}, {"TipoTPS", -1, 0, 1, 0},
+    {"LabMP", 9, 1, 0, 432}, {"Adatta", -1, 1, 1, 0},
+};
+constexpr GridCell kLambdaGrid[] = {
+    {"LabMP", 10, 0, 0, 437}, {"ConfR", -1, 0, 1, 0},
+    {"LabMP", 11, 1, 0, 438}, {"ValEMU", 1, 1, 1, 0},
+};
+constexpr GridCell kReentryGrid[] = {
+    {"LabMP", 26, 0, 0, 646}, {"ValRCO", 0, 0, 1, 0},
+};
+constexpr GridCell kInhibitGrid[] = {
+    {"LabMP", 19, 0, 0, 650}, {"ValInibiz", 0, 0, 1, 0},
+    {"LabMP", 20, 1, 0, 651}, {"ValInibiz", 1, 1, 1, 0},
+};
+
+QGridLayout* layOutGrid(QWidget* page, std::span<const GridCell> cells)
+{
+    auto* grid = new QGridLayout(page);
+    const ControlBinder controls(page);
+    for (const GridCell& c : cells) {
+        QWidget* w = controls.Control(ControlName(c.name, c.index));
+        if (auto* label = qobject_cast<QLabel*>(w); label && c.captionId > 0)
+            label->setText(Txt(c.captionId));
+        grid->addWidget(w, c.row, c.column, c.column == 0 ? Qt::AlignRight | Qt::AlignVCenter : Qt::Alignment());
+    }
+    return grid;
+}
+
+// Where the level markers stand across the bar (their height is set by
+// the level they show).
 constexpr double kMarkerRightX = 3735, kMarkerLeftX = 3480;
-constexpr double kLegendLeft = 4200, kLegendStep = 180, kLampSize = 135;
+constexpr double kFieldWidth = 1100;
 
 QString plainNumber(double v)
 {
@@ -226,7 +363,7 @@ QLineEdit* Imposta::newField(QWidget* parent, const QString& name)
     f->setContextMenuPolicy(Qt::NoContextMenu); // only typed keys reach the value
     f->setAcceptDrops(false);
     f->setFixedWidth(Tw(kFieldWidth));
-    setBack(f, kWhite);
+    look::SetBackColor(f, look::White);
     f->installEventFilter(this);
     return f;
 }
@@ -236,69 +373,27 @@ QComboBox* Imposta::newList(QWidget* parent, const QString& name)
     auto* c = new QComboBox(parent);
     c->setObjectName(name);
     c->setEditable(false);
-    setBack(c, kWhite);
+    look::SetBackColor(c, look::White);
     c->installEventFilter(this);
     return c;
-}
-
-void Imposta::lockControl(QWidget* control)
-{
-    if (!control)
-        return;
-    control->setProperty("locked", true);
-    if (auto* f = qobject_cast<QLineEdit*>(control))
-        f->setReadOnly(true);
-    QPalette pal = control->palette();
-    for (auto role : {QPalette::Text, QPalette::ButtonText, QPalette::WindowText})
-        pal.setColor(role, kGreen);
-    control->setPalette(pal);
-    setBack(control, kBlack);
-}
-
-void Imposta::setBack(QWidget* control, const QColor& color)
-{
-    if (!control)
-        return;
-    QPalette pal = control->palette();
-    pal.setColor(QPalette::Base, color);
-    pal.setColor(QPalette::Button, color);
-    control->setPalette(pal);
-    control->setProperty("backColor", color);
-}
-
-QColor Imposta::BackColor(const QWidget* control)
-{
-    return control ? control->property("backColor").value<QColor>() : QColor();
 }
 
 // Page 0: fuel switchover.
 void Imposta::buildPage0()
 {
-    auto* grid = new QGridLayout(MP1[0]);
     auto& recs = S.EcuParams.SwitchoverVars;
     for (int k = 0; k < 5; ++k) {
-        LabMP[k]->setText(Txt(424 + k));
         ValCom[k] = newField(MP1[0], QStringLiteral("ValCom(%1)").arg(k));
         ValCom[k]->setToolTip(plainNumber(recs[k].MinValue) + " - " + plainNumber(recs[k].MaxValue));
         if (readOnly_)
-            lockControl(ValCom[k]);
-        grid->addWidget(LabMP[k], k, 0, Qt::AlignRight | Qt::AlignVCenter);
-        grid->addWidget(ValCom[k], k, 1);
+            look::LockReadOnly(ValCom[k]);
     }
-    LabMP[5]->setText(Txt(429));
-    LabMP[6]->setText(Txt(430));
-    LabMP[7]->setText(Txt(430));
-    grid->addWidget(LabMP[5], 2, 2);
-    grid->addWidget(LabMP[6], 3, 2);
-    grid->addWidget(LabMP[7], 4, 2);
+    layOutGrid(MP1[0], kSwitchoverGrid);
 }
 
 // Page 1: T.P.S. type, self-adapting T.P.S. and the T.P.S. minimum.
 void Imposta::buildPage1()
 {
-    auto* grid = new QGridLayout(MP1[1]);
-    LabMP[8]->setText(Txt(431));
-    LabMP[9]->setText(Txt(432));
     TipoTPS = newList(MP1[1], "TipoTPS");
     TipoTPS->addItems({Txt(433), Txt(434)});
     TipoTPS->setCurrentIndex(-1);
@@ -308,13 +403,10 @@ void Imposta::buildPage1()
     if (!S.EcuIdPresent)
         Adatta->setEnabled(false);
     if (readOnly_) {
-        lockControl(TipoTPS);
-        lockControl(Adatta);
+        look::LockReadOnly(TipoTPS);
+        look::LockReadOnly(Adatta);
     }
-    grid->addWidget(LabMP[8], 0, 0, Qt::AlignRight | Qt::AlignVCenter);
-    grid->addWidget(TipoTPS, 0, 1);
-    grid->addWidget(LabMP[9], 1, 0, Qt::AlignRight | Qt::AlignVCenter);
-    grid->addWidget(Adatta, 1, 1);
+    QGridLayout* grid = layOutGrid(MP1[1], kTpsGrid);
 
     BoxTPS = new QGroupBox(MP1[1]);
     BoxTPS->setObjectName("BoxTPS");
@@ -327,11 +419,8 @@ void Imposta::buildPage1()
     TpsVis->setAutoFillBackground(true);
     TpsVis->setMinimumWidth(Tw(800));
     TpsVis->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    look::PaintColours(TpsVis, false);
     {
-        QPalette pal = TpsVis->palette();
-        pal.setColor(QPalette::Window, kBlack);
-        pal.setColor(QPalette::WindowText, kGreen);
-        TpsVis->setPalette(pal);
         QFont font = TpsVis->font();
         font.setBold(true);
         TpsVis->setFont(font);
@@ -357,9 +446,6 @@ void Imposta::buildPage1()
 // Page 2: lambda emulation.
 void Imposta::buildPage2()
 {
-    auto* grid = new QGridLayout(MP1[2]);
-    LabMP[10]->setText(Txt(437));
-    LabMP[11]->setText(Txt(438));
     ConfR = newList(MP1[2], "ConfR");
     ConfR->addItems({QStringLiteral("NP"), QStringLiteral("NC1/NC2")});
     ConfR->setCurrentIndex(-1);
@@ -368,13 +454,10 @@ void Imposta::buildPage2()
     const SettingVar& duty = S.EcuParams.LambdaEmuVars[1];
     ValEMU[1]->setToolTip(plainNumber(duty.MinValue) + " - " + plainNumber(duty.MaxValue));
     if (readOnly_) {
-        lockControl(ConfR);
-        lockControl(ValEMU[1]);
+        look::LockReadOnly(ConfR);
+        look::LockReadOnly(ValEMU[1]);
     }
-    grid->addWidget(LabMP[10], 0, 0, Qt::AlignRight | Qt::AlignVCenter);
-    grid->addWidget(ConfR, 0, 1);
-    grid->addWidget(LabMP[11], 1, 0, Qt::AlignRight | Qt::AlignVCenter);
-    grid->addWidget(ValEMU[1], 1, 1);
+    layOutGrid(MP1[2], kLambdaGrid);
 }
 
 // Page 3: the tank level sensor, laid out in twips around the level bar.
@@ -384,31 +467,15 @@ void Imposta::buildPage3()
     page->setFixedSize(Tw(5200), Tw(4300));
     const auto& recs = S.EcuParams.TankVars;
 
-    // Fields from top to bottom: empty, full, extrafull, level 3, level 2,
-    // level 1, low fuel; the two acquisitions above empty and full.
-    struct Row {
-        int field;
-        double top;
-    };
-    const Row rows[7] = {{0, 600}, {1, 1380}, {6, 2040}, {5, 2400}, {4, 2760}, {3, 3120}, {2, 3480}};
-    const int labelOfField[7] = {12, 13, 18, 17, 16, 15, 14};
-    for (const Row& r : rows) {
-        QLabel* l = LabMP[labelOfField[r.field]];
-        const bool twoLines = r.field <= 1;
-        Place(l, kLabelLeft, r.top - (twoLines ? kLabelHeight - kFieldHeight : 0), kLabelWidth,
-              twoLines ? kLabelHeight : kFieldHeight);
-        l->setAlignment(Qt::AlignRight | Qt::AlignBottom);
-        ValSerb[r.field] = newField(page, QStringLiteral("ValSerb(%1)").arg(r.field));
-        Place(ValSerb[r.field], kFieldLeft, r.top, kFieldWidth, kFieldHeight);
-    }
-    for (int j = 0; j < 7; ++j)
-        LabMP[12 + j]->setText(Txt(439 + j));
-
+    for (int i = 12; i <= 18; ++i)
+        LabMP[i]->setAlignment(Qt::AlignRight | Qt::AlignBottom);
+    // Made from top to bottom, the order Tab follows.
+    for (int i : {0, 1, 6, 5, 4, 3, 2})
+        ValSerb[i] = newField(page, QStringLiteral("ValSerb(%1)").arg(i));
     for (int i = 0; i < 2; ++i) {
-        Acquisisci[i] = new QPushButton(Txt(446 + i), page);
+        Acquisisci[i] = new QPushButton(page);
         Acquisisci[i]->setObjectName(QStringLiteral("Acquisisci(%1)").arg(i));
         Acquisisci[i]->setAutoDefault(false);
-        Place(Acquisisci[i], kFieldLeft, i == 0 ? 200 : 980, kFieldWidth, 360);
         connect(Acquisisci[i], &QPushButton::clicked, this, [this, i] { Acquisisci_Click(i); });
     }
 
@@ -418,14 +485,13 @@ void Imposta::buildPage3()
     ValSerb[6]->setToolTip(Txt(466) + " - " + plainNumber(recs[6].MaxValue));
 
     BarraS = new LevelBar(page);
-    Place(BarraS, BarraS->X, BarraS->Y1, 2, BarraS->Y2 - BarraS->Y1);
     for (int i = 0; i < 2; ++i) {
         CirS[i] = new Lamp(page);
         CirS[i]->setObjectName(QStringLiteral("CirS(%1)").arg(i));
         CirS[i]->setFillColor(Qt::black);
         CirS[i]->setFixedSize(Tw(kLampSize), Tw(kLampSize));
-        Place(CirS[i], 3660, i == 0 ? BarraS->Y2 : BarraS->Y1 - kLampSize, kLampSize, kLampSize);
     }
+    ApplyLayout(page, kTankLayout);
     for (int k = 0; k < 5; ++k) {
         const bool right = k % 2 == 0;
         Livello[k] = new LevelMarker(page, right ? kMarkerRightX : kMarkerLeftX, right);
@@ -434,28 +500,17 @@ void Imposta::buildPage3()
                 [this, k](Qt::MouseButtons b, double x, double y) { Livello_MouseMove(k, b, x, y); });
     }
 
-    // The legend: lamps by level, a fixed picture.
-    struct LegendRow {
-        const char* name;
-        int count;
-        double top;
-    };
-    const LegendRow legend[6] = {{"LedMax", 4, 2040}, {"LedLive", 4, 2400}, {"LedLiv3", 3, 2760},
-                                 {"LedLiv2", 2, 3120}, {"LedLiv1", 1, 3480}, {"LedRis", 1, 3840}};
-    for (const LegendRow& row : legend) {
-        for (int j = 0; j < row.count; ++j) {
-            auto* lamp = new Lamp(page);
-            lamp->setObjectName(row.count > 1 ? QStringLiteral("%1(%2)").arg(QLatin1String(row.name)).arg(j)
-                                              : QString::fromLatin1(row.name));
-            lamp->setFillColor(kGreen);
-            lamp->setFixedSize(Tw(kLampSize), Tw(kLampSize));
-            Place(lamp, kLegendLeft + j * kLegendStep, row.top, kLampSize, kLampSize);
-        }
+    for (const LayoutRow& row : kTankLegend) {
+        auto* lamp = new Lamp(page);
+        lamp->setObjectName(ControlName(row.name, row.index));
+        lamp->setFillColor(look::Green);
+        lamp->setFixedSize(Tw(kLampSize), Tw(kLampSize));
     }
+    ApplyLayout(page, kTankLegend);
 
     if (readOnly_) {
         for (QLineEdit* f : ValSerb)
-            lockControl(f);
+            look::LockReadOnly(f);
         for (LevelMarker* m : Livello)
             m->setEnabled(false);
         for (QPushButton* b : Acquisisci)
@@ -466,31 +521,25 @@ void Imposta::buildPage3()
 // Page 4: cut-off re-entry.
 void Imposta::buildPage4()
 {
-    auto* grid = new QGridLayout(MP1[4]);
-    LabMP[26]->setText(Txt(646));
     ValRCO[0] = newField(MP1[4], "ValRCO(0)");
     const SettingVar& v = S.EcuParams.CutOffReentryVars[0];
     ValRCO[0]->setToolTip(plainNumber(v.MinValue) + "-" + plainNumber(v.MaxValue));
     if (readOnly_)
-        lockControl(ValRCO[0]);
-    grid->addWidget(LabMP[26], 0, 0, Qt::AlignRight | Qt::AlignVCenter);
-    grid->addWidget(ValRCO[0], 0, 1);
+        look::LockReadOnly(ValRCO[0]);
+    layOutGrid(MP1[4], kReentryGrid);
 }
 
 // Page 5: full-load inhibition.
 void Imposta::buildPage5()
 {
-    auto* grid = new QGridLayout(MP1[5]);
     for (int k = 0; k < 2; ++k) {
-        LabMP[19 + k]->setText(Txt(650 + k));
         ValInibiz[k] = newField(MP1[5], QStringLiteral("ValInibiz(%1)").arg(k));
         const SettingVar& v = S.EcuParams.FullLoadInhibitVars[k];
         ValInibiz[k]->setToolTip(plainNumber(v.MinValue) + "-" + plainNumber(v.MaxValue));
         if (readOnly_)
-            lockControl(ValInibiz[k]);
-        grid->addWidget(LabMP[19 + k], k, 0, Qt::AlignRight | Qt::AlignVCenter);
-        grid->addWidget(ValInibiz[k], k, 1);
+            look::LockReadOnly(ValInibiz[k]);
     }
+    layOutGrid(MP1[5], kInhibitGrid);
 }
 
 // ---------------------------------------------------------------- busy state
@@ -524,39 +573,16 @@ void Imposta::ShowReadReply(int k, int64_t raw)
     if (k < 0 || k >= int(records.size()))
         return; // the idle-revs limit: no record, no control
     read_[k] = true;
-    const QString text = SettingText(shown);
-    switch (page) {
-    case 0:
-        ValCom[k]->setText(text);
-        break;
-    case 1:
-        if (k == 0)
-            TipoTPS->setCurrentIndex(int(shown));
-        else
-            Adatta->setCurrentIndex(int(shown) - 48);
-        break;
-    case 2:
-        if (k == 0) {
-            ConfR->setCurrentIndex(int(shown));
-            showRelay(int(shown));
-        } else {
-            ValEMU[1]->setText(text);
-        }
-        break;
-    case 3:
-        ValSerb[k]->setText(text);
-        if (k >= 2)
-            placeMarker(k, float(shown));
-        break;
-    case 4:
-        ValRCO[k]->setText(text);
-        break;
-    case 5:
-        ValInibiz[k]->setText(text);
-        break;
-    default:
-        break;
-    }
+    const SettingsControl* c = recordControlOf(page, k);
+    QWidget* control = recordControl(k);
+    if (auto* f = qobject_cast<QLineEdit*>(control))
+        f->setText(SettingText(shown));
+    else if (auto* list = qobject_cast<QComboBox*>(control))
+        list->setCurrentIndex(int(shown) - c->listBase);
+    if (page == 2 && k == 0)
+        showRelay(int(shown));
+    if (page == kTankPage && k >= 2)
+        placeMarker(k, float(shown));
 }
 
 void Imposta::ReadDone()
@@ -574,37 +600,26 @@ void Imposta::ReadDone()
     InMemor->setEnabled(writable);
 }
 
+// The control of record k of the page (nullptr when the page has no such
+// record).
 QWidget* Imposta::recordControl(int k) const
 {
-    switch (S.TuningPage) {
-    case 0: return k < 5 ? ValCom[k] : nullptr;
-    case 1: return k == 0 ? TipoTPS : k == 1 ? Adatta : nullptr;
-    case 2: return k == 0 ? static_cast<QWidget*>(ConfR) : k == 1 ? ValEMU[1] : nullptr;
-    case 3: return k < 7 ? ValSerb[k] : nullptr;
-    case 4: return k < 1 ? ValRCO[k] : nullptr;
-    case 5: return k < 2 ? ValInibiz[k] : nullptr;
-    default: return nullptr;
-    }
+    const SettingsControl* c = recordControlOf(S.TuningPage, k);
+    return c ? controls_.Control(QString::fromLatin1(c->name)) : nullptr;
 }
 
 // The page's controls as numbers, in record order.
 std::vector<double> Imposta::pageValues() const
 {
-    auto num = [](const QLineEdit* f) { return SettingNumber(f->text()); };
-    switch (S.TuningPage) {
-    case 0: return {num(ValCom[0]), num(ValCom[1]), num(ValCom[2]), num(ValCom[3]), num(ValCom[4])};
-    case 1: return {double(TipoTPS->currentIndex()), double(Adatta->currentIndex() + 48)};
-    case 2: return {double(ConfR->currentIndex()), num(ValEMU[1])};
-    case 3: {
-        std::vector<double> v;
-        for (const QLineEdit* f : ValSerb)
-            v.push_back(num(f));
-        return v;
+    std::vector<double> values;
+    for (int k = 0; const SettingsControl* c = recordControlOf(S.TuningPage, k); ++k) {
+        QWidget* control = controls_.Control(QString::fromLatin1(c->name));
+        if (auto* list = qobject_cast<QComboBox*>(control))
+            values.push_back(double(list->currentIndex() + c->listBase));
+        else
+            values.push_back(controls_.Value({QString::fromLatin1(c->name)}));
     }
-    case 4: return {num(ValRCO[0])};
-    case 5: return {num(ValInibiz[0]), num(ValInibiz[1])};
-    default: return {};
-    }
+    return values;
 }
 
 void Imposta::showRelay(int index)
@@ -628,16 +643,13 @@ void Imposta::showCurrent(int k)
     const SettingVar& v = PageRecords(S.EcuParams, page)[k];
     const int value = int(SettingNumber(v.CurrentText));
     QWidget* control = recordControl(k);
-    if (auto* f = qobject_cast<QLineEdit*>(control)) {
+    if (auto* f = qobject_cast<QLineEdit*>(control))
         f->setText(v.CurrentText);
-    } else if (control == Adatta) {
-        Adatta->setCurrentIndex(value - 48);
-    } else if (auto* list = qobject_cast<QComboBox*>(control)) {
-        list->setCurrentIndex(value);
-    }
+    else if (auto* list = qobject_cast<QComboBox*>(control))
+        list->setCurrentIndex(value - recordControlOf(page, k)->listBase);
     if (page == 2 && k == 0)
         showRelay(ConfR->currentIndex());
-    if (page == 3 && k >= 2)
+    if (page == kTankPage && k >= 2)
         placeMarker(k, float(value));
 }
 
@@ -652,7 +664,7 @@ void Imposta::WriteAcknowledged(int code, int k)
     for (const SettingWrite& w : writes_)
         if (w.record == k)
             raw = w.raw;
-    setBack(recordControl(k), kWhite);
+    look::SetBackColor(recordControl(k), look::White);
     switch (code) {
     case PendSetStore: {
         const std::vector<double> values = pageValues();
@@ -802,7 +814,7 @@ void Imposta::MemorTPS_Click()
 
 void Imposta::Acquisisci_Click(int index)
 {
-    if (index < 0 || index > 1 || ValSerb[index]->property("locked").toBool())
+    if (index < 0 || index > 1 || look::IsLocked(ValSerb[index]))
         return;
     const QString reading = S.CurrentSample[0].RawText[3];
     if (!vb::IsNumeric(reading)) {
@@ -819,7 +831,7 @@ void Imposta::Acquisisci_Click(int index)
 
 void Imposta::ConfR_Click()
 {
-    if (ConfR->property("locked").toBool())
+    if (look::IsLocked(ConfR))
         return;
     const int index = ConfR->currentIndex();
     if (index == 0 || index == 1)
@@ -844,7 +856,7 @@ void Imposta::Livello_MouseMove(int k, Qt::MouseButtons buttons, double x, doubl
         const auto twip = static_cast<int16_t>(vb::RoundHalfEven(top));
         ValSerb[k + 2]->setText(SettingText(BarYToValue(twip, bar)));
     }
-    setBack(ValSerb[k + 2], kRed);
+    look::SetBackColor(ValSerb[k + 2], look::Red);
 }
 
 // ---------------------------------------------------------------- checks
@@ -947,43 +959,22 @@ bool Imposta::CtrlSerbatoio()
 
 // ---------------------------------------------------------------- fields
 
-Imposta::Control Imposta::controlOf(QObject* watched) const
+// The binding of a record's control of this window, or nullptr.
+const SettingsControl* Imposta::bindingOf(QObject* watched) const
 {
-    auto find = [watched](const auto& array, Kind kind) -> Control {
-        for (int i = 0; i < int(array.size()); ++i)
-            if (array[i] && array[i] == watched)
-                return {kind, i};
-        return {};
-    };
-    for (Control c : {find(ValCom, Kind::ValCom), find(ValEMU, Kind::ValEMU), find(ValSerb, Kind::ValSerb),
-                      find(ValRCO, Kind::ValRCO), find(ValInibiz, Kind::ValInibiz)})
-        if (c.kind != Kind::None)
-            return c;
-    if (watched && watched == TipoTPS)
-        return {Kind::TipoTPS, 0};
-    if (watched && watched == Adatta)
-        return {Kind::Adatta, 1};
-    if (watched && watched == ConfR)
-        return {Kind::ConfR, 0};
-    return {};
-}
-
-QLineEdit* Imposta::field(Kind kind, int index) const
-{
-    switch (kind) {
-    case Kind::ValCom: return ValCom[index];
-    case Kind::ValEMU: return ValEMU[index];
-    case Kind::ValSerb: return ValSerb[index];
-    case Kind::ValRCO: return ValRCO[index];
-    case Kind::ValInibiz: return ValInibiz[index];
-    default: return nullptr;
-    }
+    if (!watched || !watched->isWidgetType() || !isAncestorOf(static_cast<QWidget*>(watched)))
+        return nullptr;
+    const QString name = watched->objectName();
+    for (const SettingsControl& c : kRecordControls)
+        if (name == QLatin1String(c.name))
+            return &c;
+    return nullptr;
 }
 
 namespace {
-SettingVar& recordOf(int kindPage, int index)
+const SettingVar& recordOf(const SettingsControl& c)
 {
-    return PageRecords(S.EcuParams, kindPage)[index];
+    return PageRecords(S.EcuParams, c.page)[c.record];
 }
 } // namespace
 
@@ -994,85 +985,39 @@ void Imposta::moveFocusTo(QWidget* target)
         target->setFocus(Qt::TabFocusReason);
 }
 
-void Imposta::fieldGotFocus(Kind kind, int index)
+void Imposta::fieldGotFocus(const SettingsControl& c, QLineEdit* f)
 {
-    QLineEdit* f = field(kind, index);
-    if (!f || f->property("locked").toBool())
-        return;
-    if (kind == Kind::ValSerb)
+    if (c.page == kTankPage && !look::IsLocked(f))
         SavedTankText = f->text();
-    f->setText(vb::Trim(f->text()));
+    ValueField::Enter(f);
 }
 
-bool Imposta::fieldKey(Kind kind, int index, QKeyEvent* event)
+bool Imposta::fieldKey(const SettingsControl& c, QLineEdit* f, QKeyEvent* event)
 {
-    QLineEdit* f = field(kind, index);
-    const bool locked = f->property("locked").toBool();
-    const int key = event->key();
-    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-        if (locked)
-            return true;
-        QWidget* next = Applica[0];
-        switch (kind) {
-        case Kind::ValCom:
-            if (index < 4)
-                next = ValCom[index + 1];
-            break;
-        case Kind::ValInibiz:
-            if (index < 1)
-                next = ValInibiz[index + 1];
-            break;
-        case Kind::ValSerb: {
-            const int order[7] = {1, 6, -1, 2, 3, 4, 5}; // 0 -> 1 -> 6 -> 5 -> 4 -> 3 -> 2 -> store
-            if (order[index] >= 0)
-                next = ValSerb[order[index]];
-            break;
-        }
-        default:
-            break;
-        }
-        moveFocusTo(next);
-        return true;
-    }
-    // Keys without a character edit or move as usual (a locked field
-    // refuses the edits itself).
-    if (key == Qt::Key_Backspace || key == Qt::Key_Delete || key == Qt::Key_Tab || key == Qt::Key_Backtab)
+    const QString signs = ValueField::SignsOf(recordOf(c).Format, QString::fromLatin1(c.signs));
+    switch (ValueField::OnKey(f, event, signs)) {
+    case ValueField::Key::Pass:
         return false;
-    if (event->matches(QKeySequence::Paste) || event->matches(QKeySequence::Cut))
+    case ValueField::Key::Refuse:
         return true;
-    const QString text = event->text();
-    if (text.isEmpty())
-        return false;
-    if (locked || text.size() != 1)
-        return true;
-    const QChar c = text[0];
-    if (c >= u'0' && c <= u'9')
-        return false;
-    if (c == u' ') {
-        f->clear();
-        return true;
+    case ValueField::Key::Enter:
+        break;
     }
-    if ((c == u'-' || c == u'.') && (kind == Kind::ValCom || kind == Kind::ValEMU)) {
-        const int page = kind == Kind::ValCom ? 0 : 2;
-        return !recordOf(page, index).Format.contains(c);
-    }
+    // Enter in a locked field moves nothing.
+    if (!look::IsLocked(f))
+        moveFocusTo(controls_.Control(QString::fromLatin1(c.next)));
     return true;
 }
 
-void Imposta::fieldLostFocus(Kind kind, int index)
+void Imposta::fieldLostFocus(const SettingsControl& c, QLineEdit* f)
 {
-    QLineEdit* f = field(kind, index);
-    if (!f || f->property("locked").toBool())
+    if (look::IsLocked(f))
         return;
-    if (kind == Kind::ValSerb) {
-        tankLostFocus(index, SavedTankText);
+    if (c.page == kTankPage) {
+        tankLostFocus(c.record, SavedTankText);
         return;
     }
-    const int page = kind == Kind::ValCom ? 0 : kind == Kind::ValEMU ? 2 : kind == Kind::ValRCO ? 4 : 5;
-    const double value = SettingNumber(f->text());
-    f->setText(SettingText(value));
-    if (value != SettingNumber(recordOf(page, index).CurrentText))
-        setBack(f, kRed);
+    ValueField::Leave(f, SettingText(SettingNumber(f->text())), recordOf(c).CurrentText);
 }
 
 void Imposta::tankLostFocus(int index, const QString& compareWith)
@@ -1081,7 +1026,7 @@ void Imposta::tankLostFocus(int index, const QString& compareWith)
     const double value = SettingNumber(f->text());
     f->setText(SettingText(value));
     if (value != SettingNumber(S.EcuParams.TankVars[index].CurrentText))
-        setBack(f, kRed);
+        look::SetBackColor(f, look::Red);
 
     if (index >= 2) {
         const Bounds b = TankTypingBounds(index, tankValues(), S.EcuParams.TankVars[6].MaxValue);
@@ -1098,76 +1043,60 @@ void Imposta::tankLostFocus(int index, const QString& compareWith)
     for (int field : {2, 6, 3, 4, 5}) {
         const float level = levels[field - 2];
         ValSerb[field]->setText(SettingText(level));
-        setBack(ValSerb[field], kRed);
+        look::SetBackColor(ValSerb[field], look::Red);
         placeMarker(field, level);
     }
 }
 
-bool Imposta::listKey(Kind kind, QKeyEvent* event)
+bool Imposta::listKey(const SettingsControl& c, QComboBox* list, QKeyEvent* event)
 {
-    QComboBox* list = kind == Kind::TipoTPS ? TipoTPS : kind == Kind::Adatta ? Adatta : ConfR;
     const int key = event->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-        QWidget* next = Applica[0];
-        if (kind == Kind::TipoTPS && Adatta->isEnabled())
-            next = Adatta;
-        else if (kind == Kind::Adatta && MemorTPS->isEnabled())
-            next = MemorTPS;
-        moveFocusTo(next);
+        // Towards a choice that is not offered Enter goes to the store.
+        QWidget* next = controls_.Control(QString::fromLatin1(c.next));
+        moveFocusTo(next->isEnabled() ? next : Applica[0]);
         return true;
     }
     if (key == Qt::Key_Tab || key == Qt::Key_Backtab)
         return false;
-    if (list->property("locked").toBool())
+    if (look::IsLocked(list))
         return true;
     // No typing in a list: a choice is made with the mouse or the arrow keys.
     return !event->text().isEmpty() && event->text().at(0).isPrint();
 }
 
-void Imposta::listLostFocus(Kind kind)
+void Imposta::listLostFocus(const SettingsControl& c, QComboBox* list)
 {
-    QComboBox* list = nullptr;
-    const SettingVar* record = nullptr;
-    if (kind == Kind::ConfR) {
-        list = ConfR;
-        record = &S.EcuParams.LambdaEmuVars[0];
-    } else if (kind == Kind::TipoTPS) {
-        list = TipoTPS;
-        record = &S.EcuParams.TpsSetVars[0];
-    } else {
-        return; // the self-adapting T.P.S. is not marked
-    }
-    if (list->currentIndex() != SettingNumber(record->CurrentText))
-        setBack(list, kRed);
+    if (c.marks && list->currentIndex() + c.listBase != SettingNumber(recordOf(c).CurrentText))
+        look::SetBackColor(list, look::Red);
 }
 
 bool Imposta::eventFilter(QObject* watched, QEvent* event)
 {
-    const Control c = controlOf(watched);
-    if (c.kind == Kind::None)
+    const SettingsControl* c = bindingOf(watched);
+    if (!c)
         return TavoDialog::eventFilter(watched, event);
-    const bool isList = c.kind == Kind::TipoTPS || c.kind == Kind::Adatta || c.kind == Kind::ConfR;
+    auto* list = qobject_cast<QComboBox*>(watched);
+    auto* field = qobject_cast<QLineEdit*>(watched);
+    if (!list && !field)
+        return TavoDialog::eventFilter(watched, event);
 
     switch (event->type()) {
     case QEvent::KeyPress: {
         auto* key = static_cast<QKeyEvent*>(event);
-        return isList ? listKey(c.kind, key) : fieldKey(c.kind, c.index, key);
+        return list ? listKey(*c, list, key) : fieldKey(*c, field, key);
     }
-    case QEvent::ShortcutOverride: {
+    case QEvent::ShortcutOverride:
         // Paste and cut must reach the key filter, not the field.
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (!isList && (key->matches(QKeySequence::Paste) || key->matches(QKeySequence::Cut))) {
-            event->accept();
+        if (field && ValueField::TakeShortcut(static_cast<QKeyEvent*>(event)))
             return true;
-        }
         break;
-    }
     case QEvent::FocusIn: {
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
         if (restoringFocus_ || reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
             break;
-        if (!isList)
-            fieldGotFocus(c.kind, c.index);
+        if (field)
+            fieldGotFocus(*c, field);
         break;
     }
     case QEvent::FocusOut: {
@@ -1176,16 +1105,16 @@ bool Imposta::eventFilter(QObject* watched, QEvent* event)
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
         if (!isEnabled() || reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
             break;
-        if (isList)
-            listLostFocus(c.kind);
+        if (list)
+            listLostFocus(*c, list);
         else
-            fieldLostFocus(c.kind, c.index);
+            fieldLostFocus(*c, field);
         break;
     }
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
     case QEvent::Wheel:
-        if (isList && watched->property("locked").toBool())
+        if (list && look::IsLocked(list))
             return true; // a locked list keeps its choice
         break;
     default:
@@ -1195,6 +1124,18 @@ bool Imposta::eventFilter(QObject* watched, QEvent* event)
 }
 
 // ---------------------------------------------------------------- opening and replies
+
+std::vector<ControlRef> SettingsPageControls(int page)
+{
+    std::vector<ControlRef> refs;
+    for (const SettingsControl& c : kRecordControls)
+        if (c.page == page)
+            refs.push_back({QString::fromLatin1(c.name)});
+    for (const SettingsControl& c : kRecordControls)
+        if (c.page == page)
+            refs.push_back({QString::fromLatin1(c.next)});
+    return refs;
+}
 
 void OpenSettingsWindow(int item, const QString& caption)
 {

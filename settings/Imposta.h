@@ -12,9 +12,9 @@
 // written.
 #pragma once
 #include "core/Dialog.h"
+#include "core/ParamPage.h"
 #include "settings/SettingsModel.h"
 
-#include <QColor>
 #include <QString>
 #include <QWidget>
 #include <array>
@@ -28,6 +28,8 @@ class QLineEdit;
 class QPushButton;
 class QTimer;
 class Lamp;
+// Which control shows which record of a page (the window's binding table).
+struct SettingsControl;
 
 // The tank page's level bar: a vertical line from Y1 to Y2 (twips).
 class LevelBar : public QWidget {
@@ -132,20 +134,11 @@ public:
     void TpsMinAnswered(bool good);
     void OperationInterrupted(int code, int textId) override;
 
-    // The background a control shows (white, red, or black when read-only).
-    static QColor BackColor(const QWidget* control);
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    enum class Kind { None, ValCom, ValEMU, ValSerb, ValRCO, ValInibiz, TipoTPS, Adatta, ConfR };
-    struct Control {
-        Kind kind = Kind::None;
-        int index = -1;
-    };
-    Control controlOf(QObject* watched) const;
-    QLineEdit* field(Kind kind, int index) const;
+    const SettingsControl* bindingOf(QObject* watched) const;
 
     void buildPage0();
     void buildPage1();
@@ -153,15 +146,14 @@ private:
     void buildPage3();
     void buildPage4();
     void buildPage5();
-    void lockControl(QWidget* control);
     QLineEdit* newField(QWidget* parent, const QString& name);
     QComboBox* newList(QWidget* parent, const QString& name);
 
-    void fieldGotFocus(Kind kind, int index);
-    bool fieldKey(Kind kind, int index, QKeyEvent* event);
-    void fieldLostFocus(Kind kind, int index);
-    bool listKey(Kind kind, QKeyEvent* event);
-    void listLostFocus(Kind kind);
+    void fieldGotFocus(const SettingsControl& b, QLineEdit* f);
+    bool fieldKey(const SettingsControl& b, QLineEdit* f, QKeyEvent* event);
+    void fieldLostFocus(const SettingsControl& b, QLineEdit* f);
+    bool listKey(const SettingsControl& b, QComboBox* list, QKeyEvent* event);
+    void listLostFocus(const SettingsControl& b, QComboBox* list);
     void tankLostFocus(int index, const QString& compareWith);
     void moveFocusTo(QWidget* target);
 
@@ -172,9 +164,9 @@ private:
     void placeMarker(int field, float value);
     void startWrite(int code, SettingsWrite kind);
     void setBusy(bool busy);
-    void setBack(QWidget* control, const QColor& color);
     std::array<double, 7> tankValues() const;
 
+    ControlBinder controls_{this};
     bool readOnly_ = false;
     bool tpsBox_ = false;             // the T.P.S. minimum group is offered
     std::array<bool, 7> read_{};      // records whose read reply came
@@ -182,6 +174,10 @@ private:
     QWidget* focusBeforeBusy_ = nullptr;
     bool restoringFocus_ = false;
 };
+
+// The controls of `page` in record order, then the controls its Enter keys
+// move the focus to: every name the window binds on that page.
+std::vector<ControlRef> SettingsPageControls(int page);
 
 // Opens the settings page of Settings menu item `item` (0..3 the pages of
 // the same number, 5 and 6 pages 4 and 5) modally, captioned `caption`

@@ -6,6 +6,7 @@
 #include "app/Tavo.h"
 #include "core/Commands.h"
 #include "core/LineSink.h"
+#include "core/Look.h"
 #include "core/Messaggio.h"
 #include "core/Replies.h"
 #include "core/Shared.h"
@@ -287,7 +288,7 @@ TEST_F(ImpostaTest, OemEcuMakesEveryPageReadOnly)
                          : page == 3 ? static_cast<QWidget*>(w->ValSerb[0])
                          : page == 4 ? static_cast<QWidget*>(w->ValRCO[0])
                                      : static_cast<QWidget*>(w->ValInibiz[0]);
-        EXPECT_EQ(Imposta::BackColor(first), Black);
+        EXPECT_EQ(look::BackColor(first), Black);
         if (page == 3) {
             EXPECT_FALSE(w->Livello[0]->isEnabled());
             EXPECT_FALSE(w->Acquisisci[1]->isEnabled());
@@ -325,19 +326,19 @@ TEST_F(ImpostaTest, FieldKeysAndMarking)
     QTest::keyClick(f, Qt::Key_Return);
     EXPECT_EQ(w->focusWidget(), w->ValCom[2]);
     EXPECT_EQ(f->text(), R8("1800"));
-    EXPECT_EQ(Imposta::BackColor(f), Red);
+    EXPECT_EQ(look::BackColor(f), Red);
 
     // The same number again leaves the colour as it was.
     type(w, w->ValCom[3], "10");
     EXPECT_EQ(w->ValCom[3]->text(), R8("10"));
-    EXPECT_EQ(Imposta::BackColor(w->ValCom[3]), White);
+    EXPECT_EQ(look::BackColor(w->ValCom[3]), White);
     // Emptied: 0, and red unless the ECU holds 0.
     type(w, w->ValCom[4], " ");
     EXPECT_EQ(w->ValCom[4]->text(), R8("0"));
-    EXPECT_EQ(Imposta::BackColor(w->ValCom[4]), Red);
+    EXPECT_EQ(look::BackColor(w->ValCom[4]), Red);
     // Changing it back by hand does not clear the marking.
     type(w, w->ValCom[4], "4");
-    EXPECT_EQ(Imposta::BackColor(w->ValCom[4]), Red);
+    EXPECT_EQ(look::BackColor(w->ValCom[4]), Red);
     // From the last field Enter goes to the store button.
     w->ValCom[4]->setFocus();
     QTest::keyClick(w->ValCom[4], Qt::Key_Return);
@@ -471,14 +472,14 @@ TEST_F(ImpostaTest, StoreResetAndDefault)
 {
     Imposta* w = open(0);
     type(w, w->ValCom[2], "6");
-    EXPECT_EQ(Imposta::BackColor(w->ValCom[2]), Red);
+    EXPECT_EQ(look::BackColor(w->ValCom[2]), Red);
     sent.clear();
     w->Applica[0]->click();
     EXPECT_EQ(w->Segnalazione->text(), "Stop and restart the engine to make the entered values active.");
     EXPECT_FALSE(w->isEnabled());
     ackAll();
     EXPECT_EQ(sentText(), QStringList({"I02400164", "I05800207D0", "I00600202D0", "I2380010A", "I1220020004"}));
-    EXPECT_EQ(Imposta::BackColor(w->ValCom[2]), White);
+    EXPECT_EQ(look::BackColor(w->ValCom[2]), White);
     EXPECT_EQ(S.EcuParams.SwitchoverVars[2].CurrentText, R8("6"));
     EXPECT_EQ(S.EcuParams.SwitchoverVars[2].InitialText, R8("5"));
     EXPECT_TRUE(w->isEnabled());
@@ -548,7 +549,7 @@ TEST_F(ImpostaTest, RefusedOrUnansweredWritesAreTold)
     for (int i = 0; i < 7; ++i)
         w->ValSerb[i]->setText(typed[i]);
     for (QLineEdit* f : w->ValSerb)
-        f->setProperty("backColor", Red); // marked as changed
+        look::SetBackColor(f, Red); // marked as changed
     sent.clear();
     w->Applica[0]->click();
     ack();
@@ -558,9 +559,9 @@ TEST_F(ImpostaTest, RefusedOrUnansweredWritesAreTold)
     EXPECT_EQ(S.PendingCommand, PendIdle);
     EXPECT_TRUE(w->isEnabled());
     EXPECT_EQ(w->Segnalazione->text(), "Programming: not correct!");
-    EXPECT_EQ(Imposta::BackColor(w->ValSerb[0]), White);
-    EXPECT_EQ(Imposta::BackColor(w->ValSerb[1]), White);
-    EXPECT_EQ(Imposta::BackColor(w->ValSerb[2]), Red);
+    EXPECT_EQ(look::BackColor(w->ValSerb[0]), White);
+    EXPECT_EQ(look::BackColor(w->ValSerb[1]), White);
+    EXPECT_EQ(look::BackColor(w->ValSerb[2]), Red);
     EXPECT_EQ(S.EcuParams.TankVars[1].CurrentText, R8("190"));
     EXPECT_EQ(S.EcuParams.TankVars[2].CurrentText, R8("57"));
     UnloadWindow(w);
@@ -577,8 +578,8 @@ TEST_F(ImpostaTest, RefusedOrUnansweredWritesAreTold)
     EXPECT_EQ(sent.size(), 2u);
     EXPECT_EQ(w->Segnalazione->text(), "Writing: interrupted!");
     EXPECT_TRUE(w->isEnabled());
-    EXPECT_EQ(Imposta::BackColor(w->ValCom[0]), White);
-    EXPECT_EQ(Imposta::BackColor(w->ValCom[1]), Red);
+    EXPECT_EQ(look::BackColor(w->ValCom[0]), White);
+    EXPECT_EQ(look::BackColor(w->ValCom[1]), Red);
     // The exit still sees the unwritten change.
     answer = AnswerNo;
     w->Esci->click();
@@ -594,9 +595,9 @@ TEST_F(ImpostaTest, TankSpreadTypingAndAcquisition)
     const QStringList spread = {R8("29"), R8("72"), R8("115"), R8("158"), R8("211")}; // fields 2..6
     for (int i = 2; i <= 6; ++i) {
         EXPECT_EQ(w->ValSerb[i]->text(), spread[i - 2]) << i;
-        EXPECT_EQ(Imposta::BackColor(w->ValSerb[i]), Red) << i;
+        EXPECT_EQ(look::BackColor(w->ValSerb[i]), Red) << i;
     }
-    EXPECT_EQ(Imposta::BackColor(w->ValSerb[1]), Red); // the ECU holds 190
+    EXPECT_EQ(look::BackColor(w->ValSerb[1]), Red); // the ECU holds 190
     EXPECT_FLOAT_EQ(w->Livello[4]->Top(), BarValueToY(210.8f));
 
     // The empty value retyped unchanged spreads nothing.
@@ -642,12 +643,12 @@ TEST_F(ImpostaTest, DraggingMarkers)
     const double emptyTop = BarValueToY(50), fullTop = BarValueToY(200);
     // Without the left button nothing happens.
     w->Livello_MouseMove(0, Qt::NoButton, 5, 500);
-    EXPECT_EQ(Imposta::BackColor(w->ValSerb[2]), White);
+    EXPECT_EQ(look::BackColor(w->ValSerb[2]), White);
     // Below the empty level it stops there.
     w->Livello_MouseMove(0, Qt::LeftButton, 5, 1000);
     EXPECT_EQ(w->Livello[0]->Top(), emptyTop);
     EXPECT_EQ(w->ValSerb[2]->text(), R8("50"));
-    EXPECT_EQ(Imposta::BackColor(w->ValSerb[2]), Red);
+    EXPECT_EQ(look::BackColor(w->ValSerb[2]), Red);
     // Above the bar's top the extrafull marker stops at 255.
     w->Livello_MouseMove(4, Qt::LeftButton, 5, -3000);
     EXPECT_EQ(w->Livello[4]->Top(), 2040);
@@ -660,7 +661,7 @@ TEST_F(ImpostaTest, DraggingMarkers)
     w->Livello_MouseMove(1, Qt::LeftButton, -1, 100);
     EXPECT_EQ(w->Livello[1]->Top(), top);
     EXPECT_EQ(w->ValSerb[3]->text(), R8("92"));
-    EXPECT_EQ(Imposta::BackColor(w->ValSerb[3]), Red);
+    EXPECT_EQ(look::BackColor(w->ValSerb[3]), Red);
 }
 
 TEST_F(ImpostaTest, TpsMinimum)

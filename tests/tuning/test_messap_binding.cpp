@@ -115,9 +115,9 @@ TEST(MessaPBinding, EveryReferenceOfEveryPageNamesAControl)
                                  .arg(page)
                                  .toStdString());
                 TestEnv env{QLatin1String(edition)};
-                Line line;
-                line.listen();
                 TestEcu ecu;
+                Line line{ecu};
+                line.listen();
                 MessaP* w = openRead(page, variant, ecu);
                 ASSERT_EQ(S.EcuVariant, variant);
                 EXPECT_EQ(S.PendingCommand, PendIdle) << "the page read did not end";
@@ -155,9 +155,9 @@ TEST(MessaPBinding, EveryReferenceOfEveryPageNamesAControl)
 TEST(MessaPBinding, AMisspeltNameFailsLoudly)
 {
     TestEnv env;
-    Line line;
-    line.listen();
     TestEcu ecu;
+    Line line{ecu};
+    line.listen();
     MessaP* w = openRead(1, 0, ecu);
     const ControlBinder& controls = w->Controls();
 
