@@ -10,6 +10,8 @@
 #include "tuning/TuningModel.h"
 
 #include <algorithm>
+#include <optional>
+#include <type_traits>
 
 namespace {
 
@@ -333,4 +335,203 @@ OfflineDecoding DecodeOfflineImageText(const QByteArray& imageText, ParamSet& pa
     decodeCalibration(d, img);
     decodeIdentification(d, img);
     return d;
+}
+
+// ---------------------------------------------------------------- by name
+
+namespace {
+
+// The tables: one line per control array, {name, first index, last index,
+// member}. `f` is called once per line with the whole range.
+
+template <class D, class F> void boxTable(D& d, F&& f)
+{
+    f("ValLam", 0, 4, d.ValLam);
+    f("LabTPS", 0, 4, d.LabTPS);
+    f("LabRPM", 1, 4, d.LabRPM);
+    f("T_LamInf", 0, 15, d.T_LamInf);
+    f("T_LamSup", 0, 15, d.T_LamSup);
+    f("ValCut", 1, 5, d.ValCut);
+    f("ValMin", 0, 4, d.ValMin);
+    f("ValPC", 2, 5, d.ValPC);
+    f("ValPmp", 0, 2, d.ValPmp);
+    f("ValFG", 0, 1, d.ValFG);
+    f("ValFreq", 0, 2, d.ValFreq);
+    f("ValStechio", 0, 2, d.ValStechio);
+    f("ValAuto", 1, 10, d.ValAuto);
+    f("ValCom", 0, 4, d.ValCom);
+    f("ValEMU", 1, 1, d.ValEMU);
+    f("ValSerb", 0, 6, d.ValSerb);
+    f("ValRCO", 0, 0, d.ValRCO);
+    f("ValInibiz", 0, 1, d.ValInibiz);
+}
+
+template <class D, class F> void listTable(D& d, F&& f)
+{
+    f("ScelgoMAP", d.ScelgoMAP);
+    f("StepCut", d.StepCut);
+    f("BarraMin", d.BarraMin);
+    f("PCConf", d.PCConf);
+    f("PCFunz", d.PCFunz);
+    f("TipoPomp", d.TipoPomp);
+    f("TipoAA", d.TipoAA);
+    f("TipoTPS", d.TipoTPS);
+    f("Adatta", d.Adatta);
+    f("ConfR", d.ConfR);
+}
+
+template <class D, class F> void gridTable(D& d, F&& f)
+{
+    f("Giri_TPS", d.Giri_TPS);
+    f("Giri_STEP", d.Giri_STEP);
+    f("Pomp", d.Pomp);
+}
+
+template <class D, class F> void labelTable(D& d, F&& f)
+{
+    f("TPSTar", 0, 2, d.TPSTar);
+    f("GiriTar", 0, 0, d.GiriTar);
+    f("LambdaTar", 0, 3, d.LambdaTar);
+    f("MotorinoTar", 0, 0, d.MotorinoTar);
+    f("DatiTar", 0, 6, d.DatiTar);
+    f("InfCentra", 0, 5, d.InfCentra);
+    f("DatiCentr", 0, 4, d.DatiCentr);
+}
+
+template <class T, class D> using Fields = std::vector<OfflineField<std::conditional_t<std::is_const_v<D>, const T, T>>>;
+
+template <class D> Fields<OfflineBox, D> boxesOf(D& d)
+{
+    Fields<OfflineBox, D> out;
+    boxTable(d, [&](const char* name, int first, int last, auto& boxes) {
+        for (int k = first; k <= last; ++k)
+            out.push_back({{ControlName(name, k)}, boxes[k]});
+    });
+    return out;
+}
+
+template <class D> Fields<int, D> listsOf(D& d)
+{
+    Fields<int, D> out;
+    listTable(d, [&](const char* name, auto& index) { out.push_back({{QLatin1String(name)}, index}); });
+    return out;
+}
+
+template <class D> Fields<QString, D> cellsOf(D& d)
+{
+    Fields<QString, D> out;
+    gridTable(d, [&](const char* name, auto& cells) {
+        for (int r = 1; r < int(cells.size()); ++r)
+            for (int c = 0; c < 2; ++c)
+                out.push_back({{QLatin1String(name), r, c}, cells[r][c]});
+    });
+    return out;
+}
+
+template <class D> Fields<QString, D> labelsOf(D& d)
+{
+    Fields<QString, D> out;
+    labelTable(d, [&](const char* name, int first, int last, auto& texts) {
+        for (int k = first; k <= last; ++k)
+            out.push_back({{ControlName(name, k)}, texts[k]});
+    });
+    return out;
+}
+
+// "Name(index)" split into its name and index; a plain name gives -1.
+struct Split {
+    QStringView name;
+    int index = -1;
+};
+
+Split split(const QString& full)
+{
+    const qsizetype open = full.indexOf(u'(');
+    if (open < 0 || !full.endsWith(u')'))
+        return {full, -1};
+    bool ok = false;
+    const int index = QStringView(full).mid(open + 1).chopped(1).toInt(&ok);
+    if (!ok || index < 0)
+        return {full, -1};
+    return {QStringView(full).left(open), index};
+}
+
+} // namespace
+
+std::vector<OfflineField<const OfflineBox>> OfflineBoxes(const OfflineDecoding& d)
+{
+    return boxesOf(d);
+}
+
+std::vector<OfflineField<OfflineBox>> OfflineBoxes(OfflineDecoding& d)
+{
+    return boxesOf(d);
+}
+
+std::vector<OfflineField<const int>> OfflineLists(const OfflineDecoding& d)
+{
+    return listsOf(d);
+}
+
+std::vector<OfflineField<int>> OfflineLists(OfflineDecoding& d)
+{
+    return listsOf(d);
+}
+
+std::vector<OfflineField<const QString>> OfflineCells(const OfflineDecoding& d)
+{
+    return cellsOf(d);
+}
+
+std::vector<OfflineField<QString>> OfflineCells(OfflineDecoding& d)
+{
+    return cellsOf(d);
+}
+
+std::vector<OfflineField<const QString>> OfflineLabels(const OfflineDecoding& d)
+{
+    return labelsOf(d);
+}
+
+std::vector<OfflineField<QString>> OfflineLabels(OfflineDecoding& d)
+{
+    return labelsOf(d);
+}
+
+double OfflineValue(const OfflineDecoding& d, const ControlRef& ref)
+{
+    std::optional<double> found;
+    if (ref.isCell()) {
+        gridTable(d, [&](const char* name, const auto& cells) {
+            if (ref.name == QLatin1String(name) && ref.row >= 1 && ref.row < int(cells.size()) && ref.column >= 0
+                && ref.column < 2)
+                found = vb::Val(cells[ref.row][ref.column]);
+        });
+    } else {
+        const Split s = split(ref.name);
+        if (s.index < 0) {
+            listTable(d, [&](const char* name, int index) {
+                if (s.name == QLatin1String(name))
+                    found = index;
+            });
+        } else if (s.name == u"LabRPM" && s.index == 0) {
+            found = 0; // the RPM axis starts at a fixed 0
+        } else {
+            auto within = [&](const char* name, int first, int last, const auto& members, auto text) {
+                if (s.name == QLatin1String(name) && s.index >= first && s.index <= last)
+                    found = vb::Val(text(members[s.index]));
+            };
+            boxTable(d, [&](const char* name, int first, int last, const auto& boxes) {
+                within(name, first, last, boxes, [](const OfflineBox& b) { return b.Text; });
+            });
+            labelTable(d, [&](const char* name, int first, int last, const auto& texts) {
+                within(name, first, last, texts, [](const QString& t) { return t; });
+            });
+        }
+    }
+    if (!found)
+        throw UnknownControl(ref.isCell() ? QStringLiteral("%1[%2,%3]").arg(ref.name).arg(ref.row).arg(ref.column)
+                                          : ref.name,
+                             QStringLiteral("the offline decoding"));
+    return *found;
 }

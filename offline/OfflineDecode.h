@@ -18,9 +18,12 @@
 // It never touches the connected ECU's state (its records, its kind, the
 // live display's switchover threshold).
 #pragma once
+#include "core/ParamPage.h"
+
 #include <QByteArray>
 #include <QString>
 #include <array>
+#include <vector>
 
 struct ParamSet;
 
@@ -123,3 +126,38 @@ QString OfflineValueText(double value);
 
 // A record's limits as a tooltip: "min - max", both "#0".
 QString LimitsToolTip(double minValue, double maxValue);
+
+// ---- the decoding by control name
+//
+// Every member of an OfflineDecoding that a control of the editor shows,
+// by that control's name: value boxes ("ValCut(2)"), lists and the idle
+// frequency bar ("StepCut", "BarraMin"), grid cells ({"Giri_TPS", row,
+// column}, rows from 1) and the calibration and identification labels
+// ("TPSTar(0)"). Only the indexes the editor has a control for are listed
+// (no "ValCut(0)"); "LabRPM(0)", the RPM axis's fixed origin, is no decoded
+// box: its value reads 0.
+
+// One member and the control that shows it.
+template <class T> struct OfflineField {
+    ControlRef Control;
+    T& Value;
+};
+
+// Every value box (with its limits tooltip), in the tabs' order.
+std::vector<OfflineField<const OfflineBox>> OfflineBoxes(const OfflineDecoding& d);
+std::vector<OfflineField<OfflineBox>> OfflineBoxes(OfflineDecoding& d);
+// Every list's index and the bar's position.
+std::vector<OfflineField<const int>> OfflineLists(const OfflineDecoding& d);
+std::vector<OfflineField<int>> OfflineLists(OfflineDecoding& d);
+// Every data cell of the three grids.
+std::vector<OfflineField<const QString>> OfflineCells(const OfflineDecoding& d);
+std::vector<OfflineField<QString>> OfflineCells(OfflineDecoding& d);
+// Every label of the acquisition, manual-setting and identification tabs.
+std::vector<OfflineField<const QString>> OfflineLabels(const OfflineDecoding& d);
+std::vector<OfflineField<QString>> OfflineLabels(OfflineDecoding& d);
+
+// The value the control `ref` shows as the page checks read it: a list's
+// index (the bar's position), any other control's leading number (blanks
+// ignored, an empty text 0). A name (or cell) no control of the editor has
+// throws UnknownControl.
+double OfflineValue(const OfflineDecoding& d, const ControlRef& ref);

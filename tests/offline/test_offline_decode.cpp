@@ -3,11 +3,14 @@
 // as tables over the fixture images; the connected ECU's state untouched.
 #include "core/ParamTypes.h"
 #include "core/Shared.h"
+#include "core/Vb.h"
 #include "offline/OfflineDecode.h"
 #include "offline/OfflineFixtures.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
+
+#include <QSet>
 
 namespace {
 
@@ -392,4 +395,65 @@ TEST(OfflineDecode, AShortTextReadsZeroPastItsEnd)
     EXPECT_EQ(d.ValCom[1].Text, R8("0"));
     EXPECT_EQ(d.MotorinoTar[0], R8("95"));
     EXPECT_EQ(d.ValMin[3].Text, R8("10")); // 0 -> position 10
+}
+
+// The decoding read by control name: every listed control reads its own
+// member, writing through the writable table changes that member, and a
+// name no control of the editor has fails loudly.
+TEST(OfflineDecode, MembersByControlName)
+{
+    TestEnv env("ZED");
+    ParamSet p;
+    OfflineDecoding d = DecodeOfflineImageText(OfflineFixture("SOEM"), p);
+    const OfflineDecoding& shown = d;
+
+    QSet<QString> names;
+    auto unique = [&](const ControlRef& c) {
+        const QString key = QStringLiteral("%1[%2,%3]").arg(c.name).arg(c.row).arg(c.column);
+        EXPECT_FALSE(names.contains(key)) << key.toStdString();
+        names.insert(key);
+    };
+    for (const auto& f : OfflineBoxes(shown)) {
+        unique(f.Control);
+        EXPECT_EQ(OfflineValue(d, f.Control), vb::Val(f.Value.Text)) << f.Control.name.toStdString();
+    }
+    for (const auto& f : OfflineLists(shown)) {
+        unique(f.Control);
+        EXPECT_EQ(OfflineValue(d, f.Control), f.Value) << f.Control.name.toStdString();
+    }
+    for (const auto& f : OfflineCells(shown)) {
+        unique(f.Control);
+        EXPECT_EQ(OfflineValue(d, f.Control), vb::Val(f.Value)) << f.Control.name.toStdString();
+    }
+    for (const auto& f : OfflineLabels(shown)) {
+        unique(f.Control);
+        EXPECT_EQ(OfflineValue(d, f.Control), vb::Val(f.Value)) << f.Control.name.toStdString();
+    }
+    EXPECT_EQ(names.size(), 97 + 10 + 42 + 27);
+
+    // Each name reaches the member the window shows in that control.
+    for (auto& f : OfflineBoxes(d))
+        f.Value.Text = f.Control.name;
+    for (auto& f : OfflineLists(d))
+        f.Value = 7;
+    for (auto& f : OfflineCells(d))
+        f.Value = QStringLiteral("%1 %2").arg(f.Control.row).arg(f.Control.column);
+    EXPECT_EQ(d.ValCut[2].Text, "ValCut(2)");
+    EXPECT_EQ(d.LabRPM[1].Text, "LabRPM(1)");
+    EXPECT_EQ(d.T_LamSup[15].Text, "T_LamSup(15)");
+    EXPECT_EQ(d.ValAuto[10].Text, "ValAuto(10)");
+    EXPECT_EQ(d.ValEMU[1].Text, "ValEMU(1)");
+    EXPECT_EQ(d.ValInibiz[1].Text, "ValInibiz(1)");
+    EXPECT_EQ(d.StepCut, 7);
+    EXPECT_EQ(d.ConfR, 7);
+    EXPECT_EQ(d.Giri_STEP[8][1], "8 1");
+    EXPECT_EQ(d.Pomp[5][0], "5 0");
+    EXPECT_EQ(OfflineValue(d, {"LabRPM(0)"}), 0) << "the fixed origin of the RPM axis";
+
+    const ControlRef unknown[] = {
+        {"ValCut(0)"}, {"ValCutt(1)"}, {"LabRPM(5)"}, {"StepCut(1)"}, {"ValCut"}, {"ValCut(x)"},
+        {"Giri_TPS", 0, 0}, {"Giri_TPS", 9, 0}, {"Pomp", 1, 2}, {"Pomp", 6, 0}, {"ValMin", 1, 0},
+    };
+    for (const ControlRef& c : unknown)
+        EXPECT_THROW(OfflineValue(d, c), UnknownControl) << c.name.toStdString() << " " << c.row;
 }
