@@ -479,6 +479,25 @@ constexpr LayoutRow kIdentificationRows[] = {
 };
 
 
+// The record value each list shows: its index; the self-adapting T.P.S.
+// record holds the character code of it.
+struct ComboRecord {
+    const char* name;
+    double (*stored)(const ParamSet& p);
+};
+
+const ComboRecord kComboRecords[] = {
+    {"ScelgoMAP", [](const ParamSet& p) { return vb::Val(p.LambdaVars[5].CurrentText); }},
+    {"StepCut", [](const ParamSet& p) { return vb::Val(p.CutOffVars[0].CurrentText); }},
+    {"PCConf", [](const ParamSet& p) { return vb::Val(p.FullLoadVars[0].CurrentText); }},
+    {"PCFunz", [](const ParamSet& p) { return vb::Val(p.FullLoadVars[1].CurrentText); }},
+    {"TipoPomp", [](const ParamSet& p) { return vb::Val(p.PumpVars[3].CurrentText); }},
+    {"TipoAA", [](const ParamSet& p) { return vb::Val(p.SelfAdaptVars[0].CurrentText); }},
+    {"TipoTPS", [](const ParamSet& p) { return vb::Val(p.TpsSetVars[0].CurrentText); }},
+    {"Adatta", [](const ParamSet& p) { return vb::Val(p.TpsSetVars[1].CurrentText) - 48; }},
+    {"ConfR", [](const ParamSet& p) { return vb::Val(p.LambdaEmuVars[0].CurrentText); }},
+};
+
 // The character code a key brings (0 for keys that bring none: movement,
 // Tab, Delete, function keys).
 int keyAscii(const QKeyEvent* event)
@@ -1107,21 +1126,27 @@ const MessaPOff::FocusHandlers* MessaPOff::handlersOf(QWidget* w) const
 
 bool MessaPOff::eventFilter(QObject* watched, QEvent* event)
 {
+    const bool valueBox = boxes_.contains(watched) || std::find(LabTPS.begin(), LabTPS.end(), watched) != LabTPS.end()
+                          || std::find(LabRPM.begin(), LabRPM.end(), watched) != LabRPM.end();
+    // Paste and cut reach the box's key rules, which refuse them.
+    if (event->type() == QEvent::ShortcutOverride && valueBox)
+        return ValueField::TakeShortcut(static_cast<QKeyEvent*>(event));
     if (event->type() != QEvent::KeyPress)
         return TavoDialog::eventFilter(watched, event);
-    const int ascii = keyAscii(static_cast<QKeyEvent*>(event));
+    auto* key = static_cast<QKeyEvent*>(event);
+    const int ascii = keyAscii(key);
 
     for (QTableWidget* grid : {Giri_TPS, Giri_STEP, Pomp})
         if (watched == grid)
             return ascii != 0 && Grid_KeyPress(grid, ascii);
     for (int k = 0; k < 5; ++k) {
         if (watched == LabTPS[k])
-            return ascii != 0 && LabTPS_KeyPress(k, ascii);
+            return LabTPS_KeyPress(k, key);
         if (watched == LabRPM[k])
-            return ascii != 0 && LabRPM_KeyPress(k, ascii);
+            return LabRPM_KeyPress(k, key);
     }
     if (boxes_.contains(watched))
-        return ascii != 0 && Box_KeyPress(static_cast<QLineEdit*>(watched), ascii);
+        return Box_KeyPress(static_cast<QLineEdit*>(watched), key);
     if (ascii == 0)
         return false; // movement keys act as usual
     if (watched == BarraMin) {
@@ -1285,18 +1310,65 @@ void MessaPOff::DecodeOfflineImage(const QByteArray& imageText)
     decoding_ = false;
 }
 
-// The controls take the decoded values in the order the pages are read,
-// each mode switch running once its value is in place.
+// The controls take the decoded values by their names: the boxes, the
+// lists, the grids' cells and the labels; then each mode switch runs on the
+// values in place.
 void MessaPOff::applyDecoding(const OfflineDecoding& d)
 {
     const bool editable = d.EditAllowed;
+    const ControlBinder controls(this);
+    // The control mode, the axes and the map cells only of an image that has
+    // them: without, they keep what an earlier image put there.
+    auto inImage = [&d](const ControlRef& ref) {
+        static const QStringList mapOnly = {"ScelgoMAP", "LabTPS", "LabRPM", "T_LamInf", "T_LamSup"};
+        return d.HasMap || !mapOnly.contains(ref.name.section(u'(', 0, 0));
+    };
 
-    for (int k = 0; k < 5; ++k)
-        setBox(ValCom[k], d.ValCom[k], editable);
+    for (const auto& field : OfflineBoxes(d)) {
+        if (!inImage(field.Control))
+            continue;
+        auto* box = qobject_cast<QLineEdit*>(controls.Control(field.Control.name));
+        if (!box)
+            throw UnknownControl(field.Control.name + QStringLiteral(" (a value box)"), Name);
+        setBox(box, field.Value, editable);
+    }
+    for (const auto& field : OfflineLists(d)) {
+        if (!inImage(field.Control))
+            continue;
+        QWidget* w = controls.Control(field.Control.name);
+        if (auto* combo = qobject_cast<QComboBox*>(w)) {
+            setIndex(combo, field.Value);
+            look::PaintEditable(combo, editable);
+        } else if (auto* bar = qobject_cast<QScrollBar*>(w)) {
+            // Its change handler writes the same text again.
+            bar->setValue(field.Value);
+            bar->setEnabled(editable);
+        } else {
+            throw UnknownControl(field.Control.name + QStringLiteral(" (a list)"), Name);
+        }
+    }
+    {
+        const QSignalBlocker quiet1(Giri_TPS), quiet2(Giri_STEP), quiet3(Pomp);
+        for (const auto& field : OfflineCells(d))
+            if (QTableWidgetItem* item = controls.Cell(field.Control))
+                item->setText(field.Value);
+    }
+    for (QTableWidget* grid : {Giri_TPS, Giri_STEP, Pomp})
+        look::PaintColours(grid, editable);
+    for (const auto& field : OfflineLabels(d)) {
+        const QString& name = field.Control.name;
+        if ((name == u"InfCentra(5)" && !d.PlateShown) || (name.startsWith(u"DatiCentr(") && !d.IdCodeDecoded))
+            continue;
+        QWidget* w = controls.Control(name);
+        if (auto* label = qobject_cast<QLabel*>(w))
+            label->setText(field.Value);
+        else if (auto* box = qobject_cast<QLineEdit*>(w))
+            box->setText(field.Value);
+        else
+            throw UnknownControl(name + QStringLiteral(" (a label)"), Name);
+    }
 
     // Lambda.
-    for (int k = 0; k < 5; ++k)
-        setBox(ValLam[k], d.ValLam[k], editable);
     if (!d.HasMap) {
         // No control mode in the image: the two thresholds are what it has.
         LabMP[33]->setVisible(false);
@@ -1305,113 +1377,26 @@ void MessaPOff::applyDecoding(const OfflineDecoding& d)
     } else {
         LabMP[33]->setVisible(true);
         showControl(ScelgoMAP, true);
-        setIndex(ScelgoMAP, d.ScelgoMAP);
         ScelgoMAP_Click();
-        look::PaintEditable(ScelgoMAP, editable);
-        for (int k = 0; k < 5; ++k) {
-            setBox(LabTPS[k], d.LabTPS[k], editable);
-            if (k > 0)
-                setBox(LabRPM[k], d.LabRPM[k], editable);
-        }
         look::PaintColours(LabRPM[0], editable);
         for (QLineEdit* end : {LabTPS[0], LabTPS[4], LabRPM[0], LabRPM[4]})
             look::SetLocked(end, true);
-        for (int k = 0; k < 16; ++k) {
-            setBox(T_LamInf[k], d.T_LamInf[k], editable);
-            setBox(T_LamSup[k], d.T_LamSup[k], editable);
-        }
     }
-
-    // Cut-off.
-    setIndex(StepCut, d.StepCut);
-    look::PaintEditable(StepCut, editable);
-    for (int k = 1; k <= 5; ++k)
-        setBox(ValCut[k], d.ValCut[k], editable);
+    // Cut-off and full load: the labels over the self-adapting thresholds.
     CutVis[4]->setText(ValCut[4]->text());
     CutVis[5]->setText(ValCut[5]->text());
-
-    // Idle speed: the bar's change handler writes the same text again.
-    for (int k = 0; k < 5; ++k)
-        setBox(ValMin[k], d.ValMin[k], editable);
-    BarraMin->setValue(d.BarraMin);
-    BarraMin->setEnabled(editable);
-
-    // Full load.
-    setIndex(PCConf, d.PCConf);
     PCConf_Click();
-    look::PaintEditable(PCConf, editable);
-    setIndex(PCFunz, d.PCFunz);
     PCFunz_Click();
-    look::PaintEditable(PCFunz, editable);
-    for (int k = 2; k <= 5; ++k)
-        setBox(ValPC[k], d.ValPC[k], editable);
     PCVis[2]->setText(ValPC[2]->text());
     PCVis[3]->setText(ValPC[3]->text());
-    auto fillGrid = [editable](QTableWidget* grid, const auto& cells) {
-        const QSignalBlocker quiet(grid);
-        for (int r = 1; r < grid->rowCount(); ++r)
-            for (int c = 0; c < 2; ++c)
-                cell(grid, r, c)->setText(cells[r][c]);
-        look::PaintColours(grid, editable);
-    };
-    fillGrid(Giri_TPS, d.Giri_TPS);
-    fillGrid(Giri_STEP, d.Giri_STEP);
-
-    // Pumping.
-    for (int k = 0; k < 3; ++k)
-        setBox(ValPmp[k], d.ValPmp[k], editable);
-    setIndex(TipoPomp, d.TipoPomp);
-    look::PaintEditable(TipoPomp, editable);
-    fillGrid(Pomp, d.Pomp);
-
-    // Over-revs, control frequency, stoichiometry, self-adaptivity.
-    for (int k = 0; k < 2; ++k)
-        setBox(ValFG[k], d.ValFG[k], editable);
-    for (int k = 0; k < 3; ++k)
-        setBox(ValFreq[k], d.ValFreq[k], editable);
-    for (int k = 0; k < 3; ++k)
-        setBox(ValStechio[k], d.ValStechio[k], editable);
-    setIndex(TipoAA, d.TipoAA);
-    look::PaintEditable(TipoAA, editable);
-    for (int k = 1; k <= 10; ++k)
-        setBox(ValAuto[k], d.ValAuto[k], editable);
-
-    // Tank, lambda emulation, T.P.S., after cut-off, full-load inhibition.
-    for (int k = 0; k < 7; ++k)
-        setBox(ValSerb[k], d.ValSerb[k], editable);
-    setIndex(ConfR, d.ConfR);
+    // Lambda emulation, T.P.S.
     showControl(ValEMU[1], d.ConfR == 0);
     LabMP[45]->setVisible(d.ConfR == 0);
-    look::PaintEditable(ConfR, editable);
-    setBox(ValEMU[1], d.ValEMU[1], editable);
-    setIndex(TipoTPS, d.TipoTPS);
-    look::PaintEditable(TipoTPS, editable);
-    setIndex(Adatta, d.Adatta);
     VisAutoAA(Adatta->currentIndex());
-    look::PaintEditable(Adatta, editable);
-    setBox(ValRCO[0], d.ValRCO[0], editable);
-    for (int k = 0; k < 2; ++k)
-        setBox(ValInibiz[k], d.ValInibiz[k], editable);
-
-    // First acquisition, identification, manual setting.
-    for (int k = 0; k < 3; ++k)
-        TPSTar[k]->setText(d.TPSTar[k]);
-    GiriTar[0]->setText(d.GiriTar[0]);
-    for (int k = 0; k < 4; ++k)
-        LambdaTar[k]->setText(d.LambdaTar[k]);
-    MotorinoTar[0]->setText(d.MotorinoTar[0]);
-    for (int k = 0; k < 5; ++k)
-        InfCentra[k]->setText(d.InfCentra[k]);
+    // Identification.
     LabId[10]->setVisible(d.PlateShown);
     InfCentra[5]->setVisible(d.PlateShown);
-    if (d.PlateShown)
-        InfCentra[5]->setText(d.InfCentra[5]);
-    if (d.IdCodeDecoded)
-        for (int k = 0; k < 5; ++k)
-            DatiCentr[k]->setText(d.DatiCentr[k]);
     showControl(BoxC, d.BoxCShown);
-    for (int k = 0; k < 7; ++k)
-        DatiTar[k]->setText(d.DatiTar[k]);
 
     // The pop-ups start closed.
     B_Lam->setVisible(false);
@@ -1540,32 +1525,12 @@ void MessaPOff::TipoPomp_GotFocus()
 
 void MessaPOff::Combo_LostFocus(QComboBox* combo)
 {
-    // The record of each combo holds its list index; the self-adapting
-    // T.P.S. record holds the character code of it.
-    const ParamSet& p = S.OfflineParams;
-    double stored = 0;
-    if (combo == ScelgoMAP)
-        stored = vb::Val(p.LambdaVars[5].CurrentText);
-    else if (combo == StepCut)
-        stored = vb::Val(p.CutOffVars[0].CurrentText);
-    else if (combo == PCConf)
-        stored = vb::Val(p.FullLoadVars[0].CurrentText);
-    else if (combo == PCFunz)
-        stored = vb::Val(p.FullLoadVars[1].CurrentText);
-    else if (combo == TipoPomp)
-        stored = vb::Val(p.PumpVars[3].CurrentText);
-    else if (combo == TipoAA)
-        stored = vb::Val(p.SelfAdaptVars[0].CurrentText);
-    else if (combo == TipoTPS)
-        stored = vb::Val(p.TpsSetVars[0].CurrentText);
-    else if (combo == Adatta)
-        stored = vb::Val(p.TpsSetVars[1].CurrentText) - 48;
-    else if (combo == ConfR)
-        stored = vb::Val(p.LambdaEmuVars[0].CurrentText);
-    else
-        return;
-    if (combo->currentIndex() != stored)
-        look::SetBackColor(combo, look::Red);
+    for (const ComboRecord& row : kComboRecords)
+        if (combo->objectName() == QLatin1String(row.name)) {
+            if (combo->currentIndex() != row.stored(S.OfflineParams))
+                look::SetBackColor(combo, look::Red);
+            return;
+        }
 }
 
 // ---------------------------------------------------------------- grids and axes
@@ -1664,71 +1629,68 @@ void MessaPOff::Grid_LeaveCell(QTableWidget* grid, int row, int column)
 
 void MessaPOff::LabTPS_GotFocus(int index)
 {
-    if (index >= 1 && index <= 3 && !look::IsLocked(LabTPS[index]))
-        LabTPS[index]->setText(vb::Trim(LabTPS[index]->text()));
+    if (index >= 1 && index <= 3)
+        ValueField::Enter(LabTPS[index]);
 }
 
 void MessaPOff::LabRPM_GotFocus(int index)
 {
-    if (index >= 1 && index <= 3 && !look::IsLocked(LabRPM[index]))
-        LabRPM[index]->setText(vb::Trim(LabRPM[index]->text()));
+    if (index >= 1 && index <= 3)
+        ValueField::Enter(LabRPM[index]);
 }
 
-bool MessaPOff::axisKeyPress(std::array<QLineEdit*, 5>& boxes, int index, int keyAscii, bool tps)
+bool MessaPOff::axisKeyPress(std::array<QLineEdit*, 5>& boxes, int index, QKeyEvent* event, bool tps)
 {
     QLineEdit* box = boxes[index];
+    if (!look::IsLocked(box) && (index == 0 || index == 4))
+        return false;
+    // Whole numbers only: neither '.' nor '-'.
+    switch (ValueField::OnKey(box, event, u"")) {
+    case ValueField::Key::Pass:
+        return false; // a locked box is read-only
+    case ValueField::Key::Refuse:
+        return true;
+    case ValueField::Key::Enter:
+        break;
+    }
+    // Enter moves on from an unlocked box only: T.P.S. 1, 2, 3, then RPM 1,
+    // 2, 3, then the first lean cell.
     if (look::IsLocked(box))
         return true;
-    if (index == 0 || index == 4)
-        return false;
-    if (isDigit(keyAscii) || keyAscii == 8)
-        return false;
-    if (keyAscii == ' ') {
-        box->clear();
-        return true;
-    }
-    if (keyAscii == 13) {
-        // T.P.S. 1, 2, 3, then RPM 1, 2, 3, then the first lean cell.
-        if (index < 3)
-            boxes[index + 1]->setFocus();
-        else if (tps)
-            LabRPM[1]->setFocus();
-        else
-            T_LamInf[0]->setFocus();
-    }
+    if (index < 3)
+        boxes[index + 1]->setFocus();
+    else if (tps)
+        LabRPM[1]->setFocus();
+    else
+        T_LamInf[0]->setFocus();
     return true;
 }
 
-bool MessaPOff::LabTPS_KeyPress(int index, int keyAscii)
+bool MessaPOff::LabTPS_KeyPress(int index, QKeyEvent* event)
 {
-    return axisKeyPress(LabTPS, index, keyAscii, true);
+    return axisKeyPress(LabTPS, index, event, true);
 }
 
-bool MessaPOff::LabRPM_KeyPress(int index, int keyAscii)
+bool MessaPOff::LabRPM_KeyPress(int index, QKeyEvent* event)
 {
-    return axisKeyPress(LabRPM, index, keyAscii, false);
+    return axisKeyPress(LabRPM, index, event, false);
 }
 
-void MessaPOff::axisLostFocus(QLineEdit* box, double baseline)
+void MessaPOff::axisLostFocus(QLineEdit* box, const QString& baseline)
 {
-    if (look::IsLocked(box))
-        return;
-    const QString text = OfflineValueText(vb::Val(box->text()));
-    box->setText(text);
-    if (vb::Val(text) != baseline)
-        look::SetBackColor(box, look::Red);
+    ValueField::Leave(box, OfflineValueText(vb::Val(box->text())), baseline);
 }
 
 void MessaPOff::LabTPS_LostFocus(int index)
 {
     if (index >= 1 && index <= 3)
-        axisLostFocus(LabTPS[index], vb::Val(S.OfflineParams.TpsAxisVars[index].CurrentText));
+        axisLostFocus(LabTPS[index], S.OfflineParams.TpsAxisVars[index].CurrentText);
 }
 
 void MessaPOff::LabRPM_LostFocus(int index)
 {
     if (index >= 1 && index <= 3)
-        axisLostFocus(LabRPM[index], vb::Val(S.OfflineParams.RpmAxisVars[index - 1].CurrentText));
+        axisLostFocus(LabRPM[index], S.OfflineParams.RpmAxisVars[index - 1].CurrentText);
 }
 
 void MessaPOff::BarraMin_Change()
