@@ -479,6 +479,13 @@ constexpr LayoutRow kIdentificationRows[] = {
 };
 
 
+// The pages' tables by tab.
+constexpr std::span<const LayoutRow> kTabLayouts[18] = {
+    kLambdaRows,    kCutOffRows,    kIdleRows,      kFullLoadRows,         kPumpingRows, kOverRevRows,
+    kFrequencyRows, kStoichRows,    kSelfAdaptRows, kSwitchoverRows,       kTpsRows,     kLambdaEmuRows,
+    kTankRows,      kReentryRows,   kInhibitRows,   kFirstAcquisitionRows, kManualRows,  kIdentificationRows,
+};
+
 // The record value each list shows: its index; the self-adapting T.P.S.
 // record holds the character code of it.
 struct ComboRecord {
@@ -592,6 +599,26 @@ MessaPOff::MessaPOff(QWidget* parent) : TavoDialog(Name, parent)
 MessaPOff::~MessaPOff()
 {
     disconnect(qApp, &QApplication::focusChanged, this, &MessaPOff::onFocusChanged);
+}
+
+std::span<const LayoutRow> MessaPOff::TabLayout(int tab)
+{
+    if (tab < 0 || tab >= int(std::size(kTabLayouts)))
+        return {};
+    return kTabLayouts[tab];
+}
+
+QList<ControlRef> MessaPOff::ControlRefs()
+{
+    QList<ControlRef> refs;
+    using Rows = std::span<const LayoutRow>;
+    for (Rows rows : {Rows(kWindowRows), Rows(kPlainEditionRows), Rows(kCardRows)})
+        for (const LayoutRow& row : rows)
+            refs.append({ControlName(row.name, row.index)});
+    refs += valueBoxRefs();
+    for (const ComboRecord& row : kComboRecords)
+        refs.append({QLatin1String(row.name)});
+    return refs;
 }
 
 void MessaPOff::buildWindow()
@@ -726,7 +753,7 @@ void MessaPOff::buildLambdaTab()
         T_LamInf[i] = newValueBox(B_Lam, indexed("T_LamInf", i));
         T_LamSup[i] = newValueBox(B_Lam, indexed("T_LamSup", i));
     }
-    ApplyLayout(page, kLambdaRows);
+    ApplyLayout(page, TabLayout(0));
 
     // The box as wide as its longest entry needs, its right edge kept clear
     // of the threshold map that opens beside it; its caption ends before it.
@@ -762,7 +789,7 @@ void MessaPOff::buildCutOffTab()
         CutVis[k]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         showControl(CutVis[k], false);
     }
-    ApplyLayout(page, kCutOffRows);
+    ApplyLayout(page, TabLayout(1));
 }
 
 void MessaPOff::buildIdleTab()
@@ -781,7 +808,7 @@ void MessaPOff::buildIdleTab()
     ValMin[3] = newValueBox(page, indexed("ValMin", 3));
     LabMP[14] = newCaption(page, indexed("LabMP", 14));
     ValMin[4] = newValueBox(page, indexed("ValMin", 4));
-    ApplyLayout(page, kIdleRows);
+    ApplyLayout(page, TabLayout(2));
 }
 
 QTableWidget* MessaPOff::makeGrid(QWidget* page, int rowCount, int headerRight, int headerLeft)
@@ -844,7 +871,7 @@ void MessaPOff::buildFullLoadTab()
     Giri_TPS->setObjectName("Giri_TPS");
     Giri_STEP = makeGrid(page, 9, 409);
     Giri_STEP->setObjectName("Giri_STEP");
-    ApplyLayout(page, kFullLoadRows);
+    ApplyLayout(page, TabLayout(3));
     showControl(Giri[0], false);
     showControl(Motor[0], false);
 }
@@ -865,7 +892,7 @@ void MessaPOff::buildPumpingTab()
     GiriP = newButton(page, "GiriP");
     Pomp = makeGrid(page, 6, 421, 420);
     Pomp->setObjectName("Pomp");
-    ApplyLayout(page, kPumpingRows);
+    ApplyLayout(page, TabLayout(4));
 }
 
 void MessaPOff::buildSimpleTabs()
@@ -878,25 +905,25 @@ void MessaPOff::buildSimpleTabs()
         }
     };
     boxes(Pages[5], "ValFG", LabMP.data(), ValFG.data(), 2, 30);
-    ApplyLayout(Pages[5], kOverRevRows);
+    ApplyLayout(Pages[5], TabLayout(5));
     boxes(Pages[6], "ValFreq", LabMP.data(), ValFreq.data(), 3, 53);
-    ApplyLayout(Pages[6], kFrequencyRows);
+    ApplyLayout(Pages[6], TabLayout(6));
     boxes(Pages[7], "ValStechio", LabMP.data(), ValStechio.data(), 3, 56);
-    ApplyLayout(Pages[7], kStoichRows);
+    ApplyLayout(Pages[7], TabLayout(7));
 
     QWidget* page = Pages[8];
     LabMP[59] = newCaption(page, indexed("LabMP", 59));
     TipoAA = newCombo(page, "TipoAA");
     TipoAA->addItems({Txt(630), Txt(631), Txt(632)});
     boxes(page, "ValAuto", LabMP.data(), ValAuto.data() + 1, 10, 60, 1);
-    ApplyLayout(page, kSelfAdaptRows);
+    ApplyLayout(page, TabLayout(8));
 
     boxes(Pages[9], "ValCom", LabMP.data(), ValCom.data(), 5, 34);
     for (int k = 0; k < 3; ++k) {
         LabMP[39 + k] = newCaption(Pages[9], indexed("LabMP", 39 + k));
         LabMP[39 + k]->setAlignment(Qt::AlignLeft | Qt::AlignVCenter); // a unit after its box
     }
-    ApplyLayout(Pages[9], kSwitchoverRows);
+    ApplyLayout(Pages[9], TabLayout(9));
 }
 
 void MessaPOff::buildSettingsTabs()
@@ -908,7 +935,7 @@ void MessaPOff::buildSettingsTabs()
     LabMP[43] = newCaption(tps, indexed("LabMP", 43));
     Adatta = newCombo(tps, "Adatta");
     Adatta->addItems({Txt(435), Txt(436), Txt(509)});
-    ApplyLayout(tps, kTpsRows);
+    ApplyLayout(tps, TabLayout(10));
 
     QWidget* emu = Pages[11];
     LabMP[44] = newCaption(emu, indexed("LabMP", 44));
@@ -916,7 +943,7 @@ void MessaPOff::buildSettingsTabs()
     ConfR->addItems({"NP", "NC1/NC2"}); // fixed codes, not translated
     LabMP[45] = newCaption(emu, indexed("LabMP", 45));
     ValEMU[1] = newValueBox(emu, indexed("ValEMU", 1));
-    ApplyLayout(emu, kLambdaEmuRows);
+    ApplyLayout(emu, TabLayout(11));
 
     // Tank levels from top to bottom: empty, full, extra-full, 3, 2, 1, low.
     QWidget* tank = Pages[12];
@@ -925,17 +952,17 @@ void MessaPOff::buildSettingsTabs()
         LabMP[46 + r] = newCaption(tank, indexed("LabMP", 46 + r));
         ValSerb[boxOfRow[r]] = newValueBox(tank, indexed("ValSerb", boxOfRow[r]));
     }
-    ApplyLayout(tank, kTankRows);
+    ApplyLayout(tank, TabLayout(12));
 
     LabMP[70] = newCaption(Pages[13], indexed("LabMP", 70));
     ValRCO[0] = newValueBox(Pages[13], indexed("ValRCO", 0));
-    ApplyLayout(Pages[13], kReentryRows);
+    ApplyLayout(Pages[13], TabLayout(13));
 
     for (int k = 0; k < 2; ++k) {
         LabMP[71 + k] = newCaption(Pages[14], indexed("LabMP", 71 + k));
         ValInibiz[k] = newValueBox(Pages[14], indexed("ValInibiz", k));
     }
-    ApplyLayout(Pages[14], kInhibitRows);
+    ApplyLayout(Pages[14], TabLayout(14));
 }
 
 void MessaPOff::buildCalibrationTabs()
@@ -968,7 +995,7 @@ void MessaPOff::buildCalibrationTabs()
     for (int k = 0; k < 4; ++k)
         LambdaTar[k] = greenValue(BoxTar[2], indexed("LambdaTar", k));
     MotorinoTar[0] = greenValue(BoxTar[3], indexed("MotorinoTar", 0));
-    ApplyLayout(first, kFirstAcquisitionRows);
+    ApplyLayout(first, TabLayout(15));
 
     // Tab 16: manual setting.
     BoxTa = new QGroupBox(Pages[16]);
@@ -978,7 +1005,7 @@ void MessaPOff::buildCalibrationTabs()
         if (k < 6)
             LabTaratiM[k] = topCaption(BoxTa, indexed("LabTaratiM", k));
     }
-    ApplyLayout(Pages[16], kManualRows);
+    ApplyLayout(Pages[16], TabLayout(16));
 
     // Tab 17: ECU identification.
     QWidget* id = Pages[17];
@@ -1002,7 +1029,7 @@ void MessaPOff::buildCalibrationTabs()
         look::PaintEditable(box, false);
         DatiCentr[k] = box;
     }
-    ApplyLayout(id, kIdentificationRows);
+    ApplyLayout(id, TabLayout(17));
 }
 
 void MessaPOff::applyEditionGates()

@@ -91,14 +91,17 @@
 // has the focus, as a click on them does.
 #pragma once
 #include "core/Dialog.h"
+#include "core/ParamPage.h"
 
 #include <QByteArray>
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QVariant>
 #include <array>
 #include <functional>
 #include <optional>
+#include <span>
 
 class QComboBox;
 class QFrame;
@@ -126,6 +129,15 @@ public:
     // language, edition gates, the vehicle list filled.
     explicit MessaPOff(QWidget* parent = nullptr);
     ~MessaPOff() override;
+
+    // ---- what the window binds by object name
+    // The layout of tab `tab` (0..17): every control of its page, in twips,
+    // with its caption id.
+    static std::span<const LayoutRow> TabLayout(int tab);
+    // Every other control the window names: its own controls and the
+    // vehicle card (both editions' places), the value boxes it keeps
+    // records for and the lists whose records mark a changed choice.
+    static QList<ControlRef> ControlRefs();
 
     // ---- form variables shared with the save, the save-as and the printout
     QString ImagePath;     // full path of the image being edited (also in LabF)
@@ -362,6 +374,8 @@ private:
         int index = -1;
     };
     const FocusHandlers* handlersOf(QWidget* w) const;
+    // The value boxes of the families, by object name.
+    static QList<ControlRef> valueBoxRefs();
     void wireEditing();
     QWidget* enterTarget(const ValueBox& b) const;
     const QString& baselineOf(const ValueBox& b) const;

@@ -117,6 +117,15 @@ void setCurrentCell(QTableWidget* grid, int row, int column)
 
 // ---------------------------------------------------------------- wiring
 
+QList<ControlRef> MessaPOff::valueBoxRefs()
+{
+    QList<ControlRef> refs;
+    for (const FamilyRow& row : kFamilies)
+        for (int k = row.first; k <= row.last; ++k)
+            refs.append({ControlName(row.name, k)});
+    return refs;
+}
+
 void MessaPOff::wireEditing()
 {
     const ControlBinder controls(this);
