@@ -54,9 +54,7 @@ QLabel* newLabel(QWidget* parent, const QString& name)
 QLabel* newCaption(QWidget* parent, const QString& name)
 {
     QLabel* l = newLabel(parent, name);
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, look::Blue);
-    l->setPalette(pal);
+    look::SetForeColor(l, look::Blue);
     l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     l->setWordWrap(true);
     return l;
