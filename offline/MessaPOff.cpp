@@ -149,7 +149,8 @@ constexpr LayoutRow kCardRows[] = {
     {"T_E", -1, 10680, 1440, 855, 285, 0},
 };
 
-// Tab 0
+// Tab 0, lambda: the control mode, the thresholds (or the map button), the
+// stepper reset in its frame, and the threshold map that opens beside them.
 constexpr LayoutRow kLambdaRows[] = {
     {"LabMP", 33, 120, 120, 3000, 600, 602},
     {"ScelgoMAP", -1, 3180, 270, 1575, 300, 0},
@@ -212,7 +213,8 @@ constexpr LayoutRow kLambdaRows[] = {
     {"T_LamSup", 15, 4920, 860, 975, 285, 0},
 };
 
-// Tab 1
+// Tab 1, cut-off; the labels over the self-adapting thresholds lie on their
+// boxes.
 constexpr LayoutRow kCutOffRows[] = {
     {"LabMP", 4, 120, 120, 4200, 600, 376},
     {"StepCut", -1, 4380, 270, 3300, 300, 0},
@@ -230,7 +232,7 @@ constexpr LayoutRow kCutOffRows[] = {
     {"CutVis", 5, 4380, 3270, 1095, 300, 0},
 };
 
-// Tab 2
+// Tab 2, idle speed: the control frequency's bar above its box.
 constexpr LayoutRow kIdleRows[] = {
     {"LabMP", 10, 120, 120, 4200, 600, 386},
     {"ValMin", 0, 4380, 270, 1095, 300, 0},
@@ -245,7 +247,8 @@ constexpr LayoutRow kIdleRows[] = {
     {"ValMin", 4, 4380, 3270, 1095, 300, 0},
 };
 
-// Tab 3
+// Tab 3, full load: the two modes, the thresholds (labels over the
+// self-adapting ones) and the buttons of the two map grids.
 constexpr LayoutRow kFullLoadRows[] = {
     {"LabMP", 15, 120, 120, 3000, 600, 391},
     {"LabMP", 16, 120, 720, 3000, 600, 392},
@@ -269,7 +272,7 @@ constexpr LayoutRow kFullLoadRows[] = {
     {"Giri_STEP", -1, 7080, 3060, 2040, 2325, 0},
 };
 
-// Tab 4
+// Tab 4, pumping, with the units of two times and the RPM map grid.
 constexpr LayoutRow kPumpingRows[] = {
     {"LabMP", 23, 120, 120, 3000, 600, 410},
     {"LabMP", 24, 120, 720, 3000, 600, 411},
@@ -286,7 +289,7 @@ constexpr LayoutRow kPumpingRows[] = {
     {"Pomp", -1, 4920, 2880, 2040, 1605, 0},
 };
 
-// Tab 5
+// Tab 5, over-revs.
 constexpr LayoutRow kOverRevRows[] = {
     {"LabMP", 30, 120, 120, 4200, 600, 422},
     {"ValFG", 0, 4380, 270, 1095, 300, 0},
@@ -294,7 +297,7 @@ constexpr LayoutRow kOverRevRows[] = {
     {"ValFG", 1, 4380, 870, 1095, 300, 0},
 };
 
-// Tab 6
+// Tab 6, control frequency.
 constexpr LayoutRow kFrequencyRows[] = {
     {"LabMP", 53, 120, 120, 4200, 600, 621},
     {"ValFreq", 0, 4380, 270, 1095, 300, 0},
@@ -304,7 +307,7 @@ constexpr LayoutRow kFrequencyRows[] = {
     {"ValFreq", 2, 4380, 1470, 1095, 300, 0},
 };
 
-// Tab 7
+// Tab 7, stoichiometry.
 constexpr LayoutRow kStoichRows[] = {
     {"LabMP", 56, 120, 120, 4200, 600, 625},
     {"ValStechio", 0, 4380, 270, 1095, 300, 0},
@@ -314,7 +317,8 @@ constexpr LayoutRow kStoichRows[] = {
     {"ValStechio", 2, 4380, 1470, 1095, 300, 0},
 };
 
-// Tab 8: the type and five values, then five more beside them.
+// Tab 8, self-adaptivity: the type and five values, then five more beside
+// them.
 constexpr LayoutRow kSelfAdaptRows[] = {
     {"LabMP", 59, 120, 120, 3300, 600, 633},
     {"TipoAA", -1, 3480, 270, 1575, 300, 0},
@@ -340,7 +344,7 @@ constexpr LayoutRow kSelfAdaptRows[] = {
     {"ValAuto", 10, 10020, 2670, 1095, 300, 0},
 };
 
-// Tab 9, with the units of the three times.
+// Tab 9, changing over, with the units of the three times.
 constexpr LayoutRow kSwitchoverRows[] = {
     {"LabMP", 34, 120, 120, 4200, 600, 424},
     {"ValCom", 0, 4380, 270, 1095, 300, 0},
@@ -357,7 +361,7 @@ constexpr LayoutRow kSwitchoverRows[] = {
     {"LabMP", 41, 5535, 2670, 600, 300, 430},
 };
 
-// Tab 10
+// Tab 10, T.P.S.
 constexpr LayoutRow kTpsRows[] = {
     {"LabMP", 42, 120, 120, 4200, 600, 431},
     {"TipoTPS", -1, 4380, 270, 1575, 300, 0},
@@ -365,7 +369,7 @@ constexpr LayoutRow kTpsRows[] = {
     {"Adatta", -1, 4380, 870, 2400, 300, 0},
 };
 
-// Tab 11
+// Tab 11, lambda emulation.
 constexpr LayoutRow kLambdaEmuRows[] = {
     {"LabMP", 44, 120, 120, 4200, 600, 437},
     {"ConfR", -1, 4380, 270, 1575, 300, 0},
@@ -373,7 +377,7 @@ constexpr LayoutRow kLambdaEmuRows[] = {
     {"ValEMU", 1, 4380, 870, 1095, 300, 0},
 };
 
-// Tab 12: levels from top to bottom: empty, full, extra-full, 3, 2, 1, low.
+// Tab 12, tank: levels from top to bottom: empty, full, extra-full, 3, 2, 1, low.
 constexpr LayoutRow kTankRows[] = {
     {"LabMP", 46, 120, 120, 4200, 600, 439},
     {"ValSerb", 0, 4380, 270, 1095, 300, 0},
@@ -391,13 +395,13 @@ constexpr LayoutRow kTankRows[] = {
     {"ValSerb", 2, 4380, 3870, 1095, 300, 0},
 };
 
-// Tab 13
+// Tab 13, after cut-off.
 constexpr LayoutRow kReentryRows[] = {
     {"LabMP", 70, 120, 120, 4200, 600, 646},
     {"ValRCO", 0, 4380, 270, 1095, 300, 0},
 };
 
-// Tab 14
+// Tab 14, full-load inhibition.
 constexpr LayoutRow kInhibitRows[] = {
     {"LabMP", 71, 120, 120, 4200, 600, 650},
     {"ValInibiz", 0, 4380, 270, 1095, 300, 0},
@@ -405,7 +409,7 @@ constexpr LayoutRow kInhibitRows[] = {
     {"ValInibiz", 1, 4380, 870, 1095, 300, 0},
 };
 
-// Tab 15: four frames, each item a caption over its value, two to a row.
+// Tab 15, first acquisition: four frames, each item a caption over its value, two to a row.
 constexpr LayoutRow kFirstAcquisitionRows[] = {
     {"BoxTar", 0, 120, 120, 2775, 1455, 241},
     {"BoxTar", 1, 3000, 120, 2415, 1455, 245},
@@ -431,7 +435,7 @@ constexpr LayoutRow kFirstAcquisitionRows[] = {
     {"MotorinoTar", 0, 120, 555, 1215, 255, 0},
 };
 
-// Tab 16: the T.P.S. direction under the T.P.S. type.
+// Tab 16, manual setting: the T.P.S. direction under the T.P.S. type.
 constexpr LayoutRow kManualRows[] = {
     {"BoxTa", -1, 120, 120, 6360, 2400, 287},
     {"LabTaratiM", 0, 120, 300, 3000, 255, 288},
@@ -449,7 +453,8 @@ constexpr LayoutRow kManualRows[] = {
     {"DatiTar", 6, 4132, 2055, 1215, 255, 0},
 };
 
-// Tab 17: the identification code's boxes as wide as their cells.
+// Tab 17, ECU identification; the identification code's boxes as wide as
+// their cells.
 constexpr LayoutRow kIdentificationRows[] = {
     {"LabId", 0, 120, 120, 3000, 420, 617},
     {"InfCentra", 0, 3180, 187, 3900, 285, 0},
@@ -475,7 +480,6 @@ constexpr LayoutRow kIdentificationRows[] = {
     {"LabId", 9, 60, 1860, 2640, 390, 614},
     {"DatiCentr", 4, 2760, 1905, 480, 300, 0},
 };
-
 
 // The pages' tables by tab.
 constexpr std::span<const LayoutRow> kTabLayouts[18] = {
