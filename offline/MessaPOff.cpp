@@ -2,6 +2,7 @@
 
 #include "core/TabRows.h"
 #include "core/ArchiveLists.h"
+#include "core/ParamPage.h"
 #include "core/ParamTypes.h"
 #include "core/Shared.h"
 #include "core/Vb.h"
@@ -53,9 +54,7 @@ QLabel* newLabel(QWidget* parent, const QString& name)
 QLabel* newCaption(QWidget* parent, const QString& name)
 {
     QLabel* l = newLabel(parent, name);
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, look::Blue);
-    l->setPalette(pal);
+    look::SetForeColor(l, look::Blue);
     l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     l->setWordWrap(true);
     return l;
@@ -100,25 +99,412 @@ QPushButton* newButton(QWidget* parent, const QString& name)
     return b;
 }
 
-// Rows of "caption : control" on a tab page, in twips.
-struct Rows {
-    int left = 120;
-    int captionWidth = 4200;
-    int top = 120;
-    int pitch = 600;
+// ---------------------------------------------------------------- layout
+//
+// Every control of the window in twips, its caption id beside it. The tab
+// pages stand in rows of "caption : control" (captions right-aligned before
+// the controls, rows 600 twips apart, controls centred in their row; unit
+// captions after the boxes); the pop-up maps and frames keep their own
+// places.
 
-    int controlLeft() const { return left + captionWidth + 60; }
-    int rowTop(int row) const { return top + row * pitch; }
-    void caption(QLabel* label, int row) const { Place(label, left, rowTop(row), captionWidth, pitch); }
-    void control(QWidget* w, int row, int width = 1095, int height = 300) const
-    {
-        Place(w, controlLeft(), rowTop(row) + (pitch - height) / 2, width, height);
-    }
-    void unit(QLabel* label, int row) const
-    {
-        Place(label, controlLeft() + 1095 + 60, rowTop(row) + (pitch - 300) / 2, 600, 300);
-        label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    }
+// The window: vehicle list, path, message line, buttons, tabs.
+constexpr LayoutRow kWindowRows[] = {
+    {"ElencoEsi", -1, 120, 120, 11655, 1035, 0},
+    {"LabF", -1, 120, 1320, 11655, 255, 0},
+    {"Segnalazione", -1, 120, 8490, 11055, 375, 0},
+    {"Rinomina", -1, 1560, 9090, 1575, 375, 0},
+    {"Seleziona", -1, 3720, 9090, 1575, 375, 0},
+    {"Salva", -1, 3720, 9090, 1575, 375, 0},
+    {"Stampa", -1, 5880, 9090, 1575, 375, 0},
+    {"Esci", -1, 8040, 9090, 1575, 375, 0},
+    {"Cartelle", -1, 120, 1320, 11655, 6945, 0},
+};
+
+// Without Salva (neither the ZED nor the OEM edition) Stampa takes its place.
+constexpr LayoutRow kPlainEditionRows[] = {
+    {"Stampa", -1, 3720, 9090, 1575, 375, 0},
+};
+
+// The vehicle card: each caption ends beside its value.
+constexpr LayoutRow kCardRows[] = {
+    {"Scheda", -1, 120, 1200, 11655, 2655, 322},
+    {"LabScheda", 0, 60, 360, 1680, 285, 302},
+    {"Inf_Scheda", 0, 1800, 360, 3135, 285, 0},
+    {"LabScheda", 1, 5040, 360, 3300, 285, 303},
+    {"Inf_Scheda", 1, 8400, 360, 3135, 285, 0},
+    {"LabScheda", 2, 60, 720, 1680, 285, 304},
+    {"Inf_Scheda", 2, 1800, 720, 855, 285, 0},
+    {"LabScheda", 3, 5040, 720, 3300, 285, 305},
+    {"Inf_Scheda", 3, 8400, 720, 3135, 285, 0},
+    {"LabScheda", 4, 60, 1080, 1680, 285, 306},
+    {"Inf_Scheda", 4, 1800, 1080, 3135, 285, 0},
+    {"LabScheda", 5, 5040, 1080, 3300, 285, 307},
+    {"Inf_Scheda", 5, 8400, 1080, 3135, 285, 0},
+    {"LabScheda", 6, 60, 1440, 1680, 285, 308},
+    {"Inf_Scheda", 6, 1800, 1440, 3135, 285, 0},
+    {"LabScheda", 7, 60, 1800, 1680, 285, 309},
+    {"Inf_Scheda", 7, 1800, 1800, 9735, 735, 0},
+    {"LabScheda", 8, 5040, 1440, 3300, 285, 329},
+    {"Inf_Scheda", 8, 8400, 1440, 2175, 285, 0},
+    {"T_E", -1, 10680, 1440, 855, 285, 0},
+};
+
+// Tab 0, lambda: the control mode, the thresholds (or the map button), the
+// stepper reset in its frame, and the threshold map that opens beside them.
+constexpr LayoutRow kLambdaRows[] = {
+    {"LabMP", 33, 120, 120, 3000, 600, 602},
+    {"ScelgoMAP", -1, 3180, 270, 1575, 300, 0},
+    {"LabMP", 0, 120, 720, 3000, 600, 372},
+    {"ValLam", 0, 3180, 870, 1095, 300, 0},
+    {"LabMP", 1, 120, 1320, 3000, 600, 373},
+    {"ValLam", 1, 3180, 1470, 1095, 300, 0},
+    {"LabMP", 2, 120, 1920, 3000, 600, 374},
+    {"ValLam", 2, 3180, 2070, 1095, 300, 0},
+    {"LabMP", 3, 120, 2520, 3000, 600, 375},
+    {"ValLam", 3, 3180, 2670, 1095, 300, 0},
+    {"SoglieLam", -1, 3180, 832, 1575, 375, 596},
+    {"BoxR", -1, 120, 3120, 4620, 900, 365},
+    {"LabMP", 32, 60, 210, 3240, 600, 448},
+    {"ValLam", 4, 3360, 360, 1095, 300, 0},
+    {"B_Lam", -1, 4800, 60, 6615, 4335, 0},
+    {"LabLa", 3, 120, 120, 1000, 285, 241},
+    {"LabLa", 2, 5400, 3960, 1100, 285, 245},
+    {"LabTPS", 0, 120, 3240, 960, 285, 0},
+    {"LabTPS", 1, 120, 2520, 960, 285, 0},
+    {"LabTPS", 2, 120, 1800, 960, 285, 0},
+    {"LabTPS", 3, 120, 1080, 960, 285, 0},
+    {"LabTPS", 4, 120, 360, 960, 285, 0},
+    {"LabRPM", 0, 720, 3600, 960, 285, 0},
+    {"LabRPM", 1, 1920, 3600, 960, 285, 0},
+    {"LabRPM", 2, 3120, 3600, 960, 285, 0},
+    {"LabRPM", 3, 4320, 3600, 960, 285, 0},
+    {"LabRPM", 4, 5520, 3600, 960, 285, 0},
+    {"T_LamInf", 0, 1320, 2700, 975, 285, 0},
+    {"T_LamSup", 0, 1320, 3020, 975, 285, 0},
+    {"T_LamInf", 1, 1320, 1980, 975, 285, 0},
+    {"T_LamSup", 1, 1320, 2300, 975, 285, 0},
+    {"T_LamInf", 2, 1320, 1260, 975, 285, 0},
+    {"T_LamSup", 2, 1320, 1580, 975, 285, 0},
+    {"T_LamInf", 3, 1320, 540, 975, 285, 0},
+    {"T_LamSup", 3, 1320, 860, 975, 285, 0},
+    {"T_LamInf", 4, 2520, 2700, 975, 285, 0},
+    {"T_LamSup", 4, 2520, 3020, 975, 285, 0},
+    {"T_LamInf", 5, 2520, 1980, 975, 285, 0},
+    {"T_LamSup", 5, 2520, 2300, 975, 285, 0},
+    {"T_LamInf", 6, 2520, 1260, 975, 285, 0},
+    {"T_LamSup", 6, 2520, 1580, 975, 285, 0},
+    {"T_LamInf", 7, 2520, 540, 975, 285, 0},
+    {"T_LamSup", 7, 2520, 860, 975, 285, 0},
+    {"T_LamInf", 8, 3720, 2700, 975, 285, 0},
+    {"T_LamSup", 8, 3720, 3020, 975, 285, 0},
+    {"T_LamInf", 9, 3720, 1980, 975, 285, 0},
+    {"T_LamSup", 9, 3720, 2300, 975, 285, 0},
+    {"T_LamInf", 10, 3720, 1260, 975, 285, 0},
+    {"T_LamSup", 10, 3720, 1580, 975, 285, 0},
+    {"T_LamInf", 11, 3720, 540, 975, 285, 0},
+    {"T_LamSup", 11, 3720, 860, 975, 285, 0},
+    {"T_LamInf", 12, 4920, 2700, 975, 285, 0},
+    {"T_LamSup", 12, 4920, 3020, 975, 285, 0},
+    {"T_LamInf", 13, 4920, 1980, 975, 285, 0},
+    {"T_LamSup", 13, 4920, 2300, 975, 285, 0},
+    {"T_LamInf", 14, 4920, 1260, 975, 285, 0},
+    {"T_LamSup", 14, 4920, 1580, 975, 285, 0},
+    {"T_LamInf", 15, 4920, 540, 975, 285, 0},
+    {"T_LamSup", 15, 4920, 860, 975, 285, 0},
+};
+
+// Tab 1, cut-off; the labels over the self-adapting thresholds lie on their
+// boxes.
+constexpr LayoutRow kCutOffRows[] = {
+    {"LabMP", 4, 120, 120, 4200, 600, 376},
+    {"StepCut", -1, 4380, 270, 3300, 300, 0},
+    {"LabMP", 5, 120, 720, 4200, 600, 377},
+    {"ValCut", 1, 4380, 870, 1095, 300, 0},
+    {"LabMP", 6, 120, 1320, 4200, 600, 378},
+    {"ValCut", 2, 4380, 1470, 1095, 300, 0},
+    {"LabMP", 7, 120, 1920, 4200, 600, 379},
+    {"ValCut", 3, 4380, 2070, 1095, 300, 0},
+    {"LabMP", 8, 120, 2520, 4200, 600, 380},
+    {"ValCut", 4, 4380, 2670, 1095, 300, 0},
+    {"LabMP", 9, 120, 3120, 4200, 600, 381},
+    {"ValCut", 5, 4380, 3270, 1095, 300, 0},
+    {"CutVis", 4, 4380, 2670, 1095, 300, 0},
+    {"CutVis", 5, 4380, 3270, 1095, 300, 0},
+};
+
+// Tab 2, idle speed: the control frequency's bar above its box.
+constexpr LayoutRow kIdleRows[] = {
+    {"LabMP", 10, 120, 120, 4200, 600, 386},
+    {"ValMin", 0, 4380, 270, 1095, 300, 0},
+    {"LabMP", 11, 120, 720, 4200, 600, 387},
+    {"ValMin", 1, 4380, 870, 1095, 300, 0},
+    {"LabMP", 12, 120, 1320, 4200, 600, 388},
+    {"ValMin", 2, 4380, 1470, 1095, 300, 0},
+    {"LabMP", 13, 120, 1920, 4200, 600, 389},
+    {"BarraMin", -1, 4380, 2092, 1815, 255, 0},
+    {"ValMin", 3, 4380, 2670, 1095, 300, 0},
+    {"LabMP", 14, 120, 3120, 4200, 600, 390},
+    {"ValMin", 4, 4380, 3270, 1095, 300, 0},
+};
+
+// Tab 3, full load: the two modes, the thresholds (labels over the
+// self-adapting ones) and the buttons of the two map grids.
+constexpr LayoutRow kFullLoadRows[] = {
+    {"LabMP", 15, 120, 120, 3000, 600, 391},
+    {"LabMP", 16, 120, 720, 3000, 600, 392},
+    {"LabMP", 17, 120, 1320, 3000, 600, 393},
+    {"LabMP", 18, 120, 1920, 3000, 600, 394},
+    {"LabMP", 19, 120, 2520, 3000, 600, 395},
+    {"LabMP", 20, 120, 3120, 3000, 600, 396},
+    {"LabMP", 21, 120, 3720, 3000, 600, 397},
+    {"LabMP", 22, 120, 4320, 3000, 600, 398},
+    {"PCConf", -1, 3180, 270, 2700, 300, 0},
+    {"PCFunz", -1, 3180, 870, 2700, 300, 0},
+    {"ValPC", 2, 3180, 1470, 1095, 300, 0},
+    {"ValPC", 3, 3180, 2070, 1095, 300, 0},
+    {"ValPC", 4, 3180, 3270, 1095, 300, 0},
+    {"ValPC", 5, 3180, 3870, 1095, 300, 0},
+    {"PCVis", 2, 3180, 1470, 1095, 300, 0},
+    {"PCVis", 3, 3180, 2070, 1095, 300, 0},
+    {"Giri", 0, 3180, 2632, 1335, 375, 400},
+    {"Motor", 0, 3180, 4432, 1335, 375, 402},
+    {"Giri_TPS", -1, 4560, 1620, 2040, 2325, 0},
+    {"Giri_STEP", -1, 7080, 3060, 2040, 2325, 0},
+};
+
+// Tab 4, pumping, with the units of two times and the RPM map grid.
+constexpr LayoutRow kPumpingRows[] = {
+    {"LabMP", 23, 120, 120, 3000, 600, 410},
+    {"LabMP", 24, 120, 720, 3000, 600, 411},
+    {"LabMP", 25, 120, 1320, 3000, 600, 412},
+    {"LabMP", 26, 120, 1920, 3000, 600, 413},
+    {"LabMP", 27, 120, 2520, 3000, 600, 414},
+    {"ValPmp", 0, 3180, 270, 1095, 300, 0},
+    {"ValPmp", 1, 3180, 870, 1095, 300, 0},
+    {"ValPmp", 2, 3180, 1470, 1095, 300, 0},
+    {"LabMP", 28, 4335, 870, 600, 300, 417},
+    {"LabMP", 29, 4335, 1470, 600, 300, 417},
+    {"TipoPomp", -1, 3180, 2070, 1335, 300, 0},
+    {"GiriP", -1, 3180, 2632, 1575, 375, 416},
+    {"Pomp", -1, 4920, 2880, 2040, 1605, 0},
+};
+
+// Tab 5, over-revs.
+constexpr LayoutRow kOverRevRows[] = {
+    {"LabMP", 30, 120, 120, 4200, 600, 422},
+    {"ValFG", 0, 4380, 270, 1095, 300, 0},
+    {"LabMP", 31, 120, 720, 4200, 600, 423},
+    {"ValFG", 1, 4380, 870, 1095, 300, 0},
+};
+
+// Tab 6, control frequency.
+constexpr LayoutRow kFrequencyRows[] = {
+    {"LabMP", 53, 120, 120, 4200, 600, 621},
+    {"ValFreq", 0, 4380, 270, 1095, 300, 0},
+    {"LabMP", 54, 120, 720, 4200, 600, 622},
+    {"ValFreq", 1, 4380, 870, 1095, 300, 0},
+    {"LabMP", 55, 120, 1320, 4200, 600, 623},
+    {"ValFreq", 2, 4380, 1470, 1095, 300, 0},
+};
+
+// Tab 7, stoichiometry.
+constexpr LayoutRow kStoichRows[] = {
+    {"LabMP", 56, 120, 120, 4200, 600, 625},
+    {"ValStechio", 0, 4380, 270, 1095, 300, 0},
+    {"LabMP", 57, 120, 720, 4200, 600, 626},
+    {"ValStechio", 1, 4380, 870, 1095, 300, 0},
+    {"LabMP", 58, 120, 1320, 4200, 600, 627},
+    {"ValStechio", 2, 4380, 1470, 1095, 300, 0},
+};
+
+// Tab 8, self-adaptivity: the type and five values, then five more beside
+// them.
+constexpr LayoutRow kSelfAdaptRows[] = {
+    {"LabMP", 59, 120, 120, 3300, 600, 633},
+    {"TipoAA", -1, 3480, 270, 1575, 300, 0},
+    {"LabMP", 60, 120, 720, 3300, 600, 634},
+    {"ValAuto", 1, 3480, 870, 1095, 300, 0},
+    {"LabMP", 61, 120, 1320, 3300, 600, 635},
+    {"ValAuto", 2, 3480, 1470, 1095, 300, 0},
+    {"LabMP", 62, 120, 1920, 3300, 600, 636},
+    {"ValAuto", 3, 3480, 2070, 1095, 300, 0},
+    {"LabMP", 63, 120, 2520, 3300, 600, 637},
+    {"ValAuto", 4, 3480, 2670, 1095, 300, 0},
+    {"LabMP", 64, 120, 3120, 3300, 600, 638},
+    {"ValAuto", 5, 3480, 3270, 1095, 300, 0},
+    {"LabMP", 65, 5760, 120, 4200, 600, 639},
+    {"ValAuto", 6, 10020, 270, 1095, 300, 0},
+    {"LabMP", 66, 5760, 720, 4200, 600, 640},
+    {"ValAuto", 7, 10020, 870, 1095, 300, 0},
+    {"LabMP", 67, 5760, 1320, 4200, 600, 641},
+    {"ValAuto", 8, 10020, 1470, 1095, 300, 0},
+    {"LabMP", 68, 5760, 1920, 4200, 600, 642},
+    {"ValAuto", 9, 10020, 2070, 1095, 300, 0},
+    {"LabMP", 69, 5760, 2520, 4200, 600, 643},
+    {"ValAuto", 10, 10020, 2670, 1095, 300, 0},
+};
+
+// Tab 9, changing over, with the units of the three times.
+constexpr LayoutRow kSwitchoverRows[] = {
+    {"LabMP", 34, 120, 120, 4200, 600, 424},
+    {"ValCom", 0, 4380, 270, 1095, 300, 0},
+    {"LabMP", 35, 120, 720, 4200, 600, 425},
+    {"ValCom", 1, 4380, 870, 1095, 300, 0},
+    {"LabMP", 36, 120, 1320, 4200, 600, 426},
+    {"ValCom", 2, 4380, 1470, 1095, 300, 0},
+    {"LabMP", 37, 120, 1920, 4200, 600, 427},
+    {"ValCom", 3, 4380, 2070, 1095, 300, 0},
+    {"LabMP", 38, 120, 2520, 4200, 600, 428},
+    {"ValCom", 4, 4380, 2670, 1095, 300, 0},
+    {"LabMP", 39, 5535, 1470, 600, 300, 429},
+    {"LabMP", 40, 5535, 2070, 600, 300, 430},
+    {"LabMP", 41, 5535, 2670, 600, 300, 430},
+};
+
+// Tab 10, T.P.S.
+constexpr LayoutRow kTpsRows[] = {
+    {"LabMP", 42, 120, 120, 4200, 600, 431},
+    {"TipoTPS", -1, 4380, 270, 1575, 300, 0},
+    {"LabMP", 43, 120, 720, 4200, 600, 432},
+    {"Adatta", -1, 4380, 870, 2400, 300, 0},
+};
+
+// Tab 11, lambda emulation.
+constexpr LayoutRow kLambdaEmuRows[] = {
+    {"LabMP", 44, 120, 120, 4200, 600, 437},
+    {"ConfR", -1, 4380, 270, 1575, 300, 0},
+    {"LabMP", 45, 120, 720, 4200, 600, 438},
+    {"ValEMU", 1, 4380, 870, 1095, 300, 0},
+};
+
+// Tab 12, tank: levels from top to bottom: empty, full, extra-full, 3, 2, 1, low.
+constexpr LayoutRow kTankRows[] = {
+    {"LabMP", 46, 120, 120, 4200, 600, 439},
+    {"ValSerb", 0, 4380, 270, 1095, 300, 0},
+    {"LabMP", 47, 120, 720, 4200, 600, 440},
+    {"ValSerb", 1, 4380, 870, 1095, 300, 0},
+    {"LabMP", 48, 120, 1320, 4200, 600, 441},
+    {"ValSerb", 6, 4380, 1470, 1095, 300, 0},
+    {"LabMP", 49, 120, 1920, 4200, 600, 442},
+    {"ValSerb", 5, 4380, 2070, 1095, 300, 0},
+    {"LabMP", 50, 120, 2520, 4200, 600, 443},
+    {"ValSerb", 4, 4380, 2670, 1095, 300, 0},
+    {"LabMP", 51, 120, 3120, 4200, 600, 444},
+    {"ValSerb", 3, 4380, 3270, 1095, 300, 0},
+    {"LabMP", 52, 120, 3720, 4200, 600, 445},
+    {"ValSerb", 2, 4380, 3870, 1095, 300, 0},
+};
+
+// Tab 13, after cut-off.
+constexpr LayoutRow kReentryRows[] = {
+    {"LabMP", 70, 120, 120, 4200, 600, 646},
+    {"ValRCO", 0, 4380, 270, 1095, 300, 0},
+};
+
+// Tab 14, full-load inhibition.
+constexpr LayoutRow kInhibitRows[] = {
+    {"LabMP", 71, 120, 120, 4200, 600, 650},
+    {"ValInibiz", 0, 4380, 270, 1095, 300, 0},
+    {"LabMP", 72, 120, 720, 4200, 600, 651},
+    {"ValInibiz", 1, 4380, 870, 1095, 300, 0},
+};
+
+// Tab 15, first acquisition: four frames, each item a caption over its value, two to a row.
+constexpr LayoutRow kFirstAcquisitionRows[] = {
+    {"BoxTar", 0, 120, 120, 2775, 1455, 241},
+    {"BoxTar", 1, 3000, 120, 2415, 1455, 245},
+    {"BoxTar", 2, 120, 1680, 2775, 1455, 247},
+    {"BoxTar", 3, 3000, 1680, 2415, 1455, 252},
+    {"LabTarati", 0, 120, 300, 1215, 255, 242},
+    {"TPSTar", 0, 120, 555, 1215, 255, 0},
+    {"LabTarati", 1, 1455, 300, 1215, 255, 243},
+    {"TPSTar", 1, 1455, 555, 1215, 255, 0},
+    {"LabTarati", 2, 120, 900, 1215, 255, 244},
+    {"TPSTar", 2, 120, 1155, 1215, 255, 0},
+    {"LabTarati", 3, 120, 300, 1215, 255, 246},
+    {"GiriTar", 0, 120, 555, 1215, 255, 0},
+    {"LabTarati", 4, 120, 300, 1215, 255, 248},
+    {"LambdaTar", 0, 120, 555, 1215, 255, 0},
+    {"LabTarati", 5, 1455, 300, 1215, 255, 249},
+    {"LambdaTar", 1, 1455, 555, 1215, 255, 0},
+    {"LabTarati", 6, 120, 900, 1215, 255, 250},
+    {"LambdaTar", 2, 120, 1155, 1215, 255, 0},
+    {"LabTarati", 7, 1455, 900, 1215, 255, 251},
+    {"LambdaTar", 3, 1455, 1155, 1215, 255, 0},
+    {"LabTarati", 8, 120, 300, 1215, 255, 253},
+    {"MotorinoTar", 0, 120, 555, 1215, 255, 0},
+};
+
+// Tab 16, manual setting: the T.P.S. direction under the T.P.S. type.
+constexpr LayoutRow kManualRows[] = {
+    {"BoxTa", -1, 120, 120, 6360, 2400, 287},
+    {"LabTaratiM", 0, 120, 300, 3000, 255, 288},
+    {"DatiTar", 0, 1012, 555, 1215, 255, 0},
+    {"LabTaratiM", 1, 120, 900, 3000, 255, 289},
+    {"DatiTar", 1, 1012, 1155, 1215, 255, 0},
+    {"LabTaratiM", 2, 120, 1500, 3000, 255, 290},
+    {"DatiTar", 2, 1012, 1755, 1215, 255, 0},
+    {"LabTaratiM", 3, 3240, 300, 3000, 255, 291},
+    {"DatiTar", 3, 4132, 555, 1215, 255, 0},
+    {"LabTaratiM", 4, 3240, 900, 3000, 255, 292},
+    {"DatiTar", 4, 4132, 1155, 1215, 255, 0},
+    {"LabTaratiM", 5, 3240, 1500, 3000, 255, 293},
+    {"DatiTar", 5, 4132, 1755, 1215, 255, 0},
+    {"DatiTar", 6, 4132, 2055, 1215, 255, 0},
+};
+
+// Tab 17, ECU identification; the identification code's boxes as wide as
+// their cells.
+constexpr LayoutRow kIdentificationRows[] = {
+    {"LabId", 0, 120, 120, 3000, 420, 617},
+    {"InfCentra", 0, 3180, 187, 3900, 285, 0},
+    {"LabId", 1, 120, 540, 3000, 420, 618},
+    {"InfCentra", 1, 3180, 607, 3900, 285, 0},
+    {"LabId", 2, 120, 960, 3000, 420, 619},
+    {"InfCentra", 2, 3180, 1027, 3900, 285, 0},
+    {"LabId", 3, 120, 1380, 3000, 420, 610},
+    {"InfCentra", 3, 3180, 1447, 3900, 285, 0},
+    {"LabId", 4, 120, 1800, 3000, 420, 616},
+    {"InfCentra", 4, 3180, 1867, 3900, 285, 0},
+    {"LabId", 10, 120, 2220, 3000, 420, 329},
+    {"InfCentra", 5, 3180, 2287, 3900, 285, 0},
+    {"BoxC", -1, 7320, 120, 4080, 2400, 611},
+    {"LabId", 5, 60, 300, 2640, 390, 302},
+    {"DatiCentr", 0, 2760, 345, 480, 300, 0},
+    {"LabId", 6, 60, 690, 2640, 390, 303},
+    {"DatiCentr", 1, 2760, 735, 480, 300, 0},
+    {"LabId", 7, 60, 1080, 2640, 390, 612},
+    {"DatiCentr", 2, 2760, 1125, 840, 300, 0},
+    {"LabId", 8, 60, 1470, 2640, 390, 613},
+    {"DatiCentr", 3, 2760, 1515, 660, 300, 0},
+    {"LabId", 9, 60, 1860, 2640, 390, 614},
+    {"DatiCentr", 4, 2760, 1905, 480, 300, 0},
+};
+
+// The pages' tables by tab.
+constexpr std::span<const LayoutRow> kTabLayouts[18] = {
+    kLambdaRows,    kCutOffRows,    kIdleRows,      kFullLoadRows,         kPumpingRows, kOverRevRows,
+    kFrequencyRows, kStoichRows,    kSelfAdaptRows, kSwitchoverRows,       kTpsRows,     kLambdaEmuRows,
+    kTankRows,      kReentryRows,   kInhibitRows,   kFirstAcquisitionRows, kManualRows,  kIdentificationRows,
+};
+
+// The record value each list shows: its index; the self-adapting T.P.S.
+// record holds the character code of it.
+struct ComboRecord {
+    const char* name;
+    double (*stored)(const ParamSet& p);
+};
+
+const ComboRecord kComboRecords[] = {
+    {"ScelgoMAP", [](const ParamSet& p) { return vb::Val(p.LambdaVars[5].CurrentText); }},
+    {"StepCut", [](const ParamSet& p) { return vb::Val(p.CutOffVars[0].CurrentText); }},
+    {"PCConf", [](const ParamSet& p) { return vb::Val(p.FullLoadVars[0].CurrentText); }},
+    {"PCFunz", [](const ParamSet& p) { return vb::Val(p.FullLoadVars[1].CurrentText); }},
+    {"TipoPomp", [](const ParamSet& p) { return vb::Val(p.PumpVars[3].CurrentText); }},
+    {"TipoAA", [](const ParamSet& p) { return vb::Val(p.SelfAdaptVars[0].CurrentText); }},
+    {"TipoTPS", [](const ParamSet& p) { return vb::Val(p.TpsSetVars[0].CurrentText); }},
+    {"Adatta", [](const ParamSet& p) { return vb::Val(p.TpsSetVars[1].CurrentText) - 48; }},
+    {"ConfR", [](const ParamSet& p) { return vb::Val(p.LambdaEmuVars[0].CurrentText); }},
 };
 
 // The character code a key brings (0 for keys that bring none: movement,
@@ -217,12 +603,31 @@ MessaPOff::~MessaPOff()
     disconnect(qApp, &QApplication::focusChanged, this, &MessaPOff::onFocusChanged);
 }
 
+std::span<const LayoutRow> MessaPOff::TabLayout(int tab)
+{
+    if (tab < 0 || tab >= int(std::size(kTabLayouts)))
+        return {};
+    return kTabLayouts[tab];
+}
+
+QList<ControlRef> MessaPOff::ControlRefs()
+{
+    QList<ControlRef> refs;
+    using Rows = std::span<const LayoutRow>;
+    for (Rows rows : {Rows(kWindowRows), Rows(kPlainEditionRows), Rows(kCardRows)})
+        for (const LayoutRow& row : rows)
+            refs.append({ControlName(row.name, row.index)});
+    refs += valueBoxRefs();
+    for (const ComboRecord& row : kComboRecords)
+        refs.append({QLatin1String(row.name)});
+    return refs;
+}
+
 void MessaPOff::buildWindow()
 {
     ElencoEsi = new QListWidget(this);
     ElencoEsi->setObjectName("ElencoEsi");
     ElencoEsi->setSelectionMode(QAbstractItemView::SingleSelection);
-    Place(ElencoEsi, 120, 120, 11655, 1035);
     NomeEsi = new QListWidget(this);
     NomeEsi->setObjectName("NomeEsi");
     NomeEsi->setVisible(false);
@@ -230,30 +635,23 @@ void MessaPOff::buildWindow()
 
     // Holds the path only: it lies under the card and the tabs.
     LabF = newLabel(this, "LabF");
-    Place(LabF, 120, 1320, 11655, 255);
     LabF->setVisible(false);
 
     CreateStatusLabel();
-    Place(Segnalazione, 120, 7440 + kTabRowsExtra, 11055, 375);
 
     Rinomina = newButton(this, "Rinomina");
     Rinomina->setToolTip("F5");
-    Place(Rinomina, 1560, 8040 + kTabRowsExtra, 1575, 375);
     Seleziona = newButton(this, "Seleziona");
     Seleziona->setToolTip("F1");
-    Place(Seleziona, 3720, 8040 + kTabRowsExtra, 1575, 375);
     Salva = newButton(this, "Salva");
     Salva->setToolTip("F5");
-    Place(Salva, 3720, 8040 + kTabRowsExtra, 1575, 375);
     Stampa = newButton(this, "Stampa");
     Stampa->setToolTip("F8");
     // Connected before anything else: the printout reads the boxes, and
     // the box being edited is left first, as a click on the button leaves it.
     connect(Stampa, &QPushButton::clicked, this, [this] { CommitFocusedBox(); });
-    Place(Stampa, 5880, 8040 + kTabRowsExtra, 1575, 375);
     Esci = newButton(this, "Esci");
     Esci->setToolTip("ESC");
-    Place(Esci, 8040, 8040 + kTabRowsExtra, 1575, 375);
 
     SetButtonFaces(Rinomina, 155, 156);
     SetButtonFaces(Salva, 117, 118);
@@ -274,34 +672,17 @@ void MessaPOff::buildWindow()
 
 void MessaPOff::buildCard()
 {
-    Scheda = new QGroupBox(Txt(322), this);
+    Scheda = new QGroupBox(this);
     Scheda->setObjectName("Scheda");
-    Place(Scheda, 120, 1200, 11655, 2655);
-
-    struct CardPlace {
-        int text, left, top, width, height;
-    };
-    const CardPlace places[9] = {
-        {302, 1800, 360, 3135, 285}, {303, 8400, 360, 3135, 285},  {304, 1800, 720, 855, 285},
-        {305, 8400, 720, 3135, 285}, {306, 1800, 1080, 3135, 285}, {307, 8400, 1080, 3135, 285},
-        {308, 1800, 1440, 3135, 285}, {309, 1800, 1800, 9735, 735}, {329, 8400, 1440, 2175, 285},
-    };
     for (int k = 0; k < 9; ++k) {
-        const CardPlace& p = places[k];
         LabScheda[k] = newCaption(Scheda, indexed("LabScheda", k));
-        LabScheda[k]->setText(Txt(p.text));
         LabScheda[k]->setWordWrap(false);
-        // The caption ends beside its value and starts no further left than
-        // the box's edge.
-        const int captionLeft = std::max(60, p.left - 3360);
-        Place(LabScheda[k], captionLeft, p.top, p.left - 60 - captionLeft, 285);
         Inf_Scheda[k] = newValueLabel(Scheda, indexed("Inf_Scheda", k), look::White, look::Black);
-        Place(Inf_Scheda[k], p.left, p.top, p.width, p.height);
     }
     Inf_Scheda[7]->setWordWrap(true);
     Inf_Scheda[7]->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     T_E = newValueLabel(Scheda, "T_E", look::White, look::Black);
-    Place(T_E, 10680, 1440, 855, 285);
+    ApplyLayout(Scheda, kCardRows);
 }
 
 void MessaPOff::buildTabs()
@@ -309,7 +690,9 @@ void MessaPOff::buildTabs()
     // Five tabs to a row, every one on show and one click away.
     Cartelle = new TabRows(this, 5);
     Cartelle->setObjectName("Cartelle");
-    Place(Cartelle, 120, 1320, 11655, 5895 + kTabRowsExtra);
+    // The window's own controls are all there now: the tabs are placed
+    // before their pages are added, which the pages are laid out for.
+    ApplyLayout(this, kWindowRows);
     for (int t = 0; t < 18; ++t) {
         Pages[t] = new QWidget();
         Pages[t]->setObjectName(indexed("Pagina", t));
@@ -336,46 +719,19 @@ void MessaPOff::buildTabs()
 void MessaPOff::buildLambdaTab()
 {
     QWidget* page = Pages[0];
-    const Rows rows{120, 3000};
     LabMP[33] = newCaption(page, indexed("LabMP", 33));
-    LabMP[33]->setText(Txt(602));
-    rows.caption(LabMP[33], 0);
     ScelgoMAP = newCombo(page, "ScelgoMAP");
     ScelgoMAP->addItems({Txt(598), Txt(599)});
-    rows.control(ScelgoMAP, 0, 1575);
-    // The box as wide as its longest entry needs, its right edge kept clear
-    // of the threshold map that opens beside it; its caption ends before it.
-    if (const int need = ScelgoMAP->sizeHint().width(); need > ScelgoMAP->width()) {
-        const int right = std::max(ScelgoMAP->geometry().right() + 1, Tw(4800 - 60));
-        ScelgoMAP->setGeometry(right - need, ScelgoMAP->y(), need, ScelgoMAP->height());
-        LabMP[33]->setGeometry(LabMP[33]->x(), LabMP[33]->y(), ScelgoMAP->x() - Tw(60) - LabMP[33]->x(),
-                               LabMP[33]->height());
-    }
-    LabMP[33]->setVisible(false);
-    ScelgoMAP->setVisible(false);
-
-    const int texts[4] = {372, 373, 374, 375};
     for (int k = 0; k < 4; ++k) {
         LabMP[k] = newCaption(page, indexed("LabMP", k));
-        LabMP[k]->setText(Txt(texts[k]));
-        rows.caption(LabMP[k], k + 1);
         ValLam[k] = newValueBox(page, indexed("ValLam", k));
-        rows.control(ValLam[k], k + 1);
     }
     SoglieLam = newButton(page, "SoglieLam");
-    SoglieLam->setText(Txt(596));
     SoglieLam->setToolTip("F5");
-    rows.control(SoglieLam, 1, 1575, 375);
-    showControl(SoglieLam, false);
-
-    BoxR = new QGroupBox(Txt(365), page);
+    BoxR = new QGroupBox(page);
     BoxR->setObjectName("BoxR");
-    Place(BoxR, 120, rows.rowTop(5), 4620, 900);
     LabMP[32] = newCaption(BoxR, indexed("LabMP", 32));
-    LabMP[32]->setText(Txt(448));
-    Place(LabMP[32], 60, 210, 3240, 600);
     ValLam[4] = newValueBox(BoxR, indexed("ValLam", 4));
-    Place(ValLam[4], 3360, 360, 1095, 300);
 
     // The threshold map, laid out as the tuning window and the printed sheet
     // lay it: RPM bands across (cell i in column i / 4), T.P.S. bands from
@@ -386,30 +742,32 @@ void MessaPOff::buildLambdaTab()
     B_Lam->setObjectName("B_Lam");
     B_Lam->setFrameStyle(QFrame::Box | QFrame::Plain);
     look::SetBackColor(B_Lam, look::White);
-    Place(B_Lam, 4800, 60, 6615, 4335);
-    LabLa[3] = newCaption(B_Lam, indexed("LabLa", 3));
-    LabLa[3]->setText(Txt(241));
-    LabLa[3]->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    Place(LabLa[3], 120, 120, 1000, 285);
-    LabLa[2] = newCaption(B_Lam, indexed("LabLa", 2));
-    LabLa[2]->setText(Txt(245));
-    LabLa[2]->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    Place(LabLa[2], 5400, 3960, 1100, 285);
+    for (int k : {3, 2}) {
+        LabLa[k] = newCaption(B_Lam, indexed("LabLa", k));
+        LabLa[k]->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    }
     for (int j = 0; j < 5; ++j) {
         LabTPS[j] = newValueBox(B_Lam, indexed("LabTPS", j));
-        Place(LabTPS[j], 120, 3240 - 720 * j, 960, 285);
         LabRPM[j] = newValueBox(B_Lam, indexed("LabRPM", j));
-        Place(LabRPM[j], 720 + 1200 * j, 3600, 960, 285);
     }
     LabRPM[0]->setText("0");
     for (int i = 0; i < 16; ++i) {
-        const int x = 1320 + 1200 * (i / 4);
-        const int row = i % 4;
         T_LamInf[i] = newValueBox(B_Lam, indexed("T_LamInf", i));
-        Place(T_LamInf[i], x, 2700 - 720 * row, 975, 285);
         T_LamSup[i] = newValueBox(B_Lam, indexed("T_LamSup", i));
-        Place(T_LamSup[i], x, 3020 - 720 * row, 975, 285);
     }
+    ApplyLayout(page, TabLayout(0));
+
+    // The box as wide as its longest entry needs, its right edge kept clear
+    // of the threshold map that opens beside it; its caption ends before it.
+    if (const int need = ScelgoMAP->sizeHint().width(); need > ScelgoMAP->width()) {
+        const int right = std::max(ScelgoMAP->geometry().right() + 1, Tw(4800 - 60));
+        ScelgoMAP->setGeometry(right - need, ScelgoMAP->y(), need, ScelgoMAP->height());
+        LabMP[33]->setGeometry(LabMP[33]->x(), LabMP[33]->y(), ScelgoMAP->x() - Tw(60) - LabMP[33]->x(),
+                               LabMP[33]->height());
+    }
+    LabMP[33]->setVisible(false);
+    ScelgoMAP->setVisible(false);
+    showControl(SoglieLam, false);
     // The ends show values of other tabs: never edited here.
     for (QLineEdit* end : {LabTPS[0], LabTPS[4], LabRPM[0], LabRPM[4]})
         look::SetLocked(end, true);
@@ -419,55 +777,40 @@ void MessaPOff::buildLambdaTab()
 void MessaPOff::buildCutOffTab()
 {
     QWidget* page = Pages[1];
-    const Rows rows;
     LabMP[4] = newCaption(page, indexed("LabMP", 4));
-    LabMP[4]->setText(Txt(376));
-    rows.caption(LabMP[4], 0);
     StepCut = newCombo(page, "StepCut");
     StepCut->addItems({Txt(382), Txt(383), Txt(384), Txt(385)});
-    rows.control(StepCut, 0, 3300);
     for (int k = 1; k <= 5; ++k) {
         LabMP[4 + k] = newCaption(page, indexed("LabMP", 4 + k));
-        LabMP[4 + k]->setText(Txt(376 + k));
-        rows.caption(LabMP[4 + k], k);
         ValCut[k] = newValueBox(page, indexed("ValCut", k));
-        rows.control(ValCut[k], k);
     }
+    // Where the T.P.S. thresholds adapt by themselves, labels over the boxes
+    // show them.
     for (int k : {4, 5}) {
         CutVis[k] = newValueLabel(page, indexed("CutVis", k), look::Black, look::Green);
         CutVis[k]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        CutVis[k]->setGeometry(ValCut[k]->geometry());
         showControl(CutVis[k], false);
     }
+    ApplyLayout(page, TabLayout(1));
 }
 
 void MessaPOff::buildIdleTab()
 {
     QWidget* page = Pages[2];
-    const Rows rows;
     for (int k = 0; k < 3; ++k) {
         LabMP[10 + k] = newCaption(page, indexed("LabMP", 10 + k));
-        LabMP[10 + k]->setText(Txt(386 + k));
-        rows.caption(LabMP[10 + k], k);
         ValMin[k] = newValueBox(page, indexed("ValMin", k));
-        rows.control(ValMin[k], k);
     }
     LabMP[13] = newCaption(page, indexed("LabMP", 13));
-    LabMP[13]->setText(Txt(389));
-    rows.caption(LabMP[13], 3);
     BarraMin = new QScrollBar(Qt::Horizontal, page);
     BarraMin->setObjectName("BarraMin");
     BarraMin->setRange(1, 10);
     BarraMin->setValue(1);
     BarraMin->setFocusPolicy(Qt::StrongFocus);
-    rows.control(BarraMin, 3, 1815, 255);
     ValMin[3] = newValueBox(page, indexed("ValMin", 3));
-    rows.control(ValMin[3], 4);
     LabMP[14] = newCaption(page, indexed("LabMP", 14));
-    LabMP[14]->setText(Txt(390));
-    rows.caption(LabMP[14], 5);
     ValMin[4] = newValueBox(page, indexed("ValMin", 4));
-    rows.control(ValMin[4], 5);
+    ApplyLayout(page, TabLayout(2));
 }
 
 QTableWidget* MessaPOff::makeGrid(QWidget* page, int rowCount, int headerRight, int headerLeft)
@@ -511,180 +854,117 @@ QTableWidget* MessaPOff::makeGrid(QWidget* page, int rowCount, int headerRight, 
 void MessaPOff::buildFullLoadTab()
 {
     QWidget* page = Pages[3];
-    const Rows rows{120, 3000};
-    const int captionOf[8] = {391, 392, 393, 394, 395, 396, 397, 398};
-    for (int k = 0; k < 8; ++k) {
+    for (int k = 0; k < 8; ++k)
         LabMP[15 + k] = newCaption(page, indexed("LabMP", 15 + k));
-        LabMP[15 + k]->setText(Txt(captionOf[k]));
-        rows.caption(LabMP[15 + k], k);
-    }
     PCConf = newCombo(page, "PCConf");
     PCConf->addItems({Txt(403), Txt(404)});
-    rows.control(PCConf, 0, 2700);
     PCFunz = newCombo(page, "PCFunz");
     PCFunz->addItems({Txt(405), Txt(406)});
-    rows.control(PCFunz, 1, 2700);
-    const int boxRow[6] = {0, 0, 2, 3, 5, 6};
-    for (int k = 2; k <= 5; ++k) {
+    for (int k = 2; k <= 5; ++k)
         ValPC[k] = newValueBox(page, indexed("ValPC", k));
-        rows.control(ValPC[k], boxRow[k]);
-    }
     for (int k : {2, 3}) {
         PCVis[k] = newValueLabel(page, indexed("PCVis", k), look::Black, look::Green);
         PCVis[k]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        PCVis[k]->setGeometry(ValPC[k]->geometry());
         showControl(PCVis[k], false);
     }
     Giri[0] = newButton(page, indexed("Giri", 0));
-    Giri[0]->setText(Txt(400));
-    rows.control(Giri[0], 4, 1335, 375);
-    showControl(Giri[0], false);
     Motor[0] = newButton(page, indexed("Motor", 0));
-    Motor[0]->setText(Txt(402));
-    rows.control(Motor[0], 7, 1335, 375);
-    showControl(Motor[0], false);
-
     Giri_TPS = makeGrid(page, 9, 408);
     Giri_TPS->setObjectName("Giri_TPS");
-    Place(Giri_TPS, 4560, 1620, 2040, 2325);
     Giri_STEP = makeGrid(page, 9, 409);
     Giri_STEP->setObjectName("Giri_STEP");
-    Place(Giri_STEP, 7080, 3060, 2040, 2325);
+    ApplyLayout(page, TabLayout(3));
+    showControl(Giri[0], false);
+    showControl(Motor[0], false);
 }
 
 void MessaPOff::buildPumpingTab()
 {
     QWidget* page = Pages[4];
-    const Rows rows{120, 3000};
-    for (int k = 0; k < 5; ++k) {
+    for (int k = 0; k < 5; ++k)
         LabMP[23 + k] = newCaption(page, indexed("LabMP", 23 + k));
-        LabMP[23 + k]->setText(Txt(410 + k));
-        rows.caption(LabMP[23 + k], k);
-    }
-    for (int k = 0; k < 3; ++k) {
+    for (int k = 0; k < 3; ++k)
         ValPmp[k] = newValueBox(page, indexed("ValPmp", k));
-        rows.control(ValPmp[k], k);
-    }
     for (int k : {28, 29}) {
         LabMP[k] = newCaption(page, indexed("LabMP", k));
-        LabMP[k]->setText(Txt(417));
-        rows.unit(LabMP[k], k - 27);
+        LabMP[k]->setAlignment(Qt::AlignLeft | Qt::AlignVCenter); // a unit after its box
     }
     TipoPomp = newCombo(page, "TipoPomp");
     TipoPomp->addItems({Txt(418), Txt(419)});
-    rows.control(TipoPomp, 3, 1335);
     GiriP = newButton(page, "GiriP");
-    GiriP->setText(Txt(416));
-    rows.control(GiriP, 4, 1575, 375);
-
     Pomp = makeGrid(page, 6, 421, 420);
     Pomp->setObjectName("Pomp");
-    Place(Pomp, 4920, 2880, 2040, 1605);
+    ApplyLayout(page, TabLayout(4));
 }
 
 void MessaPOff::buildSimpleTabs()
 {
-    const Rows rows;
-    auto boxes = [&](QWidget* page, const char* name, QLineEdit** out, int count, int firstCaption,
-                     int firstText, int firstIndex = 0) {
+    auto boxes = [](QWidget* page, const char* name, QLabel** captions, QLineEdit** out, int count,
+                    int firstCaption, int firstIndex = 0) {
         for (int k = 0; k < count; ++k) {
-            const int c = firstCaption + k;
-            LabMP[c] = newCaption(page, indexed("LabMP", c));
-            LabMP[c]->setText(Txt(firstText + k));
-            rows.caption(LabMP[c], k);
+            captions[firstCaption + k] = newCaption(page, indexed("LabMP", firstCaption + k));
             out[k] = newValueBox(page, indexed(name, firstIndex + k));
-            rows.control(out[k], k);
         }
     };
-    boxes(Pages[5], "ValFG", ValFG.data(), 2, 30, 422);
-    boxes(Pages[6], "ValFreq", ValFreq.data(), 3, 53, 621);
-    boxes(Pages[7], "ValStechio", ValStechio.data(), 3, 56, 625);
+    boxes(Pages[5], "ValFG", LabMP.data(), ValFG.data(), 2, 30);
+    ApplyLayout(Pages[5], TabLayout(5));
+    boxes(Pages[6], "ValFreq", LabMP.data(), ValFreq.data(), 3, 53);
+    ApplyLayout(Pages[6], TabLayout(6));
+    boxes(Pages[7], "ValStechio", LabMP.data(), ValStechio.data(), 3, 56);
+    ApplyLayout(Pages[7], TabLayout(7));
 
-    // Self-adaptivity: the type and five values, then five more beside them.
     QWidget* page = Pages[8];
-    const Rows left{120, 3300};
-    const Rows right{5760, 4200};
     LabMP[59] = newCaption(page, indexed("LabMP", 59));
-    LabMP[59]->setText(Txt(633));
-    left.caption(LabMP[59], 0);
     TipoAA = newCombo(page, "TipoAA");
     TipoAA->addItems({Txt(630), Txt(631), Txt(632)});
-    left.control(TipoAA, 0, 1575);
-    for (int k = 1; k <= 10; ++k) {
-        const Rows& side = k <= 5 ? left : right;
-        const int row = k <= 5 ? k : k - 6;
-        LabMP[59 + k] = newCaption(page, indexed("LabMP", 59 + k));
-        LabMP[59 + k]->setText(Txt(633 + k));
-        side.caption(LabMP[59 + k], row);
-        ValAuto[k] = newValueBox(page, indexed("ValAuto", k));
-        side.control(ValAuto[k], row);
-    }
+    boxes(page, "ValAuto", LabMP.data(), ValAuto.data() + 1, 10, 60, 1);
+    ApplyLayout(page, TabLayout(8));
 
-    // Changing over, with the units of the three times.
-    boxes(Pages[9], "ValCom", ValCom.data(), 5, 34, 424);
-    const int unitText[3] = {429, 430, 430};
+    boxes(Pages[9], "ValCom", LabMP.data(), ValCom.data(), 5, 34);
     for (int k = 0; k < 3; ++k) {
         LabMP[39 + k] = newCaption(Pages[9], indexed("LabMP", 39 + k));
-        LabMP[39 + k]->setText(Txt(unitText[k]));
-        rows.unit(LabMP[39 + k], 2 + k);
+        LabMP[39 + k]->setAlignment(Qt::AlignLeft | Qt::AlignVCenter); // a unit after its box
     }
+    ApplyLayout(Pages[9], TabLayout(9));
 }
 
 void MessaPOff::buildSettingsTabs()
 {
-    const Rows rows;
     QWidget* tps = Pages[10];
     LabMP[42] = newCaption(tps, indexed("LabMP", 42));
-    LabMP[42]->setText(Txt(431));
-    rows.caption(LabMP[42], 0);
     TipoTPS = newCombo(tps, "TipoTPS");
     TipoTPS->addItems({Txt(433), Txt(434)});
-    rows.control(TipoTPS, 0, 1575);
     LabMP[43] = newCaption(tps, indexed("LabMP", 43));
-    LabMP[43]->setText(Txt(432));
-    rows.caption(LabMP[43], 1);
     Adatta = newCombo(tps, "Adatta");
     Adatta->addItems({Txt(435), Txt(436), Txt(509)});
-    rows.control(Adatta, 1, 2400);
+    ApplyLayout(tps, TabLayout(10));
 
     QWidget* emu = Pages[11];
     LabMP[44] = newCaption(emu, indexed("LabMP", 44));
-    LabMP[44]->setText(Txt(437));
-    rows.caption(LabMP[44], 0);
     ConfR = newCombo(emu, "ConfR");
     ConfR->addItems({"NP", "NC1/NC2"}); // fixed codes, not translated
-    rows.control(ConfR, 0, 1575);
     LabMP[45] = newCaption(emu, indexed("LabMP", 45));
-    LabMP[45]->setText(Txt(438));
-    rows.caption(LabMP[45], 1);
     ValEMU[1] = newValueBox(emu, indexed("ValEMU", 1));
-    rows.control(ValEMU[1], 1);
+    ApplyLayout(emu, TabLayout(11));
 
     // Tank levels from top to bottom: empty, full, extra-full, 3, 2, 1, low.
     QWidget* tank = Pages[12];
     const int boxOfRow[7] = {0, 1, 6, 5, 4, 3, 2};
     for (int r = 0; r < 7; ++r) {
         LabMP[46 + r] = newCaption(tank, indexed("LabMP", 46 + r));
-        LabMP[46 + r]->setText(Txt(439 + r));
-        rows.caption(LabMP[46 + r], r);
-        const int k = boxOfRow[r];
-        ValSerb[k] = newValueBox(tank, indexed("ValSerb", k));
-        rows.control(ValSerb[k], r);
+        ValSerb[boxOfRow[r]] = newValueBox(tank, indexed("ValSerb", boxOfRow[r]));
     }
+    ApplyLayout(tank, TabLayout(12));
 
     LabMP[70] = newCaption(Pages[13], indexed("LabMP", 70));
-    LabMP[70]->setText(Txt(646));
-    rows.caption(LabMP[70], 0);
     ValRCO[0] = newValueBox(Pages[13], indexed("ValRCO", 0));
-    rows.control(ValRCO[0], 0);
+    ApplyLayout(Pages[13], TabLayout(13));
 
     for (int k = 0; k < 2; ++k) {
         LabMP[71 + k] = newCaption(Pages[14], indexed("LabMP", 71 + k));
-        LabMP[71 + k]->setText(Txt(650 + k));
-        rows.caption(LabMP[71 + k], k);
         ValInibiz[k] = newValueBox(Pages[14], indexed("ValInibiz", k));
-        rows.control(ValInibiz[k], k);
     }
+    ApplyLayout(Pages[14], TabLayout(14));
 }
 
 void MessaPOff::buildCalibrationTabs()
@@ -694,97 +974,64 @@ void MessaPOff::buildCalibrationTabs()
         l->setAlignment(Qt::AlignCenter);
         return l;
     };
-    auto topCaption = [](QWidget* parent, const QString& name, int text) {
+    auto topCaption = [](QWidget* parent, const QString& name) {
         QLabel* l = newCaption(parent, name);
-        l->setText(Txt(text));
         l->setAlignment(Qt::AlignCenter);
         l->setWordWrap(false);
         return l;
     };
-    // Item k of a frame: caption over value, two to a row.
-    auto item = [](QLabel* caption, QLabel* value, int k) {
-        const int left = 120 + (k % 2) * 1335, top = 300 + (k / 2) * 600;
-        Place(caption, left, top, 1215, 255);
-        Place(value, left, top + 255, 1215, 255);
-    };
 
     // Tab 15: first acquisition.
     QWidget* first = Pages[15];
-    const int frameText[4] = {241, 245, 247, 252};
-    const int framePlace[4][4] = {{120, 120, 2775, 1455}, {3000, 120, 2415, 1455},
-                                  {120, 1680, 2775, 1455}, {3000, 1680, 2415, 1455}};
     for (int f = 0; f < 4; ++f) {
-        BoxTar[f] = new QGroupBox(Txt(frameText[f]), first);
+        BoxTar[f] = new QGroupBox(first);
         BoxTar[f]->setObjectName(indexed("BoxTar", f));
-        Place(BoxTar[f], framePlace[f][0], framePlace[f][1], framePlace[f][2], framePlace[f][3]);
     }
-    const int kCaption[9] = {242, 243, 244, 246, 248, 249, 250, 251, 253};
     for (int k = 0; k < 9; ++k) {
         const int frame = k < 3 ? 0 : k == 3 ? 1 : k < 8 ? 2 : 3;
-        LabTarati[k] = topCaption(BoxTar[frame], indexed("LabTarati", k), kCaption[k]);
+        LabTarati[k] = topCaption(BoxTar[frame], indexed("LabTarati", k));
     }
-    for (int k = 0; k < 3; ++k) {
+    for (int k = 0; k < 3; ++k)
         TPSTar[k] = greenValue(BoxTar[0], indexed("TPSTar", k));
-        item(LabTarati[k], TPSTar[k], k);
-    }
     GiriTar[0] = greenValue(BoxTar[1], indexed("GiriTar", 0));
-    item(LabTarati[3], GiriTar[0], 0);
-    for (int k = 0; k < 4; ++k) {
+    for (int k = 0; k < 4; ++k)
         LambdaTar[k] = greenValue(BoxTar[2], indexed("LambdaTar", k));
-        item(LabTarati[4 + k], LambdaTar[k], k);
-    }
     MotorinoTar[0] = greenValue(BoxTar[3], indexed("MotorinoTar", 0));
-    item(LabTarati[8], MotorinoTar[0], 0);
+    ApplyLayout(first, TabLayout(15));
 
-    // Tab 16: manual setting; the T.P.S. direction under the T.P.S. type.
-    BoxTa = new QGroupBox(Txt(287), Pages[16]);
+    // Tab 16: manual setting.
+    BoxTa = new QGroupBox(Pages[16]);
     BoxTa->setObjectName("BoxTa");
-    Place(BoxTa, 120, 120, 6360, 2400);
     for (int k = 0; k < 7; ++k) {
         DatiTar[k] = greenValue(BoxTa, indexed("DatiTar", k));
-        if (k < 6) {
-            LabTaratiM[k] = topCaption(BoxTa, indexed("LabTaratiM", k), 288 + k);
-            const int left = 120 + (k / 3) * 3120, top = 300 + (k % 3) * 600;
-            Place(LabTaratiM[k], left, top, 3000, 255);
-            Place(DatiTar[k], left + 892, top + 255, 1215, 255);
-        }
+        if (k < 6)
+            LabTaratiM[k] = topCaption(BoxTa, indexed("LabTaratiM", k));
     }
-    Place(DatiTar[6], 120 + 3120 + 892, 300 + 2 * 600 + 555, 1215, 255);
+    ApplyLayout(Pages[16], TabLayout(16));
 
     // Tab 17: ECU identification.
     QWidget* id = Pages[17];
-    const Rows rows{120, 3000, 120, 420};
-    const int infoCaption[6] = {617, 618, 619, 610, 616, 329};
-    const int captionIndex[6] = {0, 1, 2, 3, 4, 10};
     for (int k = 0; k < 6; ++k) {
-        const int c = captionIndex[k];
+        const int c = k < 5 ? k : 10;
         LabId[c] = newCaption(id, indexed("LabId", c));
-        LabId[c]->setText(Txt(infoCaption[k]));
         LabId[c]->setWordWrap(false);
-        rows.caption(LabId[c], k);
         InfCentra[k] = newValueLabel(id, indexed("InfCentra", k), look::Black, look::Green);
-        rows.control(InfCentra[k], k, 3900, 285);
     }
-    BoxC = new QGroupBox(Txt(611), id);
+    BoxC = new QGroupBox(id);
     BoxC->setObjectName("BoxC");
-    Place(BoxC, 7320, 120, 4080, 2400);
-    const int codeCaption[5] = {302, 303, 612, 613, 614};
     const int codeLength[5] = {1, 1, 3, 2, 1};
-    const Rows codeRows{60, 2640, 300, 390};
     for (int k = 0; k < 5; ++k) {
         LabId[5 + k] = newCaption(BoxC, indexed("LabId", 5 + k));
-        LabId[5 + k]->setText(Txt(codeCaption[k]));
         LabId[5 + k]->setWordWrap(false);
-        codeRows.caption(LabId[5 + k], k);
         auto* box = new QLineEdit(BoxC);
         box->setObjectName(indexed("DatiCentr", k));
         box->setMaxLength(codeLength[k]);
         box->setContextMenuPolicy(Qt::NoContextMenu);
         box->setAcceptDrops(false);
         look::PaintEditable(box, false);
-        codeRows.control(box, k, 300 + 180 * codeLength[k], 300);
         DatiCentr[k] = box;
     }
+    ApplyLayout(id, TabLayout(17));
 }
 
 void MessaPOff::applyEditionGates()
@@ -797,7 +1044,7 @@ void MessaPOff::applyEditionGates()
     if (!S.EditionZed && !S.EditionOem) {
         Salva->setEnabled(false);
         Salva->setVisible(false);
-        Stampa->move(Salva->pos());
+        ApplyLayout(this, kPlainEditionRows);
         for (int t : {13, 14}) {
             Cartelle->setTabEnabled(t, false);
             Cartelle->setTabVisible(t, false);
@@ -908,21 +1155,27 @@ const MessaPOff::FocusHandlers* MessaPOff::handlersOf(QWidget* w) const
 
 bool MessaPOff::eventFilter(QObject* watched, QEvent* event)
 {
+    const bool valueBox = boxes_.contains(watched) || std::find(LabTPS.begin(), LabTPS.end(), watched) != LabTPS.end()
+                          || std::find(LabRPM.begin(), LabRPM.end(), watched) != LabRPM.end();
+    // Paste and cut reach the box's key rules, which refuse them.
+    if (event->type() == QEvent::ShortcutOverride && valueBox)
+        return ValueField::TakeShortcut(static_cast<QKeyEvent*>(event));
     if (event->type() != QEvent::KeyPress)
         return TavoDialog::eventFilter(watched, event);
-    const int ascii = keyAscii(static_cast<QKeyEvent*>(event));
+    auto* key = static_cast<QKeyEvent*>(event);
+    const int ascii = keyAscii(key);
 
     for (QTableWidget* grid : {Giri_TPS, Giri_STEP, Pomp})
         if (watched == grid)
             return ascii != 0 && Grid_KeyPress(grid, ascii);
     for (int k = 0; k < 5; ++k) {
         if (watched == LabTPS[k])
-            return ascii != 0 && LabTPS_KeyPress(k, ascii);
+            return LabTPS_KeyPress(k, key);
         if (watched == LabRPM[k])
-            return ascii != 0 && LabRPM_KeyPress(k, ascii);
+            return LabRPM_KeyPress(k, key);
     }
     if (boxes_.contains(watched))
-        return ascii != 0 && Box_KeyPress(static_cast<QLineEdit*>(watched), ascii);
+        return Box_KeyPress(static_cast<QLineEdit*>(watched), key);
     if (ascii == 0)
         return false; // movement keys act as usual
     if (watched == BarraMin) {
@@ -1086,18 +1339,65 @@ void MessaPOff::DecodeOfflineImage(const QByteArray& imageText)
     decoding_ = false;
 }
 
-// The controls take the decoded values in the order the pages are read,
-// each mode switch running once its value is in place.
+// The controls take the decoded values by their names: the boxes, the
+// lists, the grids' cells and the labels; then each mode switch runs on the
+// values in place.
 void MessaPOff::applyDecoding(const OfflineDecoding& d)
 {
     const bool editable = d.EditAllowed;
+    const ControlBinder controls(this);
+    // The control mode, the axes and the map cells only of an image that has
+    // them: without, they keep what an earlier image put there.
+    auto inImage = [&d](const ControlRef& ref) {
+        static const QStringList mapOnly = {"ScelgoMAP", "LabTPS", "LabRPM", "T_LamInf", "T_LamSup"};
+        return d.HasMap || !mapOnly.contains(ref.name.section(u'(', 0, 0));
+    };
 
-    for (int k = 0; k < 5; ++k)
-        setBox(ValCom[k], d.ValCom[k], editable);
+    for (const auto& field : OfflineBoxes(d)) {
+        if (!inImage(field.Control))
+            continue;
+        auto* box = qobject_cast<QLineEdit*>(controls.Control(field.Control.name));
+        if (!box)
+            throw UnknownControl(field.Control.name + QStringLiteral(" (a value box)"), Name);
+        setBox(box, field.Value, editable);
+    }
+    for (const auto& field : OfflineLists(d)) {
+        if (!inImage(field.Control))
+            continue;
+        QWidget* w = controls.Control(field.Control.name);
+        if (auto* combo = qobject_cast<QComboBox*>(w)) {
+            setIndex(combo, field.Value);
+            look::PaintEditable(combo, editable);
+        } else if (auto* bar = qobject_cast<QScrollBar*>(w)) {
+            // Its change handler writes the same text again.
+            bar->setValue(field.Value);
+            bar->setEnabled(editable);
+        } else {
+            throw UnknownControl(field.Control.name + QStringLiteral(" (a list)"), Name);
+        }
+    }
+    {
+        const QSignalBlocker quiet1(Giri_TPS), quiet2(Giri_STEP), quiet3(Pomp);
+        for (const auto& field : OfflineCells(d))
+            if (QTableWidgetItem* item = controls.Cell(field.Control))
+                item->setText(field.Value);
+    }
+    for (QTableWidget* grid : {Giri_TPS, Giri_STEP, Pomp})
+        look::PaintColours(grid, editable);
+    for (const auto& field : OfflineLabels(d)) {
+        const QString& name = field.Control.name;
+        if ((name == u"InfCentra(5)" && !d.PlateShown) || (name.startsWith(u"DatiCentr(") && !d.IdCodeDecoded))
+            continue;
+        QWidget* w = controls.Control(name);
+        if (auto* label = qobject_cast<QLabel*>(w))
+            label->setText(field.Value);
+        else if (auto* box = qobject_cast<QLineEdit*>(w))
+            box->setText(field.Value);
+        else
+            throw UnknownControl(name + QStringLiteral(" (a label)"), Name);
+    }
 
     // Lambda.
-    for (int k = 0; k < 5; ++k)
-        setBox(ValLam[k], d.ValLam[k], editable);
     if (!d.HasMap) {
         // No control mode in the image: the two thresholds are what it has.
         LabMP[33]->setVisible(false);
@@ -1106,113 +1406,26 @@ void MessaPOff::applyDecoding(const OfflineDecoding& d)
     } else {
         LabMP[33]->setVisible(true);
         showControl(ScelgoMAP, true);
-        setIndex(ScelgoMAP, d.ScelgoMAP);
         ScelgoMAP_Click();
-        look::PaintEditable(ScelgoMAP, editable);
-        for (int k = 0; k < 5; ++k) {
-            setBox(LabTPS[k], d.LabTPS[k], editable);
-            if (k > 0)
-                setBox(LabRPM[k], d.LabRPM[k], editable);
-        }
         look::PaintColours(LabRPM[0], editable);
         for (QLineEdit* end : {LabTPS[0], LabTPS[4], LabRPM[0], LabRPM[4]})
             look::SetLocked(end, true);
-        for (int k = 0; k < 16; ++k) {
-            setBox(T_LamInf[k], d.T_LamInf[k], editable);
-            setBox(T_LamSup[k], d.T_LamSup[k], editable);
-        }
     }
-
-    // Cut-off.
-    setIndex(StepCut, d.StepCut);
-    look::PaintEditable(StepCut, editable);
-    for (int k = 1; k <= 5; ++k)
-        setBox(ValCut[k], d.ValCut[k], editable);
+    // Cut-off and full load: the labels over the self-adapting thresholds.
     CutVis[4]->setText(ValCut[4]->text());
     CutVis[5]->setText(ValCut[5]->text());
-
-    // Idle speed: the bar's change handler writes the same text again.
-    for (int k = 0; k < 5; ++k)
-        setBox(ValMin[k], d.ValMin[k], editable);
-    BarraMin->setValue(d.BarraMin);
-    BarraMin->setEnabled(editable);
-
-    // Full load.
-    setIndex(PCConf, d.PCConf);
     PCConf_Click();
-    look::PaintEditable(PCConf, editable);
-    setIndex(PCFunz, d.PCFunz);
     PCFunz_Click();
-    look::PaintEditable(PCFunz, editable);
-    for (int k = 2; k <= 5; ++k)
-        setBox(ValPC[k], d.ValPC[k], editable);
     PCVis[2]->setText(ValPC[2]->text());
     PCVis[3]->setText(ValPC[3]->text());
-    auto fillGrid = [editable](QTableWidget* grid, const auto& cells) {
-        const QSignalBlocker quiet(grid);
-        for (int r = 1; r < grid->rowCount(); ++r)
-            for (int c = 0; c < 2; ++c)
-                cell(grid, r, c)->setText(cells[r][c]);
-        look::PaintColours(grid, editable);
-    };
-    fillGrid(Giri_TPS, d.Giri_TPS);
-    fillGrid(Giri_STEP, d.Giri_STEP);
-
-    // Pumping.
-    for (int k = 0; k < 3; ++k)
-        setBox(ValPmp[k], d.ValPmp[k], editable);
-    setIndex(TipoPomp, d.TipoPomp);
-    look::PaintEditable(TipoPomp, editable);
-    fillGrid(Pomp, d.Pomp);
-
-    // Over-revs, control frequency, stoichiometry, self-adaptivity.
-    for (int k = 0; k < 2; ++k)
-        setBox(ValFG[k], d.ValFG[k], editable);
-    for (int k = 0; k < 3; ++k)
-        setBox(ValFreq[k], d.ValFreq[k], editable);
-    for (int k = 0; k < 3; ++k)
-        setBox(ValStechio[k], d.ValStechio[k], editable);
-    setIndex(TipoAA, d.TipoAA);
-    look::PaintEditable(TipoAA, editable);
-    for (int k = 1; k <= 10; ++k)
-        setBox(ValAuto[k], d.ValAuto[k], editable);
-
-    // Tank, lambda emulation, T.P.S., after cut-off, full-load inhibition.
-    for (int k = 0; k < 7; ++k)
-        setBox(ValSerb[k], d.ValSerb[k], editable);
-    setIndex(ConfR, d.ConfR);
+    // Lambda emulation, T.P.S.
     showControl(ValEMU[1], d.ConfR == 0);
     LabMP[45]->setVisible(d.ConfR == 0);
-    look::PaintEditable(ConfR, editable);
-    setBox(ValEMU[1], d.ValEMU[1], editable);
-    setIndex(TipoTPS, d.TipoTPS);
-    look::PaintEditable(TipoTPS, editable);
-    setIndex(Adatta, d.Adatta);
     VisAutoAA(Adatta->currentIndex());
-    look::PaintEditable(Adatta, editable);
-    setBox(ValRCO[0], d.ValRCO[0], editable);
-    for (int k = 0; k < 2; ++k)
-        setBox(ValInibiz[k], d.ValInibiz[k], editable);
-
-    // First acquisition, identification, manual setting.
-    for (int k = 0; k < 3; ++k)
-        TPSTar[k]->setText(d.TPSTar[k]);
-    GiriTar[0]->setText(d.GiriTar[0]);
-    for (int k = 0; k < 4; ++k)
-        LambdaTar[k]->setText(d.LambdaTar[k]);
-    MotorinoTar[0]->setText(d.MotorinoTar[0]);
-    for (int k = 0; k < 5; ++k)
-        InfCentra[k]->setText(d.InfCentra[k]);
+    // Identification.
     LabId[10]->setVisible(d.PlateShown);
     InfCentra[5]->setVisible(d.PlateShown);
-    if (d.PlateShown)
-        InfCentra[5]->setText(d.InfCentra[5]);
-    if (d.IdCodeDecoded)
-        for (int k = 0; k < 5; ++k)
-            DatiCentr[k]->setText(d.DatiCentr[k]);
     showControl(BoxC, d.BoxCShown);
-    for (int k = 0; k < 7; ++k)
-        DatiTar[k]->setText(d.DatiTar[k]);
 
     // The pop-ups start closed.
     B_Lam->setVisible(false);
@@ -1341,32 +1554,12 @@ void MessaPOff::TipoPomp_GotFocus()
 
 void MessaPOff::Combo_LostFocus(QComboBox* combo)
 {
-    // The record of each combo holds its list index; the self-adapting
-    // T.P.S. record holds the character code of it.
-    const ParamSet& p = S.OfflineParams;
-    double stored = 0;
-    if (combo == ScelgoMAP)
-        stored = vb::Val(p.LambdaVars[5].CurrentText);
-    else if (combo == StepCut)
-        stored = vb::Val(p.CutOffVars[0].CurrentText);
-    else if (combo == PCConf)
-        stored = vb::Val(p.FullLoadVars[0].CurrentText);
-    else if (combo == PCFunz)
-        stored = vb::Val(p.FullLoadVars[1].CurrentText);
-    else if (combo == TipoPomp)
-        stored = vb::Val(p.PumpVars[3].CurrentText);
-    else if (combo == TipoAA)
-        stored = vb::Val(p.SelfAdaptVars[0].CurrentText);
-    else if (combo == TipoTPS)
-        stored = vb::Val(p.TpsSetVars[0].CurrentText);
-    else if (combo == Adatta)
-        stored = vb::Val(p.TpsSetVars[1].CurrentText) - 48;
-    else if (combo == ConfR)
-        stored = vb::Val(p.LambdaEmuVars[0].CurrentText);
-    else
-        return;
-    if (combo->currentIndex() != stored)
-        look::SetBackColor(combo, look::Red);
+    for (const ComboRecord& row : kComboRecords)
+        if (combo->objectName() == QLatin1String(row.name)) {
+            if (combo->currentIndex() != row.stored(S.OfflineParams))
+                look::SetBackColor(combo, look::Red);
+            return;
+        }
 }
 
 // ---------------------------------------------------------------- grids and axes
@@ -1465,71 +1658,68 @@ void MessaPOff::Grid_LeaveCell(QTableWidget* grid, int row, int column)
 
 void MessaPOff::LabTPS_GotFocus(int index)
 {
-    if (index >= 1 && index <= 3 && !look::IsLocked(LabTPS[index]))
-        LabTPS[index]->setText(vb::Trim(LabTPS[index]->text()));
+    if (index >= 1 && index <= 3)
+        ValueField::Enter(LabTPS[index]);
 }
 
 void MessaPOff::LabRPM_GotFocus(int index)
 {
-    if (index >= 1 && index <= 3 && !look::IsLocked(LabRPM[index]))
-        LabRPM[index]->setText(vb::Trim(LabRPM[index]->text()));
+    if (index >= 1 && index <= 3)
+        ValueField::Enter(LabRPM[index]);
 }
 
-bool MessaPOff::axisKeyPress(std::array<QLineEdit*, 5>& boxes, int index, int keyAscii, bool tps)
+bool MessaPOff::axisKeyPress(std::array<QLineEdit*, 5>& boxes, int index, QKeyEvent* event, bool tps)
 {
     QLineEdit* box = boxes[index];
+    if (!look::IsLocked(box) && (index == 0 || index == 4))
+        return false;
+    // Whole numbers only: neither '.' nor '-'.
+    switch (ValueField::OnKey(box, event, u"")) {
+    case ValueField::Key::Pass:
+        return false; // a locked box is read-only
+    case ValueField::Key::Refuse:
+        return true;
+    case ValueField::Key::Enter:
+        break;
+    }
+    // Enter moves on from an unlocked box only: T.P.S. 1, 2, 3, then RPM 1,
+    // 2, 3, then the first lean cell.
     if (look::IsLocked(box))
         return true;
-    if (index == 0 || index == 4)
-        return false;
-    if (isDigit(keyAscii) || keyAscii == 8)
-        return false;
-    if (keyAscii == ' ') {
-        box->clear();
-        return true;
-    }
-    if (keyAscii == 13) {
-        // T.P.S. 1, 2, 3, then RPM 1, 2, 3, then the first lean cell.
-        if (index < 3)
-            boxes[index + 1]->setFocus();
-        else if (tps)
-            LabRPM[1]->setFocus();
-        else
-            T_LamInf[0]->setFocus();
-    }
+    if (index < 3)
+        boxes[index + 1]->setFocus();
+    else if (tps)
+        LabRPM[1]->setFocus();
+    else
+        T_LamInf[0]->setFocus();
     return true;
 }
 
-bool MessaPOff::LabTPS_KeyPress(int index, int keyAscii)
+bool MessaPOff::LabTPS_KeyPress(int index, QKeyEvent* event)
 {
-    return axisKeyPress(LabTPS, index, keyAscii, true);
+    return axisKeyPress(LabTPS, index, event, true);
 }
 
-bool MessaPOff::LabRPM_KeyPress(int index, int keyAscii)
+bool MessaPOff::LabRPM_KeyPress(int index, QKeyEvent* event)
 {
-    return axisKeyPress(LabRPM, index, keyAscii, false);
+    return axisKeyPress(LabRPM, index, event, false);
 }
 
-void MessaPOff::axisLostFocus(QLineEdit* box, double baseline)
+void MessaPOff::axisLostFocus(QLineEdit* box, const QString& baseline)
 {
-    if (look::IsLocked(box))
-        return;
-    const QString text = OfflineValueText(vb::Val(box->text()));
-    box->setText(text);
-    if (vb::Val(text) != baseline)
-        look::SetBackColor(box, look::Red);
+    ValueField::Leave(box, OfflineValueText(vb::Val(box->text())), baseline);
 }
 
 void MessaPOff::LabTPS_LostFocus(int index)
 {
     if (index >= 1 && index <= 3)
-        axisLostFocus(LabTPS[index], vb::Val(S.OfflineParams.TpsAxisVars[index].CurrentText));
+        axisLostFocus(LabTPS[index], S.OfflineParams.TpsAxisVars[index].CurrentText);
 }
 
 void MessaPOff::LabRPM_LostFocus(int index)
 {
     if (index >= 1 && index <= 3)
-        axisLostFocus(LabRPM[index], vb::Val(S.OfflineParams.RpmAxisVars[index - 1].CurrentText));
+        axisLostFocus(LabRPM[index], S.OfflineParams.RpmAxisVars[index - 1].CurrentText);
 }
 
 void MessaPOff::BarraMin_Change()

@@ -13,7 +13,7 @@
 // value boxes hold the value right-aligned in 8 characters ("#0"), a
 // tooltip "min - max" with the limits of their record in S.OfflineParams,
 // and are white/black/unlocked when OfflineEditAllowed(ImageClass), else
-// black/green/locked (look::PaintEditable, offline/Look.h). Combo boxes
+// black/green/locked (look::PaintEditable, core/Look.h). Combo boxes
 // hold a list index (-1: the byte was no entry) and take the same look.
 //
 //   tab 0  ValLam(0..4)       LambdaVars[0..4] (lean, rich, doubling steps,
@@ -91,18 +91,22 @@
 // has the focus, as a click on them does.
 #pragma once
 #include "core/Dialog.h"
+#include "core/ParamPage.h"
 
 #include <QByteArray>
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QVariant>
 #include <array>
 #include <functional>
 #include <optional>
+#include <span>
 
 class QComboBox;
 class QFrame;
 class QGroupBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -125,6 +129,15 @@ public:
     // language, edition gates, the vehicle list filled.
     explicit MessaPOff(QWidget* parent = nullptr);
     ~MessaPOff() override;
+
+    // ---- what the window binds by object name
+    // The layout of tab `tab` (0..17): every control of its page, in twips,
+    // with its caption id.
+    static std::span<const LayoutRow> TabLayout(int tab);
+    // Every other control the window names: its own controls and the
+    // vehicle card (both editions' places), the value boxes it keeps
+    // records for and the lists whose records mark a changed choice.
+    static QList<ControlRef> ControlRefs();
 
     // ---- form variables shared with the save, the save-as and the printout
     QString ImagePath;     // full path of the image being edited (also in LabF)
@@ -269,8 +282,9 @@ public:
     bool GridsReadOnly() const;
     void LabTPS_GotFocus(int index);
     void LabRPM_GotFocus(int index);
-    bool LabTPS_KeyPress(int index, int keyAscii);
-    bool LabRPM_KeyPress(int index, int keyAscii);
+    // A key pressed in an axis box; true: the key is taken.
+    bool LabTPS_KeyPress(int index, QKeyEvent* event);
+    bool LabRPM_KeyPress(int index, QKeyEvent* event);
     void LabTPS_LostFocus(int index);
     void LabRPM_LostFocus(int index);
 
@@ -286,8 +300,8 @@ public:
     // ValMin, ValPC, ValPmp, ValFG, ValFreq, ValStechio, ValAuto, ValCom,
     // ValEMU, ValSerb, ValRCO, ValInibiz)
     void Box_GotFocus(QLineEdit* box);
-    // A typed character (its code); true: the key is cancelled.
-    bool Box_KeyPress(QLineEdit* box, int keyAscii);
+    // A key pressed in a value box; true: the key is cancelled.
+    bool Box_KeyPress(QLineEdit* box, QKeyEvent* event);
     void Box_LostFocus(QLineEdit* box);
     // The leave rules of the control that has the focus, run now (it keeps
     // the focus, entered afresh).
@@ -347,8 +361,8 @@ private:
     void showGrid(QTableWidget* grid);
     void hideGrid(QTableWidget* grid);
     void copyRpm(QTableWidget* from, int row);
-    bool axisKeyPress(std::array<QLineEdit*, 5>& boxes, int index, int keyAscii, bool tps);
-    void axisLostFocus(QLineEdit* box, double baseline);
+    bool axisKeyPress(std::array<QLineEdit*, 5>& boxes, int index, QKeyEvent* event, bool tps);
+    void axisLostFocus(QLineEdit* box, const QString& baseline);
     QTableWidget* makeGrid(QWidget* page, int rows, int headerRight, int headerLeft = 407);
 
     QHash<QWidget*, FocusHandlers> focus_;
@@ -360,9 +374,13 @@ private:
         int index = -1;
     };
     const FocusHandlers* handlersOf(QWidget* w) const;
+    // The value boxes of the families, by object name.
+    static QList<ControlRef> valueBoxRefs();
     void wireEditing();
     QWidget* enterTarget(const ValueBox& b) const;
     const QString& baselineOf(const ValueBox& b) const;
+    // The '.' and '-' a box of the family takes, as its record's format shows.
+    QString signsOf(const ValueBox& b) const;
     void boxRules(QLineEdit* box, const ValueBox& b);
     void tankRules(QLineEdit* box, int index);
     void mirrorIdleToFrequency();

@@ -2,6 +2,7 @@
 #include "archive/FileTools.h"
 #include "core/TabRows.h"
 #include "core/Messaggio.h"
+#include "core/ParamPage.h"
 #include "core/ParamTypes.h"
 #include "core/Shared.h"
 #include "core/Vb.h"
@@ -18,6 +19,7 @@
 
 #include <QComboBox>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -49,13 +51,28 @@ enum Family {
     Inibiz,
 };
 
+// The value boxes of the tabs by object name: the boxes "name(first)" to
+// "name(last)" show records of `family`; `signs` are the characters among
+// '.' and '-' the family may take, where its record's format shows them
+// ("#0", the format of every value, shows neither).
+struct FamilyRow {
+    const char* name;
+    int first, last;
+    Family family;
+    const char16_t* signs;
+};
+
+constexpr FamilyRow kFamilies[] = {
+    {"ValLam", 0, 4, Lam, u"."},         {"T_LamInf", 0, 15, LamInf, u"."}, {"T_LamSup", 0, 15, LamSup, u"."},
+    {"ValCut", 1, 5, Cut, u".-"},        {"ValMin", 0, 4, Min, u""},        {"ValPC", 2, 5, PC, u""},
+    {"ValPmp", 0, 2, Pmp, u""},          {"ValFG", 0, 1, FG, u""},          {"ValFreq", 0, 2, Freq, u"."},
+    {"ValStechio", 0, 2, Stechio, u"."}, {"ValAuto", 1, 10, Auto, u"."},    {"ValCom", 0, 4, Com, u".-"},
+    {"ValEMU", 1, 1, EMU, u".-"},        {"ValSerb", 0, 6, Serb, u""},      {"ValRCO", 0, 0, RCO, u""},
+    {"ValInibiz", 0, 1, Inibiz, u""},
+};
+
 // The extra-full tank level never goes above a byte.
 constexpr double kTankTop = 255;
-
-bool isDigit(int ascii)
-{
-    return ascii >= '0' && ascii <= '9';
-}
 
 // Call `use` with the record of box `index` of `family`.
 template <class Use> decltype(auto) withRecord(int family, int index, Use&& use)
@@ -100,32 +117,27 @@ void setCurrentCell(QTableWidget* grid, int row, int column)
 
 // ---------------------------------------------------------------- wiring
 
+QList<ControlRef> MessaPOff::valueBoxRefs()
+{
+    QList<ControlRef> refs;
+    for (const FamilyRow& row : kFamilies)
+        for (int k = row.first; k <= row.last; ++k)
+            refs.append({ControlName(row.name, k)});
+    return refs;
+}
+
 void MessaPOff::wireEditing()
 {
-    auto family = [this](int f, QLineEdit* const* boxes, int first, int last) {
-        for (int k = first; k <= last; ++k) {
-            QLineEdit* box = boxes[k];
-            boxes_.insert(box, {f, k});
+    const ControlBinder controls(this);
+    for (const FamilyRow& row : kFamilies)
+        for (int k = row.first; k <= row.last; ++k) {
+            auto* box = qobject_cast<QLineEdit*>(controls.Control(ControlName(row.name, k)));
+            if (!box)
+                throw UnknownControl(ControlName(row.name, k) + QStringLiteral(" (a value box)"), Name);
+            boxes_.insert(box, {row.family, k});
             focus_[box] = {[this, box] { Box_GotFocus(box); }, [this, box] { Box_LostFocus(box); }};
             box->installEventFilter(this);
         }
-    };
-    family(Lam, ValLam.data(), 0, 4);
-    family(LamInf, T_LamInf.data(), 0, 15);
-    family(LamSup, T_LamSup.data(), 0, 15);
-    family(Cut, ValCut.data(), 1, 5);
-    family(Min, ValMin.data(), 0, 4);
-    family(PC, ValPC.data(), 2, 5);
-    family(Pmp, ValPmp.data(), 0, 2);
-    family(FG, ValFG.data(), 0, 1);
-    family(Freq, ValFreq.data(), 0, 2);
-    family(Stechio, ValStechio.data(), 0, 2);
-    family(Auto, ValAuto.data(), 1, 10);
-    family(Com, ValCom.data(), 0, 4);
-    family(EMU, ValEMU.data(), 1, 1);
-    family(Serb, ValSerb.data(), 0, 6);
-    family(RCO, ValRCO.data(), 0, 0);
-    family(Inibiz, ValInibiz.data(), 0, 1);
 
     connect(Salva, &QPushButton::clicked, this, [this] { Salva_Click(); });
     connect(Rinomina, &QPushButton::clicked, this, [this] { Rinomina_Click(); });
@@ -152,40 +164,39 @@ void MessaPOff::Box_GotFocus(QLineEdit* box)
         ValLam_GotFocus(b.index);
     if (b.family == Serb)
         TankTextBefore = box->text();
-    box->setText(vb::Trim(box->text()));
+    ValueField::Enter(box);
 }
 
-bool MessaPOff::Box_KeyPress(QLineEdit* box, int keyAscii)
+QString MessaPOff::signsOf(const ValueBox& b) const
+{
+    for (const FamilyRow& row : kFamilies)
+        if (row.family == b.family)
+            return ValueField::SignsOf(withRecord(b.family, b.index, [](const auto& r) { return r.Format; }),
+                                       QStringView(row.signs));
+    return {};
+}
+
+bool MessaPOff::Box_KeyPress(QLineEdit* box, QKeyEvent* event)
 {
     const ValueBox b = boxes_.value(box);
-    if (look::IsLocked(box))
+    // A locked box (or a threshold box its tab has disabled) takes no key:
+    // Enter does not move on from it either.
+    const bool shut = look::IsLocked(box) || ((b.family == Cut || b.family == PC) && !box->isEnabled());
+    switch (ValueField::OnKey(box, event, signsOf(b))) {
+    case ValueField::Key::Pass:
+        return false; // a locked box is read-only
+    case ValueField::Key::Refuse:
         return true;
-    if ((b.family == Cut || b.family == PC) && !box->isEnabled())
+    case ValueField::Key::Enter:
+        break;
+    }
+    if (shut)
         return true;
-    if (isDigit(keyAscii) || keyAscii == 8)
-        return false;
-    if (keyAscii == ' ') {
-        box->clear();
-        return true;
-    }
-    if (keyAscii == '.' || keyAscii == '-') {
-        // Only where the record's format shows such a character; "#0", the
-        // format of every value, shows neither.
-        const bool point = b.family == Lam || b.family == LamInf || b.family == LamSup || b.family == Freq
-                           || b.family == Stechio || b.family == Auto;
-        const bool signed_ = b.family == Cut || b.family == Com || b.family == EMU;
-        const QString format = withRecord(b.family, b.index, [](const auto& r) { return r.Format; });
-        const bool allowed = (keyAscii == '.' && (point || signed_)) || (keyAscii == '-' && signed_);
-        return !(allowed && format.contains(QChar(keyAscii)));
-    }
-    if (keyAscii == 13) {
-        if (QWidget* next = ready(enterTarget(b)))
-            next->setFocus();
-        // In the changing-over and lambda-emulation boxes Enter goes on to
-        // the box as well.
-        return b.family != Com && b.family != EMU;
-    }
-    return true;
+    if (QWidget* next = ready(enterTarget(b)))
+        next->setFocus();
+    // In the changing-over and lambda-emulation boxes Enter goes on to the
+    // box as well.
+    return b.family != Com && b.family != EMU;
 }
 
 QWidget* MessaPOff::enterTarget(const ValueBox& b) const
@@ -222,10 +233,7 @@ void MessaPOff::Box_LostFocus(QLineEdit* box)
     if (look::IsLocked(box))
         return;
     const ValueBox b = boxes_.value(box);
-    const QString text = OfflineValueText(vb::Val(box->text()));
-    box->setText(text);
-    if (vb::Val(text) != vb::Val(baselineOf(b)))
-        look::SetBackColor(box, look::Red);
+    ValueField::Leave(box, OfflineValueText(vb::Val(box->text())), baselineOf(b));
     boxRules(box, b);
 }
 
@@ -237,7 +245,7 @@ void MessaPOff::boxRules(QLineEdit* box, const ValueBox& b)
     // A limit of the neighbour follows the value left.
     const QString partner = tuning::ApplyCoupledLimit(S.OfflineParams, box->objectName(), value);
     if (!partner.isEmpty())
-        if (auto* other = findChild<QLineEdit*>(partner); other && boxes_.contains(other))
+        if (QWidget* other = ControlBinder(this).Control(partner); boxes_.contains(other))
             withRecord(boxes_.value(other).family, boxes_.value(other).index,
                        [other](const auto& r) { other->setToolTip(LimitsToolTip(r.MinValue, r.MaxValue)); });
 
@@ -351,49 +359,15 @@ OfflineDecoding MessaPOff::ControlValues() const
     c.ImageClass = ImageClass;
     c.ImageLight = ImageLight;
     c.EditAllowed = OfflineEditAllowed(ImageClass);
-    auto texts = [](auto& out, const auto& boxes) {
-        for (std::size_t k = 0; k < boxes.size(); ++k)
-            if (boxes[k])
-                out[k].Text = boxes[k]->text();
-    };
-    auto cells = [](auto& out, const QTableWidget* grid) {
-        for (int r = 1; r < grid->rowCount() && r < int(out.size()); ++r)
-            for (int col = 0; col < 2; ++col)
-                if (const QTableWidgetItem* item = grid->item(r, col))
-                    out[r][col] = item->text();
-    };
-    texts(c.ValCom, ValCom);
-    texts(c.ValLam, ValLam);
     c.HasMap = ImageClass != 0;
-    c.ScelgoMAP = ScelgoMAP->currentIndex();
-    texts(c.LabTPS, LabTPS);
-    texts(c.LabRPM, LabRPM);
-    texts(c.T_LamInf, T_LamInf);
-    texts(c.T_LamSup, T_LamSup);
-    c.StepCut = StepCut->currentIndex();
-    texts(c.ValCut, ValCut);
-    texts(c.ValMin, ValMin);
-    c.BarraMin = BarraMin->value();
-    c.PCConf = PCConf->currentIndex();
-    c.PCFunz = PCFunz->currentIndex();
-    texts(c.ValPC, ValPC);
-    cells(c.Giri_TPS, Giri_TPS);
-    cells(c.Giri_STEP, Giri_STEP);
-    texts(c.ValPmp, ValPmp);
-    c.TipoPomp = TipoPomp->currentIndex();
-    cells(c.Pomp, Pomp);
-    texts(c.ValFG, ValFG);
-    texts(c.ValFreq, ValFreq);
-    texts(c.ValStechio, ValStechio);
-    c.TipoAA = TipoAA->currentIndex();
-    texts(c.ValAuto, ValAuto);
-    c.TipoTPS = TipoTPS->currentIndex();
-    c.Adatta = Adatta->currentIndex();
-    c.ConfR = ConfR->currentIndex();
-    texts(c.ValEMU, ValEMU);
-    texts(c.ValSerb, ValSerb);
-    texts(c.ValRCO, ValRCO);
-    texts(c.ValInibiz, ValInibiz);
+    const ControlBinder controls(const_cast<MessaPOff*>(this));
+    for (const auto& field : OfflineBoxes(c))
+        field.Value.Text = controls.Text(field.Control);
+    c.LabRPM[0].Text = LabRPM[0]->text(); // the axis's fixed origin
+    for (const auto& field : OfflineLists(c))
+        field.Value = int(controls.Value(field.Control));
+    for (const auto& field : OfflineCells(c))
+        field.Value = controls.Text(field.Control);
     return c;
 }
 
@@ -402,8 +376,11 @@ void MessaPOff::applyStop(const offline::OfflineStop& stop)
     Cartelle->setCurrentIndex(stop.Tab);
     if (stop.ShowPanel)
         SoglieLam_Click();
-    for (const tuning::ControlRef& at : stop.Cells) {
-        QTableWidget* grid = at.name == "Giri_TPS" ? Giri_TPS : at.name == "Giri_STEP" ? Giri_STEP : Pomp;
+    const ControlBinder controls(this);
+    for (const ControlRef& at : stop.Cells) {
+        QTableWidget* grid = controls.Grid(at.name);
+        if (!grid)
+            throw UnknownControl(at.name + QStringLiteral(" (a grid)"), Name);
         if (grid == Giri_TPS)
             Giri_Click(0);
         else if (grid == Giri_STEP)
@@ -414,8 +391,8 @@ void MessaPOff::applyStop(const offline::OfflineStop& stop)
     }
     if (!stop.Focus.name.isEmpty()) {
         // A field its tab hides or disables now leaves the focus on the tabs.
-        QWidget* field = findChild<QWidget*>(stop.Focus.name);
-        if (field && field->isEnabled() && field->isVisibleTo(this))
+        QWidget* field = controls.Control(stop.Focus.name);
+        if (field->isEnabled() && field->isVisibleTo(this))
             field->setFocus();
         else
             Cartelle->setFocus();

@@ -11,6 +11,7 @@
 #include "support/TestEnv.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -148,6 +149,31 @@ TEST(OfflineEdit, LockedBoxesTakeNothing)
     EXPECT_EQ(box->text(), before);
     e.w->Cartelle->setFocus();
     EXPECT_EQ(box->text(), before);
+}
+
+// Paste and cut, by either key, change no value box nor axis box.
+TEST(OfflineEdit, PasteAndCutAreRefused)
+{
+    Editing map("SOEM");
+    QApplication::clipboard()->setText("123");
+    map.w->Cartelle->setCurrentIndex(0);
+    map.w->SoglieLam_Click();
+    for (QLineEdit* box : {map.w->ValCom[1], map.w->LabTPS[2]}) {
+        SCOPED_TRACE(box->objectName().toStdString());
+        map.focus(box);
+        const QString before = box->text();
+        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(box, Qt::Key_Insert, Qt::ShiftModifier);
+        EXPECT_EQ(box->text(), before);
+        QTest::keyClick(box, Qt::Key_Home);
+        QTest::keyClick(box, Qt::Key_End, Qt::ShiftModifier);
+        ASSERT_TRUE(box->hasSelectedText());
+        QTest::keyClick(box, Qt::Key_X, Qt::ControlModifier);
+        EXPECT_EQ(box->text(), before);
+        QTest::keyClick(box, Qt::Key_End);
+        QTest::keyClicks(box, "7");
+        EXPECT_EQ(box->text(), before + "7") << "digits still go in";
+    }
 }
 
 TEST(OfflineEdit, LeavingABoxMovesItsNeighboursLimit)
