@@ -49,13 +49,6 @@ QWidget* FindWindowByName(const QString& name)
     return nullptr;
 }
 
-QObject* FindControl(QWidget* window, const QString& name)
-{
-    if (!window)
-        return nullptr;
-    return window->findChild<QObject*>(name);
-}
-
 namespace {
 
 // The modal loops that run, outermost first: each dialog with the window on

@@ -27,10 +27,6 @@ template <class T> T* FindWindow()
 // Lets the core reach windows of other subsystems without knowing their types.
 QWidget* FindWindowByName(const QString& name);
 
-// A control of `window` by its object name (control arrays as "Name(i)"):
-// a child widget, action or timer; nullptr when there is none.
-QObject* FindControl(QWidget* window, const QString& name);
-
 // Close a window the way the program unloads one. Whatever waits modal on
 // the window's behalf (a file or print dialog, a box, a window opened from
 // it) is ended first, innermost first, as cancelled; then a window on the
