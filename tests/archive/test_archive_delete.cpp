@@ -5,6 +5,7 @@
 #include "core/Shared.h"
 #include "platform/Files.h"
 #include "support/TestEnv.h"
+#include "support/RefuseRows.h"
 
 #include "archive/ArchiveData.h"
 
@@ -128,12 +129,7 @@ TEST_F(ArchiveDelete, ARowTheArchiveRefusesKeepsItsFile)
 {
     AddRows(env.path("ARCHIVI/ARCHIVIO.MDB"), "EEPROM", {card("FIAT", "Punto", "P1")});
     WriteBytes(env.path("ARCHIVI/EEPROM/FIAT/Punto/P1.TVO"), Image(1));
-    sqlite3* h = nullptr;
-    ASSERT_EQ(sqlite3_open(env.path("ARCHIVI/ARCHIVIO.MDB").toUtf8().constData(), &h), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(h, "CREATE TRIGGER refuse BEFORE DELETE ON EEPROM BEGIN SELECT RAISE(ABORT, 'no'); END;",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    sqlite3_close(h);
+    RefuseRowChanges(env.path("ARCHIVI/ARCHIVIO.MDB"), "EEPROM", "DELETE");
     open(1);
     EXPECT_EQ(remove("FIAT", "Punto", "P1").outcome, DeleteOutcome::RowRefused);
     EXPECT_EQ(files(), QStringList{"FIAT/Punto/P1"});

@@ -16,6 +16,7 @@
 #include "platform/System.h"
 #include "support/Clicks.h"
 #include "support/SimEnv.h"
+#include "support/RefuseRows.h"
 #include "ecu/ArchivedImage.h"
 
 #include <QAction>
@@ -346,14 +347,8 @@ void typeAndSave(Infile* w, const QString& make, const QString& model, const QSt
 // cannot take a change does.
 void refuseRows(const QString& db)
 {
-    sqlite3* h = nullptr;
-    ASSERT_EQ(sqlite3_open(db.toUtf8().constData(), &h), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(h,
-                           "CREATE TRIGGER refuse_edit BEFORE UPDATE ON EEPROM BEGIN SELECT RAISE(ABORT, 'no'); END;"
-                           "CREATE TRIGGER refuse_add BEFORE INSERT ON EEPROM BEGIN SELECT RAISE(ABORT, 'no'); END;",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    sqlite3_close(h);
+    RefuseRowChanges(db, "EEPROM", "UPDATE");
+    RefuseRowChanges(db, "EEPROM", "INSERT");
 }
 
 // A label's text fits it, as many lines as the label shows.

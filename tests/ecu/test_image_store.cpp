@@ -9,6 +9,7 @@
 #include "platform/Files.h"
 #include "support/FileSizeLimit.h"
 #include "support/TestEnv.h"
+#include "support/RefuseRows.h"
 
 #include "ecu/ArchivedImage.h"
 
@@ -130,12 +131,7 @@ TEST_F(ImageStore, WhatCannotBeStoredLeavesTheOlderImageAndCard)
              // The archive refuses every change of a row from now on.
              rs.Close();
              db.Close();
-             sqlite3* h = nullptr;
-             ASSERT_EQ(sqlite3_open(env.path("ARCHIVI/ARCHIVIO.MDB").toUtf8().constData(), &h), SQLITE_OK);
-             ASSERT_EQ(sqlite3_exec(h, "CREATE TRIGGER refuse BEFORE UPDATE ON EEPROM BEGIN SELECT RAISE(ABORT, 'no'); END;",
-                                    nullptr, nullptr, nullptr),
-                       SQLITE_OK);
-             sqlite3_close(h);
+             RefuseRowChanges(env.path("ARCHIVI/ARCHIVIO.MDB"), "EEPROM", "UPDATE");
              ASSERT_EQ(db.OpenDatabase(env.path("ARCHIVI/ARCHIVIO.MDB")), dao::Error::None);
              ASSERT_EQ(rs.Open(db, "EEPROM"), dao::Error::None);
          }, kCardNotStored},

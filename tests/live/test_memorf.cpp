@@ -9,6 +9,7 @@
 #include "live/Recording.h"
 #include "platform/Dao.h"
 #include "support/Clicks.h"
+#include "support/RefuseRows.h"
 #include "support/TestEnv.h"
 
 #include <QApplication>
@@ -387,12 +388,7 @@ TEST_F(CardFixture, ARefusedRowKeepsTheOlderRecordingByteForByte)
     const QByteArray older = QByteArray("Samples ;") + QByteArray(600, 'x') + "\r\n";
     env.writeFile("ARCHIVI/DIR_DATI/Fiat/Punto/AB12.DAT", older);
     // The archive refuses the change of the row.
-    sqlite3* h = nullptr;
-    ASSERT_EQ(sqlite3_open(env.path("ARCHIVI/ARCHDATI.MDB").toUtf8().constData(), &h), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(h, "CREATE TRIGGER refuse BEFORE UPDATE ON DATI BEGIN SELECT RAISE(ABORT, 'no'); END;",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    sqlite3_close(h);
+    RefuseRowChanges(env.path("ARCHIVI/ARCHDATI.MDB"), "DATI", "UPDATE");
 
     QPointer<Memorf> m = new Memorf();
     m->show();
