@@ -7,9 +7,13 @@
 #include "core/Infor.h"
 #include "core/Messaggio.h"
 #include "core/SceltaLingua.h"
+#include "core/SharedApp.h"
+#include "core/SharedEcu.h"
+#include "core/SharedLive.h"
+#include "core/SharedProcs.h"
+#include "core/SharedSelfCal.h"
 #include "core/TipoComp.h"
 #include "core/Serial.h"
-#include "core/Shared.h"
 #include "core/Startup.h"
 #include "core/Timers.h"
 #include "core/Ui.h"
@@ -40,6 +44,8 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
+
+SHARED_STATE(SharedApp, SharedEcu, SharedLive, SharedSelfCal);
 
 namespace {
 Tavo* g_main = nullptr;

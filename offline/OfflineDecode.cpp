@@ -1,7 +1,8 @@
 #include "offline/OfflineDecode.h"
 
 #include "core/ParamTypes.h"
-#include "core/Shared.h"
+#include "core/SharedApp.h"
+#include "core/SharedProcs.h"
 #include "core/Vb.h"
 #include "ecu/Decoder.h"
 #include "ecu/ParamMap.h"
@@ -10,6 +11,8 @@
 #include "tuning/TuningModel.h"
 
 #include <algorithm>
+
+SHARED_STATE(SharedApp);
 
 namespace {
 

@@ -2,14 +2,18 @@
 // gates, the bound on the buffer and the receive lamps.
 #include "app/Wiring.h"
 #include "core/FrameCutter.h"
-#include "core/Shared.h"
 #include "app/Tavo.h"
+#include "core/SharedApp.h"
+#include "core/SharedEcu.h"
+#include "core/SharedLink.h"
 #include "core/Widgets.h"
 #include "support/TestEnv.h"
 
 #include <QFontMetrics>
 #include <QLabel>
 #include <gtest/gtest.h>
+
+SHARED_STATE(SharedApp, SharedLink, SharedEcu);
 
 namespace {
 const QByteArray STX("\x02"), ETX("\x03");

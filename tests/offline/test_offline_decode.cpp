@@ -2,12 +2,14 @@
 // image kind, the records of the offline set and what each control shows,
 // as tables over the fixture images; the connected ECU's state untouched.
 #include "core/ParamTypes.h"
-#include "core/Shared.h"
+#include "core/SharedEcu.h"
 #include "offline/OfflineDecode.h"
 #include "offline/OfflineFixtures.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
+
+SHARED_STATE(SharedEcu);
 
 namespace {
 

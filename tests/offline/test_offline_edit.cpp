@@ -3,7 +3,7 @@
 // marking, a neighbour's limit, the cells two boxes share, the idle
 // frequency on its two scales, the tank levels).
 #include "core/ParamTypes.h"
-#include "core/Shared.h"
+#include "core/SharedEcu.h"
 #include "offline/Look.h"
 #include "offline/MessaPOff.h"
 #include "offline/OfflineEdit.h"
@@ -21,6 +21,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+
+SHARED_STATE(SharedEcu);
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "support/TestEnv.h"
 
 #include "app/Wiring.h"
-#include "core/Shared.h"
+#include "core/SharedApp.h"
 #include "core/Timers.h"
 #include "core/Windows.h"
 #include "offline/print/TuningSheet.h"
@@ -13,6 +13,8 @@
 #include <QFileInfo>
 #include <QFile>
 #include <QTimer>
+
+SHARED_STATE(SharedApp);
 
 TestEnv::TestEnv(const QString& edition) : dir_(std::make_unique<QTemporaryDir>())
 {

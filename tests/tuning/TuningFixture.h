@@ -5,7 +5,7 @@
 #include "core/Commands.h"
 #include "core/LineSink.h"
 #include "core/Replies.h"
-#include "core/Shared.h"
+#include "core/SharedLink.h"
 #include "ecu/Decoder.h"
 
 #include <QByteArray>
@@ -111,8 +111,8 @@ struct Line {
 inline int AnswerReads(const TestEcu& ecu, int code, int limit = 1000)
 {
     int n = 0;
-    while (S.PendingCommand == code && n < limit) {
-        QByteArray reply = ecu.replyTo(QueueHead(S.CommandQueue));
+    while (SharedLink::PendingCommand == code && n < limit) {
+        QByteArray reply = ecu.replyTo(QueueHead(SharedLink::CommandQueue));
         if (reply.at(1) == 'l')
             OnEepromReply(reply);
         else
@@ -129,8 +129,8 @@ inline int AnswerReads(const TestEcu& ecu, int code, int limit = 1000)
 inline int AnswerWrites(TestEcu& ecu, int code, int refuse = -1, int limit = 1000)
 {
     int n = 0;
-    while (S.PendingCommand == code && n < limit) {
-        const QByteArray head = QueueHead(S.CommandQueue);
+    while (SharedLink::PendingCommand == code && n < limit) {
+        const QByteArray head = QueueHead(SharedLink::CommandQueue);
         const char letter = head.at(1);
         QByteArray reply;
         if (letter == 'W' || letter == 'I') {
