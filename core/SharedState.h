@@ -10,6 +10,8 @@
 //
 // which makes S the file's view of those groups, so that every value is
 // reached as S.<Name>. A file only recompiles when a group it uses changes.
+// A header declares no S (the files that include it do): code in a header
+// names the face, as SharedLink::PendingCommand.
 // One thread touches the state (the event loop), so nothing here is locked.
 #pragma once
 
