@@ -5,7 +5,8 @@
 #include "core/Dialog.h"
 #include "core/Infor.h"
 #include "core/SceltaLingua.h"
-#include "core/Shared.h"
+#include "core/SharedApp.h"
+#include "core/SharedState.h"
 #include "core/TipoComp.h"
 #include "ecu/EepromArchive.h"
 #include "ecu/Ident.h"
@@ -15,6 +16,8 @@
 #include "settings/CalibrationReadouts.h"
 #include "settings/Imposta.h"
 #include "tuning/MessaP.h"
+
+SHARED_STATE(SharedApp);
 
 namespace {
 

@@ -1,7 +1,8 @@
 #include "app/Operations.h"
 
 #include "core/PendingCodes.h"
-#include "core/Shared.h"
+#include "core/SharedLink.h"
+#include "core/SharedSelfCal.h"
 #include "ecu/Ident.h"
 #include "ecu/InEEPROM.h"
 #include "ecu/Infile.h"
@@ -13,6 +14,8 @@
 #include "settings/CalibrationReadouts.h"
 #include "settings/Imposta.h"
 #include "tuning/MessaP.h"
+
+SHARED_STATE(SharedLink, SharedSelfCal);
 
 namespace {
 using DT = DataTimeoutAfter;

@@ -5,7 +5,8 @@
 #include "core/Archives.h"
 #include "core/Messaggio.h"
 #include "core/Profile.h"
-#include "core/Shared.h"
+#include "core/SharedApp.h"
+#include "core/SharedProcs.h"
 #include "core/Startup.h"
 #include "core/Windows.h"
 #include "platform/Resources.h"
@@ -13,6 +14,8 @@
 
 #include <QApplication>
 #include <QDir>
+
+SHARED_STATE(SharedApp);
 
 int StartProgram(int argc, char** argv)
 {

@@ -4,8 +4,14 @@
 #include "core/Archives.h"
 #include "core/Dialog.h"
 #include "core/Messaggio.h"
+#include "core/SceltaLingua.h"
+#include "core/SharedApp.h"
+#include "core/SharedEcu.h"
+#include "core/SharedLive.h"
+#include "core/SharedProcs.h"
+#include "core/SharedSelfCal.h"
+#include "core/TipoComp.h"
 #include "core/Serial.h"
-#include "core/Shared.h"
 #include "core/Startup.h"
 #include "core/Timers.h"
 #include "core/Ui.h"
@@ -31,6 +37,7 @@
 
 #include <algorithm>
 #include <span>
+SHARED_STATE(SharedApp, SharedEcu, SharedLive, SharedSelfCal);
 
 namespace {
 Tavo* g_main = nullptr;

@@ -1,7 +1,6 @@
 #include "app/Wiring.h"
 
 #include "app/Operations.h"
-#include "archive/Consulto.h"
 #include "core/Archives.h"
 #include "core/Commands.h"
 #include "core/Serial.h"
@@ -9,7 +8,8 @@
 #include "core/LineSink.h"
 #include "core/Messaggio.h"
 #include "core/Replies.h"
-#include "core/Shared.h"
+#include "core/Resets.h"
+#include "core/SharedState.h"
 #include "core/Timers.h"
 #include "core/Ui.h"
 #include "core/Windows.h"
@@ -20,7 +20,6 @@
 #include "live/Live.h"
 #include "live/ServiceKeys.h"
 #include "memview/Memview.h"
-#include "offline/print/TuningSheet.h"
 #include "platform/Files.h"
 #include "platform/System.h"
 #include "settings/Imposta.h"
@@ -74,18 +73,17 @@ void ResetProgram()
     t.TimeOutDati.setInterval(4000);
     t.Assestamento.setInterval(kLineSettleMs);
     ClearReplyCases();
-    ClearBlockTransferHooks();
     FrameDispatch() = {};
     SetLineSink({});
     SetMessageAnswerer({});
     MainServices() = {};
     LiveServices() = {};
-    ResetServiceWindows();
-    ResetMemview();
     ForgetReportedArchives();
+    // What a subsystem keeps between windows (the viewers' label maps, the
+    // block transfers' end hooks, the service windows' entry points, test
+    // seams) and the serial control: each registered its own reset.
+    RunRegisteredResets();
     files::SetFaultInjector({});
-    SetSchematicOpener({});
-    SetPrintDestinationDialogs({});
     SetBusyCursor(false);
-    S = Shared{};
+    ResetSharedState();
 }

@@ -6,7 +6,8 @@
 #include "archive/FolderPicker.h"
 #include "core/Messaggio.h"
 #include "core/Paths.h"
-#include "core/Shared.h"
+#include "core/SharedApp.h"
+#include "core/SharedProcs.h"
 #include "core/Vb.h"
 #include "core/Widgets.h"
 #include "core/Windows.h"
@@ -24,6 +25,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QVBoxLayout>
+
+SHARED_STATE(SharedApp);
 
 namespace {
 

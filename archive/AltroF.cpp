@@ -2,7 +2,9 @@
 
 #include "archive/ArchiveRows.h"
 #include "core/Paths.h"
-#include "core/Shared.h"
+#include "core/SharedApp.h"
+#include "core/SharedArchive.h"
+#include "core/SharedProcs.h"
 #include "core/Vb.h"
 #include "core/Widgets.h"
 #include "core/Windows.h"
@@ -20,6 +22,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
+
+SHARED_STATE(SharedApp, SharedArchive);
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "archive/ArchiveRun.h"
 
 #include "core/Dialog.h"
-#include "core/Shared.h"
+#include "core/SharedProcs.h"
 #include "platform/System.h"
 
 bool WindowGone(const QWidget* window)

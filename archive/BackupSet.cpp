@@ -5,13 +5,17 @@
 #include "archive/FileTools.h"
 #include "core/Archives.h"
 #include "core/Paths.h"
-#include "core/Shared.h"
+#include "core/SharedApp.h"
+#include "core/SharedArchive.h"
+#include "core/SharedProcs.h"
 #include "core/Timers.h"
 #include "core/Vb.h"
 #include "platform/Files.h"
 #include "platform/System.h"
 
 #include <QFileInfo>
+
+SHARED_STATE(SharedApp, SharedArchive);
 
 using dao::Error;
 

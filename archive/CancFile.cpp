@@ -5,7 +5,11 @@
 #include "archive/FileTools.h"
 #include "core/ArchiveLists.h"
 #include "core/Messaggio.h"
-#include "core/Shared.h"
+#include "core/Paths.h"
+#include "core/SharedApp.h"
+#include "core/SharedArchive.h"
+#include "core/SharedEcu.h"
+#include "core/SharedProcs.h"
 #include "core/Vb.h"
 #include "core/Widgets.h"
 #include "core/Windows.h"
@@ -23,6 +27,8 @@
 #include <QVBoxLayout>
 
 #include <optional>
+
+SHARED_STATE(SharedApp, SharedEcu, SharedArchive);
 
 using dao::Error;
 

@@ -3,7 +3,8 @@
 #include "archive/BackupSet.h"
 #include "archive/FolderPicker.h"
 #include "core/Messaggio.h"
-#include "core/Shared.h"
+#include "core/Resets.h"
+#include "core/SharedProcs.h"
 #include "core/Ui.h"
 #include "core/Widgets.h"
 #include "core/Windows.h"
@@ -36,6 +37,9 @@ bool openSchematic(const QUrl& url)
 
 void SetSchematicOpener(SchematicOpener o)
 {
+    // A seam set is forgotten at the program's reset.
+    static const bool resetRegistered = (RegisterReset("schematic opener", [] { opener() = {}; }), true);
+    (void)resetRegistered;
     opener() = std::move(o);
 }
 

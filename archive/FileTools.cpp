@@ -1,7 +1,7 @@
 #include "archive/FileTools.h"
 
 #include "core/Messaggio.h"
-#include "core/Shared.h"
+#include "core/SharedProcs.h"
 #include "core/Vb.h"
 #include "platform/Files.h"
 #include "platform/System.h"

@@ -1,7 +1,7 @@
 #include "archive/FolderPicker.h"
 
 #include "core/Paths.h"
-#include "core/Shared.h"
+#include "core/SharedApp.h"
 #include "core/Vb.h"
 #include "platform/Files.h"
 
@@ -15,6 +15,8 @@
 #include <QTimer>
 #include <QSignalBlocker>
 #include <algorithm>
+
+SHARED_STATE(SharedApp);
 
 // ---------------------------------------------------------------- drives
 

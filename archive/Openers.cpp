@@ -7,9 +7,11 @@
 #include "archive/RipriP.h"
 #include "archive/Salvat.h"
 #include "archive/SalvatP.h"
-#include "core/Shared.h"
+#include "core/SharedApp.h"
 #include "core/Ui.h"
 #include "core/Windows.h"
+
+SHARED_STATE(SharedApp);
 
 namespace {
 

@@ -2,7 +2,9 @@
 
 #include "archive/ArchiveRows.h"
 #include "core/ArchiveLists.h"
-#include "core/Shared.h"
+#include "core/SharedApp.h"
+#include "core/SharedArchive.h"
+#include "core/SharedProcs.h"
 #include "core/Vb.h"
 #include "core/Widgets.h"
 
@@ -16,6 +18,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+
+SHARED_STATE(SharedApp, SharedArchive);
 
 using dao::Error;
 

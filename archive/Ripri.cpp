@@ -6,7 +6,9 @@
 #include "archive/FileTools.h"
 #include "archive/FolderPicker.h"
 #include "core/ArchiveLists.h"
-#include "core/Shared.h"
+#include "core/SharedApp.h"
+#include "core/SharedArchive.h"
+#include "core/SharedProcs.h"
 #include "core/Vb.h"
 #include "core/Widgets.h"
 #include "core/Windows.h"
@@ -21,6 +23,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+SHARED_STATE(SharedApp, SharedArchive);
 
 namespace {
 

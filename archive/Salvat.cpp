@@ -4,7 +4,9 @@
 #include "archive/BackupSet.h"
 #include "archive/FileTools.h"
 #include "archive/FolderPicker.h"
-#include "core/Shared.h"
+#include "core/SharedApp.h"
+#include "core/SharedArchive.h"
+#include "core/SharedProcs.h"
 #include "core/Vb.h"
 #include "core/Widgets.h"
 #include "core/Windows.h"
@@ -22,6 +24,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+SHARED_STATE(SharedApp, SharedArchive);
 
 QString BackupDestination(const QString& typed)
 {

@@ -1,6 +1,7 @@
 #include "core/ArchiveLists.h"
 
-#include "core/Shared.h"
+#include "core/SharedArchive.h"
+#include "core/SharedProcs.h"
 #include "core/Vb.h"
 #include "platform/Dao.h"
 
@@ -8,6 +9,8 @@
 #include <QListWidget>
 
 #include <optional>
+
+SHARED_STATE(SharedArchive);
 
 void ArchiveList::clear()
 {

@@ -2,13 +2,17 @@
 
 #include "core/Messaggio.h"
 
-#include "core/Shared.h"
+#include "core/SharedApp.h"
+#include "core/SharedArchive.h"
+#include "core/SharedProcs.h"
 #include "platform/Files.h"
 #include "platform/System.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
+
+SHARED_STATE(SharedApp, SharedArchive);
 
 dao::TableDef VehicleCardTable(const QString& tableName)
 {

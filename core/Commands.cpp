@@ -6,7 +6,9 @@
 #include "core/Messaggio.h"
 #include "core/Operations.h"
 #include "core/Serial.h"
-#include "core/Shared.h"
+#include "core/SharedApp.h"
+#include "core/SharedEcu.h"
+#include "core/SharedLink.h"
 #include "core/Timers.h"
 #include "core/Ui.h"
 #include "core/Windows.h"
@@ -17,6 +19,8 @@
 #include <QDebug>
 #include <QTimer>
 #include <QWidget>
+
+SHARED_STATE(SharedApp, SharedLink, SharedEcu);
 
 namespace {
 constexpr char kStx = 0x02;

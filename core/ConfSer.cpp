@@ -3,7 +3,8 @@
 #include "core/Messaggio.h"
 #include "core/Profile.h"
 #include "core/Serial.h"
-#include "core/Shared.h"
+#include "core/SharedLink.h"
+#include "core/SharedProcs.h"
 #include "core/Vb.h"
 #include "core/Widgets.h"
 #include "core/Windows.h"
@@ -19,6 +20,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+
+SHARED_STATE(SharedLink);
 
 namespace {
 

@@ -2,7 +2,8 @@
 #include "core/Widgets.h"
 
 #include "core/Operations.h"
-#include "core/Shared.h"
+#include "core/SharedLink.h"
+#include "core/SharedProcs.h"
 #include "core/Ui.h"
 #include "core/Windows.h"
 
@@ -15,6 +16,8 @@
 #include <QPointer>
 #include <QTimer>
 #include <cstring>
+
+SHARED_STATE(SharedLink);
 
 namespace {
 

@@ -2,9 +2,13 @@
 
 #include "core/Commands.h"
 #include "core/Serial.h"
-#include "core/Shared.h"
+#include "core/SharedApp.h"
+#include "core/SharedEcu.h"
+#include "core/SharedLink.h"
 #include "core/Ui.h"
 #include "platform/CommControl.h"
+
+SHARED_STATE(SharedApp, SharedLink, SharedEcu);
 
 namespace {
 constexpr char kStx = 0x02;

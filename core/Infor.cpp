@@ -1,6 +1,6 @@
 #include "core/Infor.h"
 
-#include "core/Shared.h"
+#include "core/SharedProcs.h"
 #include "core/Windows.h"
 #include "platform/Resources.h"
 #include "platform/System.h"

@@ -1,6 +1,7 @@
 #include "core/Messaggio.h"
 
-#include "core/Shared.h"
+#include "core/SharedApp.h"
+#include "core/SharedProcs.h"
 #include "core/Widgets.h"
 #include "core/Windows.h"
 #include "platform/Resources.h"
@@ -12,6 +13,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+
+SHARED_STATE(SharedApp);
 
 namespace {
 constexpr int DesignWidth = 4965;

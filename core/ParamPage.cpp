@@ -1,7 +1,7 @@
 #include "core/ParamPage.h"
 
 #include "core/Look.h"
-#include "core/Shared.h"
+#include "core/SharedProcs.h"
 #include "core/Vb.h"
 #include "core/Widgets.h"
 

@@ -1,6 +1,7 @@
 #include "core/PassWord.h"
 
-#include "core/Shared.h"
+#include "core/SharedApp.h"
+#include "core/SharedProcs.h"
 #include "core/Vb.h"
 #include "core/Widgets.h"
 #include "core/Windows.h"
@@ -15,6 +16,8 @@
 #include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QVBoxLayout>
+
+SHARED_STATE(SharedApp);
 
 namespace {
 bool keywordCharacter(QChar c)

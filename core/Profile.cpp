@@ -1,8 +1,10 @@
 #include "core/Profile.h"
 
-#include "core/Shared.h"
+#include "core/SharedApp.h"
 #include "platform/ProfileFile.h"
 #include "platform/System.h"
+
+SHARED_STATE(SharedApp);
 
 QString ProfilePath(const QString& fileName)
 {

@@ -1,7 +1,7 @@
 #include "core/Replies.h"
 
 #include "core/Commands.h"
-#include "core/Shared.h"
+#include "core/SharedLink.h"
 #include "core/Timers.h"
 #include "core/Operations.h"
 #include "core/Sequence.h"
@@ -10,6 +10,8 @@
 #include <QDebug>
 #include <map>
 #include <utility>
+
+SHARED_STATE(SharedLink);
 
 namespace {
 

@@ -2,7 +2,8 @@
 
 #include "core/Messaggio.h"
 #include "core/Profile.h"
-#include "core/Shared.h"
+#include "core/SharedApp.h"
+#include "core/SharedProcs.h"
 #include "core/Widgets.h"
 #include "core/Windows.h"
 #include "platform/Resources.h"
@@ -16,6 +17,8 @@
 #include <QScreen>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+SHARED_STATE(SharedApp);
 
 SceltaLingua::SceltaLingua(QWidget* parent) : TavoDialog(Name, parent)
 {

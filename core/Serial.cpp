@@ -4,13 +4,18 @@
 
 #include "core/Commands.h"
 #include "core/FrameCutter.h"
-#include "core/Shared.h"
+#include "core/Resets.h"
+#include "core/SharedApp.h"
+#include "core/SharedLink.h"
+#include "core/SharedProcs.h"
 #include "core/Timers.h"
 #include "core/Ui.h"
 #include "core/Vb.h"
 #include "platform/CommControl.h"
 #include "platform/ProfileFile.h"
 #include "platform/System.h"
+
+SHARED_STATE(SharedApp, SharedLink);
 
 namespace {
 
@@ -33,6 +38,8 @@ CommControl& Telefono()
         auto* c = new CommControl();
         QObject::connect(c, &CommControl::OnComm, c, [](int event) { OnTelefonoComm(event); });
         QObject::connect(c, &CommControl::DeviceLost, c, [] { OnPortLost(); });
+        // The program's reset closes the port, discarding what it received.
+        RegisterReset("serial control", [c] { c->setPortOpen(false); });
         return c;
     }();
     return *control;

@@ -1,4 +1,11 @@
-#include "core/Shared.h"
+#include "core/SharedProcs.h"
+
+#include "core/SharedApp.h"
+#include "core/SharedArchive.h"
+#include "core/SharedEcu.h"
+#include "core/SharedLink.h"
+#include "core/SharedLive.h"
+#include "core/SharedSelfCal.h"
 
 #include "platform/Resources.h"
 #include "platform/System.h"
@@ -9,7 +16,26 @@
 #include <QFileInfo>
 #include <QListWidget>
 
-Shared S;
+SHARED_STATE(SharedApp);
+
+AppGroup AppData;
+UiGroup UiData;
+LinkGroup LinkData;
+EcuGroup EcuData;
+LiveGroup LiveData;
+SelfCalGroup SelfCalData;
+ArchiveGroup ArchiveData;
+
+void ResetSharedState()
+{
+    AppData = {};
+    UiData = {};
+    LinkData = {};
+    EcuData = {};
+    LiveData = {};
+    SelfCalData = {};
+    ArchiveData = {};
+}
 
 QString Txt(int baseId)
 {

@@ -1,6 +1,7 @@
 // Shared state: start-up, product settings and what the small dialogs and
 // the message box hand back.
 #pragma once
+#include "core/SharedState.h"
 #include <QString>
 
 struct AppGroup {
@@ -27,4 +28,29 @@ struct UiGroup {
     QString ServiceKeyword;
     int ArchiveKind = 0;             // 1 EEPROM archive, 2 data archive, 3 both
     int TuningPage = 0;
+};
+
+extern AppGroup AppData;
+extern UiGroup UiData;
+
+// S.<Name> for the values above (core/SharedState.h).
+struct SharedApp {
+    SHARED_FIELD(AppData, AppFolder);
+    SHARED_FIELD(AppData, ProgramDir);
+    SHARED_FIELD(AppData, LanguageIndex);
+    SHARED_FIELD(AppData, ComputerClass);
+    SHARED_FIELD(AppData, EditionLuma);
+    SHARED_FIELD(AppData, EditionZed);
+    SHARED_FIELD(AppData, EditionOem);
+    SHARED_FIELD(AppData, EditionText);
+    SHARED_FIELD(AppData, MainClosing);
+    SHARED_FIELD(AppData, IniBuffer);
+    SHARED_FIELD(AppData, IniResult);
+    SHARED_FIELD(UiData, MsgText);
+    SHARED_FIELD(UiData, MsgTitle);
+    SHARED_FIELD(UiData, DialogResult);
+    SHARED_FIELD(UiData, ChosenLanguage);
+    SHARED_FIELD(UiData, ServiceKeyword);
+    SHARED_FIELD(UiData, ArchiveKind);
+    SHARED_FIELD(UiData, TuningPage);
 };

@@ -1,5 +1,6 @@
 // Shared state: the archive databases' handles.
 #pragma once
+#include "core/SharedState.h"
 #include "platform/Dao.h"
 #include <QString>
 
@@ -23,4 +24,19 @@ struct ArchiveGroup {
     QString RestoreFolder;
     QString RestoreExtension;
     QString RestoreFile;
+};
+
+extern ArchiveGroup ArchiveData;
+
+// S.<Name> for the values above (core/SharedState.h).
+struct SharedArchive {
+    SHARED_FIELD(ArchiveData, ArchiveDb);
+    SHARED_FIELD(ArchiveData, ArchiveRs);
+    SHARED_FIELD(ArchiveData, DataDb);
+    SHARED_FIELD(ArchiveData, DataRs);
+    SHARED_FIELD(ArchiveData, SourceDb);
+    SHARED_FIELD(ArchiveData, SourceRs);
+    SHARED_FIELD(ArchiveData, RestoreFolder);
+    SHARED_FIELD(ArchiveData, RestoreExtension);
+    SHARED_FIELD(ArchiveData, RestoreFile);
 };

@@ -1,7 +1,7 @@
 // Shared state: the connected ECU, its parameter records and the images the
 // program works on.
 #pragma once
-#include "core/LabelTable.h"
+#include "core/SharedState.h"
 #include "core/ParamTypes.h"
 #include <QByteArray>
 #include <QString>
@@ -27,14 +27,25 @@ struct EcuGroup {
     ParamSet OfflineParams;           // the archived image open in the offline editor
     QString ImageFile;                // image the EEPROM viewer shows; FILE being archived
     QByteArray ProgramImageText;      // image being programmed, 1024 hex digits
+};
 
-    // ---- memory viewers: label maps and the image on show
-    LabelTable EepromLabels;          // cell i: EEPROM address i
-    LabelTable RamLabels;             // cell i: RAM address 64 + i
-    int EepromImageSize = 0;          // cells in use; 512 from a viewer's load
-    int RamImageSize = 0;
-    QString EepromLabelFile;          // label files, relative to AppFolder
-    QString RamLabelFile;             // the RAM map on show
-    QString RamLabelEditFile;         // the RAM map under edit
-    bool ImageFromEcu = false;        // edits go to the ECU, then into the image
+extern EcuGroup EcuData;
+
+// S.<Name> for the values above (core/SharedState.h).
+struct SharedEcu {
+    SHARED_FIELD(EcuData, EcuFamily);
+    SHARED_FIELD(EcuData, EcuVariant);
+    SHARED_FIELD(EcuData, EcuIdCode);
+    SHARED_FIELD(EcuData, EcuIdPresent);
+    SHARED_FIELD(EcuData, ChangeoverRevs);
+    SHARED_FIELD(EcuData, WorkingLeanRamAddr);
+    SHARED_FIELD(EcuData, WorkingRichRamAddr);
+    SHARED_FIELD(EcuData, CutOffResetRamAddr);
+    SHARED_FIELD(EcuData, IdleStepLowRamAddr);
+    SHARED_FIELD(EcuData, IdleStepHighRamAddr);
+    SHARED_FIELD(EcuData, IdleRevsLimit);
+    SHARED_FIELD(EcuData, EcuParams);
+    SHARED_FIELD(EcuData, OfflineParams);
+    SHARED_FIELD(EcuData, ImageFile);
+    SHARED_FIELD(EcuData, ProgramImageText);
 };

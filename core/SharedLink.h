@@ -1,5 +1,6 @@
 // Shared state: the serial line, the receive path and the command engine.
 #pragma once
+#include "core/SharedState.h"
 #include "core/PendingCodes.h"
 #include <QByteArray>
 #include <QString>
@@ -29,4 +30,30 @@ struct LinkGroup {
     int LinkLossNotice = 0;           // text of a write a link loss cut off, until told
     bool LiveDataSeen = false;
     bool InitialReadoutDue = true;
+};
+
+extern LinkGroup LinkData;
+
+// S.<Name> for the values above (core/SharedState.h).
+struct SharedLink {
+    SHARED_FIELD(LinkData, SerialPort);
+    SHARED_FIELD(LinkData, SerialBaud);
+    SHARED_FIELD(LinkData, SerialParity);
+    SHARED_FIELD(LinkData, SerialDataBits);
+    SHARED_FIELD(LinkData, SerialStopBits);
+    SHARED_FIELD(LinkData, RxBuffer);
+    SHARED_FIELD(LinkData, LinkState);
+    SHARED_FIELD(LinkData, LinkStateCount);
+    SHARED_FIELD(LinkData, CommandQueue);
+    SHARED_FIELD(LinkData, PendingCommand);
+    SHARED_FIELD(LinkData, SequenceStep);
+    SHARED_FIELD(LinkData, SequenceStep2);
+    SHARED_FIELD(LinkData, TransferAddress);
+    SHARED_FIELD(LinkData, TransferRemaining);
+    SHARED_FIELD(LinkData, LineUnsure);
+    SHARED_FIELD(LinkData, LineSettled);
+    SHARED_FIELD(LinkData, FirstFrameHeld);
+    SHARED_FIELD(LinkData, LinkLossNotice);
+    SHARED_FIELD(LinkData, LiveDataSeen);
+    SHARED_FIELD(LinkData, InitialReadoutDue);
 };

@@ -1,5 +1,6 @@
 // Shared state: live samples, channels, panes and the recording.
 #pragma once
+#include "core/SharedState.h"
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -71,4 +72,26 @@ struct LiveGroup {
     std::array<PaneChannel, 4> PaneChannels;
     std::array<PaneRect, 4> PaneLayout;
     int32_t ScrollOffset = 0;        // samples the graphs' X window has moved
+};
+
+extern LiveGroup LiveData;
+
+// S.<Name> for the values above (core/SharedState.h).
+struct SharedLive {
+    SHARED_FIELD(LiveData, CurrentSample);
+    SHARED_FIELD(LiveData, SampleReady);
+    SHARED_FIELD(LiveData, GraphsShown);
+    SHARED_FIELD(LiveData, HistoryRing);
+    SHARED_FIELD(LiveData, HistoryIndex);
+    SHARED_FIELD(LiveData, LogBuffer);
+    SHARED_FIELD(LiveData, LogIndex);
+    SHARED_FIELD(LiveData, RecordingBuffer);
+    SHARED_FIELD(LiveData, RecordingIndex);
+    SHARED_FIELD(LiveData, RecordingPath);
+    SHARED_FIELD(LiveData, ChannelTable);
+    SHARED_FIELD(LiveData, ConversionTable);
+    SHARED_FIELD(LiveData, UnitSystem);
+    SHARED_FIELD(LiveData, PaneChannels);
+    SHARED_FIELD(LiveData, PaneLayout);
+    SHARED_FIELD(LiveData, ScrollOffset);
 };

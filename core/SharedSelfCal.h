@@ -2,6 +2,7 @@
 // handlers of its progress and result frames and read by the display timers
 // of the procedure windows.
 #pragma once
+#include "core/SharedState.h"
 #include <QString>
 #include <array>
 
@@ -32,4 +33,18 @@ struct SelfCalGroup {
     double LastTpsMax = -1;           // T.P.S. maximum of the previous step-1 frame, -1 none
     ChartYScale ChartYRange;
     ChartXWindow ChartXRange;
+};
+
+extern SelfCalGroup SelfCalData;
+
+// S.<Name> for the values above (core/SharedState.h).
+struct SharedSelfCal {
+    SHARED_FIELD(SelfCalData, SpecialMode);
+    SHARED_FIELD(SelfCalData, SelfConfigReadings);
+    SHARED_FIELD(SelfCalData, SelfConfigCount);
+    SHARED_FIELD(SelfCalData, LastPlottedCount);
+    SHARED_FIELD(SelfCalData, SelfConfigFlag);
+    SHARED_FIELD(SelfCalData, LastTpsMax);
+    SHARED_FIELD(SelfCalData, ChartYRange);
+    SHARED_FIELD(SelfCalData, ChartXRange);
 };

@@ -2,12 +2,15 @@
 
 #include "core/Messaggio.h"
 #include "core/Profile.h"
-#include "core/Shared.h"
+#include "core/SharedApp.h"
+#include "core/SharedProcs.h"
 #include "core/Vb.h"
 #include "platform/ProfileFile.h"
 #include "platform/System.h"
 
 #include <QDir>
+
+SHARED_STATE(SharedApp);
 
 void LoadAppSettings(bool repair)
 {

@@ -2,7 +2,8 @@
 
 #include "core/Messaggio.h"
 #include "core/Profile.h"
-#include "core/Shared.h"
+#include "core/SharedApp.h"
+#include "core/SharedProcs.h"
 #include "core/Widgets.h"
 #include "core/Windows.h"
 
@@ -13,6 +14,8 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QVBoxLayout>
+
+SHARED_STATE(SharedApp);
 
 TipoComp::TipoComp(QWidget* parent) : TavoDialog(Name, parent)
 {

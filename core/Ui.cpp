@@ -1,10 +1,13 @@
 #include "core/Ui.h"
 
 #include "core/Messaggio.h"
-#include "core/Shared.h"
+#include "core/SharedApp.h"
+#include "core/SharedEcu.h"
 #include "core/Windows.h"
 
 #include <QWidget>
+
+SHARED_STATE(SharedApp, SharedEcu);
 
 MainWindowServices& MainServices()
 {

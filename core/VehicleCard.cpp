@@ -1,7 +1,8 @@
 #include "core/VehicleCard.h"
 
 #include "core/ArchiveLists.h"
-#include "core/Shared.h"
+#include "core/SharedEcu.h"
+#include "core/SharedProcs.h"
 #include "core/Vb.h"
 #include "core/Widgets.h"
 #include "core/Windows.h"
@@ -20,6 +21,8 @@
 #include <QTextLayout>
 #include <QVBoxLayout>
 #include <functional>
+
+SHARED_STATE(SharedEcu);
 
 namespace {
 

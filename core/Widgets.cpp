@@ -1,5 +1,5 @@
+#include "core/SharedApp.h"
 #include "core/Widgets.h"
-#include "core/Shared.h"
 #include "platform/Resources.h"
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,6 +15,8 @@
 #include <QIcon>
 #include <QLineEdit>
 #include <QPainter>
+
+SHARED_STATE(SharedApp);
 
 namespace {
 

@@ -1,7 +1,10 @@
 #include "ecu/BlockTransfer.h"
 
 #include "core/Commands.h"
-#include "core/Shared.h"
+#include "core/Resets.h"
+#include "core/SharedEcu.h"
+#include "core/SharedLink.h"
+#include "core/SharedProcs.h"
 #include "core/Timers.h"
 #include "ecu/HexImage.h"
 #include "core/Replies.h"
@@ -9,6 +12,8 @@
 
 #include <QFile>
 #include <map>
+
+SHARED_STATE(SharedLink, SharedEcu);
 
 namespace {
 
@@ -231,6 +236,7 @@ bool StartProgramming(BlockTransferHooks hooks)
 
 void RegisterBlockTransferCases()
 {
+    RegisterReset("block transfer hooks", ClearBlockTransferHooks);
     for (int code : {PendViewerEepromRead, PendInitialRead, PendArchiveRead, PendViewerRamRead}) {
         const char letter = code == PendViewerRamRead ? 'r' : 'l';
         RegisterSequence(code, letter,

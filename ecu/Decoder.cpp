@@ -1,12 +1,16 @@
 #include "ecu/Decoder.h"
 
-#include "core/Shared.h"
+#include "core/SharedEcu.h"
+#include "core/SharedLive.h"
+#include "core/SharedProcs.h"
 #include "core/Vb.h"
 #include "ecu/HexImage.h"
 #include "ecu/ParamMap.h"
 
 #include <QFile>
 #include <limits>
+
+SHARED_STATE(SharedEcu, SharedLive);
 
 namespace {
 

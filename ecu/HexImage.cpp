@@ -1,5 +1,6 @@
 #include "ecu/HexImage.h"
 
+#include "core/LabelTable.h"
 #include "core/Vb.h"
 #include "platform/Files.h"
 
@@ -12,6 +13,8 @@
 #include <cmath>
 #include <limits>
 #include <vector>
+
+static_assert(LabelCells == ImageBytes, "a label map covers a whole image");
 
 namespace {
 

@@ -6,14 +6,14 @@
 // an image into a label table, showing one page of it, and patching one
 // edited value into the file.
 #pragma once
-#include "core/LabelTable.h"
-
 #include <QByteArray>
 #include <QString>
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <span>
+
+struct LabelTable;
 
 class QLineEdit;
 
@@ -33,8 +33,6 @@ inline constexpr const char* InitialImageName = "FILEEE.APP";   // initial reado
 inline constexpr const char* ArchiveImageName = "FILEEE1.APP";  // archive save
 inline constexpr const char* ViewerEepromImageName = "EEPROMA.APP"; // EEPROM viewer
 inline constexpr const char* ViewerRamImageName = "FILERAM.DAT";    // RAM viewer (RAM 64..575)
-
-static_assert(LabelCells == ImageBytes, "a label map covers a whole image");
 
 // The one reading of an EEPROM image file for the whole program (archived
 // images, the scratch images of the reads, the viewers' files): 32 lines of

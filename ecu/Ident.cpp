@@ -2,9 +2,12 @@
 
 #include "core/Commands.h"
 #include "core/Messaggio.h"
+#include "core/PendingCodes.h"
 #include "core/Replies.h"
 #include "core/Sequence.h"
-#include "core/Shared.h"
+#include "core/SharedApp.h"
+#include "core/SharedEcu.h"
+#include "core/SharedProcs.h"
 #include "core/Timers.h"
 #include "core/Vb.h"
 #include "core/Widgets.h"
@@ -23,6 +26,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+
+SHARED_STATE(SharedApp, SharedEcu);
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "ecu/InEEPROM.h"
 
 #include "core/Replies.h"
-#include "core/Shared.h"
+#include "core/SharedProcs.h"
 #include "core/Widgets.h"
 #include "core/Windows.h"
 #include "ecu/BlockTransfer.h"

@@ -6,7 +6,11 @@
 #include "core/PendingCodes.h"
 #include "core/Replies.h"
 #include "core/Sequence.h"
-#include "core/Shared.h"
+#include "core/SharedApp.h"
+#include "core/SharedArchive.h"
+#include "core/SharedEcu.h"
+#include "core/SharedLink.h"
+#include "core/SharedProcs.h"
 #include "core/Vb.h"
 #include "core/Widgets.h"
 #include "core/Windows.h"
@@ -21,6 +25,8 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+
+SHARED_STATE(SharedApp, SharedLink, SharedEcu, SharedArchive);
 
 namespace {
 

@@ -1,6 +1,9 @@
 #include "ecu/LeggoIn.h"
 
-#include "core/Shared.h"
+#include "core/SharedApp.h"
+#include "core/SharedEcu.h"
+#include "core/SharedLink.h"
+#include "core/SharedProcs.h"
 #include "core/Ui.h"
 #include "core/Timers.h"
 #include "core/Widgets.h"
@@ -14,6 +17,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+SHARED_STATE(SharedApp, SharedLink, SharedEcu);
 
 // No parent: a child of the main window would be disabled with it.
 LeggoIn::LeggoIn(QWidget* parent) : TavoDialog(Name, parent)

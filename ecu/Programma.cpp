@@ -7,7 +7,10 @@
 #include "core/Paths.h"
 #include "core/PendingCodes.h"
 #include "core/Replies.h"
-#include "core/Shared.h"
+#include "core/SharedApp.h"
+#include "core/SharedArchive.h"
+#include "core/SharedEcu.h"
+#include "core/SharedProcs.h"
 #include "core/Vb.h"
 #include "core/Widgets.h"
 #include "core/Windows.h"
@@ -24,6 +27,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+
+SHARED_STATE(SharedApp, SharedEcu, SharedArchive);
 
 namespace {
 

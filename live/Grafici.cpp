@@ -1,7 +1,8 @@
 #include "live/Grafici.h"
 
 #include "core/Profile.h"
-#include "core/Shared.h"
+#include "core/SharedApp.h"
+#include "core/SharedLive.h"
 #include "core/Ui.h"
 #include "core/Vb.h"
 #include "core/Widgets.h"
@@ -23,6 +24,8 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QTimer>
+
+SHARED_STATE(SharedApp, SharedLive);
 
 namespace {
 

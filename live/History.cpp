@@ -1,6 +1,8 @@
 #include "live/History.h"
 
-#include "core/Shared.h"
+#include "core/SharedApp.h"
+#include "core/SharedLive.h"
+#include "core/SharedProcs.h"
 #include "core/Vb.h"
 #include "live/Grafici.h"
 #include "live/PlotBox.h"
@@ -10,6 +12,8 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <vector>
+
+SHARED_STATE(SharedApp, SharedLive);
 
 namespace {
 

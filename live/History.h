@@ -2,7 +2,7 @@
 // DATI_GRAF.GRF (display texts) and DATI_GRAFU.GRF (raw texts) in the
 // program folder, from which the panes are redrawn.
 #pragma once
-#include "core/Shared.h"
+#include "core/SharedLive.h"
 #include <QByteArray>
 #include <array>
 

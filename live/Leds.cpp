@@ -1,6 +1,7 @@
 #include "live/Leds.h"
 
-#include "core/Shared.h"
+#include "core/SharedEcu.h"
+#include "core/SharedLive.h"
 #include "core/Timers.h"
 #include "core/Vb.h"
 #include "core/Widgets.h"
@@ -8,6 +9,8 @@
 
 #include <QPainter>
 #include <QtMath>
+
+SHARED_STATE(SharedEcu, SharedLive);
 
 namespace leds {
 

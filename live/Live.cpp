@@ -2,7 +2,12 @@
 
 #include "core/Commands.h"
 #include "core/FrameCutter.h"
-#include "core/Shared.h"
+#include "core/SharedApp.h"
+#include "core/SharedEcu.h"
+#include "core/SharedLink.h"
+#include "core/SharedLive.h"
+#include "core/SharedProcs.h"
+#include "core/SharedSelfCal.h"
 #include "core/Ui.h"
 #include "core/Timers.h"
 #include "core/Vb.h"
@@ -18,6 +23,8 @@
 #include <QFile>
 #include <QLabel>
 #include <cmath>
+
+SHARED_STATE(SharedApp, SharedLink, SharedEcu, SharedLive, SharedSelfCal);
 
 namespace {
 

@@ -2,7 +2,11 @@
 
 #include "core/Messaggio.h"
 #include "core/Paths.h"
-#include "core/Shared.h"
+#include "core/SharedApp.h"
+#include "core/SharedArchive.h"
+#include "core/SharedEcu.h"
+#include "core/SharedLive.h"
+#include "core/SharedProcs.h"
 #include "core/Ui.h"
 #include "core/Vb.h"
 #include "core/Widgets.h"
@@ -18,6 +22,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+
+SHARED_STATE(SharedApp, SharedEcu, SharedLive, SharedArchive);
 
 namespace {
 

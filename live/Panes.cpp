@@ -1,13 +1,17 @@
 #include "live/Panes.h"
 
 #include "core/Profile.h"
-#include "core/Shared.h"
+#include "core/SharedApp.h"
+#include "core/SharedLive.h"
+#include "core/SharedSelfCal.h"
 #include "core/Widgets.h"
 #include "live/Grafici.h"
 #include "live/History.h"
 #include "live/Live.h"
 
 #include <QLabel>
+
+SHARED_STATE(SharedApp, SharedLive, SharedSelfCal);
 
 namespace {
 

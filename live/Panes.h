@@ -1,7 +1,7 @@
 // The graph panes of the live-data window: which channel stands in which
 // pane, and their layout.
 #pragma once
-#include "core/Shared.h"
+#include "core/SharedLive.h"
 
 #include <array>
 

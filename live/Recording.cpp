@@ -2,7 +2,9 @@
 
 #include "core/Messaggio.h"
 #include "core/Paths.h"
-#include "core/Shared.h"
+#include "core/SharedApp.h"
+#include "core/SharedLive.h"
+#include "core/SharedProcs.h"
 #include "core/Ui.h"
 #include "core/Vb.h"
 #include "core/Windows.h"
@@ -11,6 +13,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTimer>
+
+SHARED_STATE(SharedApp, SharedLive);
 
 namespace {
 

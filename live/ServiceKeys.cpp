@@ -1,7 +1,7 @@
 #include "live/ServiceKeys.h"
 #include "core/PassWord.h"
 #include "core/Profile.h"
-#include "core/Shared.h"
+#include "core/Resets.h"
 
 #include <QCryptographicHash>
 
@@ -60,7 +60,10 @@ ServiceEntryPoints defaultEntryPoints()
 
 ServiceEntryPoints& ServiceWindows()
 {
-    static ServiceEntryPoints entries = defaultEntryPoints();
+    static ServiceEntryPoints entries = [] {
+        RegisterReset("service windows", ResetServiceWindows);
+        return defaultEntryPoints();
+    }();
     return entries;
 }
 

@@ -1,11 +1,13 @@
 #include "memview/ImageFileDialog.h"
 
-#include "core/Shared.h"
+#include "core/SharedApp.h"
 #include "core/Windows.h"
 
 #include <QDir>
 #include <QFileDialog>
 #include <memory>
+
+SHARED_STATE(SharedApp);
 
 namespace {
 ImageFileChooser& chooser()

@@ -1,8 +1,9 @@
 #include "memview/LabelEditor.h"
+#include "memview/ViewerState.h"
 
 #include "archive/FileTools.h"
 #include "core/Messaggio.h"
-#include "core/Shared.h"
+#include "core/SharedProcs.h"
 #include "core/TabRows.h"
 #include "core/Vb.h"
 #include "core/Widgets.h"
@@ -20,6 +21,8 @@
 #include <QVBoxLayout>
 
 #include <string_view>
+
+SHARED_STATE(SharedViewers);
 
 namespace {
 

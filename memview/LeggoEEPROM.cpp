@@ -3,7 +3,9 @@
 #include "core/Commands.h"
 #include "core/Messaggio.h"
 #include "core/Replies.h"
-#include "core/Shared.h"
+#include "core/SharedEcu.h"
+#include "core/SharedLink.h"
+#include "core/SharedProcs.h"
 #include "core/Windows.h"
 #include "core/Timers.h"
 #include "core/Vb.h"
@@ -13,6 +15,7 @@
 #include "memview/ImageFileDialog.h"
 #include "memview/LabelEditor.h"
 #include "memview/LabelMap.h"
+#include "memview/ViewerState.h"
 #include "platform/Files.h"
 #include "platform/System.h"
 
@@ -21,6 +24,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
+
+SHARED_STATE(SharedLink, SharedEcu, SharedViewers);
 
 LeggoEEPROM::LeggoEEPROM(QWidget* parent) : MemoryViewer(Name, 8310, 720, 7800, parent)
 {

@@ -1,18 +1,23 @@
 #include "memview/LeggoRAM.h"
 
+#include "core/PendingCodes.h"
 #include "core/Replies.h"
-#include "core/Shared.h"
+#include "core/SharedEcu.h"
+#include "core/SharedProcs.h"
 #include "core/Windows.h"
 #include "ecu/BlockTransfer.h"
 #include "ecu/HexImage.h"
 #include "memview/LabelEditor.h"
 #include "memview/LabelMap.h"
+#include "memview/ViewerState.h"
 #include "platform/System.h"
 
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
+
+SHARED_STATE(SharedEcu, SharedViewers);
 
 LeggoRAM::LeggoRAM(QWidget* parent) : MemoryViewer(Name, 7860, 600, 7320, parent)
 {

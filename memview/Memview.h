@@ -8,8 +8,10 @@ void OpenEepromViewer();
 void OpenRamViewer();
 
 // The reply cases of the one-cell writes (71 'i', 76 'w'); the block reads
-// (70, 75) run through the block transfers with the viewers' end hooks.
+// (70, 75) run through the block transfers with the viewers' end hooks. Also
+// registers ResetMemview as the viewers' part of the program's reset.
 void RegisterMemviewCases();
 
-// A write in progress and the test seams forgotten (the program's reset).
+// A write in progress, the test seams and the label maps and image on show
+// (memview/ViewerState.h) forgotten.
 void ResetMemview();

@@ -2,7 +2,9 @@
 
 #include "core/Commands.h"
 #include "core/Replies.h"
-#include "core/Shared.h"
+#include "core/SharedEcu.h"
+#include "core/SharedLink.h"
+#include "core/SharedProcs.h"
 #include "core/Vb.h"
 #include "core/Widgets.h"
 #include "core/Windows.h"
@@ -10,6 +12,7 @@
 #include "memview/LeggoEEPROM.h"
 #include "memview/LeggoRAM.h"
 #include "memview/Viewer.h"
+#include "memview/ViewerState.h"
 #include "platform/System.h"
 
 #include <QGridLayout>
@@ -20,6 +23,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+SHARED_STATE(SharedLink, SharedEcu, SharedViewers);
 
 namespace {
 

@@ -1,9 +1,11 @@
 #include "memview/Viewer.h"
 
 #include "core/Commands.h"
+#include "core/LabelTable.h"
 #include "core/LineSink.h"
 #include "core/Replies.h"
-#include "core/Shared.h"
+#include "core/SharedLink.h"
+#include "core/SharedProcs.h"
 #include "core/TabRows.h"
 #include "core/Timers.h"
 #include "core/Vb.h"
@@ -26,6 +28,8 @@
 #include <QVBoxLayout>
 
 #include <string_view>
+
+SHARED_STATE(SharedLink);
 
 namespace {
 

@@ -3,7 +3,9 @@
 #include "archive/ArchiveRows.h"
 #include "archive/FileTools.h"
 #include "core/Paths.h"
-#include "core/Shared.h"
+#include "core/SharedApp.h"
+#include "core/SharedArchive.h"
+#include "core/SharedProcs.h"
 #include "core/Vb.h"
 #include "core/Widgets.h"
 #include "offline/OfflineSave.h"
@@ -20,6 +22,8 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTextCursor>
+
+SHARED_STATE(SharedApp, SharedArchive);
 
 namespace {
 

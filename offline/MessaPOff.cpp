@@ -1,10 +1,12 @@
 #include "offline/MessaPOff.h"
 
+#include "core/SharedApp.h"
+#include "core/SharedEcu.h"
+#include "core/SharedProcs.h"
 #include "core/TabRows.h"
 #include "core/ArchiveLists.h"
 #include "core/ParamPage.h"
 #include "core/ParamTypes.h"
-#include "core/Shared.h"
 #include "core/Vb.h"
 #include "core/Widgets.h"
 #include "core/Windows.h"
@@ -27,6 +29,8 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTableWidget>
+
+SHARED_STATE(SharedApp, SharedEcu);
 
 namespace {
 

@@ -1,10 +1,12 @@
 // The offline editor's value boxes, page checks and saves.
 #include "archive/FileTools.h"
+#include "core/SharedApp.h"
+#include "core/SharedEcu.h"
+#include "core/SharedProcs.h"
 #include "core/TabRows.h"
 #include "core/Messaggio.h"
 #include "core/ParamPage.h"
 #include "core/ParamTypes.h"
-#include "core/Shared.h"
 #include "core/Vb.h"
 #include "core/Windows.h"
 #include "offline/AltroF1.h"
@@ -28,6 +30,8 @@
 #include <QTableWidget>
 
 #include <algorithm>
+
+SHARED_STATE(SharedApp, SharedEcu);
 
 namespace {
 

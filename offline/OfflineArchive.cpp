@@ -2,12 +2,16 @@
 
 #include "core/Archives.h"
 #include "core/Paths.h"
-#include "core/Shared.h"
+#include "core/SharedApp.h"
+#include "core/SharedArchive.h"
+#include "core/SharedProcs.h"
 #include "core/Vb.h"
 #include "ecu/HexImage.h"
 
 #include <QFile>
 #include <functional>
+
+SHARED_STATE(SharedApp, SharedArchive);
 
 namespace {
 

@@ -1,7 +1,8 @@
 #include "offline/OfflineDecode.h"
 
 #include "core/ParamTypes.h"
-#include "core/Shared.h"
+#include "core/SharedApp.h"
+#include "core/SharedProcs.h"
 #include "core/Vb.h"
 #include "ecu/Decoder.h"
 #include "ecu/ParamMap.h"
@@ -12,6 +13,8 @@
 #include <algorithm>
 #include <optional>
 #include <type_traits>
+
+SHARED_STATE(SharedApp);
 
 namespace {
 

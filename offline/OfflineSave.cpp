@@ -1,7 +1,7 @@
 #include "offline/OfflineSave.h"
 
 #include "core/ParamTypes.h"
-#include "core/Shared.h"
+#include "core/SharedProcs.h"
 #include "core/Vb.h"
 #include "ecu/Decoder.h"
 #include "offline/OfflineEdit.h"

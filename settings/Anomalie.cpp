@@ -1,8 +1,9 @@
 #include "settings/Anomalie.h"
 
 #include "core/Commands.h"
+#include "core/PendingCodes.h"
 #include "core/Replies.h"
-#include "core/Shared.h"
+#include "core/SharedProcs.h"
 #include "core/Widgets.h"
 #include "core/Windows.h"
 #include "settings/CalibrationPanels.h"

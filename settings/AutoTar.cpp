@@ -1,6 +1,8 @@
 #include "settings/AutoTar.h"
 
-#include "core/Shared.h"
+#include "core/SharedLink.h"
+#include "core/SharedProcs.h"
+#include "core/SharedSelfCal.h"
 #include "core/Ui.h"
 #include "core/Vb.h"
 #include "core/Widgets.h"
@@ -13,6 +15,8 @@
 
 #include <QLabel>
 #include <QTimer>
+
+SHARED_STATE(SharedLink, SharedSelfCal);
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "settings/CalibrationPanels.h"
 
-#include "core/Shared.h"
+#include "core/SharedProcs.h"
 #include "core/Widgets.h"
 #include "platform/Resources.h"
 

@@ -1,9 +1,10 @@
 #include "settings/CalibrationReadouts.h"
 
 #include "core/Commands.h"
+#include "core/PendingCodes.h"
 #include "core/Replies.h"
 #include "core/Sequence.h"
-#include "core/Shared.h"
+#include "core/SharedProcs.h"
 #include "core/Vb.h"
 #include "core/Widgets.h"
 #include "core/Windows.h"

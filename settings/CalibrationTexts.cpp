@@ -1,6 +1,6 @@
 #include "settings/CalibrationTexts.h"
 
-#include "core/Shared.h"
+#include "core/SharedProcs.h"
 #include "core/Vb.h"
 
 namespace {

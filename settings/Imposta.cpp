@@ -8,7 +8,10 @@
 #include "core/PendingCodes.h"
 #include "core/Replies.h"
 #include "core/Sequence.h"
-#include "core/Shared.h"
+#include "core/SharedApp.h"
+#include "core/SharedEcu.h"
+#include "core/SharedLive.h"
+#include "core/SharedProcs.h"
 #include "core/Vb.h"
 #include "core/Widgets.h"
 #include "core/Windows.h"
@@ -40,6 +43,7 @@ struct SettingsControl {
     int listBase;      // a list's value is its index + listBase
     bool marks;        // leaving it paints it red when its value changed
 };
+SHARED_STATE(SharedApp, SharedEcu, SharedLive);
 
 namespace {
 

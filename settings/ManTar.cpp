@@ -1,6 +1,7 @@
 #include "settings/ManTar.h"
 
-#include "core/Shared.h"
+#include "core/SharedProcs.h"
+#include "core/SharedSelfCal.h"
 #include "core/Timers.h"
 #include "core/Ui.h"
 #include "core/Vb.h"
@@ -12,6 +13,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QTimer>
+
+SHARED_STATE(SharedSelfCal);
 
 namespace {
 const QColor kValueGreen(0, 255, 0);

@@ -1,6 +1,9 @@
 #include "settings/SelfCal.h"
 
-#include "core/Shared.h"
+#include "core/SharedEcu.h"
+#include "core/SharedLink.h"
+#include "core/SharedProcs.h"
+#include "core/SharedSelfCal.h"
 #include "core/Timers.h"
 #include "core/Ui.h"
 #include "core/Vb.h"
@@ -13,6 +16,8 @@
 #include "settings/ManTar.h"
 
 #include <QLabel>
+
+SHARED_STATE(SharedLink, SharedEcu, SharedSelfCal);
 
 namespace {
 

@@ -3,10 +3,12 @@
 #include "core/Commands.h"
 #include "core/PageChecks.h"
 #include "core/ParamPage.h"
-#include "core/Shared.h"
+#include "core/SharedEcu.h"
 #include "core/Vb.h"
 
 #include <algorithm>
+
+SHARED_STATE(SharedEcu);
 
 namespace {
 

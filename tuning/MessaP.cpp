@@ -4,7 +4,11 @@
 #include "core/Messaggio.h"
 #include "core/PendingCodes.h"
 #include "core/Replies.h"
-#include "core/Shared.h"
+#include "core/SharedApp.h"
+#include "core/SharedEcu.h"
+#include "core/SharedLink.h"
+#include "core/SharedLive.h"
+#include "core/SharedProcs.h"
 #include "core/Vb.h"
 #include "core/Widgets.h"
 #include "core/Windows.h"
@@ -29,6 +33,8 @@
 #include <QTimer>
 
 #include <algorithm>
+
+SHARED_STATE(SharedApp, SharedLink, SharedEcu, SharedLive);
 
 using namespace tuning;
 

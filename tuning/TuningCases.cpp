@@ -6,9 +6,13 @@
 #include "core/PendingCodes.h"
 #include "core/Replies.h"
 #include "core/Sequence.h"
-#include "core/Shared.h"
+#include "core/SharedApp.h"
+#include "core/SharedLink.h"
+#include "core/SharedProcs.h"
 #include "core/Ui.h"
 #include "core/Windows.h"
+
+SHARED_STATE(SharedApp, SharedLink);
 
 namespace {
 

@@ -1,8 +1,9 @@
 #include "tuning/TuningModel.h"
 
 #include "core/Commands.h"
+#include "core/ParamTypes.h"
+#include "core/SharedProcs.h"
 #include "core/Vb.h"
-#include "core/Shared.h"
 #include "ecu/Decoder.h"
 
 #include <algorithm>

@@ -1,10 +1,12 @@
 #include "tuning/TuningWrites.h"
 
 #include "core/Commands.h"
-#include "core/Shared.h"
+#include "core/SharedEcu.h"
 #include "core/Vb.h"
 
 #include <algorithm>
+
+SHARED_STATE(SharedEcu);
 
 namespace tuning {
 

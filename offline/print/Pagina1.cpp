@@ -1,6 +1,6 @@
 // Page 1: the vehicle card, the first acquisition, the manual setting and
 // the ECU identification.
-#include "core/Shared.h"
+#include "core/SharedProcs.h"
 #include "core/Vb.h"
 #include "offline/MessaPOff.h"
 #include "offline/print/SheetLayout.h"

@@ -1,7 +1,7 @@
 // The settings page (page 5 in the ZED edition, page 4 elsewhere): changing
 // over, T.P.S., lambda emulation, tank levels and, in the ZED and OEM
 // editions, cut-off re-entry and full-load inhibition.
-#include "core/Shared.h"
+#include "core/SharedApp.h"
 #include "offline/MessaPOff.h"
 #include "offline/print/SheetLayout.h"
 #include "offline/print/TuningSheet.h"
@@ -9,6 +9,8 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+
+SHARED_STATE(SharedApp);
 
 using namespace sheet;
 

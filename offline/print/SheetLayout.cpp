@@ -1,6 +1,6 @@
 #include "offline/print/SheetLayout.h"
 
-#include "core/Shared.h"
+#include "core/SharedProcs.h"
 #include "core/Vb.h"
 #include "platform/Printer.h"
 

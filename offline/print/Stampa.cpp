@@ -1,7 +1,9 @@
 // The print job of the tuning sheet and where it goes: the F8 key and the
 // Stampa button of the offline editor.
 #include "core/Paths.h"
-#include "core/Shared.h"
+#include "core/Resets.h"
+#include "core/SharedApp.h"
+#include "core/SharedProcs.h"
 #include "core/Windows.h"
 #include "offline/MessaPOff.h"
 #include "offline/print/TuningSheet.h"
@@ -19,6 +21,8 @@
 #include <QPrinter>
 #include <algorithm>
 #include <memory>
+
+SHARED_STATE(SharedApp);
 
 namespace {
 
@@ -128,6 +132,9 @@ QString suggestedPdfPath(const MessaPOff& w)
 
 void SetPrintDestinationDialogs(PrintDestinationDialogs dialogs)
 {
+    // A seam set is forgotten at the program's reset.
+    static const bool resetRegistered = (RegisterReset("print destination dialogs", [] { destinationDialogs() = {}; }), true);
+    (void)resetRegistered;
     destinationDialogs() = std::move(dialogs);
 }
 

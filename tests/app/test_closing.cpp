@@ -14,7 +14,11 @@
 #include "core/Infor.h"
 #include "core/SceltaLingua.h"
 #include "core/Messaggio.h"
-#include "core/Shared.h"
+#include "core/SharedApp.h"
+#include "core/SharedEcu.h"
+#include "core/SharedLink.h"
+#include "core/SharedLive.h"
+#include "core/SharedSelfCal.h"
 #include "core/Timers.h"
 #include "core/Windows.h"
 #include "ecu/Infile.h"
@@ -56,6 +60,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+
+SHARED_STATE(SharedApp, SharedLink, SharedEcu, SharedLive, SharedSelfCal);
 
 using namespace archivetest;
 

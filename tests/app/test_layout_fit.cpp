@@ -15,6 +15,9 @@
 #include "core/Infor.h"
 #include "core/PassWord.h"
 #include "core/SceltaLingua.h"
+#include "core/SharedApp.h"
+#include "core/SharedLink.h"
+#include "core/SharedProcs.h"
 #include "core/TipoComp.h"
 #include "ecu/Ident.h"
 #include "ecu/InEEPROM.h"
@@ -40,7 +43,6 @@
 #include "tuning/TuningFixture.h"
 #include "core/Dialog.h"
 #include "core/Messaggio.h"
-#include "core/Shared.h"
 #include "core/Widgets.h"
 #include "core/Windows.h"
 #include "platform/Resources.h"
@@ -83,6 +85,8 @@
 
 #include <functional>
 #include <set>
+
+SHARED_STATE(SharedApp, SharedLink);
 
 namespace {
 

@@ -4,7 +4,12 @@
 #include "app/Tavo.h"
 #include "core/Commands.h"
 #include "core/Messaggio.h"
-#include "core/Shared.h"
+#include "core/SharedApp.h"
+#include "core/SharedEcu.h"
+#include "core/SharedLink.h"
+#include "core/SharedLive.h"
+#include "core/SharedProcs.h"
+#include "core/SharedSelfCal.h"
 #include "core/Timers.h"
 #include "core/Ui.h"
 #include "core/Windows.h"
@@ -22,6 +27,8 @@
 #include <QToolBar>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+
+SHARED_STATE(SharedApp, SharedLink, SharedEcu, SharedLive, SharedSelfCal);
 
 namespace {
 

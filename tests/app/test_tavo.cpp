@@ -1,6 +1,7 @@
 // The main window: captions by language and edition, enabling, side windows.
+#include "core/SharedApp.h"
+#include "core/SharedLive.h"
 #include "core/Ui.h"
-#include "core/Shared.h"
 #include "app/Tavo.h"
 #include "core/Windows.h"
 #include "support/TestEnv.h"
@@ -13,6 +14,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
+
+SHARED_STATE(SharedApp, SharedLive);
 
 namespace {
 struct Visibility {

@@ -3,7 +3,8 @@
 // run can be seen handing it back), and the checks every run must pass.
 #pragma once
 #include "core/Messaggio.h"
-#include "core/Shared.h"
+#include "core/SharedApp.h"
+#include "core/SharedArchive.h"
 #include "core/Timers.h"
 #include "support/TestEnv.h"
 
@@ -33,8 +34,8 @@ class ArchiveRunTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(EnsureEepromArchive(S.AppFolder, "ARCHIVIO.MDB"));
-        ASSERT_TRUE(EnsureDataArchive(S.AppFolder, "ARCHDATI.MDB"));
+        ASSERT_TRUE(EnsureEepromArchive(SharedApp::AppFolder, "ARCHIVIO.MDB"));
+        ASSERT_TRUE(EnsureDataArchive(SharedApp::AppFolder, "ARCHDATI.MDB"));
         SetMessageAnswerer([this](const QString& text, int, const QString&) {
             boxes << text;
             return AnswerOk;
@@ -51,7 +52,8 @@ protected:
     {
         EXPECT_TRUE(w.isEnabled());
         EXPECT_TRUE(Timers().TimeOutDati.enabled()) << "the data time-out is back";
-        EXPECT_FALSE(S.ArchiveDb.IsOpen() || S.SourceDb.IsOpen() || S.ArchiveRs.IsOpen() || S.SourceRs.IsOpen());
+        EXPECT_FALSE(SharedArchive::ArchiveDb.IsOpen() || SharedArchive::SourceDb.IsOpen() || SharedArchive::ArchiveRs.IsOpen() ||
+                     SharedArchive::SourceRs.IsOpen());
     }
 
     TestEnv env;

@@ -2,10 +2,9 @@
 // the folders it leaves empty, and what is reported when a part fails.
 #include "archive/ArchiveDelete.h"
 #include "core/Archives.h"
-#include "core/Shared.h"
 #include "platform/Files.h"
-#include "support/TestEnv.h"
 #include "support/RefuseRows.h"
+#include "support/TestEnv.h"
 
 #include "archive/ArchiveData.h"
 

@@ -13,7 +13,8 @@
 #include "core/Archives.h"
 #include "core/Messaggio.h"
 #include "core/Paths.h"
-#include "core/Shared.h"
+#include "core/SharedApp.h"
+#include "core/SharedArchive.h"
 #include "core/Timers.h"
 #include "core/Windows.h"
 #include "platform/Files.h"
@@ -41,6 +42,8 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+SHARED_STATE(SharedApp, SharedArchive);
 
 using namespace archivetest;
 

@@ -9,13 +9,17 @@
 #include "core/Archives.h"
 #include "core/Dialog.h"
 #include "core/Messaggio.h"
-#include "core/Shared.h"
+#include "core/SharedApp.h"
+#include "core/SharedArchive.h"
+#include "core/SharedEcu.h"
 #include "core/Windows.h"
 #include "support/TestEnv.h"
 
 #include <QAction>
 #include <QPushButton>
 #include <gtest/gtest.h>
+
+SHARED_STATE(SharedApp, SharedEcu, SharedArchive);
 
 namespace {
 

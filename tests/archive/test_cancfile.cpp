@@ -4,7 +4,9 @@
 #include "archive/Openers.h"
 #include "core/Archives.h"
 #include "core/Messaggio.h"
-#include "core/Shared.h"
+#include "core/SharedApp.h"
+#include "core/SharedArchive.h"
+#include "core/SharedEcu.h"
 #include "core/Windows.h"
 #include "platform/Files.h"
 #include "support/TestEnv.h"
@@ -22,6 +24,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+
+SHARED_STATE(SharedApp, SharedEcu, SharedArchive);
 
 using namespace archivetest;
 

@@ -2,7 +2,6 @@
 #include "archive/FileTools.h"
 #include "archive/Salvat.h"
 #include "core/Messaggio.h"
-#include "core/Shared.h"
 #include "platform/Files.h"
 #include "platform/System.h"
 #include "support/TestEnv.h"

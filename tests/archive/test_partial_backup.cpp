@@ -4,7 +4,8 @@
 #include "archive/SalvatP.h"
 #include "core/Archives.h"
 #include "core/Messaggio.h"
-#include "core/Shared.h"
+#include "core/SharedApp.h"
+#include "core/SharedArchive.h"
 #include "core/Timers.h"
 #include "platform/Files.h"
 #include "platform/System.h"
@@ -24,6 +25,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+
+SHARED_STATE(SharedApp, SharedArchive);
 
 using namespace archivetest;
 

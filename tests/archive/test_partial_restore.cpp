@@ -8,7 +8,8 @@
 #include "archive/SalvatP.h"
 #include "core/Archives.h"
 #include "core/Messaggio.h"
-#include "core/Shared.h"
+#include "core/SharedApp.h"
+#include "core/SharedArchive.h"
 #include "core/Timers.h"
 #include "core/Ui.h"
 #include "core/Windows.h"
@@ -33,6 +34,8 @@
 #include <cerrno>
 #include <deque>
 #include <memory>
+
+SHARED_STATE(SharedApp, SharedArchive);
 
 using namespace archivetest;
 

@@ -8,7 +8,8 @@
 #include "archive/Salvat.h"
 #include "core/Archives.h"
 #include "core/Messaggio.h"
-#include "core/Shared.h"
+#include "core/SharedApp.h"
+#include "core/SharedArchive.h"
 #include "core/Timers.h"
 #include "core/Ui.h"
 #include "core/Windows.h"
@@ -32,6 +33,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <deque>
+
+SHARED_STATE(SharedApp, SharedArchive);
 
 using namespace archivetest;
 

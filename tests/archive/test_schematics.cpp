@@ -8,7 +8,7 @@
 #include "archive/FolderPicker.h"
 #include "archive/Openers.h"
 #include "core/Messaggio.h"
-#include "core/Shared.h"
+#include "core/SharedProcs.h"
 #include "core/Timers.h"
 #include "core/Ui.h"
 #include "core/Windows.h"

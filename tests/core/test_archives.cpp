@@ -2,7 +2,9 @@
 #include "core/ArchiveLists.h"
 #include "core/Archives.h"
 #include "core/Messaggio.h"
-#include "core/Shared.h"
+#include "core/SharedApp.h"
+#include "core/SharedArchive.h"
+#include "core/SharedProcs.h"
 #include "core/Windows.h"
 #include "platform/Files.h"
 #include "support/TestEnv.h"
@@ -22,6 +24,8 @@
 
 #include <csignal>
 #include <cstdio>
+
+SHARED_STATE(SharedApp, SharedArchive);
 
 using dao::Error;
 

@@ -2,11 +2,13 @@
 // link reset.
 #include "core/Commands.h"
 #include "core/Dialog.h"
+#include "core/SharedEcu.h"
+#include "core/SharedLink.h"
+#include "core/SharedSelfCal.h"
 #include "ecu/Ident.h"
 #include "ecu/LeggoIn.h"
 #include "core/LineSink.h"
 #include "core/Serial.h"
-#include "core/Shared.h"
 #include "app/Tavo.h"
 #include "core/Timers.h"
 #include "core/Widgets.h"
@@ -26,6 +28,8 @@
 #include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+SHARED_STATE(SharedLink, SharedEcu, SharedSelfCal);
 
 namespace {
 

@@ -1,10 +1,12 @@
 // The serial settings dialog: lists, preselection, change tracking, saving,
 // leaving, keys, and its menu item.
+#include "core/SharedEcu.h"
+#include "core/SharedLink.h"
+#include "core/SharedSelfCal.h"
 #include "core/Ui.h"
 #include "core/ConfSer.h"
 #include "core/Messaggio.h"
 #include "core/Serial.h"
-#include "core/Shared.h"
 #include "app/Tavo.h"
 #include "core/Windows.h"
 #include "ecusim/EcuSim.h"
@@ -22,6 +24,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
+
+SHARED_STATE(SharedLink, SharedEcu, SharedSelfCal);
 
 namespace {
 const QByteArray kDefaults = "[SERIALE]\r\nCOM=COM1\r\nBAUD_RATE=38400\r\nPARITA=Nessuna\r\nBIT_DATI=8\r\nBIT_STOP=1\r\n";

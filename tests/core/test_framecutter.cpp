@@ -2,8 +2,10 @@
 // gates, the bound on the buffer and the receive lamps.
 #include "app/Wiring.h"
 #include "core/FrameCutter.h"
-#include "core/Shared.h"
 #include "app/Tavo.h"
+#include "core/SharedApp.h"
+#include "core/SharedEcu.h"
+#include "core/SharedLink.h"
 #include "core/Widgets.h"
 #include "support/Frames.h"
 #include "support/TestEnv.h"
@@ -11,6 +13,8 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <gtest/gtest.h>
+
+SHARED_STATE(SharedApp, SharedLink, SharedEcu);
 
 namespace {
 QByteArray Live(int n = 0) { return F("D" + QByteArray::number(1000 + n) + QByteArray(23, '0')); } // 30 chars

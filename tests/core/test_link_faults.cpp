@@ -8,7 +8,8 @@
 #include "core/LineSink.h"
 #include "core/Replies.h"
 #include "core/Serial.h"
-#include "core/Shared.h"
+#include "core/SharedLink.h"
+#include "core/SharedProcs.h"
 #include "core/Timers.h"
 #include "ecu/BlockTransfer.h"
 #include "ecusim/EcuSim.h"
@@ -25,6 +26,8 @@
 #include <QSerialPort>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+SHARED_STATE(SharedLink);
 
 using ecusim::EcuSim;
 

@@ -1,7 +1,7 @@
 // The program's message box: button sets, icons, focus, answers, placement.
 #include "core/Messaggio.h"
-#include "core/Shared.h"
 #include "app/Tavo.h"
+#include "core/SharedApp.h"
 #include "core/Widgets.h"
 #include "core/Windows.h"
 #include "support/TestEnv.h"
@@ -11,6 +11,8 @@
 #include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
+
+SHARED_STATE(SharedApp);
 
 namespace {
 struct Seen {

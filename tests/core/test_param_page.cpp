@@ -2,7 +2,7 @@
 // and its loud failure on a misspelt name, the value-box rules and the lock.
 #include "core/Look.h"
 #include "core/ParamPage.h"
-#include "core/Shared.h"
+#include "core/SharedProcs.h"
 #include "support/Clicks.h"
 #include "support/TestEnv.h"
 

@@ -6,7 +6,9 @@
 #include "core/FrameCutter.h"
 #include "core/LineSink.h"
 #include "core/Serial.h"
-#include "core/Shared.h"
+#include "core/SharedApp.h"
+#include "core/SharedEcu.h"
+#include "core/SharedLink.h"
 #include "core/Timers.h"
 #include "core/Windows.h"
 #include "ecu/LeggoIn.h"
@@ -16,6 +18,8 @@
 
 #include <QLabel>
 #include <gtest/gtest.h>
+
+SHARED_STATE(SharedApp, SharedLink, SharedEcu);
 
 namespace {
 const char STX = '\x02', ETX = '\x03';

@@ -3,7 +3,7 @@
 #include "core/Operations.h"
 #include "app/Wiring.h"
 #include "core/LineSink.h"
-#include "core/Shared.h"
+#include "core/SharedLink.h"
 #include "core/Timers.h"
 #include "core/Replies.h"
 #include "platform/System.h"
@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <vector>
+
+SHARED_STATE(SharedLink);
 
 namespace {
 

@@ -1,7 +1,9 @@
 // Serial settings in CONFIG.INI and opening the port, against the simulated
 // ECU's pseudo-terminal linked as COM1 in the program's folder.
 #include "core/Serial.h"
-#include "core/Shared.h"
+#include "core/SharedApp.h"
+#include "core/SharedLink.h"
+#include "core/SharedProcs.h"
 #include "ecusim/EcuSim.h"
 #include "platform/CommControl.h"
 #include "platform/ProfileFile.h"
@@ -12,6 +14,8 @@
 #include <QFile>
 #include <gtest/gtest.h>
 #include <unistd.h>
+
+SHARED_STATE(SharedApp, SharedLink);
 
 namespace {
 const char* kError = "ERROR!|Error in the serial door configuration";

@@ -4,7 +4,8 @@
 #include "core/PassWord.h"
 #include "core/Profile.h"
 #include "core/SceltaLingua.h"
-#include "core/Shared.h"
+#include "core/SharedApp.h"
+#include "core/SharedProcs.h"
 #include "core/TipoComp.h"
 #include "core/Ui.h"
 #include "core/Windows.h"
@@ -21,6 +22,8 @@
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
+
+SHARED_STATE(SharedApp);
 
 namespace {
 

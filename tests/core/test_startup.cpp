@@ -1,8 +1,9 @@
 // Start-up: product settings, edition, INI defaults, resources, instance lock.
 #include "core/Messaggio.h"
+#include "core/SharedApp.h"
+#include "core/SharedProcs.h"
 #include "core/Startup.h"
 #include "core/Profile.h"
-#include "core/Shared.h"
 #include "ecusim/EcuSim.h"
 #include "platform/Files.h"
 #include "platform/ProfileFile.h"
@@ -22,6 +23,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+
+SHARED_STATE(SharedApp);
 
 namespace {
 QString iniValue(const TestEnv& env, const QString& key)

@@ -2,13 +2,16 @@
 // class, and what a whole image sets (identity, working RAM cells, texts,
 // limits, defaults, lambda full scale, switchover RPM), on small images made
 // here.
-#include "core/Shared.h"
+#include "core/SharedEcu.h"
+#include "core/SharedLive.h"
 #include "ecu/Decoder.h"
 #include "ecu/HexImage.h"
 #include "ecu/ParamMap.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
+
+SHARED_STATE(SharedEcu, SharedLive);
 
 namespace {
 

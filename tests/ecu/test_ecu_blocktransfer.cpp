@@ -2,7 +2,8 @@
 // byte for byte, and what the scratch images hold afterwards.
 #include "app/Wiring.h"
 #include "core/LineSink.h"
-#include "core/Shared.h"
+#include "core/SharedEcu.h"
+#include "core/SharedLink.h"
 #include "core/Timers.h"
 #include "ecu/BlockTransfer.h"
 #include "ecu/HexImage.h"
@@ -15,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <vector>
+
+SHARED_STATE(SharedLink, SharedEcu);
 
 namespace {
 

@@ -1,5 +1,6 @@
 // Hex image files: loading into a label table, showing a page, patching a
 // value.
+#include "core/LabelTable.h"
 #include "ecu/HexImage.h"
 #include "ecu/Decoder.h"
 #include "offline/OfflineArchive.h"

@@ -8,7 +8,9 @@
 #include "core/Commands.h"
 #include "core/Messaggio.h"
 #include "core/Serial.h"
-#include "core/Shared.h"
+#include "core/SharedEcu.h"
+#include "core/SharedLink.h"
+#include "core/SharedProcs.h"
 #include "core/Timers.h"
 #include "core/Windows.h"
 #include "ecu/Infile.h"
@@ -29,6 +31,8 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+SHARED_STATE(SharedLink, SharedEcu);
 
 using ecusim::EcuSim;
 

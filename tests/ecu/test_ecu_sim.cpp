@@ -5,7 +5,8 @@
 #include "core/Commands.h"
 #include "core/FrameCutter.h"
 #include "core/Serial.h"
-#include "core/Shared.h"
+#include "core/SharedEcu.h"
+#include "core/SharedLink.h"
 #include "core/Timers.h"
 #include "core/Windows.h"
 #include "ecu/BlockTransfer.h"
@@ -21,6 +22,8 @@
 #include <QLabel>
 #include <QPointer>
 #include <gtest/gtest.h>
+
+SHARED_STATE(SharedLink, SharedEcu);
 
 using ecusim::EcuSim;
 

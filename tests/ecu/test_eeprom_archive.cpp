@@ -6,7 +6,11 @@
 #include "core/Archives.h"
 #include "core/Commands.h"
 #include "core/Messaggio.h"
-#include "core/Shared.h"
+#include "core/SharedApp.h"
+#include "core/SharedArchive.h"
+#include "core/SharedEcu.h"
+#include "core/SharedLink.h"
+#include "core/SharedProcs.h"
 #include "core/Windows.h"
 #include "ecu/InEEPROM.h"
 #include "ecu/Infile.h"
@@ -33,6 +37,8 @@
 #include <sqlite3.h>
 
 #include <cerrno>
+
+SHARED_STATE(SharedApp, SharedLink, SharedEcu, SharedArchive);
 
 using ecusim::EcuSim;
 

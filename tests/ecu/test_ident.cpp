@@ -7,8 +7,10 @@
 #include "core/LineSink.h"
 #include "core/Messaggio.h"
 #include "core/Serial.h"
-#include "core/Shared.h"
 #include "app/Tavo.h"
+#include "core/SharedApp.h"
+#include "core/SharedEcu.h"
+#include "core/SharedLink.h"
 #include "core/Timers.h"
 #include "core/Windows.h"
 #include "ecu/Ident.h"
@@ -34,6 +36,8 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+SHARED_STATE(SharedApp, SharedLink, SharedEcu);
 
 using ecusim::EcuSim;
 

@@ -2,14 +2,15 @@
 // read into the scratch file becomes the card's file and row, and whatever
 // fails leaves the archive as it was.
 #include "core/Archives.h"
-#include "core/Shared.h"
+#include "core/SharedApp.h"
+#include "core/SharedState.h"
 #include "ecu/EepromArchive.h"
 #include "ecu/HexImage.h"
 #include "platform/Dao.h"
 #include "platform/Files.h"
 #include "support/FileSizeLimit.h"
-#include "support/TestEnv.h"
 #include "support/RefuseRows.h"
+#include "support/TestEnv.h"
 
 #include "ecu/ArchivedImage.h"
 
@@ -21,6 +22,8 @@
 #include <sqlite3.h>
 
 #include <cerrno>
+
+SHARED_STATE(SharedApp);
 
 namespace {
 

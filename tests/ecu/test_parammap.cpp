@@ -1,6 +1,6 @@
 // The parameter address map: each kind of ECU, the variant rule of the lambda
 // thresholds and the cells that records of different arrays share.
-#include "core/Shared.h"
+#include "core/ParamTypes.h"
 #include "ecu/ParamMap.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,10 @@
 #include "core/Archives.h"
 #include "core/Messaggio.h"
 #include "core/PendingCodes.h"
-#include "core/Shared.h"
+#include "core/SharedApp.h"
+#include "core/SharedEcu.h"
+#include "core/SharedLink.h"
+#include "core/SharedProcs.h"
 #include "core/Windows.h"
 #include "ecu/Infile.h"
 #include "ecu/Programma.h"
@@ -26,6 +29,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <type_traits>
+
+SHARED_STATE(SharedApp, SharedLink, SharedEcu);
 
 // Test messages show texts as texts.
 static void PrintTo(const QString& text, std::ostream* os)

@@ -6,8 +6,13 @@
 #include "core/FrameCutter.h"
 #include "core/LineSink.h"
 #include "core/Serial.h"
-#include "core/Shared.h"
 #include "app/Tavo.h"
+#include "core/SharedApp.h"
+#include "core/SharedEcu.h"
+#include "core/SharedLink.h"
+#include "core/SharedLive.h"
+#include "core/SharedProcs.h"
+#include "core/SharedSelfCal.h"
 #include "core/Timers.h"
 #include "core/Windows.h"
 #include "ecu/HexImage.h"
@@ -28,6 +33,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <gtest/gtest.h>
+
+SHARED_STATE(SharedApp, SharedLink, SharedEcu, SharedLive, SharedSelfCal);
 
 using ecusim::EcuSim;
 

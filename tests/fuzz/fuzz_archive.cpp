@@ -3,7 +3,8 @@
 // compaction. Whatever the bytes, the result is a sound archive or a
 // refusal, and a copy set aside holds the bytes exactly as they were.
 #include "core/Archives.h"
-#include "core/Shared.h"
+#include "core/SharedApp.h"
+#include "core/SharedArchive.h"
 #include "platform/Dao.h"
 
 #include <QDir>
@@ -12,6 +13,8 @@
 
 #include <cstdint>
 #include <cstdlib>
+
+SHARED_STATE(SharedApp, SharedArchive);
 
 namespace {
 

@@ -1,7 +1,6 @@
 // The EEPROM image decoder on any text: as an image text, as an image file
 // (decoded exactly when the one reading of image files takes it), and the
 // hex and identification helpers.
-#include "core/Shared.h"
 #include "ecu/Decoder.h"
 #include "ecu/HexImage.h"
 

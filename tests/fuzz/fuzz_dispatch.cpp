@@ -17,7 +17,9 @@
 #include "core/FrameCutter.h"
 #include "core/LineSink.h"
 #include "core/Replies.h"
-#include "core/Shared.h"
+#include "core/SharedApp.h"
+#include "core/SharedEcu.h"
+#include "core/SharedLink.h"
 #include "core/Timers.h"
 #include "core/Ui.h"
 #include "core/Windows.h"
@@ -35,6 +37,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
+
+SHARED_STATE(SharedApp, SharedLink, SharedEcu);
 
 namespace {
 

@@ -12,7 +12,10 @@
 #include "app/Wiring.h"
 #include "core/FrameCutter.h"
 #include "core/LineSink.h"
-#include "core/Shared.h"
+#include "core/SharedApp.h"
+#include "core/SharedEcu.h"
+#include "core/SharedLink.h"
+#include "core/SharedLive.h"
 #include "core/Timers.h"
 #include "core/Ui.h"
 #include "core/Windows.h"
@@ -29,6 +32,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+
+SHARED_STATE(SharedApp, SharedLink, SharedEcu, SharedLive);
 
 namespace {
 

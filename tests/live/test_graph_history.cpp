@@ -1,6 +1,8 @@
 // The graph history files: record layout, the batched writer and the replay
 // into the panes.
-#include "core/Shared.h"
+#include "core/SharedApp.h"
+#include "core/SharedLink.h"
+#include "core/SharedLive.h"
 #include "core/Vb.h"
 #include "live/Grafici.h"
 #include "live/History.h"
@@ -12,6 +14,8 @@
 #include <QFile>
 #include <gtest/gtest.h>
 #include <memory>
+
+SHARED_STATE(SharedApp, SharedLink, SharedLive);
 
 namespace {
 

@@ -3,7 +3,9 @@
 // and out of panes, the units switch, and a restart shows the same panes.
 #include "app/Tavo.h"
 #include "core/Serial.h"
-#include "core/Shared.h"
+#include "core/SharedApp.h"
+#include "core/SharedLink.h"
+#include "core/SharedLive.h"
 #include "core/Timers.h"
 #include "core/Vb.h"
 #include "core/Widgets.h"
@@ -16,6 +18,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
+
+SHARED_STATE(SharedApp, SharedLink, SharedLive);
 
 namespace {
 

@@ -1,7 +1,10 @@
 // Graph panes: channel assignment, the stored keys, the layout for one to
 // four panes, their grids and scales.
 #include "core/Profile.h"
-#include "core/Shared.h"
+#include "core/SharedApp.h"
+#include "core/SharedLink.h"
+#include "core/SharedLive.h"
+#include "core/SharedSelfCal.h"
 #include "core/Startup.h"
 #include "core/Widgets.h"
 #include "live/Grafici.h"
@@ -13,6 +16,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
+
+SHARED_STATE(SharedApp, SharedLink, SharedLive, SharedSelfCal);
 
 static bool operator==(const PaneRect& a, const PaneRect& b)
 {

@@ -1,5 +1,8 @@
 // The changeover-switch replica: LED bar, fuel-state LED, their blink timers.
-#include "core/Shared.h"
+#include "core/SharedApp.h"
+#include "core/SharedEcu.h"
+#include "core/SharedLink.h"
+#include "core/SharedLive.h"
 #include "core/Timers.h"
 #include "core/Vb.h"
 #include "core/Widgets.h"
@@ -10,6 +13,8 @@
 
 #include <gtest/gtest.h>
 #include <memory>
+
+SHARED_STATE(SharedApp, SharedLink, SharedEcu, SharedLive);
 
 using namespace leds;
 

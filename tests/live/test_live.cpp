@@ -1,6 +1,8 @@
 // Live frames into samples, conversion, value ranges and the graph reset.
 #include "core/LineSink.h"
-#include "core/Shared.h"
+#include "core/SharedLink.h"
+#include "core/SharedLive.h"
+#include "core/SharedSelfCal.h"
 #include "core/Timers.h"
 #include "core/Windows.h"
 #include "ecu/LeggoIn.h"
@@ -15,6 +17,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <gtest/gtest.h>
+
+SHARED_STATE(SharedLink, SharedLive, SharedSelfCal);
 
 namespace {
 

@@ -3,8 +3,10 @@
 // every tick shows the engine's values in the live-data window, in ECU units
 // and in physical units.
 #include "core/Serial.h"
-#include "core/Shared.h"
 #include "app/Tavo.h"
+#include "core/SharedEcu.h"
+#include "core/SharedLink.h"
+#include "core/SharedLive.h"
 #include "core/Timers.h"
 #include "core/Windows.h"
 #include "ecu/LeggoIn.h"
@@ -19,6 +21,8 @@
 #include <QPushButton>
 #include <cmath>
 #include <gtest/gtest.h>
+
+SHARED_STATE(SharedLink, SharedEcu, SharedLive);
 
 using ecusim::EcuSim;
 

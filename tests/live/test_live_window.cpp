@@ -1,9 +1,11 @@
 // The live-data window: stored panes, unit switch, closing, service keys,
 // the display refresh, and the readout's progress window.
 #include "core/Profile.h"
+#include "core/SharedApp.h"
+#include "core/SharedLink.h"
+#include "core/SharedLive.h"
 #include "core/Startup.h"
 #include "core/Ui.h"
-#include "core/Shared.h"
 #include "app/Tavo.h"
 #include "core/Timers.h"
 #include "core/Windows.h"
@@ -22,6 +24,8 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include <memory>
+
+SHARED_STATE(SharedApp, SharedLink, SharedLive);
 
 namespace {
 

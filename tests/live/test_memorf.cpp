@@ -3,7 +3,9 @@
 #include "core/ArchiveLists.h"
 #include "core/Archives.h"
 #include "core/Messaggio.h"
-#include "core/Shared.h"
+#include "core/SharedEcu.h"
+#include "core/SharedLive.h"
+#include "core/SharedProcs.h"
 #include "core/Ui.h"
 #include "live/Memorf.h"
 #include "live/Recording.h"
@@ -24,6 +26,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+
+SHARED_STATE(SharedEcu, SharedLive);
 
 namespace {
 

@@ -1,7 +1,9 @@
 // The data recording file: its lines byte by byte, when it is written, and
 // what a write that fails does.
 #include "core/Messaggio.h"
-#include "core/Shared.h"
+#include "core/SharedLink.h"
+#include "core/SharedLive.h"
+#include "core/SharedProcs.h"
 #include "core/Ui.h"
 #include "live/Live.h"
 #include "live/Recording.h"
@@ -15,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+
+SHARED_STATE(SharedLink, SharedLive);
 
 namespace {
 

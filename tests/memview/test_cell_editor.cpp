@@ -2,12 +2,14 @@
 // acknowledgement, refusal, time-out) or into an image file, and the values
 // it refuses.
 #include "app/Wiring.h"
+#include "core/SharedEcu.h"
+#include "core/SharedLink.h"
+#include "core/SharedProcs.h"
 #include "core/TabRows.h"
 #include "core/Commands.h"
 #include "core/LineSink.h"
 #include "core/Messaggio.h"
 #include "core/Replies.h"
-#include "core/Shared.h"
 #include "core/Timers.h"
 #include "core/Windows.h"
 #include "ecu/HexImage.h"
@@ -16,6 +18,7 @@
 #include "memview/LeggoEEPROM.h"
 #include "memview/LeggoRAM.h"
 #include "memview/ModDati.h"
+#include "memview/ViewerState.h"
 #include "platform/System.h"
 #include "support/Frames.h"
 #include "support/LineEcu.h"
@@ -30,6 +33,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
+
+SHARED_STATE(SharedLink, SharedEcu, SharedViewers);
 
 using ecusim::EcuSim;
 

@@ -2,11 +2,13 @@
 // window, name entry, Save and Exit, and the viewers rereading their maps.
 #include "core/LineSink.h"
 #include "core/Messaggio.h"
-#include "core/Shared.h"
+#include "core/SharedEcu.h"
+#include "core/SharedProcs.h"
 #include "core/Windows.h"
 #include "memview/LabelEditor.h"
 #include "memview/LeggoEEPROM.h"
 #include "memview/LeggoRAM.h"
+#include "memview/ViewerState.h"
 #include "platform/System.h"
 #include "support/TestEnv.h"
 
@@ -19,6 +21,8 @@
 #include "core/TabRows.h"
 #include <QTest>
 #include <gtest/gtest.h>
+
+SHARED_STATE(SharedEcu, SharedViewers);
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Label maps without windows: which file, reading a label file, writing one
 // in a single pass, the size change on a whole map and where Enter leads.
-#include "core/Shared.h"
+#include "core/LabelTable.h"
 #include "memview/LabelMap.h"
 #include "platform/Files.h"
 #include "support/TestEnv.h"

@@ -6,7 +6,10 @@
 #include "core/LineSink.h"
 #include "core/Messaggio.h"
 #include "core/Replies.h"
-#include "core/Shared.h"
+#include "core/SharedApp.h"
+#include "core/SharedEcu.h"
+#include "core/SharedLink.h"
+#include "core/SharedProcs.h"
 #include "core/Timers.h"
 #include "core/Windows.h"
 #include "ecu/HexImage.h"
@@ -16,6 +19,7 @@
 #include "memview/LeggoEEPROM.h"
 #include "memview/LeggoRAM.h"
 #include "memview/ModDati.h"
+#include "memview/ViewerState.h"
 #include "platform/System.h"
 #include "support/Frames.h"
 #include "support/LineEcu.h"
@@ -35,6 +39,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+
+SHARED_STATE(SharedApp, SharedLink, SharedEcu, SharedViewers);
 
 using ecusim::EcuSim;
 

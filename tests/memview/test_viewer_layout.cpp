@@ -1,7 +1,7 @@
 // What the technician sees in the memory viewers and the label editors: the
 // widest values, names and captions whole in every language, every tab one
 // click away, and a label file of any size read at once.
-#include "core/Shared.h"
+#include "core/SharedApp.h"
 #include "core/TabRows.h"
 #include "core/Windows.h"
 #include "ecu/HexImage.h"
@@ -11,6 +11,7 @@
 #include "memview/LabelMap.h"
 #include "memview/LeggoEEPROM.h"
 #include "memview/LeggoRAM.h"
+#include "memview/ViewerState.h"
 #include "support/TestEnv.h"
 #include "support/WindowFit.h"
 
@@ -25,6 +26,8 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+
+SHARED_STATE(SharedApp, SharedViewers);
 
 namespace {
 

@@ -3,7 +3,7 @@
 // as tables over the fixture images; the connected ECU's state untouched;
 // the decoding read by control name, and those names against the window.
 #include "core/ParamTypes.h"
-#include "core/Shared.h"
+#include "core/SharedEcu.h"
 #include "core/Vb.h"
 #include "offline/MessaPOff.h"
 #include "offline/OfflineDecode.h"
@@ -17,6 +17,7 @@
 #include <QScrollBar>
 #include <QSet>
 #include <QTableWidget>
+SHARED_STATE(SharedEcu);
 
 namespace {
 

@@ -3,8 +3,8 @@
 // marking, a neighbour's limit, the cells two boxes share, the idle
 // frequency on its two scales, the tank levels).
 #include "core/ParamTypes.h"
-#include "core/Shared.h"
 #include "core/Look.h"
+#include "core/SharedEcu.h"
 #include "offline/MessaPOff.h"
 #include "offline/OfflineEdit.h"
 #include "offline/OfflineFixtures.h"
@@ -22,6 +22,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+
+SHARED_STATE(SharedEcu);
 
 namespace {
 

@@ -4,7 +4,6 @@
 // shows reads back by its name as the checks and the save read it; a
 // misspelt name fails loudly instead of reading 0.
 #include "core/ParamPage.h"
-#include "core/Shared.h"
 #include "offline/MessaPOff.h"
 #include "offline/OfflineDecode.h"
 #include "offline/OfflineFixtures.h"

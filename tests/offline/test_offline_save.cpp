@@ -6,7 +6,9 @@
 #include "core/Archives.h"
 #include "core/Messaggio.h"
 #include "core/ParamTypes.h"
-#include "core/Shared.h"
+#include "core/SharedApp.h"
+#include "core/SharedEcu.h"
+#include "core/SharedProcs.h"
 #include "core/Vb.h"
 #include "core/Windows.h"
 #include "ecu/HexImage.h"
@@ -15,6 +17,7 @@
 #include "offline/MessaPOff.h"
 #include "offline/OfflineFixtures.h"
 #include "offline/OfflineSave.h"
+#include "platform/Dao.h"
 #include "platform/Files.h"
 #include "platform/System.h"
 #include "support/TestEnv.h"
@@ -40,6 +43,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+
+SHARED_STATE(SharedApp, SharedEcu);
 
 using dao::Error;
 

@@ -3,7 +3,8 @@
 // stored rows, and the refusals (no selection, missing or damaged file, a
 // path that would leave the archive, an archive that cannot be opened).
 #include "core/Archives.h"
-#include "core/Shared.h"
+#include "core/SharedApp.h"
+#include "core/SharedArchive.h"
 #include "core/Vb.h"
 #include "offline/MessaPOff.h"
 #include "offline/OfflineArchive.h"
@@ -21,6 +22,8 @@
 #include <QPushButton>
 #include "core/TabRows.h"
 #include <gtest/gtest.h>
+
+SHARED_STATE(SharedApp, SharedArchive);
 
 using dao::Error;
 

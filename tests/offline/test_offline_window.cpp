@@ -6,7 +6,8 @@
 #include "app/Tavo.h"
 #include "core/Messaggio.h"
 #include "core/ParamTypes.h"
-#include "core/Shared.h"
+#include "core/SharedApp.h"
+#include "core/SharedEcu.h"
 #include "core/Windows.h"
 #include "core/Look.h"
 #include "offline/MessaPOff.h"
@@ -29,6 +30,8 @@
 #include <QTableWidget>
 #include <QTest>
 #include <gtest/gtest.h>
+
+SHARED_STATE(SharedApp, SharedEcu);
 
 namespace {
 

@@ -1,10 +1,12 @@
 // The words of the calibration codes: which procedures trim their code and
 // what each gives outside its list.
+#include "core/SharedApp.h"
 #include "settings/CalibrationTexts.h"
-#include "core/Shared.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
+
+SHARED_STATE(SharedApp);
 
 TEST(CalibrationTexts, CodesAndFallbacks)
 {

@@ -5,7 +5,8 @@
 #include "core/LineSink.h"
 #include "core/Messaggio.h"
 #include "core/Replies.h"
-#include "core/Shared.h"
+#include "core/SharedEcu.h"
+#include "core/SharedLink.h"
 #include "core/Timers.h"
 #include "core/Windows.h"
 #include "settings/Anomalie.h"
@@ -19,6 +20,8 @@
 #include <QTableWidget>
 #include <QTest>
 #include <gtest/gtest.h>
+
+SHARED_STATE(SharedLink, SharedEcu);
 
 namespace {
 

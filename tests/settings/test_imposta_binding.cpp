@@ -7,7 +7,10 @@
 #include "core/LineSink.h"
 #include "core/ParamPage.h"
 #include "core/Replies.h"
-#include "core/Shared.h"
+#include "core/SharedApp.h"
+#include "core/SharedEcu.h"
+#include "core/SharedLink.h"
+#include "core/SharedState.h"
 #include "core/Windows.h"
 #include "ecu/Decoder.h"
 #include "settings/Imposta.h"
@@ -15,6 +18,8 @@
 
 #include <QLineEdit>
 #include <gtest/gtest.h>
+
+SHARED_STATE(SharedApp, SharedLink, SharedEcu);
 
 namespace {
 

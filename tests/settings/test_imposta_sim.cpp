@@ -3,7 +3,10 @@
 // exactly what was sent; refusals and silences in the middle of a sequence;
 // the T.P.S. minimum and the tank acquisition from live values.
 #include "core/Messaggio.h"
-#include "core/Shared.h"
+#include "core/SharedApp.h"
+#include "core/SharedEcu.h"
+#include "core/SharedLink.h"
+#include "core/SharedLive.h"
 #include "core/Timers.h"
 #include "core/Windows.h"
 #include "ecu/LeggoIn.h"
@@ -16,6 +19,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <gtest/gtest.h>
+
+SHARED_STATE(SharedApp, SharedLink, SharedEcu, SharedLive);
 
 using ecusim::EcuSim;
 

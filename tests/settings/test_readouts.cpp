@@ -5,7 +5,9 @@
 #include "core/LineSink.h"
 #include "core/Messaggio.h"
 #include "core/Replies.h"
-#include "core/Shared.h"
+#include "core/SharedApp.h"
+#include "core/SharedEcu.h"
+#include "core/SharedLink.h"
 #include "core/Timers.h"
 #include "core/Windows.h"
 #include "settings/CalibrationReadouts.h"
@@ -19,6 +21,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
+
+SHARED_STATE(SharedApp, SharedLink, SharedEcu);
 
 namespace {
 

@@ -7,7 +7,9 @@
 #include "core/LineSink.h"
 #include "core/Messaggio.h"
 #include "core/Replies.h"
-#include "core/Shared.h"
+#include "core/SharedEcu.h"
+#include "core/SharedLink.h"
+#include "core/SharedSelfCal.h"
 #include "core/Timers.h"
 #include "core/Ui.h"
 #include "core/Windows.h"
@@ -23,6 +25,8 @@
 #include <QLabel>
 #include <QPointer>
 #include <gtest/gtest.h>
+
+SHARED_STATE(SharedLink, SharedEcu, SharedSelfCal);
 
 namespace {
 

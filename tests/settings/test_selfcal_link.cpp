@@ -5,7 +5,9 @@
 #include "app/Tavo.h"
 #include "core/FrameCutter.h"
 #include "core/Messaggio.h"
-#include "core/Shared.h"
+#include "core/SharedEcu.h"
+#include "core/SharedLink.h"
+#include "core/SharedSelfCal.h"
 #include "core/Timers.h"
 #include "core/Windows.h"
 #include "ecu/LeggoIn.h"
@@ -21,6 +23,8 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <gtest/gtest.h>
+
+SHARED_STATE(SharedLink, SharedEcu, SharedSelfCal);
 
 using ecusim::EcuSim;
 

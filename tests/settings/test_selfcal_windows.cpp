@@ -1,7 +1,7 @@
 // The self-calibration windows' display ticks: the first acquisition's
 // values, level lines and strip chart (one segment a tick, a dot at a step's
 // start, scrolling by whole divisions), and the manual setting's values.
-#include "core/Shared.h"
+#include "core/SharedSelfCal.h"
 #include "core/Windows.h"
 #include "settings/AutoTar.h"
 #include "settings/ManTar.h"
@@ -13,6 +13,8 @@
 #include <QLabel>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+SHARED_STATE(SharedSelfCal);
 
 namespace {
 

@@ -1,13 +1,15 @@
 // The settings pages without their window: shown values of stored values,
 // write frames (raw values kept, low bytes only), the tank page's bar,
 // spread, typing bounds, drag limits and check.
-#include "core/Shared.h"
+#include "core/SharedEcu.h"
 #include "core/Vb.h"
 #include "ecu/Decoder.h"
 #include "settings/SettingsModel.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
+
+SHARED_STATE(SharedEcu);
 
 namespace {
 

@@ -2,11 +2,14 @@
 
 #include "core/FrameCutter.h"
 #include "core/LineSink.h"
-#include "core/Shared.h"
+#include "core/SharedLink.h"
+#include "core/SharedState.h"
 
 #include <gtest/gtest.h>
 
 #include <utility>
+
+SHARED_STATE(SharedLink);
 
 LineEcu::LineEcu(const QByteArray& eeprom, const QByteArray& ram, bool listenNow)
 {

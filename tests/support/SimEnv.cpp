@@ -2,9 +2,12 @@
 
 #include "app/Tavo.h"
 #include "core/Serial.h"
-#include "core/Shared.h"
+#include "core/SharedApp.h"
+#include "core/SharedLink.h"
 #include "core/Timers.h"
 #include "platform/CommControl.h"
+
+SHARED_STATE(SharedApp, SharedLink);
 
 SimEnv::SimEnv(const QString& edition, int liveRateMs) : env(edition)
 {

@@ -1,8 +1,8 @@
 #include "support/TestEnv.h"
 
 #include "app/Wiring.h"
-#include "core/Shared.h"
 #include "core/Messaggio.h"
+#include "core/SharedApp.h"
 #include "core/Timers.h"
 #include "core/Windows.h"
 #include "offline/print/TuningSheet.h"
@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+SHARED_STATE(SharedApp);
 
 TestEnv::TestEnv(const QString& edition) : dir_(std::make_unique<QTemporaryDir>())
 {

@@ -5,7 +5,7 @@
 #include "core/Commands.h"
 #include "core/LineSink.h"
 #include "core/Replies.h"
-#include "core/Shared.h"
+#include "core/SharedLink.h"
 #include "ecu/Decoder.h"
 #include "support/Frames.h"
 #include "support/LineEcu.h"
@@ -83,7 +83,7 @@ private:
 inline int AnswerReads(TestEcu& ecu, int code, int limit = 1000)
 {
     int n = 0;
-    while (S.PendingCommand == code && n < limit && ecu.answerOne())
+    while (SharedLink::PendingCommand == code && n < limit && ecu.answerOne())
         ++n;
     return n;
 }
@@ -95,7 +95,7 @@ inline int AnswerReads(TestEcu& ecu, int code, int limit = 1000)
 inline int AnswerWrites(TestEcu& ecu, int code, int refuse = -1, int limit = 1000)
 {
     int n = 0;
-    while (S.PendingCommand == code && n < limit && ecu.replyWaiting()) {
+    while (SharedLink::PendingCommand == code && n < limit && ecu.replyWaiting()) {
         const char letter = ecu.sent.empty() ? 0 : ecu.sent.back().at(1);
         if (n == refuse && (letter == 'W' || letter == 'I'))
             ecu.setFault("refuse", 1);

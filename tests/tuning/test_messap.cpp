@@ -4,6 +4,10 @@
 // table and grid editing rules, and the tuning menu's gates.
 #include "app/Tavo.h"
 #include "core/Messaggio.h"
+#include "core/SharedApp.h"
+#include "core/SharedEcu.h"
+#include "core/SharedLink.h"
+#include "core/SharedProcs.h"
 #include "core/Timers.h"
 #include "core/Vb.h"
 #include "core/Widgets.h"
@@ -27,6 +31,8 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+SHARED_STATE(SharedApp, SharedLink, SharedEcu);
 
 using namespace tuning;
 using namespace tuningtest;

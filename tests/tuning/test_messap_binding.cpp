@@ -4,6 +4,10 @@
 // variant and edition; a misspelt name fails loudly instead of reading or
 // writing 0.
 #include "core/PendingCodes.h"
+#include "core/SharedApp.h"
+#include "core/SharedEcu.h"
+#include "core/SharedLink.h"
+#include "core/SharedState.h"
 #include "core/Windows.h"
 #include "support/TestEnv.h"
 #include "tuning/MessaP.h"
@@ -16,6 +20,8 @@
 
 #include <functional>
 #include <set>
+
+SHARED_STATE(SharedApp, SharedLink, SharedEcu);
 
 using namespace tuning;
 using namespace tuningtest;

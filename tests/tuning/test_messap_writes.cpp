@@ -3,6 +3,11 @@
 // acknowledgement marks, the stepper reset, the exit with its question and
 // restore, and every way a write sequence fails.
 #include "core/Messaggio.h"
+#include "core/SharedApp.h"
+#include "core/SharedEcu.h"
+#include "core/SharedLink.h"
+#include "core/SharedLive.h"
+#include "core/SharedProcs.h"
 #include "core/Timers.h"
 #include "core/Windows.h"
 #include "platform/System.h"
@@ -22,6 +27,8 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+SHARED_STATE(SharedApp, SharedLink, SharedEcu, SharedLive);
 
 using namespace tuning;
 using namespace tuningtest;

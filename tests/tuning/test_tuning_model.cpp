@@ -1,11 +1,14 @@
 // The tuning pages without their window: conversions both ways, the raws
 // kept beside the texts, the texts reset before a read, the limits a read
 // and an edit set, the refresh queues and the self-adapting rule.
+#include "core/SharedEcu.h"
 #include "support/TestEnv.h"
 #include "tuning/TuningFixture.h"
 #include "tuning/TuningModel.h"
 
 #include <gtest/gtest.h>
+
+SHARED_STATE(SharedEcu);
 
 using namespace tuning;
 using namespace tuningtest;

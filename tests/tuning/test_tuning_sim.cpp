@@ -1,6 +1,9 @@
 // The tuning window against the simulated ECU: the read on the line, both
 // columns filled from the two memories, an OEM ECU's locked page, a reply
 // missing or garbled in the middle of the read, and the refresh.
+#include "core/SharedApp.h"
+#include "core/SharedEcu.h"
+#include "core/SharedLink.h"
 #include "core/Timers.h"
 #include "core/Windows.h"
 #include "support/SimEnv.h"
@@ -16,6 +19,8 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+SHARED_STATE(SharedApp, SharedLink, SharedEcu);
 
 using ecusim::EcuSim;
 using namespace tuning;

@@ -3,6 +3,7 @@
 // record, each page's sequence by variant, working area and T.P.S. mode,
 // the writes the stepper position adds, the page checks' tables and the
 // exit's comparison.
+#include "core/SharedEcu.h"
 #include "support/TestEnv.h"
 #include "tuning/TuningChecks.h"
 #include "tuning/TuningFixture.h"
@@ -10,6 +11,8 @@
 
 #include <QMap>
 #include <gtest/gtest.h>
+
+SHARED_STATE(SharedEcu);
 
 using namespace tuning;
 using namespace tuningtest;

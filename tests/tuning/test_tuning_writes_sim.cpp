@@ -3,6 +3,10 @@
 // idle apply with the stepper window, refused and missing acknowledgements,
 // and values nobody touched going back exactly as the ECU held them.
 #include "core/Messaggio.h"
+#include "core/SharedApp.h"
+#include "core/SharedEcu.h"
+#include "core/SharedLink.h"
+#include "core/SharedLive.h"
 #include "core/Timers.h"
 #include "core/Windows.h"
 #include "support/SimEnv.h"
@@ -15,6 +19,8 @@
 #include <QPointer>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+SHARED_STATE(SharedApp, SharedLink, SharedEcu, SharedLive);
 
 using ecusim::EcuSim;
 using namespace tuning;

@@ -14,7 +14,10 @@
 // --snapshot saves a picture of the window at the end, to see what was timed.
 #include "app/Wiring.h"
 #include "core/FrameCutter.h"
-#include "core/Shared.h"
+#include "core/SharedApp.h"
+#include "core/SharedEcu.h"
+#include "core/SharedLink.h"
+#include "core/SharedLive.h"
 #include "core/Startup.h"
 #include "core/Timers.h"
 #include "live/Grafici.h"
@@ -30,6 +33,8 @@
 #include <cstdio>
 #include <ctime>
 #include <vector>
+
+SHARED_STATE(SharedApp, SharedLink, SharedEcu, SharedLive);
 
 namespace {
 

@@ -3,7 +3,7 @@
 // the sheet placed within the page's margins; from the window, a file that
 // is written whole or not at all, the question about an existing sheet and
 // the status after a job.
-#include "core/Shared.h"
+#include "core/SharedProcs.h"
 #include "offline/MessaPOff.h"
 #include "offline/OfflineFixtures.h"
 #include "offline/print/TuningSheet.h"

@@ -3,7 +3,7 @@
 // (positions, texts, bold, measured columns, maps), a page that fails, the
 // values as the window shows them, the long note, and the print command's
 // destinations (no printer: a PDF file; the print dialog; F8).
-#include "core/Shared.h"
+#include "core/SharedProcs.h"
 #include "core/Vb.h"
 #include "offline/MessaPOff.h"
 #include "offline/OfflineFixtures.h"
