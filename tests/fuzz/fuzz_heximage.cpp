@@ -2,6 +2,7 @@
 // and the decimal view of a value. The input is a small header (cell, mode,
 // count, the text typed in, the size codes of the label map) and then the
 // bytes of the image file.
+#include "core/LabelTable.h"
 #include "ecu/HexImage.h"
 
 #include <QFile>
