@@ -159,7 +159,9 @@ TEST(ViewerLayout, LargeLabelFileOpensAtOnce)
     env.writeFile("CONFEE.INI", file);
 
     // The processor time of the reading itself, which other work on the
-    // machine does not stretch (a reading per key took over 16 s).
+    // machine stretches little (a reading per key took over 16 s; one
+    // reading takes about 0.3 s, 1 s under the sanitizers on a loaded
+    // machine).
     const auto cpuMs = [] {
         timespec t{};
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
@@ -169,7 +171,7 @@ TEST(ViewerLayout, LargeLabelFileOpensAtOnce)
     const double start = cpuMs();
     ReadLabelFile(EepromLabelFileName, S.EepromLabels, S.EepromImageSize);
     const double ms = cpuMs() - start;
-    EXPECT_LT(ms, 1000) << "reading took " << ms << " ms";
+    EXPECT_LT(ms, 4000) << "reading took " << ms << " ms";
     auto* w = new LeggoEEPROM();
     EXPECT_EQ(S.EepromLabels.Nome[300], "late    ");
     EXPECT_EQ(S.EepromLabels.NByte[300], 2);
