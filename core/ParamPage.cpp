@@ -43,6 +43,17 @@ void ApplyLayout(QWidget* root, std::span<const LayoutRow> rows)
     }
 }
 
+QTableWidgetItem* GridItem(QTableWidget* grid, int row, int column)
+{
+    QTableWidgetItem* item = grid->item(row, column);
+    if (!item) {
+        item = new QTableWidgetItem();
+        item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        grid->setItem(row, column, item);
+    }
+    return item;
+}
+
 // ---- binding
 
 UnknownControl::UnknownControl(const QString& name, const QString& window)
@@ -82,12 +93,7 @@ QTableWidgetItem* ControlBinder::Cell(const ControlRef& ref) const
     QTableWidget* g = Grid(ref.name);
     if (!g || ref.row < 0 || ref.column < 0 || ref.row >= g->rowCount() || ref.column >= g->columnCount())
         return nullptr;
-    QTableWidgetItem* item = g->item(ref.row, ref.column);
-    if (!item) {
-        item = new QTableWidgetItem();
-        g->setItem(ref.row, ref.column, item);
-    }
-    return item;
+    return GridItem(g, ref.row, ref.column);
 }
 
 QString ControlBinder::Text(const ControlRef& ref) const
@@ -178,6 +184,46 @@ ValueField::Key ValueField::OnKey(QLineEdit* box, QKeyEvent* event, QStringView 
     if ((c == u'.' || c == u'-') && signs.contains(c))
         return Key::Pass;
     return Key::Refuse;
+}
+
+ValueField::CellKey ValueField::OnCellKey(QTableWidget* grid, const QKeyEvent* event, QStringView signs)
+{
+    const int row = grid->currentRow(), column = grid->currentColumn();
+    if (row < 1 || column < 0)
+        return CellKey::Refused;
+    QTableWidgetItem* item = GridItem(grid, row, column);
+    const QString text = item->text();
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (column + 1 < grid->columnCount())
+            grid->setCurrentCell(row, column + 1);
+        else if (row + 1 < grid->rowCount())
+            grid->setCurrentCell(row + 1, 0);
+        else
+            return CellKey::Refused;
+        return CellKey::Moved;
+    }
+    if (event->key() == Qt::Key_Backspace) {
+        item->setText(text.left(text.size() - 1));
+        return CellKey::Erased;
+    }
+    const QString typed = event->text();
+    if (typed.size() != 1)
+        return CellKey::Refused;
+    const QChar c = typed[0];
+    if (c == u' ') {
+        item->setText(QString());
+        return CellKey::Typed;
+    }
+    if (c >= u'0' && c <= u'9') {
+        if (text.size() < 8)
+            item->setText(text + c);
+        return CellKey::Typed;
+    }
+    if ((c == u'.' || c == u'-') && signs.contains(c)) {
+        item->setText(text + c);
+        return CellKey::Typed;
+    }
+    return CellKey::Refused;
 }
 
 QString ValueField::SignsOf(const QString& format, QStringView allowed)

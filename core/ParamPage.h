@@ -50,6 +50,10 @@ QString ControlName(const char* name, int index);
 // caption. A row whose control does not exist throws UnknownControl.
 void ApplyLayout(QWidget* root, std::span<const LayoutRow> rows);
 
+// The item of a grid's cell, made (right-aligned, as the values are) when
+// the cell has none yet.
+QTableWidgetItem* GridItem(QTableWidget* grid, int row, int column);
+
 // ---- binding
 
 // A control of a page by its object name, or one cell of a grid (row 0 of a
@@ -126,6 +130,21 @@ public:
 
     // The '.' and '-' of `allowed` that `format` shows.
     static QString SignsOf(const QString& format, QStringView allowed);
+
+    // What a key typed into a map grid's current cell did.
+    enum class CellKey {
+        Refused, // nothing (or an Enter past the last cell)
+        Moved,   // Enter: the next cell along the row, then the next row
+        Erased,  // Backspace: the cell's last character dropped
+        Typed,   // a blank cleared the cell, a digit (up to 8 characters)
+                 // or one of `signs` was added
+    };
+    // The map grids' cells take their characters from the grid itself (no
+    // editor opens): the same rules as a box's, on the current cell of a
+    // data row (row 0 holds the headings). The window lets the keys without
+    // a character and Tab pass before, and refuses every key of a read-only
+    // grid.
+    static CellKey OnCellKey(QTableWidget* grid, const QKeyEvent* event, QStringView signs);
 
     // The focus enters an unlocked box: its text is trimmed for typing.
     static void Enter(QLineEdit* box);

@@ -536,11 +536,6 @@ int keyAscii(const QKeyEvent* event)
     return text[0].unicode();
 }
 
-bool isDigit(int ascii)
-{
-    return ascii >= '0' && ascii <= '9';
-}
-
 // "Shown": enabled, then visible; "hidden": disabled, then invisible.
 void showControl(QWidget* w, bool shown)
 {
@@ -559,17 +554,6 @@ void setIndex(QComboBox* combo, int index)
 {
     const QSignalBlocker quiet(combo);
     combo->setCurrentIndex(index);
-}
-
-QTableWidgetItem* cell(QTableWidget* grid, int row, int column)
-{
-    QTableWidgetItem* item = grid->item(row, column);
-    if (!item) {
-        item = new QTableWidgetItem();
-        item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        grid->setItem(row, column, item);
-    }
-    return item;
 }
 
 } // namespace
@@ -837,10 +821,10 @@ QTableWidget* MessaPOff::makeGrid(QWidget* page, int rowCount, int headerRight, 
     grid->setDragEnabled(false);
     for (int r = 0; r < rowCount; ++r)
         for (int c = 0; c < 2; ++c)
-            cell(grid, r, c);
+            GridItem(grid, r, c);
     // Row 0 is the fixed header: grey, never the current cell.
     for (int c = 0; c < 2; ++c) {
-        QTableWidgetItem* head = cell(grid, 0, c);
+        QTableWidgetItem* head = GridItem(grid, 0, c);
         head->setText(Txt(c == 0 ? headerLeft : headerRight));
         head->setBackground(look::Grey);
         head->setForeground(Qt::black);
@@ -1171,7 +1155,7 @@ bool MessaPOff::eventFilter(QObject* watched, QEvent* event)
 
     for (QTableWidget* grid : {Giri_TPS, Giri_STEP, Pomp})
         if (watched == grid)
-            return ascii != 0 && Grid_KeyPress(grid, ascii);
+            return ascii != 0 && Grid_KeyPress(grid, key);
     for (int k = 0; k < 5; ++k) {
         if (watched == LabTPS[k])
             return LabTPS_KeyPress(k, key);
@@ -1607,40 +1591,17 @@ bool MessaPOff::GridsReadOnly() const
 void MessaPOff::copyRpm(QTableWidget* from, int row)
 {
     QTableWidget* to = from == Giri_TPS ? Giri_STEP : Giri_TPS;
-    cell(to, row, 0)->setText(cell(from, row, 0)->text());
+    GridItem(to, row, 0)->setText(GridItem(from, row, 0)->text());
 }
 
-bool MessaPOff::Grid_KeyPress(QTableWidget* grid, int keyAscii)
+bool MessaPOff::Grid_KeyPress(QTableWidget* grid, QKeyEvent* event)
 {
     if (GridsReadOnly())
         return true;
-    const int row = grid->currentRow(), column = grid->currentColumn();
-    if (row < 1 || column < 0)
-        return true;
-    QTableWidgetItem* item = cell(grid, row, column);
-    if (keyAscii == ' ') {
-        item->setText(QString());
-    } else if (isDigit(keyAscii)) {
-        if (item->text().size() < 8)
-            item->setText(item->text() + QChar(keyAscii));
-    } else if (keyAscii == 8) {
-        QString text = item->text();
-        text.chop(1);
-        item->setText(text);
-        return true;
-    } else if (keyAscii == 13) {
-        if (column + 1 < grid->columnCount())
-            grid->setCurrentCell(row, column + 1);
-        else if (row + 1 < grid->rowCount())
-            grid->setCurrentCell(row + 1, 0);
-        return true;
-    } else {
-        // Every value is a whole number: "." and "-" are refused like any
-        // other character.
-        return true;
-    }
-    if (grid != Pomp)
-        copyRpm(grid, row); // both full-load maps show one RPM column
+    // Every value is a whole number: "." and "-" are refused like any
+    // other character.
+    if (ValueField::OnCellKey(grid, event, u"") == ValueField::CellKey::Typed && grid != Pomp)
+        copyRpm(grid, grid->currentRow()); // both full-load maps show one RPM column
     return true;
 }
 
@@ -1648,7 +1609,7 @@ void MessaPOff::Grid_LeaveCell(QTableWidget* grid, int row, int column)
 {
     if (GridsReadOnly() || row < 1 || column < 0)
         return;
-    QTableWidgetItem* item = cell(grid, row, column);
+    QTableWidgetItem* item = GridItem(grid, row, column);
     double value = vb::Val(item->text());
     if (grid == Pomp && column == 0) {
         // The image keeps the pumping RPM in 256ths.

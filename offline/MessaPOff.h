@@ -275,7 +275,7 @@ public:
     void Motor_Click(int index);
     void GiriP_Click();
     // A character key in a grid (its character code; true: the key is taken).
-    bool Grid_KeyPress(QTableWidget* grid, int keyAscii);
+    bool Grid_KeyPress(QTableWidget* grid, QKeyEvent* event);
     // Reformat cell (row, column) of a grid that is being left.
     void Grid_LeaveCell(QTableWidget* grid, int row, int column);
     // True when no key may change a grid's cells.

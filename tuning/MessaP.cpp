@@ -483,17 +483,6 @@ bool isCharacterKey(const QKeyEvent* e)
     return !e->text().isEmpty() && !isFocusKey(e) && e->key() != Qt::Key_Delete;
 }
 
-QTableWidgetItem* itemAt(QTableWidget* grid, int row, int column)
-{
-    QTableWidgetItem* item = grid->item(row, column);
-    if (!item) {
-        item = new QTableWidgetItem();
-        item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        grid->setItem(row, column, item);
-    }
-    return item;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- panel
@@ -1035,7 +1024,7 @@ void MessaP::setUpPage()
     for (QTableWidget* g : {Giri_TPS, Giri_TPSDef, Giri_STEP, Giri_STEPDef}) {
         for (int r = 0; r < g->rowCount(); ++r)
             for (int c = 0; c < 2; ++c) {
-                QTableWidgetItem* item = itemAt(g, r, c);
+                QTableWidgetItem* item = GridItem(g, r, c);
                 if (r == 0) {
                     item->setFlags(Qt::NoItemFlags);
                     item->setBackground(look::Grey);
@@ -1695,8 +1684,8 @@ void MessaP::SoglieLamDef_Click()
 void MessaP::showGrid(QTableWidget* grid, QPushButton* at, const QString& head0, const QString& head1, int heightTw,
                       bool running)
 {
-    itemAt(grid, 0, 0)->setText(head0);
-    itemAt(grid, 0, 1)->setText(head1);
+    GridItem(grid, 0, 0)->setText(head0);
+    GridItem(grid, 0, 1)->setText(head1);
     const int half = int(vb::RoundHalfEven(kGridWidth / 2.0));
     grid->setColumnWidth(0, Tw(half));
     grid->setColumnWidth(1, Tw(half));
@@ -2097,50 +2086,16 @@ bool MessaP::gridKey(QTableWidget* grid, QKeyEvent* event)
 {
     if (isFocusKey(event))
         return false;
-    const QString typed = event->text();
-    if (typed.isEmpty())
+    if (event->text().isEmpty())
         return false; // movement keys move between cells
     if (ReadOnly())
         return true;
-    const int row = grid->currentRow(), column = grid->currentColumn();
-    if (row < 1 || column < 0)
-        return true;
-    QTableWidgetItem* item = itemAt(grid, row, column);
-    QString t = item->text();
-    if (isEnter(event)) {
-        if (column < grid->columnCount() - 1)
-            grid->setCurrentCell(row, column + 1);
-        else if (row < grid->rowCount() - 1)
-            grid->setCurrentCell(row + 1, 0);
-        return true;
-    }
-    if (event->key() == Qt::Key_Backspace) {
-        if (!t.isEmpty())
-            item->setText(t.left(t.size() - 1));
-        return true;
-    }
-    if (typed.size() != 1)
-        return true;
-    const QChar c = typed[0];
-    if (c == u' ') {
-        item->setText(QString());
-        mirrorRpm(grid, row);
-        return true;
-    }
-    if (c >= u'0' && c <= u'9') {
-        if (t.size() < 8)
-            item->setText(t + c);
-        mirrorRpm(grid, row);
-        return true;
-    }
-    if (c == u'.' || c == u'-') {
-        // Only a format that writes the character lets it in ("#0" never does).
-        const PageRecord* r = RecordOfControl(records_, {grid->objectName(), row, column});
-        if (r && ValueField::SignsOf(r->var->Format, u".-").contains(c)) {
-            item->setText(t + c);
-            return true;
-        }
-    }
+    // Only a format that writes '.' or '-' lets it in ("#0" never does).
+    const PageRecord* r = RecordOfControl(records_, {grid->objectName(), grid->currentRow(), grid->currentColumn()});
+    const QString signs = r ? ValueField::SignsOf(r->var->Format, u".-") : QString();
+    const QChar typed = event->text().size() == 1 ? event->text()[0] : QChar();
+    if (ValueField::OnCellKey(grid, event, signs) == ValueField::CellKey::Typed && typed != u'.' && typed != u'-')
+        mirrorRpm(grid, grid->currentRow());
     return true;
 }
 
@@ -2149,14 +2104,14 @@ void MessaP::mirrorRpm(QTableWidget* grid, int row)
     // The two full-load maps share their RPM column.
     QTableWidget* other = grid == Giri_TPS ? Giri_STEP : Giri_TPS;
     if (row < other->rowCount())
-        itemAt(other, row, 0)->setText(itemAt(grid, row, 0)->text());
+        GridItem(other, row, 0)->setText(GridItem(grid, row, 0)->text());
 }
 
 void MessaP::leaveCell(QTableWidget* grid, int row, int column)
 {
     if (ReadOnly() || row < 1 || row >= grid->rowCount())
         return;
-    QTableWidgetItem* item = itemAt(grid, row, column);
+    QTableWidgetItem* item = GridItem(grid, row, column);
     const double v = ValueOf(item->text());
     if (page_ == 4 && grid == Giri_TPS && column == 0) {
         item->setText(ValueText(RoundPumpRpm(v))); // the ECU keeps RPM / 256

@@ -8,6 +8,7 @@
 
 #include <QClipboard>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableWidget>
@@ -155,6 +156,43 @@ TEST(ParamPage, LeavingABoxFormatsItAndMarksAChange)
     EXPECT_TRUE(ValueField::Leave(page.Val[0], "       6", "       5"));
     EXPECT_EQ(page.Val[0]->text(), "       6");
     EXPECT_EQ(look::BackColor(page.Val[0]), look::Red);
+}
+
+TEST(ParamPage, MapCellsTakeTheBoxesRulesWithoutAnEditor)
+{
+    TestEnv env;
+    Page page;
+    QTableWidget* grid = page.Grid;
+    grid->setCurrentCell(1, 0);
+    GridItem(grid, 1, 0)->setText("12345678");
+    using K = ValueField::CellKey;
+    const auto key = [&](Qt::Key k, const QString& text, QStringView signs = u"") {
+        QKeyEvent event(QEvent::KeyPress, k, Qt::NoModifier, text);
+        return ValueField::OnCellKey(grid, &event, signs);
+    };
+    EXPECT_EQ(key(Qt::Key_9, "9"), K::Typed); // a ninth digit is not added
+    EXPECT_EQ(grid->item(1, 0)->text(), "12345678");
+    EXPECT_EQ(key(Qt::Key_Backspace, "\b"), K::Erased);
+    EXPECT_EQ(grid->item(1, 0)->text(), "1234567");
+    EXPECT_EQ(key(Qt::Key_Period, "."), K::Refused);
+    EXPECT_EQ(key(Qt::Key_Period, ".", u"."), K::Typed);
+    EXPECT_EQ(key(Qt::Key_A, "a", u".-"), K::Refused);
+    EXPECT_EQ(grid->item(1, 0)->text(), "1234567.");
+    EXPECT_EQ(key(Qt::Key_Space, " "), K::Typed);
+    EXPECT_EQ(grid->item(1, 0)->text(), "");
+    EXPECT_EQ(grid->item(1, 0)->textAlignment(), int(Qt::AlignRight | Qt::AlignVCenter));
+
+    // Enter goes along the row, then down; past the last cell it stays.
+    EXPECT_EQ(key(Qt::Key_Return, "\r"), K::Moved);
+    EXPECT_EQ(QPoint(grid->currentRow(), grid->currentColumn()), QPoint(1, 1));
+    EXPECT_EQ(key(Qt::Key_Return, "\r"), K::Moved);
+    EXPECT_EQ(QPoint(grid->currentRow(), grid->currentColumn()), QPoint(2, 0));
+    grid->setCurrentCell(2, 1);
+    EXPECT_EQ(key(Qt::Key_Return, "\r"), K::Refused);
+    // The headings take nothing.
+    grid->setCurrentCell(0, 0);
+    EXPECT_EQ(key(Qt::Key_1, "1"), K::Refused);
+    EXPECT_EQ(grid->item(0, 0), nullptr);
 }
 
 TEST(ParamPage, ALockedListKeepsItsChoice)
