@@ -47,17 +47,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ImageValueDecimal(v);
     ImageValueDecimal(text);
 
+    QByteArray digits;
+    const bool ownForm = ParseImageFile(file, &digits) == ImageRead::Ok && file == ImageFileText(digits);
     const bool patched = PatchImageValue(path, cell, text, mode, nullptr, table);
     const QByteArray after = readAll(path);
-    // A patch keeps the file's length and every line end where it was; a
-    // refused one changes nothing.
-    if (after.size() != file.size())
-        std::abort();
+    // A refused patch changes nothing. A file in the program's own form keeps
+    // its length and every line end where it was; one with other line ends
+    // is written back whole in the program's own form.
     if (!patched && after != file)
         std::abort();
-    for (qsizetype i = 0; i < after.size(); ++i)
-        if (i % ImageLineLength >= ImageLineDigits && after[i] != file[i])
+    if (patched && !ownForm) {
+        QByteArray written;
+        if (ParseImageFile(after, &written) != ImageRead::Ok || after != ImageFileText(written))
             std::abort();
+    } else {
+        if (after.size() != file.size())
+            std::abort();
+        for (qsizetype i = 0; i < after.size(); ++i)
+            if (i % ImageLineLength >= ImageLineDigits && after[i] != file[i])
+                std::abort();
+    }
     LoadImageFile(count, path, table);
     return 0;
 }
