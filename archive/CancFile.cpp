@@ -102,7 +102,7 @@ VehicleDeleteWindow::VehicleDeleteWindow(const char* name, int kind, RowFilter l
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     const WindowTexts& texts = kTexts[kind_ - 1];
 
-    auto label = [this](const QString& objectName, QWidget* parent) {
+    auto label = [](const QString& objectName, QWidget* parent) {
         auto* l = new QLabel(parent);
         l->setObjectName(objectName);
         l->setTextFormat(Qt::PlainText);

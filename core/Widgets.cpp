@@ -200,26 +200,11 @@ void fitFont(QWidget* w, const std::function<bool(const QFont&)>& fits, int smal
         w->setFont(f);
 }
 
-QRect labelTextRect(const QLabel* l)
-{
-    QRect cr = l->contentsRect().adjusted(l->margin(), l->margin(), -l->margin(), -l->margin());
-    int m = l->indent();
-    if (m < 0 && l->frameWidth())
-        m = l->fontMetrics().horizontalAdvance(QChar('x')) / 2 - l->margin();
-    if (m > 0) {
-        if (l->alignment() & Qt::AlignLeft)
-            cr.setLeft(cr.left() + m);
-        if (l->alignment() & Qt::AlignRight)
-            cr.setRight(cr.right() - m);
-    }
-    return cr;
-}
-
 void fitLabel(QLabel* l)
 {
     if (l->textFormat() == Qt::RichText || l->text().trimmed().isEmpty() || !l->pixmap().isNull())
         return;
-    const QRect box = labelTextRect(l);
+    const QRect box = LabelTextRect(l);
     if (box.width() <= 0 || box.height() <= 0)
         return;
     const bool wrap = l->wordWrap();
@@ -274,6 +259,29 @@ void fitCombo(QComboBox* c)
 }
 
 } // namespace
+
+QRect LabelTextRect(const QLabel* l)
+{
+    // As the label lays its text out: inside its margin, and inside its
+    // indent on the sides its alignment puts the text against (a framed
+    // label without an indent of its own indents by half an 'x').
+    QRect cr = l->contentsRect().adjusted(l->margin(), l->margin(), -l->margin(), -l->margin());
+    int m = l->indent();
+    if (m < 0 && l->frameWidth())
+        m = l->fontMetrics().horizontalAdvance(QChar('x')) / 2 - l->margin();
+    if (m > 0) {
+        const Qt::Alignment a = l->alignment();
+        if (a & Qt::AlignLeft)
+            cr.setLeft(cr.left() + m);
+        if (a & Qt::AlignRight)
+            cr.setRight(cr.right() - m);
+        if (a & Qt::AlignTop)
+            cr.setTop(cr.top() + m);
+        if (a & Qt::AlignBottom)
+            cr.setBottom(cr.bottom() - m);
+    }
+    return cr;
+}
 
 void FitTexts(QWidget* root)
 {

@@ -36,6 +36,9 @@ void ShowTextFromStart(QLineEdit* box);
 // later calls it again.
 void FitTexts(QWidget* root);
 
+// The rectangle a label draws its text in.
+QRect LabelTextRect(const QLabel* l);
+
 // A value label's alignment by what it shows: a number to the right, a text
 // (a list's choice) to the left; the vertical alignment is kept.
 void AlignByValue(QLabel* label);

@@ -78,9 +78,9 @@ bool StoreNewVehicle(const std::array<QString, 9>& card, const QVariant& tipoee,
 
     dao::Database& db = S.ArchiveDb;
     dao::Recordset& rs = S.ArchiveRs;
-    auto refuse = [&rs, &db, &refused](int text) {
-        rs.Close();
-        db.Close();
+    auto refuse = [&refused](int text) {
+        S.ArchiveRs.Close();
+        S.ArchiveDb.Close();
         return refused(text);
     };
     if (db.OpenDatabase(AppPath("ARCHIVI/ARCHIVIO.MDB")) != dao::Error::None

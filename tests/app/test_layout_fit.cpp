@@ -166,31 +166,11 @@ QString textFault(const QString& text, const QFont& font, const QRect& box, bool
     return {};
 }
 
-QRect labelTextRect(const QLabel* l)
-{
-    QRect cr = l->contentsRect().adjusted(l->margin(), l->margin(), -l->margin(), -l->margin());
-    int m = l->indent();
-    if (m < 0 && l->frameWidth())
-        m = l->fontMetrics().horizontalAdvance(QChar('x')) / 2 - l->margin();
-    if (m > 0) {
-        const Qt::Alignment a = l->alignment();
-        if (a & Qt::AlignLeft)
-            cr.setLeft(cr.left() + m);
-        if (a & Qt::AlignRight)
-            cr.setRight(cr.right() - m);
-        if (a & Qt::AlignTop)
-            cr.setTop(cr.top() + m);
-        if (a & Qt::AlignBottom)
-            cr.setBottom(cr.bottom() - m);
-    }
-    return cr;
-}
-
 void checkLabel(const QLabel* l, QStringList& out)
 {
     if (l->text().isEmpty() || l->textFormat() == Qt::RichText)
         return;
-    if (QString f = textFault(l->text(), l->font(), labelTextRect(l), l->wordWrap()); !f.isEmpty())
+    if (QString f = textFault(l->text(), l->font(), LabelTextRect(l), l->wordWrap()); !f.isEmpty())
         out << nameOf(l) + ": " + f;
 }
 

@@ -9,9 +9,13 @@
 #include "support/TestEnv.h"
 
 #include "archive/ArchiveData.h"
+#include "archive/Salvat.h"
 
 #include <QDir>
 #include <QDirIterator>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QStringList>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -54,6 +58,18 @@ protected:
         EXPECT_TRUE(Timers().TimeOutDati.enabled()) << "the data time-out is back";
         EXPECT_FALSE(SharedArchive::ArchiveDb.IsOpen() || SharedArchive::SourceDb.IsOpen() || SharedArchive::ArchiveRs.IsOpen() ||
                      SharedArchive::SourceRs.IsOpen());
+    }
+
+    // A backup of `kind` to `destination` typed into a fresh window, run to
+    // its end; the window's text.
+    QString RunBackup(int kind, const QString& destination)
+    {
+        SharedApp::ArchiveKind = kind;
+        Salvat w;
+        w.NomeFileS->setPlainText(destination);
+        w.Salva->click();
+        ExpectRunEnded(w);
+        return w.Segnalazione->text();
     }
 
     TestEnv env;

@@ -175,15 +175,7 @@ protected:
         ExpectRunEnded(w);
         return w.Segnalazione->text();
     }
-    QString backup(int kind, const QString& destination)
-    {
-        S.ArchiveKind = kind;
-        Salvat w;
-        w.NomeFileS->setPlainText(destination);
-        w.Salva->click();
-        ExpectRunEnded(w);
-        return w.Segnalazione->text();
-    }
+    QString backup(int kind, const QString& destination) { return RunBackup(kind, destination); }
 
     QTemporaryDir medium;
 };

@@ -37,15 +37,7 @@ protected:
     QString dest(const QString& rel = {}) const { return rel.isEmpty() ? out.path() : out.path() + "/" + rel; }
 
     // Run a backup of `kind` to `destination` in a fresh window; its text.
-    QString run(int kind, const QString& destination)
-    {
-        S.ArchiveKind = kind;
-        Salvat w;
-        w.NomeFileS->setPlainText(destination);
-        w.Salva->click();
-        ExpectRunEnded(w);
-        return w.Segnalazione->text();
-    }
+    QString run(int kind, const QString& destination) { return RunBackup(kind, destination); }
 
     QTemporaryDir out;
 };

@@ -77,10 +77,7 @@ TEST(LinkFaults, OnlyADeviceThatWentAwayCountsAsLost)
     sim->setLiveRate(0);
     ASSERT_TRUE(sim->open(env.path("COM1")));
     CommControl c;
-    c.setLinkFolder(env.folder());
-    ASSERT_TRUE(c.setCommPort(1));
-    ASSERT_TRUE(c.setSettings("38400,N,8,1"));
-    ASSERT_TRUE(c.setPortOpen(true));
+    ASSERT_TRUE(OpenOnLink(c, env.folder()));
     int lost = 0;
     QObject::connect(&c, &CommControl::DeviceLost, [&] { ++lost; });
     QSerialPort* port = c.findChild<QSerialPort*>();

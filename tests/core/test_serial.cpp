@@ -8,6 +8,7 @@
 #include "platform/CommControl.h"
 #include "platform/ProfileFile.h"
 #include "support/PlatformBoxes.h"
+#include "support/SimEnv.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -196,10 +197,7 @@ TEST(CommControl, DeviceThatGoesAwayClosesThePort)
     sim->setLiveRate(0);
     ASSERT_TRUE(sim->open(env.path("COM1")));
     CommControl c;
-    c.setLinkFolder(env.folder());
-    ASSERT_TRUE(c.setCommPort(1));
-    ASSERT_TRUE(c.setSettings("38400,N,8,1"));
-    ASSERT_TRUE(c.setPortOpen(true));
+    ASSERT_TRUE(OpenOnLink(c, env.folder()));
     QObject::connect(&c, &CommControl::OnComm, [&](int) { c.Input(); });
     sim.reset(); // the other end of the line is gone
     EXPECT_TRUE(WaitFor([&] { return !c.PortOpen(); }, 3000));

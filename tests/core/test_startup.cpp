@@ -31,6 +31,22 @@ QString iniValue(const TestEnv& env, const QString& key)
 {
     return profile::GetString("IMPOSTAZIONI", key, "<none>", env.path("TAVO.INI"));
 }
+
+// The program copied into the test's folder, so that it starts there as an
+// installed program does; the copy's path, empty when it could not be made.
+QString copyProgram(const TestEnv& env)
+{
+    const QString copy = env.path("tavo");
+    return QFile::copy(TAVO_PROGRAM_PATH, copy) ? copy : QString();
+}
+
+// The environment a started program runs in: this one, without a display.
+QProcessEnvironment offscreen()
+{
+    auto e = QProcessEnvironment::systemEnvironment();
+    e.insert("QT_QPA_PLATFORM", "offscreen");
+    return e;
+}
 } // namespace
 
 TEST(LoadAppSettings, LanguageAndComputerClassTable)
@@ -213,13 +229,9 @@ TEST(SingleInstance, SecondLockRefused)
     EXPECT_FALSE(AnotherInstanceRunning(env.folder()));
     // A second program started in the same folder finds the lock held.
     QProcess second;
-    second.setProcessEnvironment([] {
-        auto e = QProcessEnvironment::systemEnvironment();
-        e.insert("QT_QPA_PLATFORM", "offscreen");
-        return e;
-    }());
-    const QString copy = env.path("tavo");
-    ASSERT_TRUE(QFile::copy(TAVO_PROGRAM_PATH, copy));
+    second.setProcessEnvironment(offscreen());
+    const QString copy = copyProgram(env);
+    ASSERT_FALSE(copy.isEmpty());
     second.start(copy, {});
     ASSERT_TRUE(second.waitForStarted());
     // It shows its notice (offscreen, nobody answers; the notice also goes
@@ -253,11 +265,10 @@ TEST(SingleInstance, RefusedSecondInstanceChangesNothing)
         ReleaseInstanceLock();
         ASSERT_FALSE(AnotherInstanceRunning(env.folder()));
         env.writeFile("TAVO.INI", c.ini);
-        const QString copy = env.path("tavo");
-        ASSERT_TRUE(QFile::copy(TAVO_PROGRAM_PATH, copy));
+        const QString copy = copyProgram(env);
+        ASSERT_FALSE(copy.isEmpty());
         QProcess second;
-        auto e = QProcessEnvironment::systemEnvironment();
-        e.insert("QT_QPA_PLATFORM", "offscreen");
+        auto e = offscreen();
         // The windows it shows are logged, so that the test sees its notice come up.
         e.insert("QT_LOGGING_RULES", "qt.accessibility.cache.debug=true");
         second.setProcessEnvironment(e);
@@ -281,17 +292,15 @@ TEST(SingleInstance, RefusedSecondInstanceChangesNothing)
 TEST(StartProgram, RunsFromAnEmptyFolderWithItsResourcesInside)
 {
     TestEnv env;
-    const QString copy = env.path("tavo");
-    ASSERT_TRUE(QFile::copy(TAVO_PROGRAM_PATH, copy));
+    const QString copy = copyProgram(env);
+    ASSERT_FALSE(copy.isEmpty());
     // A port that opens, so that no serial-port notice holds the load up on
     // a machine without a first serial port.
     ecusim::EcuSim sim;
     sim.setLiveRate(0);
     ASSERT_TRUE(sim.open(env.path("COM1")));
     QProcess p;
-    auto e = QProcessEnvironment::systemEnvironment();
-    e.insert("QT_QPA_PLATFORM", "offscreen");
-    p.setProcessEnvironment(e);
+    p.setProcessEnvironment(offscreen());
     p.setWorkingDirectory(QDir::tempPath());
     p.start(copy, {});
     ASSERT_TRUE(p.waitForStarted());
@@ -350,17 +359,15 @@ TEST(ProgramFolder, AFolderThatCannotBeWrittenIsReplacedAndTheTechnicianToldOnce
 TEST(StartProgram, ClearsTheTemporaryFilesAStoppedRunLeft)
 {
     TestEnv env;
-    const QString copy = env.path("tavo");
-    ASSERT_TRUE(QFile::copy(TAVO_PROGRAM_PATH, copy));
+    const QString copy = copyProgram(env);
+    ASSERT_FALSE(copy.isEmpty());
     ecusim::EcuSim sim;
     sim.setLiveRate(0);
     ASSERT_TRUE(sim.open(env.path("COM1")));
     env.writeFile("ARCHIVI/EEPROM/FIAT/PUNTO/.CD34.TVO.~Ab12Cd", "half an image");
     env.writeFile("ARCHIVI/EEPROM/FIAT/PUNTO/AB12.TVO", "an image");
     QProcess p;
-    auto e = QProcessEnvironment::systemEnvironment();
-    e.insert("QT_QPA_PLATFORM", "offscreen");
-    p.setProcessEnvironment(e);
+    p.setProcessEnvironment(offscreen());
     p.start(copy, {});
     ASSERT_TRUE(p.waitForStarted());
     EXPECT_TRUE(WaitFor([&] { return !QFileInfo::exists(env.path("ARCHIVI/EEPROM/FIAT/PUNTO/.CD34.TVO.~Ab12Cd")); },

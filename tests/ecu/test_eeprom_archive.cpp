@@ -334,8 +334,7 @@ namespace {
 // text, then a click on Salva; back when the save has ended.
 void typeAndSave(Infile* w, const QString& make, const QString& model, const QString& plate, const QString& year)
 {
-    w->activateWindow();
-    QTest::qWaitForWindowActive(w);
+    ShowActive(w);
     const std::pair<int, QString> boxes[] = {{0, make}, {1, model}, {2, year}, {8, plate}};
     for (const auto& [index, text] : boxes) {
         QLineEdit* box = w->Inf_Scheda[index];

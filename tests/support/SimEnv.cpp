@@ -27,6 +27,18 @@ SimEnv::~SimEnv()
     }
 }
 
+::testing::AssertionResult OpenOnLink(CommControl& control, const QString& folder, int n)
+{
+    control.setLinkFolder(folder);
+    if (!control.setCommPort(n))
+        return ::testing::AssertionFailure() << "COM" << n << " refused";
+    if (!control.setSettings("38400,N,8,1"))
+        return ::testing::AssertionFailure() << "line settings refused";
+    if (!control.setPortOpen(true))
+        return ::testing::AssertionFailure() << "COM" << n << " did not open";
+    return ::testing::AssertionSuccess();
+}
+
 bool SimEnv::openPort()
 {
     EnsureSerialConfig();

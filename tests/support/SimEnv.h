@@ -6,9 +6,15 @@
 #include "ecusim/EcuSim.h"
 
 #include <QString>
+#include <gtest/gtest.h>
 #include <memory>
 
+class CommControl;
 class Tavo;
+
+// `control` opened on the link COM`n` of `folder` with the program's line
+// settings (38400,N,8,1), each step checked.
+::testing::AssertionResult OpenOnLink(CommControl& control, const QString& folder, int n = 1);
 
 class SimEnv {
 public:
