@@ -396,7 +396,10 @@ Error Database::openFile(const QString& path, bool create)
     rc = execSql(db, "SELECT count(*) FROM sqlite_master");
     if (rc != SQLITE_OK)
         return abandon(mapCode(rc));
-    rc = execSql(db, "COMMIT");
+    // Opening an existing file writes nothing: a write transaction would
+    // bring a stale page count in its header up to date, and a damaged file
+    // must be set aside exactly as it was. The lock stays all the same.
+    rc = execSql(db, create ? "COMMIT" : "ROLLBACK");
     if (rc != SQLITE_OK)
         return abandon(mapCode(rc));
 

@@ -338,6 +338,37 @@ TEST(EnsureArchives, DamagedFileIsSetAsideWithItsJournalByteForByte)
     expectRepairReport(boxes.texts[0], mdb, 0, env.path("ARCHIVI/ARCHIVIO.BAD"));
 }
 
+// A header whose page count is not to be trusted (the change counter and
+// the count's own stamp differ, as another writer may leave them) is put
+// right by the engine at the first write. The damaged file must not get
+// that write before it is set aside.
+TEST(EnsureArchives, DamagedFileWithAStaleHeaderIsSetAsideUntouched)
+{
+    TestEnv env;
+    BoxWatcher boxes;
+    dao::TableDef partial = VehicleCardTable("EEPROM");
+    partial.Indexes.erase(partial.Indexes.begin());
+    const QString mdb = env.path("ARCHIVI/ARCHIVIO.MDB");
+    QDir().mkpath(env.path("ARCHIVI"));
+    ASSERT_EQ(dao::CreateDatabaseFile(mdb, {partial}), Error::None);
+    addCards(mdb, "EEPROM", {{"FIAT", "UNO", "AB1", "0"}});
+    QByteArray stale = fileBytes(mdb);
+    ASSERT_GE(stale.size(), 100);
+    stale[28] = '\x0c'; // page count far beyond the file
+    stale[95] = static_cast<char>(stale[95] + 1); // its stamp no longer the counter
+    writeBytes(mdb, stale);
+    {
+        dao::Database db;
+        ASSERT_EQ(db.OpenDatabase(mdb), Error::None);
+    }
+    ASSERT_EQ(fileBytes(mdb), stale) << "opening wrote to the file";
+    EXPECT_TRUE(EnsureEepromArchive(S.AppFolder, "ARCHIVIO.MDB"));
+    EXPECT_EQ(fileBytes(env.path("ARCHIVI/ARCHIVIO.BAD")), stale);
+    EXPECT_EQ(countRows(mdb, "EEPROM"), 1);
+    ASSERT_EQ(boxes.texts.size(), 1);
+    expectRepairReport(boxes.texts[0], mdb, 1, env.path("ARCHIVI/ARCHIVIO.BAD"));
+}
+
 TEST(EnsureArchives, WriterStoppedHalfWayIsRolledBackNotSetAside)
 {
     TestEnv env;
