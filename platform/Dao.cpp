@@ -8,6 +8,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <limits>
 #include <optional>
@@ -473,9 +474,31 @@ Error Database::AddField(const QString& table, const FieldDef& field)
             return fail(Error::ColumnExists, field.Name);
     conn_->resetWalks();
     ++conn_->epoch;
-    rc = execSql(conn_->db, "ALTER TABLE " + quoteId(*name) + " ADD COLUMN " + fieldSql(field));
+    // The engine adds the column by rewriting the table's entry in the
+    // schema, found by the name the entry itself is filed under. A damaged
+    // schema whose statement names the table otherwise is left as it was,
+    // and the statement still succeeds: the column is looked for before the
+    // change is kept, and the file is not touched when it is not there.
+    sqlite3* db = conn_->db;
+    const bool own = sqlite3_get_autocommit(db) != 0;
+    if (own && (rc = execSql(db, "BEGIN")) != SQLITE_OK)
+        return fail(mapCode(rc), errorText(db));
+    auto undo = [&](Error e, const QString& message) {
+        if (own)
+            execSql(db, "ROLLBACK");
+        return fail(e, message);
+    };
+    rc = execSql(db, "ALTER TABLE " + quoteId(*name) + " ADD COLUMN " + fieldSql(field));
     if (rc != SQLITE_OK)
-        return fail(mapCode(rc), errorText(conn_->db));
+        return undo(mapCode(rc), errorText(db));
+    cols.clear();
+    if (!readColumns(db, *name, cols, &rc))
+        return undo(mapCode(rc), errorText(db));
+    if (std::none_of(cols.begin(), cols.end(),
+                     [&](const ColumnInfo& c) { return c.name.compare(field.Name, Qt::CaseInsensitive) == 0; }))
+        return undo(Error::Damaged, "schema entry of " + *name + " not changed");
+    if (own && (rc = execSql(db, "COMMIT")) != SQLITE_OK)
+        return undo(mapCode(rc), errorText(db));
     return Error::None;
 }
 

@@ -369,6 +369,45 @@ TEST(EnsureArchives, DamagedFileWithAStaleHeaderIsSetAsideUntouched)
     expectRepairReport(boxes.texts[0], mdb, 1, env.path("ARCHIVI/ARCHIVIO.BAD"));
 }
 
+// A schema entry whose statement names the table otherwise than the entry
+// is filed under: the engine reports the column added and adds nothing.
+// The archive is repaired as a damaged one instead of being left without
+// the column, and the original is set aside untouched.
+TEST(EnsureArchives, ColumnThatCannotBeAddedMakesTheArchiveRepaired)
+{
+    TestEnv env;
+    BoxWatcher boxes;
+    dao::TableDef old = VehicleCardTable("EEPROM");
+    old.Fields.pop_back(); // no TIPOEE, as the older layout
+    const QString mdb = env.path("ARCHIVI/ARCHIVIO.MDB");
+    QDir().mkpath(env.path("ARCHIVI"));
+    ASSERT_EQ(dao::CreateDatabaseFile(mdb, {old}), Error::None);
+    addCards(mdb, "EEPROM", {{"FIAT", "UNO", "AB1", {}}, {"ALFA", "147", "CD2", {}}});
+    {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(mdb.toUtf8().constData(), &raw), SQLITE_OK);
+        const char* sql = "PRAGMA writable_schema = ON;"
+                          "UPDATE sqlite_master SET sql = replace(sql, '\"EEPROM\" (', '\"eEPROM\" (') "
+                          "WHERE type = 'table';";
+        EXPECT_EQ(sqlite3_exec(raw, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
+        sqlite3_close(raw);
+    }
+    const QByteArray original = fileBytes(mdb);
+    ASSERT_TRUE(original.contains("\"eEPROM\" ("));
+
+    EXPECT_TRUE(EnsureEepromArchive(S.AppFolder, "ARCHIVIO.MDB"));
+    EXPECT_EQ(fileBytes(env.path("ARCHIVI/ARCHIVIO.BAD")), original);
+    dao::Database db;
+    ASSERT_EQ(db.OpenDatabase(mdb), Error::None);
+    dao::Recordset rs;
+    ASSERT_EQ(rs.Open(db, "EEPROM"), Error::None);
+    EXPECT_TRUE(rs.HasField("TIPOEE"));
+    ASSERT_EQ(rs.SetIndex("PER_FILE"), Error::None);
+    EXPECT_EQ(rs.Text("FILE"), "AB1");
+    ASSERT_EQ(boxes.texts.size(), 1);
+    expectRepairReport(boxes.texts[0], mdb, 2, env.path("ARCHIVI/ARCHIVIO.BAD"));
+}
+
 TEST(EnsureArchives, WriterStoppedHalfWayIsRolledBackNotSetAside)
 {
     TestEnv env;
