@@ -144,31 +144,13 @@ constexpr int kSmallestTextPixels = 9;
 bool textFits(const QString& text, const QFont& font, const QRect& box, bool wrap)
 {
     const QFontMetrics fm(font);
-    int lines = 0;
-    for (const QString& paragraph : text.split('\n')) {
-        if (!wrap || paragraph.isEmpty()) {
-            if (fm.horizontalAdvance(paragraph) > box.width())
-                return false;
-            ++lines;
-            continue;
-        }
-        QTextLayout layout(paragraph, font);
-        QTextOption option;
-        option.setWrapMode(QTextOption::WordWrap);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(box.width());
-            const QString part = paragraph.mid(line.textStart(), line.textLength()).trimmed();
-            if (fm.horizontalAdvance(part) > box.width() || (part == ":" && lines > 0)) {
-                layout.endLayout();
-                return false;
-            }
-            ++lines;
-        }
-        layout.endLayout();
+    const QStringList lines = wrap ? WrappedLines(text, font, box.width()) : text.split('\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString part = wrap ? lines[i].trimmed() : lines[i];
+        if (fm.horizontalAdvance(part) > box.width() || (wrap && part == ":" && i > 0))
+            return false;
     }
-    return lines * fm.lineSpacing() - fm.leading() <= box.height();
+    return lines.size() * fm.lineSpacing() - fm.leading() <= box.height();
 }
 
 int pixelsOf(const QFont& f)
@@ -259,6 +241,27 @@ void fitCombo(QComboBox* c)
 }
 
 } // namespace
+
+QStringList WrappedLines(const QString& text, const QFont& font, int width)
+{
+    QStringList lines;
+    for (const QString& paragraph : text.split('\n')) {
+        const qsizetype before = lines.size();
+        QTextLayout layout(paragraph, font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WordWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            lines << paragraph.mid(line.textStart(), line.textLength());
+        }
+        layout.endLayout();
+        if (lines.size() == before)
+            lines << QString();
+    }
+    return lines;
+}
 
 QRect LabelTextRect(const QLabel* l)
 {

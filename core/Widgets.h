@@ -39,6 +39,10 @@ void FitTexts(QWidget* root);
 // The rectangle a label draws its text in.
 QRect LabelTextRect(const QLabel* l);
 
+// The lines `text` takes when wrapped on its blanks into `width` pixels in
+// `font`, as a word-wrapping label breaks it (an empty line stays one).
+QStringList WrappedLines(const QString& text, const QFont& font, int width);
+
 // A value label's alignment by what it shows: a number to the right, a text
 // (a list's choice) to the left; the vertical alignment is kept.
 void AlignByValue(QLabel* label);

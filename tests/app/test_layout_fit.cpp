@@ -78,7 +78,6 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
-#include <QTextLayout>
 #include <QToolBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -118,29 +117,6 @@ QString shortText(const QString& text)
     return '"' + (t.size() > 40 ? t.left(40) + "..." : t) + '"';
 }
 
-// The lines a text takes when wrapped on its blanks into `width` pixels.
-QStringList wrappedLines(const QString& text, const QFont& font, int width)
-{
-    QStringList lines;
-    for (const QString& paragraph : text.split('\n')) {
-        bool made = false;
-        QTextLayout layout(paragraph, font);
-        QTextOption option;
-        option.setWrapMode(QTextOption::WordWrap);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(width);
-            lines << paragraph.mid(line.textStart(), line.textLength());
-            made = true;
-        }
-        layout.endLayout();
-        if (!made)
-            lines << QString();
-    }
-    return lines;
-}
-
 // Whether `text` fits `box`: unwrapped each line must fit the width; wrapped
 // the longest word must, and the lines must fit the height. A wrapped line
 // of a lone ":" is a fault too.
@@ -149,7 +125,7 @@ QString textFault(const QString& text, const QFont& font, const QRect& box, bool
     if (text.trimmed().isEmpty())
         return {};
     const QFontMetrics fm(font);
-    const QStringList lines = wrap ? wrappedLines(text, font, box.width()) : text.split('\n');
+    const QStringList lines = wrap ? WrappedLines(text, font, box.width()) : text.split('\n');
     int widest = 0;
     for (const QString& line : lines)
         widest = std::max(widest, fm.horizontalAdvance(line.trimmed()));

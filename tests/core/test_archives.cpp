@@ -53,6 +53,15 @@ void addCards(const QString& path, const QString& table, const std::vector<Card>
     }
 }
 
+// An archive made with the table `def` (a layout other than the program's
+// own, or a damaged one) and holding `cards`; its folder is made too.
+void writeArchive(const QString& mdb, const dao::TableDef& def, const std::vector<Card>& cards)
+{
+    QDir().mkpath(QFileInfo(mdb).path());
+    ASSERT_EQ(dao::CreateDatabaseFile(mdb, {def}), Error::None);
+    addCards(mdb, def.Name, cards);
+}
+
 int countRows(const QString& path, const QString& table)
 {
     dao::Database db;
@@ -349,9 +358,7 @@ TEST(EnsureArchives, DamagedFileWithAStaleHeaderIsSetAsideUntouched)
     dao::TableDef partial = VehicleCardTable("EEPROM");
     partial.Indexes.erase(partial.Indexes.begin());
     const QString mdb = env.path("ARCHIVI/ARCHIVIO.MDB");
-    QDir().mkpath(env.path("ARCHIVI"));
-    ASSERT_EQ(dao::CreateDatabaseFile(mdb, {partial}), Error::None);
-    addCards(mdb, "EEPROM", {{"FIAT", "UNO", "AB1", "0"}});
+    ASSERT_NO_FATAL_FAILURE(writeArchive(mdb, partial, {{"FIAT", "UNO", "AB1", "0"}}));
     QByteArray stale = fileBytes(mdb);
     ASSERT_GE(stale.size(), 100);
     stale[28] = '\x0c'; // page count far beyond the file
@@ -380,9 +387,7 @@ TEST(EnsureArchives, ColumnThatCannotBeAddedMakesTheArchiveRepaired)
     dao::TableDef old = VehicleCardTable("EEPROM");
     old.Fields.pop_back(); // no TIPOEE, as the older layout
     const QString mdb = env.path("ARCHIVI/ARCHIVIO.MDB");
-    QDir().mkpath(env.path("ARCHIVI"));
-    ASSERT_EQ(dao::CreateDatabaseFile(mdb, {old}), Error::None);
-    addCards(mdb, "EEPROM", {{"FIAT", "UNO", "AB1", {}}, {"ALFA", "147", "CD2", {}}});
+    ASSERT_NO_FATAL_FAILURE(writeArchive(mdb, old, {{"FIAT", "UNO", "AB1", {}}, {"ALFA", "147", "CD2", {}}}));
     {
         sqlite3* raw = nullptr;
         ASSERT_EQ(sqlite3_open(mdb.toUtf8().constData(), &raw), SQLITE_OK);
@@ -478,9 +483,7 @@ TEST(EnsureArchives, MissingCardColumnsAreAddedOrTheArchiveIsRepaired)
         dao::TableDef partial = VehicleCardTable("DATI");
         std::erase_if(partial.Fields, [](const dao::FieldDef& f) { return f.Name == "ANNO" || f.Name == "NOTE"; });
         const QString mdb = env.path("ARCHIVI/ARCHDATI.MDB");
-        QDir().mkpath(env.path("ARCHIVI"));
-        ASSERT_EQ(dao::CreateDatabaseFile(mdb, {partial}), Error::None);
-        addCards(mdb, "DATI", {{"FIAT", "UNO", "AB1", "0"}});
+        ASSERT_NO_FATAL_FAILURE(writeArchive(mdb, partial, {{"FIAT", "UNO", "AB1", "0"}}));
         EXPECT_TRUE(EnsureDataArchive(S.AppFolder, "ARCHDATI.MDB"));
         dao::Database db;
         ASSERT_EQ(db.OpenDatabase(mdb), Error::None);
@@ -502,9 +505,7 @@ TEST(EnsureArchives, MissingCardColumnsAreAddedOrTheArchiveIsRepaired)
         std::erase_if(partial.Fields, [](const dao::FieldDef& f) { return f.Name == "FILE"; });
         partial.Indexes.pop_back();
         const QString mdb = env.path("ARCHIVI/ARCHIVIO.MDB");
-        QDir().mkpath(env.path("ARCHIVI"));
-        ASSERT_EQ(dao::CreateDatabaseFile(mdb, {partial}), Error::None);
-        addCards(mdb, "EEPROM", {{"FIAT", "UNO", {}, "0"}, {"ALFA", "147", {}, "1"}});
+        ASSERT_NO_FATAL_FAILURE(writeArchive(mdb, partial, {{"FIAT", "UNO", {}, "0"}, {"ALFA", "147", {}, "1"}}));
         const QByteArray original = fileBytes(mdb);
         EXPECT_TRUE(EnsureEepromArchive(S.AppFolder, "ARCHIVIO.MDB"));
         EXPECT_EQ(fileBytes(env.path("ARCHIVI/ARCHIVIO.BAD")), original);
@@ -530,9 +531,7 @@ TEST(EnsureArchives, MissingCardColumnsAreAddedOrTheArchiveIsRepaired)
         partial.Indexes.erase(partial.Indexes.begin());
         partial.Fields.pop_back();
         const QString mdb = env.path("ARCHIVI/ARCHDATI.MDB");
-        QDir().mkpath(env.path("ARCHIVI"));
-        ASSERT_EQ(dao::CreateDatabaseFile(mdb, {partial}), Error::None);
-        addCards(mdb, "DATI", {{"FIAT", "UNO", "AB1", "0"}});
+        ASSERT_NO_FATAL_FAILURE(writeArchive(mdb, partial, {{"FIAT", "UNO", "AB1", "0"}}));
         const QByteArray original = fileBytes(mdb);
         EXPECT_TRUE(EnsureDataArchive(S.AppFolder, "ARCHDATI.MDB"));
         EXPECT_EQ(fileBytes(env.path("ARCHIVI/ARCHDATI.BAD")), original);
