@@ -24,6 +24,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <functional>
 
 SHARED_STATE(SharedApp, SharedArchive);
 
@@ -347,70 +348,76 @@ TEST(EnsureArchives, DamagedFileIsSetAsideWithItsJournalByteForByte)
     expectRepairReport(boxes.texts[0], mdb, 0, env.path("ARCHIVI/ARCHIVIO.BAD"));
 }
 
-// A header whose page count is not to be trusted (the change counter and
-// the count's own stamp differ, as another writer may leave them) is put
-// right by the engine at the first write. The damaged file must not get
-// that write before it is set aside.
-TEST(EnsureArchives, DamagedFileWithAStaleHeaderIsSetAsideUntouched)
+// Damage that only shows once the archive is opened. Opening must write
+// nothing, so that the original is set aside exactly as it was, and the
+// repaired archive has every card column and the cards.
+TEST(EnsureArchives, DamageFoundAfterOpeningLeavesTheOriginalUntouched)
 {
-    TestEnv env;
-    BoxWatcher boxes;
-    dao::TableDef partial = VehicleCardTable("EEPROM");
-    partial.Indexes.erase(partial.Indexes.begin());
-    const QString mdb = env.path("ARCHIVI/ARCHIVIO.MDB");
-    ASSERT_NO_FATAL_FAILURE(writeArchive(mdb, partial, {{"FIAT", "UNO", "AB1", "0"}}));
-    QByteArray stale = fileBytes(mdb);
-    ASSERT_GE(stale.size(), 100);
-    stale[28] = '\x0c'; // page count far beyond the file
-    stale[95] = static_cast<char>(stale[95] + 1); // its stamp no longer the counter
-    writeBytes(mdb, stale);
-    {
-        dao::Database db;
-        ASSERT_EQ(db.OpenDatabase(mdb), Error::None);
-    }
-    ASSERT_EQ(fileBytes(mdb), stale) << "opening wrote to the file";
-    EXPECT_TRUE(EnsureEepromArchive(S.AppFolder, "ARCHIVIO.MDB"));
-    EXPECT_EQ(fileBytes(env.path("ARCHIVI/ARCHIVIO.BAD")), stale);
-    EXPECT_EQ(countRows(mdb, "EEPROM"), 1);
-    ASSERT_EQ(boxes.texts.size(), 1);
-    expectRepairReport(boxes.texts[0], mdb, 1, env.path("ARCHIVI/ARCHIVIO.BAD"));
-}
+    struct Case {
+        const char* name;
+        std::function<void(dao::TableDef&)> layout;
+        std::function<void(const QString& mdb)> damage;
+    };
+    const Case cases[] = {
+        // A header whose page count is not to be trusted (the change counter
+        // and the count's own stamp differ, as another writer may leave
+        // them) is put right by the engine at its first write; the table
+        // has lost an index.
+        {"stale header",
+         [](dao::TableDef& def) { def.Indexes.erase(def.Indexes.begin()); },
+         [](const QString& mdb) {
+             QByteArray bytes = fileBytes(mdb);
+             ASSERT_GE(bytes.size(), 100);
+             bytes[28] = '\x0c'; // page count far beyond the file
+             bytes[95] = static_cast<char>(bytes[95] + 1); // its stamp no longer the counter
+             writeBytes(mdb, bytes);
+         }},
+        // A schema entry whose statement names the table otherwise than the
+        // entry is filed under: the engine reports the missing column of
+        // the older layout added and adds nothing.
+        {"table named otherwise",
+         [](dao::TableDef& def) { def.Fields.pop_back(); },
+         [](const QString& mdb) {
+             sqlite3* raw = nullptr;
+             ASSERT_EQ(sqlite3_open(mdb.toUtf8().constData(), &raw), SQLITE_OK);
+             const char* sql = "PRAGMA writable_schema = ON;"
+                               "UPDATE sqlite_master SET sql = replace(sql, '\"EEPROM\" (', '\"eEPROM\" (') "
+                               "WHERE type = 'table';";
+             EXPECT_EQ(sqlite3_exec(raw, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
+             sqlite3_close(raw);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestEnv env;
+        BoxWatcher boxes;
+        dao::TableDef def = VehicleCardTable("EEPROM");
+        c.layout(def);
+        const QString mdb = env.path("ARCHIVI/ARCHIVIO.MDB");
+        ASSERT_NO_FATAL_FAILURE(writeArchive(mdb, def, {{"FIAT", "UNO", "AB1", "0"}, {"ALFA", "147", "CD2", "1"}}));
+        ASSERT_NO_FATAL_FAILURE(c.damage(mdb));
+        const QByteArray original = fileBytes(mdb);
+        {
+            dao::Database db;
+            ASSERT_EQ(db.OpenDatabase(mdb), Error::None);
+        }
+        ASSERT_EQ(fileBytes(mdb), original) << "opening wrote to the file";
 
-// A schema entry whose statement names the table otherwise than the entry
-// is filed under: the engine reports the column added and adds nothing.
-// The archive is repaired as a damaged one instead of being left without
-// the column, and the original is set aside untouched.
-TEST(EnsureArchives, ColumnThatCannotBeAddedMakesTheArchiveRepaired)
-{
-    TestEnv env;
-    BoxWatcher boxes;
-    dao::TableDef old = VehicleCardTable("EEPROM");
-    old.Fields.pop_back(); // no TIPOEE, as the older layout
-    const QString mdb = env.path("ARCHIVI/ARCHIVIO.MDB");
-    ASSERT_NO_FATAL_FAILURE(writeArchive(mdb, old, {{"FIAT", "UNO", "AB1", {}}, {"ALFA", "147", "CD2", {}}}));
-    {
-        sqlite3* raw = nullptr;
-        ASSERT_EQ(sqlite3_open(mdb.toUtf8().constData(), &raw), SQLITE_OK);
-        const char* sql = "PRAGMA writable_schema = ON;"
-                          "UPDATE sqlite_master SET sql = replace(sql, '\"EEPROM\" (', '\"eEPROM\" (') "
-                          "WHERE type = 'table';";
-        EXPECT_EQ(sqlite3_exec(raw, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
-        sqlite3_close(raw);
+        EXPECT_TRUE(EnsureEepromArchive(S.AppFolder, "ARCHIVIO.MDB"));
+        EXPECT_EQ(fileBytes(env.path("ARCHIVI/ARCHIVIO.BAD")), original);
+        {
+            dao::Database db;
+            ASSERT_EQ(db.OpenDatabase(mdb), Error::None);
+            dao::Recordset rs;
+            ASSERT_EQ(rs.Open(db, "EEPROM"), Error::None);
+            for (const dao::FieldDef& f : VehicleCardTable("EEPROM").Fields)
+                EXPECT_TRUE(rs.HasField(f.Name)) << f.Name.toStdString();
+            ASSERT_EQ(rs.SetIndex("PER_MARCAMOD"), Error::None);
+            EXPECT_EQ(rs.Text("FILE"), "CD2");
+        }
+        ASSERT_EQ(boxes.texts.size(), 1);
+        expectRepairReport(boxes.texts[0], mdb, 2, env.path("ARCHIVI/ARCHIVIO.BAD"));
     }
-    const QByteArray original = fileBytes(mdb);
-    ASSERT_TRUE(original.contains("\"eEPROM\" ("));
-
-    EXPECT_TRUE(EnsureEepromArchive(S.AppFolder, "ARCHIVIO.MDB"));
-    EXPECT_EQ(fileBytes(env.path("ARCHIVI/ARCHIVIO.BAD")), original);
-    dao::Database db;
-    ASSERT_EQ(db.OpenDatabase(mdb), Error::None);
-    dao::Recordset rs;
-    ASSERT_EQ(rs.Open(db, "EEPROM"), Error::None);
-    EXPECT_TRUE(rs.HasField("TIPOEE"));
-    ASSERT_EQ(rs.SetIndex("PER_FILE"), Error::None);
-    EXPECT_EQ(rs.Text("FILE"), "AB1");
-    ASSERT_EQ(boxes.texts.size(), 1);
-    expectRepairReport(boxes.texts[0], mdb, 2, env.path("ARCHIVI/ARCHIVIO.BAD"));
 }
 
 TEST(EnsureArchives, WriterStoppedHalfWayIsRolledBackNotSetAside)
