@@ -3,8 +3,11 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPalette>
 #include <QVariant>
 #include <QWidget>
+
+#include <initializer_list>
 
 namespace look {
 
@@ -45,17 +48,23 @@ LockFilter* lockFilter()
     return filter;
 }
 
+// One colour for `roles` in every state of the palette.
+void paintRoles(QWidget* w, std::initializer_list<QPalette::ColorRole> roles, const QColor& c)
+{
+    QPalette pal = w->palette();
+    for (auto role : roles)
+        for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            pal.setColor(group, role, c);
+    w->setPalette(pal);
+}
+
 } // namespace
 
 void SetBackColor(QWidget* w, const QColor& c)
 {
     if (!w)
         return;
-    QPalette pal = w->palette();
-    for (auto role : {QPalette::Base, QPalette::Window, QPalette::Button})
-        for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-            pal.setColor(group, role, c);
-    w->setPalette(pal);
+    paintRoles(w, {QPalette::Base, QPalette::Window, QPalette::Button}, c);
     w->setAutoFillBackground(true);
     w->setProperty("BackColor", c);
 }
@@ -72,11 +81,7 @@ void SetForeColor(QWidget* w, const QColor& c)
 {
     if (!w)
         return;
-    QPalette pal = w->palette();
-    for (auto role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
-        for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-            pal.setColor(group, role, c);
-    w->setPalette(pal);
+    paintRoles(w, {QPalette::Text, QPalette::WindowText, QPalette::ButtonText}, c);
     w->setProperty("ForeColor", c);
 }
 

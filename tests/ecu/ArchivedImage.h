@@ -1,7 +1,10 @@
 // An EEPROM image of the archive tests: 512 bytes, byte i = 5 i + 1, an
 // AFTM base identification (FF) and a sound stoichiometry.
 #pragma once
+#include "platform/Dao.h"
+
 #include <QByteArray>
+#include <QStringList>
 
 inline QByteArray ArchivedBytes()
 {
@@ -14,4 +17,18 @@ inline QByteArray ArchivedBytes()
     b[89] = 0x31;
     b[319] = 0;
     return b;
+}
+
+// Every card of an open EEPROM archive as "MARCA|MODELLO|ANNO|FILE|TIPOEE",
+// blanks trimmed from the texts the card window pads.
+inline QStringList ArchivedCardRows(dao::Database& db)
+{
+    QStringList out;
+    dao::Recordset rs;
+    rs.Open(db, "EEPROM");
+    for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext())
+        out << QStringList{rs.Text("MARCA").trimmed(), rs.Text("MODELLO").trimmed(), rs.Text("ANNO").trimmed(),
+                           rs.Text("FILE"), rs.Text("TIPOEE")}
+                   .join('|');
+    return out;
 }

@@ -111,21 +111,13 @@ protected:
         }
     }
 
-    // Every row as "MARCA|MODELLO|ANNO|FILE|TIPOEE", blanks trimmed (read
-    // once the window has let the archive go).
+    // Every card, read once the window has let the archive go.
     QStringList rows()
     {
-        QStringList out;
         dao::Database db;
         if (db.OpenDatabase(path("ARCHIVI/ARCHIVIO.MDB")) != dao::Error::None)
             return {"archive not open"};
-        dao::Recordset rs;
-        rs.Open(db, "EEPROM");
-        for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext())
-            out << QStringList{rs.Text("MARCA").trimmed(), rs.Text("MODELLO").trimmed(), rs.Text("ANNO").trimmed(),
-                               rs.Text("FILE"), rs.Text("TIPOEE")}
-                       .join('|');
-        return out;
+        return ArchivedCardRows(db);
     }
 
     template <typename W> W* open()

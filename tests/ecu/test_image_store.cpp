@@ -65,18 +65,7 @@ protected:
     {
         return StoreSavedImage(db, rs, S.AppFolder, env.path("FILEEE1.APP"), c);
     }
-    // Every row as "MARCA|MODELLO|ANNO|FILE|TIPOEE".
-    QStringList rows()
-    {
-        QStringList out;
-        dao::Recordset all;
-        all.Open(db, "EEPROM");
-        for (all.MoveFirst(); !all.Eof(); all.MoveNext())
-            out << QStringList{all.Text("MARCA").trimmed(), all.Text("MODELLO").trimmed(), all.Text("ANNO").trimmed(),
-                               all.Text("FILE"), all.Text("TIPOEE")}
-                       .join('|');
-        return out;
-    }
+    QStringList rows() { return ArchivedCardRows(db); }
     QString tvo() const { return env.path("ARCHIVI/EEPROM/Fiat/Panda/AB12.TVO"); }
 
     TestEnv env;
