@@ -5,6 +5,7 @@
 #include "core/LineSink.h"
 #include "core/Messaggio.h"
 #include "core/Operations.h"
+#include "core/Replies.h"
 #include "core/Serial.h"
 #include "core/SharedApp.h"
 #include "core/SharedEcu.h"
@@ -49,6 +50,27 @@ void RestoreDataTimeout(DataTimeoutAfter rule)
 {
     Timers().TimeOutDati.setEnabled(rule == DataTimeoutAfter::On || S.LiveDataSeen);
 }
+
+// The operation whose last reply has come, and its end, while the line must
+// stay quiet before that end runs.
+struct QuietHold {
+    int code = PendIdle;
+    std::function<void()> end;
+};
+// It holds only while its operation is the pending one: whatever ends that
+// operation otherwise (a link loss, a self-calibration, the program's
+// reset) leaves it void.
+QuietHold& quietHold()
+{
+    static QuietHold hold;
+    return hold;
+}
+
+void dropQuietHold()
+{
+    quietHold() = {};
+    Timers().Quiete.setEnabled(false);
+}
 } // namespace
 
 QByteArray CommandFrame(char letter, int address, int count, const QByteArray& hexData)
@@ -77,6 +99,7 @@ bool StartOperation(int code, const QByteArray& frames, bool frameSequence)
         return false;
     }
     auto& t = Timers();
+    dropQuietHold();
     S.CommandQueue = frames;
     if (frameSequence) {
         S.SequenceStep = -1;
@@ -195,13 +218,62 @@ void OnCommandTimeout()
 
     const int code = S.PendingCommand;
     S.FirstFrameHeld = false;
+    dropQuietHold();
     if (FindOperation(code)) {
         // A reply may still come for the frame that got none.
         S.LineUnsure = true;
         NoteStrayReply();
     }
     FailAsItsRowSays(code);
+    // A write that got no usable answer may have reached the ECU in part: it
+    // is told as a write a link loss cut off, once the main window is back.
+    if (const int notice = CutOffWriteNotice(code))
+        S.LinkLossNotice = notice;
     S.PendingCommand = PendIdle;
+}
+
+void EndOnQuietLine(std::function<void()> end)
+{
+    Timers().TimeOutComandi.setEnabled(false);
+    if (ReplyWaiting(S.RxBuffer)) {
+        FailOutOfStep();
+        return;
+    }
+    quietHold() = {S.PendingCommand, std::move(end)};
+    AppTimer& quiet = Timers().Quiete;
+    quiet.setEnabled(false);
+    quiet.setInterval(kQuietLineMs);
+    quiet.setEnabled(true);
+}
+
+bool AwaitingQuietLine()
+{
+    return quietHold().code != PendIdle && quietHold().code == S.PendingCommand;
+}
+
+void OnQuietLine()
+{
+    Timers().Quiete.setEnabled(false);
+    if (!AwaitingQuietLine()) {
+        quietHold() = {}; // the operation ended meanwhile (link loss, self-calibration)
+        return;
+    }
+    // A reply that came in the last moment still waits to be cut.
+    if (ReplyWaiting(S.RxBuffer)) {
+        FailOutOfStep();
+        return;
+    }
+    const std::function<void()> end = std::move(quietHold().end);
+    quietHold() = {};
+    if (end)
+        end();
+    else
+        EndOperation(false);
+}
+
+void FailOutOfStep()
+{
+    OnCommandTimeout();
 }
 
 void OnLinkLost()
@@ -210,6 +282,7 @@ void OnLinkLost()
     // time-out, before the windows close.
     const int code = S.PendingCommand;
     S.FirstFrameHeld = false;
+    dropQuietHold();
     if (FindOperation(code)) {
         Timers().TimeOutComandi.setEnabled(false);
         SetBusyCursor(false);
@@ -224,7 +297,9 @@ void OnLinkLost()
     S.InitialReadoutDue = true;
     S.EcuVariant = -1;
     S.EcuIdCode.clear();
-    // A refused light-family ECU is forgotten too: the next ECU is read.
+    // A refused light-family ECU is forgotten too: its frames, which keep
+    // the link alive while they come, have stopped (or its device is gone),
+    // and the next ECU is read.
     S.EcuFamily = 0;
     EnableMainWindow(true);
     CloseSideWindows();
