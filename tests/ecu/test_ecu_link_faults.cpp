@@ -160,24 +160,29 @@ protected:
     }
 
     // The command the simulator keeps back comes in, the command time-out
-    // is fired, and the late reply comes back while the line settles.
-    template <typename W> void timeOutWithALateReply(W* w, int failText, int repliesBefore)
+    // is fired, and the late reply (letter `reply`) comes back while the
+    // line settles: it is received and dropped before the line is quiet.
+    template <typename W> void timeOutWithALateReply(W* w, int failText, char reply)
     {
         ASSERT_TRUE(WaitFor([this] { return s->sim.commandLog().join('|').contains("(late)"); }, 5000));
         Timers().TimeOutComandi.fire();
         ASSERT_TRUE(says(w, failText, 0));
         EXPECT_EQ(Timers().TimeOutComandi.interval(), kCommandTimeoutMs);
+        bool received = false;
+        const QByteArray start = QByteArray(1, '\x02') + reply;
+        QMetaObject::Connection watch = QObject::connect(&Telefono(), &CommControl::OnComm, [&] {
+            received = received || S.RxBuffer.contains(start);
+        });
         // Done again at once: the first frame waits for a quiet line.
         s->sim.clearLog();
-        lateReplies = 0;
         Press(Qt::Key_F1);
         ASSERT_TRUE(S.FirstFrameHeld);
-        ASSERT_TRUE(WaitFor([&] { return lateReplies > repliesBefore && !ReplyWaiting(S.RxBuffer); }, 5000));
-        Pump(50); // the reply cut and dropped
+        ASSERT_TRUE(WaitFor([&] { return received && !ReplyWaiting(S.RxBuffer); }, 5000));
+        QObject::disconnect(watch);
         EXPECT_TRUE(s->sim.commandLog().isEmpty());
+        EXPECT_TRUE(S.FirstFrameHeld);
         Timers().Assestamento.fire(); // quiet for the settling time
     }
-    int lateReplies = 0;
 };
 
 } // namespace
@@ -186,7 +191,6 @@ TEST_F(LinkFaults, ASaveAfterALateBlockReplyArchivesTheEcuImageExactly)
 {
     Infile* w = open<Infile>();
     TypeCard(w);
-    QObject::connect(&s->sim, &EcuSim::frameSent, [this](const QByteArray& f) { lateReplies += f.startsWith("\x02l"); });
 
     // The 13th block's reply comes after its time-out, while a save started
     // at once waits for the line to settle.
@@ -194,7 +198,7 @@ TEST_F(LinkFaults, ASaveAfterALateBlockReplyArchivesTheEcuImageExactly)
     s->sim.setLateDelay(400);
     s->sim.setFault(EcuSim::Fault::LateReply, 1, 12);
     Press(Qt::Key_F1);
-    timeOutWithALateReply(w, 233, 0);
+    timeOutWithALateReply(w, 233, 'l');
 
     // Saved again at once: the late reply is not taken for a block.
     ASSERT_TRUE(says(w, 312, 15000)) << w->Segnalazione->text().toStdString();
@@ -209,13 +213,12 @@ TEST_F(LinkFaults, ProgrammingAfterALateAcknowledgementWritesEveryBlockOnce)
     AddCard(s->env, "Fiat", "Panda", "AB12", archived);
     const QByteArray before = s->sim.eeprom();
     Programma* w = PickForProgramming(open<Programma>());
-    QObject::connect(&s->sim, &EcuSim::frameSent, [this](const QByteArray& f) { lateReplies += f.startsWith("\x02i"); });
 
     Timers().Elaborazione.setInterval(30);
     s->sim.setLateDelay(400);
     s->sim.setFault(EcuSim::Fault::LateReply, 1, 9);
     Press(Qt::Key_F1);
-    timeOutWithALateReply(w, 234, 0);
+    timeOutWithALateReply(w, 234, 'i');
 
     // Programmed again at once, and the ECU refuses the last block: the
     // refusal is heard, not lost behind a late acknowledgement.
