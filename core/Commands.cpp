@@ -71,6 +71,51 @@ void dropQuietHold()
     quietHold() = {};
     Timers().Quiete.setEnabled(false);
 }
+
+// What the technician must hear of a write that was cut off.
+int CutOffWriteNotice(int code)
+{
+    switch (code) {
+    case PendProgram:
+    case PendProgramIdent:
+    case PendInitialise:
+        return kPartlyWrittenText;
+    case PendTuneStore:
+    case PendSetStore:
+    case PendSetReset:
+    case PendSetDefault:
+        return kPartlyStoredText;
+    default:
+        return 0;
+    }
+}
+
+// The writes that put the same values into the ECU.
+int WriteKind(int code)
+{
+    if (code == PendProgramIdent)
+        return PendProgram;
+    if (code == PendSetReset || code == PendSetDefault)
+        return PendSetStore;
+    return code;
+}
+
+// The kind of the write the pending notice tells of.
+int& cutWriteKind()
+{
+    static int kind = PendIdle;
+    return kind;
+}
+
+// A write cut off (its time-out, replies out of step, a link loss) is told
+// once the main window is back.
+void rememberCutWrite(int code)
+{
+    if (const int notice = CutOffWriteNotice(code)) {
+        S.LinkLossNotice = notice;
+        cutWriteKind() = WriteKind(code);
+    }
+}
 } // namespace
 
 QByteArray CommandFrame(char letter, int address, int count, const QByteArray& hexData)
@@ -100,6 +145,10 @@ bool StartOperation(int code, const QByteArray& frames, bool frameSequence)
     }
     auto& t = Timers();
     dropQuietHold();
+    // The write cut off before is done again, its window still open: its
+    // own end tells now, and the notice of the cut no longer holds.
+    if (S.LinkLossNotice && CutOffWriteNotice(code) && WriteKind(code) == cutWriteKind())
+        S.LinkLossNotice = 0;
     S.CommandQueue = frames;
     if (frameSequence) {
         S.SequenceStep = -1;
@@ -191,24 +240,6 @@ void FailAsItsRowSays(int code)
     if (row.after)
         row.after();
 }
-
-// What the technician must hear of a write that a link loss cut off.
-int CutOffWriteNotice(int code)
-{
-    switch (code) {
-    case PendProgram:
-    case PendProgramIdent:
-    case PendInitialise:
-        return kPartlyWrittenText;
-    case PendTuneStore:
-    case PendSetStore:
-    case PendSetReset:
-    case PendSetDefault:
-        return kPartlyStoredText;
-    default:
-        return 0;
-    }
-}
 } // namespace
 
 void OnCommandTimeout()
@@ -227,8 +258,7 @@ void OnCommandTimeout()
     FailAsItsRowSays(code);
     // A write that got no usable answer may have reached the ECU in part: it
     // is told as a write a link loss cut off, once the main window is back.
-    if (const int notice = CutOffWriteNotice(code))
-        S.LinkLossNotice = notice;
+    rememberCutWrite(code);
     S.PendingCommand = PendIdle;
 }
 
@@ -287,8 +317,7 @@ void OnLinkLost()
         Timers().TimeOutComandi.setEnabled(false);
         SetBusyCursor(false);
         FailAsItsRowSays(code);
-        if (const int notice = CutOffWriteNotice(code))
-            S.LinkLossNotice = notice;
+        rememberCutWrite(code);
     }
     Timers().TimeOutDati.setEnabled(false);
     S.PendingCommand = PendIdle;

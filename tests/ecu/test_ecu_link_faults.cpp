@@ -234,10 +234,11 @@ TEST_F(LinkFaults, ProgrammingAfterALateAcknowledgementWritesEveryBlockOnce)
     EXPECT_TRUE(log.first().startsWith("I000016"));
     EXPECT_TRUE(log.last().startsWith("I496016"));
     EXPECT_EQ(s->sim.eeprom(), Programmed(before, archived));
-    // The programming that timed out left the ECU partly written: that is
-    // told once the main window is back, not while the window is open.
+    // The programming that timed out had left the ECU partly written, to be
+    // told once the main window was back; programmed again meanwhile, that
+    // no longer holds.
     EXPECT_TRUE(told.isEmpty());
-    EXPECT_EQ(S.LinkLossNotice, 780);
+    EXPECT_EQ(S.LinkLossNotice, 0);
 }
 
 TEST_F(LinkFaults, AnEcuUnpluggedWhileProgrammedIsToldAndReadAgainOnItsLink)
@@ -418,19 +419,20 @@ TEST_F(ClockedLink, ALateAcknowledgementNeverPassesAsAnotherBlockOfAProgramming)
         ASSERT_TRUE(ecu->runUntil([&] { return S.PendingCommand == PendIdle && TestClock::Now() > lateAt + 500; }, 30000));
         ASSERT_GE(received.size(), 11u);
         const qint64 first = received[10], last = received.back();
+        // A programming cut off leaves the ECU partly written: told once the
+        // window is closed, unless a programming done again succeeds.
+        EXPECT_TRUE(told.isEmpty());
         if (w->Segnalazione->text() == Txt(316)) {
             ++programmed;
             EXPECT_TRUE(lateAt < first || lateAt > last) << "316 over acknowledgements out of step";
             EXPECT_EQ(received.size(), 10u + 28u);
             EXPECT_EQ(ecu->sim.eeprom(), Programmed(before, archived));
+            EXPECT_EQ(S.LinkLossNotice, 0);
         } else {
             ++failed;
             EXPECT_EQ(w->Segnalazione->text(), Txt(234));
+            EXPECT_EQ(S.LinkLossNotice, 780);
         }
-        // The first programming's time-out left the ECU partly written: told
-        // once the window is closed.
-        EXPECT_TRUE(told.isEmpty());
-        EXPECT_EQ(S.LinkLossNotice, 780);
     }
     EXPECT_GT(programmed, 0);
     EXPECT_GT(failed, 0);
