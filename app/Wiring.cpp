@@ -1,6 +1,14 @@
 #include "app/Wiring.h"
 
 #include "app/Operations.h"
+#include "archive/AggSchemi.h"
+#include "archive/AltroF.h"
+#include "archive/CancFile.h"
+#include "archive/Consulto.h"
+#include "archive/Ripri.h"
+#include "archive/RipriP.h"
+#include "archive/Salvat.h"
+#include "archive/SalvatP.h"
 #include "core/Archives.h"
 #include "core/Commands.h"
 #include "core/Serial.h"
@@ -20,6 +28,8 @@
 #include "live/Live.h"
 #include "live/ServiceKeys.h"
 #include "memview/Memview.h"
+#include "offline/AltroF1.h"
+#include "offline/MessaPOff.h"
 #include "platform/Files.h"
 #include "platform/System.h"
 #include "settings/Imposta.h"
@@ -43,6 +53,10 @@ void InstallProgram()
     RegisterMemviewCases();       // memory viewers' one-cell writes
 
     LiveServices().ResetGraphs = ResetGraphs;
+    // The windows that never use the ECU: a link loss, the reconnection
+    // and a self-calibration leave them open with the technician's work.
+    SetWindowsKeptOpen({MessaPOff::Name, AltroF1::Name, CancFile::Name, CancFileD::Name, Salvat::Name,
+                        SalvatP::Name, Ripri::Name, RipriP::Name, AltroF::Name, Consulto::Name, AggSchemi::Name});
     ResetServiceWindows();
     ServiceWindows().OpenEepromViewer = OpenEepromViewer;
     ServiceWindows().OpenRamViewer = OpenRamViewer;
@@ -57,6 +71,7 @@ void InstallProgram()
     t.TimeOutDati.setHandler(OnLinkLost);
     t.Riapertura.setHandler(OnReopenTick);
     t.Assestamento.setHandler(OnLineSettled);
+    t.Quiete.setHandler(OnQuietLine);
     InstallLedTimers();
 }
 
@@ -64,7 +79,7 @@ void ResetProgram()
 {
     ResetWindows();
     auto& t = Timers();
-    for (AppTimer* timer : {&t.Elaborazione, &t.TimeOutComandi, &t.TimeOutDati, &t.Lampeggio, &t.LampeggioC, &t.Riapertura, &t.Assestamento}) {
+    for (AppTimer* timer : {&t.Elaborazione, &t.TimeOutComandi, &t.TimeOutDati, &t.Lampeggio, &t.LampeggioC, &t.Riapertura, &t.Assestamento, &t.Quiete}) {
         timer->setEnabled(false);
         timer->setHandler({});
     }
@@ -72,12 +87,15 @@ void ResetProgram()
     t.TimeOutComandi.setInterval(1000);
     t.TimeOutDati.setInterval(4000);
     t.Assestamento.setInterval(kLineSettleMs);
+    t.Quiete.setInterval(kQuietLineMs);
+    TestClock::Stop();
     ClearReplyCases();
     FrameDispatch() = {};
     SetLineSink({});
     SetMessageAnswerer({});
     MainServices() = {};
     LiveServices() = {};
+    SetWindowsKeptOpen({});
     ForgetReportedArchives();
     // What a subsystem keeps between windows (the viewers' label maps, the
     // block transfers' end hooks, the service windows' entry points, test

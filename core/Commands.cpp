@@ -5,6 +5,7 @@
 #include "core/LineSink.h"
 #include "core/Messaggio.h"
 #include "core/Operations.h"
+#include "core/Replies.h"
 #include "core/Serial.h"
 #include "core/SharedApp.h"
 #include "core/SharedEcu.h"
@@ -49,6 +50,72 @@ void RestoreDataTimeout(DataTimeoutAfter rule)
 {
     Timers().TimeOutDati.setEnabled(rule == DataTimeoutAfter::On || S.LiveDataSeen);
 }
+
+// The operation whose last reply has come, and its end, while the line must
+// stay quiet before that end runs.
+struct QuietHold {
+    int code = PendIdle;
+    std::function<void()> end;
+};
+// It holds only while its operation is the pending one: whatever ends that
+// operation otherwise (a link loss, a self-calibration, the program's
+// reset) leaves it void.
+QuietHold& quietHold()
+{
+    static QuietHold hold;
+    return hold;
+}
+
+void dropQuietHold()
+{
+    quietHold() = {};
+    Timers().Quiete.setEnabled(false);
+}
+
+// What the technician must hear of a write that was cut off.
+int CutOffWriteNotice(int code)
+{
+    switch (code) {
+    case PendProgram:
+    case PendProgramIdent:
+    case PendInitialise:
+        return kPartlyWrittenText;
+    case PendTuneStore:
+    case PendSetStore:
+    case PendSetReset:
+    case PendSetDefault:
+        return kPartlyStoredText;
+    default:
+        return 0;
+    }
+}
+
+// The writes that put the same values into the ECU.
+int WriteKind(int code)
+{
+    if (code == PendProgramIdent)
+        return PendProgram;
+    if (code == PendSetReset || code == PendSetDefault)
+        return PendSetStore;
+    return code;
+}
+
+// The kind of the write the pending notice tells of.
+int& cutWriteKind()
+{
+    static int kind = PendIdle;
+    return kind;
+}
+
+// A write cut off (its time-out, replies out of step, a link loss) is told
+// once the main window is back.
+void rememberCutWrite(int code)
+{
+    if (const int notice = CutOffWriteNotice(code)) {
+        S.LinkLossNotice = notice;
+        cutWriteKind() = WriteKind(code);
+    }
+}
 } // namespace
 
 QByteArray CommandFrame(char letter, int address, int count, const QByteArray& hexData)
@@ -77,6 +144,11 @@ bool StartOperation(int code, const QByteArray& frames, bool frameSequence)
         return false;
     }
     auto& t = Timers();
+    dropQuietHold();
+    // The write cut off before is done again, its window still open: its
+    // own end tells now, and the notice of the cut no longer holds.
+    if (S.LinkLossNotice && CutOffWriteNotice(code) && WriteKind(code) == cutWriteKind())
+        S.LinkLossNotice = 0;
     S.CommandQueue = frames;
     if (frameSequence) {
         S.SequenceStep = -1;
@@ -168,24 +240,6 @@ void FailAsItsRowSays(int code)
     if (row.after)
         row.after();
 }
-
-// What the technician must hear of a write that a link loss cut off.
-int CutOffWriteNotice(int code)
-{
-    switch (code) {
-    case PendProgram:
-    case PendProgramIdent:
-    case PendInitialise:
-        return kPartlyWrittenText;
-    case PendTuneStore:
-    case PendSetStore:
-    case PendSetReset:
-    case PendSetDefault:
-        return kPartlyStoredText;
-    default:
-        return 0;
-    }
-}
 } // namespace
 
 void OnCommandTimeout()
@@ -195,13 +249,61 @@ void OnCommandTimeout()
 
     const int code = S.PendingCommand;
     S.FirstFrameHeld = false;
+    dropQuietHold();
     if (FindOperation(code)) {
         // A reply may still come for the frame that got none.
         S.LineUnsure = true;
         NoteStrayReply();
     }
     FailAsItsRowSays(code);
+    // A write that got no usable answer may have reached the ECU in part: it
+    // is told as a write a link loss cut off, once the main window is back.
+    rememberCutWrite(code);
     S.PendingCommand = PendIdle;
+}
+
+void EndOnQuietLine(std::function<void()> end)
+{
+    Timers().TimeOutComandi.setEnabled(false);
+    if (ReplyWaiting(S.RxBuffer)) {
+        FailOutOfStep();
+        return;
+    }
+    quietHold() = {S.PendingCommand, std::move(end)};
+    AppTimer& quiet = Timers().Quiete;
+    quiet.setEnabled(false);
+    quiet.setInterval(kQuietLineMs);
+    quiet.setEnabled(true);
+}
+
+bool AwaitingQuietLine()
+{
+    return quietHold().code != PendIdle && quietHold().code == S.PendingCommand;
+}
+
+void OnQuietLine()
+{
+    Timers().Quiete.setEnabled(false);
+    if (!AwaitingQuietLine()) {
+        quietHold() = {}; // the operation ended meanwhile (link loss, self-calibration)
+        return;
+    }
+    // A reply that came in the last moment still waits to be cut.
+    if (ReplyWaiting(S.RxBuffer)) {
+        FailOutOfStep();
+        return;
+    }
+    const std::function<void()> end = std::move(quietHold().end);
+    quietHold() = {};
+    if (end)
+        end();
+    else
+        EndOperation(false);
+}
+
+void FailOutOfStep()
+{
+    OnCommandTimeout();
 }
 
 void OnLinkLost()
@@ -210,12 +312,12 @@ void OnLinkLost()
     // time-out, before the windows close.
     const int code = S.PendingCommand;
     S.FirstFrameHeld = false;
+    dropQuietHold();
     if (FindOperation(code)) {
         Timers().TimeOutComandi.setEnabled(false);
         SetBusyCursor(false);
         FailAsItsRowSays(code);
-        if (const int notice = CutOffWriteNotice(code))
-            S.LinkLossNotice = notice;
+        rememberCutWrite(code);
     }
     Timers().TimeOutDati.setEnabled(false);
     S.PendingCommand = PendIdle;
@@ -224,7 +326,9 @@ void OnLinkLost()
     S.InitialReadoutDue = true;
     S.EcuVariant = -1;
     S.EcuIdCode.clear();
-    // A refused light-family ECU is forgotten too: the next ECU is read.
+    // A refused light-family ECU is forgotten too: its frames, which keep
+    // the link alive while they come, have stopped (or its device is gone),
+    // and the next ECU is read.
     S.EcuFamily = 0;
     EnableMainWindow(true);
     CloseSideWindows();

@@ -7,6 +7,7 @@
 // operation table (core/Operations.h).
 #pragma once
 #include <QByteArray>
+#include <functional>
 
 // STX, letter, 3-digit address, 3-digit count, hex data (upper case), ETX.
 // Address and count are the last three digits of the zero-filled number.
@@ -46,9 +47,29 @@ void OnLineSettled();
 void NoteStrayReply();
 
 // TimeOutComandi tick: the pending operation fails as its row says (beep,
-// its window told, the data time-out set); then nothing is pending and the
-// line is unsure.
+// its window told, the data time-out set); a write may have reached the ECU
+// in part, and is told as after a link loss (LinkLossNotice). Then nothing
+// is pending and the line is unsure.
 void OnCommandTimeout();
+
+// Replies carry no address: that each reply answered its own request is
+// proved only by none being left over. So an operation whose last reply has
+// come ends (`end`: its EndOperation and what its window does then) only
+// once the line has stayed free of replies for kQuietLineMs (Quiete). A
+// reply meanwhile, or one already waiting, answers none of the requests the
+// operation sent: its replies were out of step, and it fails
+// (FailOutOfStep) instead of reporting data that may not be the ECU's.
+void EndOnQuietLine(std::function<void()> end);
+constexpr int kQuietLineMs = 300;
+// True while the pending operation waits for the quiet line before its end.
+bool AwaitingQuietLine();
+// Quiete tick: the line stayed quiet; the operation ends as it succeeded.
+void OnQuietLine();
+
+// The pending operation's replies are out of step (one of them answered
+// another request): it fails as at its time-out, and the line is unsure, as
+// a reply may still be on its way.
+void FailOutOfStep();
 
 // TimeOutDati tick, the serial device gone, and after the identification
 // write: a pending operation fails through its window as at its command
@@ -58,13 +79,13 @@ void OnCommandTimeout();
 // self-calibration procedure that fell silent leaves them locked).
 void OnLinkLost();
 
-// Texts of a write that a link loss cut off: the ECU memory may be partly
-// written (programming, initialising), or the values partly stored (tuning
-// and settings stores).
+// Texts of a write that a link loss, its time-out or replies out of step
+// cut off: the ECU memory may be partly written (programming, initialising),
+// or the values partly stored (tuning and settings stores).
 constexpr int kPartlyWrittenText = 780;
 constexpr int kPartlyStoredText = 781;
 
-// Tells the technician of a write cut off by a link loss (S.LinkLossNotice),
+// Tells the technician of a write cut off (S.LinkLossNotice),
 // once the main window is back: called by the main window's tick; it does
 // nothing while a modal window is still open.
 void ShowLinkLossNotice();

@@ -5,6 +5,7 @@
 #include "core/SharedApp.h"
 #include "core/SharedEcu.h"
 #include "core/SharedLink.h"
+#include "core/Timers.h"
 #include "core/Ui.h"
 #include "platform/CommControl.h"
 
@@ -122,6 +123,14 @@ void DiscardWaitingReplies()
     }
 }
 
+bool ReplyWaiting(const QByteArray& rx)
+{
+    for (qsizetype stx = rx.indexOf(kStx); stx >= 0 && stx + 1 < rx.size(); stx = rx.indexOf(kStx, stx + 1))
+        if (IsReplyLetter(rx.at(stx + 1)))
+            return true;
+    return false;
+}
+
 bool HasCompleteFrame(const QByteArray& rx)
 {
     const qsizetype stx = rx.indexOf(kStx);
@@ -175,8 +184,15 @@ void CutFrames()
             continue;
         }
 
-        if (LightEcuLocked())
+        if (LightEcuLocked()) {
+            // The refused ECU is still there: its frames keep the link
+            // alive, so that it is neither reset nor read again while they
+            // come; once they stop, the data time-out resets the link.
+            AppTimer& dataTimeout = Timers().TimeOutDati;
+            dataTimeout.setEnabled(false);
+            dataTimeout.setEnabled(true);
             return;
+        }
         if (frame.size() < 2)
             return;
         FrameHandlers& h = FrameDispatch();

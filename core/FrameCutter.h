@@ -20,6 +20,10 @@ constexpr qsizetype kStaleLiveBacklog = 300; // about a second of live frames
 // none of them can answer a frame not yet sent.
 void DiscardWaitingReplies();
 
+// True when `rx` holds a reply frame, whole or begun (STX and a reply
+// letter): one that came before the request now on the line was sent.
+bool ReplyWaiting(const QByteArray& rx);
+
 // True when `rx` holds a whole STX...ETX frame.
 bool HasCompleteFrame(const QByteArray& rx);
 void UpdateRxIndicator(int event); // 0 good live frame, 1 short live frame, 2 reset

@@ -1,6 +1,7 @@
 #include "core/Replies.h"
 
 #include "core/Commands.h"
+#include "core/FrameCutter.h"
 #include "core/SharedLink.h"
 #include "core/Timers.h"
 #include "core/Operations.h"
@@ -45,7 +46,7 @@ bool readPayloadFits(const QByteArray& frame, char letter)
     return true;
 }
 
-void FailOutOfStep();
+void FailUnusableReply();
 
 void dispatch(QByteArray& frame, char firstLetter, char secondLetter)
 {
@@ -60,6 +61,12 @@ void dispatch(QByteArray& frame, char firstLetter, char secondLetter)
         NoteStrayReply();
         return;
     }
+    if (AwaitingQuietLine()) {
+        // The operation has had a reply for every request it sent: this
+        // one is left over, so one of those it took answered another.
+        FailOutOfStep();
+        return;
+    }
     const auto it = caseTable().find({S.PendingCommand, letter});
     if (it == caseTable().end() || !it->second) {
         // A reply of a letter the pending operation never gets cannot be its
@@ -71,7 +78,7 @@ void dispatch(QByteArray& frame, char firstLetter, char secondLetter)
         }
         if (FindOperation(S.PendingCommand) && !OperationServes(S.PendingCommand, letter)) {
             Timers().TimeOutComandi.setEnabled(false);
-            FailOutOfStep();
+            FailUnusableReply();
         }
         return; // no case for this code and letter
     }
@@ -80,8 +87,15 @@ void dispatch(QByteArray& frame, char firstLetter, char secondLetter)
     Timers().TimeOutComandi.setEnabled(false);
     TakenOverOperation() = PendIdle;
 
-    if ((letter == 'l' || letter == 'r') && !readPayloadFits(frame, letter)) {
+    // A second reply already waits behind this one, though only one
+    // request is on the line: one of the two answers an earlier request.
+    if (ReplyWaiting(S.RxBuffer)) {
         FailOutOfStep();
+        return;
+    }
+
+    if ((letter == 'l' || letter == 'r') && !readPayloadFits(frame, letter)) {
+        FailUnusableReply();
         return;
     }
     const ReplyCase handler = it->second; // the case may register others
@@ -169,9 +183,10 @@ void FailPendingOperation()
 }
 
 namespace {
-// A reply that cannot belong to the step on the line: the operation fails
-// with its text at once.
-void FailOutOfStep()
+// A reply that cannot belong to the step on the line (a letter the
+// operation never gets, a payload that does not fit the request): the
+// operation fails with its text at once.
+void FailUnusableReply()
 {
     FailPendingOperation();
 }
@@ -215,9 +230,7 @@ bool RegisterSequence(int code, char letter, Sequence sequence)
         } else if (QueueStep()) {
             return;
         }
-        if (sequence.done)
-            sequence.done();
-        else
-            EndOperation(false);
+        // Every request has had its reply: the end waits for the quiet line.
+        EndOnQuietLine(sequence.done);
     });
 }

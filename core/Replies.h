@@ -9,7 +9,10 @@
 // be registered. A reply while nothing is pending (or while the first frame
 // waits for the line to settle) is dropped; a reply of a letter the pending
 // operation never gets fails that operation with its text; a served pair
-// without a case is dropped without touching anything. Each subsystem registers its cases beside the window they serve;
+// without a case is dropped without touching anything. A reply while
+// another already waits behind it, or after the operation had a reply for
+// each request (EndOnQuietLine), proves the replies out of step: the
+// operation fails (FailOutOfStep, core/Commands.h). Each subsystem registers its cases beside the window they serve;
 // the wiring point installs them all.
 #pragma once
 #include <QByteArray>

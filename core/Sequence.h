@@ -22,7 +22,8 @@ enum class SequenceStep {
 struct Sequence {
     // Index of the reply (0 for the first) and the reply frame.
     std::function<SequenceStep(int index, const QByteArray& frame)> step = {};
-    // After the last reply: the operation's end (EndOperation and what the
+    // After the last reply, once the line has stayed quiet (EndOnQuietLine,
+    // core/Commands.h): the operation's end (EndOperation and what the
     // window does then). It is still pending when `done` runs.
     std::function<void()> done = {};
     // Frames made on the spot: the next frame to send, or an empty array when

@@ -15,9 +15,19 @@
 #include "platform/ProfileFile.h"
 #include "platform/System.h"
 
+#include <QFileInfo>
+
 SHARED_STATE(SharedApp, SharedLink);
 
 namespace {
+
+// The port tried again every second until it opens; the status area says so.
+void startReopening()
+{
+    if (MainServices().Echo)
+        MainServices().Echo(Txt(750));
+    Timers().Riapertura.setEnabled(true);
+}
 
 // A whole number from a text as the settings hold it; a value that is empty,
 // not a number or beyond a small integer falls back to the default.
@@ -81,6 +91,12 @@ QString SerialSettingsText()
     return text;
 }
 
+namespace {
+// The last open got as far as the device itself: the port number and the
+// settings were taken, so the device may only be missing for now.
+bool g_deviceTried = false;
+} // namespace
+
 bool TryOpenSerialPort()
 {
     CommControl& port = Telefono();
@@ -91,6 +107,7 @@ bool TryOpenSerialPort()
         ok = port.setCommPort(number);
     }
     ok = ok && port.setSettings(SerialSettingsText());
+    g_deviceTried = ok;
     ok = ok && port.setPortOpen(true);
     if (!ok && port.PortOpen())
         port.setPortOpen(false);
@@ -103,11 +120,17 @@ QString SerialPortHint()
     return {};
 #else
     // Here a port is a device file, usually a link in the program's folder:
-    // say which file was tried and where the technician sets it right.
+    // say which file was tried and where the technician sets it right. For
+    // a link, the device it leads to comes first: that is what is missing
+    // (an adapter not plugged in), and the link follows in brackets.
     const int number = static_cast<int>(vb::Val(S.SerialPort.right(1)));
     if (number < 1)
         return {};
-    return Txt(850).arg(CommControl::DeviceName(number, S.AppFolder, S.ProgramDir));
+    const QString name = CommControl::DeviceName(number, S.AppFolder, S.ProgramDir);
+    const QFileInfo link(name);
+    if (link.isSymLink())
+        return Txt(850).arg(link.symLinkTarget() + " (" + name + ")");
+    return Txt(850).arg(name);
 #endif
 }
 
@@ -120,6 +143,14 @@ int OpenSerialPort()
     Beep();
     S.MsgText = Txt(669);
     S.MsgTitle = Txt(171);
+    // A device that is not there yet (an adapter plugged in later) is
+    // tried again every second, as one that went away: the port opens and
+    // the ECU is read as soon as it appears under the same name. Settings
+    // the port refuses are not tried again.
+    if (g_deviceTried)
+        startReopening();
+    else
+        StopReopening();
     PlatformMessage(S.MsgText, S.MsgTitle, SerialPortHint());
     return -1;
 }
@@ -129,9 +160,7 @@ void OnPortLost()
     // As after any silence of the ECU: windows closed, the ECU read again
     // once it speaks; meanwhile the port is tried again every second.
     OnLinkLost();
-    if (MainServices().Echo)
-        MainServices().Echo(Txt(750));
-    Timers().Riapertura.setEnabled(true);
+    startReopening();
 }
 
 void OnReopenTick()

@@ -18,12 +18,15 @@ void EnsureSerialConfig();   // writes CONFIG.INI with defaults when missing, th
 void LoadSerialSettings();   // reads CONFIG.INI into the shared serial settings
 
 // (Re)opens the port with the shared settings: 0 when it is open, -1 after an
-// error, which has been reported (the port is then closed).
+// error, which has been reported (the port is then closed). When the settings
+// were taken but the device would not open (not plugged in yet), it is tried
+// again every second (Riapertura) as after a loss, and the status area says so.
 int OpenSerialPort();
 
 // What the port error says under its text on a system whose ports are
-// device files: the file tried for the configured port and where to set it
-// right ("" on Windows).
+// device files: the file tried for the configured port (for a COMn link, the
+// device it leads to, then the link) and where to set it right ("" on
+// Windows).
 QString SerialPortHint();
 
 // The same without a word: true when the port is open.

@@ -1,14 +1,19 @@
 // The program's timers. They behave as the window-system timers the program
 // was designed around: Enabled and Interval properties, switching a running
 // timer on again does not restart it, switching it off and on does. Tests
-// drive them directly with fire() instead of waiting.
+// drive them directly with fire() instead of waiting, or run them on a clock
+// of their own (TestClock below).
 #pragma once
 #include <QTimer>
+#include <QtGlobal>
 #include <functional>
 
 class AppTimer {
 public:
     explicit AppTimer(int intervalMs = 1000);
+    ~AppTimer();
+    AppTimer(const AppTimer&) = delete;
+    AppTimer& operator=(const AppTimer&) = delete;
     void setEnabled(bool on);
     bool enabled() const { return enabled_; }
     void setInterval(int ms);
@@ -18,11 +23,28 @@ public:
     void fire();
 
 private:
+    friend struct TestClock;
     void ensureTimer();
+    void start(); // (re)starts the interval now
     QTimer* timer_ = nullptr;
     bool enabled_ = false;
     int interval_;
+    qint64 due_ = 0; // on the test clock: when the next tick comes
     std::function<void()> handler_;
+};
+
+// A clock the tests move by hand. While it runs, no timer ticks on its own:
+// Advance(ms) moves the clock on and ticks every running timer whose
+// interval has passed, in the order their ticks fall due, as the real
+// clock would over that time (a timer switched on or off by a tick takes
+// effect at that very moment). The program's timers then cost a test no
+// real time at all.
+struct TestClock {
+    static void Start(); // the clock at 0; running timers restart on it
+    static void Stop();  // back to the real clock; running timers restart on it
+    static bool Running();
+    static qint64 Now();
+    static void Advance(qint64 ms);
 };
 
 // The main window's timers, owned by the shared module so that the core's
@@ -33,7 +55,8 @@ struct CoreTimers {
     AppTimer TimeOutDati{4000};
     AppTimer Lampeggio{500};
     AppTimer LampeggioC{500};
-    AppTimer Riapertura{1000}; // reopening a port whose device went away
+    AppTimer Riapertura{1000}; // reopening a port whose device is not there
     AppTimer Assestamento{2000}; // the line settling after a command time-out
+    AppTimer Quiete{300};        // the line kept quiet after an operation's last reply
 };
 CoreTimers& Timers();

@@ -44,11 +44,26 @@ void EnableMainControls(bool enabled)
         MainServices().EnableControls(enabled);
 }
 
+namespace {
+QStringList& keptOpen()
+{
+    static QStringList names;
+    return names;
+}
+} // namespace
+
+void SetWindowsKeptOpen(QStringList names)
+{
+    keptOpen() = std::move(names);
+}
+
 void CloseSideWindows()
 {
     if (LiveServices().ResetGraphs)
         LiveServices().ResetGraphs();
-    CloseWindowsExceptMain();
+    CloseWindowsExceptMain([](const QWidget* w) {
+        return keptOpen().contains(w->objectName().trimmed(), Qt::CaseInsensitive);
+    });
 }
 
 bool LightEcuRefused()

@@ -4,6 +4,7 @@
 #pragma once
 #include <QColor>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QWidget;
@@ -31,8 +32,17 @@ void EnableMainWindow(bool enabled);
 void ActivateMainWindow();
 void EnableMainControls(bool enabled);
 
-// The live graphs reset, then every window but the main and live ones closed.
+// The live graphs reset, then every window but the main and live ones
+// closed, except the windows that never use the ECU (SetWindowsKeptOpen):
+// the technician's unsaved work in them outlives a link loss, the
+// reconnection that follows and a self-calibration.
 void CloseSideWindows();
+
+// The registered names of the windows that never use the ECU (the offline
+// editor, the archive windows, the schematics); set at the wiring point.
+// What they run modal on their behalf (a box, a file or print dialog, a
+// window opened from them) stays open with them.
+void SetWindowsKeptOpen(QStringList names);
 
 // The light-ECU check of the main window's commands: with a light-family ECU
 // outside the ZED edition it beeps, shows the refusal and answers true.

@@ -223,11 +223,31 @@ bool ProgramEnding()
 
 void CloseWindowsExceptMain()
 {
+    CloseWindowsExceptMain({});
+}
+
+namespace {
+// A window kept, or one that runs modal on behalf of a kept window.
+bool keptWith(const QWidget* window, const std::function<bool(const QWidget*)>& kept, int depth = 0)
+{
+    if (!kept || depth > 16)
+        return false;
+    if (kept(window))
+        return true;
+    for (const ModalRun& run : modalRuns())
+        if (run.dialog == window && run.owner && run.owner->window() != window)
+            return keptWith(run.owner->window(), kept, depth + 1);
+    return false;
+}
+} // namespace
+
+void CloseWindowsExceptMain(const std::function<bool(const QWidget*)>& kept)
+{
     // Two walks, as closing one window may open or close another.
     for (int pass = 0; pass < 2; ++pass) {
         for (QWidget* w : OpenWindows()) {
             const QString n = w->objectName().trimmed().toUpper();
-            if (n != "TAVO" && n != "GRAFICI")
+            if (n != "TAVO" && n != "GRAFICI" && !keptWith(w, kept))
                 UnloadWindow(w);
         }
     }

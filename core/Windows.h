@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <vector>
 
 class QDialog;
@@ -61,6 +62,10 @@ bool ProgramEnding();
 
 // Every window but the main window and the live-data window closed.
 void CloseWindowsExceptMain();
+// The same, but a window `kept` answers true for stays open, and so does
+// whatever runs modal on its behalf (a box, a file or print dialog, a
+// window opened from it).
+void CloseWindowsExceptMain(const std::function<bool(const QWidget*)>& kept);
 
 // The owner of deferred calls that belong to no window (a box told after a
 // reply handler, say): the program's reset deletes it, and with it every

@@ -112,6 +112,8 @@ void Programma::ShowCard(dao::Recordset& rs)
 
 void Programma::TastoProg_Click()
 {
+    // A new attempt: the result of the last one no longer stands.
+    SayText(QString());
     const QString make = vb::Trim(Inf_Scheda[0]->text());
     const QString model = vb::Trim(Inf_Scheda[1]->text());
     for (int i = 0; i < 2; ++i) {

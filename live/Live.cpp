@@ -542,11 +542,17 @@ void ResetGraphs()
     for (SampleRecord& r : S.HistoryRing)
         r.SampleNumber = 0;
 
-    if (Grafici* g = LiveDataWindow())
+    if (Grafici* g = LiveDataWindow()) {
         for (int i = 0; i < 4; ++i)
             if (paneChannel(i) >= 0) {
                 g->PreparePlot(i);
                 g->DrawPaneXAxis(i);
                 g->DrawPaneYAxis(i);
             }
+        // The values shown are gone with the current sample: a silent ECU
+        // must not look live.
+        for (auto* value : g->DatiMot)
+            if (value)
+                value->setText(QString());
+    }
 }

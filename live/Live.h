@@ -36,4 +36,6 @@ QString ChannelCaption(int channel); // "name (unit)" in the unit system in forc
 // Y low..high growing upwards for direction 1 (downwards for 0).
 void PreparePane(PlotBox* plot, double low, double high, double left, double right, int direction,
                  const PictureClip& blank);
+// Graphs, history files, current sample and a running recording back to
+// their start; the value labels blank with the current sample.
 void ResetGraphs();

@@ -543,6 +543,47 @@ void showControl(QWidget* w, bool shown)
     w->setVisible(shown);
 }
 
+// A refused image leaves nothing of the vehicle opened before: no values on
+// the tabs and no path, so that nothing shows, saves or prints another
+// vehicle's values under the refused one's name.
+void forgetImage(MessaPOff& w)
+{
+    w.ImagePath.clear();
+    w.ImageText.clear();
+    w.LabF->clear();
+    for (QWidget* page : w.Pages) {
+        for (QLineEdit* box : page->findChildren<QLineEdit*>()) {
+            const QSignalBlocker quiet(box);
+            box->clear();
+            box->setToolTip(QString());
+        }
+        for (QComboBox* list : page->findChildren<QComboBox*>()) {
+            const QSignalBlocker quiet(list);
+            list->setCurrentIndex(-1);
+        }
+        for (QTableWidget* grid : page->findChildren<QTableWidget*>()) {
+            const QSignalBlocker quiet(grid);
+            for (int row = 1; row < grid->rowCount(); ++row) // row 0: the headers
+                for (int column = 0; column < grid->columnCount(); ++column)
+                    if (QTableWidgetItem* cell = grid->item(row, column))
+                        cell->setText(QString());
+        }
+    }
+    auto clearAll = [](const auto& labels) {
+        for (QLabel* label : labels)
+            if (label)
+                label->clear();
+    };
+    clearAll(w.CutVis);
+    clearAll(w.PCVis);
+    clearAll(w.TPSTar);
+    clearAll(w.GiriTar);
+    clearAll(w.LambdaTar);
+    clearAll(w.MotorinoTar);
+    clearAll(w.DatiTar);
+    clearAll(w.InfCentra);
+}
+
 void setBox(QLineEdit* box, const OfflineBox& value, bool editable)
 {
     box->setText(value.Text);
@@ -1265,6 +1306,7 @@ void MessaPOff::Seleziona_Click()
     auto refuse = [this](int text) {
         Beep();
         Say(text);
+        forgetImage(*this);
         ShowVehicleChoice();
     };
     QString path;
@@ -1272,10 +1314,6 @@ void MessaPOff::Seleziona_Click()
         FindVehicleImage(ElencoEsi->item(row)->text(), vb::Trim(NomeEsi->item(row)->text()), path);
     if (found == ArchiveLookup::Unavailable)
         return refuse(362);
-    if (!path.isEmpty()) {
-        ImagePath = path;
-        LabF->setText(path);
-    }
     if (found == ArchiveLookup::NotFound)
         return refuse(313);
 
@@ -1288,6 +1326,8 @@ void MessaPOff::Seleziona_Click()
     case ImageRead::Ok:
         break;
     }
+    ImagePath = path;
+    LabF->setText(path);
     ImageText = digits;
     DecodeOfflineImage(ImageText);
     ShowImageEditing();

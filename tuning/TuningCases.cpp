@@ -68,10 +68,12 @@ void stepperRead(int code, const QByteArray& frame)
         w->StepperPositionRead(code, frame);
     if (QueueStep())
         return;
-    if (w)
-        w->WriteSequenceEnded(code);
-    else
-        EndOperation(true);
+    EndOnQuietLine([code] {
+        if (MessaP* window = FindWindow<MessaP>())
+            window->WriteSequenceEnded(code);
+        else
+            EndOperation(true);
+    });
 }
 
 } // namespace

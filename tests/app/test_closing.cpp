@@ -3,9 +3,11 @@
 // to it as the technician does, and then the link goes (the data time-out's
 // link reset) or the program is quit. Nothing may crash or be reported by the
 // sanitizers, the window goes with everything nested in it, nothing is left
-// half-written, and after a link loss the main window is usable again.
-// Quitting during a self-calibration ends the program loop with the running
-// recording written.
+// half-written, and after a link loss the main window is usable again; a
+// window that never uses the ECU (the offline editor, the archive windows)
+// stays through the link loss with what it runs, and an edit in the offline
+// editor outlives the loss and the reconnection. Quitting during a
+// self-calibration ends the program loop with the running recording written.
 #include "app/Tavo.h"
 #include "archive/CancFile.h"
 #include "core/Archives.h"
@@ -19,9 +21,12 @@
 #include "core/SharedLink.h"
 #include "core/SharedLive.h"
 #include "core/SharedSelfCal.h"
+#include "core/FrameCutter.h"
+#include "core/TabRows.h"
 #include "core/Timers.h"
 #include "core/Windows.h"
 #include "ecu/Infile.h"
+#include "ecu/LeggoIn.h"
 #include "live/Memorf.h"
 #include "memview/LabelEditor.h"
 #include "memview/LeggoEEPROM.h"
@@ -199,6 +204,7 @@ struct Case {
     std::function<void(Bench&)> open;
     std::function<QWidget*()> window;
     std::vector<std::pair<std::function<bool()>, std::function<void(Bench&)>>> steps;
+    bool usesNoEcu = false; // a link loss leaves it open, with what it runs
 };
 
 bool boxUp()
@@ -267,7 +273,8 @@ std::vector<Case> cases()
          [] { return shown<MessaPOff>(); },
          {{[] { return shown<MessaPOff>(); }, offlineOpened},
           {offlineReady, [](Bench&) { click(shown<MessaPOff>()->Rinomina); }},
-          {[] { return shown<AltroF1>(); }, {}}}},
+          {[] { return shown<AltroF1>(); }, {}}},
+         true},
         {"offline editor, print dialog",
          offline,
          [] { return shown<MessaPOff>(); },
@@ -277,7 +284,8 @@ std::vector<Case> cases()
                SetPrintDestinationDialogs({[] { return 1; }, {}, {}});
                click(shown<MessaPOff>()->Stampa);
            }},
-          {[] { return modalOnTop<QPrintDialog>(); }, {}}}},
+          {[] { return modalOnTop<QPrintDialog>(); }, {}}},
+         true},
         {"offline editor, PDF file dialog",
          offline,
          [] { return shown<MessaPOff>(); },
@@ -287,7 +295,8 @@ std::vector<Case> cases()
                SetPrintDestinationDialogs({[] { return 0; }, {}, {}});
                click(shown<MessaPOff>()->Stampa);
            }},
-          {[] { return modalOnTop<QFileDialog>(); }, {}}}},
+          {[] { return modalOnTop<QFileDialog>(); }, {}}},
+         true},
         {"EEPROM archive delete, question",
          [](Bench& b) { b.main.OpenMenuWindow(MenuWindow::CancFile, "EEPROM - Clear"); },
          [] { return shown<CancFile>(); },
@@ -297,7 +306,8 @@ std::vector<Case> cases()
                clickEntry(w->ElencoEsi, "FIAT Punto");
                click(w->Cancella);
            }},
-          {boxUp, {}}}},
+          {boxUp, {}}},
+         true},
         {"recording card, notice",
          [](Bench& b) { b.main.OpenMenuWindow(MenuWindow::Memorf, "Acquisition - Storage start"); },
          [] { return shown<Memorf>(); },
@@ -360,7 +370,7 @@ QStringList visibleWindows(const QWidget* except)
 
 } // namespace
 
-TEST(ClosingUnderADialog, LinkLossOrQuitClosesTheWindowWithWhatIsNestedInIt)
+TEST(ClosingUnderADialog, ALinkLossOrQuitUnderANestedDialogOrBox)
 {
     for (const Case& c : cases()) {
         for (Event event : {Event::LinkLost, Event::Quit}) {
@@ -369,11 +379,12 @@ TEST(ClosingUnderADialog, LinkLossOrQuitClosesTheWindowWithWhatIsNestedInIt)
             S.EcuVariant = -1; // no ECU read: the cards tell so
             const QString before = b.disk();
             QPointer<QWidget> window;
+            bool keptOpen = false;
             Steps steps;
             for (size_t i = 0; i < c.steps.size(); ++i) {
                 const bool last = i + 1 == c.steps.size();
                 auto act = c.steps[i].second;
-                steps.then(c.steps[i].first, [&b, &window, &c, act, last, event] {
+                steps.then(c.steps[i].first, [&b, &window, &c, &keptOpen, act, last, event] {
                     if (!window)
                         window = c.window();
                     if (!last) {
@@ -382,10 +393,17 @@ TEST(ClosingUnderADialog, LinkLossOrQuitClosesTheWindowWithWhatIsNestedInIt)
                     }
                     // The nested dialog or box is on show: the link goes (the
                     // data time-out's tick) or the program is quit.
-                    if (event == Event::LinkLost)
-                        Timers().TimeOutDati.fire();
-                    else
+                    if (event == Event::Quit) {
                         b.main.close();
+                        return;
+                    }
+                    QWidget* nested = QApplication::activeModalWidget();
+                    Timers().TimeOutDati.fire();
+                    keptOpen = window && window->isVisible() && !WindowGoing(window)
+                               && QApplication::activeModalWidget() == nested;
+                    // The technician leaves it: what it runs ends as cancelled.
+                    if (keptOpen)
+                        UnloadWindow(window);
                 });
             }
             steps.start();
@@ -395,6 +413,8 @@ TEST(ClosingUnderADialog, LinkLossOrQuitClosesTheWindowWithWhatIsNestedInIt)
             EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
             EXPECT_EQ(visibleWindows(&b.main), QStringList{});
             EXPECT_EQ(b.disk(), before) << "something was written";
+            if (event == Event::LinkLost)
+                EXPECT_EQ(keptOpen, c.usesNoEcu);
             if (event == Event::Quit) {
                 EXPECT_FALSE(b.main.isVisible());
                 EXPECT_TRUE(ProgramEnding());
@@ -416,6 +436,56 @@ TEST(ClosingUnderADialog, LinkLossOrQuitClosesTheWindowWithWhatIsNestedInIt)
             EXPECT_EQ(FindWindow<Infor>(), nullptr);
         }
     }
+}
+
+// An edit in the offline editor, not saved yet: the link goes, and comes
+// back with the ECU's first live frame, which starts its readout. The editor
+// stays with the edit, and the technician saves it.
+TEST(ClosingUnderADialog, AnOfflineEditOutlivesALinkLossAndTheReconnection)
+{
+    Bench b;
+    S.EcuVariant = 0;
+    S.InitialReadoutDue = false;
+    bool kept = false;
+    Steps steps;
+    steps.then([] { return shown<MessaPOff>(); },
+               [] {
+                   auto* w = shown<MessaPOff>();
+                   clickEntry(w->ElencoEsi, "FIAT Punto");
+                   click(w->Seleziona);
+               });
+    steps.then(
+        [] {
+            auto* w = shown<MessaPOff>();
+            return w && w->Cartelle->isVisible();
+        },
+        [&kept] {
+            auto* w = shown<MessaPOff>();
+            // The over-revs tab, the re-switch threshold typed and left.
+            TabRowsBar* tabs = w->Cartelle->tabBar();
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(5).center());
+            QLineEdit* box = w->ValFG[1];
+            QTest::mouseClick(box, Qt::LeftButton);
+            QTest::keyClick(box, Qt::Key_Space);
+            QTest::keyClicks(box, "5800");
+            QTest::mouseClick(w->ValFG[0], Qt::LeftButton); // left for the other threshold
+            // The link goes; the ECU speaks again and is being read.
+            Timers().TimeOutDati.fire();
+            QByteArray frame = ecusim::EcuSim().nextLiveFrame();
+            FrameDispatch().Live(frame);
+            kept = shown<MessaPOff>() == w && w->ValFG[1]->text().trimmed() == "5800"
+                   && S.PendingCommand == PendInitialRead && FindWindow<LeggoIn>();
+            QTest::keyClick(w->focusWidget(), Qt::Key_F5); // saved
+        });
+    steps.then(boxUp, [] { click(shown<Messaggio>()->TastoOK); });
+    steps.then([] { return shown<MessaPOff>() && !boxUp(); }, [] { click(shown<MessaPOff>()->Esci); });
+    steps.start();
+    b.main.OpenMenuWindow(MenuWindow::MessaPOff, "Offline");
+    EXPECT_EQ(steps.done(), 4u);
+    EXPECT_TRUE(kept);
+    // Byte 54..55: 5800.
+    const QByteArray digits = b.env.readFile(Bench::imageFile).replace("\r\n", "");
+    EXPECT_EQ(digits.mid(2 * 54, 4), "16A8");
 }
 
 TEST(ClosingUnderADialog, QuittingDuringASelfCalibrationEndsTheProgramWithTheRecordingWritten)

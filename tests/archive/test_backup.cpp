@@ -245,7 +245,7 @@ TEST_F(Backup, TheDestinationKeyRule)
     EXPECT_EQ(w.NomeFileS->toPlainText(), QDir::cleanPath(dest("chosen")));
 }
 
-TEST_F(Backup, SideWindowsClosedDuringARunEndIt)
+TEST_F(Backup, QuittingDuringARunEndsIt)
 {
     AddRows(eeprom(), "EEPROM",
             {{{"MARCA", "FIAT"}, {"MODELLO", "Punto"}, {"FILE", "P1"}},
@@ -253,12 +253,13 @@ TEST_F(Backup, SideWindowsClosedDuringARunEndIt)
     WriteBytes(env.path("ARCHIVI/EEPROM/FIAT/Punto/P1.TVO"), Image(1));
     WriteBytes(env.path("ARCHIVI/EEPROM/FIAT/Panda/P2.TVO"), Image(2));
     AddRows(dest("ARCHIVI/DBEEPROM.MDB"), "EEPROM", {{{"MARCA", "OLD"}, {"MODELLO", "Backup"}, {"FILE", "X"}}});
-    // The link is lost while the first file is copied.
+    // The program is quit while the first file is copied (a link loss
+    // leaves the window and its run alone).
     bool closed = false;
     files::SetFaultInjector([&closed](const char* step, const QString&) {
         if (qstrcmp(step, "rename") == 0 && !closed) {
             closed = true;
-            CloseSideWindows();
+            CloseWindowsExceptMain();
         }
         return 0;
     });

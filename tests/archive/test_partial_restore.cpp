@@ -366,7 +366,7 @@ TEST_F(PartialRestore, FailuresEndTheRun)
     EXPECT_EQ(local("K1").size(), 1u);
 }
 
-TEST_F(PartialRestore, SideWindowsClosedWithTheDialogUpEndTheRun)
+TEST_F(PartialRestore, QuittingWithTheDialogUpEndsTheRun)
 {
     AddRows(set("ARCHIVI/DBEEPROM.MDB"), "EEPROM", {vehicle("FIAT", "Punto", "P1"), vehicle("FORD", "Ka", "K1")});
     WriteBytes(set("ARCHIVI/EEPROM/FIAT/Punto/P1.TVO"), Image(1));
@@ -380,7 +380,7 @@ TEST_F(PartialRestore, SideWindowsClosedWithTheDialogUpEndTheRun)
     w->TipoFS[0]->click();
     tick(*w, "FIAT Punto");
     tick(*w, "FORD Ka");
-    Answers answers({[](AltroF*) { CloseSideWindows(); }});
+    Answers answers({[](AltroF*) { CloseWindowsExceptMain(); }});
     w->Ripristina_Click();
     EXPECT_TRUE(WaitFor([&] { return w.isNull(); }, 3000));
     EXPECT_EQ(FindWindow<AltroF>(), nullptr);

@@ -10,6 +10,7 @@
 #include "core/Messaggio.h"
 #include "core/SharedApp.h"
 #include "core/SharedArchive.h"
+#include "core/Commands.h"
 #include "core/Timers.h"
 #include "core/Ui.h"
 #include "core/Windows.h"
@@ -326,12 +327,38 @@ TEST_F(Restore, AFailedCopyKeepsTheOldFile)
     EXPECT_EQ(run(1, set()), "Interrupted reset!");
 }
 
-TEST_F(Restore, LinkLossWithTheConflictDialogUp)
+// The restore uses no ECU: a link loss with the conflict dialog up leaves
+// the dialog to the technician's answer, and the run goes on to its end.
+TEST_F(Restore, ALinkLossLeavesTheConflictDialogToItsAnswer)
 {
     AddRows(eeprom(), "EEPROM", {vehicle("FIAT", "Punto", "P1", "1990")});
     AddRows(set("ARCHIVI/DBEEPROM.MDB"), "EEPROM", {vehicle("FIAT", "Punto", "P1", "2004"), vehicle("FIAT", "Uno", "P2")});
     Conflicts conflicts;
-    conflicts.handlers = {[](AltroF*) { CloseSideWindows(); }};
+    conflicts.handlers = {[](AltroF* dialog) {
+        QPointer<AltroF> kept = dialog;
+        OnLinkLost();
+        ASSERT_TRUE(kept && kept->isVisible());
+        yes(dialog);
+    }};
+    S.ArchiveKind = 1;
+    QPointer<Ripri> w = new Ripri();
+    ASSERT_TRUE(w->Directory->SetPath(set()));
+    w->Ripristina_Click();
+    EXPECT_EQ(conflicts.questions.size(), 1);
+    EXPECT_FALSE(w.isNull());
+    EXPECT_EQ(w->Segnalazione->text(), "Successful reset!");
+    const auto rows = ReadRows(eeprom(), "EEPROM");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0]["ANNO"], "2004") << "the answer was Yes";
+    UnloadWindow(w);
+}
+
+TEST_F(Restore, QuittingWithTheConflictDialogUp)
+{
+    AddRows(eeprom(), "EEPROM", {vehicle("FIAT", "Punto", "P1", "1990")});
+    AddRows(set("ARCHIVI/DBEEPROM.MDB"), "EEPROM", {vehicle("FIAT", "Punto", "P1", "2004"), vehicle("FIAT", "Uno", "P2")});
+    Conflicts conflicts;
+    conflicts.handlers = {[](AltroF*) { CloseWindowsExceptMain(); }};
     S.ArchiveKind = 3;
     QPointer<Ripri> w = new Ripri();
     ASSERT_TRUE(w->Directory->SetPath(set()));

@@ -332,11 +332,16 @@ TEST_F(Schematics, TheViewerListsThePdfFilesAndHandsOneOver)
     EXPECT_TRUE(main.isEnabled());
     EXPECT_TRUE(WaitFor([&] { return w.isNull(); }, 2000));
 
-    // The side windows closed: the main window given back too.
+    // The schematics use no ECU: closing the side windows (a link loss)
+    // leaves them open. Closing every window (quitting) gives the main
+    // window back too.
     w = OpenConsulto();
     QPointer<AggSchemi> update = OpenAggSchemi();
     EXPECT_FALSE(main.isEnabled());
     CloseSideWindows();
+    EXPECT_FALSE(main.isEnabled());
+    EXPECT_TRUE(w && w->isVisible() && update && update->isVisible());
+    CloseWindowsExceptMain();
     EXPECT_TRUE(main.isEnabled());
     EXPECT_TRUE(WaitFor([&] { return w.isNull() && update.isNull(); }, 2000));
 }

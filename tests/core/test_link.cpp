@@ -1,29 +1,34 @@
-// The program's link code against the simulated ECU over a pseudo-terminal,
-// with the real timers: CONFIG.INI created, the port opened, frames cut and
-// dispatched, a command answered, a late reply ending in the command time-out
-// and ignored, and silence ending in the link reset.
-#include "core/Dialog.h"
+// The program's link code against the simulated ECU over a pseudo-terminal:
+// CONFIG.INI created, the port opened, frames cut and dispatched, a command
+// answered, a late reply ending in the command time-out and ignored, silence
+// ending in the link reset, and a port whose device appears only after the
+// start opened by itself. The frame tick runs on the real clock; the long
+// time-outs are fired once what they wait for has happened.
+#include "app/Tavo.h"
 #include "app/Wiring.h"
+#include "core/Dialog.h"
 #include "core/Commands.h"
 #include "core/FrameCutter.h"
 #include "core/Serial.h"
 #include "core/SharedEcu.h"
 #include "core/SharedLink.h"
+#include "core/SharedLive.h"
+#include "core/SharedProcs.h"
 #include "core/Timers.h"
 #include "core/Windows.h"
 #include "ecusim/EcuSim.h"
 #include "platform/CommControl.h"
 #include "support/Frames.h"
+#include "support/PlatformBoxes.h"
 #include "support/SimEnv.h"
 #include "support/TestEnv.h"
 
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QPointer>
 #include <gtest/gtest.h>
 
-SHARED_STATE(SharedLink, SharedEcu);
+SHARED_STATE(SharedLink, SharedEcu, SharedLive);
 
 using ecusim::EcuSim;
 
@@ -37,7 +42,6 @@ struct Handlers {
     {
         FrameDispatch().Live = [this](QByteArray& f) {
             live << f;
-            lastLive.start();
             Timers().TimeOutDati.setEnabled(false);
             if (S.PendingCommand == PendIdle) {
                 S.LiveDataSeen = true;
@@ -56,7 +60,6 @@ struct Handlers {
     ~Handlers() { InstallProgram(); }
     QList<QByteArray> live;
     QStringList replies;
-    QElapsedTimer lastLive;
 };
 } // namespace
 
@@ -65,8 +68,9 @@ TEST(Link, AgainstTheSimulatedEcu)
     SimEnv s({}, 100);
     TestEnv& env = s.env;
     EcuSim& sim = s.sim;
-    // Late enough that the 5-second time-out comes first even on a loaded machine.
-    sim.setLateDelay(7500);
+    // Late enough that the time-out, fired once the command is on its way,
+    // comes first even on a loaded machine.
+    sim.setLateDelay(500);
     ASSERT_TRUE(s.linked);
 
     EnsureSerialConfig();
@@ -100,16 +104,16 @@ TEST(Link, AgainstTheSimulatedEcu)
     EXPECT_EQ(h.replies, QStringList{QString::fromLatin1(F("lFFFFFFFFFF")) + "@90"});
     EXPECT_TRUE(sim.commandLog().contains("L240005"));
 
-    // A reply that comes too late: the time-out ends the operation 5 seconds
-    // after its frame, and the reply, when it comes, changes nothing.
+    // A reply that comes too late: the time-out (5 seconds after the frame)
+    // ends the operation, and the reply, when it comes, changes nothing.
     h.replies.clear();
     sim.setFault(EcuSim::Fault::LateReply, 1);
-    QElapsedTimer sent;
-    sent.start();
     StartOperation(PendFaultRead, CommandFrame('L', 240, 5));
-    ASSERT_TRUE(WaitFor([&] { return S.PendingCommand == PendIdle; }, 7400));
-    // Never before its 5 seconds; a loaded machine may take longer.
-    EXPECT_GE(sent.elapsed(), 5000);
+    EXPECT_TRUE(t.TimeOutComandi.enabled());
+    EXPECT_EQ(t.TimeOutComandi.interval(), 5000);
+    ASSERT_TRUE(WaitFor([&] { return sim.commandLog().contains("L240005 (late)"); }, 3000));
+    t.TimeOutComandi.fire();
+    EXPECT_EQ(S.PendingCommand, PendIdle);
     EXPECT_EQ(label->text(), "Readout: interrupted!");
     EXPECT_TRUE(h.replies.isEmpty());
     ASSERT_TRUE(WaitFor([&] { return !h.replies.isEmpty(); }, 4000));
@@ -117,13 +121,16 @@ TEST(Link, AgainstTheSimulatedEcu)
     EXPECT_EQ(label->text(), "Readout: interrupted!");
     EXPECT_EQ(S.PendingCommand, PendIdle);
 
-    // Live data stops: 4 seconds after the last frame the link is reset.
+    // Live data stops: the data time-out (4 seconds after the last frame)
+    // resets the link.
     ASSERT_TRUE(WaitFor([&] { return S.LiveDataSeen && t.TimeOutDati.enabled(); }, 3000));
+    EXPECT_EQ(t.TimeOutDati.interval(), 4000);
     S.InitialReadoutDue = false;
     S.EcuVariant = 0;
     sim.setFault(EcuSim::Fault::LiveStopped);
-    ASSERT_TRUE(WaitFor([&] { return S.InitialReadoutDue; }, 8000));
-    EXPECT_GE(h.lastLive.elapsed(), 3700);
+    Pump(300); // the frames on their way when the ECU stopped are taken first
+    t.TimeOutDati.fire();
+    EXPECT_TRUE(S.InitialReadoutDue);
     EXPECT_FALSE(S.LiveDataSeen);
     EXPECT_FALSE(t.TimeOutDati.enabled());
     EXPECT_EQ(S.EcuVariant, -1);
@@ -133,4 +140,42 @@ TEST(Link, AgainstTheSimulatedEcu)
 
     t.Elaborazione.setEnabled(false);
     Telefono().setPortOpen(false);
+}
+
+// The COM1 link leads to an adapter that is plugged in only after the
+// program started: the start says the port could not be opened, naming the
+// device the link leads to, and tries it again every second; once the
+// device is there, the port opens and the ECU is read without any click.
+TEST(Link, APortWhoseDeviceAppearsLaterIsOpenedByItself)
+{
+    SimEnv s({}, 100);
+    ASSERT_TRUE(s.linked);
+    s.sim.close(); // not plugged in yet: the link leads nowhere
+    const QString device = s.env.path("usb-adapter-port0");
+    const QString link = s.env.path("COM1");
+    ASSERT_TRUE(QFile::link(device, link));
+    PlatformBoxes boxes;
+    Tavo& main = s.startProgram();
+    EXPECT_FALSE(Telefono().PortOpen());
+    ASSERT_EQ(boxes.texts, QStringList{"ERROR!|" + Txt(669)});
+    EXPECT_EQ(boxes.details.value(0), Txt(850).arg(device + " (" + link + ")"));
+    EXPECT_TRUE(Timers().Riapertura.enabled());
+    EXPECT_EQ(Timers().Riapertura.interval(), 1000);
+    EXPECT_EQ(main.Label1->text(), Txt(750));
+
+    // Each second the link is tried again; the device is not there.
+    for (int second = 0; second < 4; ++second)
+        Timers().Riapertura.fire();
+    EXPECT_FALSE(Telefono().PortOpen());
+    EXPECT_EQ(Telefono().portName(), link);
+
+    // Plugged in: the next try opens the port; live data and the ECU read.
+    ASSERT_TRUE(s.sim.open(device));
+    Timers().Riapertura.fire();
+    EXPECT_TRUE(Telefono().PortOpen());
+    EXPECT_FALSE(Timers().Riapertura.enabled());
+    EXPECT_EQ(main.Label1->text(), "");
+    EXPECT_TRUE(WaitFor([] { return S.EcuVariant == 0 && S.PendingCommand == PendIdle; }, 10000));
+    EXPECT_TRUE(WaitFor([] { return S.CurrentSample[0].SampleNumber >= 3; }, 5000));
+    EXPECT_EQ(boxes.texts.size(), 1);
 }

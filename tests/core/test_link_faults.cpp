@@ -243,7 +243,7 @@ TEST(LinkFaults, ReadoutUnderNoiseRichInFrameMarks)
     auto& t = Timers();
     t.Elaborazione.setHandler([&] {
         CutFrames();
-        if (S.PendingCommand == PendInitialRead)
+        if (S.PendingCommand == PendInitialRead && !AwaitingQuietLine())
             ++ticks;
         else if (ticks > 0 && readoutTicks < 0)
             readoutTicks = ticks;

@@ -75,15 +75,18 @@ struct Bench {
 TEST(ReceiveLag, ReadoutIsNotHeldUpByLiveFrames)
 {
     Bench b;
+    TestClock::Start(); // the program's timers on the ticks' time
     b.tick(); // the first live frame starts the readout
     ASSERT_EQ(S.PendingCommand, PendInitialRead);
-    int ticks = 0;
-    while (S.PendingCommand == PendInitialRead && ticks < 200) {
+    int ticks = 0, quiet = 0;
+    while (S.PendingCommand == PendInitialRead && ticks + quiet < 200) {
+        TestClock::Advance(100);
+        (AwaitingQuietLine() ? quiet : ticks) += 1;
         b.tick();
-        ++ticks;
     }
     EXPECT_NE(S.PendingCommand, PendInitialRead);
     EXPECT_LE(ticks, 40); // 32 blocks, a reply a tick, and the late ticks
+    EXPECT_LE(quiet, kQuietLineMs / 100 + 1); // then the line stays quiet, and the readout ends
 }
 
 TEST(ReceiveLag, LiveDisplayStaysWithinASecondAndSilenceIsNoticed)

@@ -4,6 +4,7 @@
 #include "core/SharedApp.h"
 #include "core/SharedLink.h"
 #include "core/SharedProcs.h"
+#include "core/Timers.h"
 #include "ecusim/EcuSim.h"
 #include "platform/CommControl.h"
 #include "platform/ProfileFile.h"
@@ -158,8 +159,10 @@ TEST(SerialConfig, FailedReopenLeavesThePortClosed)
     EXPECT_EQ(OpenSerialPort(), -1);
     EXPECT_FALSE(Telefono().PortOpen());
     EXPECT_EQ(boxes.texts, QStringList{kError});
-    // Under it, the file tried and where to set it right.
-    EXPECT_EQ(boxes.details.value(0), Txt(850).arg(env.path("COM1")));
+    // Under it, the file tried (the device the link leads to, and the link)
+    // and where to set it right. Settings the port refuses are not tried again.
+    EXPECT_EQ(boxes.details.value(0), Txt(850).arg(sim.terminalName() + " (" + env.path("COM1") + ")"));
+    EXPECT_FALSE(Timers().Riapertura.enabled());
     EXPECT_TRUE(boxes.details.value(0).contains("Configuration > Serial"));
 
     // No such port at all: the same message.

@@ -1,29 +1,38 @@
-// Saving and programming against a simulated ECU that answers late or goes
-// away: a save or a programming reports success only for the ECU's image
-// exactly (save) or for every block sent and acknowledged (programming); an
-// ECU unplugged while it is written is told, and the port comes back on the
-// same link.
+// Saving and programming against a simulated ECU that answers late, falls
+// silent or goes away: a save or a programming reports success only for the
+// ECU's image exactly (save) or for every block sent and acknowledged in
+// step (programming); a write the ECU left unanswered is told once the main
+// window is back; a refused light-family ECU is read once while it speaks;
+// an ECU unplugged while it is written is told, and the port comes back on
+// the same link. The long waits (time-outs, late replies, silences) run on
+// the tests' clock or are fired, never waited for.
 #include "app/Tavo.h"
 #include "core/Archives.h"
 #include "core/Commands.h"
+#include "core/FrameCutter.h"
 #include "core/Messaggio.h"
 #include "core/Serial.h"
+#include "core/SharedApp.h"
 #include "core/SharedEcu.h"
 #include "core/SharedLink.h"
 #include "core/SharedProcs.h"
 #include "core/Timers.h"
 #include "core/Windows.h"
 #include "ecu/Infile.h"
+#include "ecu/LeggoIn.h"
 #include "ecu/Programma.h"
 #include "platform/CommControl.h"
 #include "platform/Dao.h"
 #include "platform/System.h"
+#include "settings/Imposta.h"
 #include "support/Clicks.h"
+#include "support/LineEcu.h"
 #include "support/SimEnv.h"
 #include "ecu/ArchivedImage.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -32,7 +41,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-SHARED_STATE(SharedLink, SharedEcu);
+SHARED_STATE(SharedApp, SharedLink, SharedEcu);
 
 using ecusim::EcuSim;
 
@@ -43,6 +52,64 @@ static void PrintTo(const QString& text, std::ostream* os)
 
 namespace {
 
+// The EEPROM of the connected ECU: an after-market image of the base family.
+QByteArray EcuImage()
+{
+    QByteArray e(512, '\0');
+    for (int i = 0; i < 512; ++i)
+        e[i] = i >= 256 && i <= 319 ? char(0xFF) : char((7 * i + 3) & 0xFF);
+    for (int a : {46, 47, 182, 183, 184, 250, 251, 368})
+        e[a] = char(0xFF);
+    e[319] = 0;
+    return e;
+}
+
+// An archived vehicle: its card in ARCHIVIO.MDB and its image file.
+void AddCard(const TestEnv& env, const QString& make, const QString& model, const QString& plate,
+             const QByteArray& bytes)
+{
+    dao::Database db;
+    ASSERT_EQ(db.OpenDatabase(env.path("ARCHIVI/ARCHIVIO.MDB")), dao::Error::None);
+    dao::Recordset rs;
+    ASSERT_EQ(rs.Open(db, "EEPROM"), dao::Error::None);
+    rs.AddNew();
+    rs.SetValue("MARCA", make);
+    rs.SetValue("MODELLO", model);
+    rs.SetValue("FILE", plate);
+    rs.SetValue("TIPOEE", "0");
+    ASSERT_EQ(rs.Update(), dao::Error::None);
+    ASSERT_TRUE(QDir().mkpath(env.path("ARCHIVI/EEPROM/" + make + "/" + model)));
+    env.writeFile("ARCHIVI/EEPROM/" + make + "/" + model + "/" + plate + ".TVO", EcuSim::toHexImage(bytes));
+}
+
+void Press(Qt::Key key)
+{
+    QTest::keyClick(QApplication::focusWidget(), key);
+}
+
+// The card of the archive save typed as the technician types it: make,
+// model, Enter through the other boxes to the numberplate.
+void TypeCard(Infile* w)
+{
+    w->Inf_Scheda[0]->setFocus();
+    ASSERT_TRUE(WaitFor([w] { return w->Inf_Scheda[0]->hasFocus(); }, 2000));
+    QTest::keyClicks(QApplication::focusWidget(), "Fiat");
+    Press(Qt::Key_Return);
+    QTest::keyClicks(QApplication::focusWidget(), "Panda");
+    for (int i = 0; i < 6; ++i) // year, engine, ECU type, reducer, mixer: on to the numberplate
+        Press(Qt::Key_Return);
+    ASSERT_EQ(QApplication::focusWidget(), w->Inf_Scheda[8]);
+    QTest::keyClicks(QApplication::focusWidget(), "AB12");
+}
+
+// Programming's list: the archived vehicle picked with the mouse.
+Programma* PickForProgramming(Programma* w)
+{
+    EXPECT_EQ(w->ElencoEsi->count(), 1);
+    ClickLine(w->ElencoEsi, 0);
+    EXPECT_EQ(w->InfSc[6]->text(), "AB12");
+    return w;
+}
 
 // The ECU's memory after `archived` was programmed over `before`.
 QByteArray Programmed(const QByteArray& before, const QByteArray& archived)
@@ -64,13 +131,7 @@ protected:
     {
         s = std::make_unique<SimEnv>(QString(), 100);
         ASSERT_TRUE(s->linked);
-        QByteArray& e = s->sim.eeprom();
-        for (int i = 0; i < 512; ++i)
-            if (i < 256 || i > 319)
-                e[i] = char((7 * i + 3) & 0xFF);
-        for (int a : {46, 47, 182, 183, 184, 250, 251, 368})
-            e[a] = char(0xFF);
-        e[319] = 0;
+        s->sim.eeprom() = EcuImage();
         SetMessageAnswerer([this](const QString& text, int, const QString&) {
             told << text;
             return int(AnswerOk);
@@ -91,40 +152,36 @@ protected:
         s.reset();
     }
 
-    void addCard(const QString& make, const QString& model, const QString& plate, const QByteArray& bytes)
-    {
-        dao::Database db;
-        ASSERT_EQ(db.OpenDatabase(s->env.path("ARCHIVI/ARCHIVIO.MDB")), dao::Error::None);
-        dao::Recordset rs;
-        ASSERT_EQ(rs.Open(db, "EEPROM"), dao::Error::None);
-        rs.AddNew();
-        rs.SetValue("MARCA", make);
-        rs.SetValue("MODELLO", model);
-        rs.SetValue("FILE", plate);
-        rs.SetValue("TIPOEE", "0");
-        ASSERT_EQ(rs.Update(), dao::Error::None);
-        ASSERT_TRUE(QDir().mkpath(s->env.path("ARCHIVI/EEPROM/" + make + "/" + model)));
-        s->env.writeFile("ARCHIVI/EEPROM/" + make + "/" + model + "/" + plate + ".TVO", EcuSim::toHexImage(bytes));
-    }
-
     template <typename W> W* open() { return ShowActive(new W()); }
-
-    static void press(Qt::Key key) { QTest::keyClick(QApplication::focusWidget(), key); }
 
     template <typename W> bool says(W* w, int textId, int ms)
     {
         return WaitFor([w, textId] { return w->Segnalazione->text() == Txt(textId) && S.PendingCommand == PendIdle; }, ms);
     }
 
-    // Programming's list: the archived vehicle picked with the mouse.
-    Programma* pickForProgramming()
+    // The command the simulator keeps back comes in, the command time-out
+    // is fired, and the late reply (letter `reply`) comes back while the
+    // line settles: it is received and dropped before the line is quiet.
+    template <typename W> void timeOutWithALateReply(W* w, int failText, char reply)
     {
-        Programma* w = open<Programma>();
-        EXPECT_EQ(w->ElencoEsi->count(), 1);
-        QListWidgetItem* item = w->ElencoEsi->item(0);
-        QTest::mouseClick(w->ElencoEsi->viewport(), Qt::LeftButton, {}, w->ElencoEsi->visualItemRect(item).center());
-        EXPECT_EQ(w->InfSc[6]->text(), "AB12");
-        return w;
+        ASSERT_TRUE(WaitFor([this] { return s->sim.commandLog().join('|').contains("(late)"); }, 5000));
+        Timers().TimeOutComandi.fire();
+        ASSERT_TRUE(says(w, failText, 0));
+        EXPECT_EQ(Timers().TimeOutComandi.interval(), kCommandTimeoutMs);
+        bool received = false;
+        const QByteArray start = QByteArray(1, '\x02') + reply;
+        QMetaObject::Connection watch = QObject::connect(&Telefono(), &CommControl::OnComm, [&] {
+            received = received || S.RxBuffer.contains(start);
+        });
+        // Done again at once: the first frame waits for a quiet line.
+        s->sim.clearLog();
+        Press(Qt::Key_F1);
+        ASSERT_TRUE(S.FirstFrameHeld);
+        ASSERT_TRUE(WaitFor([&] { return received && !ReplyWaiting(S.RxBuffer); }, 5000));
+        QObject::disconnect(watch);
+        EXPECT_TRUE(s->sim.commandLog().isEmpty());
+        EXPECT_TRUE(S.FirstFrameHeld);
+        Timers().Assestamento.fire(); // quiet for the settling time
     }
 };
 
@@ -133,28 +190,17 @@ protected:
 TEST_F(LinkFaults, ASaveAfterALateBlockReplyArchivesTheEcuImageExactly)
 {
     Infile* w = open<Infile>();
-    w->Inf_Scheda[0]->setFocus();
-    ASSERT_TRUE(WaitFor([w] { return w->Inf_Scheda[0]->hasFocus(); }, 2000));
-    QTest::keyClicks(QApplication::focusWidget(), "Fiat");
-    press(Qt::Key_Return);
-    QTest::keyClicks(QApplication::focusWidget(), "Panda");
-    for (int i = 0; i < 6; ++i) // year, engine, ECU type, reducer, mixer: on to the numberplate
-        press(Qt::Key_Return);
-    ASSERT_EQ(QApplication::focusWidget(), w->Inf_Scheda[8]);
-    QTest::keyClicks(QApplication::focusWidget(), "AB12");
+    TypeCard(w);
 
-    // The 13th block's reply comes 0.4 s after its time-out, while a save
-    // started at once would still be reading.
+    // The 13th block's reply comes after its time-out, while a save started
+    // at once waits for the line to settle.
     Timers().Elaborazione.setInterval(30);
-    s->sim.setLateDelay(5400);
+    s->sim.setLateDelay(400);
     s->sim.setFault(EcuSim::Fault::LateReply, 1, 12);
-    press(Qt::Key_F1);
-    ASSERT_TRUE(says(w, 233, 9000));
-    EXPECT_EQ(s->sim.commandLog().size(), 13);
+    Press(Qt::Key_F1);
+    timeOutWithALateReply(w, 233, 'l');
 
     // Saved again at once: the late reply is not taken for a block.
-    s->sim.clearLog();
-    press(Qt::Key_F1);
     ASSERT_TRUE(says(w, 312, 15000)) << w->Segnalazione->text().toStdString();
     EXPECT_EQ(s->sim.commandLog().size(), 32);
     EXPECT_EQ(s->env.readFile("ARCHIVI/EEPROM/Fiat/Panda/AB12.TVO"), EcuSim::toHexImage(s->sim.eeprom()));
@@ -164,39 +210,41 @@ TEST_F(LinkFaults, ASaveAfterALateBlockReplyArchivesTheEcuImageExactly)
 TEST_F(LinkFaults, ProgrammingAfterALateAcknowledgementWritesEveryBlockOnce)
 {
     const QByteArray archived = ArchivedBytes();
-    addCard("Fiat", "Panda", "AB12", archived);
+    AddCard(s->env, "Fiat", "Panda", "AB12", archived);
     const QByteArray before = s->sim.eeprom();
-    Programma* w = pickForProgramming();
+    Programma* w = PickForProgramming(open<Programma>());
 
     Timers().Elaborazione.setInterval(30);
-    s->sim.setLateDelay(5400);
+    s->sim.setLateDelay(400);
     s->sim.setFault(EcuSim::Fault::LateReply, 1, 9);
-    press(Qt::Key_F1);
-    ASSERT_TRUE(says(w, 234, 9000));
-    EXPECT_EQ(s->sim.commandLog().size(), 10);
+    Press(Qt::Key_F1);
+    timeOutWithALateReply(w, 234, 'i');
 
     // Programmed again at once, and the ECU refuses the last block: the
     // refusal is heard, not lost behind a late acknowledgement.
-    s->sim.clearLog();
     s->sim.setFault(EcuSim::Fault::RefuseWrite, 1, 27);
-    press(Qt::Key_F1);
     ASSERT_TRUE(says(w, 317, 15000)) << w->Segnalazione->text().toStdString();
     EXPECT_EQ(s->sim.commandLog().size(), 28);
 
     s->sim.clearLog();
-    press(Qt::Key_F1);
+    Press(Qt::Key_F1);
     ASSERT_TRUE(says(w, 316, 15000)) << w->Segnalazione->text().toStdString();
     const QStringList log = s->sim.commandLog();
     ASSERT_EQ(log.size(), 28) << "each block sent once, each acknowledged";
     EXPECT_TRUE(log.first().startsWith("I000016"));
     EXPECT_TRUE(log.last().startsWith("I496016"));
     EXPECT_EQ(s->sim.eeprom(), Programmed(before, archived));
+    // The programming that timed out had left the ECU partly written, to be
+    // told once the main window was back; programmed again meanwhile, that
+    // no longer holds.
+    EXPECT_TRUE(told.isEmpty());
+    EXPECT_EQ(S.LinkLossNotice, 0);
 }
 
 TEST_F(LinkFaults, AnEcuUnpluggedWhileProgrammedIsToldAndReadAgainOnItsLink)
 {
-    addCard("Fiat", "Panda", "AB12", ArchivedBytes());
-    Programma* w = pickForProgramming();
+    AddCard(s->env, "Fiat", "Panda", "AB12", ArchivedBytes());
+    Programma* w = PickForProgramming(open<Programma>());
     const QString link = s->env.path("COM1");
     ASSERT_EQ(Telefono().portName(), link);
 
@@ -207,7 +255,7 @@ TEST_F(LinkFaults, AnEcuUnpluggedWhileProgrammedIsToldAndReadAgainOnItsLink)
             QTimer::singleShot(0, &s->sim, [this] { s->sim.close(); });
         }
     });
-    press(Qt::Key_F1);
+    Press(Qt::Key_F1);
     ASSERT_TRUE(WaitFor([] { return !Telefono().PortOpen(); }, 5000));
     ASSERT_TRUE(WaitFor([this] { return told.contains(Txt(780)); }, 5000)) << told.join(" | ").toStdString();
     EXPECT_EQ(FindWindow<Programma>(), nullptr);
@@ -218,9 +266,11 @@ TEST_F(LinkFaults, AnEcuUnpluggedWhileProgrammedIsToldAndReadAgainOnItsLink)
 
     // While the link points nowhere the port stays closed and is tried on
     // that link alone.
-    Pump(1500);
+    for (int tick = 0; tick < 2; ++tick)
+        Timers().Riapertura.fire();
     EXPECT_FALSE(Telefono().PortOpen());
     EXPECT_EQ(Telefono().portName(), link);
+    EXPECT_TRUE(Timers().Riapertura.enabled());
 
     // Plugged back under the same link: the port opens and the ECU is read.
     s->sim.clearLog();
@@ -230,4 +280,248 @@ TEST_F(LinkFaults, AnEcuUnpluggedWhileProgrammedIsToldAndReadAgainOnItsLink)
     EXPECT_TRUE(WaitFor([] { return S.EcuVariant == 0; }, 10000));
     EXPECT_TRUE(s->sim.commandLog().contains("L000016"));
     EXPECT_EQ(told.count(Txt(780)), 1);
+}
+
+// ---------------------------------------------------------------- on the tests' clock
+
+namespace {
+
+// The program on the tests' clock against the in-process ECU, which
+// answers by itself and streams live data: the ECU read at its first live
+// frame, the archive ready, the main window on show. Questions are answered
+// Yes; every box is recorded.
+class ClockedLink : public ::testing::Test {
+protected:
+    TestEnv env;
+    std::unique_ptr<Tavo> main;
+    std::unique_ptr<LineEcu> ecu;
+    QStringList told;
+    std::vector<qint64> received; // when each command reached the ECU
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(EnsureEepromArchive(S.AppFolder, "ARCHIVIO.MDB"));
+        SetMessageAnswerer([this](const QString& text, int, const QString&) {
+            told << text;
+            return int(AnswerYes);
+        });
+        main = std::make_unique<Tavo>();
+        main->ApplyMainCaptions();
+        main->show();
+        ecu = std::make_unique<LineEcu>(EcuImage());
+        QObject::connect(&ecu->sim, &EcuSim::commandReceived, [this] { received.push_back(TestClock::Now()); });
+        ecu->runOnTestClock(100);
+        Timers().Elaborazione.setEnabled(true);
+        ASSERT_TRUE(ecu->runUntil(identified, 10000));
+        ecu->run(500);
+        ASSERT_TRUE(S.LiveDataSeen);
+        received.clear();
+    }
+    void TearDown() override
+    {
+        for (QWidget* w : OpenWindows())
+            if (w != main.get() && w->objectName() != "Grafici")
+                UnloadWindow(w);
+        ecu.reset();
+        S.MainClosing = true;
+        main.reset();
+    }
+
+    static bool identified()
+    {
+        return S.EcuVariant >= 0 && S.PendingCommand == PendIdle && !FindWindow<LeggoIn>();
+    }
+
+    // A window opened from the menus: modal over the main window.
+    template <typename W> W* open()
+    {
+        auto* w = new W();
+        w->setWindowModality(Qt::ApplicationModal);
+        return ShowActive(w);
+    }
+
+    // The operation has ended and its window says `text`.
+    template <typename W> bool says(W* w, int text, qint64 ms)
+    {
+        return ecu->runUntil([w, text] { return S.PendingCommand == PendIdle && w->Segnalazione->text() == Txt(text); },
+                             ms);
+    }
+};
+
+} // namespace
+
+// A first save's block reply comes 5.5 to 15 s after its request and Save is
+// pressed again at once: wherever the late reply lands, the archive holds
+// the ECU's image exactly, or the save fails with its text and archives
+// nothing (and the next save archives the image).
+TEST_F(ClockedLink, ALateBlockReplyNeverPassesAsAnotherBlockOfASave)
+{
+    Infile* w = open<Infile>();
+    TypeCard(w);
+    const QString archived = "ARCHIVI/EEPROM/Fiat/Panda/AB12.TVO";
+    const QByteArray image = EcuSim::toHexImage(ecu->sim.eeprom());
+    int saved = 0, failed = 0;
+    for (int delay = 5500; delay <= 15000; delay += 500) {
+        SCOPED_TRACE(delay);
+        QFile::remove(env.path(archived));
+        ecu->sim.setLateDelay(delay);
+        ecu->sim.setFault(EcuSim::Fault::LateReply, 1); // block L000016
+        received.clear();
+        Press(Qt::Key_F1);
+        ASSERT_TRUE(says(w, 233, 6000));
+        ASSERT_FALSE(received.empty());
+        const qint64 lateAt = received.front() + delay;
+
+        Press(Qt::Key_F1); // saved again at once
+        ASSERT_TRUE(ecu->runUntil([&] { return S.PendingCommand == PendIdle && TestClock::Now() > lateAt + 500; }, 30000));
+        if (w->Segnalazione->text() == Txt(312)) {
+            ++saved;
+            EXPECT_EQ(env.readFile(archived), image);
+            continue;
+        }
+        ++failed;
+        EXPECT_EQ(w->Segnalazione->text(), Txt(233));
+        EXPECT_FALSE(QFile::exists(env.path(archived)));
+        // Once the line has settled, the next save archives the image.
+        Press(Qt::Key_F1);
+        ASSERT_TRUE(says(w, 312, 10000)) << w->Segnalazione->text().toStdString();
+        EXPECT_EQ(env.readFile(archived), image);
+    }
+    // The late reply landed both outside the second save and inside it.
+    EXPECT_GT(saved, 0);
+    EXPECT_GT(failed, 0);
+    EXPECT_TRUE(told.filter(Txt(780)).isEmpty()) << "a read writes nothing";
+}
+
+// The same sweep for programming: a programming reports success only when
+// the late acknowledgement landed outside it, so that every block was
+// acknowledged in step; otherwise it fails with its text and the ECU, partly
+// written, is told.
+TEST_F(ClockedLink, ALateAcknowledgementNeverPassesAsAnotherBlockOfAProgramming)
+{
+    const QByteArray archived = ArchivedBytes();
+    AddCard(env, "Fiat", "Panda", "AB12", archived);
+    Programma* w = PickForProgramming(open<Programma>());
+    int programmed = 0, failed = 0;
+    for (int delay = 5500; delay <= 15000; delay += 500) {
+        SCOPED_TRACE(delay);
+        const QByteArray before = ecu->sim.eeprom();
+        ecu->sim.setLateDelay(delay);
+        ecu->sim.setFault(EcuSim::Fault::LateReply, 1, 9); // the 10th block
+        received.clear();
+        told.clear();
+        Press(Qt::Key_F1);
+        ASSERT_TRUE(says(w, 234, 8000));
+        ASSERT_EQ(received.size(), 10u);
+        const qint64 lateAt = received.back() + delay;
+
+        Press(Qt::Key_F1); // programmed again at once
+        ASSERT_TRUE(ecu->runUntil([&] { return S.PendingCommand == PendIdle && TestClock::Now() > lateAt + 500; }, 30000));
+        ASSERT_GE(received.size(), 11u);
+        const qint64 first = received[10], last = received.back();
+        // A programming cut off leaves the ECU partly written: told once the
+        // window is closed, unless a programming done again succeeds.
+        EXPECT_TRUE(told.isEmpty());
+        if (w->Segnalazione->text() == Txt(316)) {
+            ++programmed;
+            EXPECT_TRUE(lateAt < first || lateAt > last) << "316 over acknowledgements out of step";
+            EXPECT_EQ(received.size(), 10u + 28u);
+            EXPECT_EQ(ecu->sim.eeprom(), Programmed(before, archived));
+            EXPECT_EQ(S.LinkLossNotice, 0);
+        } else {
+            ++failed;
+            EXPECT_EQ(w->Segnalazione->text(), Txt(234));
+            EXPECT_EQ(S.LinkLossNotice, 780);
+        }
+    }
+    EXPECT_GT(programmed, 0);
+    EXPECT_GT(failed, 0);
+}
+
+// The ignition is switched off while the ECU is programmed (the adapter
+// stays): after 10 blocks nothing answers and no live frame comes. The
+// command time-out ends the programming, the data time-out closes its
+// window, and the main window, back, tells that the ECU is partly written.
+// The same for a store of the settings window.
+TEST_F(ClockedLink, AWriteTheEcuLeftUnansweredIsTold)
+{
+    AddCard(env, "Fiat", "Panda", "AB12", ArchivedBytes());
+    {
+        Programma* w = PickForProgramming(open<Programma>());
+        ecu->sim.setFault(EcuSim::Fault::NoReply, -1, 10);
+        ecu->sim.setFault(EcuSim::Fault::LiveStopped);
+        Press(Qt::Key_F1);
+        ASSERT_TRUE(says(w, 234, 8000));
+        EXPECT_EQ(received.size(), 11u);
+        EXPECT_TRUE(told.isEmpty()) << "not while the window is open";
+        ASSERT_TRUE(ecu->runUntil([] { return !FindWindow<Programma>(); }, 6000));
+        ASSERT_TRUE(ecu->runUntil([this] { return !told.isEmpty(); }, 1000));
+        EXPECT_EQ(told, QStringList{Txt(780)});
+    }
+
+    // The ECU speaks again and is read; a store of the switchover settings
+    // defaults is cut the same way after its second value.
+    ecu->sim.clearFaults();
+    ASSERT_TRUE(ecu->runUntil(identified, 10000));
+    ecu->run(500); // live data shown again
+    told.clear();
+    received.clear();
+    S.TuningPage = 0;
+    Imposta* w = open<Imposta>();
+    ASSERT_TRUE(ecu->runUntil([w] { return w->isEnabled() && S.PendingCommand == PendIdle; }, 5000));
+    ecu->sim.setFault(EcuSim::Fault::NoReply, -1, 2);
+    ecu->sim.setFault(EcuSim::Fault::LiveStopped);
+    Press(Qt::Key_F5); // the default values stored
+    EXPECT_EQ(S.PendingCommand, PendSetDefault);
+    ASSERT_TRUE(says(w, 232, 8000));
+    ASSERT_TRUE(ecu->runUntil([] { return !FindWindow<Imposta>(); }, 6000));
+    ASSERT_TRUE(ecu->runUntil([this] { return !told.isEmpty(); }, 1000));
+    EXPECT_EQ(told, QStringList{Txt(781)});
+}
+
+// A light-family ECU outside the ZED edition streams its frames for 40 s:
+// it is read once and refused once; the main window is given back by OK
+// and stays usable. When its frames stop, it is forgotten, and the next ECU
+// is read.
+TEST(ClockedLightEcu, IsRefusedOncePerConnection)
+{
+    TestEnv env;
+    QByteArray light = EcuImage();
+    light[319] = 11;
+    Tavo main;
+    main.ApplyMainCaptions();
+    main.show();
+    LineEcu ecu(light);
+    ecu.runOnTestClock(100);
+    Timers().Elaborazione.setEnabled(true);
+    const int beeps = BeepCount();
+
+    ASSERT_TRUE(ecu.runUntil([] { return S.EcuFamily == 1 && S.PendingCommand == PendIdle; }, 10000));
+    QPointer<LeggoIn> refusal = FindWindow<LeggoIn>();
+    ASSERT_TRUE(refusal);
+    EXPECT_EQ(refusal->Segnalazione->text(), Txt(354));
+    ecu.run(40000);
+    EXPECT_EQ(ecu.sentText().filter("L000016").size(), 1) << "read once";
+    EXPECT_EQ(ecu.sentText().size(), 32);
+    EXPECT_EQ(BeepCount(), beeps + 1) << "refused once";
+    ASSERT_TRUE(refusal);
+    EXPECT_EQ(refusal->Segnalazione->text(), Txt(354));
+    QTest::mouseClick(refusal->Esci, Qt::LeftButton);
+    EXPECT_TRUE(main.isEnabled());
+    ecu.run(10000);
+    EXPECT_TRUE(main.isEnabled());
+    EXPECT_EQ(ecu.sent.size(), 32u);
+
+    // Its frames stop: the link is reset and the family forgotten; the next
+    // ECU, of the base family, is read and served.
+    ecu.sim.setFault(EcuSim::Fault::LiveStopped);
+    ecu.run(5000);
+    EXPECT_EQ(S.EcuFamily, 0);
+    ecu.sim.eeprom() = EcuImage();
+    ecu.sim.clearFaults();
+    ASSERT_TRUE(ecu.runUntil([] { return S.EcuVariant == 0 && S.PendingCommand == PendIdle && !FindWindow<LeggoIn>(); },
+                             10000));
+    EXPECT_EQ(ecu.sentText().filter("L000016").size(), 2);
+    EXPECT_EQ(BeepCount(), beeps + 1);
+    S.MainClosing = true;
 }

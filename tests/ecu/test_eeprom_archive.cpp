@@ -473,9 +473,23 @@ TEST_F(ArchiveSim, ProgrammingWritesTheImageOutsideTheFactoryZone)
         const char expected = i >= 256 && i <= 319 ? before[i] : i == 239 ? '\0' : archived[i];
         ASSERT_EQ(after[i], expected) << "byte " << i;
     }
-    close(w);
     EXPECT_EQ(s->env.readFile("ARCHIVI/EEPROM/Fiat/Panda/AB12.TVO"), ImageFile(archived))
         << "the archived file is never changed";
+
+    // The next attempt finds no file: while its box is up, the success of
+    // the last one is no longer shown.
+    QFile::remove(s->env.path("ARCHIVI/EEPROM/Fiat/Panda/AB12.TVO"));
+    QString shownUnderTheBox = "?";
+    SetMessageAnswerer([&](const QString& text, int, const QString&) {
+        told << text;
+        shownUnderTheBox = w->Segnalazione->text();
+        return int(AnswerOk);
+    });
+    Key(w, Qt::Key_F1);
+    ASSERT_FALSE(told.isEmpty());
+    EXPECT_EQ(told.last(), Txt(313));
+    EXPECT_EQ(shownUnderTheBox, "");
+    close(w);
 }
 
 TEST_F(ArchiveSim, ProgrammingAnSOemEcuEndsWithItsPlateAndARefusedBlockStops)

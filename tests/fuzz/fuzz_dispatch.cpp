@@ -11,7 +11,8 @@
 //   1 a reply of the right letter: length, payload 5 a live frame
 //   2 bytes from the line: length, bytes           6 a new start when idle and
 //   3 the command time-out                            the ECU read: the next byte chooses
-//   7 a processing tick alone
+//   7 a processing tick alone; then, when an operation waits for the quiet
+//     line after its last reply, the end of that wait
 #include "app/Wiring.h"
 #include "core/Commands.h"
 #include "core/FrameCutter.h"
@@ -234,7 +235,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (at < size && S.PendingCommand == PendIdle)
                 start(kCodes[data[at++] % 6]);
             break;
-        default: timers.Elaborazione.fire(); break;
+        default:
+            timers.Elaborazione.fire();
+            if (timers.Quiete.enabled())
+                timers.Quiete.fire();
+            break;
         }
         checkWrites();
         check(completions <= 1);

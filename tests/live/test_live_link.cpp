@@ -1,7 +1,8 @@
 // The whole program against the simulated ECU: the first live frame starts
 // the initial readout, which times out (the ECU is not identified), and then
 // every tick shows the engine's values in the live-data window, in ECU units
-// and in physical units.
+// and in physical units; when the ECU falls silent, the data time-out blanks
+// them. The time-outs are fired once what they wait for has happened.
 #include "core/Serial.h"
 #include "app/Tavo.h"
 #include "core/SharedEcu.h"
@@ -91,8 +92,10 @@ TEST(LiveLink, ValuesFromTheSimulatedEcuAfterAFailedReadout)
     EXPECT_EQ(S.CurrentSample[0].SampleNumber, 0);
     ASSERT_TRUE(WaitFor([&sim] { return sim.commandLog().join("\n").contains("L000016"); }, 1000));
 
-    // Five seconds later it has timed out; its OK button gives the main window back.
-    ASSERT_TRUE(WaitFor([] { return S.PendingCommand == PendIdle; }, 6500));
+    // Its 5-second time-out ends it; its OK button gives the main window back.
+    EXPECT_EQ(Timers().TimeOutComandi.interval(), 5000);
+    Timers().TimeOutComandi.fire();
+    ASSERT_EQ(S.PendingCommand, PendIdle);
     EXPECT_FALSE(S.InitialReadoutDue);
     EXPECT_EQ(progress->Segnalazione->text(), "Initial readout: interrupted!");
     ASSERT_TRUE(progress->Esci->isVisible());
@@ -142,4 +145,15 @@ TEST(LiveLink, ValuesFromTheSimulatedEcuAfterAFailedReadout)
     // The graphs follow: revs stand in pane 0 and have been plotted.
     EXPECT_EQ(S.PaneChannels[0].Channel, 0);
     EXPECT_GT(g->GraficoC[0]->DrawCount(), 0);
+
+    // The ECU falls silent: at the data time-out nothing it showed last is
+    // left to look live.
+    sim.setFault(EcuSim::Fault::LiveStopped);
+    Pump(200); // a frame on its way is shown first
+    EXPECT_NE(Shown(g).join(""), "");
+    ASSERT_TRUE(Timers().TimeOutDati.enabled());
+    Timers().TimeOutDati.fire();
+    Pump(200);
+    EXPECT_EQ(Shown(g), QStringList(7, QString()));
+    EXPECT_EQ(S.CurrentSample[1].SampleNumber, -1);
 }

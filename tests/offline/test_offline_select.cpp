@@ -218,40 +218,42 @@ TEST(OfflineSelect, Refusals)
     a.env.writeFile("ARCHIVI/X.TVO", good);
 
     MessaPOff w;
-    const QByteArray before = OfflineFixture("AFTM");
     a.select(w, "FIAT PUNTO");
-    ASSERT_EQ(w.ImageText, before);
-    const QString goodPath = w.ImagePath;
+    ASSERT_EQ(w.ImageText, OfflineFixture("AFTM"));
+    ASSERT_FALSE(w.ValLam[0]->text().trimmed().isEmpty());
 
     struct Case {
         const char* entry;
         const char* text;
-        const char* path; // what ImagePath holds after, relative to ARCHIVI/EEPROM ("": unchanged)
     } cases[] = {
-        {"FIAT TIPO", "EEPROM file: not found!", "FIAT/TIPO/GONE.TVO"},
-        {"FIAT SHORT", "The file is not an EEPROM image!", "FIAT/SHORT/S31.TVO"},
-        {"FIAT NOTHEX", "The file is not an EEPROM image!", "FIAT/NOTHEX/NH.TVO"},
-        {"FIAT LONG", "The file is not an EEPROM image!", "FIAT/LONG/L33.TVO"},
-        {"FIAT UP", "EEPROM file: not found!", ""},
-        {"FIAT UPW", "EEPROM file: not found!", ""},
-        {".. UP", "EEPROM file: not found!", ""},
+        {"FIAT TIPO", "EEPROM file: not found!"},
+        {"FIAT SHORT", "The file is not an EEPROM image!"},
+        {"FIAT NOTHEX", "The file is not an EEPROM image!"},
+        {"FIAT LONG", "The file is not an EEPROM image!"},
+        {"FIAT UP", "EEPROM file: not found!"},
+        {"FIAT UPW", "EEPROM file: not found!"},
+        {".. UP", "EEPROM file: not found!"},
     };
-    QString lastPath = goodPath;
     for (const Case& c : cases) {
         a.select(w, c.entry);
         SCOPED_TRACE(c.entry);
         EXPECT_EQ(w.Segnalazione->text(), c.text);
-        EXPECT_EQ(w.ImageText, before) << "nothing read, nothing decoded";
-        EXPECT_EQ(w.ImageClass, 0);
+        // Nothing of the vehicle opened before is left, nor any path.
+        EXPECT_TRUE(w.ImageText.isEmpty());
+        EXPECT_TRUE(w.ImagePath.isEmpty());
+        EXPECT_TRUE(w.LabF->text().isEmpty());
+        EXPECT_TRUE(w.ValLam[0]->text().isEmpty());
+        EXPECT_TRUE(w.InfCentra[0]->text().isEmpty());
         EXPECT_TRUE(w.Cartelle->isHidden());
         EXPECT_FALSE(w.Scheda->isHidden());
         EXPECT_TRUE(w.Seleziona->isEnabled() && !w.Seleziona->isHidden());
         EXPECT_TRUE(w.Stampa->isHidden());
-        if (*c.path)
-            lastPath = a.env.path(QStringLiteral("ARCHIVI/EEPROM/") + c.path);
-        EXPECT_EQ(w.ImagePath, lastPath);
         EXPECT_FALSE(S.ArchiveDb.IsOpen());
     }
+    // A good image after them is shown whole again.
+    a.select(w, "FIAT PUNTO");
+    EXPECT_EQ(w.ImageText, OfflineFixture("AFTM"));
+    EXPECT_FALSE(w.ValLam[0]->text().trimmed().isEmpty());
 
     // No entry selected.
     w.ElencoEsi->setCurrentRow(-1);

@@ -4,6 +4,7 @@
 // lands in its record's control, and every control of the page has a size;
 // a name that no control has fails loudly.
 #include "core/Commands.h"
+#include "core/Timers.h"
 #include "core/LineSink.h"
 #include "core/ParamPage.h"
 #include "core/Replies.h"
@@ -68,13 +69,15 @@ protected:
     // Every read frame answered from `memory`.
     void answerReads()
     {
-        for (int n = 0; n < 20 && S.PendingCommand == PendSetLoad; ++n) {
+        for (int n = 0; n < 20 && S.PendingCommand == PendSetLoad && !AwaitingQuietLine(); ++n) {
             const QByteArray head = QueueHead(S.CommandQueue);
             const int address = head.mid(2, 3).toInt();
             const int bytes = head.mid(5, 3).toInt();
             QByteArray frame = "\x02l" + memory.mid(address, bytes).toHex().toUpper() + "\x03";
             OnEepromReply(frame);
         }
+        if (AwaitingQuietLine()) // nothing more comes: the read ends
+            Timers().Quiete.fire();
     }
 
     TestEnv env{"ZED"};

@@ -190,10 +190,15 @@ TEST(SelfCalLink, SilentProcedureEndsInTheLinkReset)
     ASSERT_TRUE(WaitFor([] { return S.SpecialMode == 1 && FindWindow<AutoTar>(); }, 3000));
     EXPECT_FALSE(controlsEnabled(main));
     s.sim.setFault(EcuSim::Fault::LiveStopped); // the ECU falls silent
+    Pump(150); // a frame on its way is taken first
     const double count = S.SelfConfigCount;
 
-    // Four seconds later the link is reset: window closed, controls back.
-    ASSERT_TRUE(WaitFor([] { return !FindWindow<AutoTar>(); }, 8000));
+    // The data time-out (four seconds without a frame) resets the link:
+    // window closed, controls back.
+    ASSERT_TRUE(Timers().TimeOutDati.enabled());
+    EXPECT_EQ(Timers().TimeOutDati.interval(), 4000);
+    Timers().TimeOutDati.fire();
+    ASSERT_TRUE(WaitFor([] { return !FindWindow<AutoTar>(); }, 2000));
     EXPECT_TRUE(controlsEnabled(main));
     EXPECT_EQ(S.SpecialMode, -1);
     EXPECT_TRUE(S.InitialReadoutDue);

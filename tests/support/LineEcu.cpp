@@ -1,12 +1,17 @@
 #include "support/LineEcu.h"
 
+#include "core/Commands.h"
 #include "core/FrameCutter.h"
 #include "core/LineSink.h"
 #include "core/SharedLink.h"
 #include "core/SharedState.h"
+#include "core/Timers.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <utility>
 
 SHARED_STATE(SharedLink);
@@ -16,7 +21,12 @@ LineEcu::LineEcu(const QByteArray& eeprom, const QByteArray& ram, bool listenNow
     sim.eeprom() = eeprom;
     sim.ram() = ram;
     sim.setLiveRate(0);
-    sim.attach([this](const QByteArray& bytes) { wire_ += bytes; });
+    sim.attach([this](const QByteArray& bytes) {
+        if (clocked_)
+            S.RxBuffer += bytes; // on the line now, as the tests' clock says
+        else
+            wire_ += bytes;
+    });
     if (listenNow)
         listen();
 }
@@ -25,6 +35,55 @@ LineEcu::~LineEcu()
 {
     if (listened_)
         SetLineSink({});
+    if (clocked_) {
+        sim.setScheduler({});
+        TestClock::Stop();
+    }
+}
+
+void LineEcu::runOnTestClock(int liveMs, int latencyMs)
+{
+    TestClock::Start();
+    clocked_ = true;
+    latencyMs_ = latencyMs;
+    sim.setScheduler([this](int ms, std::function<void()> send) { later(ms, std::move(send)); });
+    live_ = std::make_unique<AppTimer>(std::max(liveMs, 1));
+    live_->setHandler([this] { sim.tick(); });
+    live_->setEnabled(liveMs > 0);
+}
+
+void LineEcu::later(int ms, std::function<void()> action)
+{
+    auto timer = std::make_unique<AppTimer>(std::max(ms, 1));
+    AppTimer* t = timer.get();
+    t->setHandler([t, action = std::move(action)] {
+        t->setEnabled(false); // once
+        action();
+    });
+    t->setEnabled(true);
+    due_.push_back(std::move(timer));
+}
+
+void LineEcu::run(qint64 ms)
+{
+    for (qint64 done = 0; done < ms;) {
+        const qint64 step = std::min<qint64>(10, ms - done);
+        TestClock::Advance(step);
+        done += step;
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        due_.remove_if([](const std::unique_ptr<AppTimer>& t) { return !t->enabled(); });
+    }
+}
+
+bool LineEcu::runUntil(const std::function<bool()>& done, qint64 ms)
+{
+    for (qint64 spent = 0; spent < ms; spent += 10) {
+        if (done())
+            return true;
+        run(10);
+    }
+    return done();
 }
 
 void LineEcu::listen()
@@ -36,6 +95,10 @@ void LineEcu::listen()
 void LineEcu::take(const QByteArray& frame)
 {
     sent.push_back(frame);
+    if (clocked_) {
+        later(latencyMs_, [this, frame] { sim.receive(frame); });
+        return;
+    }
     input_ = frame;
     wire_.clear();
 }
@@ -73,6 +136,10 @@ bool LineEcu::answerOne()
     S.RxBuffer += wire_;
     wire_.clear();
     CutFrames();
+    // The operation has had its last reply and waits for a quiet line; the
+    // ECU sends nothing unasked, so the line is quiet: its end comes now.
+    if (AwaitingQuietLine() && wire_.isEmpty() && !HasCompleteFrame(S.RxBuffer))
+        Timers().Quiete.fire();
     return true;
 }
 

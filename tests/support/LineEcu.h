@@ -11,7 +11,12 @@
 
 #include <QByteArray>
 #include <QStringList>
+#include <functional>
+#include <list>
+#include <memory>
 #include <vector>
+
+class AppTimer;
 
 class LineEcu {
 public:
@@ -52,6 +57,20 @@ public:
     // A frame not yet answered, or a reply not yet let through.
     bool replyWaiting() const { return !input_.isEmpty() || !wire_.isEmpty(); }
 
+    // ---- on the tests' clock (TestClock, core/Timers.h)
+    // The ECU as on a real line, with no test step in between: from now on
+    // it answers every frame by itself `latencyMs` after it went out (a
+    // late reply lateDelay() after that), and sends a live frame every
+    // `liveMs` (0: none; its nolive fault silences them). What it sends
+    // reaches the receive buffer at its time on the tests' clock, which
+    // starts at 0 and on which the program's timers run too.
+    void runOnTestClock(int liveMs = 100, int latencyMs = 5);
+    // The tests' clock moved on by `ms`, 10 ms at a time, the events of each
+    // step processed (deferred calls, boxes, windows deleted).
+    void run(qint64 ms);
+    // Runs the clock until `done` holds (true) or `ms` have passed (false).
+    bool runUntil(const std::function<bool()>& done, qint64 ms);
+
     // The frames received, STX to ETX, oldest first, and as the text between.
     std::vector<QByteArray> sent;
     QStringList sentText() const;
@@ -60,7 +79,12 @@ public:
 
 private:
     void take(const QByteArray& frame);
+    void later(int ms, std::function<void()> action);
     QByteArray input_; // the frame on the line, not yet answered
     QByteArray wire_;  // sent by the ECU, not yet received by the program
     bool listened_ = false;
+    bool clocked_ = false;
+    int latencyMs_ = 5;
+    std::unique_ptr<AppTimer> live_;
+    std::list<std::unique_ptr<AppTimer>> due_; // what waits for its time
 };

@@ -653,7 +653,10 @@ void EcuSim::handleCommand(const QByteArray& body)
     }
     if (late && consumeReplyFault(Fault::LateReply)) {
         writeLog(Printable(body) + QStringLiteral(" (late)"));
-        QTimer::singleShot(lateMs_, this, [this, frame] { reply(frame); });
+        if (later_)
+            later_(lateMs_, [this, frame] { reply(frame); });
+        else
+            QTimer::singleShot(lateMs_, this, [this, frame] { reply(frame); });
         return;
     }
     writeLog(Printable(body));

@@ -135,6 +135,14 @@ public:
     Fault fault() const { return fault_; }
     void setLateDelay(int ms) { lateMs_ = ms; }
     int lateDelay() const { return lateMs_; }
+    // Who keeps a late reply back for its delay: by default the simulator's
+    // own timer; a tester on a clock of its own hands in its scheduler.
+    using Scheduler = std::function<void(int ms, std::function<void()> send)>;
+    void setScheduler(Scheduler later) { later_ = std::move(later); }
+    // One tick of the live rate now: a live frame, or the next frame of a
+    // procedure (nothing while the ECU is silent). For a tester that keeps
+    // the time itself (live rate 0).
+    void tick() { onTick(); }
     static bool faultFromName(const QString& name, Fault& fault);
 
     // Commands received, as the text between STX and ETX, oldest first;
@@ -177,6 +185,7 @@ private:
     int faultTimes_ = -1;
     bool noise_ = false, liveStopped_ = false;
     int lateMs_ = 6000;
+    Scheduler later_;
     QStringList log_;
     QFile logFile_;
     QElapsedTimer clock_;
