@@ -150,19 +150,19 @@ TEST_F(ProfileFileTest, NewFileIsWrittenWholeAndNeverOverAnExistingOne)
 {
     const std::vector<profile::Section> sections = {
         {"GRAFICI", {{"Grafico_1", "0"}, {"Grafico_3", QString::fromUtf8("€")}}}, {" SCHEMI ", {{"Directory", ""}}}};
-    ASSERT_TRUE(profile::WriteNewFile(path(), sections));
+    ASSERT_EQ(profile::WriteNewFile(path(), sections), 0);
     EXPECT_EQ(read(), "[GRAFICI]\r\nGrafico_1=0\r\nGrafico_3=\x80\r\n[SCHEMI]\r\nDirectory=\r\n");
     EXPECT_EQ(files(), QStringList{"TEST.INI"});
 
     write("[A]\r\nk=1\r\n");
-    EXPECT_FALSE(profile::WriteNewFile(path(), sections));
+    EXPECT_NE(profile::WriteNewFile(path(), sections), 0);
     EXPECT_EQ(read(), "[A]\r\nk=1\r\n");
 
     // Names or values that would break the file: nothing is written at all.
-    EXPECT_FALSE(profile::WriteNewFile(path("NEW.INI"), {{"A", {{"k", "1"}}}, {"B", {{"x=y", "1"}}}}));
-    EXPECT_FALSE(profile::WriteNewFile(path("NEW.INI"), {{"A", {{"k", "1\r\n[B]"}}}}));
-    EXPECT_FALSE(profile::WriteNewFile(path("NEW.INI"), {{"A]", {}}}));
-    EXPECT_FALSE(profile::WriteNewFile(dir_.filePath("NOFOLDER/NEW.INI"), sections));
+    EXPECT_NE(profile::WriteNewFile(path("NEW.INI"), {{"A", {{"k", "1"}}}, {"B", {{"x=y", "1"}}}}), 0);
+    EXPECT_NE(profile::WriteNewFile(path("NEW.INI"), {{"A", {{"k", "1\r\n[B]"}}}}), 0);
+    EXPECT_NE(profile::WriteNewFile(path("NEW.INI"), {{"A]", {}}}), 0);
+    EXPECT_NE(profile::WriteNewFile(dir_.filePath("NOFOLDER/NEW.INI"), sections), 0);
     EXPECT_EQ(files(), QStringList{"TEST.INI"});
 }
 
