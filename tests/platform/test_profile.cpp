@@ -1,4 +1,5 @@
 #include "platform/ProfileFile.h"
+#include "platform/Files.h"
 
 #include <QDir>
 #include <QFile>
@@ -200,6 +201,34 @@ TEST_F(ProfileFileTest, FailedWritesReportFalseAndKeepTheOldFile)
     // A folder in the file's place.
     ASSERT_TRUE(QDir(dir_.path()).mkdir("DIR.INI"));
     EXPECT_FALSE(profile::WriteString("A", "k", "1", path("DIR.INI")));
+}
+
+TEST_F(ProfileFileTest, SeveralKeysReplaceTheFileOnce)
+{
+    write("[SERIALE]\r\nCOM=COM1\r\n; note\r\nbaud_rate=38400\r\n[OTHER]\r\nx=1\r\n");
+    int renames = 0;
+    files::SetFaultInjector([&renames](const char* step, const QString&) {
+        renames += qstrcmp(step, "rename") == 0;
+        return 0;
+    });
+    // As the single writes one after the other: in place with the file's
+    // spelling, the missing one at the end of its section.
+    EXPECT_EQ(profile::WriteKeys("SERIALE", {{"BAUD_RATE", "19200"}, {"PARITA", "PARI"}, {"COM", "COM2"}}, path()), 0);
+    EXPECT_EQ(renames, 1);
+    EXPECT_EQ(read(), "[SERIALE]\r\nCOM=COM2\r\n; note\r\nbaud_rate=19200\r\nPARITA=PARI\r\n[OTHER]\r\nx=1\r\n");
+    // Nothing to change: nothing written.
+    EXPECT_EQ(profile::WriteKeys("SERIALE", {{"COM", "COM2"}}, path()), 0);
+    EXPECT_EQ(renames, 1);
+
+    // One key that would break the file refuses them all; so does a
+    // read-only file.
+    const QByteArray before = read();
+    EXPECT_EQ(profile::WriteKeys("SERIALE", {{"COM", "COM3"}, {"x=y", "1"}}, path()), files::kFileErrorOther);
+    QFile::setPermissions(path(), QFile::ReadOwner | QFile::ReadUser | QFile::ReadGroup | QFile::ReadOther);
+    EXPECT_EQ(profile::WriteKeys("SERIALE", {{"COM", "COM3"}}, path()), files::kPermissionDenied);
+    files::SetFaultInjector({});
+    EXPECT_EQ(read(), before);
+    EXPECT_EQ(files(), QStringList{"TEST.INI"});
 }
 
 TEST_F(ProfileFileTest, ReadOnlyFolderReportsFalse)
