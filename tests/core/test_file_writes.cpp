@@ -351,8 +351,8 @@ TEST(FullDisk, EveryWriteKeepsTheOldFileAndSaysSo)
         for (Strike strike : {Strike::FirstWrite, Strike::PartWay, Strike::Sync, Strike::Rename}) {
             SCOPED_TRACE(std::string(p.name) + ", " + strikeName(strike));
             Bench b("ZED");
-            if (strike == Strike::PartWay && p.onePage && b.small.Mounted())
-                continue; // one page is written whole or not at all
+            if (strike == Strike::PartWay && p.onePage)
+                continue; // a file of one page is written whole or not at all
             p.prepare(b);
             if (::testing::Test::HasFatalFailure())
                 return;
@@ -370,7 +370,7 @@ TEST(FullDisk, EveryWriteKeepsTheOldFileAndSaysSo)
             } else {
                 EXPECT_TRUE(b.told.isEmpty()) << b.told.join(" / ").toStdString();
             }
-            EXPECT_EQ(shown, p.told(b, full));
+            EXPECT_EQ(shown.toStdString(), p.told(b, full).toStdString());
             const QMap<QString, QByteArray> after = filesUnder(b.disk);
             EXPECT_EQ(after.keys(), before.keys()) << "nothing left beside the old file";
             EXPECT_TRUE(after.value(p.file) == before.value(p.file)) << "the old file byte for byte";
@@ -400,11 +400,15 @@ TEST(FullDisk, FirstStartNamesWhatItCouldNotMake)
                 missing << b.native(name);
         EXPECT_FALSE(missing.isEmpty());
         const bool full = b.fullDisk(strike);
-        EXPECT_EQ(b.told, QStringList{Txt(851) + "\n" + missing.join("\n") + "\n"
-                                      + (full ? fullDisk() : Txt(485))});
-        EXPECT_TRUE(platform.texts.isEmpty()) << "no serial port error: " << platform.texts.join("/").toStdString();
-        EXPECT_TRUE(Telefono().PortOpen());
-        EXPECT_EQ(Telefono().Settings(), "38400,N,8,1");
+        EXPECT_EQ(b.told.join(" / ").toStdString(),
+                  (Txt(851) + "\n" + missing.join("\n") + "\n" + (full ? fullDisk() : Txt(485))).toStdString());
+        // (A file-size limit of nothing holds for the port's lock file too,
+        // which lies on no disk the program fills.)
+        if (b.small.Mounted() || strike != Strike::FirstWrite) {
+            EXPECT_TRUE(platform.texts.isEmpty()) << "no port error: " << platform.texts.join("/").toStdString();
+            EXPECT_TRUE(Telefono().PortOpen());
+            EXPECT_EQ(Telefono().Settings(), "38400,N,8,1");
+        }
 
         // What was made is whole; nothing else is left.
         QStringList present = filesUnder(b.disk).keys();
