@@ -4,6 +4,7 @@
 #include "core/Archives.h"
 #include "core/Dialog.h"
 #include "core/Messaggio.h"
+#include "core/Profile.h"
 #include "core/SceltaLingua.h"
 #include "core/SharedApp.h"
 #include "core/SharedEcu.h"
@@ -37,6 +38,7 @@
 
 #include <algorithm>
 #include <span>
+#include <vector>
 SHARED_STATE(SharedApp, SharedEcu, SharedLive, SharedSelfCal);
 
 namespace {
@@ -221,12 +223,23 @@ QString Tavo::StatusPanel() const
 void Tavo::Load()
 {
     ApplyMainCaptions();
-    EnsureEepromArchive(S.AppFolder, "ARCHIVIO.MDB");
-    EnsureDataArchive(S.AppFolder, "ARCHDATI.MDB");
+    // What a first start could not make (a full disk) is told once, when
+    // all of it has been tried.
+    std::vector<FileNotMade> notMade;
+    const auto tried = [&notMade](const QString& path, int error) {
+        if (error)
+            notMade.push_back({path, error});
+    };
+    int error = 0;
+    EnsureEepromArchive(S.AppFolder, "ARCHIVIO.MDB", &error);
+    tried(AppPath("ARCHIVI/ARCHIVIO.MDB"), error);
+    EnsureDataArchive(S.AppFolder, "ARCHDATI.MDB", &error);
+    tried(AppPath("ARCHIVI/ARCHDATI.MDB"), error);
     ResetLiveState();
-    EnsureSerialConfig();
+    tried(ProfilePath(SerialConfigFile), EnsureSerialConfig());
     OpenSerialPort();
-    EnsureAppIni();
+    tried(ProfilePath("TAVO.INI"), EnsureAppIni());
+    TellFilesNotMade(notMade);
     InitConversionTable();
 
     auto& t = Timers();

@@ -77,9 +77,15 @@ void RemoveListFiles()
 SchematicsCopy CopySchematics(const QString& sourceRoot, const QString& targetRoot)
 {
     SchematicsCopy result;
-    ListFolders(sourceRoot);
+    if (!ListFolders(sourceRoot)) {
+        result.cancelled = true;
+        return result;
+    }
     for (const QString& folder : readList("ELENCO.TXT")) {
-        ListFiles(folder, "PDF");
+        if (!ListFiles(folder, "PDF")) {
+            result.cancelled = true;
+            return result;
+        }
         for (const QString& file : readList("ELENCO1.TXT")) {
             const QString below = belowRoot(file, sourceRoot);
             if (below.isEmpty()) {

@@ -28,27 +28,30 @@ bool askRetry(const QString& text)
 }
 
 // Write `lines` as a list file in the program folder; no file when there is
-// nothing to write (or it cannot be written).
-void writeList(const QString& name, const QStringList& lines)
+// nothing to write. A write that fails is put to the technician as a copy's
+// is: false when he cancels (no list file is then left).
+bool writeList(const QString& name, const QStringList& lines)
 {
     const QString path = AppPath(name);
-    QFile f(path);
-    if (lines.isEmpty() || !f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        QFile::remove(path);
-        return;
+    if (lines.isEmpty()) {
+        files::RemoveFile(path);
+        return true;
     }
-    qint64 written = 0;
+    QByteArray bytes;
     for (const QString& line : lines) {
         // In the encoding file names have on this system, so that every
         // listed name leads back to its file.
-        const QByteArray bytes = QFile::encodeName(line) + "\r\n";
-        if (f.write(bytes) != bytes.size())
-            break; // a failure ends the listing: the lines so far stay
-        written += bytes.size();
+        bytes += QFile::encodeName(line) + "\r\n";
     }
-    f.close();
-    if (written == 0)
-        QFile::remove(path);
+    for (;;) {
+        const int e = files::WriteFile(path, bytes);
+        if (e == 0)
+            return true;
+        if (!askRetry(FileErrorMessage(e))) {
+            files::RemoveFile(path);
+            return false;
+        }
+    }
 }
 
 } // namespace
@@ -105,22 +108,22 @@ void RemoveEmptyFolder(const QString& path)
     files::RemoveFolder(path);
 }
 
-void ListFolders(const QString& root)
+bool ListFolders(const QString& root)
 {
     QStringList lines;
     for (const QString& name : files::ListSubfolders(root))
         lines << root + "/" + name;
-    writeList("ELENCO.TXT", lines);
+    return writeList("ELENCO.TXT", lines);
 }
 
-void ListFiles(const QString& folder, const QString& extension)
+bool ListFiles(const QString& folder, const QString& extension)
 {
     QStringList lines;
     const QString suffix = "." + extension;
     for (const QString& name : files::ListPlainFiles(folder))
         if (name.endsWith(suffix, Qt::CaseInsensitive))
             lines << folder + "/" + name;
-    writeList("ELENCO1.TXT", lines);
+    return writeList("ELENCO1.TXT", lines);
 }
 
 int FileErrorText(int number)

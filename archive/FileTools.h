@@ -34,12 +34,15 @@ void RemoveEmptyFolder(const QString& path);
 // Write ELENCO.TXT in the program folder: one line (CR LF) per subfolder of
 // `root` that is not hidden, "root/name", in the order the system lists
 // them. No file is left when nothing was found (an earlier list included).
-void ListFolders(const QString& root);
+// A failed write asks Retry or Cancel with its cause, as CopyWithFolders
+// does; false when the technician cancels (no list is then left).
+bool ListFolders(const QString& root);
 
 // Write ELENCO1.TXT in the program folder: one line per regular, not hidden
 // file of `folder` whose extension is `extension` (without the dot; letter
-// case ignored), "folder/name". No file is left when nothing was found.
-void ListFiles(const QString& folder, const QString& extension);
+// case ignored), "folder/name". No file is left when nothing was found. A
+// failed write as for ListFolders.
+bool ListFiles(const QString& folder, const QString& extension);
 
 // The texts of a file error number (platform/Files.h): 480 "Full disk" ..
 // 485, 486 for a path not found, 489 for any other; the hint 490 "replace

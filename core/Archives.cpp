@@ -275,17 +275,35 @@ void reportRepair(const QString& folder, const QString& path, int cards, const Q
     Tell(text, Icon::Exclamation);
 }
 
-bool ensureArchive(const QString& folderArg, const QString& fileName, const QString& table, dao::Database& db)
+// The file error number of a database that could not be made.
+int notMadeError(dao::Error e)
+{
+    switch (e) {
+    case dao::Error::DiskFull: return files::kDiskFull;
+    case dao::Error::ReadOnly: return files::kPermissionDenied;
+    default: return files::kPathAccess;
+    }
+}
+
+bool ensureArchive(const QString& folderArg, const QString& fileName, const QString& table, dao::Database& db,
+                   int* notMade)
 {
     using dao::Error;
+    if (notMade)
+        *notMade = 0;
     QString folder = folderArg;
     folder.replace('\\', '/');
     const QString dir = folder + "/ARCHIVI";
     const QString path = dir + "/" + fileName;
     const QString basePath = path.left(path.size() - 4);
 
-    if (!PathExists(dir, 16) && !QDir().mkdir(dir))
-        return false;
+    if (!PathExists(dir, 16)) {
+        if (const int e = files::MakeFolder(dir)) {
+            if (notMade)
+                *notMade = e;
+            return false;
+        }
+    }
 
     // A repair cut short by an earlier run is finished first: its archive
     // must not be made again empty.
@@ -299,8 +317,11 @@ bool ensureArchive(const QString& folderArg, const QString& fileName, const QStr
     if (existing.isFile() && !existing.isSymLink() && existing.size() == 0 && !dao::RemoveDatabaseFile(path))
         return false;
     Error e = dao::CreateDatabaseFile(path, {VehicleCardTable(table)});
-    if (e != Error::None && e != Error::DatabaseExists)
+    if (e != Error::None && e != Error::DatabaseExists) {
+        if (notMade)
+            *notMade = notMadeError(e);
         return false;
+    }
 
     // A damaged file is repaired once; if it is still refused, or cannot be
     // repaired, the archive stays unusable for this run. The check only
@@ -337,16 +358,16 @@ bool ensureArchive(const QString& folderArg, const QString& fileName, const QStr
 
 } // namespace
 
-bool EnsureEepromArchive(const QString& folder, const QString& fileName)
+bool EnsureEepromArchive(const QString& folder, const QString& fileName, int* notMade)
 {
-    const bool ok = ensureArchive(folder, fileName, "EEPROM", S.ArchiveDb);
+    const bool ok = ensureArchive(folder, fileName, "EEPROM", S.ArchiveDb, notMade);
     S.ArchiveDb.Close();
     return ok;
 }
 
-bool EnsureDataArchive(const QString& folder, const QString& fileName)
+bool EnsureDataArchive(const QString& folder, const QString& fileName, int* notMade)
 {
-    const bool ok = ensureArchive(folder, fileName, "DATI", S.DataDb);
+    const bool ok = ensureArchive(folder, fileName, "DATI", S.DataDb, notMade);
     S.DataDb.Close();
     return ok;
 }

@@ -21,9 +21,11 @@ dao::TableDef VehicleCardTable(const QString& tableName);
 // repaired is reported once, when it is done: the cards it holds now and
 // where the damaged file is kept. A repair that an earlier run left half
 // done is finished first. The handle (ArchiveDb or DataDb) is closed on
-// return.
-bool EnsureEepromArchive(const QString& folder, const QString& fileName);
-bool EnsureDataArchive(const QString& folder, const QString& fileName);
+// return. `notMade` gets the file error number (platform/Files.h) when the
+// archive was missing and could not be made (its folder or its file: a
+// full disk is kDiskFull), else 0.
+bool EnsureEepromArchive(const QString& folder, const QString& fileName, int* notMade = nullptr);
+bool EnsureDataArchive(const QString& folder, const QString& fileName, int* notMade = nullptr);
 
 // Repair and compact {basePath}.MDB in place: a sound file is compacted, a
 // damaged one is salvaged (every row that can still be read) and the

@@ -149,19 +149,19 @@ int ConfSer::SaveSerialSettings()
     auto picked = [](const QComboBox* list, const QString& inForce) {
         return list->currentIndex() >= 0 ? list->currentText().trimmed() : inForce;
     };
-    const std::pair<const char*, QString> keys[] = {
+    // The five keys replace the file once: it never holds some of the new
+    // settings with some of the old.
+    const ProfileKeys keys = {
         {"COM", picked(Seriali, vb::Trim(S.SerialPort))},
         {"BAUD_RATE", picked(BaudRate, vb::Trim(S.SerialBaud))},
         {"BIT_DATI", picked(BitDati, QString::number(S.SerialDataBits))},
         {"PARITA", parityWord},
         {"BIT_STOP", picked(BitStop, QString::number(S.SerialStopBits))},
     };
-    for (const auto& [key, value] : keys) {
-        if (!WriteProfile(SerialConfigSection, key, value, SerialConfigFile)) {
-            // The settings in force and the open port stay as they were.
-            Tell(485, Icon::Stop, 4, 171);
-            return -1;
-        }
+    if (const int error = WriteProfileKeys(SerialConfigSection, keys, SerialConfigFile)) {
+        // The settings in force and the open port stay as they were.
+        Tell(NotWrittenText(485, SerialConfigFile, error), Icon::Stop, 4, 171);
+        return -1;
     }
     LoadSerialSettings();
     return OpenSerialPort();

@@ -1,8 +1,11 @@
 #include "core/Profile.h"
 
 #include "core/SharedApp.h"
+#include "core/SharedProcs.h"
 #include "platform/ProfileFile.h"
 #include "platform/System.h"
+
+#include <QDir>
 
 SHARED_STATE(SharedApp);
 
@@ -20,7 +23,17 @@ QString ReadProfile(const QString& section, const QString& key, const QString& d
 
 bool WriteProfile(const QString& section, const QString& key, const QString& value, const QString& fileName)
 {
-    const bool ok = profile::WriteString(section, key, value, ProfilePath(fileName));
-    S.IniResult = ok ? 1 : 0;
-    return ok;
+    return WriteProfileKeys(section, {{key, value}}, fileName) == 0;
+}
+
+int WriteProfileKeys(const QString& section, const ProfileKeys& keys, const QString& fileName)
+{
+    const int error = profile::WriteKeys(section, keys, ProfilePath(fileName));
+    S.IniResult = error == 0 ? 1 : 0;
+    return error;
+}
+
+QString NotWrittenText(int textId, const QString& fileName, int fileError)
+{
+    return Txt(textId) + "\n" + QDir::toNativeSeparators(ProfilePath(fileName)) + FullDiskNote(fileError);
 }

@@ -9,7 +9,6 @@
 #include "platform/Resources.h"
 
 #include <QButtonGroup>
-#include <QDir>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPointer>
@@ -94,11 +93,12 @@ void SceltaLingua::Scegli_Click()
 {
     QPointer<SceltaLingua> self(this);
     if (S.ChosenLanguage != S.LanguageIndex) {
-        if (!WriteProfile("IMPOSTAZIONI", "Lingua", QString::number(S.ChosenLanguage), "TAVO.INI")) {
+        if (const int error =
+                WriteProfileKeys("IMPOSTAZIONI", {{"Lingua", QString::number(S.ChosenLanguage)}}, "TAVO.INI")) {
             // The next start would find the old language: the program goes on
             // with it rather than end as if it had changed.
             S.ChosenLanguage = S.LanguageIndex;
-            Tell(Txt(692) + "\n" + QDir::toNativeSeparators(ProfilePath("TAVO.INI")), Icon::Stop, 4, 171);
+            Tell(NotWrittenText(692, "TAVO.INI", error), Icon::Stop, 4, 171);
         } else {
             confirmed_ = true;
             Tell(296, Icon::Exclamation);

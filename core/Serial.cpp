@@ -17,6 +17,10 @@
 
 #include <QFileInfo>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 SHARED_STATE(SharedApp, SharedLink);
 
 namespace {
@@ -55,26 +59,59 @@ CommControl& Telefono()
     return *control;
 }
 
-void EnsureSerialConfig()
+namespace {
+
+// The file a first start writes, in this order.
+const std::vector<std::pair<QString, QString>>& createdKeys()
+{
+    static const std::vector<std::pair<QString, QString>> keys = {
+        {"COM", "COM1"}, {"BAUD_RATE", "38400"}, {"PARITA", "Nessuna"}, {"BIT_DATI", "8"}, {"BIT_STOP", "1"}};
+    return keys;
+}
+
+// The shared serial settings from each key's text (`value` of the key and
+// its read default).
+void takeSettings(const std::function<QString(const char* key, const char* def)>& value)
+{
+    S.SerialPort = vb::FixedLength(value("COM", "COM1"), 4);
+    S.SerialBaud = vb::FixedLength(value("BAUD_RATE", "19200"), 5);
+    S.SerialParity = vb::FixedLength(value("PARITA", "N"), 7);
+    S.SerialDataBits = WholeNumber(value("BIT_DATI", "8"), 8);
+    S.SerialStopBits = WholeNumber(value("BIT_STOP", "1"), 1);
+}
+
+} // namespace
+
+int EnsureSerialConfig()
 {
     // Written whole: a file with only some of its keys would keep the port
     // closed at every later start (the read defaults do not open it).
-    if (!PathExists(ProfilePath(SerialConfigFile), 0)) {
-        profile::WriteNewFile(ProfilePath(SerialConfigFile),
-                              {{SerialConfigSection,
-                                {{"COM", "COM1"}, {"BAUD_RATE", "38400"}, {"PARITA", "Nessuna"},
-                                 {"BIT_DATI", "8"}, {"BIT_STOP", "1"}}}});
+    if (PathExists(ProfilePath(SerialConfigFile), 0)) {
+        LoadSerialSettings();
+        return 0;
     }
-    LoadSerialSettings();
+    const int error = profile::WriteNewFile(ProfilePath(SerialConfigFile), {{SerialConfigSection, createdKeys()}});
+    if (error == 0) {
+        LoadSerialSettings();
+        return 0;
+    }
+    // The file could not be made (a full disk): this run works with the
+    // settings it would hold, rather than with the read defaults, which
+    // never open the port.
+    takeSettings([](const char* key, const char*) {
+        for (const auto& [k, v] : createdKeys())
+            if (k == QLatin1String(key))
+                return v;
+        return QString();
+    });
+    return error;
 }
 
 void LoadSerialSettings()
 {
-    S.SerialPort = vb::FixedLength(ReadProfile(SerialConfigSection, "COM", "COM1", SerialConfigFile), 4);
-    S.SerialBaud = vb::FixedLength(ReadProfile(SerialConfigSection, "BAUD_RATE", "19200", SerialConfigFile), 5);
-    S.SerialParity = vb::FixedLength(ReadProfile(SerialConfigSection, "PARITA", "N", SerialConfigFile), 7);
-    S.SerialDataBits = WholeNumber(ReadProfile(SerialConfigSection, "BIT_DATI", "8", SerialConfigFile), 8);
-    S.SerialStopBits = WholeNumber(ReadProfile(SerialConfigSection, "BIT_STOP", "1", SerialConfigFile), 1);
+    takeSettings([](const char* key, const char* def) {
+        return ReadProfile(SerialConfigSection, key, def, SerialConfigFile);
+    });
 }
 
 QString SerialSettingsText()

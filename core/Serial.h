@@ -14,7 +14,10 @@ CommControl& Telefono();
 inline constexpr char SerialConfigFile[] = "CONFIG.INI";
 inline constexpr char SerialConfigSection[] = "SERIALE";
 
-void EnsureSerialConfig();   // writes CONFIG.INI with defaults when missing, then reads it
+// Writes CONFIG.INI with its defaults when missing, then reads it: 0, or the
+// file error number (platform/Files.h) when the file could not be made; the
+// settings in force are then the defaults it would hold.
+int EnsureSerialConfig();
 void LoadSerialSettings();   // reads CONFIG.INI into the shared serial settings
 
 // (Re)opens the port with the shared settings: 0 when it is open, -1 after an

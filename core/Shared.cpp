@@ -7,6 +7,7 @@
 #include "core/SharedLive.h"
 #include "core/SharedSelfCal.h"
 
+#include "platform/Files.h"
 #include "platform/Resources.h"
 #include "platform/System.h"
 
@@ -40,6 +41,21 @@ void ResetSharedState()
 QString Txt(int baseId)
 {
     return ResText(S.LanguageIndex * 1000 - (1000 - baseId));
+}
+
+QString FullDiskText()
+{
+    return Txt(480) + " : " + Txt(490);
+}
+
+QString FullDiskNote(int fileError)
+{
+    return fileError == files::kDiskFull ? "\n" + FullDiskText() : QString();
+}
+
+QString StatusWithFullDisk(int textId, int fileError)
+{
+    return fileError == files::kDiskFull ? Txt(textId) + " " + FullDiskText() : Txt(textId);
 }
 
 QString AppPath(const QString& relative)

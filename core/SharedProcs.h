@@ -20,3 +20,13 @@ bool OfflineEditAllowed(int ecuClass);
 // A path of the program's own files: AppFolder joined with the relative
 // part (which uses '/' or '\\' as separator).
 QString AppPath(const QString& relative);
+
+// The full-disk text ("Full disk : replace the disk"), as every failed write
+// names a full disk.
+QString FullDiskText();
+// A new line and the full-disk text when `fileError` (platform/Files.h) is
+// a full disk; "" for any other error.
+QString FullDiskNote(int fileError);
+// A status line: text `textId`, then the full-disk text on the same line
+// when `fileError` is a full disk.
+QString StatusWithFullDisk(int textId, int fileError);

@@ -5,6 +5,7 @@
 #include "core/SharedApp.h"
 #include "core/SharedProcs.h"
 #include "core/Vb.h"
+#include "platform/Files.h"
 #include "platform/ProfileFile.h"
 #include "platform/System.h"
 
@@ -14,21 +15,27 @@ SHARED_STATE(SharedApp);
 
 void LoadAppSettings(bool repair)
 {
+    // The values put right are written back together, in one replacement
+    // of the file.
+    ProfileKeys repaired;
     S.LanguageIndex = 4;
     const QString lingua = ReadProfile("IMPOSTAZIONI", "Lingua", "4", "TAVO.INI");
     const double lang = vb::Val(lingua);
     if (vb::IsNumeric(lingua) && lang >= 1 && lang <= 4)
         S.LanguageIndex = static_cast<int>(vb::RoundHalfEven(lang));
-    else if (repair)
-        WriteProfile("IMPOSTAZIONI", "Lingua", QString::number(S.LanguageIndex).trimmed(), "TAVO.INI");
+    else
+        repaired.emplace_back("Lingua", QString::number(S.LanguageIndex).trimmed());
 
     S.ComputerClass = 1;
     const QString computer = ReadProfile("IMPOSTAZIONI", "Computer", "1", "TAVO.INI");
     const double cls = vb::Val(computer);
     if (vb::IsNumeric(computer) && (cls == 0 || cls == 1))
         S.ComputerClass = static_cast<int>(cls);
-    else if (repair)
-        WriteProfile("IMPOSTAZIONI", "Computer", "1", "TAVO.INI");
+    else
+        repaired.emplace_back("Computer", "1");
+
+    if (repair && !repaired.empty())
+        WriteProfileKeys("IMPOSTAZIONI", repaired, "TAVO.INI");
 }
 
 void DetectEdition()
@@ -39,17 +46,31 @@ void DetectEdition()
     S.EditionOem = S.EditionText == "OEM";
 }
 
-void EnsureAppIni()
+int EnsureAppIni()
 {
     if (PathExists(ProfilePath("TAVO.INI"), 0))
-        return;
+        return 0;
     // Written whole, so that a program stopped half-way leaves no file with
     // only some of the defaults.
-    profile::WriteNewFile(ProfilePath("TAVO.INI"),
-                          {{"GRAFICI", {{"Grafico_1", "0"}, {"Grafico_3", "1"}, {"Grafico_2", "2"}, {"Grafico_4", "4"}}},
-                           {"SCHEMI", {{"Directory", ""}}}});
+    return profile::WriteNewFile(
+        ProfilePath("TAVO.INI"),
+        {{"GRAFICI", {{"Grafico_1", "0"}, {"Grafico_3", "1"}, {"Grafico_2", "2"}, {"Grafico_4", "4"}}},
+         {"SCHEMI", {{"Directory", ""}}}});
 }
 
+void TellFilesNotMade(const std::vector<FileNotMade>& notMade)
+{
+    if (notMade.empty())
+        return;
+    QString text = Txt(851);
+    bool full = false;
+    for (const FileNotMade& f : notMade) {
+        text += "\n" + QDir::toNativeSeparators(f.path);
+        full = full || f.error == files::kDiskFull;
+    }
+    text += "\n" + (full ? FullDiskText() : Txt(485));
+    Tell(text, Icon::Stop, 4, 171);
+}
 
 namespace {
 constexpr char kToldFolderKey[] = "CartellaProgramma";

@@ -3,11 +3,26 @@
 #pragma once
 #include <QString>
 
+#include <vector>
+
 // Reads Lingua and Computer; with `repair`, an invalid value is written
 // back as its default.
 void LoadAppSettings(bool repair = true);
 void DetectEdition();
-void EnsureAppIni();
+// Writes the defaults when TAVO.INI is missing: 0, or the file error number
+// (platform/Files.h) when the file could not be made.
+int EnsureAppIni();
+
+// A file of the program that its start could not make, and why (a file
+// error number, platform/Files.h).
+struct FileNotMade {
+    QString path;
+    int error = 0;
+};
+// The files the start could not make, told in one box: their paths, then
+// the full-disk text when the disk is full, else the access error text.
+// Nothing when the list is empty.
+void TellFilesNotMade(const std::vector<FileNotMade>& notMade);
 
 // The program works outside its own folder `own` (no file can be made
 // there): the technician is told, once for that folder, which folder keeps

@@ -7,7 +7,6 @@
 #include "core/Widgets.h"
 #include "core/Windows.h"
 
-#include <QDir>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QPushButton>
@@ -68,10 +67,11 @@ void TipoComp::Salva_Click()
 {
     QPointer<TipoComp> self(this);
     S.ComputerClass = selection_;
-    if (!WriteProfile("IMPOSTAZIONI", "Computer", QString::number(selection_), "TAVO.INI")) {
+    if (const int error =
+            WriteProfileKeys("IMPOSTAZIONI", {{"Computer", QString::number(selection_)}}, "TAVO.INI")) {
         // The class applies for this run all the same; the technician learns
         // that the next start will not find it.
-        Tell(Txt(693) + "\n" + QDir::toNativeSeparators(ProfilePath("TAVO.INI")), Icon::Stop, 4, 171);
+        Tell(NotWrittenText(693, "TAVO.INI", error), Icon::Stop, 4, 171);
         if (!self)
             return;
     }

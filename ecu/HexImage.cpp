@@ -6,7 +6,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QLineEdit>
 #include <algorithm>
 #include <cctype>
@@ -144,8 +143,10 @@ void ShowImagePage(int page, std::span<QLineEdit* const> boxes, int count, int m
 }
 
 bool PatchImageValue(const QString& path, int cell, const QString& text, int mode,
-                     const ViewerBoxLookup& viewer, LabelTable& table)
+                     const ViewerBoxLookup& viewer, LabelTable& table, int* fileError)
 {
+    if (fileError)
+        *fileError = 0;
     if (cell < 0 || cell >= ImageBytes)
         return false;
     const int bytes = table.NByte[cell] + 1;
@@ -158,36 +159,21 @@ bool PatchImageValue(const QString& path, int cell, const QString& text, int mod
     QByteArray image;
     if (ReadImageFile(path, &image) != ImageRead::Ok || cell + bytes > ImageBytes)
         return false; // not an image, or the image ends before the value does
-    QFile f(path);
-    if (!f.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
-        return false;
-    const QByteArray old = f.read(ImageFileLength);
-    const bool ownForm = old == ImageFileText(image);
     for (int j = 0; j < bytes; ++j) {
         image[2 * (cell + j)] = digits.at(2 * j).toLatin1();
         image[2 * (cell + j) + 1] = digits.at(2 * j + 1).toLatin1();
     }
-    if (ownForm) {
-        // Only the records the value touches: a value that crosses the end
-        // of a line goes on at the start of the next, so line ends are never
-        // overwritten.
-        const QByteArray text = ImageFileText(image);
-        for (int line = cell / 16; line <= (cell + bytes - 1) / 16; ++line) {
-            const qint64 at = qint64(line) * ImageLineLength;
-            if (!f.seek(at) || f.write(text.mid(at, ImageLineLength)) != ImageLineLength)
-                return false;
-        }
-        f.close();
-        if (f.error() != QFileDevice::NoError)
-            return false;
-    } else {
-        // A file with other line ends is written back whole in the
-        // program's own form, replacing the old one only once complete.
-        f.close();
-        QSaveFile out(path);
-        const QByteArray text = ImageFileText(image);
-        if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size() || !out.commit())
-            return false;
+    // The whole file in the program's own form (a file read with other line
+    // ends included), replacing the old one only once complete: a value that
+    // crosses the end of a line goes on at the start of the next, and a
+    // failed write leaves the old file as it was.
+    int e = files::CheckReplaceable(path);
+    if (e == 0)
+        e = files::WriteFile(path, ImageFileText(image));
+    if (e != 0) {
+        if (fileError)
+            *fileError = e;
+        return false;
     }
 
     table.ImageValues[cell] = vb::RightAlign(digits, 8);

@@ -109,8 +109,11 @@ QString ImageValueDigits(const QString& text, int mode, int bytes);
 // value takes the cell's width (NByte + 1 bytes) and a value that crosses the
 // end of a line goes on at the start of the next one, so the file keeps its
 // length and its line ends; a file the reading takes with other line ends is
-// written back whole, in the program's own form. False, with nothing
-// changed, when the text is not a value of that mode, the mode is neither 0
-// nor 1, or the file is not an image or cannot be read or written.
+// written back in the program's own form. The file is replaced whole by the
+// file layer's checked write. False, with nothing changed, when the text is
+// not a value of that mode, the mode is neither 0 nor 1, or the file is not
+// an image or cannot be read or written (a read-only file is not written);
+// `fileError` then gets the file error number of a failed write
+// (platform/Files.h), else 0.
 bool PatchImageValue(const QString& path, int cell, const QString& text, int mode,
-                     const ViewerBoxLookup& viewer, LabelTable& table);
+                     const ViewerBoxLookup& viewer, LabelTable& table, int* fileError = nullptr);

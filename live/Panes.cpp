@@ -1,7 +1,6 @@
 #include "live/Panes.h"
 
 #include "core/Profile.h"
-#include "core/SharedApp.h"
 #include "core/SharedLive.h"
 #include "core/SharedSelfCal.h"
 #include "core/Widgets.h"
@@ -11,7 +10,7 @@
 
 #include <QLabel>
 
-SHARED_STATE(SharedApp, SharedLive, SharedSelfCal);
+SHARED_STATE(SharedLive, SharedSelfCal);
 
 namespace {
 
@@ -44,12 +43,12 @@ PaneGeometry ComputePaneGeometry(int pane, int inUse, int rank)
 
 void StorePaneKeys()
 {
-    bool ok = true;
+    // The four keys replace the file once: it never holds half an
+    // assignment. A failed write changes nothing else (IniResult tells it).
+    ProfileKeys keys;
     for (int b = 0; b < 4; ++b)
-        ok = WriteProfile("GRAFICI", QString("Grafico_%1").arg(b + 1), QString::number(S.PaneChannels[b].Channel),
-                          "TAVO.INI") &&
-             ok;
-    S.IniResult = ok ? 1 : 0;
+        keys.emplace_back(QString("Grafico_%1").arg(b + 1), QString::number(S.PaneChannels[b].Channel));
+    WriteProfileKeys("GRAFICI", keys, "TAVO.INI");
 }
 
 // The panes laid out anew after a change of the assignment, their history

@@ -2,18 +2,12 @@
 
 #include "core/Profile.h"
 #include "core/Vb.h"
-#include "platform/Files.h"
 #include "platform/ProfileFile.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStringList>
 
 #include <algorithm>
-#include <cerrno>
-#include <optional>
 #include <vector>
 
 namespace {
@@ -28,13 +22,6 @@ QString nameKey(int cell)
 QString sizeKey(int cell)
 {
     return QStringLiteral("NByte_%1").arg(cell);
-}
-
-// The error number of a failed step of a save: the system's error when it
-// left one, else a path or file access error.
-int saveError(int err, const QString& path)
-{
-    return err ? files::ErrorNumber(err, path) : files::kPathAccess;
 }
 
 void changeSize(LabelTable& table, int cell, int code, int count)
@@ -93,7 +80,7 @@ void ReadLabelFile(const QString& fileName, LabelTable& table, int count)
     }
 }
 
-QByteArray LabelFileText(const QByteArray& old, const LabelTable& table, int count)
+int WriteLabelFile(const QString& fileName, const LabelTable& table, int count)
 {
     count = std::clamp(count, 0, LabelCells);
     std::vector<std::pair<QString, QString>> keys;
@@ -102,51 +89,7 @@ QByteArray LabelFileText(const QByteArray& old, const LabelTable& table, int cou
         keys.emplace_back(nameKey(i), vb::Trim(table.Nome[i]));
         keys.emplace_back(sizeKey(i), QString::number(table.NByte[i]));
     }
-
-    return profile::WithKeys(old, kSection, keys);
-}
-
-int WriteLabelFile(const QString& fileName, const LabelTable& table, int count)
-{
-    const QString path = ProfilePath(fileName);
-    const QFileInfo info(path);
-    QByteArray old;
-    if (info.exists()) {
-        // A read-only file is not replaced behind its owner's back (without
-        // any write permission it counts as read-only even for a privileged
-        // user), and one that cannot be read must not lose its contents.
-        const QFileDevice::Permissions anyWrite =
-            QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
-        if (!info.isFile())
-            return files::kPathAccess;
-        if (!info.isWritable() || !(info.permissions() & anyWrite))
-            return files::kPermissionDenied;
-        QFile in(path);
-        errno = 0;
-        if (!in.open(QIODevice::ReadOnly))
-            return saveError(errno, path);
-        old = in.readAll();
-        if (in.error() != QFileDevice::NoError)
-            return saveError(errno, path);
-    }
-    const QByteArray bytes = LabelFileText(old, table, count);
-    if (info.exists() && bytes == old)
-        return 0;
-
-    QSaveFile out(path);
-    errno = 0;
-    if (!out.open(QIODevice::WriteOnly))
-        return saveError(errno, path);
-    errno = 0;
-    if (out.write(bytes) != bytes.size()) {
-        const int e = out.error() == QFileDevice::ResourceError ? ENOSPC : errno;
-        out.cancelWriting();
-        return saveError(e, path);
-    }
-    errno = 0;
-    if (!out.commit())
-        return saveError(out.error() == QFileDevice::ResourceError ? ENOSPC : errno, path);
-    return 0;
+    return profile::WriteKeys(kSection, keys, ProfilePath(fileName));
 }
 
 bool LabelSizeFits(int cell, int code, int count)

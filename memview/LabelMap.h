@@ -35,20 +35,15 @@ int LabelSizeCode(const QString& text);
 // blanked. A missing file, section or key gives a blank name and code 0.
 void ReadLabelFile(const QString& fileName, LabelTable& table, int count);
 
-// The label file's new text: `old` (the file's bytes, empty for a new file)
-// with the keys of cells 0 .. count - 1 written in, as the profile functions
-// write them one by one: a key found in section CONFIG (names compared
-// without regard to letter case) replaced in its place with the file's
+// Write the table into the label file (relative to AppFolder, found
+// regardless of letter case) in one replacement of the file: the keys of
+// cells 0 .. count - 1 in section CONFIG, as the profile functions write
+// them one by one (a key found replaced in its place with the file's
 // spelling, the missing ones added at the end of the section in cell order
-// (Nome_0, NByte_0, Nome_1, ...), the section added at the end when missing,
-// every other line kept. Windows-1252, CR LF.
-QByteArray LabelFileText(const QByteArray& old, const LabelTable& table, int count);
-
-// Write the table into the label file in one pass: the new text goes into a
-// temporary file in the same folder that replaces the old file only once
-// complete. A read-only file is not replaced. 0 when done, else the file
-// error number (platform/Files.h) of the failure; the old file is then as it
-// was.
+// Nome_0, NByte_0, Nome_1, ..., the section added at the end when missing,
+// every other line kept; Windows-1252, CR LF). A read-only file is not
+// replaced. 0 when done, else the file error number (platform/Files.h) of
+// the failure; the old file is then as it was.
 int WriteLabelFile(const QString& fileName, const LabelTable& table, int count);
 
 // ---- the label editors' rules

@@ -69,10 +69,11 @@ void cellWriteReply(char memory, const QByteArray& frame)
             const QString path = memory == 'R' ? AppPath(ViewerRamImageName) : S.ImageFile;
             // The ECU holds the new value already: an image that cannot take
             // it must not pass for up to date.
-            if (!PatchImageValue(path, write.cell, write.text, write.mode, boxesOf(viewer), table)) {
+            int fileError = 0;
+            if (!PatchImageValue(path, write.cell, write.text, write.mode, boxesOf(viewer), table, &fileError)) {
                 Beep();
                 if (viewer)
-                    viewer->Say(730);
+                    viewer->SayText(StatusWithFullDisk(730, fileError));
             } else if (viewer) {
                 // An earlier write's failure no longer holds.
                 viewer->Segnalazione->clear();
@@ -220,9 +221,10 @@ void ModDati::Salva_Click()
     if (!S.ImageFromEcu) {
         if (!eeprom)
             return; // the RAM is shown only as read from the ECU
-        if (!PatchImageValue(S.ImageFile, cell_, text, mode, boxesOf(viewer_), S.EepromLabels)) {
+        int fileError = 0;
+        if (!PatchImageValue(S.ImageFile, cell_, text, mode, boxesOf(viewer_), S.EepromLabels, &fileError)) {
             Beep();
-            Say(731);
+            SayText(StatusWithFullDisk(731, fileError));
             return;
         }
         viewer_->Segnalazione->clear();

@@ -131,6 +131,8 @@ Error mapCode(int rc)
     case SQLITE_READONLY:
     case SQLITE_PERM:
         return Error::ReadOnly;
+    case SQLITE_FULL:
+        return Error::DiskFull;
     default:
         return Error::Failed;
     }
@@ -279,6 +281,7 @@ QString ErrorName(Error e)
     case Error::NoCurrentRecord: return "no current record";
     case Error::NotOpen: return "nothing open";
     case Error::InvalidOperation: return "invalid operation";
+    case Error::DiskFull: return "disk full";
     case Error::Failed: return "database operation failed";
     }
     return "?";

@@ -44,7 +44,8 @@ enum class Error {
     NoCurrentRecord,  // no current row (end of table, after a delete, no match)
     NotOpen,          // the handle holds nothing
     InvalidOperation, // Update without AddNew/Edit, Seek without an index, ...
-    Failed,           // any other failure (disk full, I/O error, ...)
+    DiskFull,         // the disk could not take what was written
+    Failed,           // any other failure (I/O error, ...)
 };
 
 // A short English description for logs and test messages (not for users).

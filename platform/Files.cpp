@@ -108,6 +108,21 @@ int MakeFolder(const QString& path)
     return ErrorNumber(e, path, e == ENOENT);
 }
 
+int CheckReplaceable(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return 0;
+    if (!info.isFile())
+        return kPathAccess;
+    // WriteUser is left out: it tells what the current user may do.
+    const QFileDevice::Permissions anyWrite =
+        QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    if (!info.isWritable() || !(info.permissions() & anyWrite))
+        return kPermissionDenied;
+    return 0;
+}
+
 int CheckReadable(const QString& path)
 {
     if (const int e = injected("open", path))
@@ -141,14 +156,37 @@ int writeAll(int fd, const char* data, size_t n, const QString& path)
 }
 
 // The file on the disk before it is closed (a rename must never put a file
-// in place whose bytes are not there yet); `fd` is closed either way.
-int syncAndClose(int& fd)
+// in place whose bytes are not there yet); `fd` is closed either way. A
+// disk that takes the bytes only now (a network share, delayed
+// allocation) reports a full disk here.
+int syncAndClose(int& fd, const QString& path)
 {
-    const int synced = ::fsync(fd) != 0 && errno != EINVAL ? errno : 0;
+    int synced = injected("fsync", path);
+    if (!synced && ::fsync(fd) != 0 && errno != EINVAL)
+        synced = errno;
     const int closed = ::close(fd) != 0 ? errno : 0;
     fd = -1;
     return synced ? synced : closed;
 }
+
+// The entries of `folder` on the disk: a file renamed into it keeps its new
+// name after a power cut (a FAT stick would otherwise lose the rename).
+int syncEntries(const QString& folder)
+{
+    if (const int e = injected("dirsync", folder))
+        return e;
+    const int fd = ::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    const int e = ::fsync(fd) != 0 && errno != EINVAL ? errno : 0;
+    ::close(fd);
+    return e;
+}
+
+// Put the complete temporary file `temp` in place of `target`: replacing an
+// existing file, or only where no file of that name exists yet; then the
+// folder's entries are written through. The system error, 0 when done.
+int placeFile(const QByteArray& temp, const QString& target, bool replace);
 
 } // namespace
 
@@ -204,28 +242,22 @@ int CopyFile(const QString& source, const QString& target)
         if (const int e = writeAll(out, buffer, static_cast<size_t>(n), target))
             return fail(e);
     }
-    if (const int e = syncAndClose(out))
+    if (const int e = syncAndClose(out, target))
         return fail(e);
     ::close(in);
     in = -1;
 
-    if (const int e = injected("rename", target)) {
+    int e = injected("rename", target);
+    if (!e)
+        e = placeFile(temp, target, true);
+    if (e)
         ::unlink(temp.constData());
-        return ErrorNumber(e, target);
-    }
-    if (::rename(temp.constData(), native(target).constData()) != 0) {
-        const int e = errno;
-        ::unlink(temp.constData());
-        return ErrorNumber(e, target);
-    }
-    return 0;
+    return ErrorNumber(e, target);
 }
 
 namespace {
 
-// Put the complete temporary file `temp` in place of `target`: replacing an
-// existing file, or only where no file of that name exists yet.
-int placeFile(const QByteArray& temp, const QString& target, bool replace)
+int renameInPlace(const QByteArray& temp, const QString& target, bool replace)
 {
     const QByteArray to = native(target);
     if (replace)
@@ -248,6 +280,13 @@ int placeFile(const QByteArray& temp, const QString& target, bool replace)
     if (::lstat(to.constData(), &st) == 0)
         return EEXIST;
     return ::rename(temp.constData(), to.constData()) == 0 ? 0 : errno;
+}
+
+int placeFile(const QByteArray& temp, const QString& target, bool replace)
+{
+    if (const int e = renameInPlace(temp, target, replace))
+        return e;
+    return syncEntries(parentOf(target));
 }
 
 } // namespace
@@ -286,7 +325,7 @@ int PendingFile::Write(const QString& target, const QByteArray& bytes)
     setUsualMode(out);
     if (const int e = writeAll(out, bytes.constData(), static_cast<size_t>(bytes.size()), target))
         return fail(e);
-    if (const int e = syncAndClose(out))
+    if (const int e = syncAndClose(out, target))
         return fail(e);
     temp_ = temp;
     return 0;

@@ -39,19 +39,31 @@ int MakeFolder(const QString& path);
 // Open `path` for reading and close it again.
 int CheckReadable(const QString& path);
 
-// Copy `source` onto `target`, replacing a file of that name: the bytes go
-// into a temporary file in the target's folder, which is renamed into place
-// only once complete, so a failed copy leaves the old target as it was and
-// no partial file behind. A target that is the source itself (the same file
-// reached another way) is left alone: 0.
+// Every file this module puts in place under a name (CopyFile, WriteFile,
+// PendingFile, RenameFile) is written whole into a temporary file in the
+// target's folder, every write checked, synced to the disk, renamed onto
+// the name, and then the folder's entries are synced too, so that the new
+// name survives a power cut. A failure up to the rename leaves the old
+// file byte for byte and no temporary file behind; a failed sync of the
+// folder after the rename is reported as well (the new file may not be
+// kept on the medium).
+
+// Copy `source` onto `target`, replacing a file of that name, as above. A
+// target that is the source itself (the same file reached another way) is
+// left alone: 0.
 int CopyFile(const QString& source, const QString& target);
 
-// Write `bytes` as the file `path`: they go into a temporary file in the
-// same folder, which is renamed into place only once complete, so a failed
-// write leaves no partial file and an old file of that name as it was. With
-// `replace` false an existing file is never replaced: the write fails (the
-// system error EEXIST, kFileErrorOther) and the old file stays.
+// Write `bytes` as the file `path`, as above. With `replace` false an
+// existing file is never replaced: the write fails (the system error
+// EEXIST, kFileErrorOther) and the old file stays.
 int WriteFile(const QString& path, const QByteArray& bytes, bool replace = true);
+
+// Whether the existing file `path` may be replaced by a write: 0, or
+// kPathAccess when it is no regular file, kPermissionDenied when it is
+// read-only: without any write permission it counts as read-only even for a
+// privileged user, like the read-only attribute, and it is not replaced
+// behind its owner's back. A missing file: 0.
+int CheckReplaceable(const QString& path);
 
 // A file written whole beside its target and put in place only later: the
 // bytes go into a temporary file in the target's folder now, Commit renames
@@ -145,8 +157,10 @@ int SyncFolder(const QString& folder);
 // Test seam: a fault for an operation on a path, given as the system error
 // it should fail with (0: none). CI runs as root, where permissions cannot
 // make writes fail. Steps: "mkdir", "open", "write" (the data of a copy, a
-// written or an appended file; the probe of FolderWritable), "rename",
-// "link" (KeepAs), "remove", "rmdir", "sync".
+// written or an appended file; the probe of FolderWritable), "fsync" (a
+// complete temporary file, before its rename), "rename", "dirsync" (the
+// folder a file was renamed into, after the rename), "link" (KeepAs),
+// "remove", "rmdir", "sync" (SyncFolder).
 using FaultInjector = std::function<int(const char* step, const QString& path)>;
 void SetFaultInjector(FaultInjector injector);
 

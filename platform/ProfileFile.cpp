@@ -1,18 +1,16 @@
 #include "platform/ProfileFile.h"
 
 #include "platform/Cp1252.h"
+#include "platform/Files.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringList>
 
 #include <algorithm>
+#include <cerrno>
 #include <optional>
 
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
 
 namespace profile {
 
@@ -186,18 +184,6 @@ QByteArray JoinLines(const QStringList& lines)
     return bytes;
 }
 
-std::function<void(int)>& WriteStepHook()
-{
-    static std::function<void(int)> hook;
-    return hook;
-}
-
-void WriteStep(int step)
-{
-    if (WriteStepHook())
-        WriteStepHook()(step);
-}
-
 } // namespace
 
 // The old program read into a buffer of 255 characters; the profile function
@@ -285,106 +271,79 @@ QString Snapshot::GetString(const QString& section, const QString& key, const QS
     return value.first(std::min<qsizetype>(value.size(), limit)).toString();
 }
 
-// The file is rewritten as a whole through a temporary file in the same
-// folder that replaces it only once complete. Names or a value that would
-// break the line structure (line breaks, '=' or a leading ';' or '[' in a key,
-// ']' in a section name) are refused rather than written.
-bool WriteString(const QString& section, const QString& key, const QString& value,
-                 const QString& filePath)
+// The file is rewritten as a whole through the file layer's checked write
+// (a temporary file in the same folder that replaces it only once complete
+// and on the disk). Names or a value that would break the line structure
+// (line breaks, '=' or a leading ';' or '[' in a key, ']' in a section
+// name) are refused rather than written.
+int WriteKeys(const QString& section, const std::vector<std::pair<QString, QString>>& keys,
+              const QString& filePath)
 {
-    QString sectionName, keyName;
-    if (!ValidSectionName(section, &sectionName) || !ValidKeyName(key, &keyName) || HasLineBreak(value))
-        return false;
+    QString sectionName;
+    if (!ValidSectionName(section, &sectionName))
+        return files::kFileErrorOther;
+    std::vector<std::pair<QString, QString>> checked;
+    checked.reserve(keys.size());
+    for (const auto& [key, value] : keys) {
+        QString keyName;
+        if (!ValidKeyName(key, &keyName) || HasLineBreak(value))
+            return files::kFileErrorOther;
+        checked.emplace_back(keyName, value);
+    }
 
     const QFileInfo fileInfo(filePath);
     QStringList lines;
     QByteArray oldBytes;
     if (fileInfo.exists()) {
-        // A read-only file is not replaced behind its owner's back (a file
-        // without any write permission counts as read-only even for a
-        // privileged user, like the read-only attribute), and one that
-        // cannot be read must not lose its contents to a rewrite.
-        // (WriteUser is left out: it tells what the current user may do.)
-        const QFileDevice::Permissions anyWrite =
-            QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
-        if (!fileInfo.isFile() || !fileInfo.isWritable() || !(fileInfo.permissions() & anyWrite))
-            return false;
+        // A read-only file is not replaced, and one that cannot be read
+        // must not lose its contents to a rewrite.
+        if (const int e = files::CheckReplaceable(filePath))
+            return e;
+        errno = 0;
         std::optional<QByteArray> read = ReadBytes(filePath);
-        if (!read) return false;
+        if (!read)
+            return errno ? files::ErrorNumber(errno, filePath) : files::kPathAccess;
         oldBytes = *read;
         lines = SplitLines(oldBytes);
     }
 
-    SetKey(lines, sectionName, keyName, value);
+    for (const auto& [key, value] : checked)
+        SetKey(lines, sectionName, key, value);
     const QByteArray bytes = JoinLines(lines);
-    if (fileInfo.exists() && bytes == oldBytes) return true;
-
-    QSaveFile out(filePath);
-    if (!out.open(QIODevice::WriteOnly)) return false;
-    if (out.write(bytes) != bytes.size()) {
-        out.cancelWriting();
-        return false;
-    }
-    return out.commit();
+    if (fileInfo.exists() && bytes == oldBytes)
+        return 0;
+    return files::WriteFile(filePath, bytes);
 }
 
-QByteArray WithKeys(const QByteArray& old, const QString& section,
-                    const std::vector<std::pair<QString, QString>>& keys)
+bool WriteString(const QString& section, const QString& key, const QString& value,
+                 const QString& filePath)
 {
-    QStringList lines = SplitLines(old);
-    for (const auto& [key, value] : keys)
-        SetKey(lines, section, key, value);
-    return JoinLines(lines);
+    return WriteKeys(section, {{key, value}}, filePath) == 0;
 }
 
-// The temporary file has a fixed name, so that one left by a program stopped
-// half-way is simply written again the next time.
-bool WriteNewFile(const QString& filePath, const std::vector<Section>& sections)
+// Never over a file that appeared meanwhile: the checked write puts the new
+// one in place only where no file of that name exists. A temporary file
+// left by a program stopped half-way bears a temporary name, which the
+// program's start clears away.
+int WriteNewFile(const QString& filePath, const std::vector<Section>& sections)
 {
     QStringList lines;
     for (const Section& section : sections) {
         QString sectionName;
         if (!ValidSectionName(section.Name, &sectionName))
-            return false;
+            return files::kFileErrorOther;
         lines.append(QLatin1Char('[') + sectionName + QLatin1Char(']'));
         for (const auto& [key, value] : section.Keys) {
             QString keyName;
             if (!ValidKeyName(key, &keyName) || HasLineBreak(value))
-                return false;
+                return files::kFileErrorOther;
             lines.append(keyName + QLatin1Char('=') + value);
         }
     }
     const QFileInfo target(filePath);
     if (target.exists() || target.isSymLink())
-        return false;
-
-    const QString temp = filePath + QStringLiteral(".NEW");
-    QFile out(temp);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    WriteStep(0);
-    bool ok = true;
-    for (qsizetype i = 0; ok && i < lines.size(); ++i) {
-        const QByteArray bytes = EncodeCp1252(lines[i]) + "\r\n";
-        ok = out.write(bytes) == bytes.size() && out.flush();
-        WriteStep(static_cast<int>(i) + 1);
-    }
-#ifdef Q_OS_UNIX
-    ok = ok && ::fsync(out.handle()) == 0;
-#endif
-    out.close();
-    ok = ok && out.error() == QFileDevice::NoError;
-    WriteStep(static_cast<int>(lines.size()) + 1);
-    // A rename never replaces a file that appeared meanwhile.
-    ok = ok && QFile::rename(temp, filePath);
-    if (!ok) {
-        QFile::remove(temp);
-        return false;
-    }
-    WriteStep(static_cast<int>(lines.size()) + 2);
-    return true;
+        return files::kFileErrorOther;
+    return files::WriteFile(filePath, JoinLines(lines), false);
 }
-
-void SetWriteStepHook(std::function<void(int step)> hook) { WriteStepHook() = std::move(hook); }
 
 } // namespace profile

@@ -2,14 +2,13 @@
 // case-insensitive sections and keys, the default on a missing file, section
 // or key, reads cut to 255 characters, edits made in place keeping every other
 // line, the file and the section created when missing, CR LF line ends,
-// Windows-1252 text. Replacing writes go through a temporary file that is
-// renamed into place, so a failed write never leaves half a file.
+// Windows-1252 text. Writes go through the file layer's checked write
+// (platform/Files.h), so a failed write leaves the old file as it was.
 #pragma once
 #include <QByteArray>
 #include <QHash>
 #include <QString>
 
-#include <functional>
 #include <utility>
 #include <vector>
 
@@ -42,12 +41,15 @@ private:
 bool WriteString(const QString& section, const QString& key, const QString& value,
                  const QString& filePath);
 
-// The text of the profile file whose bytes are `old` (empty for a new file)
-// with each of `keys` set in `section` as WriteString would set them one
-// after the other, in CR LF lines. Names and values are taken as they are:
-// the caller's own constants and values without line breaks.
-QByteArray WithKeys(const QByteArray& old, const QString& section,
-                    const std::vector<std::pair<QString, QString>>& keys);
+// Set each of `keys` in `section` as WriteString would set them one after
+// the other, in one replacement of the file: a program stopped at any point
+// leaves the file with all of them or with none. 0 when done (also when the
+// file already held them all), else the file error number
+// (platform/Files.h): kPermissionDenied for a read-only file, kPathAccess
+// for a folder in its place, kFileErrorOther for a name or value that would
+// break the file's lines; the old file is then as it was.
+int WriteKeys(const QString& section, const std::vector<std::pair<QString, QString>>& keys,
+              const QString& filePath);
 
 // One section of a new file: its name and its keys with their values, in
 // the order they are written.
@@ -57,16 +59,10 @@ struct Section {
 };
 
 // Write a new file holding these sections and keys, as WriteString would
-// write them one after the other, in one step: the text goes to a temporary
-// file beside it that is renamed to `filePath` only once complete, so that a
-// program stopped half-way leaves either no file or the whole one. False,
-// with nothing written, when the file already exists, a name or value could
-// not be written (see WriteString) or the file cannot be written.
-bool WriteNewFile(const QString& filePath, const std::vector<Section>& sections);
-
-// Test seam: called at each step of WriteNewFile (0 the temporary file
-// opened, 1..n after each of its n lines, n + 1 before the rename, n + 2
-// after it), so that a test can stop the program there. Empty: none.
-void SetWriteStepHook(std::function<void(int step)> hook);
+// write them one after the other, in one step, so that a program stopped
+// half-way leaves either no file or the whole one. 0 when done, else the
+// file error number, with nothing written: kFileErrorOther when the file
+// already exists or a name or value could not be written (see WriteString).
+int WriteNewFile(const QString& filePath, const std::vector<Section>& sections);
 
 } // namespace profile

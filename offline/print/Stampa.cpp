@@ -157,7 +157,7 @@ void PrintTuningSheetFrom(MessaPOff& w, PrintDoc& doc)
 {
     if (!PrintTuningSheet(doc, w)) {
         Beep();
-        w.Say(745);
+        w.SayText(StatusWithFullDisk(745, doc.WriteError()));
     } else if (!doc.PdfFile().isEmpty()) {
         sayPdfSaved(w, doc.PdfFile());
     } else {

@@ -153,7 +153,7 @@ TEST_F(Schematics, ACancelledCopyEndsTheUpdate)
     // The disk fills at the second file copied, whichever it is.
     QString first;
     files::SetFaultInjector([&first](const char* step, const QString& path) {
-        if (qstrcmp(step, "write") != 0)
+        if (qstrcmp(step, "write") != 0 || !path.endsWith(".pdf"))
             return 0;
         if (first.isEmpty())
             first = path;
@@ -194,8 +194,8 @@ TEST_F(Schematics, EveryNameIsCopiedAndAMediumPulledMidwayIsNoSuccess)
     WriteBytes(source("Fiat/a.pdf"), "a");
     WriteBytes(source("Fiat/b.pdf"), "b");
     bool pulled = false;
-    files::SetFaultInjector([&](const char* step, const QString&) {
-        if (qstrcmp(step, "rename") == 0 && !pulled) {
+    files::SetFaultInjector([&](const char* step, const QString& path) {
+        if (qstrcmp(step, "rename") == 0 && path.endsWith(".pdf") && !pulled) {
             pulled = true;
             for (const char* f : {"Fiat/a.pdf", "Fiat/b.pdf", "Škoda Ω/plain.pdf"})
                 QFile::remove(source(QString::fromUtf8(f)));

@@ -666,13 +666,18 @@ TEST(ArchiveRepairStopped, EveryStepLeavesAWholeArchive)
         EXPECT_EQ(fileBytes(env.path("ARCHIVI/ARCHIVIO.BAD-journal")), journal);
         EXPECT_EQ(QDir(env.path("ARCHIVI")).entryList(QDir::Files | QDir::Hidden),
                   QStringList({"ARCHIVIO.BAD", "ARCHIVIO.BAD-journal", "ARCHIVIO.MDB"}));
-        if (stopped) {
+        if (stopped && now == damaged) {
             ASSERT_EQ(boxes.texts.size(), 1);
             expectRepairReport(boxes.texts[0], mdb, salvaged, env.path("ARCHIVI/ARCHIVIO.BAD"));
         } else {
+            // Stopped only once the repaired file was in place (its folder
+            // being synced), or not at all: nothing is left to repair.
             EXPECT_TRUE(boxes.texts.isEmpty());
-            // Kept aside, its journal too, the old journal gone, the new file in place.
-            EXPECT_EQ(stopAt, 5) << "every file step was stopped at once";
+        }
+        if (!stopped) {
+            // Kept aside, its journal too, the old journal gone, the new
+            // file in place, the folder synced.
+            EXPECT_EQ(stopAt, 6) << "every file step was stopped at once";
             break;
         }
     }

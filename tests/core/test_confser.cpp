@@ -18,6 +18,7 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPointer>
@@ -221,7 +222,7 @@ TEST(ConfSer, FailedWriteIsReported)
     QString text;
     AnswerBox("TastoOK", &text);
     d->Salva_Click();
-    EXPECT_EQ(text, "Path/file access error");
+    EXPECT_EQ(text, "Path/file access error\n" + QDir::toNativeSeparators(s.env.path("CONFIG.INI")));
     EXPECT_FALSE(Closed(d));
     EXPECT_EQ(S.SerialBaud, "38400");
     EXPECT_TRUE(Telefono().PortOpen());

@@ -1,6 +1,8 @@
 // Serial settings in CONFIG.INI and opening the port, against the simulated
 // ECU's pseudo-terminal linked as COM1 in the program's folder.
 #include "core/Serial.h"
+#include "FileSteps.h"
+#include "core/Archives.h"
 #include "core/SharedApp.h"
 #include "core/SharedLink.h"
 #include "core/SharedProcs.h"
@@ -108,40 +110,34 @@ TEST(SerialConfig, SettingsReadFromTheFile)
 
 TEST(SerialConfig, FirstStartKilledAtEachWriteLeavesNoFileOrAWholeOne)
 {
-    GTEST_FLAG_SET(death_test_style, "fast");
     const QByteArray whole =
         "[SERIALE]\r\nCOM=COM1\r\nBAUD_RATE=38400\r\nPARITA=Nessuna\r\nBIT_DATI=8\r\nBIT_STOP=1\r\n";
-    // The steps of the write: temporary file opened, each of its six lines,
-    // before and after the rename.
-    for (int step = 0; step <= 8; ++step) {
+    // Killed at each file step of the write until a run gets through.
+    for (int step = 1;; ++step) {
         SCOPED_TRACE(step);
+        ASSERT_LT(step, 10) << "the file is written in a few steps";
         TestEnv env;
-        EXPECT_EXIT(
-            {
-                profile::SetWriteStepHook([step](int at) {
-                    if (at == step)
-                        _exit(9);
-                });
-                EnsureSerialConfig();
-                _exit(0);
-            },
-            testing::ExitedWithCode(9), "");
-        EXPECT_EQ(QFile::exists(env.path("CONFIG.INI")), step == 8);
+        const StepRun run = RunStoppedAtFileStep(step, [] { EnsureSerialConfig(); });
+        ASSERT_NE(run, StepRun::Failed);
         if (QFile::exists(env.path("CONFIG.INI")))
             EXPECT_EQ(env.readFile("CONFIG.INI"), whole);
 
-        // The next start opens the port.
+        // The next start clears what the stopped one left and opens the port.
+        ClearTemporaryFiles(env.folder());
         ecusim::EcuSim sim;
         sim.setLiveRate(0);
         ASSERT_TRUE(sim.open(env.path("COM1")));
         PlatformBoxes boxes;
-        EnsureSerialConfig();
+        EXPECT_EQ(EnsureSerialConfig(), 0);
         EXPECT_EQ(env.readFile("CONFIG.INI"), whole);
-        EXPECT_FALSE(QFile::exists(env.path("CONFIG.INI.NEW")));
+        EXPECT_EQ(QDir(env.folder()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                  QStringList({"COM1", "CONFIG.INI"}));
         EXPECT_EQ(OpenSerialPort(), 0);
         EXPECT_EQ(Telefono().Settings(), "38400,N,8,1");
         EXPECT_TRUE(boxes.texts.isEmpty());
         Telefono().setPortOpen(false);
+        if (run == StepRun::Finished)
+            break;
     }
 }
 

@@ -1,4 +1,6 @@
 // Start-up: product settings, edition, INI defaults, resources, instance lock.
+#include "FileSteps.h"
+#include "core/Archives.h"
 #include "core/Messaggio.h"
 #include "core/SharedApp.h"
 #include "core/SharedProcs.h"
@@ -133,27 +135,23 @@ TEST(EnsureAppIni, WritesDefaultsOnlyWhenMissing)
 
 TEST(EnsureAppIni, KilledAtEachWriteLeavesNoFileOrAWholeOne)
 {
-    GTEST_FLAG_SET(death_test_style, "fast");
     const QByteArray whole = "[GRAFICI]\r\nGrafico_1=0\r\nGrafico_3=1\r\nGrafico_2=2\r\nGrafico_4=4\r\n"
                              "[SCHEMI]\r\nDirectory=\r\n";
-    // Temporary file opened, each of its seven lines, before and after the rename.
-    for (int step = 0; step <= 9; ++step) {
+    // Killed at each file step of the write until a run gets through.
+    for (int step = 1;; ++step) {
         SCOPED_TRACE(step);
+        ASSERT_LT(step, 10) << "the file is written in a few steps";
         TestEnv env;
-        EXPECT_EXIT(
-            {
-                profile::SetWriteStepHook([step](int at) {
-                    if (at == step)
-                        _exit(9);
-                });
-                EnsureAppIni();
-                _exit(0);
-            },
-            testing::ExitedWithCode(9), "");
-        EXPECT_EQ(QFile::exists(env.path("TAVO.INI")), step == 9);
-        EnsureAppIni();
+        const StepRun run = RunStoppedAtFileStep(step, [] { EnsureAppIni(); });
+        ASSERT_NE(run, StepRun::Failed);
+        if (QFile::exists(env.path("TAVO.INI")))
+            EXPECT_EQ(env.readFile("TAVO.INI"), whole);
+        ClearTemporaryFiles(env.folder());
+        EXPECT_EQ(EnsureAppIni(), 0);
         EXPECT_EQ(env.readFile("TAVO.INI"), whole);
-        EXPECT_FALSE(QFile::exists(env.path("TAVO.INI.NEW")));
+        EXPECT_EQ(QDir(env.folder()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"TAVO.INI"});
+        if (run == StepRun::Finished)
+            break;
     }
 }
 

@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // A new file of the same keys reads back the same way.
     const QString fresh = dir.filePath("NEW.INI");
     QFile::remove(fresh);
-    if (profile::WriteNewFile(fresh, {{section, {{key, value}}}})
+    if (profile::WriteNewFile(fresh, {{section, {{key, value}}}}) == 0
         && profile::GetString(section, key, "\x01", fresh) != readBack(value))
         std::abort();
     return 0;

@@ -78,7 +78,7 @@ TEST(Files, FailedCopyKeepsTheOldTarget)
     TestEnv env;
     write(env.path("src.DAT"), QByteArray(200000, 'n'));
     write(env.path("out/dst.DAT"), "old recording");
-    for (const char* step : {"open", "write", "rename"}) {
+    for (const char* step : {"open", "write", "fsync", "rename"}) {
         files::SetFaultInjector([step](const char* s, const QString&) { return qstrcmp(s, step) == 0 ? ENOSPC : 0; });
         EXPECT_EQ(files::CopyFile(env.path("src.DAT"), env.path("out/dst.DAT")), 61) << step;
         EXPECT_EQ(read(env.path("out/dst.DAT")), "old recording") << step;
@@ -106,7 +106,7 @@ TEST(Files, WrittenFileIsWholeOrAbsentAndNeverReplacesWhenAskedNot)
     EXPECT_EQ(files::WriteFile(env.path("out/fresh.TVO"), "fresh", false), 0);
     EXPECT_EQ(read(env.path("out/fresh.TVO")), "fresh");
 
-    for (const char* step : {"write", "rename"}) {
+    for (const char* step : {"write", "fsync", "rename"}) {
         files::SetFaultInjector([step](const char* s, const QString&) { return qstrcmp(s, step) == 0 ? ENOSPC : 0; });
         EXPECT_EQ(files::WriteFile(env.path("out/old.TVO"), "lost"), 61) << step;
         EXPECT_EQ(files::WriteFile(env.path("out/none.TVO"), "lost", false), 61) << step;
@@ -114,6 +114,32 @@ TEST(Files, WrittenFileIsWholeOrAbsentAndNeverReplacesWhenAskedNot)
     files::SetFaultInjector({});
     EXPECT_EQ(read(env.path("out/old.TVO")), "new");
     EXPECT_EQ(entries(env.path("out")), QStringList({"fresh.TVO", "old.TVO"})) << "no partial file left";
+}
+
+TEST(Files, APlacedFileIsOnTheDiskBeforeItsRenameAndItsNameAfter)
+{
+    TestEnv env;
+    write(env.path("src.DAT"), "source");
+    write(env.path("out/old.INI"), "old");
+    QStringList steps;
+    files::SetFaultInjector([&steps](const char* s, const QString& path) {
+        steps << QString(s) + " " + QFileInfo(path).fileName();
+        return 0;
+    });
+    EXPECT_EQ(files::WriteFile(env.path("out/old.INI"), "new"), 0);
+    EXPECT_EQ(steps, QStringList({"write old.INI", "write old.INI", "fsync old.INI", "rename old.INI", "dirsync out"}));
+    steps.clear();
+    EXPECT_EQ(files::CopyFile(env.path("src.DAT"), env.path("out/copy.DAT")), 0);
+    EXPECT_EQ(steps, QStringList({"open src.DAT", "write copy.DAT", "write copy.DAT", "fsync copy.DAT",
+                                  "rename copy.DAT", "dirsync out"}));
+
+    // The folder that cannot be synced: the new file stands under its name
+    // but may not survive a power cut, and the caller learns it.
+    files::SetFaultInjector([](const char* s, const QString&) { return qstrcmp(s, "dirsync") == 0 ? EIO : 0; });
+    EXPECT_EQ(files::WriteFile(env.path("out/old.INI"), "newer"), files::kDiskNotReady);
+    files::SetFaultInjector({});
+    EXPECT_EQ(read(env.path("out/old.INI")), "newer");
+    EXPECT_EQ(entries(env.path("out")), QStringList({"copy.DAT", "old.INI"}));
 }
 
 TEST(Files, AFileIsNeverCopiedOntoItself)

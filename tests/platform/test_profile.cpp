@@ -1,4 +1,5 @@
 #include "platform/ProfileFile.h"
+#include "platform/Files.h"
 
 #include <QDir>
 #include <QFile>
@@ -150,19 +151,19 @@ TEST_F(ProfileFileTest, NewFileIsWrittenWholeAndNeverOverAnExistingOne)
 {
     const std::vector<profile::Section> sections = {
         {"GRAFICI", {{"Grafico_1", "0"}, {"Grafico_3", QString::fromUtf8("€")}}}, {" SCHEMI ", {{"Directory", ""}}}};
-    ASSERT_TRUE(profile::WriteNewFile(path(), sections));
+    ASSERT_EQ(profile::WriteNewFile(path(), sections), 0);
     EXPECT_EQ(read(), "[GRAFICI]\r\nGrafico_1=0\r\nGrafico_3=\x80\r\n[SCHEMI]\r\nDirectory=\r\n");
     EXPECT_EQ(files(), QStringList{"TEST.INI"});
 
     write("[A]\r\nk=1\r\n");
-    EXPECT_FALSE(profile::WriteNewFile(path(), sections));
+    EXPECT_NE(profile::WriteNewFile(path(), sections), 0);
     EXPECT_EQ(read(), "[A]\r\nk=1\r\n");
 
     // Names or values that would break the file: nothing is written at all.
-    EXPECT_FALSE(profile::WriteNewFile(path("NEW.INI"), {{"A", {{"k", "1"}}}, {"B", {{"x=y", "1"}}}}));
-    EXPECT_FALSE(profile::WriteNewFile(path("NEW.INI"), {{"A", {{"k", "1\r\n[B]"}}}}));
-    EXPECT_FALSE(profile::WriteNewFile(path("NEW.INI"), {{"A]", {}}}));
-    EXPECT_FALSE(profile::WriteNewFile(dir_.filePath("NOFOLDER/NEW.INI"), sections));
+    EXPECT_NE(profile::WriteNewFile(path("NEW.INI"), {{"A", {{"k", "1"}}}, {"B", {{"x=y", "1"}}}}), 0);
+    EXPECT_NE(profile::WriteNewFile(path("NEW.INI"), {{"A", {{"k", "1\r\n[B]"}}}}), 0);
+    EXPECT_NE(profile::WriteNewFile(path("NEW.INI"), {{"A]", {}}}), 0);
+    EXPECT_NE(profile::WriteNewFile(dir_.filePath("NOFOLDER/NEW.INI"), sections), 0);
     EXPECT_EQ(files(), QStringList{"TEST.INI"});
 }
 
@@ -200,6 +201,34 @@ TEST_F(ProfileFileTest, FailedWritesReportFalseAndKeepTheOldFile)
     // A folder in the file's place.
     ASSERT_TRUE(QDir(dir_.path()).mkdir("DIR.INI"));
     EXPECT_FALSE(profile::WriteString("A", "k", "1", path("DIR.INI")));
+}
+
+TEST_F(ProfileFileTest, SeveralKeysReplaceTheFileOnce)
+{
+    write("[SERIALE]\r\nCOM=COM1\r\n; note\r\nbaud_rate=38400\r\n[OTHER]\r\nx=1\r\n");
+    int renames = 0;
+    files::SetFaultInjector([&renames](const char* step, const QString&) {
+        renames += qstrcmp(step, "rename") == 0;
+        return 0;
+    });
+    // As the single writes one after the other: in place with the file's
+    // spelling, the missing one at the end of its section.
+    EXPECT_EQ(profile::WriteKeys("SERIALE", {{"BAUD_RATE", "19200"}, {"PARITA", "PARI"}, {"COM", "COM2"}}, path()), 0);
+    EXPECT_EQ(renames, 1);
+    EXPECT_EQ(read(), "[SERIALE]\r\nCOM=COM2\r\n; note\r\nbaud_rate=19200\r\nPARITA=PARI\r\n[OTHER]\r\nx=1\r\n");
+    // Nothing to change: nothing written.
+    EXPECT_EQ(profile::WriteKeys("SERIALE", {{"COM", "COM2"}}, path()), 0);
+    EXPECT_EQ(renames, 1);
+
+    // One key that would break the file refuses them all; so does a
+    // read-only file.
+    const QByteArray before = read();
+    EXPECT_EQ(profile::WriteKeys("SERIALE", {{"COM", "COM3"}, {"x=y", "1"}}, path()), files::kFileErrorOther);
+    QFile::setPermissions(path(), QFile::ReadOwner | QFile::ReadUser | QFile::ReadGroup | QFile::ReadOther);
+    EXPECT_EQ(profile::WriteKeys("SERIALE", {{"COM", "COM3"}}, path()), files::kPermissionDenied);
+    files::SetFaultInjector({});
+    EXPECT_EQ(read(), before);
+    EXPECT_EQ(files(), QStringList{"TEST.INI"});
 }
 
 TEST_F(ProfileFileTest, ReadOnlyFolderReportsFalse)

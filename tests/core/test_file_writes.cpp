@@ -1,0 +1,478 @@
+// Every file the program writes, on a disk that fills up: at the first
+// write, part-way through the file, at the sync of the complete temporary
+// file or at its rename. The old file stays byte for byte, nothing is left
+// beside it, and the technician is told, naming the full disk. A settings
+// change stopped at any step leaves its file all old or all new.
+#include "FileSteps.h"
+#include "SmallDisk.h"
+#include "app/Tavo.h"
+#include "archive/FileTools.h"
+#include "core/ConfSer.h"
+#include "core/Messaggio.h"
+#include "core/SceltaLingua.h"
+#include "core/Serial.h"
+#include "core/SharedApp.h"
+#include "core/SharedEcu.h"
+#include "core/SharedLink.h"
+#include "core/SharedProcs.h"
+#include "core/TipoComp.h"
+#include "core/Windows.h"
+#include "ecu/HexImage.h"
+#include "memview/ImageFileDialog.h"
+#include "memview/LabelEditor.h"
+#include "memview/LeggoEEPROM.h"
+#include "memview/ModDati.h"
+#include "memview/ViewerState.h"
+#include "offline/MessaPOff.h"
+#include "offline/OfflineFixtures.h"
+#include "offline/print/TuningSheet.h"
+#include "platform/CommControl.h"
+#include "platform/Dao.h"
+#include "platform/Files.h"
+#include "support/LineEcu.h"
+#include "support/PlatformBoxes.h"
+#include "support/SimEnv.h"
+#include "support/TestEnv.h"
+#include "support/WindowFit.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMap>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <functional>
+
+SHARED_STATE(SharedApp, SharedEcu, SharedLink, SharedViewers);
+
+namespace {
+
+// Where the disk fills.
+enum class Strike { FirstWrite, PartWay, Sync, Rename };
+
+const char* strikeName(Strike s)
+{
+    switch (s) {
+    case Strike::FirstWrite: return "at the first write";
+    case Strike::PartWay: return "part-way";
+    case Strike::Sync: return "at the sync";
+    case Strike::Rename: return "at the rename";
+    }
+    return "";
+}
+
+// How every failed write names a full disk.
+QString fullDisk()
+{
+    return Txt(480) + " : " + Txt(490);
+}
+
+// Notes a technician keeps in a settings file, so that it is longer than
+// one page of the disk and a write can fail part-way through it.
+QByteArray notes()
+{
+    QByteArray text;
+    for (int i = 0; i < 150; ++i)
+        text += ";" + QByteArray(70, 'a' + i % 26) + "\r\n";
+    return text;
+}
+
+const QByteArray kSerialDefaults =
+    "[SERIALE]\r\nCOM=COM1\r\nBAUD_RATE=38400\r\nPARITA=Nessuna\r\nBIT_DATI=8\r\nBIT_STOP=1\r\n";
+
+// Every file under `folder` but the disk's filler, with its bytes.
+QMap<QString, QByteArray> filesUnder(const QString& folder)
+{
+    QMap<QString, QByteArray> all;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (it.fileName() == SmallDisk::FillerName())
+            continue;
+        QFile f(path);
+        all.insert(QDir(folder).relativeFilePath(path), f.open(QIODevice::ReadOnly) ? f.readAll() : "<unreadable>");
+    }
+    return all;
+}
+
+// The program's folder on a small disk of its own, with the simulated ECU
+// linked as its COM1, the boxes the test meets recorded.
+struct Bench {
+    explicit Bench(const QString& edition) : sim(edition)
+    {
+        S.AppFolder = disk;
+        EXPECT_TRUE(line.open(disk + "/COM1"));
+        SetMessageAnswerer([this](const QString& text, int, const QString&) {
+            told << text;
+            return AnswerOk;
+        });
+    }
+    ~Bench()
+    {
+        // Nothing of the program may still use the disk when it goes.
+        files::SetFaultInjector({});
+        if (sim.program) {
+            S.MainClosing = true;
+            sim.program.reset();
+        }
+        Telefono().setPortOpen(false);
+    }
+    QString path(const QString& name) const { return disk + "/" + name; }
+    void write(const QString& name, const QByteArray& bytes) const
+    {
+        QDir().mkpath(QFileInfo(path(name)).path());
+        QFile f(path(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    }
+    QString native(const QString& name) const { return QDir::toNativeSeparators(path(name)); }
+
+    // The disk full as `strike` says, for what the test does next.
+    void fill(Strike strike)
+    {
+        switch (strike) {
+        case Strike::FirstWrite:
+            small.Leave(0);
+            break;
+        case Strike::PartWay:
+            small.Leave(4096);
+            break;
+        case Strike::Sync:
+        case Strike::Rename: {
+            const char* step = strike == Strike::Sync ? "fsync" : "rename";
+            files::SetFaultInjector([this, step](const char* s, const QString& p) {
+                return qstrcmp(s, step) == 0 && p.startsWith(disk) ? ENOSPC : 0;
+            });
+            break;
+        }
+        }
+    }
+    // Room again.
+    void empty()
+    {
+        small.Empty();
+        files::SetFaultInjector({});
+    }
+    // The system said ENOSPC: a disk that only the file-size limit fills
+    // gives EFBIG, which is no full disk.
+    bool fullDisk(Strike strike) const
+    {
+        return strike == Strike::Sync || strike == Strike::Rename || small.Mounted();
+    }
+
+    SimEnv sim;
+    QString disk = sim.env.path("disk");
+    SmallDisk small{disk};
+    ecusim::EcuSim line; // the ECU's line at the disk's COM1
+    QStringList told;
+};
+
+void showActive(QWidget* w)
+{
+    w->show();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+}
+
+// A key as the keyboard gives it: to the control that has the focus.
+void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+}
+
+// The status text whole once the window has laid itself out for it.
+void expectShownWhole(const QLabel* label)
+{
+    WaitFor([label] { return advance(label, label->text()) <= label->contentsRect().width(); }, 2000);
+    expectWhole(label);
+}
+
+// One way the program writes a file: `prepare` puts the old files on the
+// disk and opens what the write needs, `write` does what the technician
+// does and answers what he is shown, `told` is what he must be shown (with
+// the full-disk text when `full`). `file` is the file written.
+struct WritePath {
+    const char* name;
+    const char* file;
+    // The new file fits in one page of the disk: it cannot fail part-way.
+    bool onePage;
+    std::function<void(Bench&)> prepare;
+    std::function<QString(Bench&)> write;
+    std::function<QString(const Bench&, bool full)> told;
+};
+
+QString withPath(int textId, const Bench& b, const char* file, bool full)
+{
+    return Txt(textId) + "\n" + b.native(file) + (full ? "\n" + fullDisk() : QString());
+}
+
+// The image editor's and the label editor's viewer, and the ECU they need
+// on the line.
+struct Viewers {
+    LineEcu ecu;
+    QPointer<LeggoEEPROM> viewer = new LeggoEEPROM();
+};
+std::unique_ptr<Viewers> viewers;
+
+const QByteArray kTavoIni = "[IMPOSTAZIONI]\r\nLingua=4\r\nComputer=1\r\n" + notes()
+    + "[GRAFICI]\r\nGrafico_1=0\r\nGrafico_3=1\r\nGrafico_2=2\r\nGrafico_4=4\r\n[SCHEMI]\r\nDirectory=\r\n";
+
+const WritePath kPaths[] = {
+    {"language", "TAVO.INI", false, [](Bench& b) { b.write("TAVO.INI", kTavoIni); },
+     [](Bench&) {
+         QPointer<SceltaLingua> w = new SceltaLingua();
+         showActive(w);
+         press(Qt::Key_F2, Qt::AltModifier); // French
+         press(Qt::Key_F1);
+         EXPECT_TRUE(WaitFor([&w] { return w.isNull(); }, 5000));
+         EXPECT_EQ(S.ChosenLanguage, S.LanguageIndex) << "the program goes on in its language";
+         return QString();
+     },
+     [](const Bench& b, bool full) { return withPath(692, b, "TAVO.INI", full); }},
+
+    {"computer type", "TAVO.INI", false, [](Bench& b) { b.write("TAVO.INI", kTavoIni); },
+     [](Bench&) {
+         S.ComputerClass = 1;
+         QPointer<TipoComp> w = new TipoComp();
+         showActive(w);
+         // On the option's round mark: a click beside its text does nothing.
+         QTest::mouseClick(w->Velocita[0], Qt::LeftButton, {}, QPoint(8, w->Velocita[0]->height() / 2));
+         EXPECT_TRUE(w->Velocita[0]->isChecked());
+         QTest::mouseClick(w->Salva, Qt::LeftButton);
+         EXPECT_TRUE(WaitFor([&w] { return w.isNull(); }, 5000));
+         EXPECT_EQ(S.ComputerClass, 0) << "for this run";
+         return QString();
+     },
+     [](const Bench& b, bool full) { return withPath(693, b, "TAVO.INI", full); }},
+
+    {"serial settings", "CONFIG.INI", false,
+     [](Bench& b) {
+         b.write("CONFIG.INI", kSerialDefaults + notes());
+         LoadSerialSettings();
+         ASSERT_EQ(OpenSerialPort(), 0);
+     },
+     [](Bench&) {
+         QPointer<ConfSer> w = new ConfSer();
+         showActive(w);
+         w->Seriali->setFocus();
+         press(Qt::Key_Return); // on to the baud rate
+         press(Qt::Key_Up);     // 19200
+         EXPECT_EQ(w->BaudRate->currentText(), "19200");
+         press(Qt::Key_F1);
+         EXPECT_FALSE(w.isNull()) << "the window stays for another try";
+         EXPECT_EQ(S.SerialBaud, "38400") << "the settings in force stay";
+         EXPECT_TRUE(Telefono().PortOpen());
+         UnloadWindow(w);
+         return QString();
+     },
+     [](const Bench& b, bool full) { return withPath(485, b, "CONFIG.INI", full); }},
+
+    {"label file", "CONFEE.INI", false,
+     [](Bench& b) {
+         b.write("CONFEE.INI", "[CONFIG]\r\nNome_1=old\r\n" + notes());
+         viewers = std::make_unique<Viewers>();
+     },
+     [](Bench&) {
+         QPointer<LabEEPROM> e = new LabEEPROM(viewers->viewer);
+         showActive(e);
+         QTest::mouseClick(e->NomeVar[0][5], Qt::LeftButton);
+         QTest::keyClicks(e->NomeVar[0][5], "rpm");
+         QTest::mouseClick(e->Salva, Qt::LeftButton);
+         EXPECT_FALSE(e.isNull()) << "the edits stay on show to be saved again";
+         UnloadWindow(e);
+         return QString();
+     },
+     [](const Bench&, bool full) { return FileErrorMessage(full ? files::kDiskFull : files::kFileErrorOther); }},
+
+    {"image written back", "A.TVO", true,
+     [](Bench& b) {
+         b.write("CONFEE.INI", "[CONFIG]\r\nNByte_20=1\r\nNByte_21=-1\r\n");
+         b.write("A.TVO", ecusim::EcuSim::toHexImage(ecusim::EcuSim::defaultEeprom()));
+         viewers = std::make_unique<Viewers>();
+         SetImageFileChooser([&b](bool) { return b.path("A.TVO"); });
+         viewers->viewer->MenuF_Click(0);
+         ASSERT_FALSE(S.ImageFromEcu);
+     },
+     [](Bench&) {
+         MemoryViewer* v = viewers->viewer;
+         v->CartellaEE->setCurrentIndex(0);
+         QPointer<ModDati> e = new ModDati(v);
+         e->Prepare(v, 20, v->ValueBox(0, 20)->text());
+         showActive(e);
+         e->Dato->selectAll();
+         QTest::keyClicks(e->Dato, "BEEF");
+         QTest::mouseClick(e->Salva, Qt::LeftButton);
+         EXPECT_FALSE(e.isNull()) << "the editor stays";
+         if (e)
+             expectShownWhole(e->Segnalazione);
+         const QString shown = e ? e->Segnalazione->text() : QString();
+         UnloadWindow(e);
+         return shown;
+     },
+     [](const Bench&, bool full) { return full ? Txt(731) + " " + fullDisk() : Txt(731); }},
+
+    {"tuning sheet", "AB123CD.pdf", false,
+     [](Bench& b) {
+         b.write("AB123CD.pdf", "%PDF- the sheet printed last week\n" + notes());
+         SetPrintDestinationDialogs(
+             {[] { return 0; }, {}, [&b](QWidget*, const QString&) { return b.path("AB123CD.pdf"); }});
+     },
+     [](Bench&) {
+         MessaPOff w;
+         w.ImageText = OfflineFixture("OEM");
+         w.DecodeOfflineImage(w.ImageText);
+         w.ShowImageEditing();
+         w.Inf_Scheda[8]->setText("AB123CD");
+         showActive(&w);
+         QTest::mouseClick(w.Stampa, Qt::LeftButton);
+         expectShownWhole(w.Segnalazione);
+         return w.Segnalazione->text();
+     },
+     [](const Bench&, bool full) { return full ? Txt(745) + " " + fullDisk() : Txt(745); }},
+};
+
+} // namespace
+
+// Each write on a disk that fills up at each of its points: the old file as
+// it was, nothing else left, the technician told.
+TEST(FullDisk, EveryWriteKeepsTheOldFileAndSaysSo)
+{
+    for (const WritePath& p : kPaths) {
+        for (Strike strike : {Strike::FirstWrite, Strike::PartWay, Strike::Sync, Strike::Rename}) {
+            SCOPED_TRACE(std::string(p.name) + ", " + strikeName(strike));
+            Bench b("ZED");
+            if (strike == Strike::PartWay && p.onePage)
+                continue; // a file of one page is written whole or not at all
+            p.prepare(b);
+            if (::testing::Test::HasFatalFailure())
+                return;
+            const QMap<QString, QByteArray> before = filesUnder(b.disk);
+            ASSERT_TRUE(before.contains(p.file));
+
+            b.fill(strike);
+            QString shown = p.write(b);
+            b.empty();
+
+            const bool full = b.fullDisk(strike);
+            if (shown.isEmpty()) {
+                EXPECT_EQ(b.told.size(), 1) << b.told.join(" / ").toStdString();
+                shown = b.told.value(0);
+            } else {
+                EXPECT_TRUE(b.told.isEmpty()) << b.told.join(" / ").toStdString();
+            }
+            EXPECT_EQ(shown.toStdString(), p.told(b, full).toStdString());
+            const QMap<QString, QByteArray> after = filesUnder(b.disk);
+            EXPECT_EQ(after.keys(), before.keys()) << "nothing left beside the old file";
+            EXPECT_TRUE(after.value(p.file) == before.value(p.file)) << "the old file byte for byte";
+            viewers.reset();
+            SetPrintDestinationDialogs({});
+        }
+    }
+}
+
+// The first start on a full disk: whatever could not be made is named in
+// one box with the full disk, what was made is whole, and the port opens
+// with the settings the missing file would hold.
+TEST(FullDisk, FirstStartNamesWhatItCouldNotMake)
+{
+    const QStringList made = {"ARCHIVI/ARCHIVIO.MDB", "ARCHIVI/ARCHDATI.MDB", "CONFIG.INI", "TAVO.INI"};
+    for (Strike strike : {Strike::FirstWrite, Strike::PartWay, Strike::Sync, Strike::Rename}) {
+        SCOPED_TRACE(strikeName(strike));
+        Bench b("");
+        PlatformBoxes platform;
+        b.fill(strike);
+        b.sim.startProgram();
+        b.empty();
+
+        QStringList missing;
+        for (const QString& name : made)
+            if (!QFileInfo::exists(b.path(name)))
+                missing << b.native(name);
+        EXPECT_FALSE(missing.isEmpty());
+        const bool full = b.fullDisk(strike);
+        EXPECT_EQ(b.told.join(" / ").toStdString(),
+                  (Txt(851) + "\n" + missing.join("\n") + "\n" + (full ? fullDisk() : Txt(485))).toStdString());
+        // (A file-size limit of nothing holds for the port's lock file too,
+        // which lies on no disk the program fills.)
+        if (b.small.Mounted() || strike != Strike::FirstWrite) {
+            EXPECT_TRUE(platform.texts.isEmpty()) << "no port error: " << platform.texts.join("/").toStdString();
+            EXPECT_TRUE(Telefono().PortOpen());
+            EXPECT_EQ(Telefono().Settings(), "38400,N,8,1");
+        }
+
+        // What was made is whole; nothing else is left.
+        QStringList present = filesUnder(b.disk).keys();
+        present.removeAll("COM1");
+        for (const QString& name : present)
+            EXPECT_TRUE(made.contains(name)) << name.toStdString();
+        if (QFileInfo::exists(b.path("CONFIG.INI")))
+            EXPECT_EQ(QFile(b.path("CONFIG.INI")).size(), kSerialDefaults.size());
+        for (const char* db : {"ARCHIVI/ARCHIVIO.MDB", "ARCHIVI/ARCHDATI.MDB"})
+            if (QFileInfo::exists(b.path(db)))
+                EXPECT_EQ(dao::CheckDatabaseFile(b.path(db)), dao::Error::None) << db;
+
+        // With room again the next start makes them all, without a word.
+        S.MainClosing = true;
+        b.sim.program.reset();
+        Telefono().setPortOpen(false);
+        b.told.clear();
+        b.sim.startProgram();
+        EXPECT_TRUE(b.told.isEmpty()) << b.told.join(" / ").toStdString();
+        EXPECT_EQ(filesUnder(b.disk).value("CONFIG.INI"), kSerialDefaults);
+        for (const QString& name : made)
+            EXPECT_TRUE(QFileInfo::exists(b.path(name))) << name.toStdString();
+    }
+}
+
+// The serial settings stopped at each file step of their save: the file
+// holds the old settings or the new ones, never some of each.
+TEST(SerialSettingsStopped, EveryStepLeavesAllOldOrAllNew)
+{
+    const QByteArray saved =
+        "[SERIALE]\r\nCOM=COM1\r\nBAUD_RATE=19200\r\nPARITA=PARI\r\nBIT_DATI=7\r\nBIT_STOP=2\r\n";
+    for (int step = 1;; ++step) {
+        SCOPED_TRACE(step);
+        ASSERT_LT(step, 40) << "the save should take a few file steps";
+        SimEnv s;
+        s.env.writeFile("CONFIG.INI", kSerialDefaults);
+        // The port is left to the child, which opens it after the save (the
+        // port's lock would keep it from a port this process holds).
+        LoadSerialSettings();
+        const StepRun run = RunStoppedAtFileStep(step, [] {
+            PlatformBoxes platform;
+            QPointer<ConfSer> w = new ConfSer();
+            showActive(w);
+            // Another value in every list but the port: 19200 baud, even
+            // parity, 7 data bits, 2 stop bits.
+            w->BaudRate->setFocus();
+            press(Qt::Key_Up);
+            press(Qt::Key_Return);
+            press(Qt::Key_Down);
+            press(Qt::Key_Return);
+            press(Qt::Key_Up);
+            press(Qt::Key_Return);
+            press(Qt::Key_Down);
+            press(Qt::Key_Down);
+            // (The simulated ECU's terminal takes neither parity nor 7 data
+            // bits: the port does not open again after the save.)
+            press(Qt::Key_F1);
+        });
+        ASSERT_NE(run, StepRun::Failed);
+        const QByteArray now = s.env.readFile("CONFIG.INI");
+        EXPECT_TRUE(now == kSerialDefaults || now == saved) << now.constData();
+        if (run == StepRun::Finished) {
+            EXPECT_EQ(now, saved);
+            break;
+        }
+    }
+}
