@@ -65,6 +65,9 @@ PageEditor::PageEditor(QWidget* root, std::span<const EditRow> rows, EditHooks h
         const QString name = ControlName(row.name, row.index);
         QWidget* w = controls.Control(name);
         bound_.push_back({row, w, {name}});
+        if (row.next) // every name Enter may go to exists: a misspelt one fails here, not at the key
+            for (const QString& next : QString::fromLatin1(row.next).split(u'|'))
+                controls.Control(next);
         w->installEventFilter(this);
         if (auto* grid = qobject_cast<QTableWidget*>(w)) {
             connect(grid, &QTableWidget::currentCellChanged, this,

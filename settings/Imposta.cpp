@@ -949,10 +949,10 @@ std::vector<ControlRef> SettingsPageControls(int page)
     for (const SettingsControl& c : kRecordControls)
         if (c.page == page)
             refs.push_back({nameOf(c)});
+    // Where Enter goes first (the engine checks every name it may go to).
     for (const SettingsControl& c : kRecordControls)
         if (c.page == page)
-            for (const QString& next : QString::fromLatin1(c.edit.next).split(u'|'))
-                refs.push_back({next});
+            refs.push_back({QString::fromLatin1(c.edit.next).section(u'|', 0, 0)});
     return refs;
 }
 

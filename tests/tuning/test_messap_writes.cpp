@@ -691,3 +691,106 @@ TEST_F(MessaPWriteTest, AFailedStoreSaysSoAndKeepsWhatWasWritten)
     EXPECT_TRUE(line.frames.empty());
     S.PendingCommand = PendIdle;
 }
+
+// The pumping page with its two memories apart, the RAM holding numbers
+// that its shown values would not give back (51 shows 8, 1000 shows 8): an
+// untouched record goes out as the number read from the RAM after any
+// sequence of keys, and only what was typed is converted.
+TEST_F(MessaPWriteTest, UntouchedRecordsGoOutAsReadAfterAnyKeys)
+{
+    auto memories = [this] {
+        ecu = TestEcu();
+        ecu.putEe(221, 10);
+        ecu.putEe(220, 50);
+        ecu.putEe(222, 200, 2);
+        ecu.putEe(10, 1);
+        ecu.putRam(360, 12);
+        ecu.putRam(557, 51);
+        ecu.putRam(558, 1000, 2);
+        ecu.putRam(575, 0);
+        for (int r = 0; r < 5; ++r) {
+            ecu.putEe(208 + 2 * r, 13);
+            ecu.putEe(209 + 2 * r, 20);
+            ecu.putRam(502 + 2 * r, 14);
+            ecu.putRam(503 + 2 * r, 21);
+        }
+    };
+    // A key pressed as the technician does, the focus in the page.
+    const auto press = [](MessaP* w, Qt::Key key) {
+        ASSERT_TRUE(TabInto(w->ValPmp[0]));
+        PressKey(key);
+    };
+    // The store as the read leaves the page: every number as the RAM holds it.
+    memories();
+    QPointer<MessaP> w = openRead(4);
+    press(w, Qt::Key_F5);
+    AnswerWrites(ecu, PendTuneStore);
+    const QStringList asRead = line.text();
+    ASSERT_EQ(asRead.size(), 28);
+    EXPECT_EQ(asRead.mid(4, 2), QStringList({"W558002" "03E8", "I222002" "03E8"}));
+    UnloadWindow(w);
+
+    struct Case {
+        const char* keys;
+        std::function<void(MessaP*)> before; // what the technician did first
+        Qt::Key last;
+    };
+    const auto applyStored = [&](MessaP* w) {
+        press(w, Qt::Key_F2);
+        AnswerWrites(ecu, PendTuneApplyInitial);
+    };
+    const Case cases[] = {
+        {"F2 then F5", applyStored, Qt::Key_F5},
+        {"F2 then F1", applyStored, Qt::Key_F1},
+        {"F2, F2 then F5", [&](MessaP* w) { applyStored(w); applyStored(w); }, Qt::Key_F5},
+        {"a restore stopped half-way, then F5",
+         [&](MessaP* w) {
+             answerQuestions(AnswerYes);
+             press(w, Qt::Key_Escape);
+             AnswerWrites(ecu, PendTuneRestore, 5); // the sixth write refused: the window stays
+         },
+         Qt::Key_F5},
+        {"F1, F2 then F5",
+         [&](MessaP* w) {
+             press(w, Qt::Key_F1);
+             AnswerWrites(ecu, PendTuneApply);
+             applyStored(w);
+         },
+         Qt::Key_F5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        memories();
+        w = openRead(4);
+        c.before(w);
+        ASSERT_EQ(S.PendingCommand, PendIdle);
+        ASSERT_FALSE(w.isNull());
+        line.frames.clear();
+        press(w, c.last);
+        AnswerWrites(ecu, S.PendingCommand);
+        const QStringList sent = line.text();
+        if (c.last == Qt::Key_F5) {
+            EXPECT_EQ(sent, asRead);
+        } else {
+            QStringList ram;
+            for (const QString& f : asRead)
+                if (f.startsWith('W'))
+                    ram << f;
+            EXPECT_EQ(sent, ram);
+        }
+        UnloadWindow(w);
+    }
+
+    // Typed values are converted; the others still go as read.
+    memories();
+    w = openRead(4);
+    applyStored(w);
+    TypeAndLeave(w->ValPmp[2], "9");
+    line.frames.clear();
+    PressKey(Qt::Key_F5);
+    AnswerWrites(ecu, PendTuneStore);
+    QStringList expected = asRead;
+    expected[4] = "W558002" "043C";
+    expected[5] = "I222002" "043C";
+    EXPECT_EQ(line.text(), expected);
+}
