@@ -5,6 +5,7 @@
 #include "core/Vb.h"
 
 #include <QAbstractSlider>
+#include <QApplication>
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -104,9 +105,19 @@ const EditRow* PageEditor::RowOf(const QObject* control) const
     return b ? &b->row : nullptr;
 }
 
+const EditRow* PageEditor::RowNamed(const QString& name) const
+{
+    for (const Bound& b : bound_)
+        if (b.ref.name == name)
+            return &b.row;
+    return nullptr;
+}
+
 bool PageEditor::counts(const QFocusEvent* event, bool leaving) const
 {
-    if (quiet_ > 0 || event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason)
+    // A list's drop-down open takes and gives back the focus on its own.
+    if (quiet_ > 0 || event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason
+        || QApplication::activePopupWidget())
         return false;
     return !(leaving && keepsFocus_ && !root_->isEnabled());
 }

@@ -66,6 +66,7 @@ struct EditRow {
     const char* next;       // where Enter goes: names separated by '|'; nullptr: nowhere
     const char* signs = ""; // the '.' and '-' the window lets it take
     unsigned marks = 0;     // EditMark flags
+    int record = -1;        // the window's own key to the record behind it
 };
 
 // The record behind a control, as the engine needs it.
@@ -145,8 +146,10 @@ public:
     // Where Enter goes from `row`'s control now, or nullptr.
     QWidget* NextOf(const EditRow& row) const;
 
-    // The row of a control, or nullptr.
+    // The row of a control, or of the control named `name`; nullptr when
+    // none.
     const EditRow* RowOf(const QObject* control) const;
+    const EditRow* RowNamed(const QString& name) const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

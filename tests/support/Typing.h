@@ -1,9 +1,10 @@
 // Editing a parameter page as the technician does: a value box reached with
 // a click (which selects its value, so that the keys typed replace it) and
-// left with Tab; a list's entry chosen with the arrow keys after Tab has
-// reached it; a map cell clicked, emptied with a blank and typed into; a
-// button clicked or its key pressed. The window must be shown and active.
+// left with Tab; a list's entry chosen with the arrow keys; a map cell
+// clicked, emptied with a blank and typed into; a tab or a button clicked.
+// The window must be shown and active.
 #pragma once
+#include "core/TabRows.h"
 #include "support/Clicks.h"
 
 #include <QAbstractButton>
@@ -42,16 +43,28 @@ inline bool TabInto(QWidget* control, int limit = 120)
     return QApplication::focusWidget() == control;
 }
 
-// Tab until `list` has the focus, the arrow keys to entry `index`, Tab out.
-inline void Choose(QComboBox* list, int index)
+// A list clicked into (its drop-down closed again with Esc), the arrow keys
+// to entry `index`, then (unless `tabOut` is false) Tab out.
+// A click into a list, its drop-down closed again with Esc: the list has
+// the focus.
+inline void ClickInto(QComboBox* list)
 {
-    ASSERT_TRUE(TabInto(list)) << list->objectName().toStdString() << " is not reached by Tab";
+    QTest::mouseClick(list, Qt::LeftButton);
+    if (QWidget* popup = QApplication::activePopupWidget())
+        QTest::keyClick(popup, Qt::Key_Escape);
+}
+
+inline void Choose(QComboBox* list, int index, bool tabOut = true)
+{
+    ClickInto(list);
+    ASSERT_EQ(QApplication::focusWidget(), list) << list->objectName().toStdString() << " took no click";
     for (int i = list->currentIndex(); i < index; ++i)
         QTest::keyClick(list, Qt::Key_Down);
     for (int i = list->currentIndex(); i > index; --i)
         QTest::keyClick(list, Qt::Key_Up);
     EXPECT_EQ(list->currentIndex(), index) << list->objectName().toStdString();
-    QTest::keyClick(list, Qt::Key_Tab);
+    if (tabOut)
+        QTest::keyClick(list, Qt::Key_Tab);
 }
 
 // A click on cell (row, column) of a shown grid, a blank that empties it,
@@ -72,4 +85,18 @@ inline void TypeIntoCell(QTableWidget* grid, int row, int column, const QString&
 inline void Click(QAbstractButton* button)
 {
     QTest::mouseClick(button, Qt::LeftButton);
+}
+
+// A click on tab `index` of `tabs`.
+inline void ClickTab(TabRows* tabs, int index)
+{
+    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabRect(index).center());
+    EXPECT_EQ(tabs->currentIndex(), index);
+}
+
+// The deletions the windows asked for run now (what a closed window leaves
+// is gone afterwards; a window refused its close is still there).
+inline void RunDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
