@@ -113,12 +113,16 @@ const EditRow* PageEditor::RowNamed(const QString& name) const
     return nullptr;
 }
 
-bool PageEditor::counts(const QFocusEvent* event, bool leaving) const
+bool PageEditor::counts(const QWidget* control, const QFocusEvent* event, bool leaving) const
 {
     // A list's drop-down open takes and gives back the focus on its own.
-    if (quiet_ > 0 || event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason
-        || QApplication::activePopupWidget())
+    if (quiet_ > 0 || QApplication::activePopupWidget())
         return false;
+    // The focus going to another window, or coming back to the control it
+    // left for it, is no move; a control first reached as the window comes
+    // up is entered.
+    if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason)
+        return !leaving && visit_.control != control;
     return !(leaving && keepsFocus_ && !root_->isEnabled());
 }
 
@@ -173,7 +177,7 @@ bool PageEditor::eventFilter(QObject* watched, QEvent* event)
     }
     case QEvent::FocusIn: {
         auto* focus = static_cast<QFocusEvent*>(event);
-        if (!counts(focus, false))
+        if (!counts(b->control, focus, false))
             return false;
         if (box)
             enterBox(*b, box, focus->reason(), true);
@@ -188,7 +192,7 @@ bool PageEditor::eventFilter(QObject* watched, QEvent* event)
         return false;
     }
     case QEvent::FocusOut:
-        if (!counts(static_cast<QFocusEvent*>(event), true))
+        if (!counts(b->control, static_cast<QFocusEvent*>(event), true))
             return false;
         if (box)
             leaveBox(*b, box);

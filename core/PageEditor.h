@@ -28,9 +28,10 @@
 //   the window (a tab, a panel, a grid), its cells selected, the first of
 //   its fields that can take the focus focused with its text selected.
 //
-// Focus that comes and goes with another window or a list's drop-down is
-// no move between the page's controls: it neither enters nor leaves a
-// control. Nor is the focus taken by the window's disabling for an
+// Focus that goes to another window or a list's drop-down and comes back is
+// no move between the page's controls: it neither leaves nor enters the
+// control again (a control that first gets the focus as the window comes
+// up is entered). Nor is the focus taken by the window's disabling for an
 // operation, when the window gives it back afterwards (KeepsFocus).
 #pragma once
 #include "core/ParamPage.h"
@@ -167,7 +168,7 @@ private:
     };
 
     const Bound* boundOf(const QObject* control) const;
-    bool counts(const QFocusEvent* event, bool leaving) const;
+    bool counts(const QWidget* control, const QFocusEvent* event, bool leaving) const;
     QString signsOf(const EditRow& row, const ControlRef& ref) const;
     void moveOn(const EditRow& row);
 
