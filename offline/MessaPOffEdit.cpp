@@ -214,15 +214,6 @@ constexpr ListRecord kListRecords[] = {
     {"PCFunz", PC, 1, 0},       {"TipoPomp", Pmp, 3, 0}, {"TipoAA", Auto, 0, 0},
     {"TipoTPS", TpsSet, 0, 0},  {"Adatta", TpsSet, 1, 48}, {"ConfR", EMU, 0, 0},
 };
-
-void setCurrentCell(QTableWidget* grid, int row, int column)
-{
-    grid->setCurrentCell(row, column);
-    grid->clearSelection();
-    if (QTableWidgetItem* item = grid->item(row, column))
-        item->setSelected(true);
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- wiring

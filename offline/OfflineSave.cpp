@@ -55,7 +55,7 @@ template <class Row, std::size_t N> Setter mapSetter(std::array<Row, N> ParamSet
 
 ControlRef control(const char* array, int index)
 {
-    return {QStringLiteral("%1(%2)").arg(QLatin1String(array)).arg(index)};
+    return {ControlName(array, index)};
 }
 
 class Fields {
