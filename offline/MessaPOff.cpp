@@ -41,11 +41,6 @@ namespace {
 // out as tall as a single row of tabs left them.
 constexpr int kTabRowsExtra = 1050;
 
-QString indexed(const char* name, int i)
-{
-    return QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(i);
-}
-
 QLabel* newLabel(QWidget* parent, const QString& name)
 {
     auto* l = new QLabel(parent);
@@ -72,26 +67,6 @@ QLabel* newValueLabel(QWidget* parent, const QString& name, const QColor& back, 
     look::SetBackColor(l, back);
     look::SetForeColor(l, fore);
     return l;
-}
-
-// A value box: at most 8 characters, right-aligned; only typed keys reach it.
-QLineEdit* newValueBox(QWidget* parent, const QString& name)
-{
-    auto* b = new QLineEdit(parent);
-    b->setObjectName(name);
-    b->setMaxLength(8);
-    b->setAlignment(Qt::AlignRight);
-    b->setContextMenuPolicy(Qt::NoContextMenu);
-    b->setAcceptDrops(false);
-    return b;
-}
-
-QComboBox* newCombo(QWidget* parent, const QString& name)
-{
-    auto* c = new QComboBox(parent);
-    c->setObjectName(name);
-    c->setEditable(false);
-    return c;
 }
 
 QPushButton* newButton(QWidget* parent, const QString& name)
@@ -492,50 +467,6 @@ constexpr std::span<const LayoutRow> kTabLayouts[18] = {
     kTankRows,      kReentryRows,   kInhibitRows,   kFirstAcquisitionRows, kManualRows,  kIdentificationRows,
 };
 
-// The record value each list shows: its index; the self-adapting T.P.S.
-// record holds the character code of it.
-struct ComboRecord {
-    const char* name;
-    double (*stored)(const ParamSet& p);
-};
-
-const ComboRecord kComboRecords[] = {
-    {"ScelgoMAP", [](const ParamSet& p) { return vb::Val(p.LambdaVars[5].CurrentText); }},
-    {"StepCut", [](const ParamSet& p) { return vb::Val(p.CutOffVars[0].CurrentText); }},
-    {"PCConf", [](const ParamSet& p) { return vb::Val(p.FullLoadVars[0].CurrentText); }},
-    {"PCFunz", [](const ParamSet& p) { return vb::Val(p.FullLoadVars[1].CurrentText); }},
-    {"TipoPomp", [](const ParamSet& p) { return vb::Val(p.PumpVars[3].CurrentText); }},
-    {"TipoAA", [](const ParamSet& p) { return vb::Val(p.SelfAdaptVars[0].CurrentText); }},
-    {"TipoTPS", [](const ParamSet& p) { return vb::Val(p.TpsSetVars[0].CurrentText); }},
-    {"Adatta", [](const ParamSet& p) { return vb::Val(p.TpsSetVars[1].CurrentText) - 48; }},
-    {"ConfR", [](const ParamSet& p) { return vb::Val(p.LambdaEmuVars[0].CurrentText); }},
-};
-
-// The character code a key brings (0 for keys that bring none: movement,
-// Tab, Delete, function keys).
-int keyAscii(const QKeyEvent* event)
-{
-    switch (event->key()) {
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-    case Qt::Key_Delete:
-        return 0;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        return 13;
-    case Qt::Key_Backspace:
-        return 8;
-    case Qt::Key_Escape:
-        return 27;
-    default:
-        break;
-    }
-    const QString text = event->text();
-    if (text.size() != 1)
-        return 0;
-    return text[0].unicode();
-}
-
 // "Shown": enabled, then visible; "hidden": disabled, then invisible.
 void showControl(QWidget* w, bool shown)
 {
@@ -646,9 +577,7 @@ QList<ControlRef> MessaPOff::ControlRefs()
     for (Rows rows : {Rows(kWindowRows), Rows(kPlainEditionRows), Rows(kCardRows)})
         for (const LayoutRow& row : rows)
             refs.append({ControlName(row.name, row.index)});
-    refs += valueBoxRefs();
-    for (const ComboRecord& row : kComboRecords)
-        refs.append({QLatin1String(row.name)});
+    refs += editedRefs();
     return refs;
 }
 
@@ -704,9 +633,9 @@ void MessaPOff::buildCard()
     Scheda = new QGroupBox(this);
     Scheda->setObjectName("Scheda");
     for (int k = 0; k < 9; ++k) {
-        LabScheda[k] = newCaption(Scheda, indexed("LabScheda", k));
+        LabScheda[k] = newCaption(Scheda, ControlName("LabScheda", k));
         LabScheda[k]->setWordWrap(false);
-        Inf_Scheda[k] = newValueLabel(Scheda, indexed("Inf_Scheda", k), look::White, look::Black);
+        Inf_Scheda[k] = newValueLabel(Scheda, ControlName("Inf_Scheda", k), look::White, look::Black);
     }
     Inf_Scheda[7]->setWordWrap(true);
     Inf_Scheda[7]->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -724,7 +653,7 @@ void MessaPOff::buildTabs()
     ApplyLayout(this, kWindowRows);
     for (int t = 0; t < 18; ++t) {
         Pages[t] = new QWidget();
-        Pages[t]->setObjectName(indexed("Pagina", t));
+        Pages[t]->setObjectName(ControlName("Pagina", t));
         // Captions: 580.. for the tuning tabs, 655.. for the settings tabs,
         // 589.. for the last three.
         const int text = t <= 8 ? 580 + t : t <= 14 ? 646 + t : 574 + t;
@@ -748,19 +677,19 @@ void MessaPOff::buildTabs()
 void MessaPOff::buildLambdaTab()
 {
     QWidget* page = Pages[0];
-    LabMP[33] = newCaption(page, indexed("LabMP", 33));
-    ScelgoMAP = newCombo(page, "ScelgoMAP");
+    LabMP[33] = newCaption(page, ControlName("LabMP", 33));
+    ScelgoMAP = NewValueList(page, "ScelgoMAP");
     ScelgoMAP->addItems({Txt(598), Txt(599)});
     for (int k = 0; k < 4; ++k) {
-        LabMP[k] = newCaption(page, indexed("LabMP", k));
-        ValLam[k] = newValueBox(page, indexed("ValLam", k));
+        LabMP[k] = newCaption(page, ControlName("LabMP", k));
+        ValLam[k] = NewValueBox(page, ControlName("ValLam", k));
     }
     SoglieLam = newButton(page, "SoglieLam");
     SoglieLam->setToolTip("F5");
     BoxR = new QGroupBox(page);
     BoxR->setObjectName("BoxR");
-    LabMP[32] = newCaption(BoxR, indexed("LabMP", 32));
-    ValLam[4] = newValueBox(BoxR, indexed("ValLam", 4));
+    LabMP[32] = newCaption(BoxR, ControlName("LabMP", 32));
+    ValLam[4] = NewValueBox(BoxR, ControlName("ValLam", 4));
 
     // The threshold map, laid out as the tuning window and the printed sheet
     // lay it: RPM bands across (cell i in column i / 4), T.P.S. bands from
@@ -772,17 +701,17 @@ void MessaPOff::buildLambdaTab()
     B_Lam->setFrameStyle(QFrame::Box | QFrame::Plain);
     look::SetBackColor(B_Lam, look::White);
     for (int k : {3, 2}) {
-        LabLa[k] = newCaption(B_Lam, indexed("LabLa", k));
+        LabLa[k] = newCaption(B_Lam, ControlName("LabLa", k));
         LabLa[k]->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     }
     for (int j = 0; j < 5; ++j) {
-        LabTPS[j] = newValueBox(B_Lam, indexed("LabTPS", j));
-        LabRPM[j] = newValueBox(B_Lam, indexed("LabRPM", j));
+        LabTPS[j] = NewValueBox(B_Lam, ControlName("LabTPS", j));
+        LabRPM[j] = NewValueBox(B_Lam, ControlName("LabRPM", j));
     }
     LabRPM[0]->setText("0");
     for (int i = 0; i < 16; ++i) {
-        T_LamInf[i] = newValueBox(B_Lam, indexed("T_LamInf", i));
-        T_LamSup[i] = newValueBox(B_Lam, indexed("T_LamSup", i));
+        T_LamInf[i] = NewValueBox(B_Lam, ControlName("T_LamInf", i));
+        T_LamSup[i] = NewValueBox(B_Lam, ControlName("T_LamSup", i));
     }
     ApplyLayout(page, TabLayout(0));
 
@@ -806,17 +735,17 @@ void MessaPOff::buildLambdaTab()
 void MessaPOff::buildCutOffTab()
 {
     QWidget* page = Pages[1];
-    LabMP[4] = newCaption(page, indexed("LabMP", 4));
-    StepCut = newCombo(page, "StepCut");
+    LabMP[4] = newCaption(page, ControlName("LabMP", 4));
+    StepCut = NewValueList(page, "StepCut");
     StepCut->addItems({Txt(382), Txt(383), Txt(384), Txt(385)});
     for (int k = 1; k <= 5; ++k) {
-        LabMP[4 + k] = newCaption(page, indexed("LabMP", 4 + k));
-        ValCut[k] = newValueBox(page, indexed("ValCut", k));
+        LabMP[4 + k] = newCaption(page, ControlName("LabMP", 4 + k));
+        ValCut[k] = NewValueBox(page, ControlName("ValCut", k));
     }
     // Where the T.P.S. thresholds adapt by themselves, labels over the boxes
     // show them.
     for (int k : {4, 5}) {
-        CutVis[k] = newValueLabel(page, indexed("CutVis", k), look::Black, look::Green);
+        CutVis[k] = newValueLabel(page, ControlName("CutVis", k), look::Black, look::Green);
         CutVis[k]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         showControl(CutVis[k], false);
     }
@@ -827,18 +756,18 @@ void MessaPOff::buildIdleTab()
 {
     QWidget* page = Pages[2];
     for (int k = 0; k < 3; ++k) {
-        LabMP[10 + k] = newCaption(page, indexed("LabMP", 10 + k));
-        ValMin[k] = newValueBox(page, indexed("ValMin", k));
+        LabMP[10 + k] = newCaption(page, ControlName("LabMP", 10 + k));
+        ValMin[k] = NewValueBox(page, ControlName("ValMin", k));
     }
-    LabMP[13] = newCaption(page, indexed("LabMP", 13));
+    LabMP[13] = newCaption(page, ControlName("LabMP", 13));
     BarraMin = new QScrollBar(Qt::Horizontal, page);
     BarraMin->setObjectName("BarraMin");
     BarraMin->setRange(1, 10);
     BarraMin->setValue(1);
     BarraMin->setFocusPolicy(Qt::StrongFocus);
-    ValMin[3] = newValueBox(page, indexed("ValMin", 3));
-    LabMP[14] = newCaption(page, indexed("LabMP", 14));
-    ValMin[4] = newValueBox(page, indexed("ValMin", 4));
+    ValMin[3] = NewValueBox(page, ControlName("ValMin", 3));
+    LabMP[14] = newCaption(page, ControlName("LabMP", 14));
+    ValMin[4] = NewValueBox(page, ControlName("ValMin", 4));
     ApplyLayout(page, TabLayout(2));
 }
 
@@ -884,20 +813,20 @@ void MessaPOff::buildFullLoadTab()
 {
     QWidget* page = Pages[3];
     for (int k = 0; k < 8; ++k)
-        LabMP[15 + k] = newCaption(page, indexed("LabMP", 15 + k));
-    PCConf = newCombo(page, "PCConf");
+        LabMP[15 + k] = newCaption(page, ControlName("LabMP", 15 + k));
+    PCConf = NewValueList(page, "PCConf");
     PCConf->addItems({Txt(403), Txt(404)});
-    PCFunz = newCombo(page, "PCFunz");
+    PCFunz = NewValueList(page, "PCFunz");
     PCFunz->addItems({Txt(405), Txt(406)});
     for (int k = 2; k <= 5; ++k)
-        ValPC[k] = newValueBox(page, indexed("ValPC", k));
+        ValPC[k] = NewValueBox(page, ControlName("ValPC", k));
     for (int k : {2, 3}) {
-        PCVis[k] = newValueLabel(page, indexed("PCVis", k), look::Black, look::Green);
+        PCVis[k] = newValueLabel(page, ControlName("PCVis", k), look::Black, look::Green);
         PCVis[k]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         showControl(PCVis[k], false);
     }
-    Giri[0] = newButton(page, indexed("Giri", 0));
-    Motor[0] = newButton(page, indexed("Motor", 0));
+    Giri[0] = newButton(page, ControlName("Giri", 0));
+    Motor[0] = newButton(page, ControlName("Motor", 0));
     Giri_TPS = makeGrid(page, 9, 408);
     Giri_TPS->setObjectName("Giri_TPS");
     Giri_STEP = makeGrid(page, 9, 409);
@@ -911,14 +840,14 @@ void MessaPOff::buildPumpingTab()
 {
     QWidget* page = Pages[4];
     for (int k = 0; k < 5; ++k)
-        LabMP[23 + k] = newCaption(page, indexed("LabMP", 23 + k));
+        LabMP[23 + k] = newCaption(page, ControlName("LabMP", 23 + k));
     for (int k = 0; k < 3; ++k)
-        ValPmp[k] = newValueBox(page, indexed("ValPmp", k));
+        ValPmp[k] = NewValueBox(page, ControlName("ValPmp", k));
     for (int k : {28, 29}) {
-        LabMP[k] = newCaption(page, indexed("LabMP", k));
+        LabMP[k] = newCaption(page, ControlName("LabMP", k));
         LabMP[k]->setAlignment(Qt::AlignLeft | Qt::AlignVCenter); // a unit after its box
     }
-    TipoPomp = newCombo(page, "TipoPomp");
+    TipoPomp = NewValueList(page, "TipoPomp");
     TipoPomp->addItems({Txt(418), Txt(419)});
     GiriP = newButton(page, "GiriP");
     Pomp = makeGrid(page, 6, 421, 420);
@@ -931,8 +860,8 @@ void MessaPOff::buildSimpleTabs()
     auto boxes = [](QWidget* page, const char* name, QLabel** captions, QLineEdit** out, int count,
                     int firstCaption, int firstIndex = 0) {
         for (int k = 0; k < count; ++k) {
-            captions[firstCaption + k] = newCaption(page, indexed("LabMP", firstCaption + k));
-            out[k] = newValueBox(page, indexed(name, firstIndex + k));
+            captions[firstCaption + k] = newCaption(page, ControlName("LabMP", firstCaption + k));
+            out[k] = NewValueBox(page, ControlName(name, firstIndex + k));
         }
     };
     boxes(Pages[5], "ValFG", LabMP.data(), ValFG.data(), 2, 30);
@@ -943,15 +872,15 @@ void MessaPOff::buildSimpleTabs()
     ApplyLayout(Pages[7], TabLayout(7));
 
     QWidget* page = Pages[8];
-    LabMP[59] = newCaption(page, indexed("LabMP", 59));
-    TipoAA = newCombo(page, "TipoAA");
+    LabMP[59] = newCaption(page, ControlName("LabMP", 59));
+    TipoAA = NewValueList(page, "TipoAA");
     TipoAA->addItems({Txt(630), Txt(631), Txt(632)});
     boxes(page, "ValAuto", LabMP.data(), ValAuto.data() + 1, 10, 60, 1);
     ApplyLayout(page, TabLayout(8));
 
     boxes(Pages[9], "ValCom", LabMP.data(), ValCom.data(), 5, 34);
     for (int k = 0; k < 3; ++k) {
-        LabMP[39 + k] = newCaption(Pages[9], indexed("LabMP", 39 + k));
+        LabMP[39 + k] = newCaption(Pages[9], ControlName("LabMP", 39 + k));
         LabMP[39 + k]->setAlignment(Qt::AlignLeft | Qt::AlignVCenter); // a unit after its box
     }
     ApplyLayout(Pages[9], TabLayout(9));
@@ -960,38 +889,38 @@ void MessaPOff::buildSimpleTabs()
 void MessaPOff::buildSettingsTabs()
 {
     QWidget* tps = Pages[10];
-    LabMP[42] = newCaption(tps, indexed("LabMP", 42));
-    TipoTPS = newCombo(tps, "TipoTPS");
+    LabMP[42] = newCaption(tps, ControlName("LabMP", 42));
+    TipoTPS = NewValueList(tps, "TipoTPS");
     TipoTPS->addItems({Txt(433), Txt(434)});
-    LabMP[43] = newCaption(tps, indexed("LabMP", 43));
-    Adatta = newCombo(tps, "Adatta");
+    LabMP[43] = newCaption(tps, ControlName("LabMP", 43));
+    Adatta = NewValueList(tps, "Adatta");
     Adatta->addItems({Txt(435), Txt(436), Txt(509)});
     ApplyLayout(tps, TabLayout(10));
 
     QWidget* emu = Pages[11];
-    LabMP[44] = newCaption(emu, indexed("LabMP", 44));
-    ConfR = newCombo(emu, "ConfR");
+    LabMP[44] = newCaption(emu, ControlName("LabMP", 44));
+    ConfR = NewValueList(emu, "ConfR");
     ConfR->addItems({"NP", "NC1/NC2"}); // fixed codes, not translated
-    LabMP[45] = newCaption(emu, indexed("LabMP", 45));
-    ValEMU[1] = newValueBox(emu, indexed("ValEMU", 1));
+    LabMP[45] = newCaption(emu, ControlName("LabMP", 45));
+    ValEMU[1] = NewValueBox(emu, ControlName("ValEMU", 1));
     ApplyLayout(emu, TabLayout(11));
 
     // Tank levels from top to bottom: empty, full, extra-full, 3, 2, 1, low.
     QWidget* tank = Pages[12];
     const int boxOfRow[7] = {0, 1, 6, 5, 4, 3, 2};
     for (int r = 0; r < 7; ++r) {
-        LabMP[46 + r] = newCaption(tank, indexed("LabMP", 46 + r));
-        ValSerb[boxOfRow[r]] = newValueBox(tank, indexed("ValSerb", boxOfRow[r]));
+        LabMP[46 + r] = newCaption(tank, ControlName("LabMP", 46 + r));
+        ValSerb[boxOfRow[r]] = NewValueBox(tank, ControlName("ValSerb", boxOfRow[r]));
     }
     ApplyLayout(tank, TabLayout(12));
 
-    LabMP[70] = newCaption(Pages[13], indexed("LabMP", 70));
-    ValRCO[0] = newValueBox(Pages[13], indexed("ValRCO", 0));
+    LabMP[70] = newCaption(Pages[13], ControlName("LabMP", 70));
+    ValRCO[0] = NewValueBox(Pages[13], ControlName("ValRCO", 0));
     ApplyLayout(Pages[13], TabLayout(13));
 
     for (int k = 0; k < 2; ++k) {
-        LabMP[71 + k] = newCaption(Pages[14], indexed("LabMP", 71 + k));
-        ValInibiz[k] = newValueBox(Pages[14], indexed("ValInibiz", k));
+        LabMP[71 + k] = newCaption(Pages[14], ControlName("LabMP", 71 + k));
+        ValInibiz[k] = NewValueBox(Pages[14], ControlName("ValInibiz", k));
     }
     ApplyLayout(Pages[14], TabLayout(14));
 }
@@ -1014,27 +943,27 @@ void MessaPOff::buildCalibrationTabs()
     QWidget* first = Pages[15];
     for (int f = 0; f < 4; ++f) {
         BoxTar[f] = new QGroupBox(first);
-        BoxTar[f]->setObjectName(indexed("BoxTar", f));
+        BoxTar[f]->setObjectName(ControlName("BoxTar", f));
     }
     for (int k = 0; k < 9; ++k) {
         const int frame = k < 3 ? 0 : k == 3 ? 1 : k < 8 ? 2 : 3;
-        LabTarati[k] = topCaption(BoxTar[frame], indexed("LabTarati", k));
+        LabTarati[k] = topCaption(BoxTar[frame], ControlName("LabTarati", k));
     }
     for (int k = 0; k < 3; ++k)
-        TPSTar[k] = greenValue(BoxTar[0], indexed("TPSTar", k));
-    GiriTar[0] = greenValue(BoxTar[1], indexed("GiriTar", 0));
+        TPSTar[k] = greenValue(BoxTar[0], ControlName("TPSTar", k));
+    GiriTar[0] = greenValue(BoxTar[1], ControlName("GiriTar", 0));
     for (int k = 0; k < 4; ++k)
-        LambdaTar[k] = greenValue(BoxTar[2], indexed("LambdaTar", k));
-    MotorinoTar[0] = greenValue(BoxTar[3], indexed("MotorinoTar", 0));
+        LambdaTar[k] = greenValue(BoxTar[2], ControlName("LambdaTar", k));
+    MotorinoTar[0] = greenValue(BoxTar[3], ControlName("MotorinoTar", 0));
     ApplyLayout(first, TabLayout(15));
 
     // Tab 16: manual setting.
     BoxTa = new QGroupBox(Pages[16]);
     BoxTa->setObjectName("BoxTa");
     for (int k = 0; k < 7; ++k) {
-        DatiTar[k] = greenValue(BoxTa, indexed("DatiTar", k));
+        DatiTar[k] = greenValue(BoxTa, ControlName("DatiTar", k));
         if (k < 6)
-            LabTaratiM[k] = topCaption(BoxTa, indexed("LabTaratiM", k));
+            LabTaratiM[k] = topCaption(BoxTa, ControlName("LabTaratiM", k));
     }
     ApplyLayout(Pages[16], TabLayout(16));
 
@@ -1042,18 +971,18 @@ void MessaPOff::buildCalibrationTabs()
     QWidget* id = Pages[17];
     for (int k = 0; k < 6; ++k) {
         const int c = k < 5 ? k : 10;
-        LabId[c] = newCaption(id, indexed("LabId", c));
+        LabId[c] = newCaption(id, ControlName("LabId", c));
         LabId[c]->setWordWrap(false);
-        InfCentra[k] = newValueLabel(id, indexed("InfCentra", k), look::Black, look::Green);
+        InfCentra[k] = newValueLabel(id, ControlName("InfCentra", k), look::Black, look::Green);
     }
     BoxC = new QGroupBox(id);
     BoxC->setObjectName("BoxC");
     const int codeLength[5] = {1, 1, 3, 2, 1};
     for (int k = 0; k < 5; ++k) {
-        LabId[5 + k] = newCaption(BoxC, indexed("LabId", 5 + k));
+        LabId[5 + k] = newCaption(BoxC, ControlName("LabId", 5 + k));
         LabId[5 + k]->setWordWrap(false);
         auto* box = new QLineEdit(BoxC);
-        box->setObjectName(indexed("DatiCentr", k));
+        box->setObjectName(ControlName("DatiCentr", k));
         box->setMaxLength(codeLength[k]);
         box->setContextMenuPolicy(Qt::NoContextMenu);
         box->setAcceptDrops(false);
@@ -1109,41 +1038,6 @@ void MessaPOff::wireHandlers()
     connect(PCFunz, &QComboBox::activated, this, [this] { PCFunz_Click(); });
     connect(BarraMin, &QScrollBar::valueChanged, this, [this] { BarraMin_Change(); });
 
-    for (QTableWidget* grid : {Giri_TPS, Giri_STEP, Pomp}) {
-        connect(grid, &QTableWidget::currentCellChanged, this,
-                [this, grid](int row, int column, int previousRow, int previousColumn) {
-                    if (previousRow >= 1)
-                        Grid_LeaveCell(grid, previousRow, previousColumn);
-                    // The header row is fixed: it never stays the current row.
-                    if (row == 0 && grid->rowCount() > 1)
-                        grid->setCurrentCell(1, column);
-                });
-        grid->installEventFilter(this);
-        focus_[grid].lost = [this, grid] { Grid_LeaveCell(grid, grid->currentRow(), grid->currentColumn()); };
-    }
-
-    for (QComboBox* combo : {ScelgoMAP, StepCut, PCConf, PCFunz, TipoPomp, TipoAA, TipoTPS, Adatta, ConfR})
-        focus_[combo].lost = [this, combo] { Combo_LostFocus(combo); };
-    focus_[PCConf].got = [this] { PCConf_GotFocus(); };
-    focus_[PCFunz].got = [this] { PCFunz_GotFocus(); };
-    focus_[TipoPomp].got = [this] { TipoPomp_GotFocus(); };
-    for (QComboBox* combo : {StepCut, TipoPomp, TipoAA, TipoTPS, Adatta})
-        combo->installEventFilter(this);
-
-    for (int k = 0; k < 5; ++k) {
-        focus_[LabTPS[k]] = {[this, k] { LabTPS_GotFocus(k); }, [this, k] { LabTPS_LostFocus(k); }};
-        focus_[LabRPM[k]] = {[this, k] { LabRPM_GotFocus(k); }, [this, k] { LabRPM_LostFocus(k); }};
-        LabTPS[k]->installEventFilter(this);
-        LabRPM[k]->installEventFilter(this);
-    }
-    BarraMin->installEventFilter(this);
-
-    for (int k = 0; k < 5; ++k)
-        focus_[ValLam[k]].got = [this, k] { ValLam_GotFocus(k); };
-    for (int k = 2; k <= 5; ++k)
-        focus_[ValPC[k]].got = [this, k] { ValPC_GotFocus(k); };
-    for (int k = 0; k < 3; ++k)
-        focus_[ValPmp[k]].got = [this, k] { ValPmp_GotFocus(k); };
     focus_[ElencoEsi].got = [this] { ElencoEsi_GotFocus(); };
     focus_[Esci].got = [this] { Esci_GotFocus(); };
     wireEditing();
@@ -1180,50 +1074,6 @@ const MessaPOff::FocusHandlers* MessaPOff::handlersOf(QWidget* w) const
             return &it.value();
     }
     return nullptr;
-}
-
-bool MessaPOff::eventFilter(QObject* watched, QEvent* event)
-{
-    const bool valueBox = boxes_.contains(watched) || std::find(LabTPS.begin(), LabTPS.end(), watched) != LabTPS.end()
-                          || std::find(LabRPM.begin(), LabRPM.end(), watched) != LabRPM.end();
-    // Paste and cut reach the box's key rules, which refuse them.
-    if (event->type() == QEvent::ShortcutOverride && valueBox)
-        return ValueField::TakeShortcut(static_cast<QKeyEvent*>(event));
-    if (event->type() != QEvent::KeyPress)
-        return TavoDialog::eventFilter(watched, event);
-    auto* key = static_cast<QKeyEvent*>(event);
-    const int ascii = keyAscii(key);
-
-    for (QTableWidget* grid : {Giri_TPS, Giri_STEP, Pomp})
-        if (watched == grid)
-            return ascii != 0 && Grid_KeyPress(grid, key);
-    for (int k = 0; k < 5; ++k) {
-        if (watched == LabTPS[k])
-            return LabTPS_KeyPress(k, key);
-        if (watched == LabRPM[k])
-            return LabRPM_KeyPress(k, key);
-    }
-    if (boxes_.contains(watched))
-        return Box_KeyPress(static_cast<QLineEdit*>(watched), key);
-    if (ascii == 0)
-        return false; // movement keys act as usual
-    if (watched == BarraMin) {
-        if (ascii == 13)
-            ValMin[3]->setFocus();
-        return true;
-    }
-    // The list-only combo boxes take no character; Enter moves on.
-    if (ascii == 13) {
-        if (watched == StepCut)
-            ValCut[1]->setFocus();
-        else if (watched == TipoPomp)
-            GiriP->setFocus();
-        else if (watched == TipoAA)
-            ValAuto[1]->setFocus();
-        else if (watched == TipoTPS && Adatta->isEnabled())
-            Adatta->setFocus();
-    }
-    return true;
 }
 
 // ---------------------------------------------------------------- states
@@ -1365,6 +1215,9 @@ void MessaPOff::DecodeOfflineImage(const QByteArray& imageText)
     decoding_ = true;
     applyDecoding(d);
     decoding_ = false;
+    // What the tabs show now is the image: nothing edited yet.
+    editor_->ClearEdits();
+    editor_->SetCellsLocked(GridsReadOnly());
 }
 
 // The controls take the decoded values by their names: the boxes, the
@@ -1563,33 +1416,6 @@ void MessaPOff::PCFunz_Click()
     }
 }
 
-void MessaPOff::PCConf_GotFocus()
-{
-    hideGrid(Giri_TPS);
-    hideGrid(Giri_STEP);
-}
-
-void MessaPOff::PCFunz_GotFocus()
-{
-    hideGrid(Giri_TPS);
-    hideGrid(Giri_STEP);
-}
-
-void MessaPOff::TipoPomp_GotFocus()
-{
-    hideGrid(Pomp);
-}
-
-void MessaPOff::Combo_LostFocus(QComboBox* combo)
-{
-    for (const ComboRecord& row : kComboRecords)
-        if (combo->objectName() == QLatin1String(row.name)) {
-            if (combo->currentIndex() != row.stored(S.OfflineParams))
-                look::SetBackColor(combo, look::Red);
-            return;
-        }
-}
-
 // ---------------------------------------------------------------- grids and axes
 
 void MessaPOff::showGrid(QTableWidget* grid)
@@ -1634,122 +1460,10 @@ void MessaPOff::copyRpm(QTableWidget* from, int row)
     GridItem(to, row, 0)->setText(GridItem(from, row, 0)->text());
 }
 
-bool MessaPOff::Grid_KeyPress(QTableWidget* grid, QKeyEvent* event)
-{
-    if (GridsReadOnly())
-        return true;
-    // Every value is a whole number: "." and "-" are refused like any
-    // other character.
-    if (ValueField::OnCellKey(grid, event, u"") == ValueField::CellKey::Typed && grid != Pomp)
-        copyRpm(grid, grid->currentRow()); // both full-load maps show one RPM column
-    return true;
-}
-
-void MessaPOff::Grid_LeaveCell(QTableWidget* grid, int row, int column)
-{
-    if (GridsReadOnly() || row < 1 || column < 0)
-        return;
-    QTableWidgetItem* item = GridItem(grid, row, column);
-    double value = vb::Val(item->text());
-    if (grid == Pomp && column == 0) {
-        // The image keeps the pumping RPM in 256ths.
-        const double whole = double(vb::RoundHalfEven(value));
-        value = double(vb::RoundHalfEven(whole / 256)) * 256;
-    }
-    item->setText(OfflineValueText(value));
-    if (grid != Pomp && column == 0)
-        copyRpm(grid, row);
-}
-
-void MessaPOff::LabTPS_GotFocus(int index)
-{
-    if (index >= 1 && index <= 3)
-        ValueField::Enter(LabTPS[index]);
-}
-
-void MessaPOff::LabRPM_GotFocus(int index)
-{
-    if (index >= 1 && index <= 3)
-        ValueField::Enter(LabRPM[index]);
-}
-
-bool MessaPOff::axisKeyPress(std::array<QLineEdit*, 5>& boxes, int index, QKeyEvent* event, bool tps)
-{
-    QLineEdit* box = boxes[index];
-    if (!look::IsLocked(box) && (index == 0 || index == 4))
-        return false;
-    // Whole numbers only: neither '.' nor '-'.
-    switch (ValueField::OnKey(box, event, u"")) {
-    case ValueField::Key::Pass:
-        return false; // a locked box is read-only
-    case ValueField::Key::Refuse:
-        return true;
-    case ValueField::Key::Enter:
-        break;
-    }
-    // Enter moves on from an unlocked box only: T.P.S. 1, 2, 3, then RPM 1,
-    // 2, 3, then the first lean cell.
-    if (look::IsLocked(box))
-        return true;
-    if (index < 3)
-        boxes[index + 1]->setFocus();
-    else if (tps)
-        LabRPM[1]->setFocus();
-    else
-        T_LamInf[0]->setFocus();
-    return true;
-}
-
-bool MessaPOff::LabTPS_KeyPress(int index, QKeyEvent* event)
-{
-    return axisKeyPress(LabTPS, index, event, true);
-}
-
-bool MessaPOff::LabRPM_KeyPress(int index, QKeyEvent* event)
-{
-    return axisKeyPress(LabRPM, index, event, false);
-}
-
-void MessaPOff::axisLostFocus(QLineEdit* box, const QString& baseline)
-{
-    ValueField::Leave(box, OfflineValueText(vb::Val(box->text())), baseline);
-}
-
-void MessaPOff::LabTPS_LostFocus(int index)
-{
-    if (index >= 1 && index <= 3)
-        axisLostFocus(LabTPS[index], S.OfflineParams.TpsAxisVars[index].CurrentText);
-}
-
-void MessaPOff::LabRPM_LostFocus(int index)
-{
-    if (index >= 1 && index <= 3)
-        axisLostFocus(LabRPM[index], S.OfflineParams.RpmAxisVars[index - 1].CurrentText);
-}
-
 void MessaPOff::BarraMin_Change()
 {
     ValMin[3]->setText(OfflineValueText(BarraMin->value()));
     mirrorIdleToFrequency();
-}
-
-// ---------------------------------------------------------------- pop-ups and value boxes
-
-void MessaPOff::ValLam_GotFocus(int index)
-{
-    if (!look::IsLocked(ValLam[index]))
-        B_Lam->setVisible(false);
-}
-
-void MessaPOff::ValPC_GotFocus(int)
-{
-    hideGrid(Giri_TPS);
-    hideGrid(Giri_STEP);
-}
-
-void MessaPOff::ValPmp_GotFocus(int)
-{
-    hideGrid(Pomp);
 }
 
 void OpenOfflineEditor(const QString& caption)

@@ -77,21 +77,24 @@
 // when the focus moves between this window's own controls, never when a
 // message box or a drop-down list takes it or gives it back.
 //
-// Editing (the value boxes of tabs 0 to 14): digits, Backspace and Space
-// (which empties the box) are the only keys a box takes; Enter moves on
-// along its tab. Leaving a box writes its value "#0" right-aligned in 8
-// and paints it red when it differs from its record's CurrentText; some
-// boxes then move a neighbour's limit, show their value in a second place
-// (the labels over the self-adapting thresholds, the threshold map's end
-// breakpoints, the idle control frequency on both of its tabs) or keep the
-// tank levels in order. Nothing is refused while typing: the page checks
-// refuse wrong values when the image is saved (offline/OfflineChecks.h),
-// and the save writes only what changed (offline/OfflineSave.h). Salva,
-// Rinomina, Stampa (and F5, F8) first finish the leaving of the box that
-// has the focus, as a click on them does.
+// Editing (the value boxes, lists and map grids of tabs 0 to 14) follows
+// the parameter pages' engine (core/PageEditor.h): a box reached by Tab,
+// Enter or a click shows its value selected for typing over; digits,
+// Backspace and Space (which empties the box) are the only keys a box
+// takes; Enter moves on along its tab. Leaving a box writes its value "#0"
+// right-aligned in 8 and paints it red when it differs from its record's
+// CurrentText; some boxes then move a neighbour's limit, show their value
+// in a second place (the labels over the self-adapting thresholds, the
+// threshold map's end breakpoints, the idle control frequency on both of
+// its tabs) or keep the tank levels in order. Nothing is refused while
+// typing: the page checks refuse wrong values when the image is saved
+// (offline/OfflineChecks.h), and the save writes only what the technician
+// edited (offline/OfflineSave.h). Salva, Rinomina, Stampa (and F5, F8)
+// first finish the leaving of the box that has the focus, as a click on
+// them does.
 #pragma once
 #include "core/Dialog.h"
-#include "core/ParamPage.h"
+#include "core/PageEditor.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -135,8 +138,8 @@ public:
     // with its caption id.
     static std::span<const LayoutRow> TabLayout(int tab);
     // Every other control the window names: its own controls and the
-    // vehicle card (both editions' places), the value boxes it keeps
-    // records for and the lists whose records mark a changed choice.
+    // vehicle card (both editions' places), and every control it edits with
+    // where Enter goes from it.
     static QList<ControlRef> ControlRefs();
 
     // ---- form variables shared with the save, the save-as and the printout
@@ -264,67 +267,19 @@ public:
     void ConfR_Click();
     void PCConf_Click();
     void PCFunz_Click();
-    void PCConf_GotFocus();
-    void PCFunz_GotFocus();
-    void TipoPomp_GotFocus();
-    // Leaving a combo box: red when its entry differs from its record.
-    void Combo_LostFocus(QComboBox* combo);
-
-    // ---- map grids and axis boxes
+    // ---- map grids
     void Giri_Click(int index);
     void Motor_Click(int index);
     void GiriP_Click();
-    // A character key in a grid (its character code; true: the key is taken).
-    bool Grid_KeyPress(QTableWidget* grid, QKeyEvent* event);
-    // Reformat cell (row, column) of a grid that is being left.
-    void Grid_LeaveCell(QTableWidget* grid, int row, int column);
     // True when no key may change a grid's cells.
     bool GridsReadOnly() const;
-    void LabTPS_GotFocus(int index);
-    void LabRPM_GotFocus(int index);
-    // A key pressed in an axis box; true: the key is taken.
-    bool LabTPS_KeyPress(int index, QKeyEvent* event);
-    bool LabRPM_KeyPress(int index, QKeyEvent* event);
-    void LabTPS_LostFocus(int index);
-    void LabRPM_LostFocus(int index);
 
     // ---- scroll bar of the idle control frequency
     void BarraMin_Change();
 
-    // ---- the pop-up parts of the value boxes' focus handlers
-    void ValLam_GotFocus(int index);
-    void ValPC_GotFocus(int index);
-    void ValPmp_GotFocus(int index);
-
-    // ---- value boxes (every family: ValLam, T_LamInf, T_LamSup, ValCut,
-    // ValMin, ValPC, ValPmp, ValFG, ValFreq, ValStechio, ValAuto, ValCom,
-    // ValEMU, ValSerb, ValRCO, ValInibiz)
-    void Box_GotFocus(QLineEdit* box);
-    // A key pressed in a value box; true: the key is cancelled.
-    bool Box_KeyPress(QLineEdit* box, QKeyEvent* event);
-    void Box_LostFocus(QLineEdit* box);
     // The leave rules of the control that has the focus, run now (it keeps
     // the focus, entered afresh).
     void CommitFocusedBox();
-
-    // ---- page checks: true when the tab is valid; else its message in
-    // Segnalazione, its tab in front, its field focused (or its grid cell
-    // shown and selected)
-    bool CtrlLambdaOff(int tipoM);
-    bool CtrlCutOffOff();
-    bool CtrlMinimoOff();
-    bool CtrlPienoCaricoOff();
-    bool CtrlPompataOff();
-    bool CtrlFuoriGiriOff();
-    bool CtrlFreqOff();
-    bool CtrlStechioOff();
-    bool CtrlAutoAOff();
-    bool CtrlCommutazioneOff();
-    bool CtrlTPSOff();
-    bool CtrlEmuLambdaOff();
-    bool CtrlSerbatoioOff();
-    bool CtrlRienCOOff();
-    bool CtrlInibizOff();
 
     // ---- saving
     // What the tabs show now, as the checks and the save read it.
@@ -333,9 +288,6 @@ public:
     void Salva_Click();
     // Save it as a new vehicle of the archive (dialog AltroF1).
     void Rinomina_Click();
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct FocusHandlers {
@@ -361,27 +313,20 @@ private:
     void showGrid(QTableWidget* grid);
     void hideGrid(QTableWidget* grid);
     void copyRpm(QTableWidget* from, int row);
-    bool axisKeyPress(std::array<QLineEdit*, 5>& boxes, int index, QKeyEvent* event, bool tps);
-    void axisLostFocus(QLineEdit* box, const QString& baseline);
     QTableWidget* makeGrid(QWidget* page, int rows, int headerRight, int headerLeft = 407);
 
     QHash<QWidget*, FocusHandlers> focus_;
     int currentTab_ = 17;
 
     // ---- editing (MessaPOffEdit.cpp)
-    struct ValueBox {
-        int family = -1;
-        int index = -1;
-    };
     const FocusHandlers* handlersOf(QWidget* w) const;
-    // The value boxes of the families, by object name.
-    static QList<ControlRef> valueBoxRefs();
+    // Every control the window edits, with where Enter goes from it.
+    static QList<ControlRef> editedRefs();
     void wireEditing();
-    QWidget* enterTarget(const ValueBox& b) const;
-    const QString& baselineOf(const ValueBox& b) const;
-    // The '.' and '-' a box of the family takes, as its record's format shows.
-    QString signsOf(const ValueBox& b) const;
-    void boxRules(QLineEdit* box, const ValueBox& b);
+    EditRecord recordOf(const ControlRef& c) const;
+    void entered(const ControlRef& c);
+    void boxRules(QLineEdit* box, const EditRow& row);
+    void cellLeft(const ControlRef& cell);
     void tankRules(QLineEdit* box, int index);
     void mirrorIdleToFrequency();
     void mirrorFrequencyToIdle();
@@ -392,7 +337,10 @@ private:
     void tellSaved();
     bool saveImage();
     void paintSavedWhite();
-    QHash<const QObject*, ValueBox> boxes_;
+    // Whether the technician edited a control since the decoding or the
+    // last save.
+    std::function<bool(const ControlRef&)> edited() const;
+    PageEditor* editor_ = nullptr;
     bool decoding_ = false;  // the decoder fills the controls
     bool mirroring_ = false; // one box of a pair is being written from the other
 };

@@ -35,7 +35,7 @@ SHARED_STATE(SharedApp, SharedEcu);
 
 namespace {
 
-// The families of value boxes.
+// The families of value boxes: which parameter array a box's record is in.
 enum Family {
     Lam,
     LamInf,
@@ -53,26 +53,122 @@ enum Family {
     Serb,
     RCO,
     Inibiz,
+    TpsAxis,
+    RpmAxis, // LabRPM(k) shows RpmAxisVars[k - 1]
+    TpsSet,
 };
 
-// The value boxes of the tabs by object name: the boxes "name(first)" to
-// "name(last)" show records of `family`; `signs` are the characters among
-// '.' and '-' the family may take, where its record's format shows them
-// ("#0", the format of every value, shows neither).
-struct FamilyRow {
-    const char* name;
-    int first, last;
-    Family family;
-    const char16_t* signs;
-};
-
-constexpr FamilyRow kFamilies[] = {
-    {"ValLam", 0, 4, Lam, u"."},         {"T_LamInf", 0, 15, LamInf, u"."}, {"T_LamSup", 0, 15, LamSup, u"."},
-    {"ValCut", 1, 5, Cut, u".-"},        {"ValMin", 0, 4, Min, u""},        {"ValPC", 2, 5, PC, u""},
-    {"ValPmp", 0, 2, Pmp, u""},          {"ValFG", 0, 1, FG, u""},          {"ValFreq", 0, 2, Freq, u"."},
-    {"ValStechio", 0, 2, Stechio, u"."}, {"ValAuto", 1, 10, Auto, u"."},    {"ValCom", 0, 4, Com, u".-"},
-    {"ValEMU", 1, 1, EMU, u".-"},        {"ValSerb", 0, 6, Serb, u""},      {"ValRCO", 0, 0, RCO, u""},
-    {"ValInibiz", 0, 1, Inibiz, u""},
+// How each control of the tabs is edited: where Enter goes along its tab
+// (nowhere from the last one), the signs its family may take where its
+// record's format shows them ("#0", the format of every value, shows
+// neither), and its record's family. The lists without a filter of their
+// own keep their keys.
+constexpr EditRow kEditRows[] = {
+    {"ValLam", 0, "ValLam(1)", ".", 0, Lam},
+    {"ValLam", 1, "ValLam(2)", ".", 0, Lam},
+    {"ValLam", 2, "ValLam(3)", ".", 0, Lam},
+    {"ValLam", 3, "ValLam(4)", ".", 0, Lam},
+    {"ValLam", 4, nullptr, ".", 0, Lam},
+    {"ScelgoMAP", -1, nullptr, "", OwnKeys},
+    // The threshold map: T.P.S. 1, 2, 3, then RPM 1, 2, 3, then the cells,
+    // within a cell from the rich box up to the lean box, then to the rich
+    // box of the next cell.
+    {"LabTPS", 0, nullptr, "", 0, TpsAxis},
+    {"LabTPS", 1, "LabTPS(2)", "", 0, TpsAxis},
+    {"LabTPS", 2, "LabTPS(3)", "", 0, TpsAxis},
+    {"LabTPS", 3, "LabRPM(1)", "", 0, TpsAxis},
+    {"LabTPS", 4, nullptr, "", 0, TpsAxis},
+    {"LabRPM", 0, nullptr, "", 0, RpmAxis},
+    {"LabRPM", 1, "LabRPM(2)", "", 0, RpmAxis},
+    {"LabRPM", 2, "LabRPM(3)", "", 0, RpmAxis},
+    {"LabRPM", 3, "T_LamInf(0)", "", 0, RpmAxis},
+    {"LabRPM", 4, nullptr, "", 0, RpmAxis},
+    {"T_LamInf", 0, "T_LamSup(1)", ".", 0, LamInf},   {"T_LamSup", 0, "T_LamInf(0)", ".", 0, LamSup},
+    {"T_LamInf", 1, "T_LamSup(2)", ".", 0, LamInf},   {"T_LamSup", 1, "T_LamInf(1)", ".", 0, LamSup},
+    {"T_LamInf", 2, "T_LamSup(3)", ".", 0, LamInf},   {"T_LamSup", 2, "T_LamInf(2)", ".", 0, LamSup},
+    {"T_LamInf", 3, "T_LamSup(4)", ".", 0, LamInf},   {"T_LamSup", 3, "T_LamInf(3)", ".", 0, LamSup},
+    {"T_LamInf", 4, "T_LamSup(5)", ".", 0, LamInf},   {"T_LamSup", 4, "T_LamInf(4)", ".", 0, LamSup},
+    {"T_LamInf", 5, "T_LamSup(6)", ".", 0, LamInf},   {"T_LamSup", 5, "T_LamInf(5)", ".", 0, LamSup},
+    {"T_LamInf", 6, "T_LamSup(7)", ".", 0, LamInf},   {"T_LamSup", 6, "T_LamInf(6)", ".", 0, LamSup},
+    {"T_LamInf", 7, "T_LamSup(8)", ".", 0, LamInf},   {"T_LamSup", 7, "T_LamInf(7)", ".", 0, LamSup},
+    {"T_LamInf", 8, "T_LamSup(9)", ".", 0, LamInf},   {"T_LamSup", 8, "T_LamInf(8)", ".", 0, LamSup},
+    {"T_LamInf", 9, "T_LamSup(10)", ".", 0, LamInf},  {"T_LamSup", 9, "T_LamInf(9)", ".", 0, LamSup},
+    {"T_LamInf", 10, "T_LamSup(11)", ".", 0, LamInf}, {"T_LamSup", 10, "T_LamInf(10)", ".", 0, LamSup},
+    {"T_LamInf", 11, "T_LamSup(12)", ".", 0, LamInf}, {"T_LamSup", 11, "T_LamInf(11)", ".", 0, LamSup},
+    {"T_LamInf", 12, "T_LamSup(13)", ".", 0, LamInf}, {"T_LamSup", 12, "T_LamInf(12)", ".", 0, LamSup},
+    {"T_LamInf", 13, "T_LamSup(14)", ".", 0, LamInf}, {"T_LamSup", 13, "T_LamInf(13)", ".", 0, LamSup},
+    {"T_LamInf", 14, "T_LamSup(15)", ".", 0, LamInf}, {"T_LamSup", 14, "T_LamInf(14)", ".", 0, LamSup},
+    {"T_LamInf", 15, "ValLam(2)", ".", 0, LamInf},    {"T_LamSup", 15, "T_LamInf(15)", ".", 0, LamSup},
+    // cut-off
+    {"StepCut", -1, "ValCut(1)"},
+    {"ValCut", 1, "ValCut(2)", ".-", 0, Cut},
+    {"ValCut", 2, "ValCut(3)", ".-", 0, Cut},
+    {"ValCut", 3, "ValCut(4)", ".-", 0, Cut},
+    {"ValCut", 4, "ValCut(5)", ".-", 0, Cut},
+    {"ValCut", 5, nullptr, ".-", 0, Cut},
+    // idle: the bar between the rich value and the frequency's box
+    {"ValMin", 0, "ValMin(1)", "", 0, Min},
+    {"ValMin", 1, "ValMin(2)", "", 0, Min},
+    {"ValMin", 2, "BarraMin", "", 0, Min},
+    {"BarraMin", -1, "ValMin(3)"},
+    {"ValMin", 3, "ValMin(4)", "", 0, Min},
+    {"ValMin", 4, nullptr, "", 0, Min},
+    // full load
+    {"PCConf", -1, nullptr, "", OwnKeys},
+    {"PCFunz", -1, nullptr, "", OwnKeys},
+    {"ValPC", 2, "ValPC(3)", "", 0, PC},
+    {"ValPC", 3, "ValPC(4)|Motor(0)", "", 0, PC},
+    {"ValPC", 4, "ValPC(5)", "", 0, PC},
+    {"ValPC", 5, nullptr, "", 0, PC},
+    {"Giri_TPS", -1, nullptr},
+    {"Giri_STEP", -1, nullptr},
+    // pumping
+    {"ValPmp", 0, "ValPmp(1)", "", 0, Pmp},
+    {"ValPmp", 1, "ValPmp(2)", "", 0, Pmp},
+    {"ValPmp", 2, "TipoPomp", "", 0, Pmp},
+    {"TipoPomp", -1, "GiriP"},
+    {"Pomp", -1, nullptr},
+    // over-rev, frequency, stoichiometry, self-adaptivity
+    {"ValFG", 0, "ValFG(1)", "", 0, FG},
+    {"ValFG", 1, nullptr, "", 0, FG},
+    {"ValFreq", 0, "ValFreq(1)", ".", 0, Freq},
+    {"ValFreq", 1, "ValFreq(2)", ".", 0, Freq},
+    {"ValFreq", 2, nullptr, ".", 0, Freq},
+    {"ValStechio", 0, "ValStechio(1)", ".", 0, Stechio},
+    {"ValStechio", 1, "ValStechio(2)", ".", 0, Stechio},
+    {"ValStechio", 2, nullptr, ".", 0, Stechio},
+    {"TipoAA", -1, "ValAuto(1)"},
+    {"ValAuto", 1, "ValAuto(2)", ".", 0, Auto},
+    {"ValAuto", 2, "ValAuto(3)", ".", 0, Auto},
+    {"ValAuto", 3, "ValAuto(4)", ".", 0, Auto},
+    {"ValAuto", 4, "ValAuto(5)", ".", 0, Auto},
+    {"ValAuto", 5, "ValAuto(6)", ".", 0, Auto},
+    {"ValAuto", 6, "ValAuto(7)", ".", 0, Auto},
+    {"ValAuto", 7, "ValAuto(8)", ".", 0, Auto},
+    {"ValAuto", 8, "ValAuto(9)", ".", 0, Auto},
+    {"ValAuto", 9, "ValAuto(10)", ".", 0, Auto},
+    {"ValAuto", 10, nullptr, ".", 0, Auto},
+    // the settings tabs; the tank levels from the top: empty, full,
+    // extra-full, level 3, 2, 1, reserve
+    {"ValCom", 0, "ValCom(1)", ".-", 0, Com},
+    {"ValCom", 1, "ValCom(2)", ".-", 0, Com},
+    {"ValCom", 2, "ValCom(3)", ".-", 0, Com},
+    {"ValCom", 3, "ValCom(4)", ".-", 0, Com},
+    {"ValCom", 4, nullptr, ".-", 0, Com},
+    {"TipoTPS", -1, "Adatta"},
+    {"Adatta", -1, nullptr},
+    {"ConfR", -1, nullptr, "", OwnKeys},
+    {"ValEMU", 1, nullptr, ".-", 0, EMU},
+    {"ValSerb", 0, "ValSerb(1)", "", 0, Serb},
+    {"ValSerb", 1, "ValSerb(6)", "", 0, Serb},
+    {"ValSerb", 2, nullptr, "", 0, Serb},
+    {"ValSerb", 3, "ValSerb(2)", "", 0, Serb},
+    {"ValSerb", 4, "ValSerb(3)", "", 0, Serb},
+    {"ValSerb", 5, "ValSerb(4)", "", 0, Serb},
+    {"ValSerb", 6, "ValSerb(5)", "", 0, Serb},
+    {"ValRCO", 0, nullptr, "", 0, RCO},
+    {"ValInibiz", 0, "ValInibiz(1)", "", 0, Inibiz},
+    {"ValInibiz", 1, nullptr, "", 0, Inibiz},
 };
 
 // The extra-full tank level never goes above a byte.
@@ -98,180 +194,147 @@ template <class Use> decltype(auto) withRecord(int family, int index, Use&& use)
     case EMU: return use(p.LambdaEmuVars[index]);
     case Serb: return use(p.TankVars[index]);
     case RCO: return use(p.CutOffReentryVars[index]);
+    case TpsAxis: return use(p.TpsAxisVars[index]);
+    case RpmAxis: return use(p.RpmAxisVars[index - 1]);
+    case TpsSet: return use(p.TpsSetVars[index]);
     default: return use(p.FullLoadInhibitVars[index]);
     }
 }
 
-// A box's next box or button, or nothing, when the next one cannot take
-// the focus now.
-QWidget* ready(QWidget* w)
-{
-    return w && w->isEnabled() && w->isVisible() ? w : nullptr;
-}
-
-void setCurrentCell(QTableWidget* grid, int row, int column)
-{
-    grid->setCurrentCell(row, column);
-    grid->clearSelection();
-    if (QTableWidgetItem* item = grid->item(row, column))
-        item->setSelected(true);
-}
-
+// The record each list shows: its index; the self-adapting T.P.S. record
+// holds the character code of it.
+struct ListRecord {
+    const char* name;
+    Family family;
+    int index;
+    int listBase;
+};
+constexpr ListRecord kListRecords[] = {
+    {"ScelgoMAP", Lam, 5, 0},   {"StepCut", Cut, 0, 0},  {"PCConf", PC, 0, 0},
+    {"PCFunz", PC, 1, 0},       {"TipoPomp", Pmp, 3, 0}, {"TipoAA", Auto, 0, 0},
+    {"TipoTPS", TpsSet, 0, 0},  {"Adatta", TpsSet, 1, 48}, {"ConfR", EMU, 0, 0},
+};
 } // namespace
 
 // ---------------------------------------------------------------- wiring
 
-QList<ControlRef> MessaPOff::valueBoxRefs()
+QList<ControlRef> MessaPOff::editedRefs()
 {
     QList<ControlRef> refs;
-    for (const FamilyRow& row : kFamilies)
-        for (int k = row.first; k <= row.last; ++k)
-            refs.append({ControlName(row.name, k)});
+    for (const EditRow& row : kEditRows) {
+        refs.append({ControlName(row.name, row.index)});
+        if (row.next)
+            for (const QString& next : QString::fromLatin1(row.next).split(u'|'))
+                refs.append({next});
+    }
     return refs;
 }
 
 void MessaPOff::wireEditing()
 {
-    const ControlBinder controls(this);
-    for (const FamilyRow& row : kFamilies)
-        for (int k = row.first; k <= row.last; ++k) {
-            auto* box = qobject_cast<QLineEdit*>(controls.Control(ControlName(row.name, k)));
-            if (!box)
-                throw UnknownControl(ControlName(row.name, k) + QStringLiteral(" (a value box)"), Name);
-            boxes_.insert(box, {row.family, k});
-            focus_[box] = {[this, box] { Box_GotFocus(box); }, [this, box] { Box_LostFocus(box); }};
-            box->installEventFilter(this);
+    EditHooks hooks;
+    hooks.record = [this](const ControlRef& c) { return recordOf(c); };
+    hooks.entered = [this](const ControlRef& c) { entered(c); };
+    hooks.left = [this](const ControlRef& c) {
+        if (c.isCell()) {
+            cellLeft(c);
+            return;
         }
+        const EditRow* row = editor_->RowNamed(c.name);
+        if (row->record >= 0)
+            boxRules(qobject_cast<QLineEdit*>(ControlBinder(this).Control(c.name)), *row);
+    };
+    hooks.edited = [this](const ControlRef& c) {
+        // The bar is the idle frequency's box on another scale; the two
+        // full-load maps share one RPM column.
+        if (c.name == u"BarraMin")
+            editor_->MarkEdited({ControlName("ValMin", 3)});
+        else if (c.isCell() && c.column == 0 && c.name != u"Pomp")
+            editor_->MarkEdited({c.name == u"Giri_TPS" ? QStringLiteral("Giri_STEP") : QStringLiteral("Giri_TPS"),
+                                 c.row, 0});
+    };
+    hooks.typedInCell = [this](const ControlRef& c) {
+        if (c.name != u"Pomp")
+            copyRpm(ControlBinder(this).Grid(c.name), c.row); // both full-load maps show one RPM column
+    };
+    editor_ = new PageEditor(this, kEditRows, std::move(hooks));
 
     connect(Salva, &QPushButton::clicked, this, [this] { Salva_Click(); });
     connect(Rinomina, &QPushButton::clicked, this, [this] { Rinomina_Click(); });
 }
 
+EditRecord MessaPOff::recordOf(const ControlRef& c) const
+{
+    for (const ListRecord& l : kListRecords)
+        if (c.name == QLatin1String(l.name))
+            return withRecord(l.family, l.index,
+                              [&l](const auto& r) { return EditRecord{nullptr, &r.CurrentText, double(l.listBase)}; });
+    const EditRow* row = editor_->RowNamed(c.name);
+    if (!row || row->record < 0 || (row->record == RpmAxis && row->index == 0))
+        return {}; // a grid's cell, the bar, the fixed origin of the RPM axis
+    return withRecord(row->record, row->index,
+                      [](const auto& r) { return EditRecord{&r.Format, &r.CurrentText}; });
+}
+
 // ---------------------------------------------------------------- value boxes
 
-const QString& MessaPOff::baselineOf(const ValueBox& b) const
+void MessaPOff::entered(const ControlRef& c)
 {
-    return withRecord(b.family, b.index, [](const auto& record) -> const QString& { return record.CurrentText; });
-}
-
-void MessaPOff::Box_GotFocus(QLineEdit* box)
-{
-    const ValueBox b = boxes_.value(box);
     // The pop-ups of the tab close even over a locked box.
-    if (b.family == PC)
-        ValPC_GotFocus(b.index);
-    else if (b.family == Pmp)
-        ValPmp_GotFocus(b.index);
-    if (look::IsLocked(box))
+    const EditRow* row = editor_->RowNamed(c.name);
+    if (row->record == PC || c.name == u"PCConf" || c.name == u"PCFunz") {
+        hideGrid(Giri_TPS);
+        hideGrid(Giri_STEP);
+    } else if (row->record == Pmp || c.name == u"TipoPomp") {
+        hideGrid(Pomp);
+    }
+    auto* box = qobject_cast<QLineEdit*>(ControlBinder(this).Control(c.name));
+    if (!box || look::IsLocked(box))
         return;
-    if (b.family == Lam)
-        ValLam_GotFocus(b.index);
-    if (b.family == Serb)
+    if (row->record == Lam)
+        B_Lam->setVisible(false);
+    else if (row->record == Serb)
         TankTextBefore = box->text();
-    ValueField::Enter(box);
 }
 
-QString MessaPOff::signsOf(const ValueBox& b) const
-{
-    for (const FamilyRow& row : kFamilies)
-        if (row.family == b.family)
-            return ValueField::SignsOf(withRecord(b.family, b.index, [](const auto& r) { return r.Format; }),
-                                       QStringView(row.signs));
-    return {};
-}
-
-bool MessaPOff::Box_KeyPress(QLineEdit* box, QKeyEvent* event)
-{
-    const ValueBox b = boxes_.value(box);
-    // A locked box (or a threshold box its tab has disabled) takes no key:
-    // Enter does not move on from it either.
-    const bool shut = look::IsLocked(box) || ((b.family == Cut || b.family == PC) && !box->isEnabled());
-    switch (ValueField::OnKey(box, event, signsOf(b))) {
-    case ValueField::Key::Pass:
-        return false; // a locked box is read-only
-    case ValueField::Key::Refuse:
-        return true;
-    case ValueField::Key::Enter:
-        break;
-    }
-    if (shut)
-        return true;
-    if (QWidget* next = ready(enterTarget(b)))
-        next->setFocus();
-    // In the changing-over and lambda-emulation boxes Enter goes on to the
-    // box as well.
-    return b.family != Com && b.family != EMU;
-}
-
-QWidget* MessaPOff::enterTarget(const ValueBox& b) const
-{
-    const int i = b.index;
-    switch (b.family) {
-    case Lam: return i < 4 ? ValLam[i + 1] : nullptr;
-    case LamSup: return T_LamInf[i];
-    case LamInf: return i < 15 ? static_cast<QWidget*>(T_LamSup[i + 1]) : ValLam[2];
-    case Cut: return i < 5 ? ValCut[i + 1] : nullptr;
-    case Min: return i == 2 ? static_cast<QWidget*>(BarraMin) : i < 4 ? ValMin[i + 1] : nullptr;
-    case PC:
-        if (i == 3)
-            return PCFunz->currentIndex() != 0 ? static_cast<QWidget*>(Motor[0]) : ValPC[4];
-        return i < 5 ? ValPC[i + 1] : nullptr;
-    case Pmp: return i < 2 ? static_cast<QWidget*>(ValPmp[i + 1]) : TipoPomp;
-    case Auto: return i < 10 ? ValAuto[i + 1] : nullptr;
-    case Serb: {
-        // Top to bottom: empty, full, extra-full, level 3, 2, 1, reserve.
-        constexpr int next[7] = {1, 6, -1, 2, 3, 4, 5};
-        return next[i] >= 0 ? ValSerb[next[i]] : nullptr;
-    }
-    case FG: return i < 1 ? ValFG[i + 1] : nullptr;
-    case Freq: return i < 2 ? ValFreq[i + 1] : nullptr;
-    case Stechio: return i < 2 ? ValStechio[i + 1] : nullptr;
-    case Com: return i < 4 ? ValCom[i + 1] : nullptr;
-    case Inibiz: return i < 1 ? ValInibiz[i + 1] : nullptr;
-    default: return nullptr; // ValRCO(0), ValEMU(1): the only ones
-    }
-}
-
-void MessaPOff::Box_LostFocus(QLineEdit* box)
-{
-    if (look::IsLocked(box))
-        return;
-    const ValueBox b = boxes_.value(box);
-    ValueField::Leave(box, OfflineValueText(vb::Val(box->text())), baselineOf(b));
-    boxRules(box, b);
-}
-
-void MessaPOff::boxRules(QLineEdit* box, const ValueBox& b)
+void MessaPOff::boxRules(QLineEdit* box, const EditRow& row)
 {
     const QString text = box->text();
     const double value = vb::Val(text);
+    const int family = row.record, index = row.index;
 
     // A limit of the neighbour follows the value left.
     const QString partner = tuning::ApplyCoupledLimit(S.OfflineParams, box->objectName(), value);
     if (!partner.isEmpty())
-        if (QWidget* other = ControlBinder(this).Control(partner); boxes_.contains(other))
-            withRecord(boxes_.value(other).family, boxes_.value(other).index,
-                       [other](const auto& r) { other->setToolTip(LimitsToolTip(r.MinValue, r.MaxValue)); });
+        if (const EditRow* other = editor_->RowNamed(partner); other && other->record >= 0)
+            withRecord(other->record, other->index, [this, &partner](const auto& r) {
+                ControlBinder(this).Control(partner)->setToolTip(LimitsToolTip(r.MinValue, r.MaxValue));
+            });
 
-    switch (b.family) {
+    // The cells the threshold map shows as its end breakpoints are these.
+    auto mirror = [this, &text](QLineEdit* end) {
+        end->setText(text);
+        editor_->MarkEdited({end->objectName()});
+    };
+    switch (family) {
     case Cut:
-        if (b.index == 4 || b.index == 5)
-            CutVis[b.index]->setText(text);
-        if (b.index == 4)
-            LabTPS[0]->setText(text); // the map's first T.P.S. breakpoint is this cell
+        if (index == 4 || index == 5)
+            CutVis[index]->setText(text);
+        if (index == 4)
+            mirror(LabTPS[0]);
         break;
     case PC:
-        if (b.index == 2 || b.index == 3)
-            PCVis[b.index]->setText(text);
-        if (b.index == 2)
-            LabTPS[4]->setText(text); // the map's last T.P.S. breakpoint
+        if (index == 2 || index == 3)
+            PCVis[index]->setText(text);
+        if (index == 2)
+            mirror(LabTPS[4]);
         break;
     case FG:
-        if (b.index == 0)
-            LabRPM[4]->setText(text); // the map's last RPM breakpoint
+        if (index == 0)
+            mirror(LabRPM[4]);
         break;
     case Min:
-        if (b.index == 3) {
+        if (index == 3) {
             const int position = int(std::clamp(value, double(BarraMin->minimum()), double(BarraMin->maximum())));
             ValMin[3]->setText(OfflineValueText(position));
             BarraMin->setValue(position);
@@ -279,14 +342,26 @@ void MessaPOff::boxRules(QLineEdit* box, const ValueBox& b)
         }
         break;
     case Freq:
-        if (b.index == 2)
+        if (index == 2)
             mirrorFrequencyToIdle();
         break;
     case Serb:
-        tankRules(box, b.index);
+        tankRules(box, index);
         break;
     default:
         break;
+    }
+}
+
+void MessaPOff::cellLeft(const ControlRef& cell)
+{
+    QTableWidget* grid = ControlBinder(this).Grid(cell.name);
+    QTableWidgetItem* item = GridItem(grid, cell.row, cell.column);
+    if (grid == Pomp && cell.column == 0) {
+        // The image keeps the pumping RPM in 256ths.
+        item->setText(OfflineValueText(tuning::RoundPumpRpm(vb::Val(item->text()))));
+    } else if (grid != Pomp && cell.column == 0) {
+        copyRpm(grid, cell.row);
     }
 }
 
@@ -303,6 +378,7 @@ void MessaPOff::tankRules(QLineEdit* box, int index)
         for (int k = 2; k < 7; ++k) {
             ValSerb[k]->setText(now[k]);
             look::SetBackColor(ValSerb[k], look::Red);
+            editor_->MarkEdited({ControlName("ValSerb", k)});
         }
         return;
     }
@@ -321,6 +397,7 @@ void MessaPOff::mirrorIdleToFrequency()
     if (vb::Val(text) == vb::Val(ValFreq[2]->text()))
         return;
     ValFreq[2]->setText(text);
+    editor_->MarkEdited({ControlName("ValFreq", 2)});
     if (vb::Val(text) != vb::Val(S.OfflineParams.FrequencyVars[2].CurrentText))
         look::SetBackColor(ValFreq[2], look::Red);
 }
@@ -336,23 +413,14 @@ void MessaPOff::mirrorFrequencyToIdle()
     BarraMin->setValue(position);
     ValMin[3]->setText(OfflineValueText(position));
     mirroring_ = false;
+    editor_->MarkEdited({ControlName("ValMin", 3)});
     if (position != vb::Val(S.OfflineParams.IdleVars[3].CurrentText))
         look::SetBackColor(ValMin[3], look::Red);
 }
 
 void MessaPOff::CommitFocusedBox()
 {
-    QWidget* w = focusWidget();
-    if (!w || w->window() != this)
-        return;
-    const FocusHandlers* h = handlersOf(w);
-    if (!h)
-        return;
-    if (h->lost)
-        h->lost();
-    // A box keeps the focus: it is entered again.
-    if (h->got && qobject_cast<QLineEdit*>(w))
-        h->got();
+    editor_->Commit();
 }
 
 // ---------------------------------------------------------------- checks
@@ -377,31 +445,26 @@ OfflineDecoding MessaPOff::ControlValues() const
 
 void MessaPOff::applyStop(const offline::OfflineStop& stop)
 {
-    Cartelle->setCurrentIndex(stop.Tab);
-    if (stop.ShowPanel)
-        SoglieLam_Click();
-    const ControlBinder controls(this);
-    for (const ControlRef& at : stop.Cells) {
-        QTableWidget* grid = controls.Grid(at.name);
-        if (!grid)
-            throw UnknownControl(at.name + QStringLiteral(" (a grid)"), Name);
+    QList<ControlRef> at = stop.Cells;
+    if (!stop.Focus.name.isEmpty())
+        at.append(stop.Focus);
+    const bool reached = editor_->ShowFault(stop.TextId, at, [this, &stop](const ControlRef& c) {
+        Cartelle->setCurrentIndex(stop.Tab);
+        if (stop.ShowPanel)
+            SoglieLam_Click();
+        if (!c.isCell())
+            return;
+        QTableWidget* grid = ControlBinder(this).Grid(c.name);
         if (grid == Giri_TPS)
             Giri_Click(0);
         else if (grid == Giri_STEP)
             Motor_Click(0);
-        else
+        else if (grid == Pomp)
             GiriP_Click();
-        setCurrentCell(grid, at.row, at.column);
-    }
-    if (!stop.Focus.name.isEmpty()) {
-        // A field its tab hides or disables now leaves the focus on the tabs.
-        QWidget* field = controls.Control(stop.Focus.name);
-        if (field->isEnabled() && field->isVisibleTo(this))
-            field->setFocus();
-        else
-            Cartelle->setFocus();
-    }
-    Say(stop.TextId);
+    });
+    // A field its tab hides or disables now leaves the focus on the tabs.
+    if (!reached)
+        Cartelle->setFocus();
 }
 
 bool MessaPOff::checkResult(const std::optional<offline::OfflineStop>& stop)
@@ -411,81 +474,6 @@ bool MessaPOff::checkResult(const std::optional<offline::OfflineStop>& stop)
         return true;
     applyStop(*stop);
     return false;
-}
-
-bool MessaPOff::CtrlLambdaOff(int tipoM)
-{
-    return checkResult(offline::CtrlLambdaOff(ControlValues(), S.OfflineParams, ImageClass, tipoM));
-}
-
-bool MessaPOff::CtrlCutOffOff()
-{
-    return checkResult(offline::CtrlCutOffOff(ControlValues(), S.OfflineParams));
-}
-
-bool MessaPOff::CtrlMinimoOff()
-{
-    return checkResult(offline::CtrlMinimoOff(ControlValues(), S.OfflineParams));
-}
-
-bool MessaPOff::CtrlPienoCaricoOff()
-{
-    return checkResult(offline::CtrlPienoCaricoOff(ControlValues(), S.OfflineParams));
-}
-
-bool MessaPOff::CtrlPompataOff()
-{
-    return checkResult(offline::CtrlPompataOff(ControlValues(), S.OfflineParams));
-}
-
-bool MessaPOff::CtrlFuoriGiriOff()
-{
-    return checkResult(offline::CtrlFuoriGiriOff(ControlValues(), S.OfflineParams));
-}
-
-bool MessaPOff::CtrlFreqOff()
-{
-    return checkResult(offline::CtrlFreqOff(ControlValues(), S.OfflineParams));
-}
-
-bool MessaPOff::CtrlStechioOff()
-{
-    return checkResult(offline::CtrlStechioOff(ControlValues(), S.OfflineParams));
-}
-
-bool MessaPOff::CtrlAutoAOff()
-{
-    return checkResult(offline::CtrlAutoAOff(ControlValues(), S.OfflineParams));
-}
-
-bool MessaPOff::CtrlCommutazioneOff()
-{
-    return checkResult(offline::CtrlCommutazioneOff(ControlValues(), S.OfflineParams));
-}
-
-bool MessaPOff::CtrlTPSOff()
-{
-    return checkResult(offline::CtrlTPSOff(ControlValues()));
-}
-
-bool MessaPOff::CtrlEmuLambdaOff()
-{
-    return checkResult(offline::CtrlEmuLambdaOff(ControlValues(), S.OfflineParams));
-}
-
-bool MessaPOff::CtrlSerbatoioOff()
-{
-    return checkResult(offline::CtrlSerbatoioOff(ControlValues(), S.OfflineParams));
-}
-
-bool MessaPOff::CtrlRienCOOff()
-{
-    return checkResult(offline::CtrlRienCOOff(ControlValues(), S.OfflineParams));
-}
-
-bool MessaPOff::CtrlInibizOff()
-{
-    return checkResult(offline::CtrlInibizOff(ControlValues(), S.OfflineParams));
 }
 
 bool MessaPOff::runPageChecks()
@@ -512,7 +500,7 @@ bool MessaPOff::saveImage()
     if (!runPageChecks())
         return false;
     const offline::OfflineEncoding encoding = offline::EncodeOfflineImage(
-        ImageText, ControlValues(), S.OfflineParams, ImageClass, S.EditionZed, S.EditionOem);
+        ImageText, ControlValues(), S.OfflineParams, ImageClass, S.EditionZed, S.EditionOem, edited());
     if (encoding.Stop) {
         applyStop(*encoding.Stop);
         return false;
@@ -524,6 +512,7 @@ bool MessaPOff::saveImage()
     }
     ImageText = encoding.Image;
     offline::TakeSavedTexts(encoding, S.OfflineParams);
+    editor_->ClearEdits(); // what was edited is what the image now holds
     if (ImageClass == 1 && ScelgoMAP->currentIndex() == 0) {
         T_LamInf[0]->setText(OfflineValueText(vb::Val(ValLam[0]->text())));
         T_LamSup[0]->setText(OfflineValueText(vb::Val(ValLam[1]->text())));
@@ -547,26 +536,21 @@ void MessaPOff::tellSaved()
 
 void MessaPOff::paintSavedWhite()
 {
-    auto white = [](QWidget* w) {
-        if (w && !look::IsLocked(w))
-            look::SetBackColor(w, look::White);
-    };
     const bool map = ImageClass == 1;
-    for (auto it = boxes_.constBegin(); it != boxes_.constEnd(); ++it) {
-        const int f = it.value().family;
-        if (!map && (f == LamInf || f == LamSup))
+    const ControlBinder controls(this);
+    for (const EditRow& row : kEditRows) {
+        const bool mapOnly = row.record == LamInf || row.record == LamSup || row.record == TpsAxis
+                             || row.record == RpmAxis || QLatin1String(row.name) == u"ScelgoMAP";
+        QWidget* w = controls.Control(ControlName(row.name, row.index));
+        if ((mapOnly && !map) || look::IsLocked(w) || qobject_cast<QTableWidget*>(w) || qobject_cast<QScrollBar*>(w))
             continue;
-        white(const_cast<QWidget*>(static_cast<const QWidget*>(it.key())));
+        look::SetBackColor(w, look::White);
     }
-    if (map) {
-        for (int k = 1; k <= 3; ++k) {
-            white(LabTPS[k]);
-            white(LabRPM[k]);
-        }
-        white(ScelgoMAP);
-    }
-    for (QComboBox* combo : {StepCut, PCConf, PCFunz, TipoPomp, TipoAA, ConfR, TipoTPS, Adatta})
-        white(combo);
+}
+
+std::function<bool(const ControlRef&)> MessaPOff::edited() const
+{
+    return [this](const ControlRef& c) { return editor_->Edited(c); };
 }
 
 void MessaPOff::Rinomina_Click()
@@ -582,7 +566,7 @@ void MessaPOff::Rinomina_Click()
     if (ImageClass != 2) {
         const OfflineDecoding shown = ControlValues();
         const offline::OfflineEncoding encoding = offline::EncodeOfflineImage(
-            ImageText, shown, S.OfflineParams, ImageClass, S.EditionZed, S.EditionOem);
+            ImageText, shown, S.OfflineParams, ImageClass, S.EditionZed, S.EditionOem, edited());
         untouched = encoding.Changed == 0 && !encoding.Stop;
         if (!untouched && !S.EditionLuma) {
             if (!runPageChecks())

@@ -24,7 +24,6 @@ constexpr int kIdBytes[8] = {46, 47, 182, 183, 184, 250, 251, 368};
 
 // One value the save may write.
 struct Field {
-    const QString* baseline = nullptr; // the record's CurrentText
     int address = 0;
     int bytes = 1;
     double shown = 0; // the control's value, in its own scale
@@ -34,7 +33,6 @@ struct Field {
     int textId = 0;
     Setter setTexts;
     bool stepper = false;
-    bool changed() const { return shown != vb::Val(*baseline); }
 };
 
 template <class Var, std::size_t N> Setter setter(std::array<Var, N> ParamSet::*array, int k)
@@ -57,7 +55,7 @@ template <class Row, std::size_t N> Setter mapSetter(std::array<Row, N> ParamSet
 
 ControlRef control(const char* array, int index)
 {
-    return {QStringLiteral("%1(%2)").arg(QLatin1String(array)).arg(index)};
+    return {ControlName(array, index)};
 }
 
 class Fields {
@@ -75,7 +73,6 @@ public:
     Field& add(const Var& record, Setter set, ControlRef where, double shown, double raw)
     {
         Field f;
-        f.baseline = &record.CurrentText;
         f.address = record.EeAddr;
         f.bytes = record.ByteCount;
         f.shown = shown;
@@ -292,7 +289,8 @@ void MirrorFirstMapCell(OfflineDecoding& controls, int imageClass)
 }
 
 OfflineEncoding EncodeOfflineImage(const QByteArray& image, const OfflineDecoding& controlsShown,
-                                   const ParamSet& params, int imageClass, bool editionZed, bool editionOem)
+                                   const ParamSet& params, int imageClass, bool editionZed, bool editionOem,
+                                   const EditedControl& edited)
 {
     OfflineDecoding controls = controlsShown;
     MirrorFirstMapCell(controls, imageClass);
@@ -301,7 +299,7 @@ OfflineEncoding EncodeOfflineImage(const QByteArray& image, const OfflineDecodin
     result.Image = image;
     QByteArray out = image;
     for (const Field& f : saveFields(controls, params, imageClass, editionZed, editionOem)) {
-        if (!f.changed())
+        if (!edited(f.control))
             continue;
         const int64_t value = vb::RoundHalfEven(f.raw);
         if (value < 0 || value >= (int64_t(1) << (8 * f.bytes))) {

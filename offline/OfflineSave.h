@@ -3,14 +3,14 @@
 // image's hex digits, and the image written to the scratch file and over
 // the archived image file.
 //
-// Only what the technician changed reaches the image: a control whose value
-// equals its record's CurrentText (the value decoded or last saved) leaves
-// its bytes exactly as they are, so that nothing is lost to the rounding of
-// the shown values and an untouched image saves byte for byte. A changed
-// value is converted to the image's units, rounded (halves to the even
-// neighbour) and written most significant byte first. Where two controls
-// write the same bytes, the changed one decides; both changed, the later
-// one in the order below (tab 9; 0; 1; 2; 3 with its maps; 4 with its map;
+// Only what the technician changed reaches the image: a control nobody
+// edited (since the image was decoded or last saved) leaves its bytes
+// exactly as they are, so that nothing is lost to the rounding of the shown
+// values and an untouched image saves byte for byte. An edited value is
+// converted to the image's units, rounded (halves to the even neighbour)
+// and written most significant byte first. Where two controls write the
+// same bytes, the edited one decides; both edited, the later one in the
+// order below (tab 9; 0; 1; 2; 3 with its maps; 4 with its map;
 // 5; 6, 7, 8 in the ZED edition; 12; 11; 10; 13 and 14 in ZED and OEM).
 // The lambda map, its axes and the control mode are written for S_OEM
 // images (class 1) only; in the standard control mode the map's first cell
@@ -36,17 +36,20 @@ struct OfflineEncoding {
     // Set when the save must stop; Image is then the image unchanged.
     std::optional<OfflineStop> Stop;
     QByteArray Image;
-    int Changed = 0; // controls whose value changed
+    int Changed = 0; // edited controls written
     // What the written records' texts become once the image is stored: the
     // value in its control's scale, as a decoding of the new image gives it.
     std::vector<std::function<void(ParamSet&)>> Texts;
 };
 
-// Encode `controls` into a copy of `image` (two hex digits a byte) for an
-// image of class `imageClass` (0 or 1) in the given edition. `params` gives
-// the addresses, the byte counts and the baselines (CurrentText).
+// Whether the technician edited the control named.
+using EditedControl = std::function<bool(const ControlRef&)>;
+
+// Encode the edited values of `controls` into a copy of `image` (two hex
+// digits a byte) for an image of class `imageClass` (0 or 1) in the given
+// edition. `params` gives the addresses and the byte counts.
 OfflineEncoding EncodeOfflineImage(const QByteArray& image, const OfflineDecoding& controls, const ParamSet& params,
-                                   int imageClass, bool editionZed, bool editionOem);
+                                   int imageClass, bool editionZed, bool editionOem, const EditedControl& edited);
 
 // The records of `params` take the texts of a stored encoding.
 void TakeSavedTexts(const OfflineEncoding& encoding, ParamSet& params);

@@ -33,15 +33,12 @@
 #include <QVBoxLayout>
 
 // Which control shows which record: the records of each page in order,
-// each with the control that shows it.
+// each with the control that shows it and how it is edited.
 struct SettingsControl {
-    const char* name;  // object name
+    EditRow edit;
     int page;
     int record;
-    const char* signs; // the '.' and '-' its box may take (with the record's format)
-    const char* next;  // where Enter moves the focus
-    int listBase;      // a list's value is its index + listBase
-    bool marks;        // leaving it paints it red when its value changed
+    int listBase; // a list's value is its index + listBase
 };
 SHARED_STATE(SharedApp, SharedEcu, SharedLive);
 
@@ -52,26 +49,32 @@ constexpr int kTankPage = 3;
 // Enter moves through a page's boxes to the store button; on the tank page
 // from empty and full down the levels from the top.
 constexpr SettingsControl kRecordControls[] = {
-    {"ValCom(0)", 0, 0, ".-", "ValCom(1)", 0, true},
-    {"ValCom(1)", 0, 1, ".-", "ValCom(2)", 0, true},
-    {"ValCom(2)", 0, 2, ".-", "ValCom(3)", 0, true},
-    {"ValCom(3)", 0, 3, ".-", "ValCom(4)", 0, true},
-    {"ValCom(4)", 0, 4, ".-", "Applica(0)", 0, true},
-    {"TipoTPS", 1, 0, "", "Adatta", 0, true},
-    {"Adatta", 1, 1, "", "MemorTPS", 48, false}, // the self-adapting T.P.S. is not marked
-    {"ConfR", 2, 0, "", "Applica(0)", 0, true},
-    {"ValEMU(1)", 2, 1, ".-", "Applica(0)", 0, true},
-    {"ValSerb(0)", kTankPage, 0, "", "ValSerb(1)", 0, true},
-    {"ValSerb(1)", kTankPage, 1, "", "ValSerb(6)", 0, true},
-    {"ValSerb(2)", kTankPage, 2, "", "Applica(0)", 0, true},
-    {"ValSerb(3)", kTankPage, 3, "", "ValSerb(2)", 0, true},
-    {"ValSerb(4)", kTankPage, 4, "", "ValSerb(3)", 0, true},
-    {"ValSerb(5)", kTankPage, 5, "", "ValSerb(4)", 0, true},
-    {"ValSerb(6)", kTankPage, 6, "", "ValSerb(5)", 0, true},
-    {"ValRCO(0)", 4, 0, "", "Applica(0)", 0, true},
-    {"ValInibiz(0)", 5, 0, "", "ValInibiz(1)", 0, true},
-    {"ValInibiz(1)", 5, 1, "", "Applica(0)", 0, true},
+    {{"ValCom", 0, "ValCom(1)", ".-"}, 0, 0, 0},
+    {{"ValCom", 1, "ValCom(2)", ".-"}, 0, 1, 0},
+    {{"ValCom", 2, "ValCom(3)", ".-"}, 0, 2, 0},
+    {{"ValCom", 3, "ValCom(4)", ".-"}, 0, 3, 0},
+    {{"ValCom", 4, "Applica(0)", ".-"}, 0, 4, 0},
+    // Towards a choice that is not offered Enter goes to the store.
+    {{"TipoTPS", -1, "Adatta|Applica(0)"}, 1, 0, 0},
+    {{"Adatta", -1, "MemorTPS|Applica(0)", "", NoMark}, 1, 1, 48}, // the self-adapting T.P.S. is not marked
+    {{"ConfR", -1, "Applica(0)"}, 2, 0, 0},
+    {{"ValEMU", 1, "Applica(0)", ".-"}, 2, 1, 0},
+    {{"ValSerb", 0, "ValSerb(1)"}, kTankPage, 0, 0},
+    {{"ValSerb", 1, "ValSerb(6)"}, kTankPage, 1, 0},
+    {{"ValSerb", 2, "Applica(0)"}, kTankPage, 2, 0},
+    {{"ValSerb", 3, "ValSerb(2)"}, kTankPage, 3, 0},
+    {{"ValSerb", 4, "ValSerb(3)"}, kTankPage, 4, 0},
+    {{"ValSerb", 5, "ValSerb(4)"}, kTankPage, 5, 0},
+    {{"ValSerb", 6, "ValSerb(5)"}, kTankPage, 6, 0},
+    {{"ValRCO", 0, "Applica(0)"}, 4, 0, 0},
+    {{"ValInibiz", 0, "ValInibiz(1)"}, 5, 0, 0},
+    {{"ValInibiz", 1, "Applica(0)"}, 5, 1, 0},
 };
+
+QString nameOf(const SettingsControl& c)
+{
+    return ControlName(c.edit.name, c.edit.index);
+}
 
 // The control of record `k` of `page`, or nullptr when the page has no
 // such record.
@@ -301,13 +304,13 @@ Imposta::Imposta(QWidget* parent) : TavoDialog(Name, parent)
 
     for (int p = 0; p < kSettingsPages; ++p) {
         MP1[p] = new QFrame(this);
-        MP1[p]->setObjectName(QStringLiteral("MP1(%1)").arg(p));
+        MP1[p]->setObjectName(ControlName("MP1", p));
         MP1[p]->setFrameShape(QFrame::StyledPanel);
         MP1[p]->setVisible(false);
     }
     auto label = [this](int i, QWidget* parent) {
         auto* l = new QLabel(parent);
-        l->setObjectName(QStringLiteral("LabMP(%1)").arg(i));
+        l->setObjectName(ControlName("LabMP", i));
         l->setTextFormat(Qt::PlainText);
         LabMP[i] = l;
         return l;
@@ -330,6 +333,7 @@ Imposta::Imposta(QWidget* parent) : TavoDialog(Name, parent)
     buildPage3();
     buildPage4();
     buildPage5();
+    bindEditing();
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -355,31 +359,12 @@ Imposta::Imposta(QWidget* parent) : TavoDialog(Name, parent)
     StartOperation(PendSetLoad, frames, true);
 }
 
-QLineEdit* Imposta::newField(QWidget* parent, const QString& name)
+// A value box of the settings pages: all of one width.
+QLineEdit* Imposta::field(QWidget* parent, const QString& name)
 {
-    auto* f = new QLineEdit(parent);
-    f->setObjectName(name);
-    f->setMaxLength(8);
-    f->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    QFont font = f->font();
-    font.setBold(true);
-    f->setFont(font);
-    f->setContextMenuPolicy(Qt::NoContextMenu); // only typed keys reach the value
-    f->setAcceptDrops(false);
+    QLineEdit* f = NewValueBox(parent, name);
     f->setFixedWidth(Tw(kFieldWidth));
-    look::SetBackColor(f, look::White);
-    f->installEventFilter(this);
     return f;
-}
-
-QComboBox* Imposta::newList(QWidget* parent, const QString& name)
-{
-    auto* c = new QComboBox(parent);
-    c->setObjectName(name);
-    c->setEditable(false);
-    look::SetBackColor(c, look::White);
-    c->installEventFilter(this);
-    return c;
 }
 
 // Page 0: fuel switchover.
@@ -387,7 +372,7 @@ void Imposta::buildPage0()
 {
     auto& recs = S.EcuParams.SwitchoverVars;
     for (int k = 0; k < 5; ++k) {
-        ValCom[k] = newField(MP1[0], QStringLiteral("ValCom(%1)").arg(k));
+        ValCom[k] = field(MP1[0], ControlName("ValCom", k));
         ValCom[k]->setToolTip(plainNumber(recs[k].MinValue) + " - " + plainNumber(recs[k].MaxValue));
         if (readOnly_)
             look::LockReadOnly(ValCom[k]);
@@ -398,10 +383,10 @@ void Imposta::buildPage0()
 // Page 1: T.P.S. type, self-adapting T.P.S. and the T.P.S. minimum.
 void Imposta::buildPage1()
 {
-    TipoTPS = newList(MP1[1], "TipoTPS");
+    TipoTPS = NewValueList(MP1[1], "TipoTPS");
     TipoTPS->addItems({Txt(433), Txt(434)});
     TipoTPS->setCurrentIndex(-1);
-    Adatta = newList(MP1[1], "Adatta");
+    Adatta = NewValueList(MP1[1], "Adatta");
     Adatta->addItems({Txt(435), Txt(436), Txt(509)});
     Adatta->setCurrentIndex(-1);
     if (!S.EcuIdPresent)
@@ -450,11 +435,11 @@ void Imposta::buildPage1()
 // Page 2: lambda emulation.
 void Imposta::buildPage2()
 {
-    ConfR = newList(MP1[2], "ConfR");
+    ConfR = NewValueList(MP1[2], "ConfR");
     ConfR->addItems({QStringLiteral("NP"), QStringLiteral("NC1/NC2")});
     ConfR->setCurrentIndex(-1);
     connect(ConfR, &QComboBox::currentIndexChanged, this, [this] { ConfR_Click(); });
-    ValEMU[1] = newField(MP1[2], "ValEMU(1)");
+    ValEMU[1] = field(MP1[2], "ValEMU(1)");
     const SettingVar& duty = S.EcuParams.LambdaEmuVars[1];
     ValEMU[1]->setToolTip(plainNumber(duty.MinValue) + " - " + plainNumber(duty.MaxValue));
     if (readOnly_) {
@@ -475,10 +460,10 @@ void Imposta::buildPage3()
         LabMP[i]->setAlignment(Qt::AlignRight | Qt::AlignBottom);
     // Made from top to bottom, the order Tab follows.
     for (int i : {0, 1, 6, 5, 4, 3, 2})
-        ValSerb[i] = newField(page, QStringLiteral("ValSerb(%1)").arg(i));
+        ValSerb[i] = field(page, ControlName("ValSerb", i));
     for (int i = 0; i < 2; ++i) {
         Acquisisci[i] = new QPushButton(page);
-        Acquisisci[i]->setObjectName(QStringLiteral("Acquisisci(%1)").arg(i));
+        Acquisisci[i]->setObjectName(ControlName("Acquisisci", i));
         Acquisisci[i]->setAutoDefault(false);
         connect(Acquisisci[i], &QPushButton::clicked, this, [this, i] { Acquisisci_Click(i); });
     }
@@ -491,7 +476,7 @@ void Imposta::buildPage3()
     BarraS = new LevelBar(page);
     for (int i = 0; i < 2; ++i) {
         CirS[i] = new Lamp(page);
-        CirS[i]->setObjectName(QStringLiteral("CirS(%1)").arg(i));
+        CirS[i]->setObjectName(ControlName("CirS", i));
         CirS[i]->setFillColor(Qt::black);
         CirS[i]->setFixedSize(Tw(kLampSize), Tw(kLampSize));
     }
@@ -499,7 +484,7 @@ void Imposta::buildPage3()
     for (int k = 0; k < 5; ++k) {
         const bool right = k % 2 == 0;
         Livello[k] = new LevelMarker(page, right ? kMarkerRightX : kMarkerLeftX, right);
-        Livello[k]->setObjectName(QStringLiteral("Livello(%1)").arg(k));
+        Livello[k]->setObjectName(ControlName("Livello", k));
         connect(Livello[k], &LevelMarker::MouseMove, this,
                 [this, k](Qt::MouseButtons b, double x, double y) { Livello_MouseMove(k, b, x, y); });
     }
@@ -525,7 +510,7 @@ void Imposta::buildPage3()
 // Page 4: cut-off re-entry.
 void Imposta::buildPage4()
 {
-    ValRCO[0] = newField(MP1[4], "ValRCO(0)");
+    ValRCO[0] = field(MP1[4], "ValRCO(0)");
     const SettingVar& v = S.EcuParams.CutOffReentryVars[0];
     ValRCO[0]->setToolTip(plainNumber(v.MinValue) + "-" + plainNumber(v.MaxValue));
     if (readOnly_)
@@ -537,7 +522,7 @@ void Imposta::buildPage4()
 void Imposta::buildPage5()
 {
     for (int k = 0; k < 2; ++k) {
-        ValInibiz[k] = newField(MP1[5], QStringLiteral("ValInibiz(%1)").arg(k));
+        ValInibiz[k] = field(MP1[5], ControlName("ValInibiz", k));
         const SettingVar& v = S.EcuParams.FullLoadInhibitVars[k];
         ValInibiz[k]->setToolTip(plainNumber(v.MinValue) + "-" + plainNumber(v.MaxValue));
         if (readOnly_)
@@ -560,11 +545,8 @@ void Imposta::setBusy(bool busy)
     // field's focus handling, as if it had never left.
     QWidget* target = focusBeforeBusy_;
     focusBeforeBusy_ = nullptr;
-    if (target && isAncestorOf(target) && target->isEnabled() && target->isVisible()) {
-        restoringFocus_ = true;
-        target->setFocus(Qt::OtherFocusReason);
-        restoringFocus_ = false;
-    }
+    if (target && isAncestorOf(target) && target->isEnabled() && target->isVisible())
+        editor_->Quietly([target] { target->setFocus(Qt::OtherFocusReason); });
 }
 
 // ---------------------------------------------------------------- replies
@@ -609,7 +591,7 @@ void Imposta::ReadDone()
 QWidget* Imposta::recordControl(int k) const
 {
     const SettingsControl* c = recordControlOf(S.TuningPage, k);
-    return c ? controls_.Control(QString::fromLatin1(c->name)) : nullptr;
+    return c ? controls_.Control(nameOf(*c)) : nullptr;
 }
 
 // The page's controls as numbers, in record order.
@@ -617,11 +599,11 @@ std::vector<double> Imposta::pageValues() const
 {
     std::vector<double> values;
     for (int k = 0; const SettingsControl* c = recordControlOf(S.TuningPage, k); ++k) {
-        QWidget* control = controls_.Control(QString::fromLatin1(c->name));
+        QWidget* control = controls_.Control(nameOf(*c));
         if (auto* list = qobject_cast<QComboBox*>(control))
             values.push_back(double(list->currentIndex() + c->listBase));
         else
-            values.push_back(controls_.Value({QString::fromLatin1(c->name)}));
+            values.push_back(controls_.Value({nameOf(*c)}));
     }
     return values;
 }
@@ -669,6 +651,8 @@ void Imposta::WriteAcknowledged(int code, int k)
         if (w.record == k)
             raw = w.raw;
     look::SetBackColor(recordControl(k), look::White);
+    // What the control shows now stands for the number written.
+    editor_->Untouched({nameOf(*recordControlOf(page, k))});
     switch (code) {
     case PendSetStore: {
         const std::vector<double> values = pageValues();
@@ -725,7 +709,10 @@ void Imposta::OperationInterrupted(int code, int textId)
 void Imposta::startWrite(int code, SettingsWrite kind)
 {
     const int page = S.TuningPage;
-    writes_ = PlanSettingsWrite(S.EcuParams, page, kind, pageValues());
+    std::vector<bool> edited;
+    for (int k = 0; const SettingsControl* c = recordControlOf(page, k); ++k)
+        edited.push_back(editor_->Edited({nameOf(*c)}));
+    writes_ = PlanSettingsWrite(S.EcuParams, page, kind, pageValues(), edited);
     const QByteArray frames = SettingsWriteQueue(S.EcuParams, page, writes_);
     if (frames.isEmpty())
         return;
@@ -741,17 +728,7 @@ void Imposta::Applica_Click(int index)
         startWrite(PendSetReset, SettingsWrite::Reset);
         return;
     }
-    bool ok = false;
-    switch (S.TuningPage) {
-    case 0: ok = CtrlCommutazione(); break;
-    case 1: ok = CtrlTPS(); break;
-    case 2: ok = CtrlEmuLambda(); break;
-    case 3: ok = CtrlSerbatoio(); break;
-    case 4: ok = CtrlRienCO(); break;
-    case 5: ok = CtrlInibiz(); break;
-    default: break;
-    }
-    if (ok)
+    if (checkPage())
         startWrite(PendSetStore, SettingsWrite::Store);
 }
 
@@ -828,9 +805,14 @@ void Imposta::Acquisisci_Click(int index)
     }
     // The spread follows when the acquired value differs from what this
     // field held.
-    const QString before = ValSerb[index]->text();
-    ValSerb[index]->setText(SettingText(vb::Val(reading)));
-    tankLostFocus(index, before);
+    QLineEdit* f = ValSerb[index];
+    const QString before = f->text();
+    f->setText(SettingText(vb::Val(reading)));
+    if (SettingNumber(f->text()) != SettingNumber(S.EcuParams.TankVars[index].CurrentText))
+        look::SetBackColor(f, look::Red);
+    if (SettingNumber(f->text()) != SettingNumber(before))
+        editor_->MarkEdited({ControlName("ValSerb", index)});
+    tankRules(index, before);
 }
 
 void Imposta::ConfR_Click()
@@ -861,84 +843,26 @@ void Imposta::Livello_MouseMove(int k, Qt::MouseButtons buttons, double x, doubl
         ValSerb[k + 2]->setText(SettingText(BarYToValue(twip, bar)));
     }
     look::SetBackColor(ValSerb[k + 2], look::Red);
+    editor_->MarkEdited({ControlName("ValSerb", k + 2)});
 }
 
 // ---------------------------------------------------------------- checks
 
 // The settings pages' checks are the parameter pages' ones (settings page k
-// is checked page 9 + k), on what the page's controls show.
-namespace {
-
-PageCheck settingsCheck(QWidget* window, CheckedPage page)
-{
-    const ControlBinder controls(window);
-    return CheckParamPage(page, S.EcuParams, {}, [&controls](const ControlRef& c) { return controls.Value(c); });
-}
-
-// The control a failed check sends the technician to.
-QWidget* faultControl(QWidget* window, const PageCheck& check)
-{
-    return ControlBinder(window).Control(check.faults.front().control.name);
-}
-
-} // namespace
-
-bool Imposta::CtrlCommutazione()
+// is checked page 9 + k), on what the page's controls show. On failure the
+// technician is sent to the bad field; a hidden duty cycle cannot take the
+// focus, the relay choice that hides it does.
+bool Imposta::checkPage()
 {
     Segnalazione->clear();
-    const PageCheck check = settingsCheck(this, CheckedPage::ChangingOver);
+    const auto page = CheckedPage(int(CheckedPage::ChangingOver) + S.TuningPage);
+    const PageCheck check =
+        CheckParamPage(page, S.EcuParams, {}, [this](const ControlRef& c) { return controls_.Value(c); });
     if (check.ok())
         return true;
-    faultControl(this, check)->setFocus();
-    Say(check.textId);
-    return false;
-}
-
-bool Imposta::CtrlRienCO()
-{
-    Segnalazione->clear();
-    const PageCheck check = settingsCheck(this, CheckedPage::AfterCutOff);
-    if (check.ok())
-        return true;
-    faultControl(this, check)->setFocus();
-    Say(check.textId);
-    return false;
-}
-
-bool Imposta::CtrlInibiz()
-{
-    Segnalazione->clear();
-    const PageCheck check = settingsCheck(this, CheckedPage::FullLoadInhibition);
-    if (check.ok())
-        return true;
-    faultControl(this, check)->setFocus();
-    Say(check.textId);
-    return false;
-}
-
-bool Imposta::CtrlTPS()
-{
-    Segnalazione->clear();
-    const PageCheck check = settingsCheck(this, CheckedPage::Tps);
-    if (check.ok())
-        return true;
-    faultControl(this, check)->setFocus();
-    Say(check.textId);
-    return false;
-}
-
-bool Imposta::CtrlEmuLambda()
-{
-    Segnalazione->clear();
-    const PageCheck check = settingsCheck(this, CheckedPage::LambdaEmulation);
-    if (check.ok())
-        return true;
-    // A hidden duty cycle cannot take the focus: the relay choice that hides it does.
-    QWidget* bad = faultControl(this, check);
-    if (bad == ValEMU[1] && !(ValEMU[1]->isVisible() && ValEMU[1]->isEnabled()))
-        bad = ConfR;
-    bad->setFocus();
-    Say(check.textId);
+    const ControlRef at[] = {check.faults.front().control};
+    if (!editor_->ShowFault(check.textId, at, {}))
+        editor_->Reach(ConfR);
     return false;
 }
 
@@ -950,88 +874,52 @@ std::array<double, 7> Imposta::tankValues() const
     return v;
 }
 
-bool Imposta::CtrlSerbatoio()
-{
-    Segnalazione->clear();
-    const PageCheck check = settingsCheck(this, CheckedPage::Tank);
-    if (check.ok())
-        return true;
-    faultControl(this, check)->setFocus();
-    Say(check.textId);
-    return false;
-}
-
 // ---------------------------------------------------------------- fields
 
-// The binding of a record's control of this window, or nullptr.
-const SettingsControl* Imposta::bindingOf(QObject* watched) const
+namespace {
+const SettingsControl* bindingNamed(const QString& name)
 {
-    if (!watched || !watched->isWidgetType() || !isAncestorOf(static_cast<QWidget*>(watched)))
-        return nullptr;
-    const QString name = watched->objectName();
     for (const SettingsControl& c : kRecordControls)
-        if (name == QLatin1String(c.name))
+        if (nameOf(c) == name)
             return &c;
     return nullptr;
 }
-
-namespace {
-const SettingVar& recordOf(const SettingsControl& c)
-{
-    return PageRecords(S.EcuParams, c.page)[c.record];
-}
 } // namespace
 
-void Imposta::moveFocusTo(QWidget* target)
+void Imposta::bindEditing()
 {
-    // Towards a control that cannot take the focus the focus stays.
-    if (target && target->isEnabled() && target->isVisible())
-        target->setFocus(Qt::TabFocusReason);
+    std::vector<EditRow> rows;
+    for (const SettingsControl& c : kRecordControls)
+        rows.push_back(c.edit);
+    EditHooks hooks;
+    hooks.record = [](const ControlRef& ref) -> EditRecord {
+        const SettingsControl* c = bindingNamed(ref.name);
+        if (!c)
+            return {};
+        const SettingVar& v = PageRecords(S.EcuParams, c->page)[c->record];
+        return {&v.Format, &v.CurrentText, double(c->listBase)};
+    };
+    hooks.entered = [this](const ControlRef& ref) {
+        const SettingsControl* c = bindingNamed(ref.name);
+        if (c->page == kTankPage && !look::IsLocked(ValSerb[c->record]))
+            SavedTankText = ValSerb[c->record]->text();
+    };
+    hooks.left = [this](const ControlRef& ref) {
+        const SettingsControl* c = bindingNamed(ref.name);
+        if (c->page == kTankPage)
+            tankRules(c->record, SavedTankText);
+    };
+    editor_ = new PageEditor(this, rows, std::move(hooks));
+    editor_->KeepsFocus(true);
 }
 
-void Imposta::fieldGotFocus(const SettingsControl& c, QLineEdit* f)
-{
-    if (c.page == kTankPage && !look::IsLocked(f))
-        SavedTankText = f->text();
-    ValueField::Enter(f);
-}
-
-bool Imposta::fieldKey(const SettingsControl& c, QLineEdit* f, QKeyEvent* event)
-{
-    const QString signs = ValueField::SignsOf(recordOf(c).Format, QString::fromLatin1(c.signs));
-    switch (ValueField::OnKey(f, event, signs)) {
-    case ValueField::Key::Pass:
-        return false;
-    case ValueField::Key::Refuse:
-        return true;
-    case ValueField::Key::Enter:
-        break;
-    }
-    // Enter in a locked field moves nothing.
-    if (!look::IsLocked(f))
-        moveFocusTo(controls_.Control(QString::fromLatin1(c.next)));
-    return true;
-}
-
-void Imposta::fieldLostFocus(const SettingsControl& c, QLineEdit* f)
-{
-    if (look::IsLocked(f))
-        return;
-    if (c.page == kTankPage) {
-        tankLostFocus(c.record, SavedTankText);
-        return;
-    }
-    ValueField::Leave(f, SettingText(SettingNumber(f->text())), recordOf(c).CurrentText);
-}
-
-void Imposta::tankLostFocus(int index, const QString& compareWith)
+// A tank level left (or acquired) at its value now: a level between its
+// neighbours moves its marker, one outside them gets back the text it had;
+// an empty or full level that changed spreads the others between them.
+void Imposta::tankRules(int index, const QString& compareWith)
 {
     QLineEdit* f = ValSerb[index];
     const double value = SettingNumber(f->text());
-    f->setText(SettingText(value));
-    if (value != SettingNumber(S.EcuParams.TankVars[index].CurrentText))
-        look::SetBackColor(f, look::Red);
-
     if (index >= 2) {
         const Bounds b = TankTypingBounds(index, tankValues(), S.EcuParams.TankVars[6].MaxValue);
         if (value >= b.low && value <= b.high)
@@ -1048,83 +936,9 @@ void Imposta::tankLostFocus(int index, const QString& compareWith)
         const float level = levels[field - 2];
         ValSerb[field]->setText(SettingText(level));
         look::SetBackColor(ValSerb[field], look::Red);
+        editor_->MarkEdited({ControlName("ValSerb", field)});
         placeMarker(field, level);
     }
-}
-
-bool Imposta::listKey(const SettingsControl& c, QComboBox* list, QKeyEvent* event)
-{
-    const int key = event->key();
-    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-        // Towards a choice that is not offered Enter goes to the store.
-        QWidget* next = controls_.Control(QString::fromLatin1(c.next));
-        moveFocusTo(next->isEnabled() ? next : Applica[0]);
-        return true;
-    }
-    if (key == Qt::Key_Tab || key == Qt::Key_Backtab)
-        return false;
-    if (look::IsLocked(list))
-        return true;
-    // No typing in a list: a choice is made with the mouse or the arrow keys.
-    return !event->text().isEmpty() && event->text().at(0).isPrint();
-}
-
-void Imposta::listLostFocus(const SettingsControl& c, QComboBox* list)
-{
-    if (c.marks && list->currentIndex() + c.listBase != SettingNumber(recordOf(c).CurrentText))
-        look::SetBackColor(list, look::Red);
-}
-
-bool Imposta::eventFilter(QObject* watched, QEvent* event)
-{
-    const SettingsControl* c = bindingOf(watched);
-    if (!c)
-        return TavoDialog::eventFilter(watched, event);
-    auto* list = qobject_cast<QComboBox*>(watched);
-    auto* field = qobject_cast<QLineEdit*>(watched);
-    if (!list && !field)
-        return TavoDialog::eventFilter(watched, event);
-
-    switch (event->type()) {
-    case QEvent::KeyPress: {
-        auto* key = static_cast<QKeyEvent*>(event);
-        return list ? listKey(*c, list, key) : fieldKey(*c, field, key);
-    }
-    case QEvent::ShortcutOverride:
-        // Paste and cut must reach the key filter, not the field.
-        if (field && ValueField::TakeShortcut(static_cast<QKeyEvent*>(event)))
-            return true;
-        break;
-    case QEvent::FocusIn: {
-        const auto reason = static_cast<QFocusEvent*>(event)->reason();
-        if (restoringFocus_ || reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
-            break;
-        if (field)
-            fieldGotFocus(*c, field);
-        break;
-    }
-    case QEvent::FocusOut: {
-        // Leaving the window (another window, a list's popup) or the window
-        // being disabled by an operation is not leaving the field.
-        const auto reason = static_cast<QFocusEvent*>(event)->reason();
-        if (!isEnabled() || reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
-            break;
-        if (list)
-            listLostFocus(*c, list);
-        else
-            fieldLostFocus(*c, field);
-        break;
-    }
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::Wheel:
-        if (list && look::IsLocked(list))
-            return true; // a locked list keeps its choice
-        break;
-    default:
-        break;
-    }
-    return TavoDialog::eventFilter(watched, event);
 }
 
 // ---------------------------------------------------------------- opening and replies
@@ -1134,10 +948,11 @@ std::vector<ControlRef> SettingsPageControls(int page)
     std::vector<ControlRef> refs;
     for (const SettingsControl& c : kRecordControls)
         if (c.page == page)
-            refs.push_back({QString::fromLatin1(c.name)});
+            refs.push_back({nameOf(c)});
+    // Where Enter goes first (the engine checks every name it may go to).
     for (const SettingsControl& c : kRecordControls)
         if (c.page == page)
-            refs.push_back({QString::fromLatin1(c.next)});
+            refs.push_back({QString::fromLatin1(c.edit.next).section(u'|', 0, 0)});
     return refs;
 }
 

@@ -12,7 +12,7 @@
 // written.
 #pragma once
 #include "core/Dialog.h"
-#include "core/ParamPage.h"
+#include "core/PageEditor.h"
 #include "settings/SettingsModel.h"
 
 #include <QString>
@@ -28,8 +28,6 @@ class QLineEdit;
 class QPushButton;
 class QTimer;
 class Lamp;
-// Which control shows which record of a page (the window's binding table).
-struct SettingsControl;
 
 // The tank page's level bar: a vertical line from Y1 to Y2 (twips).
 class LevelBar : public QWidget {
@@ -117,14 +115,6 @@ public:
     void ConfR_Click();
     void Livello_MouseMove(int k, Qt::MouseButtons buttons, double x, double y);
 
-    // ---- page checks: true when the page may be stored
-    bool CtrlCommutazione();
-    bool CtrlTPS();
-    bool CtrlEmuLambda();
-    bool CtrlSerbatoio();
-    bool CtrlRienCO();
-    bool CtrlInibiz();
-
     // ---- what the replies do to the window
     void ShowReadReply(int k, int64_t raw);
     void ReadDone();
@@ -134,11 +124,7 @@ public:
     void TpsMinAnswered(bool good);
     void OperationInterrupted(int code, int textId) override;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
-    const SettingsControl* bindingOf(QObject* watched) const;
 
     void buildPage0();
     void buildPage1();
@@ -146,16 +132,10 @@ private:
     void buildPage3();
     void buildPage4();
     void buildPage5();
-    QLineEdit* newField(QWidget* parent, const QString& name);
-    QComboBox* newList(QWidget* parent, const QString& name);
-
-    void fieldGotFocus(const SettingsControl& b, QLineEdit* f);
-    bool fieldKey(const SettingsControl& b, QLineEdit* f, QKeyEvent* event);
-    void fieldLostFocus(const SettingsControl& b, QLineEdit* f);
-    bool listKey(const SettingsControl& b, QComboBox* list, QKeyEvent* event);
-    void listLostFocus(const SettingsControl& b, QComboBox* list);
-    void tankLostFocus(int index, const QString& compareWith);
-    void moveFocusTo(QWidget* target);
+    QLineEdit* field(QWidget* parent, const QString& name);
+    void bindEditing();
+    bool checkPage();
+    void tankRules(int index, const QString& compareWith);
 
     std::vector<double> pageValues() const;
     QWidget* recordControl(int k) const;
@@ -167,12 +147,12 @@ private:
     std::array<double, 7> tankValues() const;
 
     ControlBinder controls_{this};
+    PageEditor* editor_ = nullptr;
     bool readOnly_ = false;
     bool tpsBox_ = false;             // the T.P.S. minimum group is offered
     std::array<bool, 7> read_{};      // records whose read reply came
     std::vector<SettingWrite> writes_; // the sequence running
     QWidget* focusBeforeBusy_ = nullptr;
-    bool restoringFocus_ = false;
 };
 
 // The controls of `page` in record order, then the controls its Enter keys

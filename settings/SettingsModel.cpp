@@ -105,7 +105,7 @@ double ApplySettingRead(ParamSet& params, int page, int k, int64_t raw)
 // ---------------------------------------------------------------- writing
 
 std::vector<SettingWrite> PlanSettingsWrite(const ParamSet& params, int page, SettingsWrite kind,
-                                            const std::vector<double>& shown)
+                                            const std::vector<double>& shown, const std::vector<bool>& edited)
 {
     const auto records = PageRecords(params, page);
     const int count = int(records.size());
@@ -129,7 +129,7 @@ std::vector<SettingWrite> PlanSettingsWrite(const ParamSet& params, int page, Se
         int64_t raw = RawFromShown(page, k, value);
         switch (kind) {
         case SettingsWrite::Store:
-            if (v.CurrentRaw >= 0 && value == SettingNumber(v.CurrentText))
+            if (v.CurrentRaw >= 0 && !(k < int(edited.size()) && edited[k]))
                 raw = v.CurrentRaw;
             break;
         case SettingsWrite::Reset:

@@ -59,12 +59,14 @@ struct SettingWrite {
 
 // The writes of a sequence. Store takes `shown`, the page's controls as
 // numbers in record order (a list's index; the self-adapting T.P.S. as its
-// index + 48): a control that still shows its record's current value
-// writes back the stored value it came from. Reset writes the values read
-// at opening, Default the defaults. On page 2 the duty cycle is written
-// only when the relay configuration of the same source is 0.
+// index + 48), and `edited`, whether the technician changed each of them: a
+// control nobody changed writes back the stored value its shown value came
+// from (CurrentRaw). Reset writes the values read at opening, Default the
+// defaults. On page 2 the duty cycle is written only when the relay
+// configuration of the same source is 0.
 std::vector<SettingWrite> PlanSettingsWrite(const ParamSet& params, int page, SettingsWrite kind,
-                                            const std::vector<double>& shown = {});
+                                            const std::vector<double>& shown = {},
+                                            const std::vector<bool>& edited = {});
 
 // "I" + address + byte count + the low 2 x ByteCount hex digits of `raw`
 // (rounded, two's complement for a negative value).

@@ -450,37 +450,101 @@ constexpr std::span<const LayoutRow> kLayouts[] = {
     kPumpingLayout, kOverRevLayout, kFrequencyLayout, kStoichLayout, kSelfAdaptLayout,
 };
 
-// "ValCut(2)" -> ("ValCut", 2); a name without an index gives -1.
-std::pair<QString, int> splitName(const QString& name)
-{
-    const qsizetype open = name.indexOf(u'(');
-    if (open < 0 || !name.endsWith(u')'))
-        return {name, -1};
-    return {name.left(open), name.mid(open + 1, name.size() - open - 2).toInt()};
-}
+// How each control of the pages is edited: where Enter goes, the signs it
+// may take ('-' only in the cut-off boxes; with the format "#0" of every
+// record neither ever passes) and what differs. Every page is built, so
+// every row binds.
+constexpr EditRow kEditRows[] = {
+    // page 0, and the threshold table: within a cell from the rich box up
+    // to the lean box, then to the rich box of the next cell
+    {"ValLam", 0, "ValLam(1)", "."},
+    {"ValLam", 1, "ValLam(2)", "."},
+    {"ValLam", 2, "ValLam(3)", "."},
+    {"ValLam", 3, "ValLam(4)|Applica(0)", "."},
+    {"ValLam", 4, "ApplicaR", "."},
+    {"ScelgoMAP", -1, nullptr, "", NoMark | OwnKeys},
+    {"LabTPS", 0, nullptr, "."},
+    {"LabTPS", 1, "LabTPS(2)", "."},
+    {"LabTPS", 2, "LabTPS(3)", "."},
+    {"LabTPS", 3, "LabRPM(1)", "."},
+    {"LabTPS", 4, nullptr, "."},
+    {"LabRPM", 0, nullptr, "."},
+    {"LabRPM", 1, "LabRPM(2)", "."},
+    {"LabRPM", 2, "LabRPM(3)", "."},
+    {"LabRPM", 3, "T_LamInf(0)", "."},
+    {"LabRPM", 4, nullptr, "."},
+    {"T_LamInf", 0, "T_LamSup(1)", "."},   {"T_LamSup", 0, "T_LamInf(0)", ".", TrimOnClick},
+    {"T_LamInf", 1, "T_LamSup(2)", "."},   {"T_LamSup", 1, "T_LamInf(1)", ".", TrimOnClick},
+    {"T_LamInf", 2, "T_LamSup(3)", "."},   {"T_LamSup", 2, "T_LamInf(2)", ".", TrimOnClick},
+    {"T_LamInf", 3, "T_LamSup(4)", "."},   {"T_LamSup", 3, "T_LamInf(3)", ".", TrimOnClick},
+    {"T_LamInf", 4, "T_LamSup(5)", "."},   {"T_LamSup", 4, "T_LamInf(4)", ".", TrimOnClick},
+    {"T_LamInf", 5, "T_LamSup(6)", "."},   {"T_LamSup", 5, "T_LamInf(5)", ".", TrimOnClick},
+    {"T_LamInf", 6, "T_LamSup(7)", "."},   {"T_LamSup", 6, "T_LamInf(6)", ".", TrimOnClick},
+    {"T_LamInf", 7, "T_LamSup(8)", "."},   {"T_LamSup", 7, "T_LamInf(7)", ".", TrimOnClick},
+    {"T_LamInf", 8, "T_LamSup(9)", "."},   {"T_LamSup", 8, "T_LamInf(8)", ".", TrimOnClick},
+    {"T_LamInf", 9, "T_LamSup(10)", "."},  {"T_LamSup", 9, "T_LamInf(9)", ".", TrimOnClick},
+    {"T_LamInf", 10, "T_LamSup(11)", "."}, {"T_LamSup", 10, "T_LamInf(10)", ".", TrimOnClick},
+    {"T_LamInf", 11, "T_LamSup(12)", "."}, {"T_LamSup", 11, "T_LamInf(11)", ".", TrimOnClick},
+    {"T_LamInf", 12, "T_LamSup(13)", "."}, {"T_LamSup", 12, "T_LamInf(12)", ".", TrimOnClick},
+    {"T_LamInf", 13, "T_LamSup(14)", "."}, {"T_LamSup", 13, "T_LamInf(13)", ".", TrimOnClick},
+    {"T_LamInf", 14, "T_LamSup(15)", "."}, {"T_LamSup", 14, "T_LamInf(14)", ".", TrimOnClick},
+    {"T_LamInf", 15, "ValLam(2)", "."},    {"T_LamSup", 15, "T_LamInf(15)", ".", TrimOnClick},
+    // page 1
+    {"StepCut", -1, "ValCut(1)"},
+    {"ValCut", 1, "ValCut(2)", ".-"},
+    {"ValCut", 2, "ValCut(3)", ".-"},
+    {"ValCut", 3, "ValCut(4)|Applica(0)", ".-"},
+    {"ValCut", 4, "ValCut(5)", ".-"},
+    {"ValCut", 5, "Applica(0)", ".-"},
+    // page 2: the bar stands between the rich value and the frequency's box
+    {"ValMin", 0, "ValMin(1)", "."},
+    {"ValMin", 1, "ValMin(2)", "."},
+    {"ValMin", 2, "BarraMin", "."},
+    {"BarraMin", -1, "ValMin(3)"},
+    {"ValMin", 3, "ValMin(4)", "."},
+    {"ValMin", 4, "Applica(0)", "."},
+    // page 3: the entry's thresholds or its map, then the control's
+    // thresholds or its map
+    {"PCConf", -1, "PCFunz"},
+    {"PCFunz", -1, "Giri(0)|ValPC(2)|ValPC(4)|Motor(0)"},
+    {"ValPC", 2, "ValPC(3)", "."},
+    {"ValPC", 3, "ValPC(4)|Motor(0)", "."},
+    {"ValPC", 4, "ValPC(5)", "."},
+    {"ValPC", 5, "Applica(0)", "."},
+    {"Giri_TPS", -1, nullptr, ".-"},
+    {"Giri_STEP", -1, nullptr, ".-"},
+    // page 4
+    {"ValPmp", 0, "ValPmp(1)", "."},
+    {"ValPmp", 1, "ValPmp(2)", "."},
+    {"ValPmp", 2, "TipoPomp", "."},
+    {"TipoPomp", -1, "GiriPa"},
+    // pages 5 to 8
+    {"ValFG", 0, "ValFG(1)", "."},
+    {"ValFG", 1, "Applica(0)", "."},
+    {"ValFreq", 0, "ValFreq(1)", "."},
+    {"ValFreq", 1, "ValFreq(2)", "."},
+    {"ValFreq", 2, "Applica(0)", "."},
+    {"ValStechio", 0, "ValStechio(1)", "."},
+    {"ValStechio", 1, "ValStechio(2)", "."},
+    {"ValStechio", 2, "Applica(0)", "."},
+    {"TipoAA", -1, "ValAuto(1)"},
+    {"ValAuto", 1, "ValAuto(2)", "."},
+    {"ValAuto", 2, "ValAuto(3)", "."},
+    {"ValAuto", 3, "ValAuto(4)", "."},
+    {"ValAuto", 4, "ValAuto(5)", "."},
+    {"ValAuto", 5, "ValAuto(6)", "."},
+    {"ValAuto", 6, "ValAuto(7)", "."},
+    {"ValAuto", 7, "ValAuto(8)", "."},
+    {"ValAuto", 8, "ValAuto(9)", "."},
+    {"ValAuto", 9, "ValAuto(10)", "."},
+    {"ValAuto", 10, "Applica(0)", "."},
+};
 
 bool focusReasonCounts(const QFocusEvent* e)
 {
     // Focus that comes and goes with another window or a list's drop-down is
     // no move between the window's controls.
     return e->reason() != Qt::ActiveWindowFocusReason && e->reason() != Qt::PopupFocusReason;
-}
-
-bool isFocusKey(const QKeyEvent* e)
-{
-    return e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab;
-}
-
-bool isEnter(const QKeyEvent* e)
-{
-    return e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
-}
-
-// A key that carries a character (a key press of the old window system);
-// movement keys carry none and reach the control as they are.
-bool isCharacterKey(const QKeyEvent* e)
-{
-    return !e->text().isEmpty() && !isFocusKey(e) && e->key() != Qt::Key_Delete;
 }
 
 } // namespace
@@ -538,6 +602,7 @@ MessaP::MessaP(QWidget* parent) : TavoDialog(Name, parent), page_(S.TuningPage),
     buildGrids();
     for (std::span<const LayoutRow> rows : kLayouts)
         ApplyLayout(this, rows);
+    bindEditing();
 
     // Column headings: the running column white, the stored column red (the
     // column whose values the ECU's RAM holds).
@@ -573,23 +638,6 @@ bool MessaP::SelfAdapting() const
     return TpsSelfAdapting(S.EcuParams);
 }
 
-QLineEdit* MessaP::valueBox(QWidget* parent, const QString& name)
-{
-    auto* box = new QLineEdit(parent);
-    box->setObjectName(name);
-    box->setMaxLength(8);
-    box->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    QFont f = box->font();
-    f.setBold(true);
-    box->setFont(f);
-    box->setContextMenuPolicy(Qt::NoContextMenu); // only typed keys reach the value
-    box->setAcceptDrops(false);
-    box->installEventFilter(this);
-    look::SetBackColor(box, look::White);
-    look::SetForeColor(box, look::Black);
-    return box;
-}
-
 QLabel* MessaP::storedLabel(QWidget* parent, const QString& name)
 {
     auto* l = new QLabel(parent);
@@ -604,22 +652,12 @@ QLabel* MessaP::storedLabel(QWidget* parent, const QString& name)
 QLabel* MessaP::caption(QWidget* parent, int index)
 {
     auto* l = new QLabel(parent);
-    l->setObjectName(QStringLiteral("LabMP(%1)").arg(index));
+    l->setObjectName(ControlName("LabMP", index));
     l->setTextFormat(Qt::PlainText);
     l->setWordWrap(true);
     l->setAlignment(Qt::AlignRight | Qt::AlignBottom);
     LabMP[index] = l;
     return l;
-}
-
-QComboBox* MessaP::list(QWidget* parent, const QString& name)
-{
-    auto* box = new QComboBox(parent);
-    box->setObjectName(name);
-    box->setEditable(false);
-    box->installEventFilter(this);
-    look::SetBackColor(box, look::White);
-    return box;
 }
 
 QPushButton* MessaP::button(QWidget* parent, const QString& name)
@@ -635,13 +673,13 @@ void MessaP::buildCommon()
 {
     for (int p = 0; p < kPageCount; ++p) {
         auto* frame = new QFrame(this);
-        frame->setObjectName(QStringLiteral("MP1(%1)").arg(p));
+        frame->setObjectName(ControlName("MP1", p));
         frame->setVisible(false);
         frame->setEnabled(false);
         MP1[p] = frame;
         for (int k = 0; k < 2; ++k) {
             auto* head = new QLabel(frame);
-            head->setObjectName(QStringLiteral("LabTxt(%1)").arg(2 * p + k));
+            head->setObjectName(ControlName("LabTxt", 2 * p + k));
             head->setAlignment(Qt::AlignCenter);
             head->setWordWrap(true);
             head->setFrameShape(QFrame::Box);
@@ -691,8 +729,8 @@ void MessaP::buildPage0()
     QFrame* f = MP1[0];
     for (int i = 0; i < 4; ++i) {
         caption(f, i);
-        ValLam[i] = valueBox(f, QStringLiteral("ValLam(%1)").arg(i));
-        LamDef[i] = storedLabel(f, QStringLiteral("LamDef(%1)").arg(i));
+        ValLam[i] = NewValueBox(f, ControlName("ValLam", i));
+        LamDef[i] = storedLabel(f, ControlName("LamDef", i));
     }
     // The threshold-map buttons stand where the threshold pair stands.
     SoglieLam = button(f, "SoglieLam");
@@ -702,7 +740,7 @@ void MessaP::buildPage0()
 
     // The control-mode row.
     caption(f, 34);
-    ScelgoMAP = list(f, "ScelgoMAP");
+    ScelgoMAP = NewValueList(f, "ScelgoMAP");
     LamDef[6] = storedLabel(f, "LamDef(6)");
     connect(ScelgoMAP, &QComboBox::activated, this, [this] { ScelgoMAP_Click(); });
 
@@ -713,7 +751,7 @@ void MessaP::buildPage0()
     LamDef[5] = storedLabel(BoxR, "LamDef(5)");
     LamDef[4] = storedLabel(BoxR, "LamDef(4)");
     caption(BoxR, 33);
-    ValLam[4] = valueBox(BoxR, "ValLam(4)");
+    ValLam[4] = NewValueBox(BoxR, "ValLam(4)");
     ApplicaR = button(BoxR, "ApplicaR");
     SetButtonFaces(ApplicaR, 141, 142);
     ApplicaR->setToolTip("F8");
@@ -728,23 +766,23 @@ void MessaP::buildPage0()
         panel->hide();
         (t == 0 ? B_Lam : B_LamDef) = panel;
         auto* title = new QLabel(panel);
-        title->setObjectName(QStringLiteral("LabLa(%1)").arg(t == 0 ? 0 : 3));
+        title->setObjectName(ControlName("LabLa", t == 0 ? 0 : 3));
         LabLa[t == 0 ? 0 : 3] = title;
         auto* revs = new QLabel(panel);
-        revs->setObjectName(QStringLiteral("LabLa(%1)").arg(t == 0 ? 1 : 2));
+        revs->setObjectName(ControlName("LabLa", t == 0 ? 1 : 2));
         LabLa[t == 0 ? 1 : 2] = revs;
     }
     for (int i = 0; i < 16; ++i) {
-        T_LamInf[i] = valueBox(B_Lam, QStringLiteral("T_LamInf(%1)").arg(i));
-        T_LamSup[i] = valueBox(B_Lam, QStringLiteral("T_LamSup(%1)").arg(i));
-        T_LamInfDef[i] = storedLabel(B_LamDef, QStringLiteral("T_LamInfDef(%1)").arg(i));
-        T_LamSupDef[i] = storedLabel(B_LamDef, QStringLiteral("T_LamSupDef(%1)").arg(i));
+        T_LamInf[i] = NewValueBox(B_Lam, ControlName("T_LamInf", i));
+        T_LamSup[i] = NewValueBox(B_Lam, ControlName("T_LamSup", i));
+        T_LamInfDef[i] = storedLabel(B_LamDef, ControlName("T_LamInfDef", i));
+        T_LamSupDef[i] = storedLabel(B_LamDef, ControlName("T_LamSupDef", i));
     }
     for (int k = 0; k < 5; ++k) {
-        LabTPS[k] = valueBox(B_Lam, QStringLiteral("LabTPS(%1)").arg(k));
-        LabRPM[k] = valueBox(B_Lam, QStringLiteral("LabRPM(%1)").arg(k));
-        LabTPSDef[k] = storedLabel(B_LamDef, QStringLiteral("LabTPSDef(%1)").arg(k));
-        LabRPMDef[k] = storedLabel(B_LamDef, QStringLiteral("LabRPMDef(%1)").arg(k));
+        LabTPS[k] = NewValueBox(B_Lam, ControlName("LabTPS", k));
+        LabRPM[k] = NewValueBox(B_Lam, ControlName("LabRPM", k));
+        LabTPSDef[k] = storedLabel(B_LamDef, ControlName("LabTPSDef", k));
+        LabRPMDef[k] = storedLabel(B_LamDef, ControlName("LabRPMDef", k));
         for (QLineEdit* axis : {LabTPS[k], LabRPM[k]}) {
             axis->setAlignment(Qt::AlignCenter);
             look::SetForeColor(axis, look::Blue);
@@ -769,15 +807,15 @@ void MessaP::buildPage1()
 {
     QFrame* f = MP1[1];
     caption(f, 4);
-    StepCut = list(f, "StepCut");
+    StepCut = NewValueList(f, "StepCut");
     CutDef[0] = storedLabel(f, "CutDef(0)");
     for (int n = 1; n <= 5; ++n) {
         caption(f, 4 + n);
-        ValCut[n] = valueBox(f, QStringLiteral("ValCut(%1)").arg(n));
-        CutDef[n] = storedLabel(f, QStringLiteral("CutDef(%1)").arg(n));
+        ValCut[n] = NewValueBox(f, ControlName("ValCut", n));
+        CutDef[n] = storedLabel(f, ControlName("CutDef", n));
     }
     for (int n = 4; n <= 5; ++n) {
-        CutVis[n] = storedLabel(f, QStringLiteral("CutVis(%1)").arg(n));
+        CutVis[n] = storedLabel(f, ControlName("CutVis", n));
         CutVis[n]->setVisible(false);
         CutVis[n]->setEnabled(false);
     }
@@ -788,8 +826,8 @@ void MessaP::buildPage2()
     QFrame* f = MP1[2];
     for (int n = 0; n < 5; ++n) {
         caption(f, 10 + n);
-        ValMin[n] = valueBox(f, QStringLiteral("ValMin(%1)").arg(n));
-        MinDef[n] = storedLabel(f, QStringLiteral("MinDef(%1)").arg(n));
+        ValMin[n] = NewValueBox(f, ControlName("ValMin", n));
+        MinDef[n] = storedLabel(f, ControlName("MinDef", n));
     }
     BarraMin = new QScrollBar(Qt::Horizontal, f);
     BarraMin->setObjectName("BarraMin");
@@ -797,7 +835,6 @@ void MessaP::buildPage2()
     BarraMin->setValue(1);
     BarraMin->setPageStep(1);
     BarraMin->setFocusPolicy(Qt::StrongFocus);
-    BarraMin->installEventFilter(this);
     // The bar shows its position in the box; the record is not touched.
     connect(BarraMin, &QScrollBar::valueChanged, this, [this](int value) {
         ValMin[3]->setText(vb::RightAlign(vb::FormatInt(value), ValMin[3]->maxLength()));
@@ -809,18 +846,18 @@ void MessaP::buildPage3()
     QFrame* f = MP1[3];
     for (int row = 0; row < 8; ++row)
         caption(f, 15 + row);
-    PCConf = list(f, "PCConf");
-    PCFunz = list(f, "PCFunz");
+    PCConf = NewValueList(f, "PCConf");
+    PCFunz = NewValueList(f, "PCFunz");
     connect(PCConf, &QComboBox::activated, this, [this] { PCConf_Click(); });
     connect(PCFunz, &QComboBox::activated, this, [this] { PCFunz_Click(); });
     PCDef[0] = storedLabel(f, "PCDef(0)");
     PCDef[1] = storedLabel(f, "PCDef(1)");
     for (int n = 2; n <= 5; ++n) {
-        ValPC[n] = valueBox(f, QStringLiteral("ValPC(%1)").arg(n));
-        PCDef[n] = storedLabel(f, QStringLiteral("PCDef(%1)").arg(n));
+        ValPC[n] = NewValueBox(f, ControlName("ValPC", n));
+        PCDef[n] = storedLabel(f, ControlName("PCDef", n));
     }
     for (int n = 2; n <= 3; ++n) {
-        PCVis[n] = storedLabel(f, QStringLiteral("PCVis(%1)").arg(n));
+        PCVis[n] = storedLabel(f, ControlName("PCVis", n));
         PCVis[n]->setVisible(false);
         PCVis[n]->setEnabled(false);
     }
@@ -844,13 +881,13 @@ void MessaP::buildPage4()
     QFrame* f = MP1[4];
     for (int n = 0; n < 3; ++n) {
         caption(f, 23 + n);
-        ValPmp[n] = valueBox(f, QStringLiteral("ValPmp(%1)").arg(n));
-        PmpDef[n] = storedLabel(f, QStringLiteral("PmpDef(%1)").arg(n));
+        ValPmp[n] = NewValueBox(f, ControlName("ValPmp", n));
+        PmpDef[n] = storedLabel(f, ControlName("PmpDef", n));
     }
     for (int u = 0; u < 2; ++u) // the units of the two times
         caption(f, 28 + u)->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     caption(f, 26);
-    TipoPomp = list(f, "TipoPomp");
+    TipoPomp = NewValueList(f, "TipoPomp");
     PmpDef[3] = storedLabel(f, "PmpDef(3)");
     caption(f, 27);
     GiriPa = button(f, "GiriPa");
@@ -864,8 +901,8 @@ void MessaP::buildPlainPage(int page, int firstCaption, const char* running, con
     QFrame* f = MP1[page];
     for (int n = first; n < first + count; ++n) {
         caption(f, firstCaption + n - first);
-        QLineEdit* box = valueBox(f, QStringLiteral("%1(%2)").arg(QLatin1String(running)).arg(n));
-        QLabel* def = storedLabel(f, QStringLiteral("%1(%2)").arg(QLatin1String(stored)).arg(n));
+        QLineEdit* box = NewValueBox(f, ControlName(running, n));
+        QLabel* def = storedLabel(f, ControlName(stored, n));
         switch (page) {
         case 5: ValFG[n] = box; FGDef[n] = def; break;
         case 6: ValFreq[n] = box; FreqDef[n] = def; break;
@@ -880,12 +917,12 @@ void MessaP::buildPage8()
 {
     QFrame* f = MP1[8];
     caption(f, 41);
-    TipoAA = list(f, "TipoAA");
+    TipoAA = NewValueList(f, "TipoAA");
     AutoDef[0] = storedLabel(f, "AutoDef(0)");
     for (int n = 1; n <= 10; ++n) {
         caption(f, 41 + n);
-        ValAuto[n] = valueBox(f, QStringLiteral("ValAuto(%1)").arg(n));
-        AutoDef[n] = storedLabel(f, QStringLiteral("AutoDef(%1)").arg(n));
+        ValAuto[n] = NewValueBox(f, ControlName("ValAuto", n));
+        AutoDef[n] = storedLabel(f, ControlName("AutoDef", n));
     }
 }
 
@@ -916,15 +953,7 @@ void MessaP::buildGrids()
         look::SetBackColor(grid, running ? look::White : look::Black);
         look::SetForeColor(grid, running ? look::Black : look::Green);
         grid->hide();
-        grid->installEventFilter(this);
         *targets[g] = grid;
-    }
-    for (QTableWidget* editable : {Giri_TPS, Giri_STEP}) {
-        connect(editable, &QTableWidget::currentCellChanged, this,
-                [this, editable](int, int, int previousRow, int previousColumn) {
-                    if (previousRow >= 1 && previousColumn >= 0)
-                        leaveCell(editable, previousRow, previousColumn);
-                });
     }
 }
 
@@ -1109,13 +1138,6 @@ void MessaP::setTooltipFor(const QString& control)
         controls_.Control(control)->setToolTip(LimitTooltip(*r->var));
 }
 
-void MessaP::moveFocus(QWidget* target)
-{
-    // A target that is hidden or disabled leaves the focus where it is.
-    if (target && target->isVisibleTo(this) && target->isEnabled())
-        target->setFocus(Qt::OtherFocusReason);
-}
-
 void MessaP::HideGrids()
 {
     for (QTableWidget* g : {Giri_TPS, Giri_TPSDef, Giri_STEP, Giri_STEPDef}) {
@@ -1222,13 +1244,13 @@ void MessaP::EndOfRead()
 
 void MessaP::captureShownValues()
 {
-    // What each running control shows for the number just read: while it
-    // shows that, the number goes back unchanged.
+    // Each running control shows the number just read: until it is changed,
+    // that number goes back unchanged.
     for (PageRecord& r : records_) {
         if (r.running.isEmpty() || r.var->CurrentRaw < 0)
-            r.runningShown.reset();
+            r.shownRaw.reset();
         else
-            r.runningShown = controls_.Value(r.running.first());
+            r.shownRaw = r.var->CurrentRaw;
     }
 }
 
@@ -1332,8 +1354,7 @@ void MessaP::alignLambdaPage()
     }
     // A copied value counts as edited: it is written as it now reads.
     for (QLineEdit* box : copies)
-        if (PageRecord* r = RecordOfControl(records_, {box->objectName()}))
-            r->runningShown.reset();
+        editor_->MarkEdited({box->objectName()});
 }
 
 bool MessaP::CheckCurrentPage()
@@ -1343,32 +1364,23 @@ bool MessaP::CheckCurrentPage()
         CheckPage(page_, S.EcuParams, S.EcuVariant, [this](const ControlRef& c) { return controls_.Value(c); });
     if (result.ok())
         return true;
-    Say(result.textId);
-    for (const CheckFault& fault : result.faults) {
-        switch (fault.where) {
-        case CheckFault::Where::Field:
-            moveFocus(controls_.Control(fault.control.name)); // a hidden field: the message alone
-            break;
-        case CheckFault::Where::TableField:
-            SoglieLam_Click();
-            moveFocus(controls_.Control(fault.control.name));
-            break;
-        case CheckFault::Where::GridCell: {
-            QTableWidget* grid = controls_.Grid(fault.control.name);
-            if (!grid)
-                break;
-            if (page_ == 4)
+    std::vector<ControlRef> at;
+    for (const CheckFault& fault : result.faults)
+        at.push_back(fault.control);
+    // A hidden field: the message alone.
+    editor_->ShowFault(result.textId, at, [this, &result](const ControlRef& c) {
+        for (const CheckFault& fault : result.faults) {
+            if (!(fault.control == c))
+                continue;
+            if (fault.where == CheckFault::Where::TableField)
+                SoglieLam_Click();
+            else if (fault.where == CheckFault::Where::GridCell && page_ == 4)
                 GiriPa_Click();
-            else if (grid == Giri_TPS)
-                Giri_Click(0);
-            else
-                Motor_Click(0);
-            const QSignalBlocker quiet(grid); // selecting the cell edits nothing
-            grid->setCurrentCell(fault.control.row, fault.control.column);
-            break;
+            else if (fault.where == CheckFault::Where::GridCell)
+                controls_.Grid(c.name) == Giri_TPS ? Giri_Click(0) : Motor_Click(0);
+            return;
         }
-        }
-    }
+    });
     // Both full-load maps with a bad cell: the step map stands beside the
     // T.P.S. map instead of over it, so that both bad cells are in sight.
     if (Giri_TPS->isVisible() && Giri_STEP->isVisible() && Giri_TPS->geometry().intersects(Giri_STEP->geometry())) {
@@ -1393,6 +1405,9 @@ bool MessaP::startWrite(int code, bool fromStored, bool store)
         rq.raw = [](const PageRecord& r) { return StoredRaw(r); };
     } else {
         rq.fullLoadLambda = PCFunz->currentIndex() == 0;
+        // An untouched control goes back as the number behind it; its value
+        // is read all the same, so that a record bound to no control fails
+        // before anything is sent.
         rq.raw = [this](const PageRecord& r) { return RunningRaw(r, controls_.Value(r.running.first())); };
     }
     std::vector<WriteStep> plan = WritePlan(records_, rq);
@@ -1451,8 +1466,8 @@ void MessaP::ApplicaR_Click()
     const TuneVar& reset = S.EcuParams.LambdaVars[4];
     const double v = ValueOf(ValLam[4]->text());
     if (!(reset.MinValue <= v && v <= reset.MaxValue)) {
-        Say(451);
-        moveFocus(ValLam[4]);
+        const ControlRef box[] = {{QStringLiteral("ValLam(4)")}};
+        editor_->ShowFault(451, box, {});
         return;
     }
     SayText(QString());
@@ -1510,16 +1525,19 @@ void MessaP::markRunning(WriteStep& step, bool fromStored)
     TuneVar& v = *r.var;
     const ControlRef& c = r.running.first();
     QWidget* w = c.isCell() ? nullptr : controls_.Control(c.name);
+    const int32_t held = HeldValue(step.raw, v.ByteCount);
     if (fromStored) {
-        // The RAM holds the stored value again; the box keeps its text.
+        // The RAM holds the stored value again; the box keeps its text, and
+        // what it shows still stands for the number it came from.
         v.CurrentText = v.InitialText;
-        r.runningShown = ValueOf(v.InitialText);
     } else {
         auto* list = qobject_cast<QComboBox*>(w);
         v.CurrentText = list ? ValueText(list->currentIndex()) : vb::FixedLength(controls_.Text(c), 8);
-        r.runningShown = controls_.Value(c);
+        r.shownRaw = held; // the control now shows what was written
+        for (const ControlRef& shown : r.running)
+            editor_->Untouched(shown);
     }
-    v.CurrentRaw = HeldValue(step.raw, v.ByteCount);
+    v.CurrentRaw = held;
     // Grid cells keep their colours; so do the full-load mode lists when the
     // stored values go back.
     const bool mode = &v == &S.EcuParams.FullLoadVars[0] || &v == &S.EcuParams.FullLoadVars[1];
@@ -1549,7 +1567,8 @@ void MessaP::markStored(WriteStep& step)
         v.InitialText = v.CurrentText;
         v.CurrentRaw = held;
         v.InitialRaw = held;
-        r.runningShown = ScelgoMAP->currentIndex();
+        r.shownRaw = held;
+        editor_->Untouched(c);
         const bool map = ScelgoMAP->currentIndex() == 1;
         show(LamDef[0], !map);
         show(LamDef[1], !map);
@@ -1817,286 +1836,74 @@ void MessaP::PCFunz_Click()
 
 // ---------------------------------------------------------------- editing
 
-bool MessaP::eventFilter(QObject* watched, QEvent* event)
+void MessaP::bindEditing()
 {
-    if (auto* box = qobject_cast<QLineEdit*>(watched)) {
-        if (fieldEvent(box, event))
-            return true;
-    } else if (auto* combo = qobject_cast<QComboBox*>(watched)) {
-        if (listEvent(combo, event))
-            return true;
-    } else if (watched == BarraMin && event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (isEnter(key)) {
-            moveFocus(ValMin[3]);
-            return true;
-        }
-        if (isCharacterKey(key))
-            return true; // typed characters do not move the bar
-    } else if (watched == Giri_TPS || watched == Giri_STEP) {
-        auto* grid = static_cast<QTableWidget*>(watched);
-        if (event->type() == QEvent::KeyPress)
-            return gridKey(grid, static_cast<QKeyEvent*>(event));
-        if (event->type() == QEvent::FocusOut && focusReasonCounts(static_cast<QFocusEvent*>(event))
-            && grid->currentRow() >= 1)
-            leaveCell(grid, grid->currentRow(), grid->currentColumn());
-    } else if (event->type() == QEvent::FocusIn && qobject_cast<QPushButton*>(watched)) {
-        // The apply, store and exit buttons and the full-load map buttons
-        // close the map grids when they get the focus.
-        if (focusReasonCounts(static_cast<QFocusEvent*>(event)))
-            HideGrids();
-    }
-    return TavoDialog::eventFilter(watched, event);
-}
-
-bool MessaP::fieldEvent(QLineEdit* box, QEvent* event)
-{
-    const auto [array, index] = splitName(box->objectName());
-    switch (event->type()) {
-    case QEvent::ShortcutOverride:
-        // Paste and cut must reach the key filter, not the box.
-        return ValueField::TakeShortcut(static_cast<QKeyEvent*>(event));
-    case QEvent::KeyPress:
-        return fieldKey(box, static_cast<QKeyEvent*>(event));
-    case QEvent::FocusIn: {
-        if (!focusReasonCounts(static_cast<QFocusEvent*>(event)))
-            return false;
-        const bool locked = look::IsLocked(box);
-        if (array == "ValLam" && !locked) {
+    EditHooks hooks;
+    hooks.record = [this](const ControlRef& c) -> EditRecord {
+        const PageRecord* r = RecordOfControl(records_, c);
+        if (!r)
+            return {}; // a box of no record of the page: formatted, never marked
+        return {&r->var->Format, &r->var->CurrentText};
+    };
+    hooks.entered = [this](const ControlRef& c) {
+        // What the control stands under closes.
+        const QString array = c.name.section(u'(', 0, 0);
+        if (array == u"ValLam" && !look::IsLocked(controls_.Control(c.name))) {
             B_Lam->hide();
             B_LamDef->hide();
-        } else if (array == "ValPC") {
+        } else if (array == u"ValPC" || c.name == u"PCConf" || c.name == u"PCFunz") {
             HideGrids();
-        } else if (array == "ValPmp") {
+        } else if (array == u"ValPmp" || c.name == u"TipoPomp") {
             for (QTableWidget* g : {Giri_TPS, Giri_TPSDef}) {
                 g->setVisible(false);
                 g->setEnabled(false);
             }
         }
-        enterField(box);
-        return false;
-    }
-    case QEvent::MouseButtonPress:
-        if (array == "T_LamSup")
-            ValueField::Enter(box);
-        return false;
-    case QEvent::FocusOut:
-        if (focusReasonCounts(static_cast<QFocusEvent*>(event)))
-            fieldLeft(box);
-        return false;
-    default:
-        return false;
-    }
+    };
+    hooks.left = [this](const ControlRef& c) {
+        if (c.isCell())
+            cellLeft(c);
+        else
+            fieldLeft(c.name);
+    };
+    hooks.edited = [this](const ControlRef& c) {
+        // The control no longer shows the number it came from.
+        if (PageRecord* r = RecordOfControl(records_, c))
+            r->shownRaw.reset();
+    };
+    hooks.typedInCell = [this](const ControlRef& c) { mirrorRpm(controls_.Grid(c.name), c.row); };
+    editor_ = new PageEditor(this, kEditRows, std::move(hooks));
+    editor_->SetCellsLocked(ReadOnly());
 }
 
-bool MessaP::fieldKey(QLineEdit* box, QKeyEvent* event)
+bool MessaP::eventFilter(QObject* watched, QEvent* event)
 {
-    // Only a format that writes '.' or '-' lets it in ("#0" never does); '-'
-    // only in the cut-off boxes.
-    const PageRecord* r = RecordOfControl(records_, {box->objectName()});
-    const QString signs =
-        r ? ValueField::SignsOf(r->var->Format, box->objectName().startsWith(QLatin1String("ValCut")) ? u".-" : u".")
-          : QString();
-    switch (ValueField::OnKey(box, event, signs)) {
-    case ValueField::Key::Pass:
-        return false;
-    case ValueField::Key::Refuse:
-        return true;
-    case ValueField::Key::Enter:
-        if (!look::IsLocked(box)) { // a locked box keeps the focus
-            const auto [array, index] = splitName(box->objectName());
-            moveFocus(fieldEnterTarget(array, index));
-        }
-        return true;
-    }
-    return true;
-}
-
-void MessaP::enterField(QLineEdit* box)
-{
-    // The rich cells of the table trim when clicked, not when reached by keys.
-    if (!box->objectName().startsWith(QLatin1String("T_LamSup")))
-        ValueField::Enter(box);
+    // The apply, store and exit buttons and the full-load map buttons close
+    // the map grids when they get the focus.
+    if (event->type() == QEvent::FocusIn && qobject_cast<QPushButton*>(watched)
+        && focusReasonCounts(static_cast<QFocusEvent*>(event)))
+        HideGrids();
+    return TavoDialog::eventFilter(watched, event);
 }
 
 void MessaP::CommitFocusedBox()
 {
-    QWidget* w = focusWidget();
-    if (!w || w->window() != this || !w->isVisible())
-        return;
-    if (auto* box = qobject_cast<QLineEdit*>(w)) {
-        fieldLeft(box);
-        enterField(box); // it keeps the focus: entered again for typing
-    } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
-        listLeft(combo);
-    } else if (w == Giri_TPS || w == Giri_STEP) {
-        auto* grid = static_cast<QTableWidget*>(w);
-        if (grid->currentRow() >= 1 && grid->currentColumn() >= 0)
-            leaveCell(grid, grid->currentRow(), grid->currentColumn());
-    }
+    editor_->Commit();
 }
 
-void MessaP::fieldLeft(QLineEdit* box)
+void MessaP::fieldLeft(const QString& name)
 {
-    if (look::IsLocked(box))
-        return;
-    const QString name = box->objectName();
-    const double v = ValueOf(box->text());
-    if (const PageRecord* r = RecordOfControl(records_, {name}))
-        ValueField::Leave(box, ValueText(v), r->var->CurrentText);
-    else
-        box->setText(ValueText(v)); // a box of no record of the page
+    const double v = ValueOf(controls_.Text({name}));
     const QString partner = ApplyCoupledLimit(S.EcuParams, name, v);
     if (!partner.isEmpty())
         if (const PageRecord* pr = RecordOfControl(records_, {partner}))
             controls_.Control(partner)->setToolTip(LimitTooltip(*pr->var));
-    if (box == ValMin[3]) {
+    if (name == u"ValMin(3)") {
         // The idle frequency is a position of the bar: kept within its range.
         const double clamped = std::clamp(v, double(BarraMin->minimum()), double(BarraMin->maximum()));
-        box->setText(ValueText(clamped));
+        ValMin[3]->setText(ValueText(clamped));
         BarraMin->setValue(int(vb::RoundHalfEven(clamped)));
     }
-}
-
-QWidget* MessaP::fieldEnterTarget(const QString& array, int i) const
-{
-    if (array == "ValLam") {
-        if (i < 3)
-            return ValLam[i + 1];
-        if (i == 3)
-            return ValLam[4]->isEnabled() ? static_cast<QWidget*>(ValLam[4]) : Applica[0];
-        return ApplicaR;
-    }
-    if (array == "ValCut") {
-        if (i < 3 || i == 4)
-            return ValCut[i + 1];
-        if (i == 3)
-            return ValCut[4]->isEnabled() ? static_cast<QWidget*>(ValCut[4]) : Applica[0];
-        return Applica[0];
-    }
-    if (array == "ValMin") {
-        if (i == 2)
-            return BarraMin;
-        return i < 4 ? static_cast<QWidget*>(ValMin[i + 1]) : Applica[0];
-    }
-    if (array == "ValPC") {
-        if (i == 2 || i == 4)
-            return ValPC[i + 1];
-        if (i == 3)
-            return PCFunz->currentIndex() != 0 ? static_cast<QWidget*>(Motor[0]) : ValPC[4];
-        return Applica[0];
-    }
-    if (array == "ValPmp")
-        return i < 2 ? static_cast<QWidget*>(ValPmp[i + 1]) : TipoPomp;
-    if (array == "ValFG")
-        return i < 1 ? static_cast<QWidget*>(ValFG[1]) : Applica[0];
-    if (array == "ValFreq")
-        return i < 2 ? static_cast<QWidget*>(ValFreq[i + 1]) : Applica[0];
-    if (array == "ValStechio")
-        return i < 2 ? static_cast<QWidget*>(ValStechio[i + 1]) : Applica[0];
-    if (array == "ValAuto")
-        return i < 10 ? static_cast<QWidget*>(ValAuto[i + 1]) : Applica[0];
-    // The threshold table: within a cell from the rich box up to the lean
-    // box, then to the rich box of the next cell.
-    if (array == "T_LamInf")
-        return i < 15 ? static_cast<QWidget*>(T_LamSup[i + 1]) : ValLam[2];
-    if (array == "T_LamSup")
-        return T_LamInf[i];
-    if (array == "LabTPS")
-        return i < 3 ? static_cast<QWidget*>(LabTPS[i + 1]) : LabRPM[1];
-    if (array == "LabRPM")
-        return i < 3 ? static_cast<QWidget*>(LabRPM[i + 1]) : T_LamInf[0];
-    return nullptr;
-}
-
-bool MessaP::listEvent(QComboBox* box, QEvent* event)
-{
-    const bool locked = look::IsLocked(box);
-    switch (event->type()) {
-    case QEvent::KeyPress: {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (isFocusKey(key))
-            return false;
-        if (box == ScelgoMAP) // no key filter of its own
-            return locked;
-        if (isEnter(key)) {
-            moveFocus(listEnterTarget(box));
-            return true;
-        }
-        // Characters never choose an entry; a locked list takes no key at all.
-        return locked || isCharacterKey(key);
-    }
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::Wheel:
-        return locked;
-    case QEvent::FocusIn:
-        if (!focusReasonCounts(static_cast<QFocusEvent*>(event)))
-            return false;
-        if (box == TipoPomp) {
-            for (QTableWidget* g : {Giri_TPS, Giri_TPSDef}) {
-                g->setVisible(false);
-                g->setEnabled(false);
-            }
-        } else if (box == PCConf || box == PCFunz) {
-            HideGrids();
-        }
-        return false;
-    case QEvent::FocusOut:
-        if (focusReasonCounts(static_cast<QFocusEvent*>(event)))
-            listLeft(box);
-        return false;
-    default:
-        return false;
-    }
-}
-
-void MessaP::listLeft(QComboBox* box)
-{
-    if (look::IsLocked(box) || box == ScelgoMAP)
-        return;
-    if (PageRecord* r = RecordOfControl(records_, {box->objectName()});
-        r && box->currentIndex() != ValueOf(r->var->CurrentText))
-        look::SetBackColor(box, look::Red);
-}
-
-QWidget* MessaP::listEnterTarget(QComboBox* box) const
-{
-    if (box == StepCut)
-        return ValCut[1];
-    if (box == TipoPomp)
-        return GiriPa;
-    if (box == TipoAA)
-        return ValAuto[1];
-    if (box == PCConf)
-        return PCFunz;
-    if (box == PCFunz) {
-        if (PCConf->currentIndex() != 0)
-            return Giri[0];
-        if (ValPC[2]->isEnabled())
-            return ValPC[2];
-        if (ValPC[4]->isEnabled())
-            return ValPC[4];
-        return Motor[0];
-    }
-    return nullptr;
-}
-
-bool MessaP::gridKey(QTableWidget* grid, QKeyEvent* event)
-{
-    if (isFocusKey(event))
-        return false;
-    if (event->text().isEmpty())
-        return false; // movement keys move between cells
-    if (ReadOnly())
-        return true;
-    // Only a format that writes '.' or '-' lets it in ("#0" never does).
-    const PageRecord* r = RecordOfControl(records_, {grid->objectName(), grid->currentRow(), grid->currentColumn()});
-    const QString signs = r ? ValueField::SignsOf(r->var->Format, u".-") : QString();
-    const QChar typed = event->text().size() == 1 ? event->text()[0] : QChar();
-    if (ValueField::OnCellKey(grid, event, signs) == ValueField::CellKey::Typed && typed != u'.' && typed != u'-')
-        mirrorRpm(grid, grid->currentRow());
-    return true;
 }
 
 void MessaP::mirrorRpm(QTableWidget* grid, int row)
@@ -2107,17 +1914,12 @@ void MessaP::mirrorRpm(QTableWidget* grid, int row)
         GridItem(other, row, 0)->setText(GridItem(grid, row, 0)->text());
 }
 
-void MessaP::leaveCell(QTableWidget* grid, int row, int column)
+void MessaP::cellLeft(const ControlRef& cell)
 {
-    if (ReadOnly() || row < 1 || row >= grid->rowCount())
-        return;
-    QTableWidgetItem* item = GridItem(grid, row, column);
-    const double v = ValueOf(item->text());
-    if (page_ == 4 && grid == Giri_TPS && column == 0) {
-        item->setText(ValueText(RoundPumpRpm(v))); // the ECU keeps RPM / 256
-        return;
-    }
-    item->setText(ValueText(v));
-    if (page_ == 3 && column == 0)
-        mirrorRpm(grid, row);
+    QTableWidget* grid = controls_.Grid(cell.name);
+    QTableWidgetItem* item = GridItem(grid, cell.row, cell.column);
+    if (page_ == 4 && grid == Giri_TPS && cell.column == 0)
+        item->setText(ValueText(RoundPumpRpm(ValueOf(item->text())))); // the ECU keeps RPM / 256
+    else if (page_ == 3 && cell.column == 0)
+        mirrorRpm(grid, cell.row);
 }

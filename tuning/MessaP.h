@@ -37,6 +37,7 @@
 // twips, no scroll bars), above the status line and the buttons under it.
 #pragma once
 #include "core/Dialog.h"
+#include "core/PageEditor.h"
 #include "tuning/TuningChecks.h"
 #include "tuning/TuningModel.h"
 #include "tuning/TuningWrites.h"
@@ -240,24 +241,14 @@ private:
     void setUpPage();
     void applyReadOnlyLocks();
 
-    QLineEdit* valueBox(QWidget* parent, const QString& name);
     QLabel* storedLabel(QWidget* parent, const QString& name);
     QLabel* caption(QWidget* parent, int index);
-    QComboBox* list(QWidget* parent, const QString& name);
     QPushButton* button(QWidget* parent, const QString& name);
 
-    bool fieldEvent(QLineEdit* box, QEvent* event);
-    bool fieldKey(QLineEdit* box, QKeyEvent* event);
-    void fieldLeft(QLineEdit* box);
-    void enterField(QLineEdit* box);
-    void listLeft(QComboBox* box);
-    QWidget* fieldEnterTarget(const QString& array, int index) const;
-    bool listEvent(QComboBox* box, QEvent* event);
-    QWidget* listEnterTarget(QComboBox* box) const;
-    bool gridKey(QTableWidget* grid, QKeyEvent* event);
-    void leaveCell(QTableWidget* grid, int row, int column);
+    void bindEditing();
+    void fieldLeft(const QString& name);
+    void cellLeft(const ControlRef& cell);
     void mirrorRpm(QTableWidget* grid, int row);
-    void moveFocus(QWidget* target);
     void setListIndex(QComboBox* box, int index);
     void showGrid(QTableWidget* grid, QPushButton* at, const QString& head0, const QString& head1, int heightTw,
                   bool running);
@@ -272,6 +263,7 @@ private:
 
     int page_ = 0;
     ControlBinder controls_;
+    PageEditor* editor_ = nullptr;
     std::vector<tuning::PageRecord> records_;
     std::vector<tuning::WriteStep> plan_;
     QString resetText_;         // the new stepper reset as the box showed it at F8

@@ -19,7 +19,7 @@ ControlRef control(const QString& name)
 
 ControlRef indexed(const char* array, int i)
 {
-    return {QStringLiteral("%1(%2)").arg(QLatin1String(array)).arg(i)};
+    return {ControlName(array, i)};
 }
 
 ControlRef cell(const char* grid, int row, int column)
@@ -427,29 +427,29 @@ QStringList ReadTooltipControls(int page, int n)
         if (n == 1)
             return {"ValLam(0)", "ValLam(1)"};
         if (n == 0 || (n >= 2 && n <= 4))
-            return {QStringLiteral("ValLam(%1)").arg(n)};
+            return {ControlName("ValLam", n)};
         break;
     case 1:
         if (n == 3)
             return {"ValCut(2)", "ValCut(3)"};
         if (n >= 1 && n <= 5)
-            return {QStringLiteral("ValCut(%1)").arg(n)};
+            return {ControlName("ValCut", n)};
         break;
     case 2:
         if (n == 2)
             return {"ValMin(1)", "ValMin(2)"};
         if (n >= 0 && n <= 4)
-            return {QStringLiteral("ValMin(%1)").arg(n)};
+            return {ControlName("ValMin", n)};
         break;
     case 3:
         if (n == 5)
             return {"ValPC(4)", "ValPC(5)"};
         if (n >= 2 && n <= 4)
-            return {QStringLiteral("ValPC(%1)").arg(n)};
+            return {ControlName("ValPC", n)};
         break;
     case 5:
         if (n == 0 || n == 1)
-            return {QStringLiteral("ValFG(%1)").arg(n)};
+            return {ControlName("ValFG", n)};
         break;
     default:
         break;

@@ -26,11 +26,11 @@
 //   ... each 'r' reply n: TakeRamValue(*RamStepRecord(records, n), payload),
 //       then ApplyReadLimits(S.EcuParams, page, n)
 //
-// Writing values back: the value to send for a record is
-// RawToWrite(record, shownValueOfItsControl, fromInitial), which gives the
-// number read when the shown value is the one read (so nothing is lost to
-// rounding), else RawFromShown. The write frame then rounds it half to even
-// and keeps the low ByteCount bytes (-1 in one byte is "FF").
+// Writing values back: a record whose control nobody changed goes back as
+// the number behind it (PageRecord::shownRaw, so nothing is lost to
+// rounding), any other as RawFromShown of what its control shows
+// (tuning/TuningWrites.h). The write frame then rounds it half to even and
+// keeps the low ByteCount bytes (-1 in one byte is "FF").
 #pragma once
 #include "core/ParamPage.h"
 #include "core/ParamTypes.h"
@@ -75,11 +75,13 @@ struct PageRecord {
     // then the running reset label) and where the stored value goes.
     QList<ControlRef> running;
     QList<ControlRef> stored;
-    // What the running control showed when CurrentRaw was last known to be
-    // the number behind it (after the read, or after the acknowledgement of
-    // a write); unset when unknown. A control that still shows it has not
-    // been edited, and its value goes back to the ECU as CurrentRaw.
-    std::optional<double> runningShown;
+    // The number behind what the running control shows while nobody has
+    // changed it: the RAM value read, or the value last written from the
+    // control (applying the stored values leaves the control, and so this
+    // number, as they were). Unset once the technician changes the control
+    // (or a partner rule does), or when unknown: its value is then
+    // converted (RawFromShown).
+    std::optional<int32_t> shownRaw;
 };
 
 // ---- pages and their read

@@ -34,8 +34,8 @@ QByteArray WriteFrame(char letter, int address, int byteCount, double raw)
 
 double RunningRaw(const PageRecord& r, double shown)
 {
-    if (r.runningShown && *r.runningShown == shown && r.var->CurrentRaw >= 0)
-        return r.var->CurrentRaw;
+    if (r.shownRaw)
+        return *r.shownRaw;
     return RawFromShown(r, shown);
 }
 
@@ -214,7 +214,7 @@ bool RefreshAfterWrite(int page, bool selfAdapting)
 bool DiffersFromStored(const PageRecord& r, double shown)
 {
     const TuneVar& v = *r.var;
-    if (r.runningShown && *r.runningShown == shown && v.CurrentRaw >= 0 && v.InitialRaw >= 0)
+    if (r.shownRaw && v.CurrentRaw >= 0 && v.InitialRaw >= 0)
         return v.CurrentRaw != v.InitialRaw;
     return shown != ValueOf(v.InitialText);
 }

@@ -10,9 +10,9 @@
 // "I" step (AcknowledgedStep); the stepper-position read counts as neither.
 //
 // Numbers written back: a record nobody edited goes back exactly as it was
-// read (RunningRaw, StoredRaw), so an unedited page never changes the ECU
-// through rounding; an edited value is converted from what its control shows
-// (RawFromShown).
+// read (RunningRaw, StoredRaw), after any sequence of applies, stores and
+// restores, so an unedited page never changes the ECU through rounding; an
+// edited value is converted from what its control shows (RawFromShown).
 #pragma once
 #include "tuning/TuningModel.h"
 
@@ -40,9 +40,9 @@ QByteArray WriteFrame(char letter, int address, int byteCount, double raw);
 
 // ---- numbers written back
 
-// For a record whose running control shows `shown`: CurrentRaw when the
-// control still shows what it showed when that number was read or last
-// written (PageRecord::runningShown), else `shown` converted.
+// For a record whose running control shows `shown`: the number behind the
+// control while nobody changed it (PageRecord::shownRaw), else `shown`
+// converted.
 double RunningRaw(const PageRecord& record, double shown);
 
 // For a record's stored value: InitialRaw when known, else its InitialText
@@ -125,10 +125,10 @@ bool RefreshAfterWrite(int page, bool selfAdapting);
 using ControlValues = std::function<double(const ControlRef&)>;
 
 // Whether a record whose running control shows `shown` runs a value other
-// than the stored one. An untouched control is judged by the numbers read
-// (CurrentRaw against InitialRaw), so a value both memories hold alike is
-// never a difference because of how it is shown, and one they hold apart
-// always is.
+// than the stored one. An untouched control is judged by the numbers the
+// two memories hold (CurrentRaw against InitialRaw), so a value both hold
+// alike is never a difference because of how it is shown, and one they
+// hold apart always is; an edited one by its value against InitialText.
 bool DiffersFromStored(const PageRecord& record, double shown);
 
 // Whether the page shows a value other than the stored one, by the page's

@@ -6,9 +6,11 @@
 #include "core/Look.h"
 #include "core/SharedEcu.h"
 #include "offline/MessaPOff.h"
+#include "offline/OfflineDecode.h"
 #include "offline/OfflineEdit.h"
 #include "offline/OfflineFixtures.h"
 #include "support/TestEnv.h"
+#include "support/Typing.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -46,22 +48,25 @@ public:
         EXPECT_TRUE(QTest::qWaitForWindowActive(w.get()));
     }
 
+    // The box's tab clicked forward, then the box clicked.
     void focus(QWidget* box)
     {
         for (int t = 0; t < w->Cartelle->count(); ++t)
-            if (w->Cartelle->widget(t)->isAncestorOf(box))
-                w->Cartelle->setCurrentIndex(t);
-        box->setFocus();
-        ASSERT_TRUE(WaitFor([box] { return box->hasFocus(); }, 2000)) << box->objectName().toStdString();
+            if (w->Cartelle->widget(t)->isAncestorOf(box) && w->Cartelle->currentIndex() != t)
+                ClickTab(w->Cartelle, t);
+        QTest::mouseClick(box, Qt::LeftButton);
+        ASSERT_TRUE(box->hasFocus()) << box->objectName().toStdString();
     }
 
-    // Type into the box (Space first empties it) and leave it.
+    // The tab strip clicked: the box with the focus is left.
+    void leave() { ClickTab(w->Cartelle, w->Cartelle->currentIndex()); }
+
+    // Type over the box's value and leave it.
     void enter(QLineEdit* box, const QString& text)
     {
         focus(box);
-        QTest::keyClick(box, Qt::Key_Space);
         QTest::keyClicks(box, text);
-        w->Cartelle->setFocus();
+        leave();
     }
 
     TestEnv env;
@@ -76,29 +81,63 @@ TEST(OfflineEdit, KeysAndReformatting)
     QLineEdit* box = e.w->ValCom[1];
     e.focus(box);
     EXPECT_EQ(box->text(), "2000") << "trimmed on entry";
+    EXPECT_EQ(box->selectedText(), "2000") << "and selected";
     QTest::keyClick(box, Qt::Key_Space);
     EXPECT_EQ(box->text(), "");
     QTest::keyClicks(box, "1a.5-0 ");
     EXPECT_EQ(box->text(), "") << "Space empties, letters, point and minus are refused";
     QTest::keyClicks(box, "2100");
-    e.w->Cartelle->setFocus();
+    e.leave();
     EXPECT_EQ(box->text(), R8("2100"));
     EXPECT_EQ(look::BackColor(box), look::Red);
 
     // The old value typed back keeps the red; an empty box reads 0.
     e.enter(box, "2000");
     EXPECT_EQ(look::BackColor(box), look::Red);
-    e.enter(e.w->ValCom[0], "");
+    e.enter(e.w->ValCom[0], " ");
     EXPECT_EQ(e.w->ValCom[0]->text(), R8("0"));
     EXPECT_EQ(look::BackColor(e.w->ValCom[0]), look::Red);
 
     // Left as it was: white. The pumping boxes are reformatted and marked too.
     e.focus(e.w->ValCom[3]);
-    e.w->Cartelle->setFocus();
+    e.leave();
     EXPECT_EQ(look::BackColor(e.w->ValCom[3]), look::White);
     e.enter(e.w->ValPmp[0], "030");
     EXPECT_EQ(e.w->ValPmp[0]->text(), R8("30"));
     EXPECT_EQ(look::BackColor(e.w->ValPmp[0]), look::Red);
+}
+
+// A box reached by Tab, by Enter or by a click shows its value selected:
+// what is typed replaces it (85 typed over 90 never becomes 8590).
+TEST(OfflineEdit, TypingReplacesTheValueOfABoxJustReached)
+{
+    Editing e;
+    QLineEdit* lean = e.w->ValMin[1];
+    QLineEdit* rich = e.w->ValMin[2];
+    ASSERT_EQ(lean->text(), R8("85"));
+    struct Reach {
+        const char* how;
+        std::function<void()> reach;
+    };
+    const Reach ways[] = {
+        {"Tab", [&] { e.focus(e.w->ValMin[0]); QTest::keyClick(e.w->ValMin[0], Qt::Key_Tab); }},
+        {"Enter", [&] { e.focus(e.w->ValMin[0]); QTest::keyClick(e.w->ValMin[0], Qt::Key_Return); }},
+        {"a click", [&] { e.focus(lean); }},
+    };
+    for (const Reach& way : ways) {
+        SCOPED_TRACE(way.how);
+        way.reach();
+        ASSERT_TRUE(lean->hasFocus());
+        EXPECT_EQ(lean->selectedText(), lean->text());
+        QTest::keyClicks(lean, "90");
+        EXPECT_EQ(lean->text(), "90");
+        QTest::keyClick(lean, Qt::Key_Tab);
+        EXPECT_EQ(lean->text(), R8("90"));
+        EXPECT_TRUE(rich->hasFocus());
+        EXPECT_EQ(rich->selectedText(), rich->text()) << "Tab selects the next box too";
+    }
+    e.leave();
+    EXPECT_EQ(e.w->ControlValues().ValMin[1].Text, R8("90"));
 }
 
 TEST(OfflineEdit, EnterMovesAlongTheTab)
@@ -128,8 +167,8 @@ TEST(OfflineEdit, EnterMovesAlongTheTab)
 TEST(OfflineEdit, EnterInTheThresholdMap)
 {
     Editing map("SOEM");
-    map.w->Cartelle->setCurrentIndex(0);
-    map.w->SoglieLam_Click();
+    ClickTab(map.w->Cartelle, 0);
+    Click(map.w->SoglieLam);
     map.focus(map.w->T_LamSup[3]);
     QTest::keyClick(map.w->T_LamSup[3], Qt::Key_Return);
     EXPECT_EQ(QApplication::focusWidget(), map.w->T_LamInf[3]);
@@ -149,7 +188,7 @@ TEST(OfflineEdit, LockedBoxesTakeNothing)
     QTest::keyClick(box, Qt::Key_Return);
     EXPECT_TRUE(box->hasFocus());
     EXPECT_EQ(box->text(), before);
-    e.w->Cartelle->setFocus();
+    e.leave();
     EXPECT_EQ(box->text(), before);
 }
 
@@ -158,8 +197,8 @@ TEST(OfflineEdit, PasteAndCutAreRefused)
 {
     Editing map("SOEM");
     QApplication::clipboard()->setText("123");
-    map.w->Cartelle->setCurrentIndex(0);
-    map.w->SoglieLam_Click();
+    ClickTab(map.w->Cartelle, 0);
+    Click(map.w->SoglieLam);
     for (QLineEdit* box : {map.w->ValCom[1], map.w->LabTPS[2]}) {
         SCOPED_TRACE(box->objectName().toStdString());
         map.focus(box);
@@ -219,7 +258,12 @@ TEST(OfflineEdit, SharedCellsFollowTheBoxLeft)
     EXPECT_EQ(look::BackColor(e.w->ValMin[3]), look::Red);
     e.enter(e.w->ValMin[3], "10");
     EXPECT_EQ(e.w->ValFreq[2]->text(), R8("100"));
-    e.w->BarraMin->setValue(4);
+    // The bar moved with its keys (Enter from the box before reaches it).
+    e.focus(e.w->ValMin[2]);
+    QTest::keyClick(e.w->ValMin[2], Qt::Key_Return);
+    ASSERT_TRUE(e.w->BarraMin->hasFocus());
+    while (e.w->BarraMin->value() > 4)
+        QTest::keyClick(e.w->BarraMin, e.w->BarraMin->invertedControls() ? Qt::Key_Right : Qt::Key_Left);
     EXPECT_EQ(e.w->ValMin[3]->text(), R8("4"));
     EXPECT_EQ(e.w->ValFreq[2]->text(), R8("700"));
 }
@@ -232,7 +276,7 @@ TEST(OfflineEdit, IdleFrequencyClampedToTheBar)
         bool red;
     };
     // Stored 1000: position 1. Red compares the value typed, before the clamp.
-    for (const Case& c : {Case{"", "1", true}, Case{"25", "10", true}, Case{"1", "1", false}, Case{"6", "6", true}}) {
+    for (const Case& c : {Case{" ", "1", true}, Case{"25", "10", true}, Case{"1", "1", false}, Case{"6", "6", true}}) {
         SCOPED_TRACE(c.typed);
         Editing e;
         e.enter(e.w->ValMin[3], c.typed);

@@ -21,6 +21,7 @@
 #include "platform/Files.h"
 #include "platform/System.h"
 #include "support/TestEnv.h"
+#include "support/Typing.h"
 #include "support/WindowFit.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -91,10 +92,10 @@ public:
             return int(AnswerOk);
         });
         w = std::make_unique<MessaPOff>();
-        open("FIAT PUNTO");
         w->show();
         w->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(w.get()));
+        open("FIAT PUNTO");
     }
     ~Editor() { files::SetFaultInjector({}); }
 
@@ -104,34 +105,55 @@ public:
     {
         for (int i = 0; i < w->ElencoEsi->count(); ++i)
             if (w->ElencoEsi->item(i)->text() == entry) {
-                w->ElencoEsi->setCurrentRow(i);
-                w->Seleziona_Click();
+                ClickLine(w->ElencoEsi, i);
+                Click(w->Seleziona);
                 return;
             }
         ADD_FAILURE() << "no entry " << entry.toStdString();
     }
 
-    // Type `text` into a box as the technician does: enter it, Space
-    // (which empties it), the characters; the box stays focused.
-    void type(QLineEdit* box, const QString& text)
+    // The tab that holds `control` clicked forward.
+    void tabOf(QWidget* control)
     {
         for (int t = 0; t < w->Cartelle->count(); ++t)
-            if (w->Cartelle->widget(t)->isAncestorOf(box))
-                w->Cartelle->setCurrentIndex(t);
-        box->setFocus();
-        ASSERT_TRUE(WaitFor([box] { return box->hasFocus(); }, 2000));
-        QTest::keyClick(box, Qt::Key_Space);
-        QTest::keyClicks(box, text);
+            if (w->Cartelle->widget(t)->isAncestorOf(control) && w->Cartelle->currentIndex() != t)
+                ClickTab(w->Cartelle, t);
     }
 
-    // Type and leave the box (Tab moves on as a click elsewhere would).
+    // Type `text` over a box's value as the technician does: its tab
+    // clicked, the box clicked, the characters; the box stays focused.
+    void type(QLineEdit* box, const QString& text)
+    {
+        tabOf(box);
+        TypeOver(box, text);
+    }
+
+    // Type and leave the box: a click on its tab's strip (Tab past a tab's
+    // last box would reach the vehicle list and leave the editing state).
     void enter(QLineEdit* box, const QString& text)
     {
         type(box, text);
-        w->Cartelle->setFocus();
+        ClickTab(w->Cartelle, w->Cartelle->currentIndex());
+    }
+
+    // An entry of a list chosen on its tab.
+    void choose(QComboBox* list, int index)
+    {
+        tabOf(list);
+        Choose(list, index, false);
+        ClickTab(w->Cartelle, w->Cartelle->currentIndex());
     }
 
     void save() { QTest::mouseClick(w->Salva, Qt::LeftButton); }
+
+    // A cell of a map typed into, its map opened by its button.
+    void typeIntoCell(QTableWidget* grid, int row, int column, const QString& text)
+    {
+        tabOf(grid);
+        if (!grid->isVisible())
+            Click(grid == w->Pomp ? w->GiriP : grid == w->Giri_TPS ? w->Giri[0] : w->Motor[0]);
+        TypeIntoCell(grid, row, column, text);
+    }
 
     QByteArray file(const QString& relative = kFile) const { return env.readFile(relative); }
     QByteArray digits(const QString& relative = kFile) const { return ImageDigits(file(relative)); }
@@ -185,10 +207,10 @@ TEST(OfflineSave, EachEditReachesOnlyItsBytes)
          {{40, 0x00}, {41, 0x64}}},
         {"pumping time 2 -> 12.5", "OEM", "AFTM", [](Editor& e) { e.enter(e.w->ValPmp[1], "2"); }, {{220, 0x0C}}},
         {"pumping time 6 -> 37.5", "OEM", "AFTM", [](Editor& e) { e.enter(e.w->ValPmp[1], "6"); }, {{220, 0x26}}},
-        {"pump map RPM", "OEM", "AFTM", [](Editor& e) { e.w->Pomp->item(1, 0)->setText(R8("2560")); }, {{208, 0x0A}}},
-        {"self-adaptivity type 2", "ZED", "AFTM", [](Editor& e) { e.w->TipoAA->setCurrentIndex(2); }, {{192, 0xFF}}},
-        {"self-adaptivity type 0", "ZED", "AFTM", [](Editor& e) { e.w->TipoAA->setCurrentIndex(0); }, {{192, 0x00}}},
-        {"self-adapting T.P.S.", "OEM", "AFTM", [](Editor& e) { e.w->Adatta->setCurrentIndex(2); }, {{25, 0x32}}},
+        {"pump map RPM", "OEM", "AFTM", [](Editor& e) { e.typeIntoCell(e.w->Pomp, 1, 0, "2560"); }, {{208, 0x0A}}},
+        {"self-adaptivity type 2", "ZED", "AFTM", [](Editor& e) { e.choose(e.w->TipoAA, 2); }, {{192, 0xFF}}},
+        {"self-adaptivity type 0", "ZED", "AFTM", [](Editor& e) { e.choose(e.w->TipoAA, 0); }, {{192, 0x00}}},
+        {"self-adapting T.P.S.", "OEM", "AFTM", [](Editor& e) { e.choose(e.w->Adatta, 2); }, {{25, 0x32}}},
         {"stepper reset", "OEM", "AFTM", [](Editor& e) { e.enter(e.w->ValLam[4], "120"); }, {{4, 0x78}, {97, 0x78}}},
         {"class 0 thresholds", "OEM", "AFTM",
          [](Editor& e) {
@@ -198,9 +220,7 @@ TEST(OfflineSave, EachEditReachesOnlyItsBytes)
          {{80, 100}, {81, 120}}},
         {"class 1 standard thresholds", "ZED", "SOEM",
          [](Editor& e) {
-             e.w->Cartelle->setCurrentIndex(0);
-             e.w->ScelgoMAP->setCurrentIndex(0);
-             e.w->ScelgoMAP_Click();
+             e.choose(e.w->ScelgoMAP, 0);
              e.enter(e.w->ValLam[1], "150");
              e.enter(e.w->ValLam[0], "50");
          },
@@ -224,7 +244,7 @@ TEST(OfflineSave, SavedRecordsTakeTheShownScaleAndBoxesTurnWhite)
     Editor e("ZED", OfflineFixture("AFTM"));
     e.enter(e.w->ValMin[3], "10");
     e.enter(e.w->ValPmp[1], "6");
-    e.w->Pomp->item(1, 0)->setText(R8("2560"));
+    e.typeIntoCell(e.w->Pomp, 1, 0, "2560");
     EXPECT_EQ(look::BackColor(e.w->ValMin[3]), look::Red);
     EXPECT_EQ(look::BackColor(e.w->ValFreq[2]), look::Red) << "the same cell on the frequency tab";
     e.save();
@@ -282,23 +302,21 @@ TEST(OfflineSave, MapRowsAndValuesThatDoNotFit)
 {
     {
         Editor e("ZED", OfflineFixture("AFTM"));
-        e.w->Cartelle->setCurrentIndex(3);
-        e.w->PCConf->setCurrentIndex(1);
-        e.w->PCConf_Click();
+        e.choose(e.w->PCConf, 1);
         // Rows 7 and 8 are unused (RPM 65535, above the RPM limit): skipped.
         e.save();
         EXPECT_EQ(e.w->Segnalazione->text(), "");
         EXPECT_EQ(e.messages.size(), 1);
 
         // What cannot stand in its byte is refused even in an unused row.
-        e.w->Giri_TPS->item(7, 1)->setText(R8("999"));
+        e.typeIntoCell(e.w->Giri_TPS, 7, 1, "999");
         e.save();
         EXPECT_EQ(e.w->Segnalazione->text(), Txt(454));
         EXPECT_EQ(e.w->Giri_TPS->currentRow(), 7);
         EXPECT_EQ(e.w->Giri_TPS->currentColumn(), 1);
 
-        e.w->Giri_TPS->item(7, 1)->setText(R8("160"));
-        e.w->Giri_TPS->item(7, 0)->setText(R8("65534"));
+        e.typeIntoCell(e.w->Giri_TPS, 7, 1, "160");
+        e.typeIntoCell(e.w->Giri_TPS, 7, 0, "65534");
         e.save();
         EXPECT_EQ(e.w->Segnalazione->text(), Txt(454));
         EXPECT_EQ(e.w->Cartelle->currentIndex(), 3);
@@ -474,8 +492,8 @@ TEST(OfflineSaveAs, NewVehicleTakesTheEditsAndTheOpenedOneStaysAsItWas)
     EXPECT_EQ(e.w->ElencoEsi->currentRow(), -1);
     const int at = e.w->NomeEsi->item(0)->text() == "CD456" ? 0 : 1;
     EXPECT_EQ(e.w->NomeEsi->item(at)->text(), "CD456");
-    e.w->ElencoEsi->setCurrentRow(at);
-    e.w->Seleziona_Click();
+    ClickLine(e.w->ElencoEsi, at);
+    Click(e.w->Seleziona);
     EXPECT_EQ(e.w->ImageText, withBytes(OfflineFixture("AFTM"), {{220, 0x26}}));
 }
 
@@ -617,7 +635,8 @@ TEST(OfflineSaveAs, ImageThatMayNotBeEditedIsStoredAsRead)
 {
     Editor e("ZED", OfflineFixture("OEM"));
     ASSERT_EQ(e.w->ImageClass, 2);
-    e.w->Salva_Click();
+    Click(e.w->Salva); // disabled
+    PressKey(Qt::Key_F5);
     EXPECT_TRUE(e.messages.isEmpty());
     EXPECT_FALSE(QFile::exists(e.env.path("NUOVAEE.EEP")));
 
@@ -698,6 +717,6 @@ TEST(OfflineSaveAs, DialogCaptionsNotesAndFirstFocus)
         EXPECT_FALSE(d.Inf_Scheda[7]->text().contains('\n'));
         EXPECT_EQ(d.Inf_Scheda[7]->text().size(), 300);
         EXPECT_TRUE(d.Inf_Scheda[7]->text().startsWith("old note " + words.trimmed()));
-        d.TastoCancel_Click();
+        QTest::mouseClick(d.TastoCancel, Qt::LeftButton);
     }
 }

@@ -10,6 +10,7 @@
 #include "offline/OfflineArchive.h"
 #include "offline/OfflineFixtures.h"
 #include "support/TestEnv.h"
+#include "support/Typing.h"
 
 #include <QApplication>
 #include <QDir>
@@ -70,13 +71,20 @@ public:
                 return i;
         return -1;
     }
-    // Select the entry and open it.
-    void select(MessaPOff& w, const QString& text) const
+    // A click on the entry of the shown window (its card comes up).
+    void click(MessaPOff& w, const QString& text) const
     {
+        if (!w.isVisible())
+            ShowActive(&w);
         const int i = entry(w, text);
         ASSERT_GE(i, 0) << text.toStdString();
-        w.ElencoEsi->setCurrentRow(i);
-        w.Seleziona_Click();
+        ClickLine(w.ElencoEsi, i);
+    }
+    // The entry clicked, then Seleziona.
+    void select(MessaPOff& w, const QString& text) const
+    {
+        click(w, text);
+        Click(w.Seleziona);
     }
     TestEnv env;
 };
@@ -122,7 +130,7 @@ TEST(OfflineSelect, CardOfTheClickedEntry)
                    {"LANCIA", "Y", "LY1", "5", "2001"}});
     MessaPOff w;
     ASSERT_EQ(w.ElencoEsi->count(), 2) << "a light-family row only in ZED";
-    w.ElencoEsi->setCurrentRow(a.entry(w, "OPEL Corsa"));
+    a.click(w, "OPEL Corsa");
     EXPECT_EQ(w.Inf_Scheda[0]->text(), "Opel");
     EXPECT_EQ(w.Inf_Scheda[1]->text(), "Corsa");
     EXPECT_EQ(w.Inf_Scheda[2]->text(), "2004");
@@ -130,7 +138,7 @@ TEST(OfflineSelect, CardOfTheClickedEntry)
     EXPECT_EQ(w.Inf_Scheda[7]->text(), "notes of AB123");
     EXPECT_EQ(w.Inf_Scheda[8]->text(), "AB123");
     EXPECT_EQ(w.T_E->text(), "OEM");
-    w.ElencoEsi->setCurrentRow(a.entry(w, "FIAT PUNTO"));
+    a.click(w, "FIAT PUNTO");
     EXPECT_EQ(w.Inf_Scheda[2]->text(), "1999");
     EXPECT_EQ(w.T_E->text(), "AFTM");
 
@@ -146,7 +154,7 @@ TEST(OfflineSelect, CardOfTheClickedEntry)
     ASSERT_EQ(rs.Delete(), Error::None);
     rs.Close();
     db.Close();
-    w.ElencoEsi->setCurrentRow(a.entry(w, "OPEL Corsa"));
+    a.click(w, "OPEL Corsa");
     EXPECT_EQ(w.Inf_Scheda[0]->text(), "FIAT");
     EXPECT_FALSE(S.ArchiveDb.IsOpen());
 }
@@ -175,9 +183,9 @@ TEST(OfflineSelect, RowsStoredPaddedAndFoldersOfAnotherCase)
     MessaPOff w;
     ASSERT_EQ(w.ElencoEsi->count(), 1);
     EXPECT_EQ(w.ElencoEsi->item(0)->text(), "RENAULT Clio");
-    w.ElencoEsi->setCurrentRow(0);
+    a.click(w, "RENAULT Clio");
     EXPECT_EQ(w.Inf_Scheda[0]->text(), padded("Renault", 50)) << "the card shows what is stored";
-    w.Seleziona_Click();
+    Click(w.Seleziona);
     EXPECT_EQ(w.Segnalazione->text(), "");
     EXPECT_EQ(w.ImagePath, a.env.path("ARCHIVI/EEPROM/RENAULT/clio/pad1.tvo"));
     EXPECT_EQ(w.ImageClass, 1);
@@ -190,9 +198,10 @@ TEST(OfflineSelect, TwoEqualRowsOpenTheFirst)
     a.image("FIAT/UNO/X1.TVO", OfflineFixtureFile("AFTM"));
     MessaPOff w;
     ASSERT_EQ(w.ElencoEsi->count(), 2);
-    w.ElencoEsi->setCurrentRow(1);
+    ShowActive(&w);
+    ClickLine(w.ElencoEsi, 1);
     EXPECT_EQ(w.T_E->text(), "AFTM") << "the first row in index order";
-    w.Seleziona_Click();
+    Click(w.Seleziona);
     EXPECT_EQ(w.ImageClass, 0);
 }
 
@@ -254,11 +263,17 @@ TEST(OfflineSelect, Refusals)
     a.select(w, "FIAT PUNTO");
     EXPECT_EQ(w.ImageText, OfflineFixture("AFTM"));
     EXPECT_FALSE(w.ValLam[0]->text().trimmed().isEmpty());
+}
 
-    // No entry selected.
-    w.ElencoEsi->setCurrentRow(-1);
-    w.Seleziona_Click();
+TEST(OfflineSelect, NoEntryToSelect)
+{
+    Archive a("ZED", {});
+    MessaPOff w;
+    ShowActive(&w);
+    ASSERT_EQ(w.ElencoEsi->count(), 0);
+    Click(w.Seleziona);
     EXPECT_EQ(w.Segnalazione->text(), "Select a vehicle from the list!");
+    EXPECT_TRUE(w.Cartelle->isHidden());
 }
 
 TEST(OfflineSelect, ArchiveThatCannotBeOpened)
@@ -271,10 +286,10 @@ TEST(OfflineSelect, ArchiveThatCannotBeOpened)
     // Another program holds the archive.
     dao::Database other;
     ASSERT_EQ(other.OpenDatabase(a.env.path("ARCHIVI/ARCHIVIO.MDB")), Error::None);
-    w.ElencoEsi->setCurrentRow(0);
+    a.click(w, "FIAT PUNTO");
     EXPECT_EQ(w.Segnalazione->text(), "Origin disk: damaged or protected!");
     EXPECT_EQ(w.Inf_Scheda[0]->text(), "");
-    w.Seleziona_Click();
+    Click(w.Seleziona);
     EXPECT_EQ(w.Segnalazione->text(), "Origin disk: damaged or protected!");
     EXPECT_TRUE(w.Cartelle->isHidden());
     EXPECT_TRUE(w.ImageText.isEmpty());
@@ -284,7 +299,7 @@ TEST(OfflineSelect, ArchiveThatCannotBeOpened)
     EXPECT_EQ(second.ElencoEsi->count(), 0);
     EXPECT_EQ(second.Segnalazione->text(), "Origin disk: damaged or protected!");
     other.Close();
-    w.Seleziona_Click();
+    Click(w.Seleziona);
     EXPECT_EQ(w.Segnalazione->text(), "");
     EXPECT_EQ(w.ImageText, OfflineFixture("AFTM"));
 }
@@ -295,15 +310,18 @@ TEST(OfflineSelect, DoubleClickAndF1Select)
     a.image("FIAT/PUNTO/AB123.TVO", OfflineFixtureFile("AFTM"));
     {
         MessaPOff w;
-        w.ElencoEsi->setCurrentRow(0);
-        emit w.ElencoEsi->itemDoubleClicked(w.ElencoEsi->item(0));
+        ShowActive(&w);
+        QListWidget* list = w.ElencoEsi;
+        const QPoint at = list->visualItemRect(list->item(0)).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
         EXPECT_FALSE(w.Cartelle->isHidden());
     }
     {
         MessaPOff w;
-        w.ElencoEsi->setCurrentRow(0);
-        QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
-        QApplication::sendEvent(w.ElencoEsi, &f1);
+        ShowActive(&w);
+        ClickLine(w.ElencoEsi, 0);
+        QTest::keyClick(w.ElencoEsi, Qt::Key_F1);
         EXPECT_FALSE(w.Cartelle->isHidden());
         EXPECT_EQ(w.ImageText, OfflineFixture("AFTM"));
     }

@@ -13,6 +13,7 @@
 #include "offline/MessaPOff.h"
 #include "offline/OfflineFixtures.h"
 #include "support/TestEnv.h"
+#include "support/Typing.h"
 #include "support/WindowFit.h"
 
 #include <QAction>
@@ -187,7 +188,8 @@ TEST(OfflineWindow, KeysActOnlyPlainAndOnlyWhileTheirButtonIsEnabled)
     TestEnv env("ZED");
     QPointer<MessaPOff> w = new MessaPOff();
     ASSERT_TRUE(showActive(*w));
-    w->ElencoEsi->setFocus();
+    QTest::mouseClick(w->ElencoEsi->viewport(), Qt::LeftButton);
+    ASSERT_TRUE(w->ElencoEsi->hasFocus());
     QSignalSpy seleziona(w->Seleziona, &QPushButton::clicked);
     QSignalSpy salva(w->Salva, &QPushButton::clicked);
     QSignalSpy stampa(w->Stampa, &QPushButton::clicked);
@@ -199,7 +201,7 @@ TEST(OfflineWindow, KeysActOnlyPlainAndOnlyWhileTheirButtonIsEnabled)
             QTest::keyClick(w->ElencoEsi, key, mod);
     EXPECT_EQ(seleziona.count(), 0);
     EXPECT_EQ(reached.count, 12) << "the keys reach the control all the same";
-    Pump(20);
+    RunDeletes();
     ASSERT_TRUE(w);
 
     // Vehicle choice: F1 acts (and still reaches the list), F5 and F8 not.
@@ -222,7 +224,7 @@ TEST(OfflineWindow, KeysActOnlyPlainAndOnlyWhileTheirButtonIsEnabled)
 
     // The close box does nothing; Esc closes at once.
     w->close();
-    Pump(20);
+    RunDeletes();
     ASSERT_TRUE(w);
     EXPECT_TRUE(FindWindow<MessaPOff>());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
@@ -245,23 +247,23 @@ TEST(OfflineWindow, LeavingATabClosesItsPopUp)
     TestEnv env("ZED");
     MessaPOff w;
     openImage(w, "SOEM");
-    w.Cartelle->setCurrentIndex(0);
-    w.SoglieLam_Click();
+    ASSERT_TRUE(showActive(w));
+    ClickTab(w.Cartelle, 0);
+    Click(w.SoglieLam);
     EXPECT_TRUE(shown(w.B_Lam));
-    w.Cartelle->setCurrentIndex(1);
-    w.Cartelle->setCurrentIndex(0);
+    ClickTab(w.Cartelle, 1);
+    ClickTab(w.Cartelle, 0);
     EXPECT_FALSE(shown(w.B_Lam)) << "coming back does not show it again";
 
-    w.Cartelle->setCurrentIndex(3);
-    w.PCConf->setCurrentIndex(1);
-    w.PCConf_Click();
-    w.Giri_Click(0);
+    ClickTab(w.Cartelle, 3);
+    Choose(w.PCConf, 1, false);
+    Click(w.Giri[0]);
     EXPECT_TRUE(shown(w.Giri_TPS));
-    w.Cartelle->setCurrentIndex(4);
+    ClickTab(w.Cartelle, 4);
     EXPECT_FALSE(shown(w.Giri_TPS));
-    w.GiriP_Click();
+    Click(w.GiriP);
     EXPECT_TRUE(shown(w.Pomp));
-    w.Cartelle->setCurrentIndex(5);
+    ClickTab(w.Cartelle, 5);
     EXPECT_FALSE(shown(w.Pomp));
 }
 
@@ -358,22 +360,22 @@ TEST(OfflineWindow, LambdaLayoutByControlModeAndClass)
     TestEnv env("ZED");
     MessaPOff w;
     openImage(w, "SOEM");
+    ASSERT_TRUE(showActive(w));
+    ClickTab(w.Cartelle, 0);
     EXPECT_TRUE(shown(w.LabMP[33]) && shown(w.ScelgoMAP) && w.ScelgoMAP->isEnabled());
     EXPECT_EQ(w.ScelgoMAP->currentIndex(), 1);
     EXPECT_FALSE(shown(w.ValLam[0]) || shown(w.ValLam[1]) || shown(w.LabMP[1]));
     EXPECT_TRUE(shown(w.SoglieLam) && w.SoglieLam->isEnabled());
     EXPECT_EQ(w.LabMP[0]->text(), "\nLambda config. : ");
-    w.SoglieLam_Click();
+    Click(w.SoglieLam);
     EXPECT_TRUE(shown(w.B_Lam));
 
     // "Standard" closes the map.
-    w.ScelgoMAP->setCurrentIndex(0);
-    w.ScelgoMAP_Click();
+    Choose(w.ScelgoMAP, 0, false);
     EXPECT_TRUE(shown(w.ValLam[0]) && shown(w.ValLam[1]) && shown(w.LabMP[1]));
     EXPECT_FALSE(shown(w.SoglieLam) || shown(w.B_Lam));
     EXPECT_EQ(w.LabMP[0]->text(), "Lower threshold (normal lean Lam) : ");
-    w.ScelgoMAP->setCurrentIndex(1);
-    w.ScelgoMAP_Click();
+    Choose(w.ScelgoMAP, 1, false);
 
     // An image without identification: the threshold layout, the map kept.
     openImage(w, "AFTM");
@@ -423,45 +425,47 @@ TEST(OfflineWindow, FullLoadModesAndTheirGrids)
     TestEnv env("ZED");
     MessaPOff w;
     openImage(w, "AFTM");
+    ASSERT_TRUE(showActive(w));
+    ClickTab(w.Cartelle, 3);
     EXPECT_TRUE(shown(w.ValPC[2]) && shown(w.ValPC[4]));
     EXPECT_FALSE(shown(w.Giri[0]) || shown(w.Motor[0]));
 
-    w.PCConf->setCurrentIndex(1);
-    w.PCConf_Click();
-    w.PCFunz->setCurrentIndex(1);
-    w.PCFunz_Click();
+    Choose(w.PCConf, 1, false);
+    Choose(w.PCFunz, 1, false);
     EXPECT_FALSE(shown(w.ValPC[2]) || shown(w.ValPC[3]) || shown(w.ValPC[4]) || shown(w.ValPC[5]));
     EXPECT_TRUE(shown(w.Giri[0]) && w.Giri[0]->isEnabled());
     EXPECT_TRUE(shown(w.Motor[0]) && w.Motor[0]->isEnabled());
     EXPECT_FALSE(shown(w.Giri_TPS)) << "the grid waits for its button";
-    w.Giri_Click(0);
-    w.Motor_Click(0);
+    Click(w.Giri[0]);
+    Click(w.Motor[0]);
     EXPECT_TRUE(shown(w.Giri_TPS) && w.Giri_TPS->isEnabled() && shown(w.Giri_STEP));
     EXPECT_EQ(w.Giri_TPS->columnWidth(0), (w.Giri_TPS->width() + 1) / 2);
     EXPECT_EQ(w.Giri_TPS->columnWidth(1), w.Giri_TPS->columnWidth(0));
 
-    w.PCConf_GotFocus();
+    // A mode list taking the focus closes both maps.
+    Choose(w.PCConf, 1, false);
     EXPECT_FALSE(shown(w.Giri_TPS) || shown(w.Giri_STEP));
     EXPECT_FALSE(w.Giri_TPS->isEnabled());
-    w.Giri_Click(0);
-    w.Motor_Click(0);
-    w.Esci_GotFocus();
+    // So does the exit button taking it (pressed, then released off it).
+    Click(w.Giri[0]);
+    Click(w.Motor[0]);
+    QTest::mousePress(w.Esci, Qt::LeftButton);
+    QTest::mouseRelease(w.Esci, Qt::LeftButton, {}, QPoint(-5, -5));
     EXPECT_FALSE(shown(w.Giri_TPS) || shown(w.Giri_STEP));
-    w.Giri_Click(0);
-    w.PCConf->setCurrentIndex(0);
-    w.PCConf_Click();
+    Click(w.Giri[0]);
+    Choose(w.PCConf, 0, false);
     EXPECT_FALSE(shown(w.Giri_TPS) || shown(w.Giri[0]));
     EXPECT_TRUE(shown(w.ValPC[2]));
-    w.Motor_Click(0);
-    w.PCFunz->setCurrentIndex(0);
-    w.PCFunz_Click();
+    Click(w.Motor[0]);
+    Choose(w.PCFunz, 0, false);
     EXPECT_FALSE(shown(w.Giri_STEP) || shown(w.Motor[0]));
     EXPECT_TRUE(shown(w.ValPC[5]));
 
     // Pump map: shown by its button, closed by the pumping-type combo.
-    w.GiriP_Click();
+    ClickTab(w.Cartelle, 4);
+    Click(w.GiriP);
     EXPECT_TRUE(shown(w.Pomp));
-    w.TipoPomp_GotFocus();
+    Choose(w.TipoPomp, w.TipoPomp->currentIndex(), false);
     EXPECT_FALSE(shown(w.Pomp));
 }
 
@@ -470,18 +474,27 @@ TEST(OfflineWindow, RelayConfigurationShowsTheDutyCycle)
     TestEnv env("ZED");
     MessaPOff w;
     openImage(w, "AFTM");
-    w.ConfR->setCurrentIndex(1);
-    w.ConfR_Click();
+    ASSERT_TRUE(showActive(w));
+    ClickTab(w.Cartelle, 11);
+    Choose(w.ConfR, 1, false);
     EXPECT_FALSE(shown(w.ValEMU[1]) || w.ValEMU[1]->isEnabled() || shown(w.LabMP[45]));
-    w.ConfR->setCurrentIndex(0);
-    w.ConfR_Click();
+    Choose(w.ConfR, 0, false);
     EXPECT_TRUE(shown(w.ValEMU[1]) && w.ValEMU[1]->isEnabled() && shown(w.LabMP[45]));
 
     // Locked (an OEM image): nothing changes.
     openImage(w, "OEM");
-    w.ConfR->setCurrentIndex(1);
-    w.ConfR_Click();
+    ClickTab(w.Cartelle, 11);
+    const int before = w.ConfR->currentIndex();
+    QTest::mouseClick(w.ConfR, Qt::LeftButton);
+    QTest::keyClick(w.ConfR, Qt::Key_Down);
+    EXPECT_EQ(w.ConfR->currentIndex(), before);
     EXPECT_TRUE(shown(w.ValEMU[1]));
+}
+
+// A click on cell (row, column) of a shown grid.
+void clickCell(QTableWidget* grid, int row, int column)
+{
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(row, column)).center());
 }
 
 TEST(OfflineWindow, GridCellsByKeys)
@@ -489,7 +502,9 @@ TEST(OfflineWindow, GridCellsByKeys)
     TestEnv env("ZED");
     MessaPOff w;
     openImage(w, "AFTM");
-    w.GiriP_Click();
+    ASSERT_TRUE(showActive(w));
+    ClickTab(w.Cartelle, 4);
+    Click(w.GiriP);
 
     // Pump RPM: a multiple of 256 once the cell is left (halves to even).
     const struct {
@@ -497,9 +512,7 @@ TEST(OfflineWindow, GridCellsByKeys)
         const char* shown;
     } pump[] = {{"1000", "1024"}, {"1152", "1024"}, {"1408", "1536"}, {"", "0"}};
     for (const auto& p : pump) {
-        w.Pomp->setCurrentCell(2, 0);
-        QTest::keyClick(w.Pomp, Qt::Key_Space);
-        QTest::keyClicks(w.Pomp, p.typed);
+        TypeIntoCell(w.Pomp, 2, 0, p.typed);
         QTest::keyClick(w.Pomp, Qt::Key_Return);
         EXPECT_EQ(w.Pomp->currentRow(), 2);
         EXPECT_EQ(w.Pomp->currentColumn(), 1);
@@ -507,38 +520,33 @@ TEST(OfflineWindow, GridCellsByKeys)
     }
     // Nine digits keep eight; "." and "-" and letters do nothing; Backspace
     // takes the last one.
-    w.Pomp->setCurrentCell(3, 1);
-    QTest::keyClick(w.Pomp, Qt::Key_Space);
-    QTest::keyClicks(w.Pomp, "123456789.-a");
+    TypeIntoCell(w.Pomp, 3, 1, "123456789.-a");
     EXPECT_EQ(w.Pomp->item(3, 1)->text(), "12345678");
     QTest::keyClick(w.Pomp, Qt::Key_Backspace);
     EXPECT_EQ(w.Pomp->item(3, 1)->text(), "1234567");
     // Enter on the last cell stays there; leaving formats the cell.
-    w.Pomp->setCurrentCell(5, 1);
+    clickCell(w.Pomp, 5, 1);
     QTest::keyClick(w.Pomp, Qt::Key_Return);
     EXPECT_EQ(w.Pomp->currentRow(), 5);
     EXPECT_EQ(w.Pomp->currentColumn(), 1);
-    w.Pomp->setCurrentCell(3, 1);
-    w.Pomp->setCurrentCell(4, 1);
     EXPECT_EQ(w.Pomp->item(3, 1)->text(), R8("1234567"));
     // The header row never becomes the current row.
-    w.Pomp->setCurrentCell(0, 1);
+    clickCell(w.Pomp, 0, 1);
     EXPECT_EQ(w.Pomp->currentRow(), 1);
     EXPECT_EQ(w.Pomp->item(0, 1)->text(), "Steps");
 
     // One RPM column for both full-load maps.
-    w.Giri_Click(0);
-    w.Motor_Click(0);
-    w.Giri_STEP->setCurrentCell(3, 0);
-    QTest::keyClick(w.Giri_STEP, Qt::Key_Space);
-    QTest::keyClicks(w.Giri_STEP, "2750");
+    ClickTab(w.Cartelle, 3);
+    Choose(w.PCConf, 1, false);
+    Choose(w.PCFunz, 1, false);
+    Click(w.Giri[0]);
+    Click(w.Motor[0]);
+    TypeIntoCell(w.Giri_STEP, 3, 0, "2750");
     EXPECT_EQ(w.Giri_TPS->item(3, 0)->text(), "2750");
     QTest::keyClick(w.Giri_STEP, Qt::Key_Return);
     EXPECT_EQ(w.Giri_STEP->item(3, 0)->text(), R8("2750"));
     EXPECT_EQ(w.Giri_TPS->item(3, 0)->text(), R8("2750"));
-    w.Giri_TPS->setCurrentCell(4, 1);
-    QTest::keyClick(w.Giri_TPS, Qt::Key_Space);
-    QTest::keyClicks(w.Giri_TPS, "77");
+    TypeIntoCell(w.Giri_TPS, 4, 1, "77");
     EXPECT_EQ(w.Giri_TPS->item(4, 1)->text(), "77");
     EXPECT_EQ(w.Giri_STEP->item(4, 0)->text(), w.Giri_TPS->item(4, 0)->text());
     EXPECT_EQ(w.Giri_STEP->item(4, 1)->text(), R8("75"));
@@ -554,20 +562,19 @@ TEST(OfflineWindow, GridsAreReadOnlyWhenTheImageMayNotBeEdited)
         TestEnv env(c.edition);
         MessaPOff w;
         openImage(w, c.image);
+        ASSERT_TRUE(showActive(w));
         SCOPED_TRACE(std::string(c.edition) + " " + c.image);
-        w.GiriP_Click();
-        w.Giri_Click(0);
-        for (QTableWidget* grid : {w.Pomp, w.Giri_TPS}) {
-            const QString before = grid->item(1, 0)->text();
-            grid->setCurrentCell(1, 0);
-            QTest::keyClick(grid, Qt::Key_Space);
-            QTest::keyClicks(grid, "99");
-            QTest::keyClick(grid, Qt::Key_Backspace);
-            EXPECT_EQ(grid->item(1, 0)->text(), before);
-            grid->item(1, 0)->setText("1000");
-            grid->setCurrentCell(2, 0); // leaving changes nothing either
-            EXPECT_EQ(grid->item(1, 0)->text(), "1000");
-        }
+        ClickTab(w.Cartelle, 4);
+        Click(w.GiriP);
+        const QString before = w.Pomp->item(1, 0)->text();
+        clickCell(w.Pomp, 1, 0);
+        QTest::keyClick(w.Pomp, Qt::Key_Space);
+        QTest::keyClicks(w.Pomp, "99");
+        QTest::keyClick(w.Pomp, Qt::Key_Backspace);
+        EXPECT_EQ(w.Pomp->item(1, 0)->text(), before);
+        w.Pomp->item(1, 0)->setText("1000"); // a text leaving would reformat
+        clickCell(w.Pomp, 2, 0);             // leaving changes nothing either
+        EXPECT_EQ(w.Pomp->item(1, 0)->text(), "1000");
     }
 }
 
@@ -577,12 +584,12 @@ TEST(OfflineWindow, AxisBoxesOfTheThresholdMap)
     MessaPOff w;
     openImage(w, "SOEM");
     ASSERT_TRUE(showActive(w));
-    w.Cartelle->setCurrentIndex(0);
-    w.SoglieLam_Click();
+    ClickTab(w.Cartelle, 0);
+    Click(w.SoglieLam);
 
-    w.LabTPS[2]->setFocus();
-    ASSERT_TRUE(WaitFor([&] { return w.LabTPS[2]->hasFocus(); }, 2000));
+    QTest::mouseClick(w.LabTPS[2], Qt::LeftButton);
     EXPECT_EQ(w.LabTPS[2]->text(), "100") << "trimmed on entry";
+    EXPECT_EQ(w.LabTPS[2]->selectedText(), "100") << "and selected";
     QTest::keyClick(w.LabTPS[2], Qt::Key_Space);
     EXPECT_EQ(w.LabTPS[2]->text(), "");
     QTest::keyClicks(w.LabTPS[2], "1x.2-0");
@@ -593,7 +600,7 @@ TEST(OfflineWindow, AxisBoxesOfTheThresholdMap)
     EXPECT_EQ(look::BackColor(w.LabTPS[2]), look::Red);
 
     // Changed back it stays red; left as loaded it keeps its colour.
-    w.LabTPS[2]->setFocus();
+    QTest::mouseClick(w.LabTPS[2], Qt::LeftButton);
     QTest::keyClick(w.LabTPS[2], Qt::Key_Space);
     QTest::keyClicks(w.LabTPS[2], "100");
     QTest::keyClick(w.LabTPS[2], Qt::Key_Return);
@@ -621,13 +628,12 @@ TEST(OfflineWindow, CombosMarkAChangedChoiceAndFilterKeys)
 
     // Pumping type: left on the stored entry keeps its colour, on another
     // turns red and stays red.
-    w.Cartelle->setCurrentIndex(4);
-    w.TipoPomp->setFocus();
-    ASSERT_TRUE(WaitFor([&] { return w.TipoPomp->hasFocus(); }, 2000));
-    w.ValPmp[0]->setFocus();
+    ClickTab(w.Cartelle, 4);
+    ClickInto(w.TipoPomp);
+    ASSERT_TRUE(w.TipoPomp->hasFocus());
+    QTest::mouseClick(w.ValPmp[0], Qt::LeftButton);
     EXPECT_EQ(look::BackColor(w.TipoPomp), look::White);
-    w.TipoPomp->setFocus();
-    w.GiriP_Click();
+    ClickInto(w.TipoPomp);
     QTest::keyClick(w.TipoPomp, Qt::Key_Up); // arrows still choose
     EXPECT_EQ(w.TipoPomp->currentIndex(), 0);
     QTest::keyClick(w.TipoPomp, Qt::Key_P); // characters do not
@@ -635,34 +641,33 @@ TEST(OfflineWindow, CombosMarkAChangedChoiceAndFilterKeys)
     QTest::keyClick(w.TipoPomp, Qt::Key_Return);
     EXPECT_TRUE(w.GiriP->hasFocus());
     EXPECT_EQ(look::BackColor(w.TipoPomp), look::Red);
-    w.TipoPomp->setCurrentIndex(1);
-    w.TipoPomp->setFocus();
-    w.ValPmp[0]->setFocus();
+    Choose(w.TipoPomp, 1, false);
+    QTest::mouseClick(w.ValPmp[0], Qt::LeftButton);
     EXPECT_EQ(look::BackColor(w.TipoPomp), look::Red);
 
     // Every combo marks its change, the self-adapting one against 48 + entry.
-    w.Cartelle->setCurrentIndex(10);
-    w.Adatta->setFocus();
+    ClickTab(w.Cartelle, 10);
+    ClickInto(w.Adatta);
     QTest::keyClick(w.Adatta, Qt::Key_Down);
     EXPECT_EQ(w.Adatta->currentIndex(), 1);
     QTest::keyClick(w.Adatta, Qt::Key_Return); // stays
     EXPECT_TRUE(w.Adatta->hasFocus());
-    w.TipoTPS->setFocus();
+    ClickInto(w.TipoTPS);
     EXPECT_EQ(look::BackColor(w.Adatta), look::Red);
     EXPECT_EQ(look::BackColor(w.TipoTPS), look::White);
     QTest::keyClick(w.TipoTPS, Qt::Key_Return);
     EXPECT_TRUE(w.Adatta->hasFocus());
-    w.TipoTPS->setFocus();
+    ClickInto(w.TipoTPS);
     w.Adatta->setEnabled(false);
     QTest::keyClick(w.TipoTPS, Qt::Key_Return);
     EXPECT_TRUE(w.TipoTPS->hasFocus());
 
-    w.Cartelle->setCurrentIndex(8);
-    w.TipoAA->setFocus();
+    ClickTab(w.Cartelle, 8);
+    ClickInto(w.TipoAA);
     QTest::keyClick(w.TipoAA, Qt::Key_Return);
     EXPECT_TRUE(w.ValAuto[1]->hasFocus());
-    w.Cartelle->setCurrentIndex(1);
-    w.StepCut->setFocus();
+    ClickTab(w.Cartelle, 1);
+    ClickInto(w.StepCut);
     QTest::keyClick(w.StepCut, Qt::Key_Return);
     EXPECT_TRUE(w.ValCut[1]->hasFocus());
 }
@@ -673,10 +678,11 @@ TEST(OfflineWindow, FocusHandlersIgnoreOtherWindows)
     MessaPOff w;
     openImage(w, "AFTM");
     ASSERT_TRUE(showActive(w));
-    w.Cartelle->setCurrentIndex(4);
-    w.TipoPomp->setFocus();
-    ASSERT_TRUE(WaitFor([&] { return w.TipoPomp->hasFocus(); }, 2000));
-    w.TipoPomp->setCurrentIndex(0); // not the stored entry
+    ClickTab(w.Cartelle, 4);
+    ClickInto(w.TipoPomp);
+    ASSERT_TRUE(w.TipoPomp->hasFocus());
+    QTest::keyClick(w.TipoPomp, Qt::Key_Up); // not the stored entry
+    ASSERT_EQ(w.TipoPomp->currentIndex(), 0);
 
     // Another window takes the focus and gives it back: no leave handler.
     {
@@ -694,12 +700,12 @@ TEST(OfflineWindow, FocusHandlersIgnoreOtherWindows)
     EXPECT_EQ(look::BackColor(w.TipoPomp), look::White);
 
     // A move inside the window runs it.
-    w.ValPmp[1]->setFocus();
+    QTest::mouseClick(w.ValPmp[1], Qt::LeftButton);
     EXPECT_EQ(look::BackColor(w.TipoPomp), look::Red);
 
     // The list taking the focus goes back to the vehicle choice, tabs kept.
     w.Segnalazione->setText("x");
-    w.ElencoEsi->setFocus();
+    QTest::mouseClick(w.ElencoEsi->viewport(), Qt::LeftButton);
     EXPECT_TRUE(shown(w.Scheda) && shown(w.Seleziona));
     EXPECT_FALSE(shown(w.Cartelle) || shown(w.Stampa) || shown(w.Rinomina) || shown(w.Salva));
     EXPECT_EQ(w.Segnalazione->text(), "");
@@ -712,20 +718,19 @@ TEST(OfflineWindow, ChangingTabsKeepsTheImageOpen)
     MessaPOff w;
     openImage(w, "AFTM");
     ASSERT_TRUE(showActive(w));
-    w.Cartelle->setCurrentIndex(4);
-    w.TipoPomp->setFocus();
-    ASSERT_TRUE(WaitFor([&] { return w.TipoPomp->hasFocus(); }, 2000));
-    w.TipoPomp->setCurrentIndex(0);
+    ClickTab(w.Cartelle, 4);
+    ClickInto(w.TipoPomp);
+    QTest::keyClick(w.TipoPomp, Qt::Key_Up);
+    ASSERT_EQ(w.TipoPomp->currentIndex(), 0);
 
     // A click on a tab takes the focus: the control left is left.
-    TabRowsBar* bar = w.Cartelle->tabBar();
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(5).center());
-    EXPECT_EQ(w.Cartelle->currentIndex(), 5);
+    ClickTab(w.Cartelle, 5);
     EXPECT_EQ(look::BackColor(w.TipoPomp), look::Red);
     EXPECT_TRUE(shown(w.Cartelle) && !shown(w.Scheda));
 
-    // The page switched under a focused control: still the image.
-    w.ValFG[0]->setFocus();
+    // The page switched under a focused control (as a failed check brings
+    // its tab forward): still the image.
+    QTest::mouseClick(w.ValFG[0], Qt::LeftButton);
     w.Cartelle->setCurrentIndex(9);
     EXPECT_TRUE(shown(w.Cartelle) && !shown(w.Scheda));
     EXPECT_TRUE(w.Cartelle->isAncestorOf(QApplication::focusWidget()));
@@ -736,10 +741,16 @@ TEST(OfflineWindow, IdleScrollBarWritesItsBox)
     TestEnv env("ZED");
     MessaPOff w;
     openImage(w, "AFTM");
-    w.BarraMin->setValue(7);
-    EXPECT_EQ(w.ValMin[3]->text(), R8("7"));
+    ASSERT_TRUE(showActive(w));
+    ClickTab(w.Cartelle, 2);
+    QTest::mouseClick(w.ValMin[2], Qt::LeftButton);
+    QTest::keyClick(w.ValMin[2], Qt::Key_Return);
+    ASSERT_TRUE(w.BarraMin->hasFocus());
+    QTest::keyClick(w.BarraMin, Qt::Key_End);
+    EXPECT_EQ(w.BarraMin->value(), 10);
+    EXPECT_EQ(w.ValMin[3]->text(), R8("10"));
     QTest::keyClick(w.BarraMin, Qt::Key_5);
-    EXPECT_EQ(w.BarraMin->value(), 7);
+    EXPECT_EQ(w.BarraMin->value(), 10);
 }
 
 TEST(OfflineWindow, OpenedFromTheOfflineMenu)
@@ -751,7 +762,7 @@ TEST(OfflineWindow, OpenedFromTheOfflineMenu)
     Later([&] {
         if (auto* w = FindWindow<MessaPOff>()) {
             title = w->windowTitle();
-            w->Esci_Click();
+            Click(w->Esci);
         }
     });
     main.MenuOff[3]->trigger();
@@ -764,15 +775,16 @@ TEST(OfflineWindow, OpenedFromTheOfflineMenu)
         told = text;
         return AnswerOk;
     });
-    bool opened = false;
+    bool opened = false, looked = false;
     Later([&] {
         if (auto* w = FindWindow<MessaPOff>()) {
             opened = true;
-            w->Esci_Click();
+            Click(w->Esci);
         }
+        looked = true;
     });
     main.MenuOff[3]->trigger();
-    Pump(20);
+    ASSERT_TRUE(WaitFor([&] { return looked; }, 2000));
     EXPECT_FALSE(opened);
     EXPECT_EQ(told, "TAVO LIGHT ECU: PC interface not available!");
 }

@@ -12,6 +12,7 @@
 #include "settings/Anomalie.h"
 #include "support/Frames.h"
 #include "support/TestEnv.h"
+#include "support/Typing.h"
 
 #include <QAction>
 #include <QLabel>
@@ -112,7 +113,7 @@ TEST_F(FaultListTest, ClearAndItsAnswers)
 
     // Done: rows emptied, headers kept.
     Timers().TimeOutDati.setEnabled(false);
-    w->Cancella->click();
+    Click(w->Cancella);
     reply("iok");
     EXPECT_EQ(w->Segnalazione->text(), "Deletion: carried out!");
     EXPECT_TRUE(column(0).isEmpty() && column(1).isEmpty());
@@ -124,7 +125,7 @@ TEST_F(FaultListTest, ClearAndItsAnswers)
 
     // An empty list is cleared all the same.
     sent.clear();
-    w->Cancella->click();
+    Click(w->Cancella);
     EXPECT_EQ(sent.size(), 1u);
     reply("iok");
     EXPECT_EQ(w->Segnalazione->text(), "Deletion: carried out!");
@@ -144,7 +145,7 @@ TEST_F(FaultListTest, FailuresKeepTheList)
     Timers().Assestamento.fire(); // the line settles before the next operation
     auto* again = new Anomalie();
     reply("lFF00FFFFFF");
-    again->Cancella->click();
+    Click(again->Cancella);
     OnCommandTimeout();
     Timers().Assestamento.fire(); // the line settles before the next operation
     EXPECT_EQ(again->Segnalazione->text(), "Writing: interrupted!");
@@ -165,11 +166,10 @@ TEST_F(FaultListTest, KeysAndNoCloseBox)
     EXPECT_TRUE(sent.empty());
     QPointer<Anomalie> watch(w);
     w->close(); // the close box does nothing
-    Pump(10);
+    RunDeletes();
     ASSERT_FALSE(watch.isNull());
     QTest::keyClick(w->ElencoAnomalie, Qt::Key_Escape);
-    Pump(10);
-    EXPECT_TRUE(watch.isNull());
+    EXPECT_TRUE(WaitFor([&] { return watch.isNull(); }, 2000));
 }
 
 TEST(FaultListOpener, ToolbarKeyAndMenuTitle)
@@ -190,7 +190,7 @@ TEST(FaultListOpener, ToolbarKeyAndMenuTitle)
         modal = w->isModal() && w->isVisible();
         QByteArray f = F("lFFFFFFFFFF");
         OnEepromReply(f);
-        w->Esci->click();
+        Click(w->Esci);
     }, 20);
     main.MainMenu[5]->trigger();
     EXPECT_EQ(caption, "Defects");

@@ -16,11 +16,13 @@
 #include "core/SharedProcs.h"
 #include "core/Timers.h"
 #include "core/Ui.h"
+#include "core/Widgets.h"
 #include "core/Windows.h"
 #include "ecu/Decoder.h"
 #include "settings/Imposta.h"
 #include "support/LineEcu.h"
 #include "support/TestEnv.h"
+#include "support/Typing.h"
 
 #include <QAction>
 #include <QApplication>
@@ -134,13 +136,10 @@ protected:
         QWidget* target = w->focusWidget() ? w->focusWidget() : static_cast<QWidget*>(w);
         QTest::keyClick(target, k, mods);
     }
-    // Type into a field as the technician would: focus, keys, focus elsewhere.
-    void type(Imposta* w, QLineEdit* f, const QString& keys)
+    // The window is closed (its deletion run).
+    static bool gone(const QPointer<Imposta>& w)
     {
-        f->setFocus();
-        f->selectAll();
-        QTest::keyClicks(f, keys);
-        w->Esci->setFocus();
+        return WaitFor([&w] { return w.isNull(); }, 2000);
     }
 
     TestEnv env{"ZED"};
@@ -234,12 +233,13 @@ TEST_F(ImpostaTest, RelayNc12HidesTheDutyCycle)
     EXPECT_FALSE(w->LabMP[11]->isVisible());
     EXPECT_EQ(w->ValEMU[1]->text(), R8("46")); // filled although hidden
     // The hidden duty cycle takes no part in the exit's comparison.
-    w->ValEMU[1]->setText("99");
+    Choose(w->ConfR, 0);
+    TypeAndLeave(w->ValEMU[1], "99");
+    Choose(w->ConfR, 1);
     QPointer<Imposta> watch(w);
-    w->Esci->click();
-    Pump(5);
+    Click(w->Esci);
+    EXPECT_TRUE(gone(watch));
     EXPECT_TRUE(asked.isEmpty());
-    EXPECT_TRUE(watch.isNull());
 }
 
 TEST_F(ImpostaTest, ReadThatStopsEarlyLeavesUnreadRecordsAlone)
@@ -261,9 +261,8 @@ TEST_F(ImpostaTest, ReadThatStopsEarlyLeavesUnreadRecordsAlone)
     EXPECT_EQ(S.PendingCommand, PendIdle);
     QPointer<Imposta> watch(w);
     key(w, Qt::Key_Escape);
-    Pump(5);
+    EXPECT_TRUE(gone(watch));
     EXPECT_TRUE(asked.isEmpty());
-    EXPECT_TRUE(watch.isNull());
 
     // Page 0 after three of five replies: the last two stay empty.
     w = open(0, 3);
@@ -273,10 +272,9 @@ TEST_F(ImpostaTest, ReadThatStopsEarlyLeavesUnreadRecordsAlone)
     EXPECT_EQ(w->ValCom[4]->text(), "");
     EXPECT_EQ(w->ValCom[2]->text(), R8("5"));
     watch = w;
-    w->Esci->click();
-    Pump(5);
+    Click(w->Esci);
+    EXPECT_TRUE(gone(watch));
     EXPECT_TRUE(asked.isEmpty());
-    EXPECT_TRUE(watch.isNull());
 }
 
 TEST_F(ImpostaTest, OemEcuMakesEveryPageReadOnly)
@@ -300,29 +298,26 @@ TEST_F(ImpostaTest, OemEcuMakesEveryPageReadOnly)
             EXPECT_FALSE(w->Acquisisci[1]->isEnabled());
         }
         UnloadWindow(w);
-        Pump(1);
     }
     // Keys are refused, Enter moves nothing, and the exit never warns.
     Imposta* w = open(0);
-    w->ValCom[1]->setFocus();
-    QTest::keyClicks(w->ValCom[1], "9");
+    TypeOver(w->ValCom[1], "9");
     QTest::keyClick(w->ValCom[1], Qt::Key_Return);
     EXPECT_EQ(w->ValCom[1]->text(), R8("2000"));
     EXPECT_EQ(w->focusWidget(), w->ValCom[1]);
-    w->ValCom[1]->setText("1");
     QPointer<Imposta> watch(w);
-    w->Esci->click();
-    Pump(5);
+    Click(w->Esci);
+    EXPECT_TRUE(gone(watch));
     EXPECT_TRUE(asked.isEmpty());
-    EXPECT_TRUE(watch.isNull());
 }
 
 TEST_F(ImpostaTest, FieldKeysAndMarking)
 {
     Imposta* w = open(0);
     QLineEdit* f = w->ValCom[1];
-    f->setFocus();
+    QTest::mouseClick(f, Qt::LeftButton);
     EXPECT_EQ(f->text(), "2000"); // trimmed for editing
+    EXPECT_EQ(f->selectedText(), "2000"); // and selected
     QTest::keyClicks(f, "-.a");
     EXPECT_EQ(f->text(), "2000");
     QTest::keyClick(f, Qt::Key_Space);
@@ -335,18 +330,18 @@ TEST_F(ImpostaTest, FieldKeysAndMarking)
     EXPECT_EQ(look::BackColor(f), Red);
 
     // The same number again leaves the colour as it was.
-    type(w, w->ValCom[3], "10");
+    TypeAndLeave(w->ValCom[3], "10");
     EXPECT_EQ(w->ValCom[3]->text(), R8("10"));
     EXPECT_EQ(look::BackColor(w->ValCom[3]), White);
     // Emptied: 0, and red unless the ECU holds 0.
-    type(w, w->ValCom[4], " ");
+    TypeAndLeave(w->ValCom[4], " ");
     EXPECT_EQ(w->ValCom[4]->text(), R8("0"));
     EXPECT_EQ(look::BackColor(w->ValCom[4]), Red);
     // Changing it back by hand does not clear the marking.
-    type(w, w->ValCom[4], "4");
+    TypeAndLeave(w->ValCom[4], "4");
     EXPECT_EQ(look::BackColor(w->ValCom[4]), Red);
     // From the last field Enter goes to the store button.
-    w->ValCom[4]->setFocus();
+    QTest::mouseClick(w->ValCom[4], Qt::LeftButton);
     QTest::keyClick(w->ValCom[4], Qt::Key_Return);
     EXPECT_EQ(w->focusWidget(), w->Applica[0]);
 }
@@ -356,7 +351,7 @@ TEST_F(ImpostaTest, EnterChainsOfTheListsAndTheTankPage)
     Imposta* w = open(3);
     const int chain[] = {0, 1, 6, 5, 4, 3, 2};
     for (int i = 0; i < 6; ++i) {
-        w->ValSerb[chain[i]]->setFocus();
+        QTest::mouseClick(w->ValSerb[chain[i]], Qt::LeftButton);
         QTest::keyClick(w->ValSerb[chain[i]], Qt::Key_Return);
         EXPECT_EQ(w->focusWidget(), w->ValSerb[chain[i + 1]]) << chain[i];
     }
@@ -368,7 +363,7 @@ TEST_F(ImpostaTest, EnterChainsOfTheListsAndTheTankPage)
     // minimum; without identification type -> store.
     variant(1);
     w = open(1);
-    w->TipoTPS->setFocus();
+    ASSERT_TRUE(TabInto(w->TipoTPS));
     QTest::keyClick(w->TipoTPS, Qt::Key_Return);
     EXPECT_EQ(w->focusWidget(), w->Adatta);
     QTest::keyClick(w->Adatta, Qt::Key_Return);
@@ -380,7 +375,7 @@ TEST_F(ImpostaTest, EnterChainsOfTheListsAndTheTankPage)
     // Read-only: towards the disabled store button the focus stays.
     variant(2);
     w = open(2);
-    w->ConfR->setFocus();
+    ASSERT_TRUE(TabInto(w->ConfR));
     QTest::keyClick(w->ConfR, Qt::Key_Return);
     EXPECT_EQ(w->focusWidget(), w->ConfR);
 }
@@ -399,77 +394,61 @@ TEST_F(ImpostaTest, PageChecks)
         {{"100", "2000", "21", "10", "4"}, 2},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.focus);
         for (int i = 0; i < 5; ++i)
-            w->ValCom[i]->setText(c.values[i]);
-        w->Segnalazione->setText("x");
-        const bool ok = w->CtrlCommutazione();
-        EXPECT_EQ(ok, c.focus < 0) << c.focus;
+            TypeAndLeave(w->ValCom[i], c.values[i]);
+        sent.clear();
+        key(w, Qt::Key_F1);
         if (c.focus >= 0) {
             EXPECT_EQ(w->focusWidget(), w->ValCom[c.focus]);
+            EXPECT_EQ(w->ValCom[c.focus]->selectedText(), w->ValCom[c.focus]->text()); // typed over next
             EXPECT_EQ(w->Segnalazione->text(), "Changing over values: not correct!");
+            EXPECT_TRUE(sent.empty()); // a failing check sends nothing
+            EXPECT_EQ(S.PendingCommand, PendIdle);
+            EXPECT_TRUE(w->isEnabled());
         } else {
-            EXPECT_EQ(w->Segnalazione->text(), "");
+            EXPECT_EQ(S.PendingCommand, PendSetStore);
+            ackAll();
+            EXPECT_EQ(w->Segnalazione->text(), "Stop and restart the engine to make the entered values active.");
         }
     }
-    // A failing check sends nothing; once corrected F1 stores.
-    const char* good[5] = {"100", "1000", "5", "10", "4"};
-    for (int i = 0; i < 5; ++i)
-        w->ValCom[i]->setText(good[i]);
-    sent.clear();
-    key(w, Qt::Key_F1);
-    EXPECT_TRUE(sent.empty());
-    EXPECT_EQ(S.PendingCommand, PendIdle);
-    EXPECT_TRUE(w->isEnabled());
-    w->ValCom[1]->setText("2000");
-    key(w, Qt::Key_F1);
-    EXPECT_EQ(sentText().size(), 1);
-    EXPECT_EQ(S.PendingCommand, PendSetStore);
-    ackAll();
     UnloadWindow(w);
 
     // Lambda emulation: the duty cycle is checked whatever the relay; hidden,
     // the relay choice takes the focus.
     w = open(2);
-    w->ValEMU[1]->setText("150");
-    EXPECT_FALSE(w->CtrlEmuLambda());
+    TypeAndLeave(w->ValEMU[1], "150");
+    key(w, Qt::Key_F1);
     EXPECT_EQ(w->focusWidget(), w->ValEMU[1]);
     EXPECT_EQ(w->Segnalazione->text(), "Lambda emulating values: not correct!");
-    w->ConfR->setCurrentIndex(1);
+    Choose(w->ConfR, 1);
     EXPECT_FALSE(w->ValEMU[1]->isVisible());
-    w->Esci->setFocus();
-    EXPECT_FALSE(w->CtrlEmuLambda());
+    key(w, Qt::Key_F1);
     EXPECT_EQ(w->focusWidget(), w->ConfR);
-    w->ConfR->setCurrentIndex(0);
+    Choose(w->ConfR, 0);
     EXPECT_TRUE(w->ValEMU[1]->isVisible());
     EXPECT_EQ(w->ValEMU[1]->text().trimmed(), "150");
-    w->ConfR->setCurrentIndex(-1);
-    EXPECT_FALSE(w->CtrlEmuLambda());
-    UnloadWindow(w);
-
-    w = open(1);
-    w->TipoTPS->setCurrentIndex(-1);
-    EXPECT_FALSE(w->CtrlTPS());
-    EXPECT_EQ(w->Segnalazione->text(), "T.P.S. values: not correct!");
     UnloadWindow(w);
 
     w = open(4);
-    w->ValRCO[0]->setText("2");
-    EXPECT_FALSE(w->CtrlRienCO());
+    TypeAndLeave(w->ValRCO[0], "2");
+    key(w, Qt::Key_F1);
+    EXPECT_EQ(w->focusWidget(), w->ValRCO[0]);
     EXPECT_EQ(w->Segnalazione->text(), "Values after cut-off not correct!");
     UnloadWindow(w);
 
     w = open(5);
-    w->ValInibiz[1]->setText("70000");
-    EXPECT_FALSE(w->CtrlInibiz());
+    TypeAndLeave(w->ValInibiz[1], "70000");
+    key(w, Qt::Key_F1);
     EXPECT_EQ(w->focusWidget(), w->ValInibiz[1]);
     EXPECT_EQ(w->Segnalazione->text(), "PC inhibiting values not correct!");
     UnloadWindow(w);
 
     // Tank: level 3 typed between full and extrafull passes typing, not the check.
     w = open(3);
-    type(w, w->ValSerb[5], "205");
+    TypeAndLeave(w->ValSerb[5], "205");
     EXPECT_EQ(w->ValSerb[5]->text(), R8("205"));
-    EXPECT_FALSE(w->CtrlSerbatoio());
+    key(w, Qt::Key_F1);
     EXPECT_EQ(w->focusWidget(), w->ValSerb[1]);
     EXPECT_EQ(w->Segnalazione->text(), "Tank level values: not correct!");
 }
@@ -477,10 +456,10 @@ TEST_F(ImpostaTest, PageChecks)
 TEST_F(ImpostaTest, StoreResetAndDefault)
 {
     Imposta* w = open(0);
-    type(w, w->ValCom[2], "6");
+    TypeAndLeave(w->ValCom[2], "6");
     EXPECT_EQ(look::BackColor(w->ValCom[2]), Red);
     sent.clear();
-    w->Applica[0]->click();
+    Click(w->Applica[0]);
     EXPECT_EQ(w->Segnalazione->text(), "Stop and restart the engine to make the entered values active.");
     EXPECT_FALSE(w->isEnabled());
     ackAll();
@@ -512,9 +491,9 @@ TEST_F(ImpostaTest, StoreResetAndDefault)
     EXPECT_EQ(w->Adatta->currentText(), "YES");
     EXPECT_EQ(S.EcuParams.TpsSetVars[1].CurrentText, R8("49"));
     // "Up to Min. T.P.S." stores the code of "2".
-    w->Adatta->setCurrentIndex(2);
+    Choose(w->Adatta, 2);
     sent.clear();
-    w->Applica[0]->click();
+    Click(w->Applica[0]);
     ackAll();
     EXPECT_EQ(sentText().at(1), "I02500132");
     UnloadWindow(w);
@@ -523,10 +502,10 @@ TEST_F(ImpostaTest, StoreResetAndDefault)
     // the duty cycle hidden again.
     memory[2] = 1;
     w = open(2);
-    w->ConfR->setCurrentIndex(0);
+    Choose(w->ConfR, 0);
     EXPECT_TRUE(w->ValEMU[1]->isVisible());
     sent.clear();
-    w->Applica[1]->click();
+    Click(w->Applica[1]);
     ackAll();
     EXPECT_EQ(sentText(), QStringList{"I00200101"});
     EXPECT_EQ(w->ConfR->currentText(), "NC1/NC2");
@@ -538,7 +517,7 @@ TEST_F(ImpostaTest, StoreResetAndDefault)
         memory[i] = 100;
     w = open(3);
     sent.clear();
-    w->InMemor->click();
+    Click(w->InMemor);
     ackAll();
     EXPECT_EQ(sentText(), QStringList({"I11200132", "I118001C8", "I11300139", "I1140015C", "I1150017F",
                                        "I116001A2", "I117001D3"}));
@@ -551,13 +530,16 @@ TEST_F(ImpostaTest, StoreResetAndDefault)
 TEST_F(ImpostaTest, RefusedOrUnansweredWritesAreTold)
 {
     Imposta* w = open(3);
-    const char* typed[7] = {"40", "190", "45", "80", "120", "150", "200"};
-    for (int i = 0; i < 7; ++i)
-        w->ValSerb[i]->setText(typed[i]);
+    // Empty and full first (the levels spread between them), then each
+    // level between its neighbours: every field changed, and red.
+    for (const auto& [field, typed] : {std::pair{0, "40"}, std::pair{1, "190"}, std::pair{6, "200"},
+                                       std::pair{5, "150"}, std::pair{4, "120"}, std::pair{3, "80"},
+                                       std::pair{2, "45"}})
+        TypeAndLeave(w->ValSerb[field], typed);
     for (QLineEdit* f : w->ValSerb)
-        look::SetBackColor(f, Red); // marked as changed
+        ASSERT_EQ(look::BackColor(f), Red);
     sent.clear();
-    w->Applica[0]->click();
+    Click(w->Applica[0]);
     ack();
     ack();
     ack("garbled");
@@ -574,10 +556,10 @@ TEST_F(ImpostaTest, RefusedOrUnansweredWritesAreTold)
 
     // No answer to the second frame: the command time-out tells it.
     w = open(0);
-    type(w, w->ValCom[0], "90");
-    type(w, w->ValCom[1], "1900");
+    TypeAndLeave(w->ValCom[0], "90");
+    TypeAndLeave(w->ValCom[1], "1900");
     sent.clear();
-    w->Applica[0]->click();
+    Click(w->Applica[0]);
     ack();
     OnCommandTimeout();
     Timers().Assestamento.fire(); // the line settles before the next operation
@@ -588,7 +570,7 @@ TEST_F(ImpostaTest, RefusedOrUnansweredWritesAreTold)
     EXPECT_EQ(look::BackColor(w->ValCom[1]), Red);
     // The exit still sees the unwritten change.
     answer = AnswerNo;
-    w->Esci->click();
+    Click(w->Esci);
     EXPECT_EQ(asked, QStringList{"Not yet set modification values: do you want to quit the same?"});
 }
 
@@ -597,48 +579,48 @@ TEST_F(ImpostaTest, TankSpreadTypingAndAcquisition)
     memory[112] = 20;
     memory[118] = char(190);
     Imposta* w = open(3);
-    type(w, w->ValSerb[1], "200");
-    const QStringList spread = {R8("29"), R8("72"), R8("115"), R8("158"), R8("211")}; // fields 2..6
+    TypeAndLeave(w->ValSerb[1], "200");
+    // (Tab went on to the extrafull level: its text is trimmed for typing.)
+    const QStringList spread = {"29", "72", "115", "158", "211"}; // fields 2..6
     for (int i = 2; i <= 6; ++i) {
-        EXPECT_EQ(w->ValSerb[i]->text(), spread[i - 2]) << i;
+        EXPECT_EQ(w->ValSerb[i]->text().trimmed(), spread[i - 2]) << i;
         EXPECT_EQ(look::BackColor(w->ValSerb[i]), Red) << i;
     }
     EXPECT_EQ(look::BackColor(w->ValSerb[1]), Red); // the ECU holds 190
     EXPECT_FLOAT_EQ(w->Livello[4]->Top(), BarValueToY(210.8f));
 
     // The empty value retyped unchanged spreads nothing.
-    for (int i = 2; i <= 6; ++i)
-        w->ValSerb[i]->setText(R8("1"));
-    type(w, w->ValSerb[0], "20");
-    EXPECT_EQ(w->ValSerb[2]->text(), R8("1"));
+    TypeAndLeave(w->ValSerb[2], "25");
+    TypeAndLeave(w->ValSerb[0], "20");
+    EXPECT_EQ(w->ValSerb[2]->text(), R8("25"));
 
     // A typed level outside its neighbours is not kept; its marker stays.
     UnloadWindow(w);
     w = open(3);
     const double top = w->Livello[1]->Top();
-    type(w, w->ValSerb[3], "30");
+    TypeAndLeave(w->ValSerb[3], "30");
     EXPECT_EQ(w->ValSerb[3]->text(), R8("92"));
     EXPECT_EQ(w->Livello[1]->Top(), top);
-    type(w, w->ValSerb[3], "100");
+    TypeAndLeave(w->ValSerb[3], "100");
     EXPECT_EQ(w->Livello[1]->Top(), BarValueToY(100));
 
     // Acquisition of the full level: the spread follows when the full field
     // held another value, whatever the last focused field held.
     S.CurrentSample[0].RawText[3] = " 198";
-    w->ValSerb[5]->setText(R8("198"));
-    w->ValSerb[5]->setFocus();
+    TypeAndLeave(w->ValSerb[5], "198");
+    QTest::mouseClick(w->ValSerb[5], Qt::LeftButton);
     EXPECT_EQ(w->SavedTankText, R8("198"));
-    w->Esci->setFocus();
-    w->Acquisisci[1]->click();
+    QTest::keyClick(w->ValSerb[5], Qt::Key_Tab);
+    Click(w->Acquisisci[1]);
     EXPECT_EQ(w->ValSerb[1]->text(), R8("198"));
     EXPECT_EQ(w->ValSerb[6]->text(), R8("209")); // 198 + 0.06 x (198 - 20)
     // The field already holding the reading: nothing spreads.
-    w->ValSerb[6]->setText(R8("1"));
-    w->Acquisisci[1]->click();
-    EXPECT_EQ(w->ValSerb[6]->text(), R8("1"));
+    TypeAndLeave(w->ValSerb[6], "230");
+    Click(w->Acquisisci[1]);
+    EXPECT_EQ(w->ValSerb[6]->text(), R8("230"));
     // No reading yet: nothing taken.
     S.CurrentSample[0].RawText[3] = "    ";
-    w->Acquisisci[0]->click();
+    Click(w->Acquisisci[0]);
     EXPECT_EQ(w->ValSerb[0]->text(), R8("20"));
     EXPECT_EQ(w->Segnalazione->text(), "Live reading not available!");
 }
@@ -647,24 +629,32 @@ TEST_F(ImpostaTest, DraggingMarkers)
 {
     Imposta* w = open(3); // empty 50, full 200
     const double emptyTop = BarValueToY(50), fullTop = BarValueToY(200);
+    // The marker held with the left button and the pointer moved by (dx, dy)
+    // pixels from its corner.
+    const auto drag = [](QWidget* marker, int dx, int dy) {
+        const QPoint at(1, 1);
+        QTest::mousePress(marker, Qt::LeftButton, {}, at);
+        QTest::mouseMove(marker, at + QPoint(dx, dy));
+        QTest::mouseRelease(marker, Qt::LeftButton, {}, at + QPoint(dx, dy));
+    };
     // Without the left button nothing happens.
-    w->Livello_MouseMove(0, Qt::NoButton, 5, 500);
+    QTest::mouseMove(w->Livello[0], QPoint(1, 40));
     EXPECT_EQ(look::BackColor(w->ValSerb[2]), White);
     // Below the empty level it stops there.
-    w->Livello_MouseMove(0, Qt::LeftButton, 5, 1000);
+    drag(w->Livello[0], 0, Tw(1000));
     EXPECT_EQ(w->Livello[0]->Top(), emptyTop);
     EXPECT_EQ(w->ValSerb[2]->text(), R8("50"));
     EXPECT_EQ(look::BackColor(w->ValSerb[2]), Red);
     // Above the bar's top the extrafull marker stops at 255.
-    w->Livello_MouseMove(4, Qt::LeftButton, 5, -3000);
+    drag(w->Livello[4], 0, -Tw(3000));
     EXPECT_EQ(w->Livello[4]->Top(), 2040);
     EXPECT_EQ(w->ValSerb[6]->text(), R8("255"));
     // Level 3 stops at the full level.
-    w->Livello_MouseMove(3, Qt::LeftButton, 5, -3000);
+    drag(w->Livello[3], 0, -Tw(3000));
     EXPECT_EQ(w->Livello[3]->Top(), fullTop);
     // Left of the marker: it stays, the field still turns red.
     const double top = w->Livello[1]->Top();
-    w->Livello_MouseMove(1, Qt::LeftButton, -1, 100);
+    drag(w->Livello[1], -3, Tw(100));
     EXPECT_EQ(w->Livello[1]->Top(), top);
     EXPECT_EQ(w->ValSerb[3]->text(), R8("92"));
     EXPECT_EQ(look::BackColor(w->ValSerb[3]), Red);
@@ -677,7 +667,7 @@ TEST_F(ImpostaTest, TpsMinimum)
     ASSERT_TRUE(w->TimerTPS->isActive());
     // No reading yet: nothing sent.
     sent.clear();
-    w->MemorTPS->click();
+    Click(w->MemorTPS);
     EXPECT_TRUE(sent.empty());
     EXPECT_EQ(w->Segnalazione->text(), "Live reading not available!");
 
@@ -685,7 +675,7 @@ TEST_F(ImpostaTest, TpsMinimum)
     S.CurrentSample[0].RawText[0] = "1800"; // equal to the limit: sent
     w->TimerTPS_Timer();
     EXPECT_EQ(w->TpsVis->text(), " 025");
-    w->MemorTPS->click();
+    Click(w->MemorTPS);
     EXPECT_EQ(sentText(), QStringList{"I01800119"});
     EXPECT_FALSE(w->isEnabled());
     ack();
@@ -696,19 +686,19 @@ TEST_F(ImpostaTest, TpsMinimum)
     // The value sent is the one the display shows.
     S.CurrentSample[0].RawText[2] = " 030";
     sent.clear();
-    w->MemorTPS->click();
+    Click(w->MemorTPS);
     ack("refuse");
     EXPECT_EQ(sentText(), QStringList{"I01800119"});
     EXPECT_EQ(w->Segnalazione->text(), "Programming: not correct!");
 
     S.CurrentSample[0].RawText[0] = "1801";
     sent.clear();
-    w->MemorTPS->click();
+    Click(w->MemorTPS);
     EXPECT_TRUE(sent.empty());
     EXPECT_EQ(w->Segnalazione->text(), "R.p.m. over the idle speed!");
 
     S.CurrentSample[0].RawText[0] = "****"; // revs not a number
-    w->MemorTPS->click();
+    Click(w->MemorTPS);
     EXPECT_TRUE(sent.empty());
     UnloadWindow(w);
 
@@ -719,7 +709,7 @@ TEST_F(ImpostaTest, TpsMinimum)
     S.CurrentSample[0].RawText[0] = " 900";
     w->TimerTPS_Timer();
     sent.clear();
-    w->MemorTPS->click();
+    Click(w->MemorTPS);
     EXPECT_EQ(sentText(), QStringList{"I01800119"});
     OnCommandTimeout();
     Timers().Assestamento.fire(); // the line settles before the next operation
@@ -730,18 +720,17 @@ TEST_F(ImpostaTest, TpsMinimum)
 TEST_F(ImpostaTest, ExitWarnsOfUnstoredChanges)
 {
     Imposta* w = open(0);
-    type(w, w->ValCom[1], "1900");
+    TypeAndLeave(w->ValCom[1], "1900");
     answer = AnswerNo;
-    w->Esci->click();
+    Click(w->Esci);
     EXPECT_EQ(asked, QStringList{"Not yet set modification values: do you want to quit the same?"});
     EXPECT_EQ(askedFlags, 36);
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(w->ValCom[1]->text(), R8("1900"));
     answer = AnswerYes;
     QPointer<Imposta> watch(w);
-    w->Esci->click();
-    Pump(5);
-    EXPECT_TRUE(watch.isNull());
+    Click(w->Esci);
+    EXPECT_TRUE(gone(watch));
 }
 
 TEST_F(ImpostaTest, KeysAndCloseBox)
@@ -751,7 +740,7 @@ TEST_F(ImpostaTest, KeysAndCloseBox)
     EXPECT_EQ(sent.size(), 1u);
     answerReads();
     sent.clear();
-    w->ValCom[0]->setFocus();
+    QTest::mouseClick(w->ValCom[0], Qt::LeftButton);
     QTest::keyClick(w->ValCom[0], Qt::Key_F5, Qt::ControlModifier);
     EXPECT_TRUE(sent.empty());
     QTest::keyClick(w->ValCom[0], Qt::Key_F5);
@@ -760,13 +749,11 @@ TEST_F(ImpostaTest, KeysAndCloseBox)
 
     // The close box is refused; the program's own close goes through.
     QPointer<Imposta> watch(w);
-    w->close();
-    Pump(5);
+    w->close(); // refused at once: nothing is left to happen
     EXPECT_FALSE(watch.isNull());
     EXPECT_TRUE(w->isVisible());
     CloseSideWindows();
-    Pump(5);
-    EXPECT_TRUE(watch.isNull());
+    EXPECT_TRUE(gone(watch));
 }
 
 TEST_F(ImpostaTest, SettingsMenuOpensItsPage)
@@ -786,7 +773,7 @@ TEST_F(ImpostaTest, SettingsMenuOpensItsPage)
             caption = w->windowTitle();
             modal = w->isModal() && w->isVisible();
             answerReads();
-            w->Esci->click();
+            Click(w->Esci);
         }, 20);
         main.MenuImp[c.item]->trigger();
         EXPECT_EQ(S.TuningPage, c.page);

@@ -12,6 +12,7 @@
 #include "ecu/LeggoIn.h"
 #include "settings/Imposta.h"
 #include "support/SimEnv.h"
+#include "support/Typing.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -64,8 +65,8 @@ std::unique_ptr<SimEnv> Connect(const QString& edition, int variant)
     if (!s->openPort())
         return s;
     s->runTicks(5);
-    WaitFor([] { return S.PendingCommand == PendIdle && !S.InitialReadoutDue && S.EcuVariant >= 0; }, 15000);
-    WaitFor([] { return FindWindow<LeggoIn>() == nullptr; }, 2000);
+    EXPECT_TRUE(WaitFor([] { return S.PendingCommand == PendIdle && !S.InitialReadoutDue && S.EcuVariant >= 0; }, 15000));
+    EXPECT_TRUE(WaitFor([] { return FindWindow<LeggoIn>() == nullptr; }, 2000));
     s->sim.clearLog();
     return s;
 }
@@ -74,9 +75,17 @@ Imposta* Open(int page)
 {
     S.TuningPage = page;
     auto* w = new Imposta();
-    w->show();
-    WaitFor([w] { return w->isEnabled() && S.PendingCommand == PendIdle; }, 8000);
+    ShowActive(w);
+    EXPECT_TRUE(WaitFor([w] { return w->isEnabled() && S.PendingCommand == PendIdle; }, 8000));
     return w;
+}
+
+// The window unloaded and gone.
+void Close(Imposta* w)
+{
+    QPointer<Imposta> watch(w);
+    UnloadWindow(w);
+    EXPECT_TRUE(WaitFor([&watch] { return watch.isNull(); }, 2000));
 }
 
 bool Idle(Imposta* w)
@@ -121,17 +130,16 @@ TEST(ImpostaSim, EveryPageReadStoredResetAndDefaulted)
         EXPECT_EQ(s->sim.commandLog(), c.reads);
 
         s->sim.clearLog();
-        w->InMemor->click();
+        Click(w->InMemor);
         ASSERT_TRUE(Idle(w));
         EXPECT_EQ(s->sim.commandLog(), c.defaults);
         EXPECT_EQ(w->Segnalazione->text(), "Stop and restart the engine to make the entered values active.");
 
         // Reset: the EEPROM holds again what was read at opening.
-        w->Applica[1]->click();
+        Click(w->Applica[1]);
         ASSERT_TRUE(Idle(w));
         EXPECT_EQ(s->sim.eeprom(), original);
-        UnloadWindow(w);
-        Pump(1);
+        Close(w);
     }
 
     // Page 0 with the overlap time 5 read as 650: stored unchanged it stays
@@ -139,38 +147,36 @@ TEST(ImpostaSim, EveryPageReadStoredResetAndDefaulted)
     Imposta* w = Open(0);
     EXPECT_EQ(w->ValCom[2]->text(), R8("5"));
     s->sim.clearLog();
-    w->Applica[0]->click();
+    Click(w->Applica[0]);
     ASSERT_TRUE(Idle(w));
     EXPECT_EQ(s->sim.commandLog().at(2), "I006002028A");
     EXPECT_EQ(Bytes(*s, 6, 2), QByteArray("\x02\x8A"));
-    w->ValCom[2]->setText("6");
-    w->Applica[0]->click();
+    TypeAndLeave(w->ValCom[2], "6");
+    Click(w->Applica[0]);
     ASSERT_TRUE(Idle(w));
     EXPECT_EQ(Bytes(*s, 6, 2), QByteArray("\x02\xD0"));
-    w->Applica[1]->click();
+    Click(w->Applica[1]);
     ASSERT_TRUE(Idle(w));
     EXPECT_EQ(s->sim.eeprom(), original);
-    UnloadWindow(w);
-    Pump(1);
+    Close(w);
 
     // The T.P.S. type read as 7 shows "Analogical" and goes back as 07.
     w = Open(1);
     EXPECT_EQ(w->TipoTPS->currentText(), "Analogical");
-    w->Adatta->setCurrentIndex(2);
+    Choose(w->Adatta, 2);
     s->sim.clearLog();
-    w->Applica[0]->click();
+    Click(w->Applica[0]);
     ASSERT_TRUE(Idle(w));
     EXPECT_EQ(s->sim.commandLog(), QStringList({"I01600107", "I02500132"}));
     EXPECT_EQ(S.EcuParams.TpsSetVars[1].CurrentText, R8("50"));
-    UnloadWindow(w);
-    Pump(1);
+    Close(w);
 
     // NC1/NC2: one frame, the duty cycle untouched.
     w = Open(2);
-    w->ConfR->setCurrentIndex(1);
-    w->ValEMU[1]->setText("60");
+    TypeAndLeave(w->ValEMU[1], "60");
+    Choose(w->ConfR, 1);
     s->sim.clearLog();
-    w->Applica[0]->click();
+    Click(w->Applica[0]);
     ASSERT_TRUE(Idle(w));
     EXPECT_EQ(s->sim.commandLog(), QStringList{"I00200101"});
     EXPECT_EQ(s->sim.eeprom().at(191), char(46));
@@ -188,9 +194,8 @@ TEST(ImpostaSim, FailuresInTheMiddleOfASequence)
         s->sim.eeprom()[i] = char(100);
     s->sim.clearLog();
     s->sim.setFault(EcuSim::Fault::RefuseWrite, 1, 2);
-    w->InMemor->click();
-    ASSERT_TRUE(Idle(w));
-    Pump(50);
+    Click(w->InMemor);
+    ASSERT_TRUE(Idle(w)); // ended at the refusal: nothing more goes out
     EXPECT_EQ(s->sim.commandLog().size(), 3);
     EXPECT_EQ(w->Segnalazione->text(), "Programming: not correct!");
     EXPECT_EQ(s->sim.eeprom().at(112), char(50));
@@ -198,24 +203,22 @@ TEST(ImpostaSim, FailuresInTheMiddleOfASequence)
     EXPECT_EQ(s->sim.eeprom().at(113), char(100));
     EXPECT_EQ(S.EcuParams.TankVars[2].CurrentText, R8("57")); // as read
     EXPECT_EQ(S.EcuParams.TankVars[1].CurrentText, R8("200"));
-    UnloadWindow(w);
-    Pump(1);
+    Close(w);
 
     // Silence at the second frame: the command time-out tells it.
     w = Open(5);
-    w->ValInibiz[0]->setText("7");
-    w->ValInibiz[1]->setText("8");
+    TypeAndLeave(w->ValInibiz[0], "7");
+    TypeAndLeave(w->ValInibiz[1], "8");
     s->sim.clearLog();
     s->sim.setFault(EcuSim::Fault::NoReply, 1, 1);
-    w->Applica[0]->click();
+    Click(w->Applica[0]);
     ASSERT_TRUE(WaitFor([&] { return s->sim.commandLog().size() == 2; }, 5000));
     Timers().TimeOutComandi.fire();
     EXPECT_EQ(w->Segnalazione->text(), "Writing: interrupted!");
     EXPECT_TRUE(w->isEnabled());
     EXPECT_EQ(S.PendingCommand, PendIdle);
     EXPECT_EQ(Bytes(*s, 124, 4), QByteArray("\x00\x07\x00\x03", 4));
-    UnloadWindow(w);
-    Pump(1);
+    Close(w);
 
     // The page-1 read stopping after one reply: the self-adapting T.P.S. the
     // tuning window reads is left as it was.
@@ -231,7 +234,7 @@ TEST(ImpostaSim, FailuresInTheMiddleOfASequence)
     EXPECT_TRUE(w->Esci->isEnabled());
     EXPECT_FALSE(w->MP1[1]->isEnabled());
     EXPECT_EQ(S.EcuParams.TpsSetVars[1].CurrentText, before);
-    Pump(50);
+    EXPECT_EQ(S.PendingCommand, PendIdle); // ended: nothing more goes out
     EXPECT_EQ(s->sim.commandLog().size(), 2);
 }
 
@@ -247,7 +250,7 @@ TEST(ImpostaSim, TpsMinimumAndTankAcquisitionFromLiveValues)
     EXPECT_EQ(S.IdleRevsLimit, 1800);
     ASSERT_TRUE(WaitFor([w] { return w->TpsVis->text() == " 025"; }, 3000));
     s->sim.clearLog();
-    w->MemorTPS->click(); // read-only with an OEM ECU, the minimum is still taken
+    Click(w->MemorTPS); // read-only with an OEM ECU, the minimum is still taken
     ASSERT_TRUE(Idle(w));
     EXPECT_EQ(s->sim.commandLog(), QStringList{"I01800119"});
     EXPECT_EQ(s->sim.eeprom().at(18), char(0x19));
@@ -256,12 +259,11 @@ TEST(ImpostaSim, TpsMinimumAndTankAcquisitionFromLiveValues)
     s->sim.setLiveValue(EcuSim::LiveField::Revs, 1900);
     ASSERT_TRUE(WaitFor([] { return S.CurrentSample[0].RawText[0] == "1900"; }, 3000));
     s->sim.clearLog();
-    w->MemorTPS->click();
+    Click(w->MemorTPS);
     EXPECT_EQ(w->Segnalazione->text(), "R.p.m. over the idle speed!");
-    Pump(50);
+    EXPECT_EQ(S.PendingCommand, PendIdle); // refused before anything started
     EXPECT_TRUE(s->sim.commandLog().isEmpty());
-    UnloadWindow(w);
-    Pump(1);
+    Close(w);
 
     // The limit stays known after the window closed.
     EXPECT_EQ(S.IdleRevsLimit, 1800);
@@ -277,10 +279,10 @@ TEST(ImpostaSim, TankAcquisitionSpreadsAndStores)
     s->sim.setLiveValue(EcuSim::LiveField::GasLevel, 198);
     ASSERT_TRUE(WaitFor([] { return S.CurrentSample[0].RawText[3] == " 198"; }, 3000));
     Imposta* w = Open(3);
-    w->Acquisisci[1]->click();
+    Click(w->Acquisisci[1]);
     EXPECT_EQ(w->ValSerb[1]->text(), R8("198"));
     s->sim.clearLog();
-    w->Applica[0]->click();
+    Click(w->Applica[0]);
     ASSERT_TRUE(Idle(w));
     // empty 50, full 198: low fuel 57, levels 92, 127, 162, extrafull 207
     EXPECT_EQ(s->sim.commandLog(), QStringList({"I11200132", "I118001C6", "I11300139", "I1140015C", "I1150017F",

@@ -13,6 +13,7 @@
 #include "settings/CalibrationReadouts.h"
 #include "support/LineEcu.h"
 #include "support/TestEnv.h"
+#include "support/Typing.h"
 
 #include <QAction>
 #include <QGroupBox>
@@ -137,11 +138,10 @@ TEST_F(ReadoutTest, ReadThatStops)
     w->show();
     QPointer<AutoTarOff> watch(w);
     QTest::keyClick(w->Esci, Qt::Key_Escape, Qt::AltModifier);
-    Pump(10);
+    RunDeletes();
     ASSERT_FALSE(watch.isNull());
     QTest::keyClick(w->Esci, Qt::Key_Escape);
-    Pump(10);
-    EXPECT_TRUE(watch.isNull());
+    EXPECT_TRUE(WaitFor([&] { return watch.isNull(); }, 2000));
 
     auto* manual = new ManTarOff();
     ASSERT_EQ(FindWindow<ManTarOff>(), manual);
@@ -199,9 +199,9 @@ TEST(ReadoutOpeners, OfflineMenuItems)
         if (auto* w = FindWindow<AutoTarOff>()) {
             OnCommandTimeout();
             Timers().Assestamento.fire(); // the line settles before the next operation
-            w->Esci->click();
+            Click(w->Esci);
         }
     }, 20);
-    main.MenuOff_Click(0);
+    main.MenuOff[0]->trigger();
     EXPECT_EQ(sent.size(), 1u);
 }

@@ -212,8 +212,7 @@ TEST(SelfCalibration, ProceduresMoveBetweenTheWindows)
     EXPECT_EQ(FindWindow<ManTar>(), nullptr);
     ASSERT_NE(FindWindow<AutoTar>(), nullptr);
     EXPECT_EQ(S.SpecialMode, 1);
-    Pump(10);
-    EXPECT_TRUE(gone.isNull());
+    EXPECT_TRUE(WaitFor([&] { return gone.isNull(); }, 2000));
 
     // The end: every side window closed, controls back, the ECU to be read again.
     T("T0");
@@ -251,8 +250,7 @@ TEST(SelfCalibration, AFrameAbandonsTheCommandInFlightSilently)
     // The reply that comes late finds nothing waiting for it.
     QByteArray late = F("lFF00FF05FF");
     OnEepromReply(late);
-    Pump(10);
-    EXPECT_TRUE(faults.isNull());
+    EXPECT_TRUE(WaitFor([&] { return faults.isNull(); }, 2000));
     EXPECT_EQ(sent.size(), 1u);
     EXPECT_EQ(boxes, 0);
     EXPECT_EQ(S.SpecialMode, 4);

@@ -107,21 +107,24 @@ TEST_F(SettingsModel, WritesKeepTheStoredValuesNobodyChanged)
     ApplySettingRead(p, 2, 0, 1);
     ApplySettingRead(p, 2, 1, 46);
 
-    auto queue = [&](int page, SettingsWrite kind, const std::vector<double>& shown = {}) {
-        return Frames(SettingsWriteQueue(p, page, PlanSettingsWrite(p, page, kind, shown)));
+    auto queue = [&](int page, SettingsWrite kind, const std::vector<double>& shown = {},
+                     const std::vector<bool>& edited = {}) {
+        return Frames(SettingsWriteQueue(p, page, PlanSettingsWrite(p, page, kind, shown, edited)));
     };
     // Reset: the values as read, not re-encoded from what is shown.
     EXPECT_EQ(queue(0, SettingsWrite::Reset),
               QStringList({"I02400164", "I05800207D0", "I006002028A", "I2380010A", "I1220020004"}));
     EXPECT_EQ(queue(1, SettingsWrite::Reset), QStringList({"I01600107", "I02500133"}));
-    // Store: an unchanged control writes back its stored value, a changed one its own.
+    // Store: a control nobody changed writes back its stored value, a changed
+    // one its own (even when it shows the same).
     EXPECT_EQ(queue(0, SettingsWrite::Store, {100, 2000, 5, 10, 4}).at(2), "I006002028A");
-    EXPECT_EQ(queue(0, SettingsWrite::Store, {100, 2000, 6, 10, 4}).at(2), "I00600202D0");
+    EXPECT_EQ(queue(0, SettingsWrite::Store, {100, 2000, 6, 10, 4}, {false, false, true}).at(2), "I00600202D0");
+    EXPECT_EQ(queue(0, SettingsWrite::Store, {100, 2000, 5, 10, 4}, {false, false, true}).at(2), "I0060020258");
     EXPECT_EQ(queue(1, SettingsWrite::Store, {0, 49}), QStringList({"I01600107", "I02500133"}));
-    EXPECT_EQ(queue(1, SettingsWrite::Store, {1, 50}), QStringList({"I01600101", "I02500132"}));
+    EXPECT_EQ(queue(1, SettingsWrite::Store, {1, 50}, {true, true}), QStringList({"I01600101", "I02500132"}));
     // The duty cycle goes only with the relay "NP" of the same source.
     EXPECT_EQ(queue(2, SettingsWrite::Store, {1, 60}), QStringList({"I00200101"}));
-    EXPECT_EQ(queue(2, SettingsWrite::Store, {0, 60}), QStringList({"I00200100", "I1910013C"}));
+    EXPECT_EQ(queue(2, SettingsWrite::Store, {0, 60}, {true, true}), QStringList({"I00200100", "I1910013C"}));
     EXPECT_EQ(queue(2, SettingsWrite::Reset), QStringList({"I00200101"}));
     EXPECT_EQ(queue(2, SettingsWrite::Default), QStringList({"I00200100", "I1910012E"}));
     // Defaults: the overlap time x 120, the self-adapting T.P.S. as its digit.

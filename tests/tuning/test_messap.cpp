@@ -13,6 +13,7 @@
 #include "core/Widgets.h"
 #include "core/Windows.h"
 #include "support/TestEnv.h"
+#include "support/Typing.h"
 #include "core/Look.h"
 #include "tuning/MessaP.h"
 #include "tuning/TuningFixture.h"
@@ -71,10 +72,7 @@ protected:
     }
     MessaP* openShown(int page)
     {
-        MessaP* w = openRead(page);
-        w->show();
-        QApplication::setActiveWindow(w);
-        return w;
+        return ShowActive(openRead(page));
     }
     static bool shown(QWidget* w, QWidget* window) { return w->isVisibleTo(window) && w->isEnabled(); }
 
@@ -307,14 +305,12 @@ TEST_F(MessaPTest, FullLoadModesLayOutThePage)
     ecu.putEe(228, 0);
     ecu.putRam(433, 0);
     ecu.selfAdapting(true);
-    MessaP* w = openRead(3);
-    w->PCConf->setCurrentIndex(1);
-    w->PCConf_Click();
+    MessaP* w = openShown(3);
+    Choose(w->PCConf, 1);
     EXPECT_FALSE(w->ValPC[2]->isVisibleTo(w));
     EXPECT_FALSE(w->PCVis[2]->isVisibleTo(w));
     EXPECT_TRUE(shown(w->Giri[0], w));
-    w->PCConf->setCurrentIndex(0);
-    w->PCConf_Click();
+    Choose(w->PCConf, 0);
     EXPECT_TRUE(shown(w->PCVis[2], w));
     EXPECT_FALSE(w->ValPC[2]->isVisibleTo(w));
     EXPECT_FALSE(w->Giri[0]->isVisibleTo(w));
@@ -463,8 +459,8 @@ TEST_F(MessaPTest, RefreshFollowsTheEcuWithoutTouchingEditBoxes)
 {
     ecu.identifyWithoutCode();
     ecu.putRam(156, 100);
-    MessaP* w = openRead(0);
-    w->ValLam[4]->setText("123");
+    MessaP* w = openShown(0);
+    TypeOver(w->ValLam[4], "123");
     ecu.putRam(156, 77);
     line.frames.clear();
     w->LeggoTPS_Timer();
@@ -564,29 +560,26 @@ TEST_F(MessaPTest, FieldsTrimFilterNormaliseAndMark)
     ecu.putRam(425, 12); // ValCut(1) runs 12
     MessaP* w = openShown(1);
     QLineEdit* box = w->ValCut[1];
-    box->setFocus();
-    EXPECT_EQ(box->text(), "12"); // trimmed on entry
+    QTest::mouseClick(box, Qt::LeftButton);
+    EXPECT_EQ(box->text(), "12");         // trimmed on entry
+    EXPECT_EQ(box->selectedText(), "12"); // and selected: what is typed replaces it
     QTest::keyClicks(box, "3.-a");
-    EXPECT_EQ(box->text(), "123");
+    EXPECT_EQ(box->text(), "3");
+    QTest::keyClicks(box, "4");
+    EXPECT_EQ(box->text(), "34");
     QTest::keyClick(box, Qt::Key_Space);
     EXPECT_EQ(box->text(), "");
     QTest::keyClicks(box, "12");
-    w->ValCut[2]->setFocus();
+    QTest::keyClick(box, Qt::Key_Tab);
     EXPECT_EQ(box->text(), "      12");
     EXPECT_EQ(look::BackColor(box), look::White); // the running value again: no mark
 
-    box->setFocus();
-    QTest::keyClick(box, Qt::Key_Space);
-    w->ValCut[2]->setFocus();
+    TypeAndLeave(box, " ");
     EXPECT_EQ(box->text(), "       0");
     EXPECT_EQ(look::BackColor(box), look::Red);
-    box->setFocus();
-    QTest::keyClicks(box, "12"); // back to the running value: the mark stays
-    w->ValCut[2]->setFocus();
+    TypeAndLeave(box, "12"); // back to the running value: the mark stays
     EXPECT_EQ(look::BackColor(box), look::Red);
-    box->setFocus();
-    QTest::keyClick(box, Qt::Key_Space);
-    QTest::keyClicks(box, "123456789");
+    TypeOver(box, "123456789");
     EXPECT_EQ(box->text(), "12345678");
 }
 
@@ -594,23 +587,16 @@ TEST_F(MessaPTest, LeavingAFieldSetsItsPartnersLimit)
 {
     MessaP* w = openShown(1);
     const double exitMin = S.EcuParams.CutOffVars[3].MinValue;
-    w->ValCut[2]->setFocus();
-    QTest::keyClick(w->ValCut[2], Qt::Key_Space);
-    QTest::keyClicks(w->ValCut[2], "4000");
-    w->ValCut[1]->setFocus();
+    TypeAndLeave(w->ValCut[2], "4000");
     EXPECT_EQ(S.EcuParams.CutOffVars[3].MaxValue, 3999);
     EXPECT_EQ(w->ValCut[3]->toolTip(), vb::FormatInt(exitMin) + " - 3999");
     // Leaving the exit threshold does not narrow the activation's maximum.
-    w->ValCut[3]->setFocus();
-    w->ValCut[1]->setFocus();
+    TypeAndLeave(w->ValCut[3], "1000");
     EXPECT_EQ(S.EcuParams.CutOffVars[2].MaxValue, 10000);
     UnloadWindow(w);
 
     w = openShown(5);
-    w->ValFG[0]->setFocus();
-    QTest::keyClick(w->ValFG[0], Qt::Key_Space);
-    QTest::keyClicks(w->ValFG[0], "5000");
-    w->ValFG[1]->setFocus();
+    TypeAndLeave(w->ValFG[0], "5000");
     EXPECT_EQ(S.EcuParams.OverRevVars[1].MaxValue, 4850);
     EXPECT_EQ(w->ValFG[1]->toolTip(), "1500 - 4850");
 }
@@ -618,32 +604,33 @@ TEST_F(MessaPTest, LeavingAFieldSetsItsPartnersLimit)
 TEST_F(MessaPTest, IdleFrequencyBoxAndBar)
 {
     ecu.putRam(185, 100, 2); // running 10
-    MessaP* w = openShown(2);
     struct Case {
         const char* typed;
         const char* shown;
         int bar;
         bool red;
     };
+    // The mark compares the value typed, before it is kept within the bar.
     for (const Case& c : {Case{"0", "       1", 1, true}, Case{"25", "      10", 10, true}, Case{"15", "      10", 10, true},
-                          Case{"7", "       7", 7, true}}) {
+                          Case{"7", "       7", 7, true}, Case{"10", "      10", 10, false}}) {
         SCOPED_TRACE(c.typed);
-        look::SetBackColor(w->ValMin[3], look::White);
-        w->ValMin[3]->setFocus();
-        QTest::keyClick(w->ValMin[3], Qt::Key_Space);
-        QTest::keyClicks(w->ValMin[3], c.typed);
-        w->ValMin[4]->setFocus();
+        MessaP* w = openShown(2);
+        TypeAndLeave(w->ValMin[3], c.typed);
         EXPECT_EQ(w->ValMin[3]->text(), c.shown);
         EXPECT_EQ(w->BarraMin->value(), c.bar);
         EXPECT_EQ(look::BackColor(w->ValMin[3]), c.red ? look::Red : look::White);
     }
+    MessaP* w = openShown(2);
+    TypeAndLeave(w->ValMin[3], "7");
     EXPECT_EQ(S.EcuParams.IdleVars[3].CurrentText, "      10"); // the bar never writes the record
-    // The bar: typed characters do nothing, Enter goes to the box.
-    w->BarraMin->setFocus();
+    // The bar: typed characters do nothing, the arrows move it and the box
+    // follows, Enter goes to the box.
+    ASSERT_TRUE(TabInto(w->BarraMin));
     QTest::keyClick(w->BarraMin, Qt::Key_3);
     EXPECT_EQ(w->BarraMin->value(), 7);
-    w->BarraMin->setValue(4);
-    EXPECT_EQ(w->ValMin[3]->text(), "       4");
+    QTest::keyClick(w->BarraMin, Qt::Key_Home);
+    EXPECT_EQ(w->BarraMin->value(), 1);
+    EXPECT_EQ(w->ValMin[3]->text(), "       1");
     QTest::keyClick(w->BarraMin, Qt::Key_Return);
     EXPECT_EQ(QApplication::focusWidget(), w->ValMin[3]);
 }
@@ -674,7 +661,7 @@ TEST_F(MessaPTest, EnterMovesAlongThePage)
         {3, nullptr, false, 0, 1, "ValPC(3)", "Motor(0)"},
         {3, nullptr, false, 0, 0, "ValPC(3)", "ValPC(4)"},
         {3, nullptr, false, 0, 0, "ValPC(5)", "Applica(0)"},
-        {3, nullptr, false, 2, 0, "PCFunz", "PCFunz"}, // no entry chosen: the target is hidden, the focus stays
+        {3, nullptr, false, 2, 0, "PCFunz", "ValPC(2)"}, // no entry chosen: on to the first field shown
         {4, nullptr, false, 0, 0, "ValPmp(2)", "TipoPomp"},
         {4, nullptr, false, 0, 0, "TipoPomp", "GiriPa"},
         {5, nullptr, false, 0, 0, "ValFG(1)", "Applica(0)"},
@@ -696,9 +683,7 @@ TEST_F(MessaPTest, EnterMovesAlongThePage)
         ecu.putRam(434, c.funz);
         MessaP* w = openShown(c.page);
         QWidget* from = w->Controls().Control(c.from);
-        ASSERT_TRUE(from);
-        from->setFocus();
-        ASSERT_EQ(QApplication::focusWidget(), from);
+        ASSERT_TRUE(TabInto(from, 100));
         QTest::keyClick(from, Qt::Key_Return);
         ASSERT_TRUE(QApplication::focusWidget());
         EXPECT_EQ(QApplication::focusWidget()->objectName(), c.to);
@@ -711,11 +696,11 @@ TEST_F(MessaPTest, ThresholdTables)
     ecu.identify(kSOem);
     ecu.putEe(255, 0); // map mode
     MessaP* w = openShown(0);
-    w->SoglieLam_Click();
+    Click(w->SoglieLam);
     EXPECT_TRUE(w->B_Lam->isVisible());
     EXPECT_EQ(w->B_Lam->pos(), QPoint(w->MP1[0]->x(), w->SoglieLam->mapTo(w, QPoint(0, 0)).y()));
     EXPECT_EQ(w->B_Lam->size(), QSize(Tw(6615), Tw(4335)));
-    w->SoglieLamDef_Click();
+    Click(w->SoglieLamDef);
     EXPECT_FALSE(w->B_Lam->isVisible());
     EXPECT_TRUE(w->B_LamDef->isVisible());
     EXPECT_EQ(w->B_LamDef->y(), w->SoglieLamDef->mapTo(w, QPoint(0, 0)).y());
@@ -727,32 +712,35 @@ TEST_F(MessaPTest, ThresholdTables)
     EXPECT_FALSE(w->B_LamDef->isVisible());
 
     // The Enter chain of the table.
-    w->SoglieLam_Click();
+    Click(w->SoglieLam);
     const std::pair<QLineEdit*, QLineEdit*> chain[] = {
         {w->LabTPS[3], w->LabRPM[1]}, {w->LabRPM[3], w->T_LamInf[0]}, {w->T_LamInf[0], w->T_LamSup[1]},
         {w->T_LamSup[1], w->T_LamInf[1]}, {w->T_LamInf[15], w->ValLam[2]}};
     for (const auto& [from, to] : chain) {
-        from->setFocus();
+        QTest::mouseClick(from, Qt::LeftButton);
         QTest::keyClick(from, Qt::Key_Return);
         EXPECT_EQ(QApplication::focusWidget(), to) << from->objectName().toStdString();
     }
     EXPECT_FALSE(w->B_Lam->isVisible()); // reaching ValLam(2) closed it
 
-    // The rich box trims when clicked, not when reached by the keyboard.
-    w->SoglieLam_Click();
-    w->T_LamSup[3]->setText("      42");
-    w->T_LamSup[3]->setFocus(Qt::TabFocusReason);
-    EXPECT_EQ(w->T_LamSup[3]->text(), "      42");
+    // The rich box trims when clicked, not when reached by the keyboard;
+    // either way its text is selected for typing over.
+    Click(w->SoglieLam);
+    QTest::mouseClick(w->T_LamInf[3], Qt::LeftButton);
+    QTest::keyClick(w->T_LamInf[3], Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), w->T_LamSup[3]);
+    EXPECT_EQ(w->T_LamSup[3]->text(), "       0");
+    EXPECT_EQ(w->T_LamSup[3]->selectedText(), "       0");
+    QTest::keyClick(w->T_LamSup[3], Qt::Key_Tab);
     QTest::mouseClick(w->T_LamSup[3], Qt::LeftButton);
-    EXPECT_EQ(w->T_LamSup[3]->text(), "42");
+    EXPECT_EQ(w->T_LamSup[3]->text(), "0");
+    EXPECT_EQ(w->T_LamSup[3]->selectedText(), "0");
 
     // "Standard" closes the editable table; "Configuration" does not open it.
-    w->ScelgoMAP->setCurrentIndex(0);
-    w->ScelgoMAP_Click();
+    Choose(w->ScelgoMAP, 0);
     EXPECT_FALSE(w->B_Lam->isVisible());
     EXPECT_TRUE(shown(w->ValLam[0], w));
-    w->ScelgoMAP->setCurrentIndex(1);
-    w->ScelgoMAP_Click();
+    Choose(w->ScelgoMAP, 1);
     EXPECT_FALSE(w->B_Lam->isVisible());
     EXPECT_FALSE(w->ValLam[0]->isVisibleTo(w));
     EXPECT_TRUE(shown(w->SoglieLam, w));
@@ -761,13 +749,13 @@ TEST_F(MessaPTest, ThresholdTables)
     // Read-only: the opened table is black and green and takes no key.
     ecu.identify(kOem);
     w = openShown(0);
-    w->SoglieLam_Click();
+    Click(w->SoglieLam);
     for (QLineEdit* box : {w->LabTPS[2], w->LabRPM[2], w->T_LamInf[7], w->T_LamSup[9]}) {
         EXPECT_TRUE(look::IsLocked(box));
         EXPECT_EQ(look::BackColor(box), look::Black);
     }
     const QString before = w->T_LamInf[7]->text();
-    w->T_LamInf[7]->setFocus();
+    QTest::mouseClick(w->T_LamInf[7], Qt::LeftButton);
     QTest::keyClicks(w->T_LamInf[7], " 9");
     QTest::keyClick(w->T_LamInf[7], Qt::Key_Return);
     EXPECT_EQ(w->T_LamInf[7]->text(), before);
@@ -779,6 +767,7 @@ TEST_F(MessaPTest, FullLoadGridsEditAndMirrorTheRpm)
     ecu.putRam(433, 1); // entry by map: Giri(0) shown
     ecu.putRam(434, 1); // control by map: Motor(0) shown
     ecu.putRam(470, 1500, 2);
+    ecu.putEe(229, 1); // the stored control by map too: its grid's button shown
     MessaP* w = openShown(3);
     QTableWidget* tps = w->Giri_TPS;
     QTableWidget* step = w->Giri_STEP;
@@ -793,8 +782,11 @@ TEST_F(MessaPTest, FullLoadGridsEditAndMirrorTheRpm)
     EXPECT_EQ(tps->height(), Tw(2200));
     EXPECT_EQ(tps->rowCount(), 9);
 
-    tps->setFocus();
-    tps->setCurrentCell(1, 0);
+    auto clickCell = [](QTableWidget* g, int row, int column) {
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(g->model()->index(row, column)).center());
+    };
+    clickCell(tps, 1, 0);
+    ASSERT_EQ(QApplication::focusWidget(), tps);
     QTest::keyClick(tps, Qt::Key_9); // eight characters already: ignored
     EXPECT_EQ(tps->item(1, 0)->text(), "    1500");
     QTest::keyClick(tps, Qt::Key_Backspace); // no mirror
@@ -815,16 +807,16 @@ TEST_F(MessaPTest, FullLoadGridsEditAndMirrorTheRpm)
     QTest::keyClick(tps, Qt::Key_Return);
     EXPECT_EQ(tps->currentRow(), 2);
     EXPECT_EQ(tps->currentColumn(), 0);
-    tps->setCurrentCell(8, 1);
+    clickCell(tps, 8, 1);
     QTest::keyClick(tps, Qt::Key_Return); // the last cell: nowhere to go
     EXPECT_EQ(tps->currentRow(), 8);
     EXPECT_EQ(tps->currentColumn(), 1);
 
     // The focus on a list closes the grids.
-    w->PCConf->setFocus();
+    ASSERT_TRUE(TabInto(w->PCConf, 100));
     EXPECT_FALSE(tps->isVisible());
     EXPECT_FALSE(tps->isEnabled());
-    w->MotorDef_Click(0);
+    Click(w->MotorDef[0]);
     EXPECT_EQ(w->Giri_STEPDef->item(0, 0)->text(), "Giri");
     EXPECT_EQ(w->Giri_STEPDef->item(0, 1)->text(), "Pos. STEP");
 }
@@ -889,7 +881,7 @@ TEST_F(MessaPTest, PumpMapRpmRoundsToWhatTheEcuHolds)
 {
     MessaP* w = openShown(4);
     QTableWidget* tps = w->Giri_TPS;
-    w->GiriPa_Click();
+    Click(w->GiriPa);
     EXPECT_EQ(tps->rowCount(), 6);
     EXPECT_EQ(tps->height(), Tw(1450));
     EXPECT_EQ(tps->item(0, 1)->text(), "Steps");
@@ -899,18 +891,13 @@ TEST_F(MessaPTest, PumpMapRpmRoundsToWhatTheEcuHolds)
     };
     int row = 1;
     for (const Case& c : {Case{"640", "     512"}, Case{"896", "    1024"}, Case{"1000", "    1024"}, Case{"", "       0"}}) {
-        tps->setFocus();
-        tps->setCurrentCell(row, 0);
-        QTest::keyClick(tps, Qt::Key_Space);
-        QTest::keyClicks(tps, c.typed);
+        TypeIntoCell(tps, row, 0, c.typed);
         QTest::keyClick(tps, Qt::Key_Return);
         EXPECT_EQ(tps->item(row, 0)->text(), c.shown) << c.typed;
         ++row;
     }
-    tps->setCurrentCell(1, 1);
-    QTest::keyClick(tps, Qt::Key_Space);
-    QTest::keyClicks(tps, "33");
-    w->ValPmp[0]->setFocus(); // leaving the grid reformats its cell, and closes it
+    TypeIntoCell(tps, 1, 1, "33");
+    QTest::mouseClick(w->ValPmp[0], Qt::LeftButton); // leaving the grid reformats its cell, and closes it
     EXPECT_EQ(tps->item(1, 1)->text(), "      33");
     EXPECT_FALSE(tps->isVisible());
 }
@@ -920,20 +907,23 @@ TEST_F(MessaPTest, ReadOnlyGrids)
     ecu.identify(kOem);
     ecu.putRam(427, 1); // the RPM-STEP control map
     ecu.putRam(441, 40);
+    ecu.putEe(229, 1); // stored by map too
     MessaP* w = openShown(3);
     QTest::mouseClick(w->Motor[0], Qt::LeftButton);
     QTableWidget* step = w->Giri_STEP;
     EXPECT_TRUE(step->isVisible());
     EXPECT_EQ(look::BackColor(step), look::Black);
     EXPECT_EQ(look::ForeColor(step), look::Green);
-    step->setFocus();
-    step->setCurrentCell(1, 1);
+    auto clickCell = [step](int row) {
+        QTest::mouseClick(step->viewport(), Qt::LeftButton, {}, step->visualRect(step->model()->index(row, 1)).center());
+    };
+    clickCell(1);
     QTest::keyClicks(step, " 5");
     QTest::keyClick(step, Qt::Key_Backspace);
     EXPECT_EQ(step->item(1, 1)->text(), "      40");
-    step->setCurrentCell(2, 1);
+    clickCell(2);
     EXPECT_EQ(step->item(1, 1)->text(), "      40");
-    w->MotorDef_Click(0);
+    Click(w->MotorDef[0]);
     EXPECT_EQ(look::BackColor(w->Giri_STEPDef), look::Black); // as in normal mode
 }
 
@@ -941,16 +931,14 @@ TEST_F(MessaPTest, ListsMarkAChangeAndDiscardCharacters)
 {
     ecu.putRam(428, 1); // StepCut runs entry 1
     MessaP* w = openShown(1);
-    w->StepCut->setFocus();
+    ASSERT_TRUE(TabInto(w->StepCut));
     QTest::keyClicks(w->StepCut, "C");
     EXPECT_EQ(w->StepCut->currentIndex(), 1);
-    w->StepCut->setCurrentIndex(2);
-    w->StepCut->setCurrentIndex(1);
-    w->ValCut[1]->setFocus();
+    QTest::keyClick(w->StepCut, Qt::Key_Down);
+    QTest::keyClick(w->StepCut, Qt::Key_Up);
+    QTest::keyClick(w->StepCut, Qt::Key_Tab);
     EXPECT_EQ(look::BackColor(w->StepCut), look::White); // the running entry again
-    w->StepCut->setFocus();
-    w->StepCut->setCurrentIndex(3);
-    w->ValCut[1]->setFocus();
+    Choose(w->StepCut, 3);
     EXPECT_EQ(look::BackColor(w->StepCut), look::Red);
 }
 
@@ -996,7 +984,7 @@ TEST_F(MessaPTest, TuningMenuGates)
             }
             ran = true;
         });
-        t.MenuPunto_Click(c.item);
+        t.MenuPunto[c.item]->trigger();
         ASSERT_TRUE(WaitFor([&] { return ran; }, 3000));
         EXPECT_EQ(opened, c.opens);
         if (c.opens) {

@@ -12,6 +12,7 @@
 #include "core/Windows.h"
 #include "platform/System.h"
 #include "support/TestEnv.h"
+#include "support/Typing.h"
 #include "core/Look.h"
 #include "tuning/MessaP.h"
 #include "tuning/TuningFixture.h"
@@ -46,7 +47,8 @@ protected:
 
     static void area(char c) { S.CurrentSample[0].RawText[5] = QStringLiteral("   ") + QChar(c); }
 
-    MessaP* openRead(int page, bool shown = false)
+    // The page read, shown and active as the technician sees it.
+    MessaP* openRead(int page)
     {
         while (MessaP* old = FindWindow<MessaP>())
             UnloadWindow(old);
@@ -54,18 +56,9 @@ protected:
         S.TuningPage = page;
         auto* w = new MessaP();
         AnswerReads(ecu, PendTuneLoad);
-        if (shown) {
-            w->show();
-            QApplication::setActiveWindow(w);
-        }
+        ShowActive(w);
         line.frames.clear();
         return w;
-    }
-    // A value typed into a box and left: red while it differs.
-    static void edit(QLineEdit* box, const QString& text)
-    {
-        box->setText(text);
-        look::SetBackColor(box, look::Red);
     }
     // Every question answered `answer`; what was asked is kept.
     void answerQuestions(int answer)
@@ -108,22 +101,23 @@ void goodCutOff(TestEcu& ecu)
 TEST_F(MessaPWriteTest, ChecksSendTheTechnicianToTheFirstBadField)
 {
     goodCutOff(ecu);
-    MessaP* w = openRead(1, true);
-    edit(w->ValCut[1], "250");
-    w->Applica_Click(0);
+    MessaP* w = openRead(1);
+    TypeAndLeave(w->ValCut[1], "250");
+    Click(w->Applica[0]);
     EXPECT_EQ(w->Segnalazione->text(), "Cut-off values: not correct!");
     EXPECT_EQ(QApplication::focusWidget(), w->ValCut[1]);
+    EXPECT_EQ(w->ValCut[1]->selectedText(), "250"); // typing replaces the bad value
     EXPECT_TRUE(line.frames.empty());
     EXPECT_EQ(S.PendingCommand, PendIdle);
     EXPECT_TRUE(w->isEnabled());
     EXPECT_EQ(look::BackColor(w->LabTxt[2]), look::Red); // the headings changed all the same
     EXPECT_EQ(look::BackColor(w->LabTxt[3]), look::White);
-    w->InMemor_Click();
+    PressKey(Qt::Key_F5);
     EXPECT_TRUE(line.frames.empty());
     EXPECT_EQ(S.PendingCommand, PendIdle);
     // Put right, the message goes and the page is applied.
-    w->ValCut[1]->setText("60");
-    w->Applica_Click(0);
+    QTest::keyClicks(w->ValCut[1], "60");
+    PressKey(Qt::Key_F1);
     EXPECT_EQ(w->Segnalazione->text(), "");
     EXPECT_EQ(line.text().value(0), "R156001");
     EXPECT_EQ(S.PendingCommand, PendTuneApply);
@@ -147,10 +141,11 @@ TEST_F(MessaPWriteTest, ChecksSendTheTechnicianToTheFirstBadField)
     ecu.putRam(416, 10);
     ecu.putRam(415, 5);
     ecu.putEe(255, 0); // the map
-    w = openRead(0, true);
+    w = openRead(0);
     ASSERT_EQ(w->ScelgoMAP->currentIndex(), 1);
-    w->T_LamInf[3]->setText("19");
-    w->Applica_Click(0);
+    Click(w->SoglieLam);
+    TypeAndLeave(w->T_LamInf[3], "19");
+    Click(w->Applica[0]);
     EXPECT_EQ(w->Segnalazione->text(), "Lambda control values: not correct!");
     EXPECT_TRUE(w->B_Lam->isVisible());
     EXPECT_EQ(QApplication::focusWidget(), w->T_LamInf[3]);
@@ -165,10 +160,12 @@ TEST_F(MessaPWriteTest, ChecksSendTheTechnicianToTheFirstBadField)
     ecu.putRam(368, 90);
     ecu.putRam(388, 40);
     ecu.putRam(387, 60);
-    w = openRead(3, true);
-    w->Giri_TPS->item(3, 1)->setText("256");
-    w->Giri_STEP->item(5, 1)->setText("300");
-    w->InMemor_Click();
+    w = openRead(3);
+    Click(w->Giri[0]);
+    TypeIntoCell(w->Giri_TPS, 3, 1, "256");
+    Click(w->Motor[0]);
+    TypeIntoCell(w->Giri_STEP, 5, 1, "300");
+    Click(w->InMemor);
     EXPECT_EQ(w->Segnalazione->text(), "Full load values: not correct!");
     EXPECT_TRUE(w->Giri_TPS->isVisible());
     EXPECT_TRUE(w->Giri_STEP->isVisible());
@@ -176,7 +173,7 @@ TEST_F(MessaPWriteTest, ChecksSendTheTechnicianToTheFirstBadField)
     EXPECT_EQ(w->Giri_TPS->currentColumn(), 1);
     EXPECT_EQ(w->Giri_STEP->currentRow(), 5);
     EXPECT_EQ(w->Giri_STEP->currentColumn(), 1);
-    EXPECT_EQ(w->Giri_TPS->item(3, 1)->text(), "256"); // nothing rewritten
+    EXPECT_EQ(w->Giri_TPS->item(3, 1)->text(), "     256");
     EXPECT_TRUE(line.frames.empty());
     // Side by side, both inside the window and clear of the message.
     EXPECT_FALSE(w->Giri_TPS->geometry().intersects(w->Giri_STEP->geometry()));
@@ -185,13 +182,14 @@ TEST_F(MessaPWriteTest, ChecksSendTheTechnicianToTheFirstBadField)
         EXPECT_FALSE(g->geometry().intersects(w->Segnalazione->geometry()));
     }
 
+    UnloadWindow(w);
+
     // A hidden bad field: the message alone, the focus stays.
-    w->Giri_TPS->item(3, 1)->setText("20");
-    w->Giri_STEP->item(5, 1)->setText("30");
-    w->ValPC[4]->setText("0"); // hidden: control by the map
+    ecu.putRam(388, 90); // lean above rich, hidden: control by the map
+    w = openRead(3);
     ASSERT_FALSE(w->ValPC[4]->isVisibleTo(w));
-    w->PCConf->setFocus();
-    w->Applica_Click(0);
+    ASSERT_TRUE(TabInto(w->PCConf));
+    PressKey(Qt::Key_F1);
     EXPECT_EQ(w->Segnalazione->text(), "Full load values: not correct!");
     EXPECT_EQ(QApplication::focusWidget(), w->PCConf);
     EXPECT_TRUE(line.frames.empty());
@@ -209,7 +207,7 @@ TEST_F(MessaPWriteTest, AKeyPressedWhileTypingFinishesTheBoxFirst)
         ecu.putRam(99, 6000, 2);
         ecu.putEe(54, 5500, 2); // gas re-switch
         ecu.putRam(101, 5500, 2);
-        MessaP* w = openRead(5, true);
+        MessaP* w = openRead(5);
         ASSERT_EQ(S.EcuParams.OverRevVars[1].MaxValue, 5850);
 
         QTest::mouseClick(w->ValFG[0], Qt::LeftButton);
@@ -266,7 +264,7 @@ TEST_F(MessaPWriteTest, TheStepMapRevsAreChecked)
     ecu.putRam(368, 90);
     ecu.putRam(388, 40);
     ecu.putRam(387, 60);
-    MessaP* w = openRead(3, true);
+    MessaP* w = openRead(3);
     ASSERT_TRUE(w->Motor[0]->isVisible());
     QTableWidget* step = w->Giri_STEP;
     auto typeIntoCell = [&](int row, int column, const char* text) {
@@ -311,26 +309,24 @@ TEST_F(MessaPWriteTest, ApplyMarksTheRunningColumnAndTheLambdaLimits)
     ecu.putEe(80, 40);
     ecu.putEe(81, 80);
     MessaP* w = openRead(0);
-    edit(w->ValLam[0], "20");
-    edit(w->ValLam[1], "60");
-    w->B_Lam->show();
-    w->Applica_Click(0);
-    EXPECT_FALSE(w->B_Lam->isVisible());
+    TypeAndLeave(w->ValLam[0], "20");
+    TypeAndLeave(w->ValLam[1], "60");
+    Click(w->Applica[0]);
     EXPECT_EQ(line.text(), QStringList{"W38400114"});
     EXPECT_FALSE(w->isEnabled());
     EXPECT_FALSE(w->LeggoTPS->isActive());
     AnswerWrites(ecu, PendTuneApply);
     EXPECT_EQ(line.text(), QStringList({"W38400114", "W3830013C", "W4230010A", "W42200105", "W38100114", "W3820013C"}));
     const auto& l = S.EcuParams.LambdaVars;
-    EXPECT_EQ(l[0].CurrentText, "20      ");
-    EXPECT_EQ(l[1].CurrentText, "60      ");
+    EXPECT_EQ(l[0].CurrentText, "      20");
+    EXPECT_EQ(l[1].CurrentText, "      60");
     EXPECT_EQ(l[0].CurrentRaw, 20);
     EXPECT_EQ(l[0].InitialText, "      40"); // the EEPROM is not written
     EXPECT_EQ(w->LamDef[0]->text(), "      40");
     EXPECT_EQ(l[1].MinValue, 20);
     EXPECT_EQ(l[0].MaxValue, 60);
     EXPECT_EQ(w->ValLam[1]->toolTip(), "20 - 130");
-    EXPECT_EQ(w->ValLam[0]->toolTip(), "20 - 80"); // set before the rich value came
+    EXPECT_EQ(w->ValLam[0]->toolTip(), "20 - 60"); // narrowed when the rich value was left
     EXPECT_EQ(look::BackColor(w->ValLam[0]), look::White);
     EXPECT_EQ(look::BackColor(w->ValLam[1]), look::White);
     EXPECT_EQ(look::BackColor(w->LabTxt[0]), look::Red);
@@ -352,8 +348,10 @@ TEST_F(MessaPWriteTest, StoreMarksBothColumnsAndLaysOutTheStoredModes)
     MessaP* w = openRead(3);
     ASSERT_TRUE(w->PCDef[2]->isVisibleTo(w));
     ASSERT_FALSE(w->GiriDef[0]->isVisibleTo(w));
-    look::SetBackColor(w->PCConf, look::Red);
-    w->InMemor_Click();
+    Choose(w->PCConf, 0); // changed and left: red, and it stays red when chosen back
+    Choose(w->PCConf, 1);
+    ASSERT_EQ(look::BackColor(w->PCConf), look::Red);
+    Click(w->InMemor);
     EXPECT_EQ(S.PendingCommand, PendTuneStore);
     AnswerWrites(ecu, PendTuneStore, -1, 2); // W and I of the entry mode
     EXPECT_EQ(look::BackColor(w->PCConf), look::White);
@@ -378,7 +376,7 @@ TEST_F(MessaPWriteTest, StoreMarksBothColumnsAndLaysOutTheStoredModes)
     // Nothing differs any more: Esc leaves without a question.
     answerQuestions(AnswerNo);
     QPointer<MessaP> alive = w;
-    w->Esci_Click();
+    Click(w->Esci);
     EXPECT_TRUE(asked.empty());
     EXPECT_TRUE(WaitFor([&] { return alive.isNull(); }, 2000));
 }
@@ -403,10 +401,10 @@ TEST_F(MessaPWriteTest, TheLambdaPageOfAnSOemEcuAlignsPairAndMapFirst)
     ecu.putEe(255, 0xFF); // standard
     MessaP* w = openRead(0);
     ASSERT_EQ(w->ScelgoMAP->currentIndex(), 0);
-    edit(w->ValLam[0], "45");
-    w->InMemor_Click();
+    TypeAndLeave(w->ValLam[0], "45");
+    Click(w->InMemor);
     for (int i = 0; i < 16; ++i) {
-        EXPECT_EQ(w->T_LamInf[i]->text(), "45");
+        EXPECT_EQ(w->T_LamInf[i]->text(), "      45");
         EXPECT_EQ(w->T_LamSup[i]->text(), w->ValLam[1]->text());
     }
     AnswerWrites(ecu, PendTuneStore);
@@ -420,17 +418,17 @@ TEST_F(MessaPWriteTest, TheLambdaPageOfAnSOemEcuAlignsPairAndMapFirst)
     EXPECT_FALSE(w->LamDef[6]->isVisibleTo(w));
     EXPECT_TRUE(w->LamDef[0]->isVisibleTo(w));
     EXPECT_FALSE(w->SoglieLamDef->isVisibleTo(w));
-    EXPECT_EQ(w->T_LamInfDef[9]->text(), "45");
+    EXPECT_EQ(w->T_LamInfDef[9]->text(), "      45");
 
     // The map: the pair takes cell 0, and the mode goes out as 00.
-    w->ScelgoMAP->setCurrentIndex(1);
-    w->ScelgoMAP_Click();
-    w->T_LamInf[0]->setText("33");
-    w->T_LamSup[0]->setText("77");
+    Choose(w->ScelgoMAP, 1);
+    Click(w->SoglieLam);
+    TypeAndLeave(w->T_LamInf[0], "33");
+    TypeAndLeave(w->T_LamSup[0], "77");
     line.frames.clear();
-    w->InMemor_Click();
-    EXPECT_EQ(w->ValLam[0]->text(), "33");
-    EXPECT_EQ(w->ValLam[1]->text(), "77");
+    Click(w->InMemor);
+    EXPECT_EQ(w->ValLam[0]->text(), "      33");
+    EXPECT_EQ(w->ValLam[1]->text(), "      77");
     AnswerWrites(ecu, PendTuneStore);
     EXPECT_EQ(line.text().value(8), "I25500100");
     EXPECT_EQ(line.text().value(0), "W54200121");
@@ -444,22 +442,22 @@ TEST_F(MessaPWriteTest, StepperReset)
 {
     ecu.identifyWithoutCode();
     ecu.putRam(156, 100);
-    MessaP* w = openRead(0, true);
+    MessaP* w = openRead(0);
     ASSERT_TRUE(w->ApplicaR->isEnabled());
     const int beeps = BeepCount();
 
     // Beyond the limits 40..190: the message and the focus only.
-    w->ValLam[4]->setText("191");
-    w->ApplicaR_Click();
+    TypeOver(w->ValLam[4], "191");
+    Click(w->ApplicaR);
     EXPECT_EQ(w->Segnalazione->text(), "Lambda control values: not correct!");
     EXPECT_EQ(QApplication::focusWidget(), w->ValLam[4]);
     EXPECT_TRUE(line.frames.empty());
     EXPECT_EQ(look::BackColor(w->LabTxt[0]), look::White);
 
     // At a limit it goes; the acknowledgement makes it both values.
-    w->ValLam[4]->setText("190");
-    look::SetBackColor(w->ValLam[4], look::Red);
-    w->ApplicaR_Click();
+    QTest::keyClicks(w->ValLam[4], "190"); // over the bad value, selected
+    Click(w->ApplicaR);
+    EXPECT_EQ(look::BackColor(w->ValLam[4]), look::Red);
     EXPECT_EQ(line.text(), QStringList{"W156001BE"});
     EXPECT_EQ(S.PendingCommand, PendTuneStepperReset);
     EXPECT_FALSE(w->isEnabled());
@@ -477,9 +475,9 @@ TEST_F(MessaPWriteTest, StepperReset)
     // Pressed during a refresh it takes over; the refresh's reply is dropped.
     w->LeggoTPS_Timer();
     ASSERT_EQ(S.PendingCommand, PendTuneRefresh);
-    w->ValLam[4]->setText("60");
+    TypeOver(w->ValLam[4], "60");
     line.frames.clear();
-    w->ApplicaR_Click();
+    Click(w->ApplicaR);
     EXPECT_EQ(line.text(), QStringList{"W1560013C"});
     QByteArray late = F("rBE");
     OnRamReply(late);
@@ -504,9 +502,9 @@ TEST_F(MessaPWriteTest, ApplyingTheStoredValuesMarksTheRecordsOnly)
     ecu.putRam(428, 2);
     ecu.putRam(156, 200);
     MessaP* w = openRead(1);
-    edit(w->ValCut[2], "3500");
+    TypeAndLeave(w->ValCut[2], "3500");
     w->LeggoTPS_Timer(); // not a learning T.P.S.: nothing to refresh
-    w->Applica_Click(1);
+    Click(w->Applica[1]);
     EXPECT_EQ(look::BackColor(w->LabTxt[3]), look::Red);
     EXPECT_EQ(look::BackColor(w->LabTxt[2]), look::White);
     AnswerWrites(ecu, PendTuneApplyInitial);
@@ -515,7 +513,7 @@ TEST_F(MessaPWriteTest, ApplyingTheStoredValuesMarksTheRecordsOnly)
     const auto& c = S.EcuParams.CutOffVars;
     EXPECT_EQ(c[2].CurrentText, c[2].InitialText);
     EXPECT_EQ(c[0].CurrentRaw, 7);
-    EXPECT_EQ(w->ValCut[2]->text(), "3500"); // the box keeps what it shows
+    EXPECT_EQ(w->ValCut[2]->text(), "    3500"); // the box keeps what it shows
     EXPECT_EQ(look::BackColor(w->ValCut[2]), look::White);
     EXPECT_EQ(look::BackColor(w->StepCut), look::White);
     EXPECT_TRUE(w->isEnabled());
@@ -523,19 +521,20 @@ TEST_F(MessaPWriteTest, ApplyingTheStoredValuesMarksTheRecordsOnly)
 
     // The box now differs from what runs: F1 converts it, the rest go as read.
     line.frames.clear();
-    w->StepCut->setCurrentIndex(0);
-    w->Applica_Click(0);
+    Choose(w->StepCut, 0);
+    Click(w->Applica[0]);
     AnswerWrites(ecu, PendTuneApply);
+    EXPECT_EQ(line.text().value(1), "W42800100");
     EXPECT_EQ(line.text().value(3), "W1030020DAC");
 
-    // While a code is pending the buttons only close the pop-ups.
+    // While a code is pending the keys only close the pop-ups.
     w->LeggoTPS->start();
     S.PendingCommand = PendTuneRefresh;
     line.frames.clear();
+    ASSERT_TRUE(TabInto(w->ValCut[1]));
     w->Giri_TPS->show();
-    w->Applica_Click(1);
-    w->Applica_Click(0);
-    w->InMemor_Click();
+    for (Qt::Key key : {Qt::Key_F2, Qt::Key_F1, Qt::Key_F5})
+        PressKey(key);
     EXPECT_TRUE(w->Giri_TPS->isHidden());
     EXPECT_TRUE(line.frames.empty());
     EXPECT_EQ(S.PendingCommand, PendTuneRefresh);
@@ -559,17 +558,17 @@ TEST_F(MessaPWriteTest, ExitAsksAndRestores)
 
     // Equal: closed without a question and without a frame.
     QPointer<MessaP> w = openRead(2);
-    w->Esci_Click();
+    Click(w->Esci);
     EXPECT_TRUE(asked.empty());
     EXPECT_TRUE(line.frames.empty());
     EXPECT_TRUE(WaitFor([&] { return w.isNull(); }, 2000));
 
     // A difference: a beep and the question; No keeps the window.
     w = openRead(2);
-    edit(w->ValMin[1], "35");
+    TypeAndLeave(w->ValMin[1], "35");
     w->Giri_TPS->show();
     const int beeps = BeepCount();
-    w->Esci_Click();
+    PressKey(Qt::Key_Escape);
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].text, Txt(511));
     EXPECT_EQ(asked[0].flags, 36);
@@ -582,14 +581,14 @@ TEST_F(MessaPWriteTest, ExitAsksAndRestores)
 
     // While a refresh waits for its reply Esc does nothing.
     S.PendingCommand = PendTuneRefresh;
-    w->Esci_Click();
+    Click(w->Esci);
     EXPECT_EQ(asked.size(), 1u);
     S.PendingCommand = PendIdle;
 
     // Yes: the stored values go back, a refused write stops it with the
     // window open; asked again, the whole restore goes again and closes.
     answerQuestions(AnswerYes);
-    w->Esci_Click();
+    Click(w->Esci);
     EXPECT_EQ(S.PendingCommand, PendTuneRestore);
     EXPECT_FALSE(w->isEnabled());
     AnswerWrites(ecu, PendTuneRestore, 2);
@@ -600,7 +599,7 @@ TEST_F(MessaPWriteTest, ExitAsksAndRestores)
     EXPECT_EQ(look::BackColor(w->ValMin[1]), look::White); // acknowledged
     line.frames.clear();
     area('4');
-    w->Esci_Click();
+    Click(w->Esci);
     EXPECT_EQ(asked.size(), 3u);
     AnswerWrites(ecu, PendTuneRestore);
     EXPECT_EQ(line.text(), QStringList({"W0870020320", "W3860011E", "W38500150", "W1850020226", "W4270010A",
@@ -612,8 +611,10 @@ TEST_F(MessaPWriteTest, ExitAsksAndRestores)
     ecu.identify("ABCDE12R");
     asked.clear();
     w = openRead(2);
-    w->ValMin[1]->setText("99");
-    w->Esci_Click();
+    const QString before = w->ValMin[1]->text();
+    TypeAndLeave(w->ValMin[1], "99"); // locked: nothing taken
+    EXPECT_EQ(w->ValMin[1]->text(), before);
+    Click(w->Esci);
     EXPECT_TRUE(asked.empty());
     EXPECT_TRUE(WaitFor([&] { return w.isNull(); }, 2000));
 }
@@ -629,8 +630,9 @@ TEST_F(MessaPWriteTest, AnExitAfterAFailedReadWritesNothing)
     Timers().TimeOutComandi.fire();
     Timers().Assestamento.fire(); // the line settles before the next operation
     ASSERT_TRUE(w->Esci->isEnabled());
+    ShowActive(w.data());
     line.frames.clear();
-    w->Esci_Click();
+    Click(w->Esci);
     EXPECT_TRUE(asked.empty());
     EXPECT_TRUE(line.frames.empty());
     EXPECT_TRUE(WaitFor([&] { return w.isNull(); }, 2000));
@@ -642,12 +644,12 @@ TEST_F(MessaPWriteTest, AFailedStoreSaysSoAndKeepsWhatWasWritten)
     ecu.putRam(183, 2000, 2);
     ecu.putRam(185, 3000, 2);
     MessaP* w = openRead(6);
-    edit(w->ValFreq[1], "2100");
-    edit(w->ValFreq[2], "3100");
+    TypeAndLeave(w->ValFreq[1], "2100");
+    TypeAndLeave(w->ValFreq[2], "3100");
     const int beeps = BeepCount();
 
     // The RAM write of ValFreq(1) refused: its EEPROM write never goes.
-    w->InMemor_Click();
+    Click(w->InMemor);
     AnswerWrites(ecu, PendTuneStore, 2);
     EXPECT_EQ(line.frames.size(), 3u);
     EXPECT_EQ(w->Segnalazione->text(), "Writing: interrupted!");
@@ -661,7 +663,7 @@ TEST_F(MessaPWriteTest, AFailedStoreSaysSoAndKeepsWhatWasWritten)
 
     // No reply in the middle: the time-out says the same.
     line.frames.clear();
-    w->InMemor_Click();
+    Click(w->InMemor);
     AnswerWrites(ecu, PendTuneStore, -1, 3);
     ASSERT_EQ(S.PendingCommand, PendTuneStore);
     Timers().TimeOutComandi.fire();
@@ -675,18 +677,120 @@ TEST_F(MessaPWriteTest, AFailedStoreSaysSoAndKeepsWhatWasWritten)
 
     // A good store afterwards clears the message.
     line.frames.clear();
-    w->InMemor_Click();
+    Click(w->InMemor);
     AnswerWrites(ecu, PendTuneStore);
     EXPECT_EQ(w->Segnalazione->text(), "");
-    EXPECT_EQ(w->FreqDef[2]->text(), "3100");
+    EXPECT_EQ(w->FreqDef[2]->text(), "    3100");
     EXPECT_EQ(S.EcuParams.FrequencyVars[2].InitialRaw, 3100);
 
     // Keys: F5 with a modifier, or while a refresh waits, sends nothing.
     line.frames.clear();
-    w->show();
     QTest::keyClick(w->ValFreq[0], Qt::Key_F5, Qt::ShiftModifier);
     S.PendingCommand = PendTuneRefresh;
     QTest::keyClick(w->ValFreq[0], Qt::Key_F5);
     EXPECT_TRUE(line.frames.empty());
     S.PendingCommand = PendIdle;
+}
+
+// The pumping page with its two memories apart, the RAM holding numbers
+// that its shown values would not give back (51 shows 8, 1000 shows 8): an
+// untouched record goes out as the number read from the RAM after any
+// sequence of keys, and only what was typed is converted.
+TEST_F(MessaPWriteTest, UntouchedRecordsGoOutAsReadAfterAnyKeys)
+{
+    auto memories = [this] {
+        ecu = TestEcu();
+        ecu.putEe(221, 10);
+        ecu.putEe(220, 50);
+        ecu.putEe(222, 200, 2);
+        ecu.putEe(10, 1);
+        ecu.putRam(360, 12);
+        ecu.putRam(557, 51);
+        ecu.putRam(558, 1000, 2);
+        ecu.putRam(575, 0);
+        for (int r = 0; r < 5; ++r) {
+            ecu.putEe(208 + 2 * r, 13);
+            ecu.putEe(209 + 2 * r, 20);
+            ecu.putRam(502 + 2 * r, 14);
+            ecu.putRam(503 + 2 * r, 21);
+        }
+    };
+    // A key pressed as the technician does, the focus in the page.
+    const auto press = [](MessaP* w, Qt::Key key) {
+        ASSERT_TRUE(TabInto(w->ValPmp[0]));
+        PressKey(key);
+    };
+    // The store as the read leaves the page: every number as the RAM holds it.
+    memories();
+    QPointer<MessaP> w = openRead(4);
+    press(w, Qt::Key_F5);
+    AnswerWrites(ecu, PendTuneStore);
+    const QStringList asRead = line.text();
+    ASSERT_EQ(asRead.size(), 28);
+    EXPECT_EQ(asRead.mid(4, 2), QStringList({"W558002" "03E8", "I222002" "03E8"}));
+    UnloadWindow(w);
+
+    struct Case {
+        const char* keys;
+        std::function<void(MessaP*)> before; // what the technician did first
+        Qt::Key last;
+    };
+    const auto applyStored = [&](MessaP* w) {
+        press(w, Qt::Key_F2);
+        AnswerWrites(ecu, PendTuneApplyInitial);
+    };
+    const Case cases[] = {
+        {"F2 then F5", applyStored, Qt::Key_F5},
+        {"F2 then F1", applyStored, Qt::Key_F1},
+        {"F2, F2 then F5", [&](MessaP* w) { applyStored(w); applyStored(w); }, Qt::Key_F5},
+        {"a restore stopped half-way, then F5",
+         [&](MessaP* w) {
+             answerQuestions(AnswerYes);
+             press(w, Qt::Key_Escape);
+             AnswerWrites(ecu, PendTuneRestore, 5); // the sixth write refused: the window stays
+         },
+         Qt::Key_F5},
+        {"F1, F2 then F5",
+         [&](MessaP* w) {
+             press(w, Qt::Key_F1);
+             AnswerWrites(ecu, PendTuneApply);
+             applyStored(w);
+         },
+         Qt::Key_F5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        memories();
+        w = openRead(4);
+        c.before(w);
+        ASSERT_EQ(S.PendingCommand, PendIdle);
+        ASSERT_FALSE(w.isNull());
+        line.frames.clear();
+        press(w, c.last);
+        AnswerWrites(ecu, S.PendingCommand);
+        const QStringList sent = line.text();
+        if (c.last == Qt::Key_F5) {
+            EXPECT_EQ(sent, asRead);
+        } else {
+            QStringList ram;
+            for (const QString& f : asRead)
+                if (f.startsWith('W'))
+                    ram << f;
+            EXPECT_EQ(sent, ram);
+        }
+        UnloadWindow(w);
+    }
+
+    // Typed values are converted; the others still go as read.
+    memories();
+    w = openRead(4);
+    applyStored(w);
+    TypeAndLeave(w->ValPmp[2], "9");
+    line.frames.clear();
+    PressKey(Qt::Key_F5);
+    AnswerWrites(ecu, PendTuneStore);
+    QStringList expected = asRead;
+    expected[4] = "W558002" "043C";
+    expected[5] = "I222002" "043C";
+    EXPECT_EQ(line.text(), expected);
 }

@@ -7,6 +7,7 @@
 #include "core/Timers.h"
 #include "core/Windows.h"
 #include "support/SimEnv.h"
+#include "support/Typing.h"
 #include "core/Look.h"
 #include "tuning/MessaP.h"
 #include "tuning/TuningFixture.h"
@@ -182,15 +183,16 @@ TEST_F(TuningSimTest, AMissingOrGarbledReplyEndsTheRead)
         EXPECT_EQ(s.sim.commandLog().size(), 5);
         s.sim.clearFaults();
         UnloadWindow(w);
-        WaitFor([] { return !FindWindow<MessaP>(); }, 1000);
+        EXPECT_TRUE(WaitFor([] { return !FindWindow<MessaP>(); }, 1000));
     }
 }
 
 TEST_F(TuningSimTest, RefreshFollowsTheRamAndStopsWithoutReply)
 {
+    ecu.identifyWithoutCode(); // the new reset's box shown
     load(ecu);
-    MessaP* w = openRead(0);
-    w->ValLam[4]->setText("150");
+    MessaP* w = ShowActive(openRead(0));
+    TypeOver(w->ValLam[4], "150");
     s.sim.ram()[156 - EcuSim::kRamBase] = char(99);
     s.sim.clearLog();
     w->LeggoTPS_Timer();

@@ -29,7 +29,7 @@ PageRecord& recordNamed(std::vector<PageRecord>& records, const QString& name)
 }
 
 // The page as the read leaves it: both columns from `ecu`'s memories, each
-// running control showing its value.
+// running control showing its value, none changed.
 std::vector<PageRecord> readPage(const TestEcu& ecu, int page)
 {
     std::vector<PageRecord> records = PageRecords(S.EcuParams, page, S.EcuVariant);
@@ -39,7 +39,8 @@ std::vector<PageRecord> readPage(const TestEcu& ecu, int page)
             TakeEepromValue(r, ecu.eeprom.mid(r.var->EeAddr, r.var->ByteCount).toHex().toUpper());
         if (r.readsRam)
             TakeRamValue(r, ecu.ram.mid(r.var->RamAddr - 64, r.var->ByteCount).toHex().toUpper());
-        r.runningShown = ValueOf(r.var->CurrentText); // what a box shows, a list's index
+        if (r.var->CurrentRaw >= 0)
+            r.shownRaw = r.var->CurrentRaw;
     }
     return records;
 }
@@ -119,15 +120,15 @@ TEST(WriteData, UntouchedValuesGoBackAsRead)
     std::vector<PageRecord> pump = readPage(ecu, 4);
     PageRecord& inhibit = recordNamed(pump, "PumpVars[2]");
     EXPECT_EQ(WriteData(StoredRaw(inhibit), 2), "03E8");     // not 03C4
-    EXPECT_EQ(WriteData(RunningRaw(inhibit, 8), 2), "03E8"); // still showing 8
-    EXPECT_EQ(WriteData(RunningRaw(inhibit, 9), 2), "043C"); // edited: converted
+    EXPECT_EQ(WriteData(RunningRaw(inhibit, 8), 2), "03E8"); // untouched: as read
+    inhibit.shownRaw.reset();                                // edited
+    EXPECT_EQ(WriteData(RunningRaw(inhibit, 9), 2), "043C"); // converted
 
     std::vector<PageRecord> idle = readPage(ecu, 2);
     PageRecord& frequency = recordNamed(idle, "IdleVars[3]");
     EXPECT_EQ(WriteData(StoredRaw(frequency), 2), "0226"); // not 01F4
-    frequency.runningShown = 6;                            // what the bar made of 6.5
-    EXPECT_EQ(WriteData(RunningRaw(frequency, 6), 2), "01C2");
-    frequency.runningShown.reset(); // unknown: converted
+    EXPECT_EQ(WriteData(RunningRaw(frequency, 6), 2), "01C2"); // what the bar made of 6.5
+    frequency.shownRaw.reset(); // edited or unknown: converted
     EXPECT_EQ(WriteData(RunningRaw(frequency, 6), 2), "01F4");
     frequency.var->InitialRaw = -1;
     EXPECT_EQ(WriteData(StoredRaw(frequency), 2), "01F4");
@@ -138,6 +139,7 @@ TEST(WriteData, UntouchedValuesGoBackAsRead)
     std::vector<PageRecord> lambda = readPage(ecu, 0);
     PageRecord& mode = recordNamed(lambda, "LambdaVars[5]");
     EXPECT_EQ(WriteData(RunningRaw(mode, 0), 1), "01"); // not FF
+    mode.shownRaw.reset();
     EXPECT_EQ(WriteData(RunningRaw(mode, 1), 1), "00");
 }
 
@@ -222,7 +224,7 @@ TEST(WritePlan, StoreTwinsControlModeAndAcknowledgementOrder)
     rq.workingArea = u'0';
     rq.store = true;
     rq.cells = EcuWorkingCells(S.EcuParams);
-    rq.raw = [](const PageRecord& r) { return RunningRaw(r, *r.runningShown); };
+    rq.raw = [](const PageRecord& r) { return RunningRaw(r, ValueOf(r.var->CurrentText)); };
     std::vector<WriteStep> plan = WritePlan(records, rq);
     const QStringList f = frames(plan);
     ASSERT_EQ(f.size(), 85);
@@ -632,13 +634,18 @@ TEST(Exit, PageDiffersByNumbersAndRaws)
     ecu.putEe(40, 650, 2);   // idle frequency 4.5: shown 5, the bar 4
     ecu.putRam(185, 650, 2);
     ecu.decode();
+    // What the page shows: each running control its value as read, or the
+    // value typed into it (its record then edited).
     auto reader = [](std::vector<PageRecord>& records, QMap<QString, double> edits) {
+        for (PageRecord& r : records)
+            if (!r.running.isEmpty() && !r.running.first().isCell() && edits.contains(r.running.first().name))
+                r.shownRaw.reset();
         return [&records, edits](const ControlRef& c) {
             if (!c.isCell() && edits.contains(c.name))
                 return edits[c.name];
             for (PageRecord& r : records)
                 if (!r.running.isEmpty() && r.running.first() == c)
-                    return *r.runningShown;
+                    return ValueOf(r.var->CurrentText);
             return 0.0;
         };
     };
@@ -651,14 +658,14 @@ TEST(Exit, PageDiffersByNumbersAndRaws)
     EXPECT_TRUE(PageDiffers(pump, 4, 0, false, reader(pump, {{"ValPmp(2)", 9}})));
 
     std::vector<PageRecord> idle = readPage(ecu, 2);
-    recordNamed(idle, "IdleVars[3]").runningShown = 4; // what the bar shows
-    EXPECT_FALSE(PageDiffers(idle, 2, 0, false, reader(idle, {})));
+    EXPECT_FALSE(PageDiffers(idle, 2, 0, false, reader(idle, {}))); // the bar shows 4
     EXPECT_FALSE(PageDiffers(idle, 2, 0, false, reader(idle, {{"ValMin(3)", 5}}))); // as stored: 5
     EXPECT_TRUE(PageDiffers(idle, 2, 0, false, reader(idle, {{"ValMin(3)", 6}})));
 
     // Learnt T.P.S. thresholds are not compared.
     std::vector<PageRecord> cut = readPage(ecu, 1);
     EXPECT_FALSE(PageDiffers(cut, 1, 0, true, reader(cut, {{"ValCut(4)", 99}})));
+    cut = readPage(ecu, 1);
     EXPECT_TRUE(PageDiffers(cut, 1, 0, false, reader(cut, {{"ValCut(4)", 99}})));
 
     // Full load: an edited threshold box counts only once applied.
@@ -672,13 +679,13 @@ TEST(Exit, PageDiffersByNumbersAndRaws)
     lean.CurrentText = lean.InitialText;
     // The maps count as the running modes use them.
     EXPECT_FALSE(PageDiffers(full, 3, 0, false, reader(full, {})));
-    recordNamed(full, "FullLoadMapVars[2][2]").runningShown.reset();
+    recordNamed(full, "FullLoadMapVars[2][2]").shownRaw.reset();
     auto stepEdited = [&full](const ControlRef& c) {
         if (c == ControlRef{"Giri_STEP", 3, 1})
             return 77.0;
         for (PageRecord& r : full)
             if (!r.running.isEmpty() && (r.running.first() == c || r.running.contains(c)))
-                return *r.runningShown;
+                return ValueOf(r.var->CurrentText);
         return 0.0;
     };
     EXPECT_FALSE(PageDiffers(full, 3, 0, false, stepEdited));

@@ -10,6 +10,7 @@
 #include "core/Timers.h"
 #include "core/Windows.h"
 #include "support/SimEnv.h"
+#include "support/Typing.h"
 #include "core/Look.h"
 #include "tuning/MessaP.h"
 #include "tuning/TuningFixture.h"
@@ -51,6 +52,7 @@ protected:
         S.TuningPage = page;
         auto* w = new MessaP();
         EXPECT_TRUE(s.waitIdle());
+        ShowActive(w);
         s.sim.clearLog();
         return w;
     }
@@ -98,7 +100,7 @@ TEST_F(TuningWritesSimTest, StoresOfTheLambdaPage)
     ecu.putRam(422, 5);
     load(ecu);
     MessaP* w = openRead(0);
-    w->InMemor_Click();
+    Click(w->InMemor);
     ASSERT_TRUE(s.waitIdle());
     EXPECT_EQ(s.sim.commandLog(), QStringList({"W38400128", "I08000128", "W38300150", "I08100150", "W4230010A",
                                                "I2240010A", "W42200105", "I23200105", "W38100128", "W38200150"}));
@@ -115,7 +117,7 @@ TEST_F(TuningWritesSimTest, StoresOfTheLambdaPage)
     sOemLambda(ecu);
     load(ecu);
     w = openRead(0);
-    w->InMemor_Click();
+    Click(w->InMemor);
     ASSERT_TRUE(s.waitIdle());
     const QStringList log = s.sim.commandLog();
     ASSERT_EQ(log.size(), 85);
@@ -142,7 +144,7 @@ TEST_F(TuningWritesSimTest, SelfAdaptingCutOffStoreOfAnSOemEcu)
     ecu.putRam(102, 2000, 2);
     load(ecu);
     MessaP* w = openRead(1);
-    w->InMemor_Click();
+    Click(w->InMemor);
     ASSERT_TRUE(s.waitIdle());
     const QStringList log = s.sim.commandLog();
     ASSERT_EQ(log.size(), 10);
@@ -172,7 +174,7 @@ TEST_F(TuningWritesSimTest, IdleApplyWritesTheStepperWindow)
         ecu.putRam(156, c.position);
         load(ecu);
         MessaP* w = openRead(2);
-        w->Applica_Click(0);
+        Click(w->Applica[0]);
         ASSERT_TRUE(s.waitIdle());
         const QStringList log = s.sim.commandLog();
         ASSERT_EQ(log.size(), 10);
@@ -192,18 +194,16 @@ TEST_F(TuningWritesSimTest, RefusedAndMissingAcknowledgements)
     ecu.putEe(38, 1900, 2);
     load(ecu);
     MessaP* w = openRead(6);
-    for (int n = 0; n < 3; ++n) {
-        w->ValFreq[n]->setText(QString::number(1111 * (n + 1)));
-        look::SetBackColor(w->ValFreq[n], look::Red);
-    }
+    for (int n = 0; n < 3; ++n)
+        TypeAndLeave(w->ValFreq[n], QString::number(1111 * (n + 1)));
     // The EEPROM write of ValFreq(1), the fourth frame, is refused.
     s.sim.setFault(EcuSim::Fault::RefuseWrite, 1, 3);
-    w->InMemor_Click();
+    Click(w->InMemor);
     ASSERT_TRUE(s.waitIdle());
     EXPECT_EQ(s.sim.commandLog().size(), 4); // no further frame
     EXPECT_EQ(ram(183) * 256 + ram(184), 2222); // the RAM new
     EXPECT_EQ(ee(38) * 256 + ee(39), 1900);     // the EEPROM old
-    EXPECT_EQ(w->FreqDef[0]->text(), "1111");
+    EXPECT_EQ(w->FreqDef[0]->text(), "    1111");
     EXPECT_EQ(w->FreqDef[1]->text(), "    1900");
     EXPECT_EQ(look::BackColor(w->ValFreq[1]), look::White);
     EXPECT_EQ(look::BackColor(w->ValFreq[2]), look::Red);
@@ -214,7 +214,7 @@ TEST_F(TuningWritesSimTest, RefusedAndMissingAcknowledgements)
     s.sim.clearFaults();
     s.sim.setFault(EcuSim::Fault::NoReply, 1, 2);
     s.sim.clearLog();
-    w->InMemor_Click();
+    Click(w->InMemor);
     ASSERT_TRUE(logged(3));
     Timers().TimeOutComandi.fire(); // the 5 seconds have passed
     EXPECT_EQ(S.PendingCommand, PendIdle);
@@ -242,7 +242,7 @@ TEST_F(TuningWritesSimTest, UntouchedValuesGoBackAsTheEcuHeldThem)
     load(ecu);
     const QByteArray before = s.sim.eeprom();
     MessaP* w = openRead(4);
-    w->InMemor_Click();
+    Click(w->InMemor);
     ASSERT_TRUE(s.waitIdle());
     EXPECT_EQ(s.sim.commandLog().size(), 28);
     EXPECT_EQ(s.sim.commandLog().value(3), "I22000133");
@@ -252,13 +252,13 @@ TEST_F(TuningWritesSimTest, UntouchedValuesGoBackAsTheEcuHeldThem)
     // A changed value differs: the exit asks, Yes restores the stored bytes
     // and closes on the last "ok".
     SetMessageAnswerer([](const QString&, int, const QString&) { return AnswerYes; });
-    w->ValPmp[0]->setText("12");
-    w->Applica_Click(0);
+    TypeAndLeave(w->ValPmp[0], "12");
+    Click(w->Applica[0]);
     ASSERT_TRUE(s.waitIdle());
     EXPECT_EQ(ram(360), 12);
     s.sim.clearLog();
     QPointer<MessaP> alive = w;
-    w->Esci_Click();
+    Click(w->Esci);
     ASSERT_TRUE(s.waitIdle());
     EXPECT_EQ(s.sim.commandLog().mid(0, 4), QStringList({"W3600010A", "W55700133", "W5580020" + QString("3E8"), "W57500101"}));
     EXPECT_EQ(ram(360), 10);
@@ -279,17 +279,17 @@ TEST_F(TuningWritesSimTest, UntouchedValuesGoBackAsTheEcuHeldThem)
     load(ecu);
     const QByteArray idleBefore = s.sim.eeprom();
     w = openRead(2);
-    w->InMemor_Click();
+    Click(w->InMemor);
     ASSERT_TRUE(s.waitIdle());
     EXPECT_EQ(s.sim.commandLog().value(7), "I0400020226");
     EXPECT_EQ(s.sim.eeprom(), idleBefore);
-    w->ValMin[3]->setText("3");
-    w->Applica_Click(0);
+    TypeAndLeave(w->ValMin[3], "3");
+    Click(w->Applica[0]);
     ASSERT_TRUE(s.waitIdle());
     EXPECT_EQ(ram(185) * 256 + ram(186), 800);
     s.sim.clearLog();
     alive = w;
-    w->Esci_Click();
+    Click(w->Esci);
     ASSERT_TRUE(s.waitIdle());
     EXPECT_EQ(s.sim.commandLog().value(3), "W1850020226");
     EXPECT_TRUE(WaitFor([&] { return alive.isNull(); }, 2000));
@@ -299,7 +299,7 @@ TEST_F(TuningWritesSimTest, UntouchedValuesGoBackAsTheEcuHeldThem)
     ecu.putEe(227, 7);
     load(ecu);
     w = openRead(1);
-    w->Applica_Click(1);
+    Click(w->Applica[1]);
     ASSERT_TRUE(s.waitIdle());
     EXPECT_EQ(s.sim.commandLog().value(1), "W42800107");
     EXPECT_EQ(ram(428), 7);
