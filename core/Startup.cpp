@@ -6,6 +6,7 @@
 #include "core/SharedProcs.h"
 #include "core/Vb.h"
 #include "platform/ProfileFile.h"
+#include "platform/Resources.h"
 #include "platform/System.h"
 
 #include <QDir>
@@ -21,6 +22,7 @@ void LoadAppSettings(bool repair)
         S.LanguageIndex = static_cast<int>(vb::RoundHalfEven(lang));
     else if (repair)
         WriteProfile("IMPOSTAZIONI", "Lingua", QString::number(S.LanguageIndex).trimmed(), "TAVO.INI");
+    UseToolkitLanguage(S.LanguageIndex);
 
     S.ComputerClass = 1;
     const QString computer = ReadProfile("IMPOSTAZIONI", "Computer", "1", "TAVO.INI");

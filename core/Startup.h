@@ -4,7 +4,7 @@
 #include <QString>
 
 // Reads Lingua and Computer; with `repair`, an invalid value is written
-// back as its default.
+// back as its default. The toolkit's own dialogs take the language read.
 void LoadAppSettings(bool repair = true);
 void DetectEdition();
 void EnsureAppIni();
