@@ -33,7 +33,7 @@ void ShowTextFromStart(QLineEdit* box);
 // list's choices 8); a
 // wrapped caption never leaves its ":" alone on the last line. Windows on
 // the dialog base do this when first shown; a window that sets captions
-// later calls it again.
+// later calls it again. A FittedLabel is left to fit itself.
 void FitTexts(QWidget* root);
 
 // The rectangle a label draws its text in.

@@ -464,45 +464,35 @@ QStringList faults(QWidget* window)
     return out;
 }
 
-// The faults of `window` on each page of each of its tab widgets, the tabs
-// brought up by a click as the technician does.
+// The faults of `window` on each page of `tabs` (the toolkit's tab widget
+// or the program's multi-row tab control), the tabs brought up by a click
+// as the technician does.
+template <typename Tabs>
+void clickEveryTab(QWidget* window, Tabs* tabs, QStringList& out)
+{
+    if (!tabs->isVisible())
+        return;
+    const int first = tabs->currentIndex();
+    for (int i = 0; i < tabs->count(); ++i) {
+        if (i == first || !tabs->isTabEnabled(i) || !tabs->isTabVisible(i))
+            continue;
+        QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(i).center());
+        if (tabs->currentIndex() != i)
+            out << QString("%1: tab %2 does not come up on a click").arg(nameOf(tabs)).arg(i);
+        for (const QString& f : faults(window))
+            if (!out.contains(f))
+                out << f;
+    }
+    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(first).center());
+}
+
 QStringList faultsOfEveryTab(QWidget* window)
 {
     QStringList out = faults(window);
-    for (QTabWidget* tabs : window->findChildren<QTabWidget*>()) {
-        if (!tabs->isVisible())
-            continue;
-        const int first = tabs->currentIndex();
-        for (int i = 0; i < tabs->count(); ++i) {
-            if (i == first || !tabs->isTabEnabled(i) || !tabs->isTabVisible(i))
-                continue;
-            QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(i).center());
-            if (tabs->currentIndex() != i)
-                out << QString("%1: tab %2 does not come up on a click").arg(nameOf(tabs)).arg(i);
-            for (const QString& f : faults(window))
-                if (!out.contains(f))
-                    out << f;
-        }
-        QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(first).center());
-    }
-    // The program's multi-row tab control, its tabs clicked one after the
-    // other.
-    for (TabRows* tabs : window->findChildren<TabRows*>()) {
-        if (!tabs->isVisible())
-            continue;
-        const int first = tabs->currentIndex();
-        for (int i = 0; i < tabs->count(); ++i) {
-            if (i == first || !tabs->isTabEnabled(i) || !tabs->isTabVisible(i))
-                continue;
-            QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabRect(i).center());
-            if (tabs->currentIndex() != i)
-                out << QString("%1: tab %2 does not come up on a click").arg(nameOf(tabs)).arg(i);
-            for (const QString& f : faults(window))
-                if (!out.contains(f))
-                    out << f;
-        }
-        QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabRect(first).center());
-    }
+    for (QTabWidget* tabs : window->findChildren<QTabWidget*>())
+        clickEveryTab(window, tabs, out);
+    for (TabRows* tabs : window->findChildren<TabRows*>())
+        clickEveryTab(window, tabs, out);
     return out;
 }
 
