@@ -48,9 +48,7 @@
 #include "tuning/TuningFixture.h"
 #include "tuning/TuningModel.h"
 #include "core/Archives.h"
-#include "core/FrameCutter.h"
 #include "core/SharedEcu.h"
-#include "core/SharedSelfCal.h"
 #include "core/Startup.h"
 #include "core/TabRows.h"
 #include "core/Timers.h"
@@ -110,7 +108,7 @@
 #include <functional>
 #include <set>
 
-SHARED_STATE(SharedApp, SharedLink, SharedEcu, SharedSelfCal);
+SHARED_STATE(SharedApp, SharedLink, SharedEcu);
 
 namespace {
 
