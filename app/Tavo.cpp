@@ -11,6 +11,7 @@
 #include "core/SharedLive.h"
 #include "core/SharedProcs.h"
 #include "core/SharedSelfCal.h"
+#include "core/TextLine.h"
 #include "core/TipoComp.h"
 #include "core/Serial.h"
 #include "core/Startup.h"
@@ -181,16 +182,16 @@ void Tavo::buildStatusArea()
     RxKO->setObjectName("RxKO");
     RxOK = new Lamp(Diagnosi);
     RxOK->setObjectName("RxOK");
-    Label1 = new QLabel(Diagnosi);
+    // A new echo every tick repaints the echo alone: the strip and the
+    // window are not laid out again for it.
+    Label1 = new TextLine(Diagnosi);
     Label1->setObjectName("Label1");
     Label1->setAutoFillBackground(true);
     QPalette pal = Label1->palette();
     pal.setColor(QPalette::Window, Qt::white);
     Label1->setPalette(pal);
     Label1->setFrameStyle(QFrame::Box | QFrame::Plain);
-    Label1->setTextFormat(Qt::PlainText);
     Label1->setMinimumWidth(200);
-    Label1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     StatoProg = new QLabel(Diagnosi);
     StatoProg->setObjectName("VisReg");
     StatoProg->setFrameStyle(QFrame::Panel | QFrame::Sunken);

@@ -1,5 +1,7 @@
 // The main window: menus, toolbar, status area and the program's timers.
 #pragma once
+#include "core/TextLine.h"
+
 #include <QMainWindow>
 #include <QPointer>
 #include <functional>
@@ -100,7 +102,7 @@ public:
     QStatusBar* Diagnosi = nullptr;
     Lamp* RxKO = nullptr;
     Lamp* RxOK = nullptr;
-    QLabel* Label1 = nullptr;
+    TextLine* Label1 = nullptr; // the receive echo
     QLabel* StatoProg = nullptr;
     QMdiArea* Mdi = nullptr;
     QPointer<Grafici> LiveWindow;

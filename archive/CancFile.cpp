@@ -11,6 +11,7 @@
 #include "core/SharedEcu.h"
 #include "core/SharedProcs.h"
 #include "core/Vb.h"
+#include "core/VehicleCard.h"
 #include "core/Widgets.h"
 #include "core/Windows.h"
 
@@ -38,6 +39,7 @@ constexpr int kBoxLength = 50;
 constexpr int kLabelText[9] = {302, 303, 304, 305, 306, 307, 308, 309, 329};
 constexpr const char* kCardLabels[7] = {"ANNO", "SIGLA_MOTORE", "TIPO_CENTR", "RIDUTTORE",
                                         "MISCELATORE", "NOTE", "FILE"};
+constexpr int kNotesLabel = 5; // NOTE among them
 
 // The texts of each window: frame, empty list, nothing selected, question,
 // done.
@@ -143,9 +145,13 @@ VehicleDeleteWindow::VehicleDeleteWindow(const char* name, int kind, RowFilter l
         card->addWidget(box, i, 1, 1, 2);
     }
     for (int i = 0; i < 7; ++i) {
-        InfSc[i] = label(QStringLiteral("InfSc(%1)").arg(i), Scheda);
+        // A card's value shows whole or ends with an ellipsis; the notes
+        // take three lines.
+        InfSc[i] = new CardValue(Scheda, i == kNotesLabel ? 3 : 1);
+        InfSc[i]->setObjectName(QStringLiteral("InfSc(%1)").arg(i));
         InfSc[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        InfSc[i]->setMinimumWidth(Tw(3000));
+        // The file name shares its row with the ECU type.
+        InfSc[i]->setMinimumWidth(Tw(i == 6 ? 1500 : 3000));
         card->addWidget(InfSc[i], 2 + i, 1, 1, i == 6 ? 1 : 2);
     }
     T_E = label("T_E", Scheda);

@@ -32,11 +32,29 @@ QString EchoText(const QByteArray& buffer)
     return text;
 }
 
-void Echo()
-{
-    if (MainServices().Echo)
-        MainServices().Echo(LightEcuLocked() ? QString() : EchoText(S.RxBuffer));
-}
+// The receive echo of one pass of the frame cutter: the buffer as the pass
+// found it, shown once, when the pass ends or hands a frame on.
+class PassEcho {
+public:
+    void take(const QByteArray& buffer)
+    {
+        buffer_ = buffer;
+        due_ = true;
+    }
+    void show()
+    {
+        if (!due_)
+            return;
+        due_ = false;
+        if (MainServices().Echo)
+            MainServices().Echo(LightEcuLocked() ? QString() : EchoText(buffer_));
+    }
+    ~PassEcho() { show(); }
+
+private:
+    QByteArray buffer_;
+    bool due_ = false;
+};
 
 void SetLamps(const QColor& ok, const QColor& ko)
 {
@@ -149,8 +167,11 @@ void CutFrames()
     if (blank)
         return;
 
+    // The echo is set once per tick, with the text of the last pass; a frame
+    // handed on shows it first, so that whatever the handler shows stays.
+    PassEcho echo;
     for (;;) {
-        Echo();
+        echo.take(rx);
         const qsizetype stx = rx.indexOf(kStx);
         if (stx < 0)
             return;
@@ -195,6 +216,7 @@ void CutFrames()
         }
         if (frame.size() < 2)
             return;
+        echo.show();
         FrameHandlers& h = FrameDispatch();
         switch (frame[1]) {
         case 'D':

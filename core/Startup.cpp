@@ -7,6 +7,7 @@
 #include "core/Vb.h"
 #include "platform/Files.h"
 #include "platform/ProfileFile.h"
+#include "platform/Resources.h"
 #include "platform/System.h"
 
 #include <QDir>
@@ -25,6 +26,7 @@ void LoadAppSettings(bool repair)
         S.LanguageIndex = static_cast<int>(vb::RoundHalfEven(lang));
     else
         repaired.emplace_back("Lingua", QString::number(S.LanguageIndex).trimmed());
+    UseToolkitLanguage(S.LanguageIndex);
 
     S.ComputerClass = 1;
     const QString computer = ReadProfile("IMPOSTAZIONI", "Computer", "1", "TAVO.INI");

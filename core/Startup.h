@@ -6,7 +6,7 @@
 #include <vector>
 
 // Reads Lingua and Computer; with `repair`, an invalid value is written
-// back as its default.
+// back as its default. The toolkit's own dialogs take the language read.
 void LoadAppSettings(bool repair = true);
 void DetectEdition();
 // Writes the defaults when TAVO.INI is missing: 0, or the file error number

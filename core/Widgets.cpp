@@ -182,8 +182,27 @@ void fitFont(QWidget* w, const std::function<bool(const QFont&)>& fits, int smal
         w->setFont(f);
 }
 
+// `text` in `design` or smaller down to `smallest`: the largest size at
+// which it fits `box`.
+QFont fittedFont(const QFont& design, const QString& text, const QRect& box, bool wrap,
+                 int smallest = kSmallestTextPixels)
+{
+    if (textFits(text, design, box, wrap))
+        return design;
+    QFont f = design;
+    for (int px = pixelsOf(design) - 1; px >= smallest; --px) {
+        f.setPixelSize(px);
+        if (textFits(text, f, box, wrap))
+            break;
+    }
+    return f;
+}
+
 void fitLabel(QLabel* l)
 {
+    // A fitted label fits its texts itself, whenever they change.
+    if (qobject_cast<FittedLabel*>(l))
+        return;
     if (l->textFormat() == Qt::RichText || l->text().trimmed().isEmpty() || !l->pixmap().isNull())
         return;
     const QRect box = LabelTextRect(l);
@@ -298,6 +317,23 @@ void FitTexts(QWidget* root)
         fitCheck(b, QStyle::SE_RadioButtonContents);
     for (QComboBox* c : root->findChildren<QComboBox*>())
         fitCombo(c);
+}
+
+QFont FittedLabel::ShownFont() const
+{
+    const QRect box = LabelTextRect(this);
+    if (text().trimmed().isEmpty() || box.width() <= 0 || box.height() <= 0)
+        return font();
+    return fittedFont(font(), text(), box, wordWrap());
+}
+
+void FittedLabel::paintEvent(QPaintEvent* /*event*/)
+{
+    QPainter p(this);
+    drawFrame(&p);
+    p.setFont(ShownFont());
+    const int flags = QStyle::visualAlignment(layoutDirection(), alignment()) | (wordWrap() ? Qt::TextWordWrap : 0);
+    style()->drawItemText(&p, LabelTextRect(this), flags, palette(), isEnabled(), text(), foregroundRole());
 }
 
 void AlignByValue(QLabel* label)

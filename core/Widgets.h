@@ -1,11 +1,11 @@
 // Small controls shared by the program's windows.
 #pragma once
 #include <QColor>
+#include <QLabel>
 #include <QPushButton>
 #include <QWidget>
 
 class QLineEdit;
-class QLabel;
 
 // Sizes in the program's layouts are given in twips (1/1440 inch); at the
 // usual 96 dots per inch a pixel is 15 twips.
@@ -33,11 +33,28 @@ void ShowTextFromStart(QLineEdit* box);
 // list's choices 8); a
 // wrapped caption never leaves its ":" alone on the last line. Windows on
 // the dialog base do this when first shown; a window that sets captions
-// later calls it again.
+// later calls it again. A FittedLabel is left to fit itself.
 void FitTexts(QWidget* root);
 
 // The rectangle a label draws its text in.
 QRect LabelTextRect(const QLabel* l);
+
+// A value label whose text is set while the window is open (a value read,
+// a choice stored): it fits whatever text it is given, each time it is
+// drawn, as FitTexts fits a caption: whole in its font when it can, else
+// drawn smaller, never below 9 pixels, wrapped on its blanks when the label
+// wraps. Its own font and size never change, so a new value lays nothing
+// out.
+class FittedLabel : public QLabel {
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+    // The font its present text is drawn in.
+    QFont ShownFont() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
 
 // The lines `text` takes when wrapped on its blanks into `width` pixels in
 // `font`, as a word-wrapping label breaks it (an empty line stays one).

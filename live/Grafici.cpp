@@ -124,6 +124,9 @@ void Grafici::buildValueLabels()
         if (k <= 6) {
             Place(caption, 60, 240 + k * 600, 1860, 240);
             Place(value, 60, 480 + k * 600, 1860, 330);
+            // A new value every tick repaints the label alone: its size is
+            // fixed, so it asks nothing of its frame.
+            value->setFixedSize(value->size());
             value->setFont(valueFont);
             value->setAlignment(Qt::AlignCenter);
             value->setFrameStyle(QFrame::Box | QFrame::Plain);

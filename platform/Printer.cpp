@@ -229,9 +229,12 @@ void PrintDoc::checkDevice(const char* what)
 bool PrintDoc::writePdf()
 {
     constexpr double TwipsPerMm = TwipsPerInch / 25.4;
-    // The paper without margins: the placement below makes them.
+    constexpr double TwipsPerPoint = TwipsPerInch / 72;
+    // The paper without margins: the placement below makes them. Its size as
+    // the file gives it, in whole points (A4 is 595 x 842, a little
+    // narrower than 210 x 297 mm).
     const QPageLayout paper(printer_->pageLayout().pageSize(), printer_->pageLayout().orientation(), QMarginsF());
-    const QRectF page(QPointF(0, 0), paper.fullRect(QPageLayout::Millimeter).size() * TwipsPerMm);
+    const QRectF page(QPointF(0, 0), QSizeF(paper.fullRectPoints().size()) * TwipsPerPoint);
 
     // What the pages draw, with the drawing area's corner, in twips.
     double left = 0, top = 0, right = 0, bottom = 0;
@@ -254,8 +257,11 @@ bool PrintDoc::writePdf()
     }
     // The drawing area's corner goes where a printer's printable area
     // begins; the whole drawing is made smaller, evenly, only when it would
-    // otherwise come nearer an edge than the margin.
-    const double margin = PdfMarginMm * TwipsPerMm;
+    // otherwise come nearer an edge than the margin. The rules are one dot
+    // of the file wide whatever the scale: half of it lies beyond their
+    // ends and sides.
+    const double halfRule = TwipsPerInch / printer_->resolution() / 2;
+    const double margin = PdfMarginMm * TwipsPerMm + halfRule;
     const QRectF area = page.adjusted(margin, margin, -margin, -margin);
     double scale = 1.0;
     if (right - left > area.width())

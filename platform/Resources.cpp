@@ -8,11 +8,14 @@
 #include <QFontMetrics>
 #include <QHash>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QPolygonF>
 #include <QStringList>
 #include <QTextStream>
+#include <QTranslator>
 
 // The resources are compiled into the static library, so they must be
 // registered explicitly before first use.
@@ -399,4 +402,26 @@ QFont ProgramSerifFont(double points)
 void ApplyProgramFont()
 {
     QApplication::setFont(ProgramFont());
+}
+
+bool UseToolkitLanguage(int languageIndex)
+{
+    // Debian's translations of the toolkit (tools/packages.txt).
+    static const char* const files[] = {"qtbase_it", "qtbase_fr", "qtbase_es"};
+    static QPointer<QTranslator> installed;
+    if (installed) {
+        QCoreApplication::removeTranslator(installed);
+        delete installed;
+    }
+    if (languageIndex < 1 || languageIndex > 3 || !QCoreApplication::instance())
+        return languageIndex == 4;
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    if (!translator->load(QLatin1String(files[languageIndex - 1]),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    QCoreApplication::installTranslator(translator);
+    installed = translator;
+    return true;
 }

@@ -42,6 +42,7 @@ void PaintFace(QPainter& p, const QRect& face, const QString& word, FaceLook loo
 // out for. It comes with the program's packages (fonts-liberation2), so the
 // layout is the same on every machine, whatever the desktop's own font.
 QFont ProgramFont();
+inline constexpr double kProgramFontPoints = 8.25; // its size in points
 // The program font at another size given in points, turned into pixels at
 // 96 dots per inch as the layouts count them (9.75 points: 13 pixels).
 QFont ProgramFont(double points);
@@ -49,6 +50,13 @@ QFont ProgramFont(double points);
 QFont ProgramSerifFont(double points);
 // Makes ProgramFont the application's font; call once after QApplication.
 void ApplyProgramFont();
+
+// The toolkit's own dialogs (files, printing, their questions) in the
+// program's language: its translations for language 1 Italian, 2 French or
+// 3 Spanish are installed in place of any installed before, English (4) takes
+// the toolkit's own texts. False when the language's translation could not
+// be loaded (those dialogs then stay in English).
+bool UseToolkitLanguage(int languageIndex);
 
 // Drawn icons of the main window's toolbar, by button key, and the logo.
 QPixmap ToolbarPixmap(const QString& key);

@@ -177,6 +177,8 @@ void AutoTar::LayOut(int step)
         LabAuto[i]->setVisible(true);
         DatiAuto[i]->setVisible(true);
     }
+    // The step's captions, fitted as the window's first ones were.
+    FitTexts(this);
     Minimo().Visible = l.lowerCell >= 0;
     Massimo().Visible = l.upperCell >= 0;
     GraficoA->RefreshLines();

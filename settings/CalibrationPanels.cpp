@@ -83,7 +83,9 @@ void BuildAcquiredValueBoxes(QWidget* window, const std::array<FramePlace, 4>& f
             StyleCaption(lab, true);
             out.LabTarati[caption] = lab;
             QLabel* value = MakeLabel(box, names[b][i], left, top + 255, kValueWidth, kValueHeight);
-            StyleValueLabel(value, Qt::white, Qt::black, value->font().pointSizeF());
+            // The windows' own size: the program font is sized in pixels, so
+            // it has no point size to take over.
+            StyleValueLabel(value, Qt::white, Qt::black, kProgramFontPoints);
             *values[b][i] = value;
         }
     }

@@ -34,7 +34,9 @@ fi
 if [ ! -f build/build.ninja ]; then
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
-cmake --build build -j"$(nproc)" --target tavo tavo-ecusim | grep -v '^ninja: no work to do' || true
+[ -x build/tavo ] || echo "run-program: building the program (the first build takes a few minutes)"
+# Line by line, so that the build's progress shows in a log or a pipe too.
+cmake --build build -j"$(nproc)" --target tavo tavo-ecusim | grep --line-buffered -v '^ninja: no work to do' || true
 [ -x build/tavo ] || { echo "run-program: the build failed" >&2; exit 1; }
 
 data="${TAVO_FOLDER:-${XDG_DATA_HOME:-$HOME/.local/share}/tavo}"

@@ -640,7 +640,9 @@ bool MessaP::SelfAdapting() const
 
 QLabel* MessaP::storedLabel(QWidget* parent, const QString& name)
 {
-    auto* l = new QLabel(parent);
+    // Its value comes with the read and changes with each store: it fits
+    // whatever it is given (a list's choice may be long).
+    auto* l = new FittedLabel(parent);
     l->setObjectName(name);
     l->setTextFormat(Qt::PlainText);
     l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

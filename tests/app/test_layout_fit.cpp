@@ -1,7 +1,12 @@
-// Every window as the technician sees it, in each language and edition: each
-// text fits its control (the control's font against its rectangle, wrapped
-// lines counted), each control lies inside its parent and clear of the
-// visible controls beside it, and each window fits a 1366 x 768 screen.
+// Every window as the technician sees it, in each language and edition, and
+// with its data in it: the live window after live frames, the
+// self-calibration windows with their values, each tuning and settings page
+// after its read, the offline editor with an image on every one of its
+// tabs, the card windows with a card of long values picked, and the
+// toolkit's own file dialog. Each text fits its control (the control's font
+// against its rectangle, wrapped lines counted) at a readable size, each
+// control lies inside its parent and clear of the visible controls beside
+// it, and each window fits a 1366 x 768 screen.
 #include "app/Tavo.h"
 #include "archive/AggSchemi.h"
 #include "archive/AltroF.h"
@@ -41,8 +46,20 @@
 #include "settings/ManTar.h"
 #include "tuning/MessaP.h"
 #include "tuning/TuningFixture.h"
+#include "tuning/TuningModel.h"
+#include "core/Archives.h"
+#include "core/SharedEcu.h"
+#include "core/Startup.h"
+#include "core/TabRows.h"
+#include "core/Timers.h"
+#include "offline/OfflineFixtures.h"
+#include "offline/print/TuningSheet.h"
+#include "platform/Dao.h"
+#include "support/Frames.h"
 #include "core/Dialog.h"
 #include "core/Messaggio.h"
+#include "core/TextLine.h"
+#include "core/VehicleCard.h"
 #include "core/Widgets.h"
 #include "core/Windows.h"
 #include "platform/Resources.h"
@@ -53,6 +70,10 @@
 #include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -63,9 +84,11 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -85,7 +108,7 @@
 #include <functional>
 #include <set>
 
-SHARED_STATE(SharedApp, SharedLink);
+SHARED_STATE(SharedApp, SharedLink, SharedEcu);
 
 namespace {
 
@@ -98,6 +121,10 @@ constexpr int kFrameHeight = 30 + 4;
 constexpr int kSeam = 3;
 // The smallest pixel size a face word may shrink to and still be read.
 constexpr int kReadableFacePixels = 10;
+// The smallest size of a caption or a value (the size texts are fitted down
+// to), and of a list's choice.
+constexpr int kReadablePixels = 9;
+constexpr int kReadableChoicePixels = 8;
 
 QString nameOf(const QWidget* w)
 {
@@ -142,12 +169,55 @@ QString textFault(const QString& text, const QFont& font, const QRect& box, bool
     return {};
 }
 
+// A text drawn smaller than `least` pixels cannot be read, even though it
+// "fits" its control.
+void checkReadable(const QWidget* w, const QString& text, int least, QStringList& out)
+{
+    const int pixels = QFontInfo(w->font()).pixelSize();
+    if (!text.trimmed().isEmpty() && pixels < least)
+        out << nameOf(w) + ": " + shortText(text) + QString(" drawn at %1 px").arg(pixels);
+}
+
+// A card value draws its lines itself, cutting what does not fit with an
+// ellipsis: the lines it draws must fit, and a cut one must say so.
+void checkCardValue(const CardValue* v, QStringList& out)
+{
+    const QStringList lines = v->ShownLines();
+    const QRect box = v->contentsRect();
+    if (QString f = textFault(lines.join('\n'), v->font(), box, false); !f.isEmpty())
+        out << nameOf(v) + ": " + f;
+    const QString whole = v->text().simplified();
+    if (!lines.isEmpty() && lines.join(' ').simplified() != whole && !lines.back().endsWith(QChar(0x2026)))
+        out << nameOf(v) + ": " + shortText(whole) + " cut without an ellipsis";
+}
+
 void checkLabel(const QLabel* l, QStringList& out)
 {
     if (l->text().isEmpty() || l->textFormat() == Qt::RichText)
         return;
-    if (QString f = textFault(l->text(), l->font(), LabelTextRect(l), l->wordWrap()); !f.isEmpty())
+    if (auto* card = dynamic_cast<const CardValue*>(l)) {
+        checkReadable(l, l->text(), kReadablePixels, out);
+        checkCardValue(card, out);
+        return;
+    }
+    // A fitted label draws in the font its text needs; a label with a buddy
+    // shows its shortcut's "&" as an underline.
+    auto* fitted = qobject_cast<const FittedLabel*>(l);
+    const QFont font = fitted ? fitted->ShownFont() : l->font();
+    QString text = l->text();
+    if (l->buddy())
+        text.replace(QRegularExpression("&(.)"), "\\1");
+    if (const int pixels = QFontInfo(font).pixelSize(); pixels < kReadablePixels)
+        out << nameOf(l) + ": " + shortText(text) + QString(" drawn at %1 px").arg(pixels);
+    if (QString f = textFault(text, font, LabelTextRect(l), l->wordWrap()); !f.isEmpty())
         out << nameOf(l) + ": " + f;
+}
+
+void checkTextLine(const TextLine* t, QStringList& out)
+{
+    checkReadable(t, t->text(), kReadablePixels, out);
+    if (QString f = textFault(t->text(), t->font(), t->textRect(), false); !f.isEmpty())
+        out << nameOf(t) + ": " + f;
 }
 
 void checkButton(QAbstractButton* b, QStringList& out)
@@ -191,6 +261,7 @@ void checkButton(QAbstractButton* b, QStringList& out)
     }
     QString text = b->text();
     text.remove('&');
+    checkReadable(b, text, kReadablePixels, out);
     if (QString f = textFault(text, b->font(), box, false); !f.isEmpty())
         out << nameOf(b) + ": " + f;
 }
@@ -203,6 +274,13 @@ void checkLineEdit(const QLineEdit* e, QStringList& out)
     QRect box = e->style()->subElementRect(QStyle::SE_LineEditContents, &opt, e);
     box.adjust(2, 1, -2, -1); // the edit's own text margins
     QString text = e->echoMode() == QLineEdit::Normal ? e->text() : QString();
+    checkReadable(e, text, kReadablePixels, out);
+    // A box the technician types a free text in (a card's) scrolls a long
+    // one under its cursor, as any text box does; a value box (8
+    // characters at most) and a box he cannot type in show it whole.
+    const bool freeText = e->isEnabled() && !e->isReadOnly() && e->maxLength() > 8;
+    if (freeText)
+        return;
     if (QString f = textFault(text, e->font(), box, false); !f.isEmpty())
         out << nameOf(e) + ": " + f;
 }
@@ -214,6 +292,7 @@ void checkCombo(const QComboBox* c, QStringList& out)
     opt.editable = c->isEditable();
     const QRect field =
         c->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, c).adjusted(1, 0, -1, 0);
+    checkReadable(c, c->currentText(), kReadableChoicePixels, out);
     for (int i = 0; i < c->count(); ++i)
         if (QString f = textFault(c->itemText(i), c->font(), field, false); !f.isEmpty()) {
             out << nameOf(c) + ": item " + f;
@@ -257,6 +336,9 @@ void checkTable(const QTableWidget* t, QStringList& out)
 
 void checkList(const QListWidget* l, QStringList& out)
 {
+    // An entry too wide for the list is drawn cut with an ellipsis.
+    if (l->textElideMode() != Qt::ElideNone)
+        return;
     const int room = l->viewport()->width() - 2 * (l->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
     const QRect box(0, 0, room, 1000);
     for (int i = 0; i < l->count(); ++i) {
@@ -307,7 +389,7 @@ bool isControl(const QWidget* w)
         || qobject_cast<const QLineEdit*>(w) || qobject_cast<const QComboBox*>(w)
         || qobject_cast<const QAbstractSpinBox*>(w) || qobject_cast<const QAbstractItemView*>(w)
         || qobject_cast<const QPlainTextEdit*>(w) || qobject_cast<const QGroupBox*>(w)
-        || qobject_cast<const QTabWidget*>(w);
+        || qobject_cast<const QTabWidget*>(w) || qobject_cast<const TextLine*>(w);
 }
 
 void walk(QWidget* parent, QStringList& out)
@@ -325,14 +407,16 @@ void walk(QWidget* parent, QStringList& out)
                        .arg(parent->width()).arg(parent->height());
         if (auto* l = qobject_cast<QLabel*>(w))
             checkLabel(l, out);
+        else if (auto* t = qobject_cast<TextLine*>(w))
+            checkTextLine(t, out);
         else if (auto* b = qobject_cast<QAbstractButton*>(w))
             checkButton(b, out);
         else if (auto* e = qobject_cast<QLineEdit*>(w))
             checkLineEdit(e, out);
         else if (auto* c = qobject_cast<QComboBox*>(w))
             checkCombo(c, out);
-        else if (auto* t = qobject_cast<QTableWidget*>(w))
-            checkTable(t, out);
+        else if (auto* table = qobject_cast<QTableWidget*>(w))
+            checkTable(table, out);
         else if (auto* lw = qobject_cast<QListWidget*>(w))
             checkList(lw, out);
         else if (auto* g = qobject_cast<QGroupBox*>(w))
@@ -378,27 +462,35 @@ QStringList faults(QWidget* window)
     return out;
 }
 
-// The faults of `window` on each page of each of its tab widgets, the tabs
-// brought up by a click as the technician does.
+// The faults of `window` on each page of `tabs` (the toolkit's tab widget
+// or the program's multi-row tab control), the tabs brought up by a click
+// as the technician does.
+template <typename Tabs>
+void clickEveryTab(QWidget* window, Tabs* tabs, QStringList& out)
+{
+    if (!tabs->isVisible())
+        return;
+    const int first = tabs->currentIndex();
+    for (int i = 0; i < tabs->count(); ++i) {
+        if (i == first || !tabs->isTabEnabled(i) || !tabs->isTabVisible(i))
+            continue;
+        QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(i).center());
+        if (tabs->currentIndex() != i)
+            out << QString("%1: tab %2 does not come up on a click").arg(nameOf(tabs)).arg(i);
+        for (const QString& f : faults(window))
+            if (!out.contains(f))
+                out << f;
+    }
+    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(first).center());
+}
+
 QStringList faultsOfEveryTab(QWidget* window)
 {
     QStringList out = faults(window);
-    for (QTabWidget* tabs : window->findChildren<QTabWidget*>()) {
-        if (!tabs->isVisible())
-            continue;
-        const int first = tabs->currentIndex();
-        for (int i = 0; i < tabs->count(); ++i) {
-            if (i == first || !tabs->isTabEnabled(i) || !tabs->isTabVisible(i))
-                continue;
-            QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(i).center());
-            if (tabs->currentIndex() != i)
-                out << QString("%1: tab %2 does not come up on a click").arg(nameOf(tabs)).arg(i);
-            for (const QString& f : faults(window))
-                if (!out.contains(f))
-                    out << f;
-        }
-        QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(first).center());
-    }
+    for (QTabWidget* tabs : window->findChildren<QTabWidget*>())
+        clickEveryTab(window, tabs, out);
+    for (TabRows* tabs : window->findChildren<TabRows*>())
+        clickEveryTab(window, tabs, out);
     return out;
 }
 
@@ -410,28 +502,40 @@ struct Survey {
     QStringList found;
     std::set<QString> seen;
 
+    // A state the window is brought into, by its name.
+    using State = std::pair<QString, std::function<void(QWidget*)>>;
+
     // `open` builds and shows the window (in the current language and
-    // edition) and returns it; the survey checks and closes it.
-    void look(const QString& name, const std::function<QWidget*()>& open)
+    // edition) and returns it; the survey checks it as opened and in each
+    // of `states` in turn, then closes it.
+    void look(const QString& name, const std::function<QWidget*()>& open, const std::vector<State>& states = {})
     {
         QWidget* w = open();
         ASSERT_NE(w, nullptr) << name.toStdString();
         if (!w->isVisible())
             w->show();
         QCoreApplication::processEvents();
-        // A fault seen in one edition is told once, with the first edition.
-        const QString where = QString("%1 [%2").arg(name, kLanguages[S.LanguageIndex]);
-        const QString edition = S.EditionText.isEmpty() ? "]" : " " + S.EditionText + "]";
-        for (const QString& f : faultsOfEveryTab(w)) {
-            const QString control = f.section(':', 0, 0);
-            if (seen.insert(where + f).second)
-                found << where + edition + " " + f;
+        note(name, faultsOfEveryTab(w));
+        for (const State& state : states) {
+            state.second(w);
+            QCoreApplication::processEvents();
+            note(name + " " + state.first, faultsOfEveryTab(w));
         }
         if (auto* d = qobject_cast<TavoDialog*>(w))
             UnloadWindow(d);
         else
             delete w;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // A fault seen in one edition is told once, with the first edition.
+    void note(const QString& name, const QStringList& faults)
+    {
+        const QString where = QString("%1 [%2").arg(name, kLanguages[S.LanguageIndex]);
+        const QString edition = S.EditionText.isEmpty() ? "]" : " " + S.EditionText + "]";
+        for (const QString& f : faults)
+            if (seen.insert(where + f).second)
+                found << where + edition + " " + f;
     }
 
     // `body` once for each edition and language, in a fresh program.
@@ -493,10 +597,139 @@ struct Ecu {
     }
 };
 
+// The ECU's stored and running values of the list records of tuning page
+// `page`: the entry whose text is the widest in the current language, so
+// that the page shows its longest choices.
+void widestEntries(tuningtest::TestEcu& ecu, int page)
+{
+    const QFontMetrics fm(ProgramFont());
+    for (const tuning::PageRecord& r : tuning::PageRecords(S.EcuParams, page, S.EcuVariant)) {
+        if (r.listTexts.isEmpty() || r.var->ByteCount != 1)
+            continue;
+        int widest = 0;
+        for (int i = 1; i < r.listTexts.size(); ++i)
+            if (fm.horizontalAdvance(Txt(r.listTexts[i])) > fm.horizontalAdvance(Txt(r.listTexts[widest])))
+                widest = i;
+        int raw = widest;
+        if (r.conversion == tuning::Conversion::SelfAdaptType)
+            raw = widest == 1 ? 170 : widest == 2 ? 255 : 0;
+        else if (r.conversion == tuning::Conversion::ControlMode)
+            raw = widest == 1 ? 0 : 255;
+        ecu.eeprom[r.var->EeAddr] = char(raw);
+        if (r.var->RamAddr >= 64)
+            ecu.ram[r.var->RamAddr - 64] = char(raw);
+    }
+}
+
+// The calibration values the read-outs show at their widest: T.P.S.
+// inverted, idle revs 9999, lambda 0.7-1.6 V with ABS., relay NC12, the
+// T.P.S. analog, the longest overlap.
+void widestCalibration(tuningtest::TestEcu& ecu)
+{
+    ecu.eeprom[17] = 1;
+    ecu.eeprom[50] = char(9999 >> 8);
+    ecu.eeprom[51] = char(9999 & 0xFF);
+    ecu.eeprom[32] = 2;
+    ecu.eeprom[33] = 1;
+    ecu.eeprom[4] = char(255);
+    ecu.eeprom[2] = 1;
+    ecu.eeprom[6] = char(0xFF);
+    ecu.eeprom[7] = char(0xFF);
+    ecu.eeprom[16] = 0;
+}
+
+// Frames as the ECU sends them, each cut and handled in a tick of its own.
+void receive(const QList<QByteArray>& bodies)
+{
+    for (const QByteArray& body : bodies) {
+        S.RxBuffer += F(body);
+        Timers().Elaborazione.fire();
+    }
+}
+
+// A live frame with the widest readings, the working area `area` (0..5)
+// and the pumping on.
+QByteArray liveFrame(char area)
+{
+    return QByteArray("D" "9999" "255" "000" "255" "255" "255") + area + "1" "0" "1" "0" "2" "1" "5";
+}
+
+// A row of long values in the archive `file`'s table `table` (the card's
+// columns as the windows show them), its image or recording file at its
+// place under ARCHIVI.
+const char* const kLongCard[9] = {"Mercedes-Benz", "E 220 CDI Station Wagon Avantgarde", "2004",
+                                  "OM646.821 2148 cc", "Common rail, 4 cyl. sequential",
+                                  "Tomasetto AT07 Super 140 kW", "Venturi 32 mm with by-pass screw",
+                                  "Reducer replaced in 2019; idle unstable after a cold start, check the lambda "
+                                  "sensor and the vacuum hoses before any tuning",
+                                  "AB123CD"};
+void addLongCard(const QString& file, const char* table)
+{
+    dao::Database db;
+    ASSERT_EQ(db.OpenDatabase(AppPath("ARCHIVI/" + file)), dao::Error::None);
+    dao::Recordset rs;
+    ASSERT_EQ(rs.Open(db, table), dao::Error::None);
+    rs.AddNew();
+    for (int i = 0; i < 9; ++i)
+        rs.SetValue(kVehicleCardColumn[i], QString::fromLatin1(kLongCard[i]));
+    rs.SetValue("TIPOEE", "0");
+    ASSERT_EQ(rs.Update(), dao::Error::None) << rs.LastMessage().toStdString();
+}
+
+// Both archives, each with the long card, and its EEPROM image.
+void longCardArchives()
+{
+    ASSERT_TRUE(EnsureEepromArchive(S.AppFolder, "ARCHIVIO.MDB"));
+    ASSERT_TRUE(EnsureDataArchive(S.AppFolder, "ARCHDATI.MDB"));
+    addLongCard("ARCHIVIO.MDB", "EEPROM");
+    addLongCard("ARCHDATI.MDB", "DATI");
+    const QString image = AppPath(QString("ARCHIVI/EEPROM/%1/%2/%3.TVO").arg(kLongCard[0], kLongCard[1], kLongCard[8]));
+    QDir().mkpath(QFileInfo(image).path());
+    QFile f(image);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(OfflineFixtureFile("SOEM"));
+}
+
+// Clicks entry `row` of `list` as the technician does.
+void clickEntry(QListWidget* list, int row)
+{
+    ASSERT_LT(row, list->count()) << list->objectName().toStdString();
+    QListWidgetItem* item = list->item(row);
+    list->scrollToItem(item);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+}
+
+// A card window with the long card picked from its list.
+template <typename W>
+std::function<QWidget*()> withLongCard()
+{
+    return [] {
+        auto* w = new W();
+        w->show();
+        clickEntry(w->ElencoEsi, 0);
+        EXPECT_EQ(w->Inf_Scheda[0]->text().trimmed(), kLongCard[0]) << "no card picked";
+        return static_cast<QWidget*>(w);
+    };
+}
+
 template <typename W>
 std::function<QWidget*()> plain()
 {
     return [] { return static_cast<QWidget*>(new W()); };
+}
+
+// A window that reads the ECU when it opens, shown first and then given
+// the replies, as the technician sees it fill.
+template <typename W>
+std::function<QWidget*()> afterRead(Ecu& ecu)
+{
+    return [&ecu] {
+        auto* w = new W();
+        w->show();
+        QCoreApplication::processEvents();
+        ecu.answer();
+        return static_cast<QWidget*>(w);
+    };
 }
 
 } // namespace
@@ -513,22 +746,42 @@ TEST(LayoutFit, SmallDialogs)
     });
 }
 
+// The main window as it streams: every working area, both unit systems.
 TEST(LayoutFit, MainAndLiveWindows)
 {
     Survey s;
     s.everywhere([&] {
-        s.look("Tavo", [] {
-            EnsureAppIni();
-            ResetLiveState();
-            InitConversionTable();
-            auto* w = new Tavo();
-            w->ApplyMainCaptions();
-            w->LiveWindow = new Grafici();
-            w->Mdi->addSubWindow(w->LiveWindow, Qt::FramelessWindowHint)->showMaximized();
-            w->resize(kScreenWidth - kFrameWidth, kScreenHeight - kFrameHeight - 40); // 40: the task bar
-            w->show();
-            return w;
-        });
+        std::vector<Survey::State> states;
+        for (char area = '0'; area <= '5'; ++area)
+            for (int unit : {0, 1})
+                states.push_back({QString("area %1 units %2").arg(area).arg(unit), [area, unit](QWidget* w) {
+                                      Grafici* live = static_cast<Tavo*>(w)->LiveWindow;
+                                      if (live->Visualizzo[unit]->isVisible())
+                                          QTest::mouseClick(live->Visualizzo[unit], Qt::LeftButton);
+                                      receive({liveFrame(area), liveFrame(area)});
+                                      EXPECT_FALSE(live->DatiMot[5]->text().trimmed().isEmpty()) << "no live data";
+                                  }});
+        s.look(
+            "Tavo",
+            [] {
+                EnsureAppIni();
+                ResetLiveState();
+                InitConversionTable();
+                S.InitialReadoutDue = false;
+                // No line here: the time the checks take is no lost link.
+                Timers().TimeOutDati.setHandler({});
+                auto* w = new Tavo();
+                w->ApplyMainCaptions();
+                w->LiveWindow = new Grafici();
+                w->Mdi->addSubWindow(w->LiveWindow, Qt::FramelessWindowHint)->showMaximized();
+                w->resize(kScreenWidth - kFrameWidth, kScreenHeight - kFrameHeight - 40); // 40: the task bar
+                w->show();
+                return w;
+            },
+            states);
+        S.MainClosing = true;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        S.MainClosing = false;
     });
 }
 
@@ -538,13 +791,18 @@ TEST(LayoutFit, TuningPages)
     s.everywhere([&] {
         for (int page = 0; page <= 9; ++page) {
             Ecu ecu;
+            widestEntries(ecu.ecu, page);
             S.TuningPage = page;
-            s.look(QString("MessaP%1").arg(page), [&] {
-                auto* w = new MessaP();
-                ecu.answer();
-                return w;
-            });
+            s.look(QString("MessaP%1").arg(page), afterRead<MessaP>(ecu));
         }
+        // The lambda page of an identified ECU: its control mode and maps.
+        Ecu identified;
+        identified.ecu.identify("SSSSSSSS");
+        identified.ecu.decode();
+        EXPECT_EQ(S.EcuVariant, 1);
+        widestEntries(identified.ecu, 0);
+        S.TuningPage = 0;
+        s.look("MessaP0 S_OEM", afterRead<MessaP>(identified));
     });
 }
 
@@ -555,22 +813,61 @@ TEST(LayoutFit, SettingsWindows)
         for (int page = 0; page <= 5; ++page) {
             Ecu ecu;
             S.TuningPage = page;
-            s.look(QString("Imposta%1").arg(page), [&] {
-                auto* w = new Imposta();
-                ecu.answer();
-                return w;
-            });
+            s.look(QString("Imposta%1").arg(page), afterRead<Imposta>(ecu));
         }
         Ecu ecu;
-        s.look("Anomalie", [&] {
-            auto* w = new Anomalie();
-            ecu.answer();
-            return w;
-        });
-        s.look("AutoTar", plain<AutoTar>());
-        s.look("ManTar", plain<ManTar>());
-        s.look("AutoTarOff", plain<AutoTarOff>());
-        s.look("ManTarOff", plain<ManTarOff>());
+        widestCalibration(ecu.ecu);
+        s.look("Anomalie", afterRead<Anomalie>(ecu));
+        s.look("AutoTarOff", afterRead<AutoTarOff>(ecu));
+        s.look("ManTarOff", afterRead<ManTarOff>(ecu));
+    });
+}
+
+// The self-calibration windows as the ECU's frames open and fill them: each
+// step of the first acquisition with its readings and acquired values, each
+// step of the manual setting.
+TEST(LayoutFit, SelfCalibrationWindows)
+{
+    Survey s;
+    s.everywhere([&] {
+        const QList<QList<QByteArray>> steps = {
+            {"T1" "100" "030" "210" "1" "1", "V1" "030" "210" "1"},
+            {"T2" "9999" "00", "V2" "9999" "00"},
+            {"T3" "9999" "128" "020" "230" "2" "1", "V3" "020" "230" "2" "1"},
+            {"T4" "9999" "255" "255" "255", "V4" "255"},
+        };
+        std::vector<Survey::State> states;
+        for (int step = 1; step < steps.size(); ++step)
+            states.push_back({QString("step %1").arg(step + 1), [&steps, step](QWidget*) {
+                                  receive(steps[step]);
+                                  FindWindow<AutoTar>()->Vis_Dati_Timer();
+                              }});
+        s.look(
+            "AutoTar",
+            [&steps] {
+                receive(steps[0]);
+                AutoTar* w = FindWindow<AutoTar>();
+                if (w)
+                    w->Vis_Dati_Timer();
+                return static_cast<QWidget*>(w);
+            },
+            states);
+        states.clear();
+        for (char step = '1'; step <= '7'; ++step)
+            states.push_back({QString("step %1").arg(step), [step](QWidget*) {
+                                  receive({QByteArray("T5") + step + "9999" "255" "1" "0240" "0" "1"});
+                                  FindWindow<ManTar>()->Vis_Dati_Timer();
+                              }});
+        s.look(
+            "ManTar",
+            [] {
+                receive({"T5" "0" "9999" "255" "1" "0240" "0" "1", "V5" "255" "255" "9999" "1" "9999" "0" "00" "1"});
+                ManTar* w = FindWindow<ManTar>();
+                if (w)
+                    w->Vis_Dati_Timer();
+                return static_cast<QWidget*>(w);
+            },
+            states);
     });
 }
 
@@ -578,17 +875,16 @@ TEST(LayoutFit, EcuWindows)
 {
     Survey s;
     s.everywhere([&] {
+        longCardArchives();
         Ecu ecu;
-        s.look("Ident", [&] {
-            auto* w = new Ident();
-            ecu.answer();
-            return w;
-        });
+        s.look("Ident", afterRead<Ident>(ecu));
         s.look("InEEPROM", plain<InEEPROM>());
         s.look("LeggoIn", plain<LeggoIn>());
-        s.look("Programma", plain<Programma>());
-        s.look("Infile", plain<Infile>());
-        s.look("Memorf", plain<Memorf>());
+        s.look("Programma", withLongCard<Programma>());
+        s.look("Infile", withLongCard<Infile>());
+        s.look("Memorf", withLongCard<Memorf>());
+        QFile::remove(AppPath("ARCHIVI/ARCHIVIO.MDB"));
+        QFile::remove(AppPath("ARCHIVI/ARCHDATI.MDB"));
     });
 }
 
@@ -596,6 +892,7 @@ TEST(LayoutFit, ArchiveWindows)
 {
     Survey s;
     s.everywhere([&] {
+        longCardArchives();
         for (int kind : {1, 2, 3}) {
             S.ArchiveKind = kind;
             s.look(QString("Salvat%1").arg(kind), plain<Salvat>());
@@ -606,20 +903,124 @@ TEST(LayoutFit, ArchiveWindows)
             s.look(QString("RipriP%1").arg(kind), plain<RipriP>());
             s.look(QString("AltroF%1").arg(kind), [kind] { return new AltroF(kind); });
         }
-        s.look("CancFile", plain<CancFile>());
-        s.look("CancFileD", plain<CancFileD>());
+        s.look("CancFile", withLongCard<CancFile>());
+        s.look("CancFileD", withLongCard<CancFileD>());
         s.look("Consulto", plain<Consulto>());
         s.look("AggSchemi", plain<AggSchemi>());
+        QFile::remove(AppPath("ARCHIVI/ARCHIVIO.MDB"));
+        QFile::remove(AppPath("ARCHIVI/ARCHDATI.MDB"));
     });
 }
 
+// The offline editor with the long card's image open, every tab clicked.
 TEST(LayoutFit, OfflineWindows)
 {
     Survey s;
     s.everywhere([&] {
-        s.look("MessaPOff", plain<MessaPOff>());
+        longCardArchives();
+        s.look("MessaPOff", [] {
+            auto* w = new MessaPOff();
+            w->show();
+            clickEntry(w->ElencoEsi, 0);
+            QTest::mouseClick(w->Seleziona, Qt::LeftButton);
+            EXPECT_FALSE(w->ImageText.isEmpty()) << "no image open";
+            EXPECT_TRUE(w->Cartelle->isVisible());
+            return w;
+        });
         s.look("AltroF1", plain<AltroF1>());
+        QFile::remove(AppPath("ARCHIVI/ARCHIVIO.MDB"));
+        QFile::remove(AppPath("ARCHIVI/ARCHDATI.MDB"));
     });
+}
+
+namespace {
+
+// Runs `act` on the modal dialog of kind D once it is up (it runs in the
+// event loop of that dialog, or of any dialog it opens in turn).
+template <typename D>
+class WhenModal {
+public:
+    explicit WhenModal(std::function<void(D*)> act) : act_(std::move(act))
+    {
+        QObject::connect(&poll_, &QTimer::timeout, [this] {
+            auto* d = qobject_cast<D*>(QApplication::activeModalWidget());
+            if (!d || !d->isVisible())
+                return;
+            poll_.stop();
+            done = true;
+            act_(d);
+        });
+        poll_.start(5);
+    }
+    bool done = false;
+
+private:
+    std::function<void(D*)> act_;
+    QTimer poll_;
+};
+
+} // namespace
+
+// The toolkit's own file dialog, which Print opens when no printer is
+// installed, and its question about a file that exists: in the program's
+// language (as the settings file gives it at start) and every text whole.
+TEST(LayoutFit, ToolkitFileDialog)
+{
+    struct Words {
+        const char* cancel;
+        const char* replace;
+    };
+    const Words words[4] = {{"Annulla", "sostituirlo"},
+                            {"Annuler", "\u00e9craser"},
+                            {"Cancelar", "reemplazarlo"},
+                            {"Cancel", "replace it"}};
+    Survey s;
+    for (int language = 1; language <= 4; ++language) {
+        TestEnv env;
+        env.writeFile("TAVO.INI", "[IMPOSTAZIONI]\r\nLingua=" + QByteArray::number(language) + "\r\n");
+        LoadAppSettings();
+        ASSERT_EQ(S.LanguageIndex, language);
+        longCardArchives();
+        SetPrintDestinationDialogs({[] { return 0; }, {}, {}});
+        env.writeFile("sheet.pdf", "%PDF-1.4\n");
+        auto* w = new MessaPOff();
+        w->show();
+        clickEntry(w->ElencoEsi, 0);
+        QTest::mouseClick(w->Seleziona, Qt::LeftButton);
+
+        QString cancel, question;
+        WhenModal<QFileDialog> dialog([&](QFileDialog* d) {
+            s.note("PDF file dialog", faults(d));
+            if (auto* buttons = d->findChild<QDialogButtonBox*>())
+                if (QPushButton* b = buttons->button(QDialogButtonBox::Cancel))
+                    cancel = b->text();
+            auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            // The sheet's name typed over the one offered, in the folder
+            // where a sheet of that name exists.
+            d->setDirectory(env.folder());
+            name->selectAll();
+            QTest::keyClicks(name, "sheet");
+            // The names it completes stand aside: Enter is for the dialog.
+            if (QCompleter* completer = name->completer())
+                completer->popup()->hide();
+            WhenModal<QMessageBox> replace([&](QMessageBox* box) {
+                s.note("PDF file dialog, replace question", faults(box));
+                question = box->text();
+                QTest::keyClick(box, Qt::Key_Escape); // No
+            });
+            QTest::keyClick(name, Qt::Key_Return);
+            EXPECT_TRUE(replace.done) << "no question about the existing file";
+            QTest::keyClick(d, Qt::Key_Escape);
+        });
+        QTest::mouseClick(w->Stampa, Qt::LeftButton);
+        ASSERT_TRUE(dialog.done) << "no file dialog";
+        EXPECT_EQ(cancel, QString::fromUtf8(words[language - 1].cancel));
+        EXPECT_TRUE(question.contains(QString::fromUtf8(words[language - 1].replace))) << question.toStdString();
+        UnloadWindow(w);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    UseToolkitLanguage(4);
 }
 
 TEST(LayoutFit, MemoryViewers)

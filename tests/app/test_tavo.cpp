@@ -1,10 +1,19 @@
 // The main window: captions by language and edition, enabling, side windows.
 #include "core/SharedApp.h"
+#include "core/SharedLink.h"
 #include "core/SharedLive.h"
 #include "core/Ui.h"
 #include "app/Tavo.h"
+#include "core/Startup.h"
+#include "core/Timers.h"
 #include "core/Windows.h"
+#include "live/Grafici.h"
+#include "live/Live.h"
+#include "support/Frames.h"
 #include "support/TestEnv.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
 
 #include <QAction>
 #include <QDir>
@@ -15,7 +24,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-SHARED_STATE(SharedApp, SharedLive);
+SHARED_STATE(SharedApp, SharedLink, SharedLive);
 
 namespace {
 struct Visibility {
@@ -266,4 +275,83 @@ TEST(TavoClose, EndsARunningRecordingFirst)
     EXPECT_EQ(S.RecordingIndex, -1);
     EXPECT_EQ(QFileInfo(env.path("ARCHIVI/DIR_DATI/FIAT/PUNTO/AB123CD.DAT")).size(), 170 + 298 + 4 * 234);
     delete w;
+}
+
+namespace {
+
+// Counts the layout requests any widget receives.
+struct LayoutRequests : QObject {
+    int count = 0;
+    QStringList receivers;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::LayoutRequest && watched->isWidgetType()) {
+            ++count;
+            receivers << watched->metaObject()->className();
+        }
+        return false;
+    }
+};
+
+// A live frame; `n` changes the readings.
+QByteArray liveFrame(int n)
+{
+    return F("D" + QByteArray::number(1500 + n) + "120" "000" "060" "180" "110" "0" "0" "0" "1" "0" "2" "1" "4");
+}
+
+} // namespace
+
+// Streaming live data costs a repaint of what changed and nothing more: the
+// receive echo is set once a tick, with the buffer as the tick's last pass
+// found it, and neither it nor a new value lays out the status strip, the
+// value frame or the main window.
+TEST(LiveTick, EchoesOnceAndLaysNothingOut)
+{
+    TestEnv env;
+    EnsureAppIni();
+    ResetLiveState();
+    InitConversionTable();
+    S.InitialReadoutDue = false;
+    Timers().TimeOutDati.setHandler({});
+    Tavo w;
+    w.ApplyMainCaptions();
+    w.LiveWindow = new Grafici();
+    w.Mdi->addSubWindow(w.LiveWindow, Qt::FramelessWindowHint)->showMaximized();
+    w.resize(1000, 700);
+    w.show();
+    auto tick = [](const QByteArray& received) {
+        S.RxBuffer += received;
+        Timers().Elaborazione.fire();
+        QCoreApplication::processEvents();
+    };
+    tick(liveFrame(0)); // the first values and lamps
+    Pump(20);
+
+    QStringList echoes;
+    const auto echo = MainServices().Echo;
+    MainServices().Echo = [&](const QString& text) {
+        echoes << text;
+        echo(text);
+    };
+    LayoutRequests requests;
+    qApp->installEventFilter(&requests);
+    tick(liveFrame(1));
+    // Over a second of frames at once: the stale ones give way in one tick.
+    QByteArray backlog;
+    for (int n = 2; n < 17; ++n)
+        backlog += liveFrame(n);
+    tick(backlog);
+    tick(liveFrame(17));
+    qApp->removeEventFilter(&requests);
+
+    EXPECT_EQ(requests.count, 0) << requests.receivers.join(", ").toStdString();
+    ASSERT_EQ(echoes.size(), 3);
+    // The backlog's last pass began at the frame it handed on, the first
+    // one after the stale frames it dropped.
+    QString lastPass = QString::fromLatin1(backlog.mid(backlog.indexOf(liveFrame(6))));
+    lastPass.replace(QChar(0x02), QChar(0xb7)).replace(QChar(0x03), QChar(0xb7));
+    EXPECT_EQ(echoes[1], lastPass);
+    EXPECT_EQ(w.Label1->text(), echoes[2]);
+    EXPECT_EQ(w.LiveWindow->DatiMot[0]->text().trimmed(), "1507");
+    S.MainClosing = true;
 }

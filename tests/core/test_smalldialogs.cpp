@@ -153,7 +153,7 @@ TEST_F(DialogFixture, AboutBoxCaptionAndVersion)
 {
     QPointer<Infor> w = new Infor();
     EXPECT_EQ(w->windowTitle(), "Information about TAVO programme for installers");
-    EXPECT_EQ(w->lblVersion->text(), QString("Version") + TAVO_VERSION_TEXT);
+    EXPECT_EQ(w->lblVersion->text(), QString("Version ") + TAVO_VERSION_TEXT);
     EXPECT_EQ(w->lblTitle->text(), "TAVO programme for installers");
     EXPECT_FALSE(w->lblDescription->text().isEmpty());
     EXPECT_FALSE(w->lblDisclaimer->text().isEmpty());
@@ -161,6 +161,18 @@ TEST_F(DialogFixture, AboutBoxCaptionAndVersion)
     EXPECT_EQ(QApplication::focusWidget(), w->cmdOK);
     press(Qt::Key_Escape);
     EXPECT_TRUE(WaitFor([&w] { return w.isNull(); }, 2000));
+}
+
+// The word and the number stand apart in every language.
+TEST_F(DialogFixture, AboutBoxVersionReadsInEachLanguage)
+{
+    const char* words[] = {"Versione ", "Version ", "Versi\u00f3n ", "Version "};
+    for (int language = 1; language <= 4; ++language) {
+        S.LanguageIndex = language;
+        QPointer<Infor> w = new Infor();
+        EXPECT_EQ(w->lblVersion->text(), QString::fromUtf8(words[language - 1]) + TAVO_VERSION_TEXT);
+        UnloadWindow(w.data());
+    }
 }
 
 TEST_F(DialogFixture, KeywordPromptTakesLettersAndDigitsOnly)

@@ -4,14 +4,21 @@
 // what share of one core the display takes while 10 frames a second stream
 // in.
 //
-//   tavo-graphbench [--ticks N] [--realtime SECONDS] [--units phys|ecu] [--snapshot FILE.png]
+//   tavo-graphbench [--ticks N] [--realtime SECONDS] [--units phys|ecu] [--main] [--events]
+//                   [--snapshot FILE.png]
 //
 // The first part runs N ticks back to back and reports the processor time of
 // each (mean, median, 99th percentile, worst, and the ticks that scrolled the
 // time window apart). The second part runs the program's own timing for the
 // given seconds: a tick every 100 ms, each with a new frame, the LED blink
 // timers running, and reports the processor time used over the wall time.
+// --main shows the live-data window in the main window, as the program does
+// (its status strip echoes what each tick received); without it the window
+// stands alone. --events adds, for the second part, the processor time of
+// the events, each charged to its receiver (the time of the events it sends
+// on in turn charged to theirs), the costliest first.
 // --snapshot saves a picture of the window at the end, to see what was timed.
+#include "app/Tavo.h"
 #include "app/Wiring.h"
 #include "core/FrameCutter.h"
 #include "core/SharedApp.h"
@@ -26,6 +33,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QGroupBox>
+#include <QHash>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
@@ -77,9 +87,42 @@ struct Streamer {
     void tick()
     {
         S.RxBuffer += Frame(n++);
-        CutFrames();
-        UpdateLiveDisplay();
+        Timers().Elaborazione.fire();
     }
+};
+
+// The application, charging the processor time of each event to its
+// receiver's class and the event's type while `counting`: the time of an
+// event less that of the events sent on from within it.
+class CountingApp : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool counting = false;
+    struct Cost {
+        double seconds = 0;
+        long events = 0;
+    };
+    QHash<QString, Cost> costs;
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        if (!counting)
+            return QApplication::notify(receiver, event);
+        const double start = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+        const double outerInner = inner_;
+        inner_ = 0;
+        const QString key = QString("%1 %2").arg(receiver->metaObject()->className()).arg(int(event->type()));
+        const bool done = QApplication::notify(receiver, event);
+        const double spent = cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - start;
+        Cost& c = costs[key];
+        c.seconds += spent - inner_;
+        ++c.events;
+        inner_ = outerInner + spent;
+        return done;
+    }
+
+private:
+    double inner_ = 0; // spent in the events sent on from the one being run
 };
 
 // Counts the paint events of the widgets it watches.
@@ -132,12 +175,13 @@ int main(int argc, char** argv)
     // merges what came meanwhile).
     if (qEnvironmentVariableIsEmpty("QT_QPA_UPDATE_IDLE_TIME"))
         qputenv("QT_QPA_UPDATE_IDLE_TIME", "0");
-    QApplication app(argc, argv);
+    CountingApp app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
 
     int ticks = 3000;
     double realtime = 20;
     int units = 1;
+    bool inMain = false, events = false;
     QString snapshot;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
@@ -155,8 +199,14 @@ int main(int argc, char** argv)
         } else if (a == "--units" && !next.isEmpty()) {
             units = next == "phys" ? 0 : 1;
             ++i;
+        } else if (a == "--main") {
+            inMain = true;
+        } else if (a == "--events") {
+            events = true;
         } else {
-            std::fprintf(stderr, "usage: %s [--ticks N] [--realtime SECONDS] [--units phys|ecu] [--snapshot FILE.png]\n",
+            std::fprintf(stderr,
+                         "usage: %s [--ticks N] [--realtime SECONDS] [--units phys|ecu] [--main] [--events] "
+                         "[--snapshot FILE.png]\n",
                          qPrintable(args[0]));
             return 2;
         }
@@ -173,18 +223,30 @@ int main(int argc, char** argv)
     S.InitialReadoutDue = false;
     S.ChangeoverRevs = 1800;
 
-    auto* window = new Grafici();
-    window->resize(1000, 560);
-    window->show();
+    Grafici* window = nullptr;
+    Tavo* main = nullptr;
+    if (inMain) {
+        // As the main window's load leaves it, the serial line aside.
+        main = new Tavo();
+        main->ApplyMainCaptions();
+        main->LiveWindow = window = new Grafici();
+        main->Mdi->addSubWindow(window, Qt::FramelessWindowHint)->showMaximized();
+        main->resize(1280, 720);
+        main->show();
+    } else {
+        window = new Grafici();
+        window->resize(1000, 560);
+        window->show();
+    }
     window->Visualizzo_Click(units);
     QApplication::processEvents();
 
     int panes = 0;
     for (const PaneChannel& p : S.PaneChannels)
         panes += p.Channel >= 0;
-    std::printf("graph panes in use: %d, plot %dx%d pixels, %s units, platform %s\n", panes,
+    std::printf("graph panes in use: %d, plot %dx%d pixels, %s units, %s, platform %s\n", panes,
                 window->GraficoC[0]->width(), window->GraficoC[0]->height(), units == 0 ? "physical" : "ECU",
-                qPrintable(QGuiApplication::platformName()));
+                inMain ? "in the main window" : "window alone", qPrintable(QGuiApplication::platformName()));
 
     // Fill the time window and scroll it once, so that every pane is full.
     Streamer stream;
@@ -252,19 +314,33 @@ int main(int argc, char** argv)
         const int framesStart = stream.n;
         const int shownStart = S.CurrentSample[1].SampleNumber;
         wall.start();
+        app.counting = events;
         // exit(), not quit(): quit() would first ask the live-data window to close.
         QTimer::singleShot(int(realtime * 1000), &app, [] { QCoreApplication::exit(0); });
         app.exec();
+        app.counting = false;
         const double cpu = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpuStart;
         const double seconds = wall.nsecsElapsed() / 1e9;
         std::printf("%.1f s at 10 frames/s (%d frames, %d samples shown): processor time %.3f s = %.2f %% of one core\n",
                     seconds, stream.n - framesStart, S.CurrentSample[1].SampleNumber - shownStart, cpu,
                     cpu / seconds * 100);
+        if (events) {
+            std::vector<std::pair<QString, CountingApp::Cost>> costs(app.costs.keyValueBegin(), app.costs.keyValueEnd());
+            std::sort(costs.begin(), costs.end(),
+                      [](const auto& a, const auto& b) { return a.second.seconds > b.second.seconds; });
+            std::printf("  events by receiver class and event type, the costliest first (%% of the processor time):\n");
+            for (size_t i = 0; i < std::min<size_t>(costs.size(), 15); ++i)
+                std::printf("    %-44s %6ld events %6.2f %%\n", qPrintable(costs[i].first), costs[i].second.events,
+                            costs[i].second.seconds / cpu * 100);
+        }
     }
 
     if (!snapshot.isEmpty() && !window->grab().save(snapshot))
         std::fprintf(stderr, "cannot save %s\n", qPrintable(snapshot));
     S.MainClosing = true;
-    delete window;
+    if (main)
+        delete main;
+    else
+        delete window;
     return 0;
 }

@@ -15,7 +15,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
-#include <QImage>
+#include <cmath>
+#include <QTransform>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -88,33 +89,68 @@ void expectFits(const QLabel* label)
 }
 
 // Where a page is inked, in millimetres from the paper's edges (left, top,
-// right, bottom), from the page rendered by poppler at 144 dots to the inch.
+// right, bottom), from what the page draws: each rule with its width and
+// square caps (read as poppler's cairo output gives it, in points) and each
+// word's box. A rendering would not do: a reader draws a rule thinner than
+// its dots one dot wide, snapped to its grid, half a dot off either way.
 struct Ink {
-    double left = 0, top = 0, right = 0, bottom = 0;
+    double left = 1e9, top = 1e9, right = 1e9, bottom = 1e9;
 };
 Ink inkOf(const TestEnv& env, const QString& file, int page)
 {
     const QString p = QString::number(page);
-    const QString base = env.path("render-" + p);
-    run("pdftoppm", {"-f", p, "-l", p, "-r", "144", "-gray", "-singlefile", file, base});
-    const QImage image(base + ".pgm");
-    if (image.isNull()) {
-        ADD_FAILURE() << "page " << page << " not rendered";
+    const QString svgFile = env.path("page-" + p + ".svg");
+    run("pdftocairo", {"-svg", "-f", p, "-l", p, file, svgFile});
+    QFile svg(svgFile);
+    if (!svg.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << "page " << page << " not drawn";
         return {};
     }
-    int left = image.width(), top = image.height(), right = -1, bottom = -1;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            if (qGray(image.pixel(x, y)) < 192) {
-                left = std::min(left, x);
-                right = std::max(right, x);
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
-            }
-        }
+    const QString drawing = QString::fromUtf8(svg.readAll());
+    const QString words = run("pdftotext", {"-f", p, "-l", p, "-bbox", file, "-"});
+    // The paper, in points (pdfinfo gives them unrounded).
+    const QRegularExpression pageSize("size:\\s*([0-9.]+) x ([0-9.]+) pts");
+    const QRegularExpressionMatch size = pageSize.match(run("pdfinfo", {"-f", p, "-l", p, file}));
+    if (!size.hasMatch()) {
+        ADD_FAILURE() << "page " << page << " has no size";
+        return {};
     }
-    const double mm = 25.4 / 144;
-    return {left * mm, top * mm, (image.width() - 1 - right) * mm, (image.height() - 1 - bottom) * mm};
+    const double width = size.captured(1).toDouble(), height = size.captured(2).toDouble();
+    Ink ink;
+    const auto take = [&](QPointF point) { // in points
+        const double mm = 25.4 / 72;
+        ink.left = std::min(ink.left, point.x() * mm);
+        ink.top = std::min(ink.top, point.y() * mm);
+        ink.right = std::min(ink.right, (width - point.x()) * mm);
+        ink.bottom = std::min(ink.bottom, (height - point.y()) * mm);
+    };
+    const QRegularExpression rule(
+        "<path style=\"[^\"]*stroke-width:([0-9.]+);[^\"]*\" d=\"M ([-0-9.]+) ([-0-9.]+) L ([-0-9.]+) ([-0-9.]+) \" "
+        "transform=\"matrix\\(([^)]*)\\)\"");
+    int rules = 0;
+    for (auto it = rule.globalMatch(drawing); it.hasNext(); ++rules) {
+        const QRegularExpressionMatch m = it.next();
+        const QStringList t = m.captured(6).split(',');
+        const QTransform toPage(t[0].toDouble(), t[1].toDouble(), t[2].toDouble(), t[3].toDouble(), t[4].toDouble(),
+                                t[5].toDouble());
+        const QPointF a(m.captured(2).toDouble(), m.captured(3).toDouble());
+        const QPointF b(m.captured(4).toDouble(), m.captured(5).toDouble());
+        const double half = m.captured(1).toDouble() / 2;
+        const QPointF d = b - a;
+        const double length = std::hypot(d.x(), d.y());
+        const QPointF u = length > 0 ? d / length * half : QPointF(half, 0);
+        const QPointF n = length > 0 ? QPointF(-u.y(), u.x()) : QPointF(0, half);
+        for (const QPointF& corner : {a - u - n, a - u + n, b + u - n, b + u + n})
+            take(toPage.map(corner));
+    }
+    EXPECT_GT(rules, 0) << "page " << page;
+    const QRegularExpression word("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">");
+    for (auto it = word.globalMatch(words); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        take({m.captured(1).toDouble(), m.captured(2).toDouble()});
+        take({m.captured(3).toDouble(), m.captured(4).toDouble()});
+    }
+    return ink;
 }
 
 } // namespace
@@ -144,19 +180,19 @@ TEST(TuningSheetPdf, SheetSitsWithinTheMarginsScaledEvenly)
 {
     TestEnv env;
     const QString file = printPdf(env, "");
-    // Every page keeps at least 5 mm of paper on every side (one rendered
-    // dot of tolerance); the widest page comes to the margin on the right,
+    // Every page keeps at least 5 mm of paper on every side, the rules'
+    // width included (a thousandth of a millimetre for the rounding of the
+    // numbers read back); the widest page comes to the margin on the right,
     // so the drawing is not made smaller than it must.
-    const double dot = 25.4 / 144;
     double nearestRight = 1e9;
     for (int page = 1; page <= 4; ++page) {
         const Ink ink = inkOf(env, file, page);
         for (double side : {ink.left, ink.top, ink.right, ink.bottom})
-            EXPECT_GE(side, PdfMarginMm - dot) << "page " << page << ": " << ink.left << " " << ink.top << " "
-                                              << ink.right << " " << ink.bottom;
+            EXPECT_GE(side, PdfMarginMm - 0.001) << "page " << page << ": " << ink.left << " " << ink.top << " "
+                                                << ink.right << " " << ink.bottom;
         nearestRight = std::min(nearestRight, ink.right);
     }
-    EXPECT_LT(nearestRight, PdfMarginMm + 1.0);
+    EXPECT_LT(nearestRight, PdfMarginMm + 0.01);
 
     // The footer's corner, 15500 twips down and left of the middle by half
     // its text and 200 twips, lands where one even scale from the margin
