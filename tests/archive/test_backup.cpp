@@ -149,7 +149,7 @@ TEST_F(Backup, TheProgramFolderIsRefusedAsDestination)
         QApplication::setActiveWindow(&w);
         w.NomeFileS->setPlainText(typed);
         w.Salva->click();
-        Pump(10);
+        Settle();
         EXPECT_EQ(QApplication::focusWidget(), w.Directory) << typed.toStdString();
         EXPECT_EQ(w.Segnalazione->text(), "") << typed.toStdString();
         EXPECT_TRUE(Timers().TimeOutDati.enabled());
@@ -228,14 +228,14 @@ TEST_F(Backup, TheDestinationKeyRule)
     w.show();
     QApplication::setActiveWindow(&w);
     w.NomeFileS->setFocus();
-    Pump(10);
+    Settle();
     w.NomeFileS->clear();
     QTest::keyClicks(w.NomeFileS, "\\media\\usb-1_A b.c:*?");
     EXPECT_EQ(w.NomeFileS->toPlainText(), "/media/usb-1_A b.c");
     QTest::keyClick(w.NomeFileS, Qt::Key_Backspace);
     EXPECT_EQ(w.NomeFileS->toPlainText(), "/media/usb-1_A b.");
     QTest::keyClick(w.NomeFileS, Qt::Key_Return);
-    Pump(10);
+    Settle();
     EXPECT_EQ(QApplication::focusWidget(), w.DiscoDest);
     EXPECT_EQ(w.NomeFileS->toPlainText(), "/media/usb-1_A b.");
 

@@ -307,7 +307,7 @@ TEST_F(PartialRestore, TheProgramFolderIsRefusedAsSource)
     w.Ripristina->setFocus();
     const int beeps = BeepCount();
     w.Ripristina->click();
-    Pump(10);
+    Settle();
     EXPECT_EQ(BeepCount(), beeps + 1);
     EXPECT_EQ(QApplication::focusWidget(), w.Directory);
     EXPECT_EQ(w.Segnalazione->text(), "");

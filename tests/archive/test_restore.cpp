@@ -395,7 +395,7 @@ TEST_F(Restore, TheProgramFolderIsRefusedAsSource)
         QApplication::setActiveWindow(&w);
         ASSERT_TRUE(w.Directory->SetPath(source));
         w.Ripristina->click();
-        Pump(10);
+        Settle();
         EXPECT_EQ(QApplication::focusWidget(), w.Directory);
         EXPECT_EQ(w.Segnalazione->text(), "");
         EXPECT_TRUE(Timers().TimeOutDati.enabled());

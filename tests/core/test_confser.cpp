@@ -199,7 +199,7 @@ TEST(ConfSer, PortThatDoesNotOpenKeepsTheDialog)
     QPointer<ConfSer> d = new ConfSer();
     d->Seriali->setCurrentIndex(1); // COM2: nothing there
     d->Salva_Click();
-    Pump(50);
+    Settle();
     EXPECT_FALSE(Closed(d));
     EXPECT_EQ(s.boxes.texts, QStringList{"ERROR!|Error in the serial door configuration"});
     EXPECT_FALSE(Telefono().PortOpen());
@@ -286,7 +286,7 @@ TEST(ConfSer, MenuItem)
     }, 20);
     main.MenuConf[1]->trigger();
     EXPECT_EQ(caption, "Configuration - Serial");
-    Pump(10);
+    Settle();
     EXPECT_EQ(FindWindow<ConfSer>(), nullptr);
 
     // Nothing at all during a self-calibration.
@@ -313,7 +313,7 @@ TEST(ConfSer, MenuItem)
         CloseSideWindows();
     }, 20);
     main.MenuConf_Click(1);
-    Pump(10);
+    Settle();
     EXPECT_EQ(FindWindow<ConfSer>(), nullptr);
     EXPECT_EQ(s.env.readFile("CONFIG.INI"), kDefaults);
 }

@@ -255,7 +255,7 @@ TEST_F(CardFixture, StoringTrimsTheNamesAndStartsTheRecording)
     EXPECT_EQ(S.RecordingIndex, -1);
     EXPECT_EQ(started, 1);
     EXPECT_FALSE(QFile::exists(S.RecordingPath)); // written by the first flush
-    Pump(10);
+    Settle();
     EXPECT_TRUE(m.isNull()); // the card has closed
 }
 
@@ -364,7 +364,7 @@ TEST_F(CardFixture, KeysF1AndEscOnlyWithoutShiftCtrlOrAlt)
     type(*m, "Fiat", "Punto", "AB12");
     QTest::keyClick(m->Inf_Scheda[1], Qt::Key_F1, Qt::ShiftModifier);
     QTest::keyClick(m->Inf_Scheda[1], Qt::Key_Escape, Qt::ControlModifier);
-    Pump(10);
+    Settle();
     ASSERT_FALSE(m.isNull());
     EXPECT_TRUE(S.RecordingPath.isEmpty());
     QTest::keyClick(m->Inf_Scheda[1], Qt::Key_F1);

@@ -64,8 +64,8 @@ std::unique_ptr<SimEnv> Connect(const QString& edition, int variant)
     if (!s->openPort())
         return s;
     s->runTicks(5);
-    WaitFor([] { return S.PendingCommand == PendIdle && !S.InitialReadoutDue && S.EcuVariant >= 0; }, 15000);
-    WaitFor([] { return FindWindow<LeggoIn>() == nullptr; }, 2000);
+    EXPECT_TRUE(WaitFor([] { return S.PendingCommand == PendIdle && !S.InitialReadoutDue && S.EcuVariant >= 0; }, 15000));
+    EXPECT_TRUE(WaitFor([] { return FindWindow<LeggoIn>() == nullptr; }, 2000));
     s->sim.clearLog();
     return s;
 }
@@ -75,7 +75,7 @@ Imposta* Open(int page)
     S.TuningPage = page;
     auto* w = new Imposta();
     w->show();
-    WaitFor([w] { return w->isEnabled() && S.PendingCommand == PendIdle; }, 8000);
+    EXPECT_TRUE(WaitFor([w] { return w->isEnabled() && S.PendingCommand == PendIdle; }, 8000));
     return w;
 }
 

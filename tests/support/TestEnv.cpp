@@ -29,6 +29,9 @@ SHARED_STATE(SharedApp);
 
 TestEnv::TestEnv(const QString& edition) : dir_(std::make_unique<QTemporaryDir>())
 {
+    // A quit that an earlier test's program loop left waiting would end
+    // every modal loop of this one at once.
+    QCoreApplication::removePostedEvents(QCoreApplication::instance(), QEvent::Quit);
     ResetProgram();
     InstallProgram();
     FailUnexpectedBoxes();
@@ -145,6 +148,19 @@ void Pump(int ms)
     WaitFor([] { return false; }, ms);
 }
 
+void Settle()
+{
+    // A call queued behind everything posted so far comes through once all
+    // of it has run; the rounds take what that work posts in turn.
+    for (int round = 0; round < 3; ++round) {
+        bool through = false;
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [&through] { through = true; }, Qt::QueuedConnection);
+        while (!through)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 bool WaitFor(const std::function<bool()>& done, int ms)
 {
     const QDeadlineTimer deadline(std::max(ms, 0));
@@ -152,10 +168,9 @@ bool WaitFor(const std::function<bool()>& done, int ms)
     QTimer wake;
     wake.setTimerType(Qt::PreciseTimer);
     wake.start(std::clamp(ms, 1, 10));
-    // Whatever is waiting already runs even when no time is given.
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    while (!done() && !deadline.hasExpired()) {
+    bool first = true;
+    while (!done() && (first || !deadline.hasExpired())) {
+        first = false;
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

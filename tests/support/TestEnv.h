@@ -53,6 +53,13 @@ void Later(std::function<void()> action, int delayMs = 0);
 // Run the event loop for `ms` milliseconds, asleep while no event comes.
 void Pump(int ms);
 
+// Let the program take every event already waiting (deferred calls and
+// deletions, layouts, focus changes, and what those post in turn), without
+// letting any time pass for its timers: what a test checks afterwards is
+// what stays when nothing more happens. A timer whose work a test needs
+// fires by the test's hand (AppTimer::fire).
+void Settle();
+
 // Run the event loop until `done` holds or `ms` milliseconds have passed;
 // the last answer of `done`. It is asked again after every event and at
 // least every 10 ms, and the test sleeps in between.

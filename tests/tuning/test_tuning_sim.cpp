@@ -182,7 +182,7 @@ TEST_F(TuningSimTest, AMissingOrGarbledReplyEndsTheRead)
         EXPECT_EQ(s.sim.commandLog().size(), 5);
         s.sim.clearFaults();
         UnloadWindow(w);
-        WaitFor([] { return !FindWindow<MessaP>(); }, 1000);
+        EXPECT_TRUE(WaitFor([] { return !FindWindow<MessaP>(); }, 1000));
     }
 }
 
