@@ -36,14 +36,13 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$root/tools/lsan.supp"
 export QT_QPA_PLATFORM=offscreen
 
-cd "$build"
-ctest --output-on-failure -j"$jobs" --timeout 600
-cd "$root"
-
-# The fuzz targets run side by side, each on a copy of its seeds in the
-# build folder, their scratch files in memory when the machine has
-# /dev/shm. A finding is kept in build-asan/fuzz-artifacts and fails the run.
-if [ -d /dev/shm ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
+# The fuzz targets run side by side, beside the tests at a lower priority
+# (they take what the tests leave of the processors), each on a copy of its
+# seeds in the build folder, their scratch files in memory when the machine
+# has /dev/shm. A finding is kept in build-asan/fuzz-artifacts and fails the
+# run.
+scratch=()
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then scratch=(TMPDIR=/dev/shm); fi
 artifacts="$build/fuzz-artifacts"
 rm -rf "$artifacts"
 mkdir -p "$artifacts"
@@ -55,11 +54,14 @@ for target in "$build"/fuzz_*; do
   work="$build/fuzz-corpus/$name"
   mkdir -p "$work"
   ( rc=0
-    "$target" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-      -artifact_prefix="$artifacts/$name-" "$work" "$root/tests/fuzz/corpus/${name#fuzz_}" \
+    env "${scratch[@]}" nice -n 10 "$target" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 \
+      -print_final_stats=1 -artifact_prefix="$artifacts/$name-" "$work" "$root/tests/fuzz/corpus/${name#fuzz_}" \
       >"$artifacts/$name.log" 2>&1 || rc=$?
     echo "$rc" >"$artifacts/$name.rc" ) &
 done
+
+tests=0
+(cd "$build" && ctest --output-on-failure -j"$jobs" --timeout 600) || tests=$?
 wait
 passed=0
 failed=0
@@ -76,4 +78,4 @@ for name in "${names[@]}"; do
   fi
 done
 echo "fuzz: $passed passed, $failed failed"
-[ "$failed" -eq 0 ] && [ "$passed" -gt 0 ]
+[ "$tests" -eq 0 ] && [ "$failed" -eq 0 ] && [ "$passed" -gt 0 ]

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Installs the packages (when one is missing), builds everything and runs
-# every test; then the checking build (sanitizers and fuzz targets,
-# tools/run-sanitizers.sh). The checking build compiles while the plain
-# build's tests run, at a lower priority: those tests spend much of their
-# time waiting for the line and the clock, and the build takes what they
-# leave of the processors. Its output is shown when it fails.
+# every test; then the checking build's tests and fuzz targets
+# (tools/run-sanitizers.sh). The checking build compiles beside the plain
+# build and its tests, at a lower priority: it takes what they leave of the
+# processors (the plain build's start and links, the tests' waits for the
+# line and the clock). Its output is shown when it fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 missing=()
@@ -15,11 +15,14 @@ if [ ${#missing[@]} -gt 0 ]; then
   bash tools/install-deps.sh
 fi
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)"
 
 log=build/checking-build.log
-nice -n 10 bash tools/run-sanitizers.sh build >"$log" 2>&1 &
+setsid -w nice -n 10 bash tools/run-sanitizers.sh build >"$log" 2>&1 &
 checking=$!
+# Whatever ends this script ends the checking build too.
+trap 'kill -- -"$checking" 2>/dev/null || true' EXIT
+
+cmake --build build -j"$(nproc)"
 tests=0
 (cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)" --timeout 300) || tests=$?
 built=0

@@ -265,7 +265,7 @@ TEST_F(Backup, SideWindowsClosedDuringARunEndIt)
     S.ArchiveKind = 3;
     QPointer<Salvat> w = new Salvat();
     w->NomeFileS->setPlainText(dest());
-    w->Salva_Click();
+    QTest::mouseClick(w->Salva, Qt::LeftButton);
     EXPECT_TRUE(WaitFor([&] { return w.isNull(); }, 3000));
     EXPECT_TRUE(Timers().TimeOutDati.enabled());
     EXPECT_FALSE(S.ArchiveDb.IsOpen() || S.SourceDb.IsOpen());

@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -381,7 +382,7 @@ TEST_F(PartialRestore, SideWindowsClosedWithTheDialogUpEndTheRun)
     tick(*w, "FIAT Punto");
     tick(*w, "FORD Ka");
     Answers answers({[](AltroF*) { CloseSideWindows(); }});
-    w->Ripristina_Click();
+    QTest::mouseClick(w->Ripristina, Qt::LeftButton);
     EXPECT_TRUE(WaitFor([&] { return w.isNull(); }, 3000));
     EXPECT_EQ(FindWindow<AltroF>(), nullptr);
     EXPECT_TRUE(Timers().TimeOutDati.enabled());

@@ -27,6 +27,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -335,7 +336,7 @@ TEST_F(Restore, LinkLossWithTheConflictDialogUp)
     S.ArchiveKind = 3;
     QPointer<Ripri> w = new Ripri();
     ASSERT_TRUE(w->Directory->SetPath(set()));
-    w->Ripristina_Click();
+    QTest::mouseClick(w->Ripristina, Qt::LeftButton);
     EXPECT_TRUE(WaitFor([&] { return w.isNull() && !FindWindow<AltroF>(); }, 3000));
     EXPECT_EQ(conflicts.questions.size(), 1);
     EXPECT_TRUE(Timers().TimeOutDati.enabled());

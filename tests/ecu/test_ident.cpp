@@ -290,7 +290,7 @@ TEST_F(IdentTest, SaveChecksTheCodeBeforeSending)
 
     // A short box gets the focus; nothing is sent.
     setBoxes({"A", "B", "CD", "12", "R"});
-    w->Salva_Click();
+    QTest::mouseClick(w->Salva, Qt::LeftButton);
     Settle();
     EXPECT_TRUE(sent.empty());
     EXPECT_EQ(QApplication::focusWidget(), w->DatiCentr[2]);
@@ -298,7 +298,7 @@ TEST_F(IdentTest, SaveChecksTheCodeBeforeSending)
 
     // A code of no class: text 620.
     setBoxes({"A", "B", "CDE", "12", "r"});
-    w->Salva_Click();
+    QTest::mouseClick(w->Salva, Qt::LeftButton);
     EXPECT_TRUE(sent.empty());
     EXPECT_EQ(w->Segnalazione->text(), "Code not correct!");
 
@@ -306,14 +306,14 @@ TEST_F(IdentTest, SaveChecksTheCodeBeforeSending)
     for (const QString& first : {"A", "S"}) {
         setBoxes({first, first == "S" ? "S" : "B", first == "S" ? "SSS" : "CDE", first == "S" ? "SS" : "12", ""});
         w->Segnalazione->clear();
-        w->Salva_Click();
+        QTest::mouseClick(w->Salva, Qt::LeftButton);
         EXPECT_TRUE(sent.empty()) << first.toStdString();
         EXPECT_EQ(w->Segnalazione->text(), "Code not correct!");
     }
 
     // A good code: the four writes, the window waits.
     setBoxes({"F", "G", "HJK", "07", "H"});
-    w->Salva_Click();
+    QTest::mouseClick(w->Salva, Qt::LeftButton);
     EXPECT_EQ(w->Segnalazione->text(), "");
     EXPECT_EQ(S.PendingCommand, PendIdentWrite);
     EXPECT_FALSE(w->isEnabled());
