@@ -16,10 +16,14 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 
+# The checking build runs in a process group of its own (ended with this
+# script, however it ends), in the same session: a session of its own would
+# share the processors evenly with this one, whatever its priority.
 log=build/checking-build.log
-setsid -w nice -n 10 bash tools/run-sanitizers.sh build >"$log" 2>&1 &
+set -m
+nice -n 10 bash tools/run-sanitizers.sh build >"$log" 2>&1 &
 checking=$!
-# Whatever ends this script ends the checking build too.
+set +m
 trap 'kill -- -"$checking" 2>/dev/null || true' EXIT
 
 cmake --build build -j"$(nproc)"
