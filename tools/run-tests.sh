@@ -35,5 +35,9 @@ if [ "$built" -ne 0 ]; then
   cat "$log"
   echo "run-tests: the checking build failed" >&2
 fi
-[ "$tests" -eq 0 ] && [ "$built" -eq 0 ]
+# Not "a && b" alone: under set -e a failure of its first half would not stop
+# the script, and the fuzz run's status would hide the failed tests.
+if [ "$tests" -ne 0 ] || [ "$built" -ne 0 ]; then
+  exit 1
+fi
 bash tools/run-sanitizers.sh test
