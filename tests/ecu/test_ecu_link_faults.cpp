@@ -218,7 +218,9 @@ TEST_F(LinkFaults, AnEcuUnpluggedWhileProgrammedIsToldAndReadAgainOnItsLink)
 
     // While the link points nowhere the port stays closed and is tried on
     // that link alone.
-    Pump(1500);
+    Timers().Riapertura.fire();
+    Timers().Riapertura.fire();
+    Settle();
     EXPECT_FALSE(Telefono().PortOpen());
     EXPECT_EQ(Telefono().portName(), link);
 
