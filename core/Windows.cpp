@@ -1,5 +1,6 @@
 #include "core/Windows.h"
 #include "core/Dialog.h"
+#include "platform/System.h"
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
@@ -193,7 +194,7 @@ int ExecModal(QDialog* dialog, QWidget* owner)
         return QDialog::Rejected;
     const size_t depth = modalRuns().size();
     modalRuns().push_back({d, owner});
-    const int result = d->exec();
+    const int result = RunDialog(*d);
     modalRuns().resize(std::min(modalRuns().size(), depth), ModalRun{});
     releaseHeldWindows();
     return d ? result : int(QDialog::Rejected);

@@ -46,8 +46,9 @@ bool WindowGoing(const QWidget* window);
 // on behalf of `owner` (the window whose code waits on it; nullptr: the
 // innermost modal window). While it runs, closing the owner ends it as
 // rejected. It is not shown at all, and answers rejected, while its owner
-// is going or the program is ending. Its result; Rejected when it was ended
-// under its owner or deleted meanwhile.
+// is going or the program is ending. It is run by RunDialog
+// (platform/System.h), whose dialog watcher may answer in its place. Its
+// result; Rejected when it was ended under its owner or deleted meanwhile.
 int ExecModal(QDialog* dialog, QWidget* owner = nullptr);
 
 // The program's event loop: runs until EndProgram ends it; its exit code.

@@ -264,13 +264,12 @@ void MemoryViewer::NomeVar_DblClick(int tab, int index)
     if (!box || vb::Trim(box->text()).isEmpty())
         return; // no image read or opened: nothing to edit
     const int cell = tab * ViewerCellsPerTab + index;
-    QPointer<MemoryViewer> self(this);
     QPointer<ModDati> editor = new ModDati(this);
     editor->Prepare(this, cell, box->text());
-    ExecModal(editor, this);
+    const bool stays = RunModal(editor);
     if (editor)
         UnloadWindow(editor);
-    if (!WindowGoing(self))
+    if (stays)
         activateWindow();
 }
 

@@ -526,6 +526,8 @@ void MessaPOff::tellSaved()
 {
     QPointer<QWidget> before = focusWidget();
     Ask(661, Buttons::Ok, Icon::Information);
+    if (Going())
+        return; // closed under the notice
     // The message box leaves the focus where it was, or on the tabs.
     activateWindow();
     if (before && before->isVisible() && before->isEnabled() && isAncestorOf(before))
@@ -604,6 +606,8 @@ void MessaPOff::Rinomina_Click()
             tellSaved(); // the copy is the save
         else
             saved = saveImage();
+        if (Going())
+            return; // closed under a notice of the save
         const QString failure = Segnalazione->text();
         FillVehicleList();
         if (!saved)

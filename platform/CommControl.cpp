@@ -8,6 +8,14 @@
 CommControl::CommControl(QObject* parent) : QObject(parent)
 {
     port_ = new QSerialPort(this);
+    secondLook_ = new QTimer(this);
+    secondLook_->setObjectName(QStringLiteral("secondLook"));
+    secondLook_->setSingleShot(true);
+    secondLook_->setInterval(500);
+    connect(secondLook_, &QTimer::timeout, this, [this] {
+        if (port_->isOpen() && DeviceGone())
+            lose();
+    });
     connect(port_, &QSerialPort::readyRead, this, [this] {
         commEvent_ = EventReceive;
         emit OnComm(EventReceive);
@@ -31,10 +39,7 @@ CommControl::CommControl(QObject* parent) : QObject(parent)
             // A passing error: the port reads on. A device that is leaving
             // may still have its node for a moment; look again shortly.
             port_->clearError();
-            QTimer::singleShot(500, this, [this] {
-                if (port_->isOpen() && DeviceGone())
-                    lose();
-            });
+            secondLook_->start();
         }
     });
 }

@@ -8,6 +8,8 @@
 #include <QObject>
 #include <QString>
 
+class QTimer;
+
 class QSerialPort;
 
 class CommControl : public QObject {
@@ -85,6 +87,7 @@ private:
     bool DeviceGone() const;
     void lose(); // closes the port and announces the loss
     QSerialPort* port_ = nullptr;
+    QTimer* secondLook_ = nullptr; // "secondLook": after a passing error
     int commPort_ = 1;
     QString settings_ = QStringLiteral("9600,N,8,1");
     int commEvent_ = 0;

@@ -30,6 +30,11 @@ bool& busyState()
     static bool busy = false;
     return busy;
 }
+DialogWatcher& dialogWatcher()
+{
+    static DialogWatcher watcher;
+    return watcher;
+}
 } // namespace
 
 ProgramFolders ChooseProgramFolder(const QString& own, const QString& fallback)
@@ -149,7 +154,22 @@ void PlatformMessage(const QString& text, const QString& title, const QString& d
     QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok);
     box.setObjectName("PlatformMessage");
     box.setInformativeText(detail);
-    box.exec();
+    RunDialog(box);
+}
+
+void SetDialogWatcher(DialogWatcher watcher)
+{
+    dialogWatcher() = std::move(watcher);
+}
+
+int RunDialog(QDialog& dialog)
+{
+    if (dialogWatcher()) {
+        const DialogWatcher watcher = dialogWatcher(); // it may replace itself
+        if (const std::optional<int> answer = watcher(dialog))
+            return *answer;
+    }
+    return dialog.exec();
 }
 
 QString ResolveCaseInsensitive(const QString& folder, const QString& name)

@@ -1,6 +1,10 @@
 // Small services of the operating system that the program relies on.
 #pragma once
 #include <QString>
+#include <functional>
+#include <optional>
+
+class QDialog;
 
 // The folder the program works in: its own folder (where the executable
 // lies) when a file can be made there, otherwise `fallback` (created).
@@ -45,6 +49,15 @@ int BeepCount();
 // Hourglass or arrow: an absolute state, not a stack.
 void SetBusyCursor(bool busy);
 bool BusyCursorShown();
+
+// Every modal dialog of the program is run here: its windows, boxes, file
+// and print dialogs (through ExecModal) and the platform's own message box.
+// The dialog watcher, when one is set (tests), sees each dialog first and
+// either answers in its place (the result, the dialog not shown) or lets it
+// run (nullopt). The dialog's result.
+using DialogWatcher = std::function<std::optional<int>(QDialog& dialog)>;
+void SetDialogWatcher(DialogWatcher watcher);
+int RunDialog(QDialog& dialog);
 
 // The platform's own message box with an OK button (used before the main
 // window exists and for the serial-port error).

@@ -4,21 +4,28 @@
 # there; then runs each fuzz target of tests/fuzz (libFuzzer) for a short
 # time, starting from its seed corpus in tests/fuzz/corpus/<name>.
 # Needs the packages of tools/packages.txt (bash tools/install-deps.sh).
+#   bash tools/run-sanitizers.sh [build|test]
+#     build: only the build; test: only the tests and the fuzz targets of
+#     the build made before; neither: both.
 #   FUZZ_SECONDS  time for each fuzz target (default 20)
 #   JOBS          parallel build jobs and tests (default: the processors)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$PWD"
 build="$root/build-asan"
+stage="${1:-all}"
 fuzz_seconds="${FUZZ_SECONDS:-20}"
 jobs="${JOBS:-$(nproc)}"
 
-# -O1 and line tables only: reports keep file and line, and the build stays
-# quick on a small machine.
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
-  -DTAVO_SANITIZE=ON -DTAVO_FUZZ=ON >/dev/null
-cmake --build "$build" -j"$jobs"
+if [ "$stage" != test ]; then
+  # -O1 and line tables only: reports keep file and line, and the build stays
+  # quick on a small machine.
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
+    -DTAVO_SANITIZE=ON -DTAVO_FUZZ=ON >/dev/null
+  cmake --build "$build" -j"$jobs"
+fi
+[ "$stage" != build ] || exit 0
 
 symbolizer=/usr/lib/llvm-14/bin/llvm-symbolizer
 if [ -x "$symbolizer" ]; then export ASAN_SYMBOLIZER_PATH="$symbolizer"; fi

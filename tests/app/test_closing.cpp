@@ -372,6 +372,7 @@ QStringList visibleWindows(const QWidget* except)
 
 TEST(ClosingUnderADialog, ALinkLossOrQuitUnderANestedDialogOrBox)
 {
+    const ExpectDialogs fileAndPrintDialogs;
     for (const Case& c : cases()) {
         for (Event event : {Event::LinkLost, Event::Quit}) {
             SCOPED_TRACE(std::string(c.name) + (event == Event::LinkLost ? " / link lost" : " / quit"));

@@ -975,6 +975,7 @@ TEST(LayoutFit, ToolkitFileDialog)
                             {"Cancelar", "reemplazarlo"},
                             {"Cancel", "replace it"}};
     Survey s;
+    const ExpectDialogs fileDialog;
     for (int language = 1; language <= 4; ++language) {
         TestEnv env;
         env.writeFile("TAVO.INI", "[IMPOSTAZIONI]\r\nLingua=" + QByteArray::number(language) + "\r\n");

@@ -253,7 +253,7 @@ TEST(CloseSideWindows, ClosesAllButMainAndLiveWindows)
     int result = -1;
     Later([&] { CloseSideWindows(); });
     result = modal->exec();
-    Pump(10);
+    Settle();
     EXPECT_EQ(result, QDialog::Rejected);
     EXPECT_TRUE(side.isNull());
     EXPECT_TRUE(modal.isNull());

@@ -70,7 +70,7 @@ TEST(ArchiveMenus, EachItemOpensItsWindowCaptioned)
         EXPECT_TRUE(modal) << item.window;
         if (item.kind)
             EXPECT_EQ(S.ArchiveKind, item.kind) << item.caption;
-        Pump(5);
+        Settle();
         EXPECT_EQ(FindDialog(item.window), nullptr) << item.window;
         EXPECT_FALSE(S.ArchiveDb.IsOpen());
     }

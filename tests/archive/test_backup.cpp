@@ -149,7 +149,7 @@ TEST_F(Backup, TheProgramFolderIsRefusedAsDestination)
         QApplication::setActiveWindow(&w);
         w.NomeFileS->setPlainText(typed);
         w.Salva->click();
-        Pump(10);
+        Settle();
         EXPECT_EQ(QApplication::focusWidget(), w.Directory) << typed.toStdString();
         EXPECT_EQ(w.Segnalazione->text(), "") << typed.toStdString();
         EXPECT_TRUE(Timers().TimeOutDati.enabled());
@@ -228,14 +228,14 @@ TEST_F(Backup, TheDestinationKeyRule)
     w.show();
     QApplication::setActiveWindow(&w);
     w.NomeFileS->setFocus();
-    Pump(10);
+    Settle();
     w.NomeFileS->clear();
     QTest::keyClicks(w.NomeFileS, "\\media\\usb-1_A b.c:*?");
     EXPECT_EQ(w.NomeFileS->toPlainText(), "/media/usb-1_A b.c");
     QTest::keyClick(w.NomeFileS, Qt::Key_Backspace);
     EXPECT_EQ(w.NomeFileS->toPlainText(), "/media/usb-1_A b.");
     QTest::keyClick(w.NomeFileS, Qt::Key_Return);
-    Pump(10);
+    Settle();
     EXPECT_EQ(QApplication::focusWidget(), w.DiscoDest);
     EXPECT_EQ(w.NomeFileS->toPlainText(), "/media/usb-1_A b.");
 
@@ -266,7 +266,7 @@ TEST_F(Backup, QuittingDuringARunEndsIt)
     S.ArchiveKind = 3;
     QPointer<Salvat> w = new Salvat();
     w->NomeFileS->setPlainText(dest());
-    w->Salva_Click();
+    QTest::mouseClick(w->Salva, Qt::LeftButton);
     EXPECT_TRUE(WaitFor([&] { return w.isNull(); }, 3000));
     EXPECT_TRUE(Timers().TimeOutDati.enabled());
     EXPECT_FALSE(S.ArchiveDb.IsOpen() || S.SourceDb.IsOpen());

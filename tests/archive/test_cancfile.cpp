@@ -187,16 +187,16 @@ TEST_F(DeleteWindows, BoxesTrimOnEntryAndPadOnLeaving)
     QTest::keyClicks(w.Inf_Scheda[0], "fi");
     EXPECT_EQ(listed(w.ElencoEsi), QStringList{"FIAT Punto"});
     QTest::keyClick(w.Inf_Scheda[0], Qt::Key_Return);
-    Pump(10);
+    Settle();
     EXPECT_EQ(QApplication::focusWidget(), w.Inf_Scheda[1]);
     EXPECT_EQ(w.Inf_Scheda[0]->text(), QString("fi").leftJustified(50));
     EXPECT_EQ(w.Inf_Scheda[0]->cursorPosition(), 0) << "seen from its start, not its blanks";
     EXPECT_EQ(listed(w.ElencoEsi), QStringList{"FIAT Punto"}) << "padding does not rebuild the list";
     QTest::keyClick(w.Inf_Scheda[1], Qt::Key_Return);
-    Pump(10);
+    Settle();
     EXPECT_EQ(QApplication::focusWidget(), w.Cancella);
     w.Inf_Scheda[0]->setFocus();
-    Pump(10);
+    Settle();
     EXPECT_EQ(w.Inf_Scheda[0]->text(), "fi");
     EXPECT_EQ(listed(w.ElencoEsi), QStringList{"FIAT Punto"});
     EXPECT_TRUE(boxes.texts.isEmpty()) << "Enter never deletes";
@@ -304,7 +304,7 @@ TEST_F(DeleteWindows, AnArchiveThatCannotBeOpenedClosesTheWindow)
     WriteBytes(eeprom(), "not a database at all, just bytes");
     OpenCancFile("EEPROM - Clear");
     EXPECT_EQ(boxes.texts, QStringList{"Origin disk: damaged or protected!"});
-    Pump(10);
+    Settle();
     EXPECT_EQ(FindWindow<CancFile>(), nullptr);
     EXPECT_FALSE(S.ArchiveDb.IsOpen());
 }

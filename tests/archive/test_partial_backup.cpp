@@ -186,7 +186,7 @@ TEST_F(PartialBackup, TheRefusals)
         w.Salva->setFocus();
         const int beeps = BeepCount();
         w.Salva->click();
-        Pump(10);
+        Settle();
         EXPECT_EQ(BeepCount(), beeps + 1) << c.destination.toStdString();
         EXPECT_EQ(w.Segnalazione->text(), c.text) << c.destination.toStdString();
         if (c.text.isEmpty())

@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -307,7 +308,7 @@ TEST_F(PartialRestore, TheProgramFolderIsRefusedAsSource)
     w.Ripristina->setFocus();
     const int beeps = BeepCount();
     w.Ripristina->click();
-    Pump(10);
+    Settle();
     EXPECT_EQ(BeepCount(), beeps + 1);
     EXPECT_EQ(QApplication::focusWidget(), w.Directory);
     EXPECT_EQ(w.Segnalazione->text(), "");
@@ -381,7 +382,7 @@ TEST_F(PartialRestore, QuittingWithTheDialogUpEndsTheRun)
     tick(*w, "FIAT Punto");
     tick(*w, "FORD Ka");
     Answers answers({[](AltroF*) { CloseWindowsExceptMain(); }});
-    w->Ripristina_Click();
+    QTest::mouseClick(w->Ripristina, Qt::LeftButton);
     EXPECT_TRUE(WaitFor([&] { return w.isNull(); }, 3000));
     EXPECT_EQ(FindWindow<AltroF>(), nullptr);
     EXPECT_TRUE(Timers().TimeOutDati.enabled());

@@ -28,6 +28,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -343,7 +344,7 @@ TEST_F(Restore, ALinkLossLeavesTheConflictDialogToItsAnswer)
     S.ArchiveKind = 1;
     QPointer<Ripri> w = new Ripri();
     ASSERT_TRUE(w->Directory->SetPath(set()));
-    w->Ripristina_Click();
+    QTest::mouseClick(w->Ripristina, Qt::LeftButton);
     EXPECT_EQ(conflicts.questions.size(), 1);
     EXPECT_FALSE(w.isNull());
     EXPECT_EQ(w->Segnalazione->text(), "Successful reset!");
@@ -362,7 +363,7 @@ TEST_F(Restore, QuittingWithTheConflictDialogUp)
     S.ArchiveKind = 3;
     QPointer<Ripri> w = new Ripri();
     ASSERT_TRUE(w->Directory->SetPath(set()));
-    w->Ripristina_Click();
+    QTest::mouseClick(w->Ripristina, Qt::LeftButton);
     EXPECT_TRUE(WaitFor([&] { return w.isNull() && !FindWindow<AltroF>(); }, 3000));
     EXPECT_EQ(conflicts.questions.size(), 1);
     EXPECT_TRUE(Timers().TimeOutDati.enabled());
@@ -422,7 +423,7 @@ TEST_F(Restore, TheProgramFolderIsRefusedAsSource)
         QApplication::setActiveWindow(&w);
         ASSERT_TRUE(w.Directory->SetPath(source));
         w.Ripristina->click();
-        Pump(10);
+        Settle();
         EXPECT_EQ(QApplication::focusWidget(), w.Directory);
         EXPECT_EQ(w.Segnalazione->text(), "");
         EXPECT_TRUE(Timers().TimeOutDati.enabled());

@@ -233,7 +233,7 @@ TEST_F(Schematics, ABlankTargetAndAMissingSource)
     int beeps = BeepCount();
     EXPECT_EQ(update(w, "   "), "Diagram updating: interrupted!");
     EXPECT_EQ(BeepCount(), beeps + 2);
-    Pump(10);
+    Settle();
     EXPECT_EQ(QApplication::focusWidget(), w.Directory);
     EXPECT_TRUE(boxes.isEmpty());
     EXPECT_TRUE(Tree(target()).isEmpty());
@@ -288,7 +288,7 @@ TEST_F(Schematics, TheViewerListsThePdfFilesAndHandsOneOver)
     // Nothing chosen: 498, the focus to the file list.
     w->Consult->setFocus();
     w->Consult->click();
-    Pump(10);
+    Settle();
     EXPECT_EQ(boxes, QStringList{"Electric diagram: unfound or not selected!/16"});
     EXPECT_EQ(QApplication::focusWidget(), w->NomeSchema);
 
@@ -298,7 +298,7 @@ TEST_F(Schematics, TheViewerListsThePdfFilesAndHandsOneOver)
     QFile::remove(folder.path() + "/a.pdf");
     w->Consult->setFocus();
     w->Consult->click();
-    Pump(10);
+    Settle();
     EXPECT_EQ(boxes, QStringList{"Electric diagram: unfound or not selected!/16"});
     EXPECT_EQ(QApplication::focusWidget(), w->Consult);
     EXPECT_TRUE(opened.isEmpty());

@@ -108,7 +108,7 @@ TEST(StartOperation, WholeMemoryReadsDiscardUnreadInput)
     sim.sendRaw(F("l00"));
     StartOperation(PendViewerEepromRead, CommandFrame('L', 0, 16));
     ASSERT_TRUE(WaitFor([&] { return sim.commandLog().size() == 1; }, 3000));
-    Pump(50);
+    Settle();
     EXPECT_EQ(S.RxBuffer, "kept");
     sim.clearFaults();
     // ...but not for other operations.
@@ -299,7 +299,7 @@ TEST(OnLinkLost, ResetsTheLinkAndLeavesTheRest)
     S.SequenceStep = 3;
 
     OnLinkLost();
-    Pump(10);
+    Settle();
     EXPECT_FALSE(t.TimeOutDati.enabled());
     EXPECT_EQ(S.PendingCommand, PendIdle);
     EXPECT_FALSE(S.LiveDataSeen);

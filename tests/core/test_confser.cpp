@@ -101,7 +101,7 @@ TEST(ConfSer, SettingsThatMatchNoEntry)
 
     // Saving keeps the values in force for the lists without a selection.
     QFile::remove(s.env.path("CONFIG.INI"));
-    d->Salva_Click();
+    QTest::mouseClick(d->Salva, Qt::LeftButton);
     EXPECT_EQ(s.env.readFile("CONFIG.INI"),
               QByteArray("[SERIALE]\r\nCOM=COM5\r\nBAUD_RATE=11520\r\nBIT_DATI=6\r\nPARITA=NESSUNA\r\nBIT_STOP=2\r\n"));
     EXPECT_FALSE(Closed(d)); // COM5 does not open: the dialog stays
@@ -184,7 +184,7 @@ TEST(ConfSer, OneAndAHalfStopBits)
     Folder s;
     QPointer<ConfSer> d = new ConfSer();
     d->BitStop->setCurrentIndex(1);
-    d->Salva_Click();
+    QTest::mouseClick(d->Salva, Qt::LeftButton);
     EXPECT_TRUE(Closed(d));
     EXPECT_TRUE(s.env.readFile("CONFIG.INI").contains("BIT_STOP=1.5\r\n"));
     EXPECT_EQ(S.SerialStopBits, 2);
@@ -199,8 +199,8 @@ TEST(ConfSer, PortThatDoesNotOpenKeepsTheDialog)
     Folder s;
     QPointer<ConfSer> d = new ConfSer();
     d->Seriali->setCurrentIndex(1); // COM2: nothing there
-    d->Salva_Click();
-    Pump(50);
+    QTest::mouseClick(d->Salva, Qt::LeftButton);
+    Settle();
     EXPECT_FALSE(Closed(d));
     EXPECT_EQ(s.boxes.texts, QStringList{"ERROR!|Error in the serial door configuration"});
     EXPECT_FALSE(Telefono().PortOpen());
@@ -208,7 +208,7 @@ TEST(ConfSer, PortThatDoesNotOpenKeepsTheDialog)
     EXPECT_EQ(S.SerialPort, "COM2");
     // Back to COM1: saved, open, closed.
     d->Seriali->setCurrentIndex(0);
-    d->Salva_Click();
+    QTest::mouseClick(d->Salva, Qt::LeftButton);
     EXPECT_TRUE(Closed(d));
     EXPECT_TRUE(Telefono().PortOpen());
 }
@@ -221,7 +221,7 @@ TEST(ConfSer, FailedWriteIsReported)
     d->BaudRate->setCurrentIndex(0);
     QString text;
     AnswerBox("TastoOK", &text);
-    d->Salva_Click();
+    QTest::mouseClick(d->Salva, Qt::LeftButton);
     EXPECT_EQ(text, "Path/file access error\n" + QDir::toNativeSeparators(s.env.path("CONFIG.INI")));
     EXPECT_FALSE(Closed(d));
     EXPECT_EQ(S.SerialBaud, "38400");
@@ -283,11 +283,11 @@ TEST(ConfSer, MenuItem)
         ASSERT_NE(d, nullptr);
         caption = d->windowTitle();
         EXPECT_TRUE(d->isModal());
-        d->Esci_Click();
+        QTest::mouseClick(d->Esci, Qt::LeftButton);
     }, 20);
     main.MenuConf[1]->trigger();
     EXPECT_EQ(caption, "Configuration - Serial");
-    Pump(10);
+    Settle();
     EXPECT_EQ(FindWindow<ConfSer>(), nullptr);
 
     // Nothing at all during a self-calibration.
@@ -314,7 +314,7 @@ TEST(ConfSer, MenuItem)
         CloseSideWindows();
     }, 20);
     main.MenuConf_Click(1);
-    Pump(10);
+    Settle();
     EXPECT_EQ(FindWindow<ConfSer>(), nullptr);
     EXPECT_EQ(s.env.readFile("CONFIG.INI"), kDefaults);
 }

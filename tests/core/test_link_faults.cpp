@@ -57,7 +57,8 @@ TEST(LinkFaults, DiscardingInputWhileFramesArriveNeverLosesThePort)
         ++discards;
     });
     discarder.start(0);
-    WaitFor([&] { return lost > 0 || discards >= 20000; }, 4000);
+    // (20000 discards, or the loss that must not come)
+    ASSERT_TRUE(WaitFor([&] { return lost > 0 || discards >= 20000; }, 30000));
     discarder.stop();
     EXPECT_EQ(lost, 0);
     EXPECT_TRUE(Telefono().PortOpen());
@@ -83,10 +84,15 @@ TEST(LinkFaults, OnlyADeviceThatWentAwayCountsAsLost)
     QSerialPort* port = c.findChild<QSerialPort*>();
     ASSERT_NE(port, nullptr);
 
+    // A passing error is looked at again half a second later: here at once.
+    auto* secondLook = c.findChild<QTimer*>("secondLook");
+    ASSERT_NE(secondLook, nullptr);
     for (auto e : {QSerialPort::ReadError, QSerialPort::ReadError, QSerialPort::WriteError}) {
         emit port->errorOccurred(e);
-        Pump(600); // a second look after a passing error finds the device
-        EXPECT_TRUE(c.PortOpen());
+        ASSERT_TRUE(secondLook->isActive());
+        secondLook->start(0);
+        ASSERT_TRUE(WaitFor([secondLook] { return !secondLook->isActive(); }, 5000));
+        EXPECT_TRUE(c.PortOpen()); // the second look found the device
     }
     EXPECT_EQ(lost, 0);
     // Bytes still arrive.

@@ -125,7 +125,7 @@ TEST(ShowMessage, ClickYesAndEscapeDoesNothing)
     Later([&] {
         auto* box = FindWindow<Messaggio>();
         QTest::keyClick(box, Qt::Key_Escape);
-        Pump(20);
+        Settle();
         stillOpen = FindWindow<Messaggio>() == box && box->isVisible();
         box->TastoOK->click();
     });
@@ -140,7 +140,7 @@ TEST(ShowMessage, EnterOfTheKeypadPressesTheFocusedButton)
     Later([] {
         auto* box = FindWindow<Messaggio>();
         QTest::keyClick(box->focusWidget(), Qt::Key_Enter, Qt::KeypadModifier);
-        Pump(20);
+        Settle();
         if (FindWindow<Messaggio>() == box)
             box->TastoYes->click(); // the key did nothing: end the box with another answer
     });

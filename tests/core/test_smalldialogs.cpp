@@ -62,7 +62,7 @@ TEST_F(DialogFixture, LanguageRunningIsSelectedAndConfirmingItChangesNothing)
     EXPECT_EQ(S.ChosenLanguage, 4);
     EXPECT_EQ(w->Lingua[1]->text(), "French");
     EXPECT_EQ(w->Lingua[1]->toolTip(), "Alt-F2");
-    w->Scegli_Click();
+    QTest::mouseClick(w->Scegli, Qt::LeftButton);
     EXPECT_EQ(ini("Lingua"), "none");
     EXPECT_TRUE(told.isEmpty());
     EXPECT_EQ(S.ChosenLanguage, 4);
@@ -113,7 +113,7 @@ TEST_F(DialogFixture, ALanguageThatCannotBeWrittenIsReportedAndNothingChanges)
     QDir().mkpath(env.path("TAVO.INI")); // a folder where the file should be
     QPointer<SceltaLingua> w = new SceltaLingua();
     w->Lingua[1]->click();
-    w->Scegli_Click();
+    QTest::mouseClick(w->Scegli, Qt::LeftButton);
     ASSERT_EQ(told.size(), 1);
     EXPECT_TRUE(told[0].startsWith("ERROR!|16|" + Txt(692))) << told[0].toStdString();
     EXPECT_EQ(S.ChosenLanguage, S.LanguageIndex);
@@ -126,13 +126,13 @@ TEST_F(DialogFixture, ComputerTypeSavedOrLeft)
     EXPECT_TRUE(w->Velocita[1]->isChecked());
     EXPECT_EQ(w->Velocita[0]->text(), "Slow");
     w->Velocita[0]->click();
-    w->Esci_Click();
+    QTest::mouseClick(w->Esci, Qt::LeftButton);
     EXPECT_EQ(S.ComputerClass, 1);
     EXPECT_EQ(ini("Computer"), "none");
 
     w = new TipoComp();
     w->Velocita[0]->click();
-    w->Salva_Click();
+    QTest::mouseClick(w->Salva, Qt::LeftButton);
     EXPECT_EQ(S.ComputerClass, 0);
     EXPECT_EQ(ini("Computer"), "0");
     EXPECT_TRUE(told.isEmpty());
@@ -143,7 +143,7 @@ TEST_F(DialogFixture, ComputerTypeSavedOrLeft)
     w = new TipoComp();
     EXPECT_TRUE(w->Velocita[0]->isChecked());
     w->Velocita[1]->click();
-    w->Salva_Click();
+    QTest::mouseClick(w->Salva, Qt::LeftButton);
     EXPECT_EQ(S.ComputerClass, 1);
     ASSERT_EQ(told.size(), 1);
     EXPECT_TRUE(told[0].startsWith("ERROR!|16|" + Txt(693)));
@@ -200,7 +200,7 @@ TEST_F(DialogFixture, KeywordPromptTakesLettersAndDigitsOnly)
 
     w = new PassWord();
     w->PassW->setText("abc");
-    w->Esci_Click();
+    QTest::mouseClick(w->Esci, Qt::LeftButton);
     EXPECT_EQ(S.ServiceKeyword, "      ");
 
     // The live window's prompt, closed with the side windows.

@@ -86,7 +86,7 @@ protected:
                               static_cast<TavoDialog*>(FindWindow<InEEPROM>())})
             if (w)
                 UnloadWindow(w);
-        Pump(5);
+        Settle();
         s.reset();
     }
 
@@ -135,7 +135,7 @@ protected:
     template <typename W> void close(W* w)
     {
         w->Esci->click();
-        Pump(5);
+        Settle();
     }
 
     Infile* save(const QString& make, const QString& model, const QString& plate, const QString& year = "1999")
@@ -331,13 +331,13 @@ void typeAndSave(Infile* w, const QString& make, const QString& model, const QSt
     for (const auto& [index, text] : boxes) {
         QLineEdit* box = w->Inf_Scheda[index];
         QTest::mouseClick(box, Qt::LeftButton);
-        WaitFor([box] { return box->hasFocus(); }, 2000);
+        EXPECT_TRUE(WaitFor([box] { return box->hasFocus(); }, 2000));
         box->selectAll();
         QTest::keyClick(box, Qt::Key_Backspace);
         QTest::keyClicks(box, text);
     }
     QTest::mouseClick(w->Salva, Qt::LeftButton);
-    WaitFor([w] { return w->isEnabled() && S.PendingCommand == PendIdle; }, 8000);
+    EXPECT_TRUE(WaitFor([w] { return w->isEnabled() && S.PendingCommand == PendIdle; }, 8000));
 }
 
 // The archive refuses every row written from now on, as a database that
@@ -567,7 +567,7 @@ TEST_F(ArchiveSim, InitialisingClearsAllButTheFactoryZone)
     EXPECT_EQ(w->MessaggioSel->text(), Txt(323));
 
     Key(w, Qt::Key_F5);
-    Pump(20);
+    Settle();
     EXPECT_TRUE(s->sim.commandLog().isEmpty()) << "F5 before F1 does nothing";
 
     Key(w, Qt::Key_F1);
@@ -637,7 +637,7 @@ TEST(EepromArchiveMenus, TheMainWindowOpensTheThreeWindows)
         });
         item.action->trigger();
         EXPECT_TRUE(shown) << item.window;
-        Pump(5);
+        Settle();
         EXPECT_EQ(FindDialog(item.window), nullptr) << item.window;
         EXPECT_FALSE(S.ArchiveDb.IsOpen());
     }

@@ -236,17 +236,17 @@ TEST_F(IdentTest, BoxesTakeOnlyTheirCharacters)
 
     // Enter moves on; leaving a box upper-cases and pads it, entering trims.
     box[2]->setFocus();
-    Pump(10);
+    Settle();
     QTest::keyClick(box[2], Qt::Key_Return);
-    Pump(10);
+    Settle();
     EXPECT_EQ(QApplication::focusWidget(), box[3]);
     EXPECT_EQ(box[2]->text(), "XY ");
     box[2]->setFocus();
-    Pump(10);
+    Settle();
     EXPECT_EQ(box[2]->text(), "XY");
     box[4]->setFocus();
     QTest::keyClick(box[4], Qt::Key_Enter);
-    Pump(10);
+    Settle();
     EXPECT_EQ(QApplication::focusWidget(), w->Salva);
     EXPECT_TRUE(sent.size() == 9u); // Enter never saved
 }
@@ -260,7 +260,7 @@ TEST_F(IdentTest, TabAndDeleteWorkInTheBoxes)
     QApplication::setActiveWindow(w);
     auto& box = w->DatiCentr;
     box[2]->setFocus();
-    Pump(10);
+    Settle();
     box[2]->setText("ABC");
     box[2]->setCursorPosition(0);
     // Delete as X11 sends it, with the DEL character as its text.
@@ -268,11 +268,11 @@ TEST_F(IdentTest, TabAndDeleteWorkInTheBoxes)
     QApplication::sendEvent(box[2], &del);
     EXPECT_EQ(box[2]->text(), "BC");
     QTest::keyClick(box[2], Qt::Key_Tab);
-    Pump(10);
+    Settle();
     EXPECT_EQ(QApplication::focusWidget(), box[3]);
     EXPECT_EQ(box[2]->text(), "BC ");
     QTest::keyClick(box[3], Qt::Key_Backtab, Qt::ShiftModifier);
-    Pump(10);
+    Settle();
     EXPECT_EQ(QApplication::focusWidget(), box[2]);
 }
 
@@ -290,15 +290,15 @@ TEST_F(IdentTest, SaveChecksTheCodeBeforeSending)
 
     // A short box gets the focus; nothing is sent.
     setBoxes({"A", "B", "CD", "12", "R"});
-    w->Salva_Click();
-    Pump(10);
+    QTest::mouseClick(w->Salva, Qt::LeftButton);
+    Settle();
     EXPECT_TRUE(sent.empty());
     EXPECT_EQ(QApplication::focusWidget(), w->DatiCentr[2]);
     EXPECT_EQ(w->Segnalazione->text(), "");
 
     // A code of no class: text 620.
     setBoxes({"A", "B", "CDE", "12", "r"});
-    w->Salva_Click();
+    QTest::mouseClick(w->Salva, Qt::LeftButton);
     EXPECT_TRUE(sent.empty());
     EXPECT_EQ(w->Segnalazione->text(), "Code not correct!");
 
@@ -306,14 +306,14 @@ TEST_F(IdentTest, SaveChecksTheCodeBeforeSending)
     for (const QString& first : {"A", "S"}) {
         setBoxes({first, first == "S" ? "S" : "B", first == "S" ? "SSS" : "CDE", first == "S" ? "SS" : "12", ""});
         w->Segnalazione->clear();
-        w->Salva_Click();
+        QTest::mouseClick(w->Salva, Qt::LeftButton);
         EXPECT_TRUE(sent.empty()) << first.toStdString();
         EXPECT_EQ(w->Segnalazione->text(), "Code not correct!");
     }
 
     // A good code: the four writes, the window waits.
     setBoxes({"F", "G", "HJK", "07", "H"});
-    w->Salva_Click();
+    QTest::mouseClick(w->Salva, Qt::LeftButton);
     EXPECT_EQ(w->Segnalazione->text(), "");
     EXPECT_EQ(S.PendingCommand, PendIdentWrite);
     EXPECT_FALSE(w->isEnabled());
@@ -343,7 +343,7 @@ TEST_F(IdentTest, WrittenCodeResetsTheLink)
     EXPECT_TRUE(S.InitialReadoutDue);
     EXPECT_EQ(S.EcuVariant, -1);
     EXPECT_EQ(S.EcuIdCode, "");
-    Pump(10);
+    Settle();
     EXPECT_TRUE(watch.isNull());
 }
 
@@ -397,10 +397,10 @@ TEST_F(IdentTest, KeysOfTheWindow)
         EXPECT_TRUE(sent.empty());
         QPointer<Ident> watch(w);
         QTest::keyClick(w->Esci, Qt::Key_Escape, Qt::ShiftModifier);
-        Pump(10);
+        Settle();
         EXPECT_FALSE(watch.isNull());
         QTest::keyClick(w->Esci, Qt::Key_Escape);
-        Pump(10);
+        Settle();
         EXPECT_TRUE(watch.isNull());
     }
     Ident* w = open(2);

@@ -72,7 +72,7 @@ struct CardWindows : ::testing::Test {
                               static_cast<TavoDialog*>(FindWindow<Memorf>())})
             if (w)
                 UnloadWindow(w);
-        Pump(5);
+        Settle();
     }
 
     void addCard(const QString& make, const QString& model, const QString& file, const QString& note)
@@ -122,7 +122,7 @@ TEST_F(CardWindows, OpeningTheWindowOrEnteringTheListPicksNothing)
         ASSERT_EQ(w->ElencoEsi->count(), 2);
         // The focus walks into the list by the keys, as he would move it.
         ASSERT_TRUE(TabTo(w->ElencoEsi));
-        Pump(10);
+        Settle();
         EXPECT_EQ(Shown(*w), empty) << w->WindowName();
         EXPECT_EQ(w->ElencoEsi->currentRow(), -1);
         EXPECT_EQ(w->Scheda->title(), Txt(301));
@@ -133,7 +133,7 @@ TEST_F(CardWindows, OpeningTheWindowOrEnteringTheListPicksNothing)
         PressKey(Qt::Key_Down);
         EXPECT_EQ(w->Inf_Scheda[1]->text().trimmed(), "Corsa");
         UnloadWindow(w);
-        Pump(5);
+        Settle();
     };
     check(open<Programma>());
     check(open<Infile>());
@@ -203,7 +203,7 @@ TEST_F(CardWindows, LongValuesStayInsideTheCardAndTheWindowKeepsItsSize)
     ASSERT_EQ(w->ElencoEsi->item(0)->text(), longMake.toUpper() + " Sprinter 316 CDI Kastenwagen Hochdach lang 4x4 AB");
     ClickLine(w->ElencoEsi, 0);
     ASSERT_EQ(w->InfSc[5]->text().trimmed(), kLongNote);
-    Pump(10);
+    Settle();
     EXPECT_EQ(w->size(), designed);
     EXPECT_EQ(w->ElencoEsi->width(), listWidth);
     EXPECT_TRUE(screen.isEmpty() || w->width() <= screen.width());
@@ -271,7 +271,7 @@ TEST_F(CardWindows, EveryTextFitsItsControlInEveryLanguage)
                 }
             }
             UnloadWindow(w);
-            Pump(5);
+            Settle();
         };
         check(open<Programma>(), 0);
         check(open<Infile>(), 1);

@@ -144,7 +144,7 @@ TEST_F(Readout, ThirtyTwoBlocksIntoTheImageThenTheEcuIsIdentified)
     EXPECT_EQ(S.EcuParams.SwitchoverVars[1].InitialText, R8("2000"));
     EXPECT_EQ(S.ChangeoverRevs, 2000);
     EXPECT_TRUE(main->isEnabled());
-    Pump(10);
+    Settle();
     EXPECT_EQ(FindWindow<LeggoIn>(), nullptr);
 
     // The next live frame is a sample again.
@@ -201,7 +201,7 @@ TEST_F(Readout, LightEcuIsServedInZed)
     EXPECT_EQ(S.EcuFamily, 1);
     EXPECT_TRUE(main->isEnabled());
     EXPECT_EQ(S.WorkingLeanRamAddr, 381);
-    Pump(10);
+    Settle();
     EXPECT_EQ(FindWindow<LeggoIn>(), nullptr);
 }
 
@@ -237,7 +237,7 @@ TEST_F(Readout, NoReplyInterruptsItUntilTheLinkIsLost)
     EXPECT_TRUE(w->Esci->isVisible());
     EXPECT_EQ(S.PendingCommand, PendIdle);
     w->Esci->click();
-    Pump(10);
+    Settle();
 
     // Live data is shown again, but the ECU stays unidentified: no new readout.
     const int before = S.CurrentSample[0].SampleNumber;
@@ -269,7 +269,7 @@ TEST_F(Readout, NewReadoutKeepsTheMainWindowDisabledWhenTheOldWindowGoes)
     QByteArray f = LiveFrame();
     OnLiveFrame(f);     // the procedure is over: read again
     EXPECT_EQ(S.PendingCommand, PendInitialRead);
-    Pump(20);
+    Settle();
     EXPECT_NE(FindWindow<LeggoIn>(), nullptr);
     EXPECT_FALSE(main->isEnabled());
     answer();
@@ -367,7 +367,7 @@ TEST(ReadoutLink, EveryKindOfEcuIsIdentified)
         EXPECT_EQ(S.EcuParams.SwitchoverVars[1].InitialText, R8("2000"));
         EXPECT_EQ(S.EcuParams.SwitchoverVars[1].EeAddr, 58);
         EXPECT_TRUE(AllRecordsPlaced(S.EcuParams));
-        Pump(20);
+        Settle();
         EXPECT_EQ(FindWindow<LeggoIn>(), nullptr);
         // Samples follow.
         EXPECT_TRUE(WaitFor([] { return S.CurrentSample[0].SampleNumber >= 1; }, 2000));
@@ -392,7 +392,7 @@ TEST(ReadoutLink, MissingReplyShowsInterrupted)
     EXPECT_EQ(w->Segnalazione->text(), "Initial readout: interrupted!");
     EXPECT_TRUE(w->Esci->isVisible());
     EXPECT_EQ(S.EcuVariant, -1);
-    Pump(500);
+    ASSERT_TRUE(link.s.awaitLiveFrames(3));
     EXPECT_EQ(link.sim.commandLog().size(), 10); // not tried again
 }
 
@@ -407,7 +407,7 @@ TEST(ReadoutLink, LightEcuOutsideZedIsRefused)
     EXPECT_EQ(w->Segnalazione->text(), "TAVO LIGHT ECU: PC interface not available!");
     EXPECT_FALSE(link.main.isEnabled());
     const int before = S.CurrentSample[0].SampleNumber;
-    Pump(600);
+    ASSERT_TRUE(link.s.awaitLiveFrames(3));
     EXPECT_EQ(S.CurrentSample[0].SampleNumber, before); // its live frames are dropped
     EXPECT_FALSE(S.LiveDataSeen);
     w->Esci->click();

@@ -44,7 +44,7 @@ void Stop(SimEnv& s)
     Telefono().setPortOpen(false);
     S.MainClosing = true;
     s.program.reset();
-    Pump(20);
+    Settle();
 }
 
 // Waits for the next sample the display shows.

@@ -249,7 +249,7 @@ TEST_F(LiveFixture, LeavingSelfCalibrationClosesItsWindowsAndReadsAgain)
     RegisterWindow(procedure, "AutoTar");
     QPointer<QDialog> watch(procedure);
     take(Frame());
-    Pump(10);
+    Settle();
     EXPECT_TRUE(watch.isNull());
     EXPECT_EQ(S.SpecialMode, -1);
     EXPECT_FALSE(S.InitialReadoutDue); // the readout has started

@@ -461,7 +461,7 @@ TEST(LeggoIn, DisablesTheMainWindowUntilItsButtonOrItsUnload)
     QPointer<LeggoIn> watch(w);
     w->Esci->click();
     EXPECT_TRUE(main.isEnabled());
-    Pump(10);
+    Settle();
     EXPECT_TRUE(watch.isNull());
 
     // Closed with the side windows (link loss): the main window comes back too.
@@ -469,7 +469,7 @@ TEST(LeggoIn, DisablesTheMainWindowUntilItsButtonOrItsUnload)
     again->show();
     EXPECT_FALSE(main.isEnabled());
     CloseWindowsExceptMain();
-    Pump(10);
+    Settle();
     EXPECT_TRUE(main.isEnabled());
 }
 
@@ -482,18 +482,18 @@ TEST_F(WindowFixture, StaysMaximisedInsideTheMainWindow)
     auto* window = new Grafici();
     QMdiSubWindow* sub = area.addSubWindow(window, Qt::FramelessWindowHint);
     sub->showMaximized();
-    Pump(20);
+    Settle();
     sub->showNormal();
-    Pump(20);
+    Settle();
     EXPECT_TRUE(sub->isMaximized());
     sub->showMinimized();
-    Pump(20);
+    Settle();
     EXPECT_TRUE(sub->isMaximized());
     // Closing the child asks the window, which refuses while panes are in use.
     EXPECT_FALSE(sub->close());
     S.MainClosing = true;
     EXPECT_TRUE(sub->close());
-    Pump(10);
+    Settle();
 }
 
 TEST_F(WindowFixture, AClosedWindowLeavesNoDanglingReferenceInTheMainWindow)
@@ -504,7 +504,7 @@ TEST_F(WindowFixture, AClosedWindowLeavesNoDanglingReferenceInTheMainWindow)
     QMdiSubWindow* sub = main.Mdi->addSubWindow(main.LiveWindow, Qt::FramelessWindowHint);
     sub->showMaximized();
     EXPECT_TRUE(sub->close()); // no pane in use: the window may unload
-    Pump(20);
+    Settle();
     EXPECT_EQ(main.LiveWindow, nullptr);
     EnableMainControls(false); // must not touch the closed window
     EnableMainControls(true);

@@ -246,7 +246,7 @@ TEST_F(CardFixture, StoringTrimsTheNamesAndStartsTheRecording)
     S.EcuVariant = 1;
     QPointer<Memorf> m = new Memorf();
     type(*m, " Fiat", "Punto", "ab12 ");
-    m->Memorizza_Click();
+    QTest::mouseClick(m->Memorizza, Qt::LeftButton);
 
     EXPECT_TRUE(asked.isEmpty());
     EXPECT_EQ(rows(), QStringList{"Fiat|Punto|AB12|6"});
@@ -255,7 +255,7 @@ TEST_F(CardFixture, StoringTrimsTheNamesAndStartsTheRecording)
     EXPECT_EQ(S.RecordingIndex, -1);
     EXPECT_EQ(started, 1);
     EXPECT_FALSE(QFile::exists(S.RecordingPath)); // written by the first flush
-    Pump(10);
+    Settle();
     EXPECT_TRUE(m.isNull()); // the card has closed
 }
 
@@ -269,7 +269,7 @@ TEST_F(CardFixture, TheSameVehicleIsOverwrittenOnlyWhenConfirmed)
     answer = AnswerNo;
     QPointer<Memorf> m = new Memorf();
     type(*m, "FIAT", "punto", "Ab12");
-    m->Memorizza_Click();
+    QTest::mouseClick(m->Memorizza, Qt::LeftButton);
     ASSERT_EQ(asked.size(), 1);
     EXPECT_EQ(asked[0], Txt(334));
     EXPECT_FALSE(m.isNull());
@@ -277,7 +277,7 @@ TEST_F(CardFixture, TheSameVehicleIsOverwrittenOnlyWhenConfirmed)
     EXPECT_EQ(env.readFile("ARCHIVI/DIR_DATI/Fiat/Punto/AB12.DAT"), "old recording");
 
     answer = AnswerYes;
-    m->Memorizza_Click();
+    QTest::mouseClick(m->Memorizza, Qt::LeftButton);
     EXPECT_EQ(rows(), QStringList{"FIAT|punto|AB12|0"}); // that row, overwritten
     EXPECT_FALSE(QFile::exists(env.path("ARCHIVI/DIR_DATI/Fiat/Punto/AB12.DAT")));
     EXPECT_FALSE(QFile::exists(env.path("ARCHIVI/DIR_DATI/Fiat/Punto/ab12.dat")));
@@ -291,7 +291,7 @@ TEST_F(CardFixture, TheSamePlateWithAnotherModelIsASecondVehicle)
     addRows({{"Fiat", "Punto", "AB12", "0"}});
     QPointer<Memorf> m = new Memorf();
     type(*m, "Fiat", "Panda", "AB12");
-    m->Memorizza_Click();
+    QTest::mouseClick(m->Memorizza, Qt::LeftButton);
     EXPECT_TRUE(asked.isEmpty());
     EXPECT_EQ(rows(), (QStringList{"Fiat|Punto|AB12|0", "Fiat|Panda|AB12|0"}));
     EXPECT_EQ(S.RecordingPath, env.path("ARCHIVI/DIR_DATI/Fiat/Panda/AB12.DAT"));
@@ -315,13 +315,13 @@ TEST_F(CardFixture, EmptyOrUnsafeNamesAreRefusedWithNothingWritten)
         m->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(m));
         type(*m, c.make, c.model, c.plate);
-        m->Memorizza_Click();
+        QTest::mouseClick(m->Memorizza, Qt::LeftButton);
         SCOPED_TRACE(QString("%1|%2|%3").arg(c.make, c.model, c.plate).toStdString());
         EXPECT_TRUE(WaitFor([&] { return m->Inf_Scheda[c.focus]->hasFocus(); }, 2000));
         EXPECT_TRUE(asked.isEmpty());
         EXPECT_TRUE(S.RecordingPath.isEmpty());
         EXPECT_EQ(started, 0);
-        m->Esci_Click();
+        QTest::mouseClick(m->Esci, Qt::LeftButton);
         ASSERT_TRUE(WaitFor([&m] { return m.isNull(); }, 2000));
     }
     EXPECT_EQ(rows(), QStringList{});
@@ -334,10 +334,10 @@ TEST_F(CardFixture, NoEcuNoCard)
     S.EcuVariant = -1;
     QPointer<Memorf> m = new Memorf();
     type(*m, "Fiat", "Punto", "AB12");
-    m->Memorizza_Click();
+    QTest::mouseClick(m->Memorizza, Qt::LeftButton);
     EXPECT_EQ(asked, QStringList{Txt(653)});
     EXPECT_FALSE(m.isNull());
-    m->Esci_Click();
+    QTest::mouseClick(m->Esci, Qt::LeftButton);
     EXPECT_EQ(rows(), QStringList{});
 }
 
@@ -348,11 +348,11 @@ TEST_F(CardFixture, AnArchiveThatCannotBeOpenedStoresNothingAndSaysSo)
     QPointer<Memorf> m = new Memorf();
     EXPECT_EQ(m->ElencoEsi->count(), 0);
     type(*m, "Fiat", "Punto", "AB12");
-    m->Memorizza_Click();
+    QTest::mouseClick(m->Memorizza, Qt::LeftButton);
     EXPECT_EQ(asked, QStringList{Txt(691)});
     EXPECT_TRUE(S.RecordingPath.isEmpty());
     EXPECT_FALSE(QDir(env.path("ARCHIVI/DIR_DATI")).exists());
-    m->Esci_Click();
+    QTest::mouseClick(m->Esci, Qt::LeftButton);
 }
 
 TEST_F(CardFixture, KeysF1AndEscOnlyWithoutShiftCtrlOrAlt)
@@ -364,7 +364,7 @@ TEST_F(CardFixture, KeysF1AndEscOnlyWithoutShiftCtrlOrAlt)
     type(*m, "Fiat", "Punto", "AB12");
     QTest::keyClick(m->Inf_Scheda[1], Qt::Key_F1, Qt::ShiftModifier);
     QTest::keyClick(m->Inf_Scheda[1], Qt::Key_Escape, Qt::ControlModifier);
-    Pump(10);
+    Settle();
     ASSERT_FALSE(m.isNull());
     EXPECT_TRUE(S.RecordingPath.isEmpty());
     QTest::keyClick(m->Inf_Scheda[1], Qt::Key_F1);
@@ -377,12 +377,12 @@ TEST_F(CardFixture, AnOldRecordingThatCannotBeRemovedStoresNothing)
     QDir().mkpath(env.path("ARCHIVI/DIR_DATI/Fiat/Punto/AB12.DAT")); // a folder in its place
     QPointer<Memorf> m = new Memorf();
     type(*m, "Fiat", "Punto", "AB12");
-    m->Memorizza_Click();
+    QTest::mouseClick(m->Memorizza, Qt::LeftButton);
     ASSERT_EQ(asked.size(), 1);
     EXPECT_TRUE(asked[0].startsWith(Txt(485)));
     EXPECT_TRUE(S.RecordingPath.isEmpty());
     EXPECT_EQ(started, 0);
-    m->Esci_Click();
+    QTest::mouseClick(m->Esci, Qt::LeftButton);
     EXPECT_EQ(rows(), QStringList{});
 }
 
@@ -412,7 +412,7 @@ TEST_F(CardFixture, ARefusedRowKeepsTheOlderRecordingByteForByte)
     EXPECT_TRUE(S.RecordingPath.isEmpty());
     EXPECT_EQ(started, 0);
     ASSERT_FALSE(m.isNull());
-    m->Esci_Click();
+    QTest::mouseClick(m->Esci, Qt::LeftButton);
     EXPECT_EQ(env.readFile("ARCHIVI/DIR_DATI/Fiat/Punto/AB12.DAT"), older);
     EXPECT_EQ(rows(), QStringList{"Fiat|Punto|AB12|0"});
 }

@@ -76,7 +76,7 @@ protected:
     {
         auto* w = new LeggoEEPROM();
         w->TipoVis->setCurrentIndex(mode);
-        w->MenuF_Click(3);
+        w->MenuF[3]->trigger();
         ecu.answer(40);
         sent.clear();
         return w;
@@ -177,7 +177,7 @@ TEST(CellEditorSim, HexValueIntoTheEcuAndTheImage)
     s.env.writeFile("CONFEE.INI", "[CONFIG]\r\nNByte_20=1\r\nNByte_21=-1\r\n");
     auto* w = new LeggoEEPROM();
     w->TipoVis->setCurrentIndex(0);
-    w->MenuF_Click(3);
+    w->MenuF[3]->trigger();
     ASSERT_TRUE(s.waitIdle());
     s.sim.clearLog();
 
@@ -205,7 +205,7 @@ TEST(CellEditorSim, HexValueIntoTheEcuAndTheImage)
     e = editorFor(w, 22);
     e->Dato->setText("7");
     const int beeps = BeepCount();
-    e->Salva_Click();
+    QTest::mouseClick(e->Salva, Qt::LeftButton);
     ASSERT_TRUE(s.waitIdle());
     EXPECT_EQ(w->Segnalazione->text(), Txt(232));
     EXPECT_EQ(BeepCount(), beeps);
@@ -215,7 +215,7 @@ TEST(CellEditorSim, HexValueIntoTheEcuAndTheImage)
     // The same write tried again and accepted: the failure is no longer told.
     e = editorFor(w, 22);
     e->Dato->setText("7");
-    e->Salva_Click();
+    QTest::mouseClick(e->Salva, Qt::LeftButton);
     ASSERT_TRUE(s.waitIdle());
     EXPECT_EQ(S.EepromLabels.ImageValues[22], "      07");
     EXPECT_EQ(w->Segnalazione->text(), "");
@@ -225,7 +225,7 @@ TEST_F(CellEditor, RamCellGoesToItsRamAddress)
 {
     auto* w = new LeggoRAM();
     w->TipoVis->setCurrentIndex(0);
-    w->MenuF_Click(0);
+    w->MenuF[0]->trigger();
     ecu.answer(40);
     sent.clear();
     ModDati* e = editorFor(w, 10);
@@ -233,7 +233,7 @@ TEST_F(CellEditor, RamCellGoesToItsRamAddress)
     EXPECT_EQ(e->windowTitle(), "Modify RAM cell");
     EXPECT_EQ(S.TransferAddress, 74);
     e->Dato->setText("ABCD");
-    e->Salva_Click();
+    QTest::mouseClick(e->Salva, Qt::LeftButton);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0], F("W074002ABCD"));
     EXPECT_EQ(S.PendingCommand, PendViewerRamWrite);
@@ -250,7 +250,7 @@ TEST_F(CellEditor, RamCellGoesToItsRamAddress)
         sent.clear();
         e = editorFor(w, cell);
         e->Dato->setText("01");
-        e->Salva_Click();
+        QTest::mouseClick(e->Salva, Qt::LeftButton);
         ASSERT_EQ(sent.size(), 1u);
         EXPECT_EQ(sent[0].mid(1, 7), cell ? "W575001" : "W064001");
         ecu.answerOne();
@@ -272,7 +272,7 @@ TEST_F(CellEditor, DecimalValuesMustFitTheirVariable)
         ModDati* e = editorFor(w, c.cell);
         e->Dato->setText(c.text);
         const int beeps = BeepCount();
-        e->Salva_Click();
+        QTest::mouseClick(e->Salva, Qt::LeftButton);
         if (!c.frame) {
             EXPECT_TRUE(sent.empty());
             EXPECT_EQ(BeepCount(), beeps + 1);
@@ -290,7 +290,7 @@ TEST_F(CellEditor, DecimalValuesMustFitTheirVariable)
     sent.clear();
     ModDati* e = editorFor(w, 20);
     EXPECT_EQ(e->Dato->text(), "-32768");
-    e->Salva_Click();
+    QTest::mouseClick(e->Salva, Qt::LeftButton);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0], F("I0200028000"));
 }
@@ -300,7 +300,7 @@ TEST_F(CellEditor, NoReplyAndAnImageThatCannotTakeTheValue)
     LeggoEEPROM* w = readEeprom(0);
     ModDati* e = editorFor(w, 20);
     e->Dato->setText("1234");
-    e->Salva_Click();
+    QTest::mouseClick(e->Salva, Qt::LeftButton);
     ASSERT_EQ(S.PendingCommand, PendViewerEepromWrite);
     EXPECT_FALSE(e->Salva->isEnabled());
     e->close(); // no close box while it waits
@@ -318,7 +318,7 @@ TEST_F(CellEditor, NoReplyAndAnImageThatCannotTakeTheValue)
     w->Segnalazione->clear();
     e = editorFor(w, 20);
     e->Dato->setText("1234");
-    e->Salva_Click();
+    QTest::mouseClick(e->Salva, Qt::LeftButton);
     QFile::remove(S.ImageFile);
     ecu.answerOne();
     EXPECT_EQ(BeepCount(), beeps + 2);
@@ -333,13 +333,13 @@ TEST_F(CellEditor, ImageFileEditedWithoutTheEcu)
     auto* w = new LeggoEEPROM();
     w->TipoVis->setCurrentIndex(0);
     SetImageFileChooser([&](bool) { return env.path("A.TVO"); });
-    w->MenuF_Click(0);
+    w->MenuF[0]->trigger();
     ASSERT_FALSE(S.ImageFromEcu);
 
     // A 2-byte value at the end of a line goes on at the start of the next.
     ModDati* e = editorFor(w, 15);
     e->Dato->setText("BEEF");
-    e->Salva_Click();
+    QTest::mouseClick(e->Salva, Qt::LeftButton);
     EXPECT_TRUE(sent.empty());
     EXPECT_EQ(FindWindow<ModDati>(), nullptr);
     const QByteArray file = env.readFile("A.TVO");
@@ -354,7 +354,7 @@ TEST_F(CellEditor, ImageFileEditedWithoutTheEcu)
     e = editorFor(w, 20);
     e->Dato->setText("0001");
     const int beeps = BeepCount();
-    e->Salva_Click();
+    QTest::mouseClick(e->Salva, Qt::LeftButton);
     EXPECT_EQ(BeepCount(), beeps + 1);
     EXPECT_EQ(e->Segnalazione->text(), Txt(731));
     EXPECT_EQ(FindWindow<ModDati>(), e);
@@ -362,7 +362,7 @@ TEST_F(CellEditor, ImageFileEditedWithoutTheEcu)
     // With the port closed Save does nothing, also for a file image.
     SetLineSink({});
     env.writeFile("A.TVO", image);
-    e->Salva_Click();
+    QTest::mouseClick(e->Salva, Qt::LeftButton);
     EXPECT_EQ(env.readFile("A.TVO"), image);
     EXPECT_EQ(FindWindow<ModDati>(), e);
 }

@@ -269,7 +269,7 @@ TEST_F(LabelEditors, FailedSaveKeepsTheEditorOpen)
     LabEEPROM* e = openEeprom();
     choose(e, 0, 0, 1);
     const int beeps = BeepCount();
-    e->Salva_Click();
+    QTest::mouseClick(e->Salva, Qt::LeftButton);
     EXPECT_EQ(BeepCount(), beeps + 1);
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_TRUE(boxes[0].startsWith(Txt(483)));
@@ -293,7 +293,7 @@ TEST_F(LabelEditors, ViewersRereadTheirMapsAfterTheEditor)
         e->NomeVar_LostFocus(0, 0);
         e->Salva->click();
     });
-    w->MenuF_Click(5);
+    w->MenuF[5]->trigger();
     EXPECT_EQ(w->IndEEPROM[0][0]->text(), "giri     ");
     EXPECT_TRUE(S.EepromLabels.ImageValues[0].isEmpty());
 
@@ -313,7 +313,7 @@ TEST_F(LabelEditors, ViewersRereadTheirMapsAfterTheEditor)
         e->NomeVar_LostFocus(0, 0);
         e->Salva->click();
     });
-    r->MenuL_Click(1);
+    r->MenuL[1]->trigger();
     EXPECT_EQ(shownInEditor, "oem     ");
     EXPECT_EQ(S.RamLabelEditFile, "CONFRAML_O.INI");
     EXPECT_TRUE(env.readFile("CONFRAML_O.INI").contains("Nome_0=oem2\r\n"));

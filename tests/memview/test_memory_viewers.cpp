@@ -143,7 +143,7 @@ TEST_F(Viewers, PagesOfTheEepromViewer)
     SetImageFileChooser([&asked](bool) { ++asked; return QString(); });
     w->NomeVar_DblClick(1, 5);
     EXPECT_EQ(FindWindow<ModDati>(), nullptr);
-    w->MenuF_Click(1);
+    w->MenuF[1]->trigger();
     EXPECT_EQ(asked, 0);
 }
 
@@ -196,7 +196,7 @@ TEST(ViewersSim, EepromAndRamReadsAgainstTheSimulatedEcu)
     auto* w = new LeggoEEPROM();
     ASSERT_TRUE(w->MenuF[3]->isEnabled());
     s.sim.clearLog();
-    w->MenuF_Click(3);
+    w->MenuF[3]->trigger();
     EXPECT_FALSE(readControlsEnabled(w));
     ASSERT_TRUE(s.waitIdle());
     QStringList expected;
@@ -221,7 +221,7 @@ TEST(ViewersSim, EepromAndRamReadsAgainstTheSimulatedEcu)
 
     auto* r = new LeggoRAM();
     s.sim.clearLog();
-    r->MenuF_Click(0);
+    r->MenuF[0]->trigger();
     EXPECT_TRUE(S.ImageFromEcu);
     ASSERT_TRUE(s.waitIdle());
     expected.clear();
@@ -241,9 +241,9 @@ TEST_F(Viewers, ReadWithoutReplyOrWithARefusedImage)
         MemoryViewer* w = c.ram ? static_cast<MemoryViewer*>(new LeggoRAM()) : new LeggoEEPROM();
         auto read = [&] {
             if (auto* e = qobject_cast<LeggoEEPROM*>(w))
-                e->MenuF_Click(3);
+                e->MenuF[3]->trigger();
             else
-                static_cast<LeggoRAM*>(w)->MenuF_Click(0);
+                static_cast<LeggoRAM*>(w)->MenuF[0]->trigger();
         };
         read();
         ecu.answer(32);
@@ -297,7 +297,7 @@ TEST_F(Viewers, ReadWithoutReplyOrWithARefusedImage)
 TEST_F(Viewers, ClosingAViewerEndsItsRead)
 {
     auto* w = new LeggoEEPROM();
-    w->MenuF_Click(3);
+    w->MenuF[3]->trigger();
     ASSERT_EQ(S.PendingCommand, PendViewerEepromRead);
     w->close(); // the close box stays available during a read
     EXPECT_EQ(S.PendingCommand, PendIdle);
@@ -311,7 +311,7 @@ TEST_F(Viewers, ClosingAViewerEndsItsRead)
     EXPECT_FALSE(S.ImageFromEcu);
 
     auto* r = new LeggoRAM();
-    r->MenuF_Click(0);
+    r->MenuF[0]->trigger();
     ASSERT_EQ(S.PendingCommand, PendViewerRamRead);
     CloseWindowsExceptMain(); // link lost
     EXPECT_EQ(S.PendingCommand, PendIdle);
@@ -336,7 +336,7 @@ TEST_F(Viewers, OpenAcceptsOnlyWholeImages)
     // A name that does not exist: text 486, then the dialog again.
     answers = {env.path("NONE.TVO"), env.path("A.TVO")};
     S.ImageFromEcu = true;
-    w->MenuF_Click(0);
+    w->MenuF[0]->trigger();
     EXPECT_EQ(asked, 2);
     EXPECT_EQ(boxes, QStringList{Txt(486)});
     EXPECT_EQ(S.ImageFile, env.path("A.TVO"));
@@ -349,7 +349,7 @@ TEST_F(Viewers, OpenAcceptsOnlyWholeImages)
         SCOPED_TRACE(refused);
         answers = {env.path(refused)};
         const int beeps = BeepCount();
-        w->MenuF_Click(0);
+        w->MenuF[0]->trigger();
         EXPECT_EQ(BeepCount(), beeps + 1);
         EXPECT_EQ(w->Segnalazione->text(), Txt(820));
         EXPECT_EQ(w->windowTitle(), Txt(550) + QDir::toNativeSeparators(env.path("A.TVO")) + ")");
@@ -360,13 +360,13 @@ TEST_F(Viewers, OpenAcceptsOnlyWholeImages)
 
     // A whole image after a refused one: shown, the refusal no longer told.
     answers = {env.path("A.TVO")};
-    w->MenuF_Click(0);
+    w->MenuF[0]->trigger();
     EXPECT_EQ(w->NomeVar[0][1]->text(), "10");
     EXPECT_EQ(w->Segnalazione->text(), "");
 
     // Cancelled: nothing loaded.
     answers.clear();
-    w->MenuF_Click(0);
+    w->MenuF[0]->trigger();
     EXPECT_EQ(S.ImageFile, env.path("A.TVO"));
     EXPECT_TRUE(w->Segnalazione->text().isEmpty());
 }
@@ -380,13 +380,13 @@ TEST_F(Viewers, SaveAsCopiesTheImageSafely)
     QStringList answers;
     SetImageFileChooser([&](bool) { return answers.isEmpty() ? QString() : answers.takeFirst(); });
     answers = {env.path("A.TVO")};
-    w->MenuF_Click(0);
+    w->MenuF[0]->trigger();
     ASSERT_EQ(S.ImageFile, env.path("A.TVO"));
 
     // Onto the image itself: asked, then nothing copied, the file intact.
     answers = {env.path("A.TVO")};
     answer = AnswerYes;
-    w->MenuF_Click(1);
+    w->MenuF[1]->trigger();
     EXPECT_EQ(boxes, QStringList{Txt(488)});
     EXPECT_EQ(env.readFile("A.TVO"), image);
     EXPECT_EQ(S.ImageFile, env.path("A.TVO"));
@@ -396,7 +396,7 @@ TEST_F(Viewers, SaveAsCopiesTheImageSafely)
     answer = AnswerNo;
     answers = {env.path("B.TVO"), env.path("C.TVO")};
     S.ImageFromEcu = true;
-    w->MenuF_Click(1);
+    w->MenuF[1]->trigger();
     EXPECT_EQ(boxes.size(), 1);
     EXPECT_EQ(env.readFile("B.TVO"), "other");
     EXPECT_EQ(env.readFile("C.TVO"), image);
@@ -408,7 +408,7 @@ TEST_F(Viewers, SaveAsCopiesTheImageSafely)
     const QString caption = w->windowTitle();
     answers = {env.path("NOFOLDER/D.TVO")};
     const int beeps = BeepCount();
-    w->MenuF_Click(1);
+    w->MenuF[1]->trigger();
     EXPECT_EQ(BeepCount(), beeps + 1);
     EXPECT_EQ(w->Segnalazione->text(), Txt(489));
     EXPECT_EQ(S.ImageFile, env.path("C.TVO"));
@@ -416,13 +416,13 @@ TEST_F(Viewers, SaveAsCopiesTheImageSafely)
 
     // Saved again, to a folder that exists: the failure no longer told.
     answers = {env.path("E.TVO")};
-    w->MenuF_Click(1);
+    w->MenuF[1]->trigger();
     EXPECT_EQ(env.readFile("E.TVO"), image);
     EXPECT_EQ(w->Segnalazione->text(), "");
 
     // Cancelled: nothing happens.
     answers.clear();
-    w->MenuF_Click(1);
+    w->MenuF[1]->trigger();
     EXPECT_EQ(S.ImageFile, env.path("E.TVO"));
     EXPECT_TRUE(w->Segnalazione->text().isEmpty());
 }
@@ -447,10 +447,10 @@ TEST_F(Viewers, ServiceKeysOpenTheViewersModal)
         Later([&] {
             if (auto* e = FindWindow<LeggoEEPROM>()) {
                 seen = eeprom && e->isVisible();
-                e->MenuF_Click(7);
+                e->MenuF[7]->trigger();
             } else if (auto* r = FindWindow<LeggoRAM>()) {
                 seen = !eeprom && r->isVisible();
-                r->MenuF_Click(3);
+                r->MenuF[3]->trigger();
             }
         });
         if (eeprom)

@@ -1,39 +1,35 @@
 // Answers the platform's message boxes (the serial-port error) that open
-// while an instance lives, recording "title|text" of each.
+// while an instance lives, recording "title|text" of each: the dialog
+// watcher of the tests (support/TestEnv.h) closes each with OK in its place.
 #pragma once
-#include <QApplication>
 #include <QMessageBox>
 #include <QStringList>
-#include <QTimer>
+#include <algorithm>
+#include <vector>
 
 class PlatformBoxes {
 public:
-    PlatformBoxes()
-    {
-        ++count();
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            for (QWidget* w : QApplication::topLevelWidgets()) {
-                auto* box = qobject_cast<QMessageBox*>(w);
-                if (box && box->isVisible() && box->objectName() == "PlatformMessage") {
-                    texts << box->windowTitle() + "|" + box->text();
-                    details << box->informativeText();
-                    box->accept();
-                }
-            }
-        });
-        timer_.start(10);
-    }
-    ~PlatformBoxes() { --count(); }
+    PlatformBoxes() { live().push_back(this); }
+    ~PlatformBoxes() { live().erase(std::find(live().begin(), live().end(), this)); }
+    PlatformBoxes(const PlatformBoxes&) = delete;
+    PlatformBoxes& operator=(const PlatformBoxes&) = delete;
+
     QStringList texts;
     QStringList details; // the text under each box's text
-    // How many live: while none does, a platform box fails the running test.
-    static int alive() { return count(); }
+
+    // The newest instance alive; while none lives, a platform box fails the
+    // running test.
+    static PlatformBoxes* current() { return live().empty() ? nullptr : live().back(); }
+    void take(const QMessageBox& box)
+    {
+        texts << box.windowTitle() + "|" + box.text();
+        details << box.informativeText();
+    }
 
 private:
-    static int& count()
+    static std::vector<PlatformBoxes*>& live()
     {
-        static int n = 0;
-        return n;
+        static std::vector<PlatformBoxes*> instances;
+        return instances;
     }
-    QTimer timer_;
 };

@@ -64,3 +64,16 @@ bool SimEnv::waitIdle(int ms)
 {
     return WaitFor([] { return S.PendingCommand == PendIdle; }, ms);
 }
+
+bool SimEnv::awaitLiveFrames(int count, int ms)
+{
+    int sent = 0;
+    const QMetaObject::Connection counting = QObject::connect(&sim, &ecusim::EcuSim::frameSent, [&sent](const QByteArray& f) {
+        if (f.size() > 1 && f[1] == 'D')
+            ++sent;
+    });
+    const bool came = WaitFor([&sent, count] { return sent >= count; }, ms);
+    QObject::disconnect(counting);
+    Settle();
+    return came;
+}

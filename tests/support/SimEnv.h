@@ -40,6 +40,12 @@ public:
     // Waits until nothing is pending (true) or `ms` have passed (false).
     bool waitIdle(int ms = 8000);
 
+    // Waits until the simulator has sent `count` more live frames (true) or
+    // `ms` have passed (false), then lets the program take what came: every
+    // frame but perhaps the last has been cut and handled. What a test
+    // checks afterwards has stood through those frames.
+    bool awaitLiveFrames(int count, int ms = 10000);
+
     TestEnv env;
     ecusim::EcuSim sim;
     bool linked = false; // the simulator's terminal is linked at COM1

@@ -8,18 +8,30 @@
 #include "offline/print/TuningSheet.h"
 #include "platform/System.h"
 
+#include "support/PlatformBoxes.h"
+
+#include <QAbstractPrintDialog>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
-#include <QElapsedTimer>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QFile>
+#include <QMessageBox>
+#include <QPageSetupDialog>
+#include <QPrintPreviewDialog>
 #include <QTimer>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <optional>
 
 SHARED_STATE(SharedApp);
 
 TestEnv::TestEnv(const QString& edition) : dir_(std::make_unique<QTemporaryDir>())
 {
+    // A quit that an earlier test's program loop left waiting would end
+    // every modal loop of this one at once.
+    QCoreApplication::removePostedEvents(QCoreApplication::instance(), QEvent::Quit);
     ResetProgram();
     InstallProgram();
     FailUnexpectedBoxes();
@@ -78,6 +90,54 @@ void FailUnexpectedBoxes()
     });
 }
 
+namespace {
+
+int& expectedDialogs()
+{
+    static int n = 0;
+    return n;
+}
+
+// What the test does with a dialog about to run: nullopt lets it run.
+std::optional<int> watchDialog(QDialog& dialog)
+{
+    const std::string title = dialog.windowTitle().toStdString();
+    auto* box = qobject_cast<QMessageBox*>(&dialog);
+    if (box && box->objectName() == "PlatformMessage") {
+        if (PlatformBoxes* boxes = PlatformBoxes::current()) {
+            boxes->take(*box);
+            return QDialog::Accepted;
+        }
+        ADD_FAILURE() << "unexpected platform box \"" << title << "\": " << box->text().toStdString();
+        return QDialog::Rejected;
+    }
+    const bool file = qobject_cast<QFileDialog*>(&dialog);
+    const bool print = qobject_cast<QAbstractPrintDialog*>(&dialog) || qobject_cast<QPageSetupDialog*>(&dialog)
+                    || qobject_cast<QPrintPreviewDialog*>(&dialog);
+    if ((file || print) && expectedDialogs() == 0) {
+        ADD_FAILURE() << "unexpected " << (file ? "file" : "print") << " dialog \"" << title << "\"";
+        return QDialog::Rejected;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+void WatchDialogs()
+{
+    SetDialogWatcher(watchDialog);
+}
+
+ExpectDialogs::ExpectDialogs()
+{
+    ++expectedDialogs();
+}
+
+ExpectDialogs::~ExpectDialogs()
+{
+    --expectedDialogs();
+}
+
 void Later(std::function<void()> action, int delayMs)
 {
     QTimer::singleShot(delayMs, std::move(action));
@@ -85,19 +145,34 @@ void Later(std::function<void()> action, int delayMs)
 
 void Pump(int ms)
 {
-    QElapsedTimer t;
-    t.start();
-    do {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    WaitFor([] { return false; }, ms);
+}
+
+void Settle()
+{
+    // A call queued behind everything posted so far comes through once all
+    // of it has run; the rounds take what that work posts in turn.
+    for (int round = 0; round < 3; ++round) {
+        bool through = false;
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [&through] { through = true; }, Qt::QueuedConnection);
+        while (!through)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    } while (t.elapsed() < ms);
+    }
 }
 
 bool WaitFor(const std::function<bool()>& done, int ms)
 {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        Pump(5);
+    const QDeadlineTimer deadline(std::max(ms, 0));
+    // Wakes the loop to ask `done` and the clock again when no event comes.
+    QTimer wake;
+    wake.setTimerType(Qt::PreciseTimer);
+    wake.start(std::clamp(ms, 1, 10));
+    bool first = true;
+    while (!done() && (first || !deadline.hasExpired())) {
+        first = false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
     return done();
 }

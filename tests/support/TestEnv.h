@@ -29,13 +29,38 @@ private:
 // with its buttons puts that back with SetMessageAnswerer({}).
 void FailUnexpectedBoxes();
 
+// A file or print dialog, or the platform's own message box, that the test
+// does not expect fails the running test at once with its title and is
+// answered as cancelled without being shown, as an unexpected program box
+// is. The tests' main sets it once (every dialog of the program is run by
+// RunDialog, platform/System.h). A test that drives real file or print
+// dialogs keeps an ExpectDialogs alive meanwhile; one that expects platform
+// boxes a PlatformBoxes (support/PlatformBoxes.h), which answers them.
+void WatchDialogs();
+
+class ExpectDialogs {
+public:
+    ExpectDialogs();
+    ~ExpectDialogs();
+    ExpectDialogs(const ExpectDialogs&) = delete;
+    ExpectDialogs& operator=(const ExpectDialogs&) = delete;
+};
+
 // Run `action` on the next turn of the event loop (for answering modal
 // windows that a test opens).
 void Later(std::function<void()> action, int delayMs = 0);
 
-// Process pending events for about `ms` milliseconds.
+// Run the event loop for `ms` milliseconds, asleep while no event comes.
 void Pump(int ms);
 
+// Let the program take every event already waiting (deferred calls and
+// deletions, layouts, focus changes, and what those post in turn), without
+// letting any time pass for its timers: what a test checks afterwards is
+// what stays when nothing more happens. A timer whose work a test needs
+// fires by the test's hand (AppTimer::fire).
+void Settle();
+
 // Run the event loop until `done` holds or `ms` milliseconds have passed;
-// the last answer of `done`.
+// the last answer of `done`. It is asked again after every event and at
+// least every 10 ms, and the test sleeps in between.
 bool WaitFor(const std::function<bool()>& done, int ms);

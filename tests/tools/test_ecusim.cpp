@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using ecusim::EcuSim;
@@ -49,21 +50,34 @@ public:
     {
         frames();
         port.Output(command);
-        QElapsedTimer t;
-        t.start();
         QByteArray seen;
-        while (t.elapsed() < waitMs && seen.isEmpty()) {
-            Pump(10);
+        WaitFor([&] {
             for (const QByteArray& f : frames(replyLetter))
                 if (seen.isEmpty())
                     seen = f;
-        }
+            return !seen.isEmpty();
+        }, waitMs);
         return seen;
     }
     CommControl port;
     QByteArray bytes;
     bool opened = false;
 };
+
+// Waits until the simulator's own timer has ticked `count` times and what
+// they sent has come through: a silent ECU lets them pass without a frame.
+bool AwaitTicks(EcuSim& sim, int count)
+{
+    auto* tick = sim.findChild<QTimer*>();
+    if (!tick)
+        return false;
+    int ticks = 0;
+    const QMetaObject::Connection counting = QObject::connect(tick, &QTimer::timeout, [&ticks] { ++ticks; });
+    const bool ticked = WaitFor([&ticks, count] { return ticks >= count; }, 5000);
+    QObject::disconnect(counting);
+    Settle();
+    return ticked;
+}
 } // namespace
 
 TEST(EcuSim, HexImages)
@@ -198,7 +212,7 @@ TEST(EcuSim, Faults)
             quiet.restart();
         return quiet.elapsed() >= 100;
     }, 3000));
-    Pump(200);
+    ASSERT_TRUE(AwaitTicks(sim, 3));
     EXPECT_TRUE(line.frames('D').isEmpty());
     sim.clearFaults();
     live = 0;
@@ -309,10 +323,7 @@ TEST(EcuSim, AsAProgram)
     sim.start(TAVO_ECUSIM_PATH, {"--link", env.path("COM1"), "--eeprom", env.path("image.app"),
                                  "--rate", "50", "--log", env.path("sim.log")});
     ASSERT_TRUE(sim.waitForStarted());
-    QElapsedTimer t;
-    t.start();
-    while (!QFileInfo(env.path("COM1")).isSymLink() && t.elapsed() < 3000)
-        Pump(20);
+    ASSERT_TRUE(WaitFor([&env] { return QFileInfo(env.path("COM1")).isSymLink(); }, 3000));
     Terminal line(env.folder());
     ASSERT_TRUE(line.opened);
     qsizetype live = 0;
@@ -453,7 +464,7 @@ TEST(EcuSim, SilenceStopsProcedureFramesToo)
             quiet.restart();
         return quiet.elapsed() >= 100;
     }, 3000));
-    Pump(200);
+    ASSERT_TRUE(AwaitTicks(sim, 3));
     EXPECT_TRUE(line.frames().isEmpty());
     EXPECT_TRUE(sim.scriptRunning());
     sim.clearFaults();

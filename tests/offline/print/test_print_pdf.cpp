@@ -255,6 +255,7 @@ TEST(TuningSheetPdf, NameWithoutSuffixAsksAboutTheExistingSheet)
     MessaPOff w;
     openImage(w);
     SetPrintDestinationDialogs({[] { return 0; }, {}, {}});
+    const ExpectDialogs fileDialog;
     env.writeFile("sheet.pdf", "the sheet of last week");
     env.writeFile("sheet.v2", "not a sheet");
 
