@@ -325,7 +325,7 @@ TEST(LiveTick, EchoesOnceAndLaysNothingOut)
         QCoreApplication::processEvents();
     };
     tick(liveFrame(0)); // the first values and lamps
-    Pump(20);
+    Settle(); // and the layouts they asked for
 
     QStringList echoes;
     const auto echo = MainServices().Echo;
