@@ -199,7 +199,8 @@ TEST_F(DialogFixture, KeywordPromptTakesLettersAndDigitsOnly)
     EXPECT_TRUE(WaitFor([&w] { return w.isNull(); }, 2000));
 
     w = new PassWord();
-    w->PassW->setText("abc");
+    QTest::keyClicks(w->PassW, "abc");
+    EXPECT_EQ(w->PassW->text(), "abc");
     QTest::mouseClick(w->Esci, Qt::LeftButton);
     EXPECT_EQ(S.ServiceKeyword, "      ");
 
