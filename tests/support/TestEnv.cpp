@@ -6,6 +6,7 @@
 #include "core/Timers.h"
 #include "core/Windows.h"
 #include "offline/print/TuningSheet.h"
+#include "platform/Resources.h"
 #include "platform/System.h"
 
 #include "support/PlatformBoxes.h"
@@ -34,6 +35,9 @@ TestEnv::TestEnv(const QString& edition) : dir_(std::make_unique<QTemporaryDir>(
     QCoreApplication::removePostedEvents(QCoreApplication::instance(), QEvent::Quit);
     ResetProgram();
     InstallProgram();
+    // The toolkit speaks its own English until this test's settings load a
+    // language, whatever an earlier test (one that failed half-way too) left.
+    UseToolkitLanguage(4);
     FailUnexpectedBoxes();
     S.AppFolder = dir_->path();
     SetBuildEditionText(edition);
