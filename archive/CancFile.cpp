@@ -313,8 +313,10 @@ void VehicleDeleteWindow::Cancella_Click()
             Tell(texts.cleared, Icon::Exclamation);
         break;
     }
+    // The card's labels empty, its ECU type with them.
     for (QLabel* l : InfSc)
         l->clear();
+    T_E->clear();
     Inf_Scheda[0]->clear();
     Inf_Scheda[1]->clear();
 }

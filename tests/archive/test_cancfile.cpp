@@ -266,6 +266,30 @@ TEST_F(DeleteWindows, DeleteRemovesRowFileAndEmptiedFolders)
     EXPECT_EQ(boxes.texts, QStringList{"No EEPROM file to be cleared!"});
 }
 
+// The technician picks a card with the mouse and deletes it with F2: every
+// label of the card empties, the ECU type's too.
+TEST_F(DeleteWindows, ADeletedCardLeavesNoValueOfItOnShow)
+{
+    AddRows(eeprom(), "EEPROM", {card("FIAT", "Punto", "P1"), card("lancia", "y", "P2", "1")});
+    CancFile w;
+    w.show();
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    const QString frame = w.Scheda->title();
+    QListWidgetItem* item = w.ElencoEsi->findItems("LANCIA y", Qt::MatchExactly).value(0);
+    ASSERT_NE(item, nullptr);
+    QTest::mouseClick(w.ElencoEsi->viewport(), Qt::LeftButton, {}, w.ElencoEsi->visualItemRect(item).center());
+    ASSERT_EQ(w.T_E->text(), "S_OEM");
+    ASSERT_EQ(w.Scheda->title(), frame + " - lancia y ");
+    ASSERT_EQ(QApplication::focusWidget(), w.ElencoEsi);
+    QTest::keyClick(w.ElencoEsi, Qt::Key_F2);
+    EXPECT_EQ(boxes.texts, (QStringList{"Do you really want to clear the EEPROM file?", "EEPROM file: cleared!"}));
+    for (QLabel* l : w.InfSc)
+        EXPECT_EQ(l->text(), "");
+    EXPECT_EQ(w.T_E->text(), "");
+    EXPECT_EQ(listed(w.ElencoEsi), QStringList{"FIAT Punto"});
+}
+
 TEST_F(DeleteWindows, ARowWhoseNamesCannotStandInAPathGoesAlone)
 {
     AddRows(eeprom(), "EEPROM", {card("..", "..", "CONFIG"), card("A", "B", "../../X")});
