@@ -338,10 +338,14 @@ TEST(RecordingLink, LiveDataIntoTheVehiclesFile)
             Memorf* card = FindWindow<Memorf>();
             ASSERT_NE(card, nullptr);
             EXPECT_EQ(card->windowTitle(), "Acquisition - Storage start");
-            card->Inf_Scheda[0]->setText("Fiat");
-            card->Inf_Scheda[1]->setText("Punto");
-            card->Inf_Scheda[8]->setText("ab12");
-            card->Memorizza->click();
+            // Typed and stored as the technician does.
+            card->activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(card));
+            for (const auto& [box, text] : {std::pair{0, "Fiat"}, {1, "Punto"}, {8, "ab12"}}) {
+                QTest::mouseClick(card->Inf_Scheda[box], Qt::LeftButton);
+                QTest::keyClicks(card->Inf_Scheda[box], text);
+            }
+            QTest::mouseClick(card->Memorizza, Qt::LeftButton);
         });
         main.MenuDati[0]->trigger();
     };
