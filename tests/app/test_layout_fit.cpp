@@ -514,11 +514,12 @@ struct Survey {
         ASSERT_NE(w, nullptr) << name.toStdString();
         if (!w->isVisible())
             w->show();
-        QCoreApplication::processEvents();
+        // Measured as it stays: every layout, fit and repaint it asked for done.
+        Settle();
         note(name, faultsOfEveryTab(w));
         for (const State& state : states) {
             state.second(w);
-            QCoreApplication::processEvents();
+            Settle();
             note(name + " " + state.first, faultsOfEveryTab(w));
         }
         if (auto* d = qobject_cast<TavoDialog*>(w))
