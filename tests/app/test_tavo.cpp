@@ -322,10 +322,10 @@ TEST(LiveTick, EchoesOnceAndLaysNothingOut)
     auto tick = [](const QByteArray& received) {
         S.RxBuffer += received;
         Timers().Elaborazione.fire();
-        QCoreApplication::processEvents();
+        // Every layout request it posted delivered, and so counted.
+        Settle();
     };
-    tick(liveFrame(0)); // the first values and lamps
-    Settle(); // and the layouts they asked for
+    tick(liveFrame(0)); // the first values and lamps, their layouts done
 
     QStringList echoes;
     const auto echo = MainServices().Echo;
