@@ -573,10 +573,10 @@ TEST(ClosingUnderADialog, TuningExitQuestion)
             [&window] {
                 window = shown<MessaP>();
                 QLineEdit* box = window->ValCut[1];
-                box->setFocus();
+                QTest::mouseClick(box, Qt::LeftButton);
                 QTest::keyClick(box, Qt::Key_Space);
                 QTest::keyClicks(box, "20");
-                window->ValCut[2]->setFocus();
+                QTest::mouseClick(window->ValCut[2], Qt::LeftButton); // left for the next box
                 click(window->Esci);
             });
         steps.then(boxUp, [&main, event] {
