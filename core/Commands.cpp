@@ -242,7 +242,10 @@ void FailAsItsRowSays(int code)
 }
 } // namespace
 
-void OnCommandTimeout()
+namespace {
+// The pending operation fails as at its time-out; with `cutOff`, a write it
+// ends is told as one the line cut off.
+void failPending(bool cutOff)
 {
     Timers().TimeOutComandi.setEnabled(false);
     SetBusyCursor(false);
@@ -258,8 +261,20 @@ void OnCommandTimeout()
     FailAsItsRowSays(code);
     // A write that got no usable answer may have reached the ECU in part: it
     // is told as a write a link loss cut off, once the main window is back.
-    rememberCutWrite(code);
+    if (cutOff)
+        rememberCutWrite(code);
     S.PendingCommand = PendIdle;
+}
+} // namespace
+
+void OnCommandTimeout()
+{
+    failPending(true);
+}
+
+void FailAnsweredOperation()
+{
+    failPending(false);
 }
 
 void EndOnQuietLine(std::function<void()> end)

@@ -51,6 +51,10 @@ void NoteStrayReply();
 // in part, and is told as after a link loss (LinkLossNotice). Then nothing
 // is pending and the line is unsure.
 void OnCommandTimeout();
+// The same for an operation the ECU did answer (a write it refused) or that
+// failed on this side (a scratch file): a write it ends is not told as cut
+// off, as the link was not lost.
+void FailAnsweredOperation();
 
 // Replies carry no address: that each reply answered its own request is
 // proved only by none being left over. So an operation whose last reply has

@@ -167,30 +167,35 @@ void EndOperation(bool dataTimeoutOn)
         Timers().TimeOutDati.setEnabled(true);
 }
 
-void FailPendingOperation()
+namespace {
+// The command time-out's table holds, per operation, how it ends when it
+// cannot go on: one procedure for every way of failing. A failure the line
+// is not to blame for leaves the line as sure as it was.
+void failKeepingTheLine(void (*fail)())
 {
-    // The command time-out's table holds, per operation, how it ends when
-    // it cannot go on: one procedure for both ways of failing. A failure the
-    // line is not to blame for (a refusal, a scratch file) leaves the line
-    // as sure as it was.
     const bool unsure = S.LineUnsure, settled = S.LineSettled;
     const bool settling = Timers().Assestamento.enabled();
-    OnCommandTimeout();
+    fail();
     S.LineUnsure = unsure;
     S.LineSettled = settled;
     if (!settling)
         Timers().Assestamento.setEnabled(false);
 }
 
-namespace {
 // A reply that cannot belong to the step on the line (a letter the
 // operation never gets, a payload that does not fit the request): the
-// operation fails with its text at once.
+// operation fails with its text at once, and a write it cuts off is told.
 void FailUnusableReply()
 {
-    FailPendingOperation();
+    failKeepingTheLine(OnCommandTimeout);
 }
 } // namespace
+
+void FailPendingOperation()
+{
+    // A refusal, a scratch file: the ECU answered, the link was not lost.
+    failKeepingTheLine(FailAnsweredOperation);
+}
 
 int RequestedReadCount(char commandLetter)
 {

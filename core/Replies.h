@@ -63,9 +63,10 @@ bool QueueStep();
 // so. The window, its controls and its text are the case's own.
 void EndOperation(bool dataTimeoutOn);
 
-// The pending operation failed (a reply that cannot be used, a scratch file
+// The pending operation failed (a write the ECU refused, a scratch file
 // that cannot be written): it ends exactly as its command time-out ends it,
-// with the same text and window effects.
+// with the same text and window effects, but the line stays as sure as it
+// was and a write is not told as cut off (FailAnsweredOperation).
 void FailPendingOperation();
 
 // Bytes asked for by the frame on the line (the head of CommandQueue) when it

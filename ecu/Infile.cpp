@@ -121,7 +121,7 @@ void Infile::Salva_Click()
     case SaveChoice::AskOverwrite: {
         Beep();
         const int answer = Ask(334, Buttons::YesNo, Icon::Question);
-        if (!self || self->property("tavoUnloaded").toBool() || answer != AnswerYes)
+        if (WindowGoing(self) || answer != AnswerYes)
             return;
         break;
     }

@@ -131,7 +131,7 @@ bool Memorf::store()
     if (exists) {
         Beep();
         const int answer = Ask(334, Buttons::YesNo, Icon::Question);
-        if (!self || self->property("tavoUnloaded").toBool())
+        if (WindowGoing(self))
             return false;
         if (answer != AnswerYes) {
             Inf_Scheda[8]->setFocus();

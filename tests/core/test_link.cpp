@@ -127,15 +127,14 @@ TEST(Link, AgainstTheSimulatedEcu)
     EXPECT_EQ(t.TimeOutDati.interval(), 4000);
     S.InitialReadoutDue = false;
     S.EcuVariant = 0;
-    sim.setFault(EcuSim::Fault::LiveStopped);
-    Pump(300); // the frames on their way when the ECU stopped are taken first
+    ASSERT_TRUE(s.fallSilent()); // the frames on their way when the ECU stopped are taken first
     t.TimeOutDati.fire();
     EXPECT_TRUE(S.InitialReadoutDue);
     EXPECT_FALSE(S.LiveDataSeen);
     EXPECT_FALSE(t.TimeOutDati.enabled());
     EXPECT_EQ(S.EcuVariant, -1);
     EXPECT_TRUE(Telefono().PortOpen()); // the port stays open
-    Pump(10);
+    Settle();
     EXPECT_TRUE(faults.isNull());       // side windows closed
 
     t.Elaborazione.setEnabled(false);

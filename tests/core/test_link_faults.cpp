@@ -316,3 +316,36 @@ TEST(LinkFaults, ALinkLossRemembersAWriteItCutOff)
         delete owner;
     }
 }
+
+// A write the ECU answered with a refusal ends with its window's text: the
+// link was not lost, and the write is not told as one a link loss cut off.
+// Its time-out, or a reply of a letter it never gets (replies out of step),
+// is.
+TEST(LinkFaults, OnlyAWriteTheLineCutOffIsToldAsCutOff)
+{
+    struct Case {
+        const char* what;
+        int code;
+        QByteArray request;
+        QByteArray reply; // "" : no reply, the time-out
+        int notice;
+    };
+    const QByteArray ramWrite = CommandFrame('W', 181, 2, "0457");
+    const QByteArray block = CommandFrame('I', 0, 16, QByteArray(32, 'A'));
+    const Case cases[] = {
+        {"store refused", PendTuneStore, ramWrite, "\x02wno\x03", 0},
+        {"store timed out", PendTuneStore, ramWrite, "", 781},
+        {"programming answered out of step", PendProgram, block, "\x02l00\x03", 780},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestEnv env;
+        ASSERT_TRUE(StartOperation(c.code, c.request));
+        if (c.reply.isEmpty())
+            Timers().TimeOutComandi.fire();
+        else
+            Receive(c.reply);
+        EXPECT_EQ(S.PendingCommand, PendIdle);
+        EXPECT_EQ(S.LinkLossNotice, c.notice);
+    }
+}

@@ -148,12 +148,11 @@ TEST(LiveLink, ValuesFromTheSimulatedEcuAfterAFailedReadout)
 
     // The ECU falls silent: at the data time-out nothing it showed last is
     // left to look live.
-    sim.setFault(EcuSim::Fault::LiveStopped);
-    Pump(200); // a frame on its way is shown first
+    ASSERT_TRUE(s.fallSilent()); // a frame on its way is shown first
     EXPECT_NE(Shown(g).join(""), "");
     ASSERT_TRUE(Timers().TimeOutDati.enabled());
     Timers().TimeOutDati.fire();
-    Pump(200);
+    Settle(); // what the reset posted has run
     EXPECT_EQ(Shown(g), QStringList(7, QString()));
     EXPECT_EQ(S.CurrentSample[1].SampleNumber, -1);
 }

@@ -189,8 +189,7 @@ TEST(SelfCalLink, SilentProcedureEndsInTheLinkReset)
     s.sim.runFirstAcquisition(200);
     ASSERT_TRUE(WaitFor([] { return S.SpecialMode == 1 && FindWindow<AutoTar>(); }, 3000));
     EXPECT_FALSE(controlsEnabled(main));
-    s.sim.setFault(EcuSim::Fault::LiveStopped); // the ECU falls silent
-    Pump(150); // a frame on its way is taken first
+    ASSERT_TRUE(s.fallSilent()); // the ECU falls silent; a frame on its way is taken first
     const double count = S.SelfConfigCount;
 
     // The data time-out (four seconds without a frame) resets the link:

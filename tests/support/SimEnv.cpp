@@ -1,6 +1,7 @@
 #include "support/SimEnv.h"
 
 #include "app/Tavo.h"
+#include "core/FrameCutter.h"
 #include "core/Serial.h"
 #include "core/SharedApp.h"
 #include "core/SharedLink.h"
@@ -76,4 +77,27 @@ bool SimEnv::awaitLiveFrames(int count, int ms)
     QObject::disconnect(counting);
     Settle();
     return came;
+}
+
+bool SimEnv::fallSilent(int ms)
+{
+    // The last frame sent, and whether the program's buffer has taken it
+    // whole (the receive event runs the program's reading first).
+    QByteArray last;
+    bool received = false;
+    const QMetaObject::Connection sent = QObject::connect(&sim, &ecusim::EcuSim::frameSent, [&](const QByteArray& f) {
+        last = f;
+        received = false;
+    });
+    const QMetaObject::Connection taken = QObject::connect(&Telefono(), &CommControl::OnComm, [&](int) {
+        received = received || (!last.isEmpty() && S.RxBuffer.endsWith(last));
+    });
+    // One frame seen on both sides, then the ECU stops at once: no frame
+    // can slip between.
+    bool done = WaitFor([&] { return received; }, ms);
+    sim.setFault(ecusim::EcuSim::Fault::LiveStopped);
+    done = done && WaitFor([&] { return received && !HasCompleteFrame(S.RxBuffer); }, ms);
+    QObject::disconnect(sent);
+    QObject::disconnect(taken);
+    return done;
 }

@@ -46,6 +46,11 @@ public:
     // checks afterwards has stood through those frames.
     bool awaitLiveFrames(int count, int ms = 10000);
 
+    // The simulator, streaming live frames, falls silent (LiveStopped);
+    // returns true once the program has received the last frame it sent
+    // and cut every whole frame: nothing the ECU sent is still on its way.
+    bool fallSilent(int ms = 5000);
+
     TestEnv env;
     ecusim::EcuSim sim;
     bool linked = false; // the simulator's terminal is linked at COM1
