@@ -480,8 +480,19 @@ bool PageEditor::ShowFault(int textId, std::span<const ControlRef> faults,
             QTableWidget* grid = controls.Grid(at.name);
             if (!grid)
                 throw UnknownControl(at.name + QStringLiteral(" (a grid)"), root_->objectName());
-            const QSignalBlocker quiet(grid); // selecting the cell edits nothing
-            grid->setCurrentCell(at.row, at.column);
+            // The cell being typed in is finished as leaving it finishes
+            // it; selecting the bad one edits nothing, but with the focus in
+            // the grid what is typed next goes there: it is entered.
+            if (visit_.control == grid) {
+                const int row = visit_.row, column = visit_.column;
+                leaveCell(grid, row, column);
+            }
+            {
+                const QSignalBlocker quiet(grid);
+                grid->setCurrentCell(at.row, at.column);
+            }
+            if (grid->hasFocus())
+                enterCell(grid);
             grid->clearSelection();
             if (QTableWidgetItem* item = grid->item(at.row, at.column))
                 item->setSelected(true);

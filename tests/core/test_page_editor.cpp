@@ -317,6 +317,27 @@ TEST_F(PageEditorTest, AValueTheWindowsRulePutsBackIsNoEdit)
     EXPECT_TRUE(page.editor->Edited({"Val(1)"}));
 }
 
+// A failed check that names only a cell leaves the focus in the grid, on
+// the bad cell: the value typed there to mend it is an edit (and the cell
+// left for it is finished as leaving it finishes it).
+TEST_F(PageEditorTest, ACellMendedWhereAFailedCheckPutItIsAnEdit)
+{
+    TypeIntoCell(page.Map, 1, 0, "11");
+    page.editor->Commit(); // the window's key finishes the cell first
+    const ControlRef bad[] = {{"Map", 2, 1}};
+    EXPECT_TRUE(page.editor->ShowFault(170, bad, {}));
+    ASSERT_EQ(QApplication::focusWidget(), page.Map);
+    EXPECT_EQ(page.Map->item(1, 0)->text(), R8("11"));
+    page.left.clear();
+    QTest::keyClick(page.Map, Qt::Key_Space);
+    QTest::keyClicks(page.Map, "25");
+    EXPECT_TRUE(page.editor->Edited({"Map", 2, 1}));
+    page.editor->Commit();
+    EXPECT_EQ(page.Map->item(2, 1)->text(), R8("25"));
+    EXPECT_TRUE(page.editor->Edited({"Map", 2, 1}));
+    EXPECT_EQ(page.left, QStringList{"Map"});
+}
+
 TEST_F(PageEditorTest, CommitFinishesTheBoxAndKeepsItForTyping)
 {
     TypeOver(page.Val[0], "12");
