@@ -96,6 +96,23 @@ void goodCutOff(TestEcu& ecu)
     ecu.putRam(369, 40);
 }
 
+// An idle page whose values pass the check, both memories alike, the idle
+// control frequency as `frequency` (the number the ECU keeps).
+void goodIdle(TestEcu& ecu, int frequency)
+{
+    ecu.putEe(60, 800, 2);
+    ecu.putRam(87, 800, 2);
+    ecu.putEe(62, 2000, 2);
+    ecu.putEe(82, 30);
+    ecu.putRam(386, 30);
+    ecu.putEe(83, 80);
+    ecu.putRam(385, 80);
+    ecu.putEe(40, frequency, 2);
+    ecu.putRam(185, frequency, 2);
+    ecu.putEe(233, 10);
+    ecu.putRam(427, 10);
+}
+
 } // namespace
 
 TEST_F(MessaPWriteTest, ChecksSendTheTechnicianToTheFirstBadField)
@@ -542,17 +559,7 @@ TEST_F(MessaPWriteTest, ApplyingTheStoredValuesMarksTheRecordsOnly)
 
 TEST_F(MessaPWriteTest, ExitAsksAndRestores)
 {
-    ecu.putEe(60, 800, 2);
-    ecu.putRam(87, 800, 2);
-    ecu.putEe(62, 2000, 2);
-    ecu.putEe(82, 30);
-    ecu.putRam(386, 30);
-    ecu.putEe(83, 80);
-    ecu.putRam(385, 80);
-    ecu.putEe(40, 550, 2); // 5.5: shown 6
-    ecu.putRam(185, 550, 2);
-    ecu.putEe(233, 10);
-    ecu.putRam(427, 10);
+    goodIdle(ecu, 550); // 5.5: shown 6
     ecu.putRam(156, 120);
     answerQuestions(AnswerNo);
 
@@ -801,17 +808,7 @@ TEST_F(MessaPWriteTest, UntouchedRecordsGoOutAsReadAfterAnyKeys)
 // value typed within the bar is converted.
 TEST_F(MessaPWriteTest, AnIdleFrequencyClampedBackToItsValueGoesOutAsRead)
 {
-    ecu.putEe(60, 800, 2);
-    ecu.putRam(87, 800, 2);
-    ecu.putEe(62, 2000, 2);
-    ecu.putEe(82, 30);
-    ecu.putRam(386, 30);
-    ecu.putEe(83, 80);
-    ecu.putRam(385, 80);
-    ecu.putEe(40, 105, 2);
-    ecu.putRam(185, 105, 2);
-    ecu.putEe(233, 10);
-    ecu.putRam(427, 10);
+    goodIdle(ecu, 105);
     struct Case {
         const char* typed;
         const char* shown;
