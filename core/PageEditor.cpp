@@ -251,12 +251,13 @@ void PageEditor::leaveBox(const Bound& b, QLineEdit* box)
         ValueField::Leave(box, formatted, *rec.current);
     else
         box->setText(formatted);
-    if (visit_.control == box) {
-        noteEdit(b.ref, vb::Val(formatted));
-        visit_ = {};
-    }
+    const std::optional<double> found = endVisit(box, -1, -1);
     if (hooks_.left)
         hooks_.left(b.ref);
+    // The edit is judged on what the window's rules left in the box: a
+    // value they put back to the one found is no change.
+    if (found && vb::Val(box->text()) != *found)
+        MarkEdited(b.ref);
 }
 
 bool PageEditor::boxKey(const Bound& b, QLineEdit* box, QKeyEvent* event)
@@ -285,10 +286,8 @@ void PageEditor::enterList(const Bound& b, QComboBox* list)
 
 void PageEditor::leaveList(const Bound& b, QComboBox* list)
 {
-    if (visit_.control == list) {
-        noteEdit(b.ref, list->currentIndex());
-        visit_ = {};
-    }
+    if (const std::optional<double> found = endVisit(list, -1, -1); found && list->currentIndex() != *found)
+        MarkEdited(b.ref);
     if (look::IsLocked(list) || (b.row.marks & NoMark))
         return;
     const EditRecord rec = hooks_.record ? hooks_.record(b.ref) : EditRecord{};
@@ -340,15 +339,13 @@ void PageEditor::leaveCell(QTableWidget* grid, int row, int column)
     if (cellsLocked_ || row < 1 || row >= grid->rowCount() || column < 0)
         return;
     QTableWidgetItem* item = GridItem(grid, row, column);
-    const double value = vb::Val(item->text());
-    item->setText(shownText(value));
+    item->setText(shownText(vb::Val(item->text())));
     const ControlRef ref{grid->objectName(), row, column};
-    if (visit_.control == grid && visit_.row == row && visit_.column == column) {
-        noteEdit(ref, value);
-        visit_ = {};
-    }
+    const std::optional<double> found = endVisit(grid, row, column);
     if (hooks_.left)
         hooks_.left(ref);
+    if (found && vb::Val(GridItem(grid, row, column)->text()) != *found)
+        MarkEdited(ref);
 }
 
 bool PageEditor::cellKey(QTableWidget* grid, QKeyEvent* event)
@@ -404,10 +401,13 @@ double PageEditor::visitValue() const
     return visit_.value;
 }
 
-void PageEditor::noteEdit(const ControlRef& ref, double now)
+std::optional<double> PageEditor::endVisit(const QWidget* control, int row, int column)
 {
-    if (now != visit_.value)
-        MarkEdited(ref);
+    if (visit_.control != control || visit_.row != row || visit_.column != column)
+        return std::nullopt;
+    const double found = visit_.value;
+    visit_ = {};
+    return found;
 }
 
 bool PageEditor::Edited(const ControlRef& ref) const
@@ -480,8 +480,19 @@ bool PageEditor::ShowFault(int textId, std::span<const ControlRef> faults,
             QTableWidget* grid = controls.Grid(at.name);
             if (!grid)
                 throw UnknownControl(at.name + QStringLiteral(" (a grid)"), root_->objectName());
-            const QSignalBlocker quiet(grid); // selecting the cell edits nothing
-            grid->setCurrentCell(at.row, at.column);
+            // The cell being typed in is finished as leaving it finishes
+            // it; selecting the bad one edits nothing, but with the focus in
+            // the grid what is typed next goes there: it is entered.
+            if (visit_.control == grid) {
+                const int row = visit_.row, column = visit_.column;
+                leaveCell(grid, row, column);
+            }
+            {
+                const QSignalBlocker quiet(grid);
+                grid->setCurrentCell(at.row, at.column);
+            }
+            if (grid->hasFocus())
+                enterCell(grid);
             grid->clearSelection();
             if (QTableWidgetItem* item = grid->item(at.row, at.column))
                 item->setSelected(true);

@@ -20,10 +20,12 @@
 //   mirror, a clamp). A list left at an index other than its record's is
 //   red. A map cell left is formatted the same way, without a colour.
 // - Edits: a control the technician left with another value than he found
-//   (a box, a list, a cell) or a bar he moved counts as edited until the
-//   window says its value is known again (Untouched); a rule of the window
-//   that changes a control marks it (MarkEdited). A write re-encodes an
-//   edited value only and sends every other as the number it came from.
+//   (a box, a list, a cell: its value once the window's rules for it have
+//   run, so that a value they put back is no edit) or a bar he moved
+//   counts as edited until the window says its value is known again
+//   (Untouched); a rule of the window that changes a control marks it
+//   (MarkEdited). A write re-encodes an edited value only and sends every
+//   other as the number it came from.
 // - A failed check: its message, every control it names made reachable by
 //   the window (a tab, a panel, a grid), its cells selected, the first of
 //   its fields that can take the focus focused with its text selected.
@@ -41,6 +43,7 @@
 #include <QSet>
 #include <QString>
 #include <functional>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -183,7 +186,9 @@ private:
     void leaveCell(QTableWidget* grid, int row, int column);
     bool cellKey(QTableWidget* grid, QKeyEvent* event);
 
-    void noteEdit(const ControlRef& ref, double now);
+    // The visit of `control` (a cell: at row, column) ends: the value it
+    // was found with; nothing when it was not the one visited.
+    std::optional<double> endVisit(const QWidget* control, int row, int column);
     static QString keyOf(const ControlRef& ref);
     double visitValue() const;
 

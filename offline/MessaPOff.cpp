@@ -1038,16 +1038,16 @@ void MessaPOff::wireHandlers()
     connect(PCFunz, &QComboBox::activated, this, [this] { PCFunz_Click(); });
     connect(BarraMin, &QScrollBar::valueChanged, this, [this] { BarraMin_Change(); });
 
-    focus_[ElencoEsi].got = [this] { ElencoEsi_GotFocus(); };
-    focus_[Esci].got = [this] { Esci_GotFocus(); };
+    gotFocus_[ElencoEsi] = [this] { ElencoEsi_GotFocus(); };
+    gotFocus_[Esci] = [this] { Esci_GotFocus(); };
     wireEditing();
 
     connect(qApp, &QApplication::focusChanged, this, &MessaPOff::onFocusChanged);
 }
 
-// Got and lost focus follow the focus from one control of this window to
+// A got-focus handler follows the focus from one control of this window to
 // another; a message box or a drop-down list taking the focus, or giving it
-// back, runs neither.
+// back, runs none (the value controls' own moves are the editing engine's).
 void MessaPOff::onFocusChanged(QWidget* old, QWidget* now)
 {
     if (!old || !now || old->window() != this || now->window() != this)
@@ -1055,22 +1055,19 @@ void MessaPOff::onFocusChanged(QWidget* old, QWidget* now)
     // A control that vanished or was disabled (its tab page switched away)
     // hands the focus on by itself, which can land on the vehicle list; that
     // is no choice of the technician's, so the tabs keep the focus.
-    const bool forced = now == ElencoEsi && (!old->isVisible() || !old->isEnabled()) && Cartelle->isVisible();
-    if (const FocusHandlers* h = handlersOf(old); h && h->lost)
-        h->lost();
-    if (forced) {
+    if (now == ElencoEsi && (!old->isVisible() || !old->isEnabled()) && Cartelle->isVisible()) {
         Cartelle->setFocus();
         return;
     }
-    if (const FocusHandlers* h = handlersOf(now); h && h->got)
-        h->got();
+    if (const std::function<void()>* got = gotFocusOf(now))
+        (*got)();
 }
 
-const MessaPOff::FocusHandlers* MessaPOff::handlersOf(QWidget* w) const
+const std::function<void()>* MessaPOff::gotFocusOf(QWidget* w) const
 {
     for (; w && w != this; w = w->parentWidget()) {
-        auto it = focus_.constFind(w);
-        if (it != focus_.constEnd())
+        auto it = gotFocus_.constFind(w);
+        if (it != gotFocus_.constEnd())
             return &it.value();
     }
     return nullptr;

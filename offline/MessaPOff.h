@@ -99,6 +99,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QVariant>
 #include <array>
@@ -290,10 +291,6 @@ public:
     void Rinomina_Click();
 
 private:
-    struct FocusHandlers {
-        std::function<void()> got;
-        std::function<void()> lost;
-    };
     void buildWindow();
     void buildCard();
     void buildTabs();
@@ -315,11 +312,13 @@ private:
     void copyRpm(QTableWidget* from, int row);
     QTableWidget* makeGrid(QWidget* page, int rows, int headerRight, int headerLeft = 407);
 
-    QHash<QWidget*, FocusHandlers> focus_;
+    // What a control of the window (or one inside it) does when the focus
+    // comes to it from another control of the window.
+    QHash<QWidget*, std::function<void()>> gotFocus_;
     int currentTab_ = 17;
 
     // ---- editing (MessaPOffEdit.cpp)
-    const FocusHandlers* handlersOf(QWidget* w) const;
+    const std::function<void()>* gotFocusOf(QWidget* w) const;
     // Every control the window edits, with where Enter goes from it.
     static QList<ControlRef> editedRefs();
     void wireEditing();
@@ -335,6 +334,7 @@ private:
     bool runPageChecks();
     // The good save's message, the focus given back to the editor after it.
     void tellSaved();
+    void giveFocusBack(const QPointer<QWidget>& before);
     bool saveImage();
     void paintSavedWhite();
     // Whether the technician edited a control since the decoding or the

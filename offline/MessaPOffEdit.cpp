@@ -528,7 +528,13 @@ void MessaPOff::tellSaved()
     Ask(661, Buttons::Ok, Icon::Information);
     if (Going())
         return; // closed under the notice
-    // The message box leaves the focus where it was, or on the tabs.
+    giveFocusBack(before); // the message box leaves it where it was
+}
+
+// The window active again, the focus back on `before` when it can still
+// take it, else on the tabs.
+void MessaPOff::giveFocusBack(const QPointer<QWidget>& before)
+{
     activateWindow();
     if (before && before->isVisible() && before->isEnabled() && isAncestorOf(before))
         before->setFocus();
@@ -613,9 +619,5 @@ void MessaPOff::Rinomina_Click()
         if (!saved)
             SayText(failure);
     }
-    activateWindow();
-    if (before && before->isVisible() && before->isEnabled() && isAncestorOf(before))
-        before->setFocus();
-    else if (Cartelle->isVisible())
-        Cartelle->setFocus();
+    giveFocusBack(before);
 }

@@ -807,9 +807,7 @@ void Imposta::Acquisisci_Click(int index)
     // field held.
     QLineEdit* f = ValSerb[index];
     const QString before = f->text();
-    f->setText(SettingText(vb::Val(reading)));
-    if (SettingNumber(f->text()) != SettingNumber(S.EcuParams.TankVars[index].CurrentText))
-        look::SetBackColor(f, look::Red);
+    ValueField::Leave(f, SettingText(vb::Val(reading)), S.EcuParams.TankVars[index].CurrentText);
     if (SettingNumber(f->text()) != SettingNumber(before))
         editor_->MarkEdited({ControlName("ValSerb", index)});
     tankRules(index, before);

@@ -20,6 +20,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 namespace {
@@ -84,7 +85,11 @@ public:
             return {&format, nullptr};
         };
         hooks.entered = [this](const ControlRef& c) { entered << c.name; };
-        hooks.left = [this](const ControlRef& c) { left << c.name; };
+        hooks.left = [this](const ControlRef& c) {
+            left << c.name;
+            if (rule)
+                rule(c);
+        };
         hooks.edited = [this](const ControlRef& c) { edited.push_back(c); };
         hooks.typedInCell = [this](const ControlRef& c) { typed.push_back(c); };
         editor = new PageEditor(this, kRows, hooks);
@@ -101,6 +106,8 @@ public:
     QString current[4];
     QStringList entered, left;
     std::vector<ControlRef> edited, typed;
+    std::function<void(const ControlRef&)> rule; // the window's rule run on leaving
+
 };
 
 QString R8(const QString& t)
@@ -284,6 +291,51 @@ TEST_F(PageEditorTest, EditsAreWhatTheTechnicianChanged)
     EXPECT_FALSE(edited(val1));
     page.editor->ClearEdits();
     EXPECT_FALSE(edited(val0) || edited(choice) || edited(cell) || edited(bar));
+}
+
+// A rule of the window that puts back the value found (a clamp at the top
+// of the range the box already showed) leaves the control untouched: the
+// write sends the number behind it, not one made again from its text.
+TEST_F(PageEditorTest, AValueTheWindowsRulePutsBackIsNoEdit)
+{
+    page.rule = [this](const ControlRef& c) {
+        if (c.name == u"Val(1)" && vb::Val(page.Val[1]->text()) > 10)
+            page.Val[1]->setText(R8("10"));
+        if (c.isCell() && vb::Val(page.Map->item(c.row, c.column)->text()) > 21)
+            page.Map->item(c.row, c.column)->setText(R8("21"));
+    };
+    TypeAndLeave(page.Val[1], "12");
+    EXPECT_EQ(page.Val[1]->text(), R8("10"));
+    EXPECT_FALSE(page.editor->Edited({"Val(1)"}));
+    TypeIntoCell(page.Map, 2, 1, "30");
+    QTest::keyClick(page.Map, Qt::Key_Tab);
+    EXPECT_EQ(page.Map->item(2, 1)->text(), R8("21"));
+    EXPECT_FALSE(page.editor->Edited({"Map", 2, 1}));
+    EXPECT_TRUE(page.edited.empty());
+    // A value the rule moves elsewhere than the one found is an edit.
+    TypeAndLeave(page.Val[1], "7");
+    EXPECT_TRUE(page.editor->Edited({"Val(1)"}));
+}
+
+// A failed check that names only a cell leaves the focus in the grid, on
+// the bad cell: the value typed there to mend it is an edit (and the cell
+// left for it is finished as leaving it finishes it).
+TEST_F(PageEditorTest, ACellMendedWhereAFailedCheckPutItIsAnEdit)
+{
+    TypeIntoCell(page.Map, 1, 0, "11");
+    page.editor->Commit(); // the window's key finishes the cell first
+    const ControlRef bad[] = {{"Map", 2, 1}};
+    EXPECT_TRUE(page.editor->ShowFault(170, bad, {}));
+    ASSERT_EQ(QApplication::focusWidget(), page.Map);
+    EXPECT_EQ(page.Map->item(1, 0)->text(), R8("11"));
+    page.left.clear();
+    QTest::keyClick(page.Map, Qt::Key_Space);
+    QTest::keyClicks(page.Map, "25");
+    EXPECT_TRUE(page.editor->Edited({"Map", 2, 1}));
+    page.editor->Commit();
+    EXPECT_EQ(page.Map->item(2, 1)->text(), R8("25"));
+    EXPECT_TRUE(page.editor->Edited({"Map", 2, 1}));
+    EXPECT_EQ(page.left, QStringList{"Map"});
 }
 
 TEST_F(PageEditorTest, CommitFinishesTheBoxAndKeepsItForTyping)

@@ -386,6 +386,28 @@ TEST(OfflineSave, F5FinishesTheFocusedBoxFirst)
     EXPECT_EQ(e.file(), e.original);
 }
 
+// A pump map cell of the image out of its range: F5 pressed while typing
+// in the map stops on it with the focus still in the map; what the
+// technician types straight into it is what the save writes.
+TEST(OfflineSave, ACellMendedWhereTheCheckStoppedIsSaved)
+{
+    Editor e("ZED", withBytes(OfflineFixture("AFTM"), {{213, 250}}));
+    QTableWidget* map = e.w->Pomp;
+    e.typeIntoCell(map, 1, 1, "22");
+    QTest::keyClick(map, Qt::Key_F5);
+    EXPECT_NE(e.w->Segnalazione->text(), "");
+    EXPECT_EQ(e.file(), e.original);
+    ASSERT_EQ(QApplication::focusWidget(), map);
+    ASSERT_EQ(QPoint(map->currentRow(), map->currentColumn()), QPoint(3, 1));
+    QTest::keyClick(map, Qt::Key_Space);
+    QTest::keyClicks(map, "23");
+    QTest::keyClick(map, Qt::Key_F5);
+    EXPECT_EQ(e.w->Segnalazione->text(), "");
+    const QByteArray saved = e.digits();
+    EXPECT_EQ(saved.mid(2 * 209, 2), "16");
+    EXPECT_EQ(saved.mid(2 * 213, 2), "17");
+}
+
 namespace {
 
 struct SaveAsResult {

@@ -43,8 +43,6 @@ inline bool TabInto(QWidget* control, int limit = 120)
     return QApplication::focusWidget() == control;
 }
 
-// A list clicked into (its drop-down closed again with Esc), the arrow keys
-// to entry `index`, then (unless `tabOut` is false) Tab out.
 // A click into a list, its drop-down closed again with Esc: the list has
 // the focus.
 inline void ClickInto(QComboBox* list)
@@ -54,6 +52,8 @@ inline void ClickInto(QComboBox* list)
         QTest::keyClick(popup, Qt::Key_Escape);
 }
 
+// A list clicked into, the arrow keys to entry `index`, then (unless
+// `tabOut` is false) Tab out.
 inline void Choose(QComboBox* list, int index, bool tabOut = true)
 {
     ClickInto(list);

@@ -96,6 +96,23 @@ void goodCutOff(TestEcu& ecu)
     ecu.putRam(369, 40);
 }
 
+// An idle page whose values pass the check, both memories alike, the idle
+// control frequency as `frequency` (the number the ECU keeps).
+void goodIdle(TestEcu& ecu, int frequency)
+{
+    ecu.putEe(60, 800, 2);
+    ecu.putRam(87, 800, 2);
+    ecu.putEe(62, 2000, 2);
+    ecu.putEe(82, 30);
+    ecu.putRam(386, 30);
+    ecu.putEe(83, 80);
+    ecu.putRam(385, 80);
+    ecu.putEe(40, frequency, 2);
+    ecu.putRam(185, frequency, 2);
+    ecu.putEe(233, 10);
+    ecu.putRam(427, 10);
+}
+
 } // namespace
 
 TEST_F(MessaPWriteTest, ChecksSendTheTechnicianToTheFirstBadField)
@@ -542,17 +559,7 @@ TEST_F(MessaPWriteTest, ApplyingTheStoredValuesMarksTheRecordsOnly)
 
 TEST_F(MessaPWriteTest, ExitAsksAndRestores)
 {
-    ecu.putEe(60, 800, 2);
-    ecu.putRam(87, 800, 2);
-    ecu.putEe(62, 2000, 2);
-    ecu.putEe(82, 30);
-    ecu.putRam(386, 30);
-    ecu.putEe(83, 80);
-    ecu.putRam(385, 80);
-    ecu.putEe(40, 550, 2); // 5.5: shown 6
-    ecu.putRam(185, 550, 2);
-    ecu.putEe(233, 10);
-    ecu.putRam(427, 10);
+    goodIdle(ecu, 550); // 5.5: shown 6
     ecu.putRam(156, 120);
     answerQuestions(AnswerNo);
 
@@ -793,4 +800,29 @@ TEST_F(MessaPWriteTest, UntouchedRecordsGoOutAsReadAfterAnyKeys)
     expected[4] = "W558002" "043C";
     expected[5] = "I222002" "043C";
     EXPECT_EQ(line.text(), expected);
+}
+
+// The idle frequency read from a number between two positions (105 shows
+// 10, the top of the bar): a value typed past the top is put back to 10 by
+// the box's rule, which changes nothing, so the number read goes back; a
+// value typed within the bar is converted.
+TEST_F(MessaPWriteTest, AnIdleFrequencyClampedBackToItsValueGoesOutAsRead)
+{
+    goodIdle(ecu, 105);
+    struct Case {
+        const char* typed;
+        const char* shown;
+        const char* sent;
+    } cases[] = {{"12", "10", "W1850020069"}, {"9", "9", "W18500200C8"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        QPointer<MessaP> w = openRead(2);
+        ASSERT_EQ(w->ValMin[3]->text().trimmed(), "10");
+        TypeAndLeave(w->ValMin[3], c.typed);
+        EXPECT_EQ(w->ValMin[3]->text().trimmed(), c.shown);
+        PressKey(Qt::Key_F1);
+        AnswerWrites(ecu, PendTuneApply);
+        EXPECT_TRUE(line.text().contains(c.sent)) << line.text().join(' ').toStdString();
+        UnloadWindow(w);
+    }
 }
