@@ -264,7 +264,7 @@ const WritePath kPaths[] = {
      [](Bench&) {
          QPointer<ConfSer> w = new ConfSer();
          showActive(w);
-         w->Seriali->setFocus();
+         EXPECT_EQ(QApplication::focusWidget(), w->Seriali) << "the window opens on the port";
          press(Qt::Key_Return); // on to the baud rate
          press(Qt::Key_Up);     // 19200
          EXPECT_EQ(w->BaudRate->currentText(), "19200");
@@ -461,7 +461,7 @@ TEST(SerialSettingsStopped, EveryStepLeavesAllOldOrAllNew)
             showActive(w);
             // Another value in every list but the port: 19200 baud, even
             // parity, 7 data bits, 2 stop bits.
-            w->BaudRate->setFocus();
+            press(Qt::Key_Return); // from the port on to the baud rate
             press(Qt::Key_Up);
             press(Qt::Key_Return);
             press(Qt::Key_Down);
