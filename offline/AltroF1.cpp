@@ -97,9 +97,17 @@ bool StoreNewVehicle(const std::array<QString, 9>& card, const QVariant& tipoee,
     // The file first, then the row, or no file at all. No row leads to a
     // file already there (one a stopped save-as left): it is replaced.
     int error = 0;
-    if (!MakePath(target, &error) || (error = files::WriteFile(target, offline::OfflineImageFile(digits))) != 0) {
+    if (!MakePath(target, &error)) {
         if (fileError)
             *fileError = error;
+        return refuse(ArchiveNotWrittenText);
+    }
+    if (const int e = files::WriteFile(target, offline::OfflineImageFile(digits))) {
+        // A write can fail after the file took its name (its folder not
+        // written through): no file is left that no row leads to.
+        files::RemoveFile(target);
+        if (fileError)
+            *fileError = e;
         return refuse(ArchiveNotWrittenText);
     }
     dao::Error e = rs.AddNew();
