@@ -70,15 +70,22 @@ int StoreImageWithCard(dao::Database& db, dao::Recordset& rs, const QString& pat
         db.Rollback();
         return kCardNotStored;
     }
-    if (const int e = fresh.Commit(true)) {
-        db.Rollback();
-        return e;
-    }
-    if (db.CommitTrans() != dao::Error::None) {
+    // Whatever stands under the name now, the older image (or none) again.
+    const auto putBackOlder = [&] {
         if (hadOlder)
             files::WriteFile(path, older);
         else
             files::RemoveFile(path);
+    };
+    if (const int e = fresh.Commit(true)) {
+        // A commit can fail after the new image took the name (its folder
+        // not written through): it must not stay without its card.
+        db.Rollback();
+        putBackOlder();
+        return e;
+    }
+    if (db.CommitTrans() != dao::Error::None) {
+        putBackOlder();
         return kCardNotStored;
     }
     if (added)

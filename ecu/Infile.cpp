@@ -162,9 +162,7 @@ namespace {
 // A save that could not store what it read: a full disk is named as such.
 QString notStoredText(int fileError)
 {
-    if (fileError == files::kDiskFull)
-        return Txt(480) + " : " + Txt(490);
-    return Txt(kNotStoredText);
+    return fileError == files::kDiskFull ? FullDiskText() : Txt(kNotStoredText);
 }
 
 } // namespace

@@ -27,9 +27,7 @@ QByteArray line(const QString& text)
 
 void tellFailure(const QString& path, int fileError, FlushReport report)
 {
-    QString text = Txt(690) + "\n" + QDir::toNativeSeparators(path);
-    if (fileError == files::kDiskFull)
-        text += "\n" + Txt(480) + " : " + Txt(490);
+    const QString text = Txt(690) + "\n" + QDir::toNativeSeparators(path) + FullDiskNote(fileError);
     if (report == FlushReport::Now) {
         Tell(text, Icon::Stop, 4, 171);
         return;

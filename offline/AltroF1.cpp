@@ -58,8 +58,10 @@ QString StoredCardValue(const QString& text, int length)
 }
 
 bool StoreNewVehicle(const std::array<QString, 9>& card, const QVariant& tipoee, const QByteArray& digits,
-                     QString* path, int* refusal)
+                     QString* path, int* refusal, int* fileError)
 {
+    if (fileError)
+        *fileError = 0;
     auto refused = [refusal](int text) {
         if (refusal)
             *refusal = text;
@@ -94,8 +96,20 @@ bool StoreNewVehicle(const std::array<QString, 9>& card, const QVariant& tipoee,
 
     // The file first, then the row, or no file at all. No row leads to a
     // file already there (one a stopped save-as left): it is replaced.
-    if (!MakePath(target) || files::WriteFile(target, offline::OfflineImageFile(digits)) != 0)
+    int error = 0;
+    if (!MakePath(target, &error)) {
+        if (fileError)
+            *fileError = error;
         return refuse(ArchiveNotWrittenText);
+    }
+    if (const int e = files::WriteFile(target, offline::OfflineImageFile(digits))) {
+        // A write can fail after the file took its name (its folder not
+        // written through): no file is left that no row leads to.
+        files::RemoveFile(target);
+        if (fileError)
+            *fileError = e;
+        return refuse(ArchiveNotWrittenText);
+    }
     dao::Error e = rs.AddNew();
     for (int i = 0; i < 9 && e == dao::Error::None; ++i)
         e = rs.SetValue(kCardField[i], StoredCardValue(card[i], kNewCardLength[i]));
@@ -285,10 +299,11 @@ void AltroF1::TastoConferma_Click()
 {
     QString path;
     int refusal = 0;
-    if (!StoreNewVehicle(Card(), Tipoee, ImageText, &path, &refusal)) {
+    int fileError = 0;
+    if (!StoreNewVehicle(Card(), Tipoee, ImageText, &path, &refusal, &fileError)) {
         Beep();
         // Why nothing was stored, so that the technician knows what to change.
-        Say(refusal ? refusal : ArchiveNotWrittenText);
+        SayText(StatusWithFullDisk(refusal ? refusal : ArchiveNotWrittenText, fileError));
         Inf_Scheda[kPlate]->setFocus();
         return;
     }

@@ -37,9 +37,11 @@ QString StoredCardValue(const QString& text, int length);
 // file name, already names a vehicle of that make and model (trimmed, case
 // ignored) or an existing image file there, or when the archive cannot be
 // opened or the file or the row cannot be written. `path` gets the new
-// file's path; `refusal` the text that says why a card was refused.
+// file's path; `refusal` the text that says why a card was refused, and
+// `fileError` the file error number (platform/Files.h) when the file could
+// not be written, else 0.
 bool StoreNewVehicle(const std::array<QString, 9>& card, const QVariant& tipoee, const QByteArray& digits,
-                     QString* path = nullptr, int* refusal = nullptr);
+                     QString* path = nullptr, int* refusal = nullptr, int* fileError = nullptr);
 
 // Why a new vehicle was refused: a plate missing or unfit for a file name,
 // a plate the make and model already hold, an archive that cannot be

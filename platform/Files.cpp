@@ -55,6 +55,21 @@ void setUsualMode(int fd)
     ::fchmod(fd, 0666 & ~mask);
 }
 
+// A new temporary file beside `target` (its name in `temp`), with the usual
+// permissions: its descriptor, or -1 with errno set.
+int openTemporary(const QString& target, QByteArray& temp)
+{
+    temp = temporaryTemplate(target);
+    if (const int e = injected("write", target)) {
+        errno = e;
+        return -1;
+    }
+    const int fd = ::mkstemp(temp.data());
+    if (fd >= 0)
+        setUsualMode(fd);
+    return fd;
+}
+
 } // namespace
 
 void SetFaultInjector(FaultInjector f)
@@ -169,93 +184,23 @@ int syncAndClose(int& fd, const QString& path)
     return synced ? synced : closed;
 }
 
-// The entries of `folder` on the disk: a file renamed into it keeps its new
-// name after a power cut (a FAT stick would otherwise lose the rename).
-int syncEntries(const QString& folder)
+// The entries of `folder` on the disk, and with `wholeVolume` everything
+// its file system still holds in memory; the system error, 0 when done.
+int syncFolder(const QString& folder, bool wholeVolume)
 {
-    if (const int e = injected("dirsync", folder))
-        return e;
     const int fd = ::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return errno;
-    const int e = ::fsync(fd) != 0 && errno != EINVAL ? errno : 0;
+    int e = ::fsync(fd) != 0 && errno != EINVAL ? errno : 0;
+#ifdef __linux__
+    if (!e && wholeVolume && ::syncfs(fd) != 0)
+        e = errno;
+#else
+    (void)wholeVolume;
+#endif
     ::close(fd);
     return e;
 }
-
-// Put the complete temporary file `temp` in place of `target`: replacing an
-// existing file, or only where no file of that name exists yet; then the
-// folder's entries are written through. The system error, 0 when done.
-int placeFile(const QByteArray& temp, const QString& target, bool replace);
-
-} // namespace
-
-int CopyFile(const QString& source, const QString& target)
-{
-    if (const int e = injected("open", source))
-        return ErrorNumber(e, source);
-    int in = ::open(native(source).constData(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
-        return ErrorNumber(errno, source);
-
-    struct stat from {};
-    struct stat to {};
-    if (::fstat(in, &from) == 0 && ::stat(native(target).constData(), &to) == 0 && from.st_dev == to.st_dev
-        && from.st_ino == to.st_ino) {
-        ::close(in);
-        return 0; // copying a file onto itself would destroy it
-    }
-
-    QByteArray temp = temporaryTemplate(target);
-    int out = -1;
-    if (const int e = injected("write", target)) {
-        errno = e;
-    } else {
-        out = ::mkstemp(temp.data());
-    }
-    if (out < 0) {
-        const int e = errno;
-        ::close(in);
-        return ErrorNumber(e, target);
-    }
-
-    auto fail = [&](int e) {
-        ::close(in);
-        if (out >= 0)
-            ::close(out);
-        ::unlink(temp.constData());
-        return ErrorNumber(e, target);
-    };
-
-    setUsualMode(out);
-
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(in, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return fail(errno);
-        }
-        if (n == 0)
-            break;
-        if (const int e = writeAll(out, buffer, static_cast<size_t>(n), target))
-            return fail(e);
-    }
-    if (const int e = syncAndClose(out, target))
-        return fail(e);
-    ::close(in);
-    in = -1;
-
-    int e = injected("rename", target);
-    if (!e)
-        e = placeFile(temp, target, true);
-    if (e)
-        ::unlink(temp.constData());
-    return ErrorNumber(e, target);
-}
-
-namespace {
 
 int renameInPlace(const QByteArray& temp, const QString& target, bool replace)
 {
@@ -282,14 +227,80 @@ int renameInPlace(const QByteArray& temp, const QString& target, bool replace)
     return ::rename(temp.constData(), to.constData()) == 0 ? 0 : errno;
 }
 
+// Put the complete temporary file `temp` in place of `target`: replacing an
+// existing file, or only where no file of that name exists yet; then the
+// folder's entries are written through, so that the new name survives a
+// power cut (a FAT stick would otherwise lose the rename). The system
+// error, 0 when done.
 int placeFile(const QByteArray& temp, const QString& target, bool replace)
 {
+    if (const int e = injected("rename", target))
+        return e;
     if (const int e = renameInPlace(temp, target, replace))
         return e;
-    return syncEntries(parentOf(target));
+    const QString folder = parentOf(target);
+    if (const int e = injected("dirsync", folder))
+        return e;
+    return syncFolder(folder, false);
 }
 
 } // namespace
+
+int CopyFile(const QString& source, const QString& target)
+{
+    if (const int e = injected("open", source))
+        return ErrorNumber(e, source);
+    int in = ::open(native(source).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return ErrorNumber(errno, source);
+
+    struct stat from {};
+    struct stat to {};
+    if (::fstat(in, &from) == 0 && ::stat(native(target).constData(), &to) == 0 && from.st_dev == to.st_dev
+        && from.st_ino == to.st_ino) {
+        ::close(in);
+        return 0; // copying a file onto itself would destroy it
+    }
+
+    QByteArray temp;
+    int out = openTemporary(target, temp);
+    if (out < 0) {
+        const int e = errno;
+        ::close(in);
+        return ErrorNumber(e, target);
+    }
+
+    auto fail = [&](int e) {
+        ::close(in);
+        if (out >= 0)
+            ::close(out);
+        ::unlink(temp.constData());
+        return ErrorNumber(e, target);
+    };
+
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return fail(errno);
+        }
+        if (n == 0)
+            break;
+        if (const int e = writeAll(out, buffer, static_cast<size_t>(n), target))
+            return fail(e);
+    }
+    if (const int e = syncAndClose(out, target))
+        return fail(e);
+    ::close(in);
+    in = -1;
+
+    const int e = placeFile(temp, target, true);
+    if (e)
+        ::unlink(temp.constData());
+    return ErrorNumber(e, target);
+}
 
 PendingFile::~PendingFile()
 {
@@ -307,12 +318,8 @@ int PendingFile::Write(const QString& target, const QByteArray& bytes)
 {
     Discard();
     target_ = target;
-    QByteArray temp = temporaryTemplate(target);
-    int out = -1;
-    if (const int e = injected("write", target))
-        errno = e;
-    else
-        out = ::mkstemp(temp.data());
+    QByteArray temp;
+    int out = openTemporary(target, temp);
     if (out < 0)
         return ErrorNumber(errno, target);
 
@@ -322,7 +329,6 @@ int PendingFile::Write(const QString& target, const QByteArray& bytes)
         ::unlink(temp.constData());
         return ErrorNumber(e, target);
     };
-    setUsualMode(out);
     if (const int e = writeAll(out, bytes.constData(), static_cast<size_t>(bytes.size()), target))
         return fail(e);
     if (const int e = syncAndClose(out, target))
@@ -335,9 +341,7 @@ int PendingFile::Commit(bool replace)
 {
     if (temp_.isEmpty())
         return kFileErrorOther;
-    int e = injected("rename", target_);
-    if (!e)
-        e = placeFile(temp_, target_, replace);
+    const int e = placeFile(temp_, target_, replace);
     Discard();
     return ErrorNumber(e, target_);
 }
@@ -376,8 +380,6 @@ int AppendFile(const QString& path, const QByteArray& bytes)
 
 int RenameFile(const QString& from, const QString& to, bool replace)
 {
-    if (const int e = injected("rename", to))
-        return ErrorNumber(e, to);
     return ErrorNumber(placeFile(native(from), to, replace), to);
 }
 
@@ -535,16 +537,7 @@ int SyncFolder(const QString& folder)
 {
     if (const int e = injected("sync", folder))
         return ErrorNumber(e, folder, true);
-    const int fd = ::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return ErrorNumber(errno, folder, true);
-    int e = ::fsync(fd) != 0 && errno != EINVAL ? errno : 0;
-#ifdef __linux__
-    if (!e && ::syncfs(fd) != 0)
-        e = errno;
-#endif
-    ::close(fd);
-    return ErrorNumber(e, folder, true);
+    return ErrorNumber(syncFolder(folder, true), folder, true);
 }
 
 QString VolumeRoot(const QString& path)

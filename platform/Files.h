@@ -40,13 +40,14 @@ int MakeFolder(const QString& path);
 int CheckReadable(const QString& path);
 
 // Every file this module puts in place under a name (CopyFile, WriteFile,
-// PendingFile, RenameFile) is written whole into a temporary file in the
-// target's folder, every write checked, synced to the disk, renamed onto
-// the name, and then the folder's entries are synced too, so that the new
-// name survives a power cut. A failure up to the rename leaves the old
-// file byte for byte and no temporary file behind; a failed sync of the
-// folder after the rename is reported as well (the new file may not be
-// kept on the medium).
+// PendingFile) is written whole into a temporary file in the target's
+// folder, every write checked, synced to the disk, renamed onto the name,
+// and then the folder's entries are synced too, so that the new name
+// survives a power cut (RenameFile syncs its folder the same way). A
+// failure up to the rename leaves the old file byte for byte and no
+// temporary file behind; a failed sync of the folder after the rename is
+// reported as well: the new file then stands under the name but may not be
+// kept on the medium.
 
 // Copy `source` onto `target`, replacing a file of that name, as above. A
 // target that is the source itself (the same file reached another way) is

@@ -179,6 +179,22 @@ TEST_F(Schematics, ACancelledCopyEndsTheUpdate)
     files::SetFaultInjector({});
 }
 
+TEST_F(Schematics, AListThatCannotBeWrittenIsPutToTheTechnician)
+{
+    WriteBytes(source("Fiat/a.pdf"), "a");
+    // The program's folder is full: the list of folders cannot be written.
+    files::SetFaultInjector([](const char* step, const QString& path) {
+        return qstrcmp(step, "write") == 0 && path.contains("ELENCO", Qt::CaseInsensitive) ? ENOSPC : 0;
+    });
+    answer = AnswerCancel;
+    AggSchemi w;
+    EXPECT_EQ(update(w), "Diagram updating: interrupted!");
+    EXPECT_EQ(boxes, QStringList{"Full disk : replace the disk/21"});
+    EXPECT_TRUE(Tree(target()).filter(".pdf").isEmpty()) << "nothing copied without its list";
+    EXPECT_TRUE(listFiles(env.folder()).filter("ELENCO", Qt::CaseInsensitive).isEmpty());
+    files::SetFaultInjector({});
+}
+
 TEST_F(Schematics, EveryNameIsCopiedAndAMediumPulledMidwayIsNoSuccess)
 {
     // Names no single-byte code page holds.

@@ -264,7 +264,7 @@ const WritePath kPaths[] = {
      [](Bench&) {
          QPointer<ConfSer> w = new ConfSer();
          showActive(w);
-         w->Seriali->setFocus();
+         EXPECT_EQ(QApplication::focusWidget(), w->Seriali) << "the window opens on the port";
          press(Qt::Key_Return); // on to the baud rate
          press(Qt::Key_Up);     // 19200
          EXPECT_EQ(w->BaudRate->currentText(), "19200");
@@ -300,7 +300,7 @@ const WritePath kPaths[] = {
          b.write("A.TVO", ecusim::EcuSim::toHexImage(ecusim::EcuSim::defaultEeprom()));
          viewers = std::make_unique<Viewers>();
          SetImageFileChooser([&b](bool) { return b.path("A.TVO"); });
-         viewers->viewer->MenuF_Click(0);
+         viewers->viewer->MenuF[0]->trigger();
          ASSERT_FALSE(S.ImageFromEcu);
      },
      [](Bench&) {
@@ -309,8 +309,15 @@ const WritePath kPaths[] = {
          QPointer<ModDati> e = new ModDati(v);
          e->Prepare(v, 20, v->ValueBox(0, 20)->text());
          showActive(e);
-         e->Dato->selectAll();
-         QTest::keyClicks(e->Dato, "BEEF");
+         // The old value rubbed out as the keyboard does it.
+         QTest::mouseClick(e->Dato, Qt::LeftButton);
+         QTest::keyClick(e->Dato, Qt::Key_End);
+         for (qsizetype i = e->Dato->text().size(); i > 0; --i)
+             QTest::keyClick(e->Dato, Qt::Key_Backspace);
+         EXPECT_TRUE(e->Dato->text().isEmpty());
+         // The viewer shows decimal values: 0xBEEF.
+         QTest::keyClicks(e->Dato, "48879");
+         EXPECT_EQ(e->Dato->text().toStdString(), "48879");
          QTest::mouseClick(e->Salva, Qt::LeftButton);
          EXPECT_FALSE(e.isNull()) << "the editor stays";
          if (e)
@@ -454,7 +461,7 @@ TEST(SerialSettingsStopped, EveryStepLeavesAllOldOrAllNew)
             showActive(w);
             // Another value in every list but the port: 19200 baud, even
             // parity, 7 data bits, 2 stop bits.
-            w->BaudRate->setFocus();
+            press(Qt::Key_Return); // from the port on to the baud rate
             press(Qt::Key_Up);
             press(Qt::Key_Return);
             press(Qt::Key_Down);

@@ -119,6 +119,13 @@ TEST_F(ImageStore, WhatCannotBeStoredLeavesTheOlderImageAndCard)
              });
          }, files::kDiskFull},
         {"the disk full part-way", {}, 0},
+        {"the new name not kept on the medium", [] {
+             // The image is renamed into place, but its folder cannot be
+             // written through: the older image comes back.
+             files::SetFaultInjector([](const char* step, const QString&) {
+                 return qstrcmp(step, "dirsync") == 0 ? EIO : 0;
+             });
+         }, files::kDiskNotReady},
         {"the row refused", [this] {
              // The archive refuses every change of a row from now on.
              rs.Close();

@@ -441,6 +441,7 @@ SaveAsResult saveAs(Editor& e, const QString& plate, const std::function<void(Al
             if (QWidget* f = d->focusWidget())
                 r->focus = f->objectName();
             r->said = d->Segnalazione->text();
+            expectWhole(d->Segnalazione); // why, in full
             QTest::mouseClick(d->TastoCancel, Qt::LeftButton);
         }
     });
@@ -584,6 +585,34 @@ TEST(OfflineSaveAs, ArchiveHeldElsewhereRefusesAndLeavesNoFile)
     EXPECT_EQ(r.said, Txt(823));
     other.Close();
     EXPECT_FALSE(QFile::exists(e.env.path("ARCHIVI/EEPROM/FIAT/PUNTO/CD456.TVO")));
+    EXPECT_EQ(rows(e.db()), 1);
+}
+
+// A full disk at the new vehicle's file: named, and nothing stored.
+TEST(OfflineSaveAs, AFullDiskIsNamedAndStoresNothing)
+{
+    Editor e("ZED", OfflineFixture("AFTM"));
+    files::SetFaultInjector([](const char* step, const QString& path) {
+        return qstrcmp(step, "write") == 0 && path.endsWith(".TVO") ? ENOSPC : 0;
+    });
+    const SaveAsResult r = saveAs(e, "CD456");
+    files::SetFaultInjector({});
+    EXPECT_TRUE(r.refused);
+    EXPECT_EQ(r.said.toStdString(), (Txt(823) + " " + FullDiskText()).toStdString());
+    EXPECT_FALSE(QFile::exists(e.env.path("ARCHIVI/EEPROM/FIAT/PUNTO/CD456.TVO")));
+    EXPECT_EQ(rows(e.db()), 1);
+
+    // The file renamed into place, its folder not written through: refused
+    // all the same, and the file not left without its row.
+    files::SetFaultInjector([](const char* step, const QString& path) {
+        return qstrcmp(step, "dirsync") == 0 && path.endsWith("PUNTO") ? EIO : 0;
+    });
+    const SaveAsResult notKept = saveAs(e, "CD456");
+    files::SetFaultInjector({});
+    EXPECT_TRUE(notKept.refused);
+    EXPECT_EQ(notKept.said, Txt(823));
+    EXPECT_EQ(QDir(e.env.path("ARCHIVI/EEPROM/FIAT/PUNTO")).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QFileInfo(e.env.path(kFile)).fileName()});
     EXPECT_EQ(rows(e.db()), 1);
 }
 
