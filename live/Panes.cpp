@@ -1,5 +1,6 @@
 #include "live/Panes.h"
 
+#include "core/Messaggio.h"
 #include "core/Profile.h"
 #include "core/SharedLive.h"
 #include "core/SharedSelfCal.h"
@@ -41,14 +42,14 @@ PaneGeometry ComputePaneGeometry(int pane, int inUse, int rank)
     return g;
 }
 
-void StorePaneKeys()
+int StorePaneKeys()
 {
     // The four keys replace the file once: it never holds half an
-    // assignment. A failed write changes nothing else (IniResult tells it).
+    // assignment. A failed write changes nothing else.
     ProfileKeys keys;
     for (int b = 0; b < 4; ++b)
         keys.emplace_back(QString("Grafico_%1").arg(b + 1), QString::number(S.PaneChannels[b].Channel));
-    WriteProfileKeys("GRAFICI", keys, "TAVO.INI");
+    return WriteProfileKeys("GRAFICI", keys, "TAVO.INI");
 }
 
 // The panes laid out anew after a change of the assignment, their history
@@ -95,8 +96,12 @@ void ToggleGraphChannel(int channel)
 
     // Every key, not only the changed pane's: a key left naming a channel
     // that moved to another pane would take it out again at the next start.
-    StorePaneKeys();
+    const int error = StorePaneKeys();
     finishChange();
+    // The panes show the change for this run; the technician learns that
+    // the next start will not find it.
+    if (error)
+        Tell(NotWrittenText(485, "TAVO.INI", error), Icon::Stop, 4, 171);
 }
 
 bool RestorePanes(const std::array<int, 4>& channels)

@@ -20,9 +20,9 @@ void ToggleGraphChannel(int channel);
 bool RestorePanes(const std::array<int, 4>& channels);
 
 // Writes Grafico_1..Grafico_4 from PaneChannels, so that the next start
-// restores exactly the panes shown now. IniResult: 1 when every key was
-// written, else 0.
-void StorePaneKeys();
+// restores exactly the panes shown now, in one replacement of the file.
+// Answers 0, or the file error that left the file as it was (IniResult 0).
+int StorePaneKeys();
 
 // Positions, sizes and redraws the panes in use; hides the empty ones.
 void LayOutPanes();

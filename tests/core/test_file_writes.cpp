@@ -14,10 +14,13 @@
 #include "core/SharedApp.h"
 #include "core/SharedEcu.h"
 #include "core/SharedLink.h"
+#include "core/SharedLive.h"
 #include "core/SharedProcs.h"
 #include "core/TipoComp.h"
 #include "core/Windows.h"
 #include "ecu/HexImage.h"
+#include "live/Grafici.h"
+#include "live/Live.h"
 #include "memview/ImageFileDialog.h"
 #include "memview/LabelEditor.h"
 #include "memview/LeggoEEPROM.h"
@@ -53,7 +56,7 @@
 #include <cerrno>
 #include <functional>
 
-SHARED_STATE(SharedApp, SharedEcu, SharedLink, SharedViewers);
+SHARED_STATE(SharedApp, SharedEcu, SharedLink, SharedLive, SharedViewers);
 
 namespace {
 
@@ -224,6 +227,15 @@ struct Viewers {
 };
 std::unique_ptr<Viewers> viewers;
 
+// The graph window, opened on the stored panes before the disk fills.
+std::unique_ptr<Grafici> graphs;
+void closeGraphs()
+{
+    S.MainClosing = true;
+    graphs.reset();
+    S.MainClosing = false;
+}
+
 const QByteArray kTavoIni = "[IMPOSTAZIONI]\r\nLingua=4\r\nComputer=1\r\n" + notes()
     + "[GRAFICI]\r\nGrafico_1=0\r\nGrafico_3=1\r\nGrafico_2=2\r\nGrafico_4=4\r\n[SCHEMI]\r\nDirectory=\r\n";
 
@@ -346,6 +358,22 @@ const WritePath kPaths[] = {
          return w.Segnalazione->text();
      },
      [](const Bench&, bool full) { return full ? Txt(745) + " " + fullDisk() : Txt(745); }},
+
+    {"graph panes", "TAVO.INI", false,
+     [](Bench& b) {
+         b.write("TAVO.INI", kTavoIni);
+         ResetLiveState();
+         InitConversionTable();
+         graphs = std::make_unique<Grafici>();
+         showActive(graphs.get());
+     },
+     [](Bench&) {
+         // Revs taken out of their pane by a click on their value.
+         QTest::mouseClick(graphs->DatiMot[0], Qt::LeftButton);
+         EXPECT_EQ(S.PaneChannels[0].Channel, -1) << "the panes follow the click for this run";
+         return QString();
+     },
+     [](const Bench& b, bool full) { return withPath(485, b, "TAVO.INI", full); }},
 };
 
 } // namespace
@@ -382,6 +410,7 @@ TEST(FullDisk, EveryWriteKeepsTheOldFileAndSaysSo)
             EXPECT_EQ(after.keys(), before.keys()) << "nothing left beside the old file";
             EXPECT_TRUE(after.value(p.file) == before.value(p.file)) << "the old file byte for byte";
             viewers.reset();
+            closeGraphs();
             SetPrintDestinationDialogs({});
         }
     }
