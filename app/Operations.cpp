@@ -81,7 +81,34 @@ std::vector<Operation> ProgramOperations()
         row(PendFirstAcqRead, "PendFirstAcqRead", AutoTarOff::Name, "l", 236),
         row(PendManualRead, "PendManualRead", ManTarOff::Name, "l", 237),
     };
+    // A single write that got no usable answer may or may not have reached
+    // the ECU (the save's, only for its numberplate write); a write of
+    // several frames cut off may have left it partly written or stored.
+    constexpr int kUnsureWriteText = 858;
     for (Operation& op : rows) {
+        switch (op.code) {
+        case PendViewerEepromWrite:
+        case PendViewerRamWrite:
+        case PendTpsMin:
+        case PendFaultClear:
+        case PendTuneStepperReset:
+        case PendArchiveRead:
+            op.unsureWriteText = kUnsureWriteText;
+            break;
+        case PendProgram:
+        case PendProgramIdent:
+        case PendInitialise:
+            op.partWrite = PartWrite::Memory;
+            break;
+        case PendTuneStore:
+        case PendSetStore:
+        case PendSetReset:
+        case PendSetDefault:
+            op.partWrite = PartWrite::Values;
+            break;
+        default:
+            break;
+        }
         if (op.code == PendInitialRead) {
             // The readout is not retried before the next link loss; during a
             // self-calibration its failure is not shown.

@@ -65,7 +65,7 @@ void InstallProgram()
     t.Elaborazione.setHandler([] {
         CutFrames();
         UpdateLiveDisplay();
-        ShowLinkLossNotice();
+        ShowCutWriteNotice();
     });
     t.TimeOutComandi.setHandler(OnCommandTimeout);
     t.TimeOutDati.setHandler(OnLinkLost);

@@ -10,6 +10,7 @@
 #include "core/SharedApp.h"
 #include "core/SharedEcu.h"
 #include "core/SharedLink.h"
+#include "core/SharedProcs.h"
 #include "core/Timers.h"
 #include "core/Ui.h"
 #include "core/Windows.h"
@@ -18,8 +19,12 @@
 
 #include <QApplication>
 #include <QDebug>
+#include <QLabel>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
+
+#include <utility>
 
 SHARED_STATE(SharedApp, SharedLink, SharedEcu);
 
@@ -72,22 +77,42 @@ void dropQuietHold()
     Timers().Quiete.setEnabled(false);
 }
 
-// What the technician must hear of a write that was cut off.
-int CutOffWriteNotice(int code)
+// The status of the window whose first frame is held: what it said before it
+// said that it waits for the line.
+constexpr int kWaitingForLineText = 857;
+struct HeldStatus {
+    QPointer<TavoDialog> window;
+    QString before;
+};
+HeldStatus& heldStatus()
 {
-    switch (code) {
-    case PendProgram:
-    case PendProgramIdent:
-    case PendInitialise:
-        return kPartlyWrittenText;
-    case PendTuneStore:
-    case PendSetStore:
-    case PendSetReset:
-    case PendSetDefault:
-        return kPartlyStoredText;
-    default:
-        return 0;
-    }
+    static HeldStatus held;
+    return held;
+}
+
+// Said once the starter's own texts are shown (they follow StartOperation),
+// and only while the frame is still held.
+void showHeldStatus()
+{
+    QTimer::singleShot(0, DeferredOwner(), [code = S.PendingCommand] {
+        if (!S.FirstFrameHeld || S.PendingCommand != code)
+            return;
+        const Operation* row = FindOperation(code);
+        TavoDialog* w = row ? FindDialog(row->owner) : nullptr;
+        if (!w || !w->Segnalazione || WindowGoing(w))
+            return;
+        heldStatus() = {w, w->Segnalazione->text()};
+        w->Say(kWaitingForLineText);
+    });
+}
+
+// The frame goes out, or the operation ends: the window says again what it
+// said, unless it has said something else meanwhile.
+void endHeldStatus()
+{
+    const HeldStatus held = std::exchange(heldStatus(), {});
+    if (held.window && held.window->Segnalazione && held.window->Segnalazione->text() == Txt(kWaitingForLineText))
+        held.window->SayText(held.before);
 }
 
 // The writes that put the same values into the ECU.
@@ -107,16 +132,63 @@ int& cutWriteKind()
     return kind;
 }
 
-// A write cut off (its time-out, replies out of step, a link loss) is told
-// once the main window is back.
-void rememberCutWrite(int code)
+// The reply to the frame on the line may still come: the next operation's
+// first frame waits for it, or for the line to be free of replies for longer
+// than a late reply can be.
+void markLineUnsure()
 {
-    if (const int notice = CutOffWriteNotice(code)) {
-        S.LinkLossNotice = notice;
-        cutWriteKind() = WriteKind(code);
-    }
+    auto& t = Timers();
+    S.LineUnsure = true;
+    S.LineSettled = false;
+    t.Assestamento.setEnabled(false);
+    t.Assestamento.setInterval(kLateReplyMs);
+    t.Assestamento.setEnabled(true);
+}
+
+bool isWriteFrame(const QByteArray& frame)
+{
+    return frame.size() > 1 && (frame.at(1) == 'I' || frame.at(1) == 'W');
 }
 } // namespace
+
+QString CutWriteText(int code, WriteCut cause)
+{
+    const Operation* row = FindOperation(code);
+    if (!row || row->partWrite == PartWrite::None)
+        return {};
+    const bool memory = row->partWrite == PartWrite::Memory;
+    if (cause == WriteCut::LinkLost)
+        return Txt(memory ? kPartlyWrittenText : kPartlyStoredText);
+    const int why = cause == WriteCut::Refused ? 852 : cause == WriteCut::NoAnswer ? 853 : 854;
+    return Txt(why) + QLatin1Char('\n') + Txt(memory ? 855 : 856);
+}
+
+void TellCutWrite(int code, WriteCut cause)
+{
+    const QString text = CutWriteText(code, cause);
+    if (text.isEmpty())
+        return;
+    cutWriteKind() = WriteKind(code);
+    const Operation* row = FindOperation(code);
+    TavoDialog* owner = row ? FindDialog(row->owner) : nullptr;
+    if (cause == WriteCut::LinkLost || !owner || WindowGoing(owner)) {
+        // Its window is closing: told once the main window is back.
+        S.CutWriteNotice = text;
+        return;
+    }
+    // Told over its window at once (the failure itself beeped), out of the
+    // reply handler or the tick, so that the line is served while the box
+    // shows. A link loss that closes the window closes the box too: then it
+    // is told again once the main window is back.
+    QTimer::singleShot(0, DeferredOwner(), [text, window = QPointer<TavoDialog>(owner)] {
+        if (S.MainClosing)
+            return;
+        if (window && !WindowGoing(window))
+            Ask(text, Buttons::Ok, Icon::Exclamation);
+        if (!window || WindowGoing(window))
+            S.CutWriteNotice = text;
+    });
+}
 
 QByteArray CommandFrame(char letter, int address, int count, const QByteArray& hexData)
 {
@@ -145,10 +217,14 @@ bool StartOperation(int code, const QByteArray& frames, bool frameSequence)
     }
     auto& t = Timers();
     dropQuietHold();
+    endHeldStatus();
     // The write cut off before is done again, its window still open: its
     // own end tells now, and the notice of the cut no longer holds.
-    if (S.LinkLossNotice && CutOffWriteNotice(code) && WriteKind(code) == cutWriteKind())
-        S.LinkLossNotice = 0;
+    if (!S.CutWriteNotice.isEmpty() && row->partWrite != PartWrite::None && WriteKind(code) == cutWriteKind())
+        S.CutWriteNotice.clear();
+    // The programming's identification write goes on with the blocks' count.
+    if (WriteKind(code) != WriteKind(S.PendingCommand))
+        S.WriteAcks = 0;
     S.CommandQueue = frames;
     if (frameSequence) {
         S.SequenceStep = -1;
@@ -165,18 +241,20 @@ bool StartOperation(int code, const QByteArray& frames, bool frameSequence)
     if (S.LineUnsure) {
         // A reply of the operation that timed out may still come: nothing of
         // what waits is used, and the first frame goes out only once the
-        // line has been free of replies for the settling time.
+        // line has settled.
         DiscardInput();
         DiscardWaitingReplies();
         if (!S.LineSettled) {
             S.FirstFrameHeld = true;
             if (!t.Assestamento.enabled()) {
-                t.Assestamento.setInterval(kLineSettleMs);
+                t.Assestamento.setInterval(kLateReplyMs);
                 t.Assestamento.setEnabled(true);
             }
             // A line that never settles ends as a reply that never comes.
-            t.TimeOutComandi.setInterval(kCommandTimeoutMs);
+            t.TimeOutComandi.setEnabled(false);
+            t.TimeOutComandi.setInterval(kLateReplyMs + kCommandTimeoutMs);
             t.TimeOutComandi.setEnabled(true);
+            showHeldStatus();
             return true;
         }
         S.LineUnsure = false;
@@ -195,18 +273,22 @@ void OnLineSettled()
     if (!S.FirstFrameHeld)
         return;
     S.FirstFrameHeld = false;
+    endHeldStatus();
     if (S.PendingCommand == PendIdle)
         return; // the operation ended meanwhile (link loss, self-calibration)
     S.LineUnsure = false;
     DiscardInput();
     DiscardWaitingReplies();
-    SendStep(QueueHead(S.CommandQueue)); // restarts the command time-out
+    t.TimeOutComandi.setEnabled(false);
+    SendStep(QueueHead(S.CommandQueue)); // starts the command time-out
 }
 
 void NoteStrayReply()
 {
     if (!S.LineUnsure)
         return;
+    // The late reply has come: the line settles once it has stayed free of
+    // replies a little while.
     auto& t = Timers();
     S.LineSettled = false;
     t.Assestamento.setEnabled(false);
@@ -223,8 +305,8 @@ void SendStep(const QByteArray& frame)
 
 namespace {
 // The pending operation fails as its row says: beep, its window told (its
-// failure steps), the data time-out set.
-void FailAsItsRowSays(int code)
+// failure steps, with `text`), the data time-out set.
+void FailAsItsRowSays(int code, int text)
 {
     const Operation* found = FindOperation(code);
     if (!found)
@@ -235,46 +317,61 @@ void FailAsItsRowSays(int code)
     if (row.failBeeps)
         Beep();
     if (TavoDialog* owner = FindDialog(row.owner))
-        owner->OperationInterrupted(code, row.failText);
+        owner->OperationInterrupted(code, text);
     RestoreDataTimeout(row.dataTimeout);
     if (row.after)
         row.after();
 }
-} // namespace
 
-namespace {
-// The pending operation fails as at its time-out; with `cutOff`, a write it
-// ends is told as one the line cut off.
-void failPending(bool cutOff)
+// The pending operation ends without a usable reply to the frame on the line
+// (`cause`: none came, or one out of step): that frame's reply may still
+// come, so the line is unsure; a single write says that it may or may not
+// have been written, a write of several frames that it may be only partly
+// done. An operation whose first frame was still held sent nothing.
+void failUnanswered(WriteCut cause)
 {
     Timers().TimeOutComandi.setEnabled(false);
     SetBusyCursor(false);
 
     const int code = S.PendingCommand;
+    const bool held = S.FirstFrameHeld;
     S.FirstFrameHeld = false;
+    endHeldStatus();
     dropQuietHold();
-    if (FindOperation(code)) {
-        // A reply may still come for the frame that got none.
-        S.LineUnsure = true;
-        NoteStrayReply();
-    }
-    FailAsItsRowSays(code);
-    // A write that got no usable answer may have reached the ECU in part: it
-    // is told as a write a link loss cut off, once the main window is back.
-    if (cutOff)
-        rememberCutWrite(code);
+    const Operation* row = FindOperation(code);
+    if (row && !held)
+        markLineUnsure();
+    int text = row ? row->failText : 0;
+    if (row && !held && row->unsureWriteText && isWriteFrame(QueueHead(S.CommandQueue)))
+        text = row->unsureWriteText;
+    FailAsItsRowSays(code, text);
+    if (!held)
+        TellCutWrite(code, cause);
     S.PendingCommand = PendIdle;
 }
 } // namespace
 
 void OnCommandTimeout()
 {
-    failPending(true);
+    failUnanswered(WriteCut::NoAnswer);
+}
+
+void FailOutOfStep()
+{
+    failUnanswered(WriteCut::OutOfStep);
 }
 
 void FailAnsweredOperation()
 {
-    failPending(false);
+    Timers().TimeOutComandi.setEnabled(false);
+    SetBusyCursor(false);
+    const int code = S.PendingCommand;
+    S.FirstFrameHeld = false;
+    endHeldStatus();
+    dropQuietHold();
+    const Operation* row = FindOperation(code);
+    FailAsItsRowSays(code, row ? row->failText : 0);
+    S.PendingCommand = PendIdle;
 }
 
 void EndOnQuietLine(std::function<void()> end)
@@ -316,26 +413,30 @@ void OnQuietLine()
         EndOperation(false);
 }
 
-void FailOutOfStep()
-{
-    OnCommandTimeout();
-}
-
 void OnLinkLost()
 {
     // The operation on the line ends through its window, as at its
     // time-out, before the windows close.
     const int code = S.PendingCommand;
+    const bool held = S.FirstFrameHeld;
     S.FirstFrameHeld = false;
+    endHeldStatus();
     dropQuietHold();
-    if (FindOperation(code)) {
+    if (const Operation* row = FindOperation(code)) {
         Timers().TimeOutComandi.setEnabled(false);
         SetBusyCursor(false);
-        FailAsItsRowSays(code);
-        rememberCutWrite(code);
+        FailAsItsRowSays(code, row->failText);
+        if (!held)
+            TellCutWrite(code, WriteCut::LinkLost);
     }
     Timers().TimeOutDati.setEnabled(false);
     S.PendingCommand = PendIdle;
+    // The ECU fell silent (or its device went) and is read afresh: a reply it
+    // still owed is no longer waited for. (One that came after all would
+    // fail the readout with its text, as replies out of step do.)
+    S.LineUnsure = false;
+    S.LineSettled = false;
+    Timers().Assestamento.setEnabled(false);
     S.LiveDataSeen = false;
     S.RxBuffer.clear();
     S.InitialReadoutDue = true;
@@ -355,15 +456,14 @@ void OnLinkLost()
     UpdateRxIndicator(2);
 }
 
-void ShowLinkLossNotice()
+void ShowCutWriteNotice()
 {
-    if (!S.LinkLossNotice || S.MainClosing || QApplication::activeModalWidget())
+    if (S.CutWriteNotice.isEmpty() || S.MainClosing || QApplication::activeModalWidget())
         return;
     const QWidget* main = MainWindowWidget();
     if (!main || !main->isVisible() || !main->isEnabled())
         return;
-    const int notice = S.LinkLossNotice;
-    S.LinkLossNotice = 0;
+    const QString notice = std::exchange(S.CutWriteNotice, QString());
     // Told out of the tick, so that the line is served while the box shows.
     QTimer::singleShot(0, DeferredOwner(), [notice] {
         if (!S.MainClosing)

@@ -6,7 +6,10 @@
 // What each code does at its start and at its failure is its row of the
 // operation table (core/Operations.h).
 #pragma once
+#include "core/Timers.h"
+
 #include <QByteArray>
+#include <QString>
 #include <functional>
 
 // STX, letter, 3-digit address, 3-digit count, hex data (upper case), ETX.
@@ -25,35 +28,52 @@ QByteArray QueueHead(const QByteArray& queue);
 // start operations) before calling.
 // A code without a row in the operation table is refused: false, nothing
 // changed, nothing sent.
-// After a command time-out the line is unsure (a reply that came too late
-// may still be on its way): the operation starts all the same (pending, busy
-// cursor, command time-out running), but its first frame waits until unread
-// input is discarded and the line has been free of replies for
-// kLineSettleMs; a line that never settles ends in the command time-out.
+// After a command time-out the line is unsure: the reply that did not come in
+// time may still come, and would pass for the next request's. The operation
+// starts all the same (pending, busy cursor), but its first frame waits
+// (FirstFrameHeld, its window saying so) until that reply has come and the
+// line has then been free of replies for kLineSettleMs, or until the line has
+// been free of replies for kLateReplyMs; a line that never settles ends the
+// operation as a reply that never comes, kLateReplyMs + kCommandTimeoutMs
+// after its start.
 bool StartOperation(int code, const QByteArray& frames, bool frameSequence = false);
 
-// The command time-out of every frame.
-constexpr int kCommandTimeoutMs = 5000;
-// How long the line must be free of replies after a command time-out before
-// the next operation's first frame goes out.
-constexpr int kLineSettleMs = 2000;
-
-// Assestamento tick: the line has been quiet for the settling time; a held
-// first frame goes out now.
+// Assestamento tick: the line has settled; a held first frame goes out now.
 void OnLineSettled();
 
-// A reply came while the line is unsure and no frame of an operation is on
-// it: it belongs to no operation, and the settling time starts again.
+// A reply came while no frame of an operation is on the line. On an unsure
+// line it is the late reply waited for: the line settles kLineSettleMs after
+// the last such reply.
 void NoteStrayReply();
 
+// How a write of several frames that the ECU may hold in part was cut off.
+enum class WriteCut {
+    Refused,   // a frame refused after earlier ones were accepted
+    NoAnswer,  // the command time-out
+    OutOfStep, // a reply that answers no request on the line
+    LinkLost,  // the data time-out, the device gone, the identification write
+};
+// What the technician is told of it: that the ECU memory (programming,
+// initialising) may be only partly written, or the values (tuning and
+// settings stores) only partly stored, and why. Empty for an operation that
+// is no such write.
+QString CutWriteText(int code, WriteCut cause);
+// Tells it: over the operation's window at once, or, when that window is
+// closing (a link loss), once the main window is back (S.CutWriteNotice).
+// Nothing for an operation that is no such write.
+void TellCutWrite(int code, WriteCut cause);
+
 // TimeOutComandi tick: the pending operation fails as its row says (beep,
-// its window told, the data time-out set); a write may have reached the ECU
-// in part, and is told as after a link loss (LinkLossNotice). Then nothing
-// is pending and the line is unsure.
+// its window told, the data time-out set); a single write says that it may
+// or may not have been written, a write of several frames that it may be
+// only partly done. Then nothing is pending and the line is unsure.
 void OnCommandTimeout();
+// The pending operation's replies are out of step (one of them answered
+// another request): it fails as at its time-out, and the line is unsure, as
+// the reply to the frame on the line may still come.
+void FailOutOfStep();
 // The same for an operation the ECU did answer (a write it refused) or that
-// failed on this side (a scratch file): a write it ends is not told as cut
-// off, as the link was not lost.
+// failed on this side (a scratch file): the line stays as sure as it was.
 void FailAnsweredOperation();
 
 // Replies carry no address: that each reply answered its own request is
@@ -63,36 +83,33 @@ void FailAnsweredOperation();
 // reply meanwhile, or one already waiting, answers none of the requests the
 // operation sent: its replies were out of step, and it fails
 // (FailOutOfStep) instead of reporting data that may not be the ECU's.
+// Only a whole frame of a reply's form counts (IsReplyFrame): line noise
+// neither fails nor delays it.
 void EndOnQuietLine(std::function<void()> end);
-constexpr int kQuietLineMs = 300;
 // True while the pending operation waits for the quiet line before its end.
 bool AwaitingQuietLine();
 // Quiete tick: the line stayed quiet; the operation ends as it succeeded.
 void OnQuietLine();
 
-// The pending operation's replies are out of step (one of them answered
-// another request): it fails as at its time-out, and the line is unsure, as
-// a reply may still be on its way.
-void FailOutOfStep();
-
 // TimeOutDati tick, the serial device gone, and after the identification
 // write: a pending operation fails through its window as at its command
-// time-out (a write cut off this way is remembered for LinkLossNotice);
-// everything known of the ECU is forgotten, the side windows close and the
-// next live frame reads the ECU again. The main window's menus and toolbar are given back too (a
+// time-out (a write cut off this way is told once the main window is back);
+// everything known of the ECU is forgotten (a late reply it owed is no longer
+// waited for), the side windows close and the next live frame reads the ECU
+// again. The main window's menus and toolbar are given back too (a
 // self-calibration procedure that fell silent leaves them locked).
 void OnLinkLost();
 
-// Texts of a write that a link loss, its time-out or replies out of step
-// cut off: the ECU memory may be partly written (programming, initialising),
-// or the values partly stored (tuning and settings stores).
+// Texts of a write that a link loss cut off: the ECU memory may be partly
+// written (programming, initialising), or the values partly stored (tuning
+// and settings stores).
 constexpr int kPartlyWrittenText = 780;
 constexpr int kPartlyStoredText = 781;
 
-// Tells the technician of a write cut off (S.LinkLossNotice),
-// once the main window is back: called by the main window's tick; it does
-// nothing while a modal window is still open.
-void ShowLinkLossNotice();
+// Tells the technician of a write cut off while its window could not show it
+// (S.CutWriteNotice), once the main window is back: called by the main
+// window's tick; it does nothing while a modal window is still open.
+void ShowCutWriteNotice();
 
 // Discard what the serial control holds and has not yet delivered
 // (InBufferCount = 0); RxBuffer itself is not touched.

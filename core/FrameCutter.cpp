@@ -77,7 +77,19 @@ bool Usable(const QByteArray& frame)
     const char letter = frame[1];
     if (letter == 'D' || letter == 'T' || letter == 'V')
         return true;
-    return IsReplyLetter(letter) && S.PendingCommand != PendIdle && !S.FirstFrameHeld;
+    return IsReplyFrame(frame) && S.PendingCommand != PendIdle && !S.FirstFrameHeld;
+}
+
+// Line noise that forms a frame: one of no letter the ECU sends, or a reply
+// letter without a reply's form.
+bool IsNoise(const QByteArray& frame)
+{
+    if (frame.size() < 3)
+        return true;
+    const char letter = frame[1];
+    if (letter == 'D' || letter == 'T' || letter == 'V')
+        return false;
+    return !IsReplyFrame(frame);
 }
 
 const QColor kWhite(255, 255, 255);
@@ -122,31 +134,72 @@ void BoundRxBuffer()
         rx.truncate(tailStart);          // a run far longer than any frame
 }
 
-void DiscardWaitingReplies()
+bool IsReplyFrame(const QByteArray& frame)
 {
-    QByteArray& rx = S.RxBuffer;
+    if (frame.size() < 3 || frame.front() != kStx || frame.back() != kEtx)
+        return false;
+    const char letter = frame.at(1);
+    const QByteArrayView payload(frame.constData() + 2, frame.size() - 3);
+    if (letter == 'l' || letter == 'r') {
+        if (payload.isEmpty() || payload.size() % 2 != 0)
+            return false;
+        for (char c : payload)
+            if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')))
+                return false;
+        return true;
+    }
+    if (letter == 'i' || letter == 'w') {
+        if (payload.size() > 4)
+            return false;
+        for (char c : payload)
+            if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')))
+                return false;
+        return true;
+    }
+    return false;
+}
+
+namespace {
+// The whole frames of `rx` as the frame cutter would cut them, each ETX
+// closing the frame that begins at the newest STX before it (and after the
+// previous ETX): `visit` gets each frame's start and length, and answers how
+// far on to look (its start to look again from the same place, after a
+// removal).
+template <typename Visit> void ForEachWholeFrame(const QByteArray& rx, Visit visit)
+{
     qsizetype from = 0;
     for (;;) {
         const qsizetype etx = rx.indexOf(kEtx, from);
         if (etx < 0)
             return;
-        // The frame the cutter would take: the newest STX before this ETX.
         const qsizetype stx = rx.lastIndexOf(kStx, etx);
-        if (stx >= from && etx - stx >= 2 && IsReplyLetter(rx.at(stx + 1))) {
-            rx.remove(stx, etx - stx + 1);
-            from = stx;
-        } else {
+        if (stx >= from)
+            from = visit(stx, etx - stx + 1);
+        else
             from = etx + 1;
-        }
     }
+}
+} // namespace
+
+void DiscardWaitingReplies()
+{
+    QByteArray& rx = S.RxBuffer;
+    ForEachWholeFrame(rx, [&](qsizetype start, qsizetype length) {
+        if (!IsReplyFrame(rx.mid(start, length)))
+            return start + length;
+        rx.remove(start, length);
+        return start;
+    });
 }
 
 bool ReplyWaiting(const QByteArray& rx)
 {
-    for (qsizetype stx = rx.indexOf(kStx); stx >= 0 && stx + 1 < rx.size(); stx = rx.indexOf(kStx, stx + 1))
-        if (IsReplyLetter(rx.at(stx + 1)))
-            return true;
-    return false;
+    bool found = false;
+    ForEachWholeFrame(rx, [&](qsizetype start, qsizetype length) {
+        found = found || IsReplyFrame(rx.mid(start, length));
+        return found ? rx.size() : start + length;
+    });
+    return found;
 }
 
 bool HasCompleteFrame(const QByteArray& rx)
@@ -185,25 +238,24 @@ void CutFrames()
         if (newest > 0)
             frame.remove(0, newest);
 
-        const bool live = frame.size() > 1 && frame[1] == 'D';
+        // Line noise is dropped and never counts as the tick's frame: it
+        // neither delays a reply nor passes for one.
+        if (IsNoise(frame))
+            continue;
+        const bool live = frame[1] == 'D';
         const bool usable = Usable(frame);
+        // A reply no frame on the line waits for: on an unsure line, the
+        // late reply waited for; it is dropped at once.
+        if (!usable && IsReplyLetter(frame[1])) {
+            NoteStrayReply();
+            continue;
+        }
         // Stale live frames give way to a backlog: on a slow computer past
         // 240 waiting characters, on any computer past about a second of
-        // frames; so do frames that nothing can use (line noise between an
-        // STX and an ETX), which would otherwise grow the backlog without
-        // bound. Replies and self-calibration frames are never dropped.
+        // frames. Replies and self-calibration frames are never dropped.
         const qsizetype staleAfter = S.ComputerClass != 1 ? 240 : kStaleLiveBacklog;
-        if ((live || !usable) && rx.size() > staleAfter) {
-            if (!usable && frame.size() > 1 && IsReplyLetter(frame[1]))
-                NoteStrayReply(); // a reply of no operation, on a line that may be unsure
+        if (live && rx.size() > staleAfter)
             continue;
-        }
-        // Nor does a frame nothing can use make a reply wait a tick.
-        if (!usable && S.PendingCommand != PendIdle && HasCompleteFrame(rx)) {
-            if (frame.size() > 1 && IsReplyLetter(frame[1]))
-                NoteStrayReply();
-            continue;
-        }
 
         if (LightEcuLocked()) {
             // The refused ECU is still there: its frames keep the link
@@ -214,8 +266,6 @@ void CutFrames()
             dataTimeout.setEnabled(true);
             return;
         }
-        if (frame.size() < 2)
-            return;
         echo.show();
         FrameHandlers& h = FrameDispatch();
         switch (frame[1]) {

@@ -16,12 +16,18 @@ void OnTelefonoComm(int event);
 void CutFrames();
 constexpr qsizetype kStaleLiveBacklog = 300; // about a second of live frames
 
-// Every whole reply frame ('l', 'i', 'r', 'w') waiting in RxBuffer removed:
-// none of them can answer a frame not yet sent.
+// True when `frame` (STX through ETX) has a reply's form: a read reply ('l',
+// 'r') with upper-case hex digits, two a byte, or a write acknowledgement
+// ('i', 'w') with at most four letters or digits ("ok", or the ECU's refusal).
+// Anything else, whatever its letter, is line noise: it is never taken for a
+// reply, nor for evidence that the line is out of step.
+bool IsReplyFrame(const QByteArray& frame);
+
+// Every whole reply frame waiting in RxBuffer removed: none of them can
+// answer a frame not yet sent.
 void DiscardWaitingReplies();
 
-// True when `rx` holds a reply frame, whole or begun (STX and a reply
-// letter): one that came before the request now on the line was sent.
+// True when `rx` holds a whole reply frame, as the frame cutter would cut it.
 bool ReplyWaiting(const QByteArray& rx);
 
 // True when `rx` holds a whole STX...ETX frame.

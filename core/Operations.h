@@ -14,6 +14,11 @@
 // frames were seen) or switched on.
 enum class DataTimeoutAfter { Restore, On };
 
+// What a write of several frames leaves when it is cut off: the ECU memory
+// partly written (programming, initialising) or the values partly stored
+// (tuning and settings stores).
+enum class PartWrite { None, Memory, Values };
+
 struct Operation {
     int code = -1;
     const char* name = "";         // the code's name, e.g. "PendIdentRead"
@@ -25,6 +30,13 @@ struct Operation {
     int failText = 0;              // text the owner shows (0: none)
     bool failBeeps = true;
     DataTimeoutAfter dataTimeout = DataTimeoutAfter::Restore;
+    // A single write that got no usable answer may or may not have reached
+    // the ECU: this text replaces failText when the frame on the line is a
+    // write ('I' or 'W') and no refusal ended it (0: failText stays).
+    int unsureWriteText = 0;
+    // A write of several frames: what its cut leaves in the ECU, told to
+    // the technician with its cause.
+    PartWrite partWrite = PartWrite::None;
     // Runs first; answering false ends the failure there (the operation is
     // still cleared). For the readout, which is quiet during a self-calibration.
     std::function<bool()> before;

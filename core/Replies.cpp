@@ -19,34 +19,41 @@ namespace {
 constexpr char STX = '\x02';
 constexpr char ETX = '\x03';
 
-std::map<std::pair<int, char>, ReplyCase>& caseTable()
+struct CaseEntry {
+    ReplyCase handler;
+    bool final = false; // its reply ends the operation: run once the line is quiet
+};
+
+std::map<std::pair<int, char>, CaseEntry>& caseTable()
 {
-    static std::map<std::pair<int, char>, ReplyCase> table;
+    static std::map<std::pair<int, char>, CaseEntry> table;
     return table;
 }
 
-bool isUpperHexDigit(char c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
-}
-
 // A read reply is usable only when it carries two hex digits for every byte
-// the frame on the line asked for.
+// the frame on the line asked for (its form is checked before).
 bool readPayloadFits(const QByteArray& frame, char letter)
 {
     const int count = RequestedReadCount(letter == 'l' ? 'L' : 'R');
-    if (count < 0)
-        return false;
-    const QByteArray payload = ReplyPayload(frame);
-    if (payload.size() != 2 * count)
-        return false;
-    for (char c : payload)
-        if (!isUpperHexDigit(c))
-            return false;
-    return true;
+    return count >= 0 && ReplyPayload(frame).size() == 2 * count;
 }
 
 void FailUnusableReply();
+
+// The case runs: a good acknowledgement is counted for the write it belongs
+// to; a refusal after good ones leaves a write of several frames partly done,
+// and the technician is told so.
+void runCase(const ReplyCase& handler, const QByteArray& frame)
+{
+    const char letter = frame.at(1);
+    if (letter == 'i' || letter == 'w') {
+        if (IsGoodAck(frame))
+            ++S.WriteAcks;
+        else if (S.WriteAcks > 0)
+            TellCutWrite(S.PendingCommand, WriteCut::Refused);
+    }
+    handler(frame);
+}
 
 void dispatch(QByteArray& frame, char firstLetter, char secondLetter)
 {
@@ -55,9 +62,12 @@ void dispatch(QByteArray& frame, char firstLetter, char secondLetter)
     const char letter = frame.at(1);
     if (letter != firstLetter && letter != secondLetter)
         return;
+    // Line noise that happens to begin with a reply letter is no reply.
+    if (!IsReplyFrame(frame))
+        return;
     if (S.FirstFrameHeld || S.PendingCommand == PendIdle) {
         // No frame of an operation is on the line: the reply belongs to
-        // none, and on an unsure line the settling time starts again.
+        // none; on an unsure line it is the late reply waited for.
         NoteStrayReply();
         return;
     }
@@ -68,7 +78,7 @@ void dispatch(QByteArray& frame, char firstLetter, char secondLetter)
         return;
     }
     const auto it = caseTable().find({S.PendingCommand, letter});
-    if (it == caseTable().end() || !it->second) {
+    if (it == caseTable().end() || !it->second.handler) {
         // A reply of a letter the pending operation never gets cannot be its
         // answer: the line is out of step, and the operation fails with its
         // text rather than wait for a reply that may have been this one.
@@ -76,16 +86,22 @@ void dispatch(QByteArray& frame, char firstLetter, char secondLetter)
             TakenOverOperation() = PendIdle; // the reply of the operation taken over
             return;
         }
-        if (FindOperation(S.PendingCommand) && !OperationServes(S.PendingCommand, letter)) {
-            Timers().TimeOutComandi.setEnabled(false);
-            FailUnusableReply();
-        }
+        if (FindOperation(S.PendingCommand) && !OperationServes(S.PendingCommand, letter))
+            FailOutOfStep();
         return; // no case for this code and letter
     }
 
     // First step of every case.
     Timers().TimeOutComandi.setEnabled(false);
     TakenOverOperation() = PendIdle;
+
+    // A reply answers the frame on the line: its letter is that frame's in
+    // lower case. Another letter answers another request.
+    const QByteArray head = QueueHead(S.CommandQueue);
+    if (head.size() < 2 || head.at(1) != char(letter - ('a' - 'A'))) {
+        FailOutOfStep();
+        return;
+    }
 
     // A second reply already waits behind this one, though only one
     // request is on the line: one of the two answers an earlier request.
@@ -98,8 +114,12 @@ void dispatch(QByteArray& frame, char firstLetter, char secondLetter)
         FailUnusableReply();
         return;
     }
-    const ReplyCase handler = it->second; // the case may register others
-    handler(frame);
+    const CaseEntry entry = it->second; // the case may register others
+    if (entry.final) {
+        EndOnQuietLine([handler = entry.handler, frame] { runCase(handler, frame); });
+        return;
+    }
+    runCase(entry.handler, frame);
 }
 
 } // namespace
@@ -120,7 +140,15 @@ bool RegisterReplyCase(int code, char letter, ReplyCase handler)
         qWarning("RegisterReplyCase: code %d has no '%c' replies", code, letter);
         return false;
     }
-    caseTable()[{code, letter}] = std::move(handler);
+    caseTable()[{code, letter}] = {std::move(handler), false};
+    return true;
+}
+
+bool RegisterFinalReply(int code, char letter, ReplyCase handler)
+{
+    if (!RegisterReplyCase(code, letter, std::move(handler)))
+        return false;
+    caseTable()[{code, letter}].final = true;
     return true;
 }
 
@@ -168,33 +196,22 @@ void EndOperation(bool dataTimeoutOn)
 }
 
 namespace {
-// The command time-out's table holds, per operation, how it ends when it
-// cannot go on: one procedure for every way of failing. A failure the line
-// is not to blame for leaves the line as sure as it was.
-void failKeepingTheLine(void (*fail)())
-{
-    const bool unsure = S.LineUnsure, settled = S.LineSettled;
-    const bool settling = Timers().Assestamento.enabled();
-    fail();
-    S.LineUnsure = unsure;
-    S.LineSettled = settled;
-    if (!settling)
-        Timers().Assestamento.setEnabled(false);
-}
-
-// A reply that cannot belong to the step on the line (a letter the
-// operation never gets, a payload that does not fit the request): the
-// operation fails with its text at once, and a write it cuts off is told.
+// A read reply of a reply's form that does not fit the request on the line
+// (a byte short, say): the ECU answered, but nothing of it can be used. The
+// operation fails with its text at once; the line is as sure as it was, and
+// a write of several frames it cuts off is told.
 void FailUnusableReply()
 {
-    failKeepingTheLine(OnCommandTimeout);
+    const int code = S.PendingCommand;
+    FailAnsweredOperation();
+    TellCutWrite(code, WriteCut::OutOfStep);
 }
 } // namespace
 
 void FailPendingOperation()
 {
     // A refusal, a scratch file: the ECU answered, the link was not lost.
-    failKeepingTheLine(FailAnsweredOperation);
+    FailAnsweredOperation();
 }
 
 int RequestedReadCount(char commandLetter)

@@ -6,14 +6,16 @@
 // acknowledgement), 'r' (RAM read), 'w' (RAM write acknowledgement).
 // OnEepromReply and OnRamReply look up the case registered for
 // (S.PendingCommand, letter). Only the pairs the operation table serves can
-// be registered. A reply while nothing is pending (or while the first frame
-// waits for the line to settle) is dropped; a reply of a letter the pending
-// operation never gets fails that operation with its text; a served pair
-// without a case is dropped without touching anything. A reply while
-// another already waits behind it, or after the operation had a reply for
-// each request (EndOnQuietLine), proves the replies out of step: the
-// operation fails (FailOutOfStep, core/Commands.h). Each subsystem registers its cases beside the window they serve;
-// the wiring point installs them all.
+// be registered. A frame without a reply's form (IsReplyFrame) is line noise
+// and dropped. A reply while nothing is pending (or while the first frame
+// waits for the line to settle) belongs to no operation and is dropped. A
+// reply that cannot answer the frame on the line (a letter the pending
+// operation never gets, or not that frame's letter), a reply while another
+// already waits behind it, or one after the operation had a reply for each
+// request (EndOnQuietLine) proves the replies out of step: the operation
+// fails (FailOutOfStep, core/Commands.h). A served pair without a case is
+// dropped without touching anything. Each subsystem registers its cases
+// beside the window they serve; the wiring point installs them all.
 #pragma once
 #include <QByteArray>
 #include <functional>
@@ -30,6 +32,12 @@ using ReplyCase = std::function<void(const QByteArray& frame)>;
 // earlier one). Refused (false) for a pair the operation table does not serve.
 bool RegisterReplyCase(int code, char letter, ReplyCase handler);
 
+// The same for a reply that ends its operation (a single frame, or the last
+// of a chain): the case runs once the line has stayed quiet after it
+// (EndOnQuietLine), so that a reply that came for an earlier request and the
+// one for this request never both pass.
+bool RegisterFinalReply(int code, char letter, ReplyCase handler);
+
 // Every case forgotten (tests, before the wiring installs them again).
 void ClearReplyCases();
 
@@ -38,8 +46,9 @@ void ClearReplyCases();
 // Before a case runs, the dispatcher has switched the command time-out off
 // and, for a read reply, checked that the payload holds exactly two
 // upper-case hex digits for every byte the frame on the line asked for; a
-// reply that fails the check ends the operation as its command time-out
-// would, so no case ever sees it.
+// reply that fails the check ends the operation with its failure text, so
+// no case ever sees it. A write acknowledgement is counted (S.WriteAcks);
+// a refusal after good ones is told as a write left partly done.
 
 // The payload: the frame without STX, the letter and the final ETX.
 QByteArray ReplyPayload(const QByteArray& frame);
@@ -64,9 +73,9 @@ bool QueueStep();
 void EndOperation(bool dataTimeoutOn);
 
 // The pending operation failed (a write the ECU refused, a scratch file
-// that cannot be written): it ends exactly as its command time-out ends it,
-// with the same text and window effects, but the line stays as sure as it
-// was and a write is not told as cut off (FailAnsweredOperation).
+// that cannot be written): it ends with the same text and window effects as
+// its command time-out, but the line stays as sure as it was
+// (FailAnsweredOperation).
 void FailPendingOperation();
 
 // Bytes asked for by the frame on the line (the head of CommandQueue) when it

@@ -23,11 +23,12 @@ struct LinkGroup {
     int TransferAddress = 0, TransferRemaining = 0;
     // After a command time-out the line is unsure: a late reply may still
     // come. The next operation holds its first frame (FirstFrameHeld) until
-    // the line has been free of replies for a settling time (LineSettled).
+    // the line has settled (LineSettled).
     bool LineUnsure = false;
     bool LineSettled = false;
     bool FirstFrameHeld = false;
-    int LinkLossNotice = 0;           // text of a write a link loss cut off, until told
+    int WriteAcks = 0;                // good write acknowledgements of the pending write
+    QString CutWriteNotice;           // a cut-off write not yet told, for the main window
     bool LiveDataSeen = false;
     bool InitialReadoutDue = true;
 };
@@ -53,7 +54,8 @@ struct SharedLink {
     SHARED_FIELD(LinkData, LineUnsure);
     SHARED_FIELD(LinkData, LineSettled);
     SHARED_FIELD(LinkData, FirstFrameHeld);
-    SHARED_FIELD(LinkData, LinkLossNotice);
+    SHARED_FIELD(LinkData, WriteAcks);
+    SHARED_FIELD(LinkData, CutWriteNotice);
     SHARED_FIELD(LinkData, LiveDataSeen);
     SHARED_FIELD(LinkData, InitialReadoutDue);
 };

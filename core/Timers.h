@@ -47,6 +47,20 @@ struct TestClock {
     static void Advance(qint64 ms);
 };
 
+// The link's times, in milliseconds.
+// Every frame's reply is waited for this long (the command time-out).
+constexpr int kCommandTimeoutMs = 5000;
+// Replies carry no address: an operation whose last reply has come ends only
+// once the line has stayed free of replies this long after it.
+constexpr int kQuietLineMs = 300;
+// After a command time-out, the reply that did not come in time may still
+// come: the next operation's first frame waits until it has come and the
+// line has then been free of replies for kLineSettleMs, or until the line
+// has been free of replies for kLateReplyMs (a reply 20 s after its
+// request, 15 s after its time-out, is no longer waited for).
+constexpr int kLineSettleMs = 2000;
+constexpr int kLateReplyMs = 15000;
+
 // The main window's timers, owned by the shared module so that the core's
 // procedures work without the window.
 struct CoreTimers {
@@ -56,7 +70,7 @@ struct CoreTimers {
     AppTimer Lampeggio{500};
     AppTimer LampeggioC{500};
     AppTimer Riapertura{1000}; // reopening a port whose device is not there
-    AppTimer Assestamento{2000}; // the line settling after a command time-out
-    AppTimer Quiete{300};        // the line kept quiet after an operation's last reply
+    AppTimer Assestamento{kLateReplyMs}; // the line settling after a command time-out
+    AppTimer Quiete{kQuietLineMs};       // the line kept quiet after an operation's last reply
 };
 CoreTimers& Timers();

@@ -237,16 +237,10 @@ void OpenArchiveSave(const QString& caption)
 
 namespace {
 
-// The acknowledgement of the numberplate write that ends a save. Only that
-// write's reply counts: any other 'w' while the image is being read cannot
-// be used, and the save ends as a failed read.
+// The acknowledgement of the numberplate write that ends a save (the
+// dispatch takes a 'w' only while that write is on the line).
 void plateWriteReply(const QByteArray& frame)
 {
-    const QByteArray head = QueueHead(S.CommandQueue);
-    if (head.size() < 2 || head.at(1) != 'W') {
-        FailPendingOperation();
-        return;
-    }
     if (Infile* w = FindWindow<Infile>())
         w->PlateWritten(IsGoodAck(frame));
     else
@@ -257,5 +251,5 @@ void plateWriteReply(const QByteArray& frame)
 
 void RegisterArchiveSaveCases()
 {
-    RegisterReplyCase(PendArchiveRead, 'w', plateWriteReply);
+    RegisterFinalReply(PendArchiveRead, 'w', plateWriteReply);
 }

@@ -221,7 +221,7 @@ void OpenProgramming(const QString& caption)
 
 void RegisterProgrammingCases()
 {
-    RegisterReplyCase(PendProgramIdent, 'i', [](const QByteArray& frame) {
+    RegisterFinalReply(PendProgramIdent, 'i', [](const QByteArray& frame) {
         const bool good = IsGoodAck(frame);
         if (Programma* w = FindWindow<Programma>())
             w->PlateWritten(good);

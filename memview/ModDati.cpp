@@ -308,8 +308,8 @@ void CellWriteEnded()
 
 void RegisterCellWriteCases()
 {
-    RegisterReplyCase(PendViewerEepromWrite, 'i', [](const QByteArray& f) { cellWriteReply('F', f); });
-    RegisterReplyCase(PendViewerRamWrite, 'w', [](const QByteArray& f) { cellWriteReply('R', f); });
+    RegisterFinalReply(PendViewerEepromWrite, 'i', [](const QByteArray& f) { cellWriteReply('F', f); });
+    RegisterFinalReply(PendViewerRamWrite, 'w', [](const QByteArray& f) { cellWriteReply('R', f); });
 }
 
 void ResetCellWrite()

@@ -167,6 +167,6 @@ void OpenFaultList(const QString& caption)
 
 void RegisterFaultListCases()
 {
-    RegisterReplyCase(PendFaultRead, 'l', faultReadReply);
-    RegisterReplyCase(PendFaultClear, 'i', faultClearReply);
+    RegisterFinalReply(PendFaultRead, 'l', faultReadReply);
+    RegisterFinalReply(PendFaultClear, 'i', faultClearReply);
 }

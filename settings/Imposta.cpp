@@ -1019,7 +1019,7 @@ void RegisterSettingsCases()
     read.step = readStep;
     read.done = readDone;
     RegisterSequence(PendSetLoad, 'l', read);
-    RegisterReplyCase(PendTpsMin, 'i', [](const QByteArray& frame) {
+    RegisterFinalReply(PendTpsMin, 'i', [](const QByteArray& frame) {
         EndOperation(true);
         if (Imposta* w = window())
             w->TpsMinAnswered(IsGoodAck(frame));

@@ -115,7 +115,7 @@ void RegisterTuningCases()
     RegisterSequence(PendTuneStore, 'i', writeAcks(PendTuneStore, 'i'));
 
     // The stepper reset: one write.
-    RegisterReplyCase(PendTuneStepperReset, 'w', [](const QByteArray& f) {
+    RegisterFinalReply(PendTuneStepperReset, 'w', [](const QByteArray& f) {
         if (!IsGoodAck(f)) {
             FailPendingOperation();
             return;

@@ -316,7 +316,7 @@ TEST(OnLinkLost, ResetsTheLinkAndLeavesTheRest)
     EXPECT_EQ(told, (std::vector<std::pair<int, int>>{{PendTuneLoad, 231}}));
     EXPECT_FALSE(t.TimeOutComandi.enabled());
     EXPECT_FALSE(BusyCursorShown());
-    EXPECT_EQ(S.LinkLossNotice, 0); // a load, not a write
+    EXPECT_TRUE(S.CutWriteNotice.isEmpty()); // a load, not a write
     // Left alone:
     EXPECT_EQ(S.CommandQueue, "q");
     EXPECT_EQ(S.SequenceStep, 3);

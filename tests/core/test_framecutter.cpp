@@ -52,6 +52,7 @@ TEST(CutFrames, OneTickCases)
         int computerClass = 1;
         int family = 0, variant = -1;
         const char* edition = "";
+        int pending = PendFaultRead; // replies are cut for an operation that waits
     };
     const QByteArray live27 = F("D" + QByteArray(25, '1'));
     const QByteArray partial = STX + "D1234567";
@@ -69,9 +70,12 @@ TEST(CutFrames, OneTickCases)
         {"two replies, one per tick", F("l01") + F("iok"), {Seen("eeprom", F("l01"))}, F("iok")},
         {"RAM replies", F("wok") + F("r0102"), {Seen("ram", F("wok"))}, F("r0102")},
         {"letter missing", STX + ETX + "q", {}, "q"},
-        {"unknown letter", F("Q12") + F("D"), {}, F("D")},
-        {"slow computer skips stale live frames", Live(0) + backlog, {Seen("live", Live(2))}, backlog.mid(60), 0},
-        {"fast computer takes the first", Live(0) + backlog, {Seen("live", Live(0))}, backlog, 1},
+        // Line noise that forms frames never counts as the tick's frame.
+        {"unknown letter", F("Q12") + F("D"), {Seen("live", F("D"))}, ""},
+        {"reply letter without a reply's form", F("l0G") + F("i#%&*") + F("l01"), {Seen("eeprom", F("l01"))}, ""},
+        {"reply of no operation dropped", F("l01") + live27, {Seen("live", live27)}, "", 1, 0, -1, "", PendIdle},
+        {"slow computer skips stale live frames", Live(0) + backlog, {Seen("live", Live(2))}, backlog.mid(60), 0, 0, -1, "", PendIdle},
+        {"fast computer takes the first", Live(0) + backlog, {Seen("live", Live(0))}, backlog, 1, 0, -1, "", PendIdle},
         {"slow computer never skips a T frame", F("T1") + tail241, {Seen("selfcfg", F("T1"))}, tail241, 0},
         {"light ECU outside ZED: dropped", F("l01") + F("D"), {}, F("D"), 1, 1, 0, ""},
         {"light ECU in ZED: served", F("l01"), {Seen("eeprom", F("l01"))}, "", 1, 1, 0, "ZED"},
@@ -87,6 +91,7 @@ TEST(CutFrames, OneTickCases)
         S.ComputerClass = c.computerClass;
         S.EcuFamily = c.family;
         S.EcuVariant = c.variant;
+        S.PendingCommand = c.pending;
         S.RxBuffer = c.buffer;
         CutFrames();
         EXPECT_EQ(rec.take(), c.dispatched);
@@ -98,6 +103,7 @@ TEST(CutFrames, FramesCompleteOnLaterTicksInOrder)
 {
     TestEnv env;
     Recorder rec;
+    S.PendingCommand = PendFaultRead;
     S.RxBuffer = STX + "D1234";
     CutFrames();
     EXPECT_TRUE(rec.take().isEmpty());
@@ -122,6 +128,7 @@ TEST(CutFrames, EchoInTheStatusArea)
     EXPECT_EQ(w.Label1->text(), "before");
 
     // Frame bytes that cannot be drawn show as a visible mark the font has.
+    S.PendingCommand = PendFaultRead;
     S.RxBuffer = "ab" + F("l01") + "\x7f\x85\xe8" "c";
     CutFrames();
     const QString echo = w.Label1->text();
@@ -178,8 +185,10 @@ TEST(RxBuffer, BoundKeepsEveryFrame)
     BoundRxBuffer();
     EXPECT_EQ(S.RxBuffer, F("l01") + STX + "r0");
     S.RxBuffer += "2" + ETX;
+    S.PendingCommand = PendFaultRead;
     CutFrames();
     CutFrames();
+    S.PendingCommand = PendIdle;
     EXPECT_EQ(rec.take(), (QStringList{Seen("eeprom", F("l01")), Seen("ram", F("r02"))}));
 
     // A run after STX far longer than any frame, with no end, is dropped.

@@ -105,7 +105,9 @@ TEST(Link, AgainstTheSimulatedEcu)
     EXPECT_TRUE(sim.commandLog().contains("L240005"));
 
     // A reply that comes too late: the time-out (5 seconds after the frame)
-    // ends the operation, and the reply, when it comes, changes nothing.
+    // ends the operation, and the reply, when it comes, is handed to no
+    // case: it is the reply the unsure line waited for, and the line
+    // settles soon after it.
     h.replies.clear();
     sim.setFault(EcuSim::Fault::LateReply, 1);
     StartOperation(PendFaultRead, CommandFrame('L', 240, 5));
@@ -116,8 +118,9 @@ TEST(Link, AgainstTheSimulatedEcu)
     EXPECT_EQ(S.PendingCommand, PendIdle);
     EXPECT_EQ(label->text(), "Readout: interrupted!");
     EXPECT_TRUE(h.replies.isEmpty());
-    ASSERT_TRUE(WaitFor([&] { return !h.replies.isEmpty(); }, 4000));
-    EXPECT_EQ(h.replies, QStringList{QString::fromLatin1(F("lFFFFFFFFFF")) + "@-1"});
+    EXPECT_EQ(t.Assestamento.interval(), kLateReplyMs);
+    ASSERT_TRUE(WaitFor([&] { return t.Assestamento.interval() == kLineSettleMs; }, 4000));
+    EXPECT_TRUE(h.replies.isEmpty());
     EXPECT_EQ(label->text(), "Readout: interrupted!");
     EXPECT_EQ(S.PendingCommand, PendIdle);
 

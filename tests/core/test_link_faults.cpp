@@ -6,8 +6,10 @@
 #include "core/Dialog.h"
 #include "core/FrameCutter.h"
 #include "core/LineSink.h"
+#include "core/Messaggio.h"
 #include "core/Replies.h"
 #include "core/Serial.h"
+#include "core/SharedEcu.h"
 #include "core/SharedLink.h"
 #include "core/SharedProcs.h"
 #include "core/Timers.h"
@@ -27,7 +29,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-SHARED_STATE(SharedLink);
+SHARED_STATE(SharedLink, SharedEcu);
 
 using ecusim::EcuSim;
 
@@ -204,26 +206,33 @@ TEST(LinkFaults, AfterATimeOutTheFirstFrameWaitsForAQuietLine)
     InstallProgram();
 }
 
+// A reply of another letter than the frame on the line's answers another
+// request: the operation fails at once and the line is unsure, as the
+// frame's own reply may still come (a single write then may or may not have
+// been written). A read reply a byte short is the ECU's, but unusable: the
+// operation fails and the line stays sure.
 TEST(LinkFaults, AReplyThatCannotBelongToThePendingStepFailsIt)
 {
-    TestEnv env;
-    Line line;
     struct Case {
         int code;
         const char* owner;
         QByteArray frame;
         QByteArray reply;
         int text;
+        bool unsure;
     };
     const Case cases[] = {
-        {PendFaultRead, "Anomalie", F("L240005"), F("iok"), 231},         // wrong letter
-        {PendFaultRead, "Anomalie", F("L240005"), F("lFFFFFFFF"), 231},   // one byte short
-        {PendFaultClear, "Anomalie", F("I240005FFFFFFFFFF"), F("l00"), 232},
-        {PendArchiveRead, "Infile", F("L000016"), F("l" + QByteArray(30, '0')), 233},
-        {PendProgram, "Programma", F("I000016" + QByteArray(32, '0')), F("wok"), 234},
+        {PendFaultRead, "Anomalie", F("L240005"), F("iok"), 231, true},         // wrong letter
+        {PendFaultRead, "Anomalie", F("L240005"), F("lFFFFFFFF"), 231, false},  // one byte short
+        {PendFaultClear, "Anomalie", F("I240005FFFFFFFFFF"), F("l00"), 858, true},
+        {PendArchiveRead, "Infile", F("L000016"), F("l" + QByteArray(30, '0')), 233, false},
+        {PendArchiveRead, "Infile", F("L000016"), F("wok"), 233, true},
+        {PendProgram, "Programma", F("I000016" + QByteArray(32, '0')), F("wok"), 234, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reply.toStdString());
+        TestEnv env;
+        Line line;
         QPointer<TavoDialog> owner = new TavoDialog(c.owner);
         QPointer<QLabel> label = owner->CreateStatusLabel();
         const int beeps = BeepCount();
@@ -233,6 +242,7 @@ TEST(LinkFaults, AReplyThatCannotBelongToThePendingStepFailsIt)
         EXPECT_EQ(label->text(), Txt(c.text));
         EXPECT_EQ(BeepCount(), beeps + 1);
         EXPECT_FALSE(Timers().TimeOutComandi.enabled());
+        EXPECT_EQ(S.LineUnsure, c.unsure);
         delete owner;
     }
 }
@@ -310,42 +320,73 @@ TEST(LinkFaults, ALinkLossRemembersAWriteItCutOff)
         OnLinkLost();
         EXPECT_EQ(S.PendingCommand, PendIdle);
         EXPECT_FALSE(Timers().TimeOutComandi.enabled());
-        EXPECT_EQ(S.LinkLossNotice, c.notice);
+        EXPECT_EQ(S.CutWriteNotice, c.notice ? Txt(c.notice) : QString());
         if (c.failText && label)
             EXPECT_EQ(label->text(), Txt(c.failText));
         delete owner;
     }
 }
 
-// A write the ECU answered with a refusal ends with its window's text: the
-// link was not lost, and the write is not told as one a link loss cut off.
-// Its time-out, or a reply of a letter it never gets (replies out of step),
-// is.
-TEST(LinkFaults, OnlyAWriteTheLineCutOffIsToldAsCutOff)
+// A write of several frames that ends when the ECU may hold part of it is
+// told with its cause: over its window at once while the window stays open,
+// once the main window is back when it has gone. A refusal of its first
+// frame leaves nothing written and is told by its window alone.
+TEST(LinkFaults, AWriteLeftPartlyDoneIsToldWithItsCause)
 {
+    const QByteArray ok = F("iok"), no = F("ino");
+    const QString memory = Txt(855), values = Txt(856);
     struct Case {
         const char* what;
         int code;
-        QByteArray request;
-        QByteArray reply; // "" : no reply, the time-out
-        int notice;
+        const char* owner; // "" : its window has gone
+        QList<QByteArray> replies;
+        bool timeOut;
+        QString told;
     };
-    const QByteArray ramWrite = CommandFrame('W', 181, 2, "0457");
-    const QByteArray block = CommandFrame('I', 0, 16, QByteArray(32, 'A'));
     const Case cases[] = {
-        {"store refused", PendTuneStore, ramWrite, "\x02wno\x03", 0},
-        {"store timed out", PendTuneStore, ramWrite, "", 781},
-        {"programming answered out of step", PendProgram, block, "\x02l00\x03", 780},
+        {"programming refused at its first block", PendProgram, "Programma", {no}, false, ""},
+        {"programming refused at its third block", PendProgram, "Programma", {ok, ok, no}, false,
+         Txt(852) + "\n" + memory},
+        {"programming unanswered at its first block", PendProgram, "Programma", {}, true, Txt(853) + "\n" + memory},
+        {"programming answered out of step", PendProgram, "Programma", {ok, F("l00")}, false, Txt(854) + "\n" + memory},
+        {"initialising unanswered", PendInitialise, "InEEPROM", {ok}, true, Txt(853) + "\n" + memory},
+        {"store unanswered, its window gone", PendTuneStore, "", {}, true, Txt(853) + "\n" + values},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TestEnv env;
-        ASSERT_TRUE(StartOperation(c.code, c.request));
-        if (c.reply.isEmpty())
+        QStringList boxes;
+        SetMessageAnswerer([&](const QString& text, int, const QString&) {
+            boxes << text;
+            return int(AnswerOk);
+        });
+        QPointer<TavoDialog> owner;
+        if (*c.owner) {
+            owner = new TavoDialog(c.owner);
+            owner->CreateStatusLabel();
+        }
+        if (c.code == PendProgram) {
+            S.ProgramImageText = QByteArray(1024, 'A');
+            ASSERT_TRUE(StartProgramming({}));
+        } else if (c.code == PendInitialise) {
+            StartInitialise({});
+        } else {
+            ASSERT_TRUE(StartOperation(c.code, CommandFrame('W', 181, 2, "0457")));
+        }
+        for (const QByteArray& reply : c.replies)
+            Receive(reply);
+        if (c.timeOut)
             Timers().TimeOutComandi.fire();
-        else
-            Receive(c.reply);
+        Settle();
         EXPECT_EQ(S.PendingCommand, PendIdle);
-        EXPECT_EQ(S.LinkLossNotice, c.notice);
+        if (*c.owner) {
+            EXPECT_EQ(boxes, c.told.isEmpty() ? QStringList() : QStringList{c.told});
+            EXPECT_TRUE(S.CutWriteNotice.isEmpty());
+        } else {
+            EXPECT_TRUE(boxes.isEmpty());
+            EXPECT_EQ(S.CutWriteNotice, c.told);
+        }
+        delete owner;
+        SetMessageAnswerer({});
     }
 }

@@ -2,6 +2,7 @@
 // share (acknowledgement, cursor, queue, sending, end).
 #include "core/Operations.h"
 #include "app/Wiring.h"
+#include "core/FrameCutter.h"
 #include "core/LineSink.h"
 #include "core/SharedLink.h"
 #include "core/Timers.h"
@@ -110,6 +111,7 @@ TEST_F(Replies, CaseRunsWithCommandTimeoutAlreadyOff)
         seen = f;
     });
     S.PendingCommand = PendFaultClear;
+    S.CommandQueue = command("I240005FFFFFFFFFF");
     Timers().TimeOutComandi.setEnabled(true);
     eeprom(frame("iok"));
     EXPECT_FALSE(timerWasOn);
@@ -182,21 +184,57 @@ TEST_F(Replies, LateReplyIsTakenByTheOperationNowPending)
     EXPECT_EQ(seen, std::vector<QByteArray>{"7F"});
 }
 
+// A frame is a reply only in a reply's form: hex digits, two a byte, for a
+// read; a short word of letters or digits for an acknowledgement. Anything
+// else is line noise, whatever its letter.
+TEST(ReplyForm, OnlyAReplysFormIsAReply)
+{
+    struct Case {
+        QByteArray frame;
+        bool reply;
+    };
+    const Case cases[] = {
+        {frame("l0A"), true},          {frame("r0102030405FF"), true}, {frame("iok"), true},
+        {frame("wno"), true},          {frame("io"), true},            {frame("iOK"), true},
+        {frame("iokay"), true},        {frame("l"), false},            {frame("iokays"), false},            {frame("l0A0"), false},
+        {frame("l0a"), false},         {frame("l0G"), false},          {frame("l0A 1"), false},
+        {frame("i"), true},            {frame("i ok"), false},         {frame("iok#%"), false},
+        {frame("i#%&*+"), false},      {frame("D0123"), false},        {QByteArray("\x02l0A"), false},
+        {frame("iok\x02"), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsReplyFrame(c.frame), c.reply) << c.frame.toStdString();
+}
+
 // A read reply must carry two upper-case hex digits for each byte the frame
-// on the line asked for; anything else never reaches the case.
+// on the line asked for. A frame of another form is line noise: the
+// operation goes on waiting for its reply. One of a reply's form but of
+// another length is the ECU's answer, unusable: the operation fails, and no
+// case ever sees it.
 TEST_F(Replies, ReadReplyThatDoesNotFitIsNotPassedOn)
 {
     int calls = 0;
     borrow(PendFaultRead, 'l', [&](const QByteArray&) { ++calls; });
-    const QByteArray bad[] = {
+    const QByteArray noise[] = {
         frame("l0102030405F"),   // one digit short
-        frame("l0102030405FF0"), // one digit long
-        frame("l"),             // empty
+        frame("l"),              // empty
         frame("l01020304G5"),    // not hex
         frame("l0102030405ff"),  // lower case
         frame("l01020304 5"),    // blank
     };
-    for (const QByteArray& f : bad) {
+    S.PendingCommand = PendFaultRead;
+    S.CommandQueue = command("L240005");
+    for (const QByteArray& f : noise) {
+        Timers().TimeOutComandi.setEnabled(true);
+        eeprom(f);
+        EXPECT_TRUE(Timers().TimeOutComandi.enabled()) << f.toStdString();
+        EXPECT_EQ(S.PendingCommand, PendFaultRead) << f.toStdString();
+    }
+    const QByteArray unusable[] = {
+        frame("l01020304"),     // a byte short
+        frame("l010203040506"), // a byte long
+    };
+    for (const QByteArray& f : unusable) {
         S.PendingCommand = PendFaultRead;
         S.CommandQueue = command("L240005");
         Timers().TimeOutComandi.setEnabled(true);

@@ -204,6 +204,9 @@ TEST_F(LinkFaults, ASaveAfterALateBlockReplyArchivesTheEcuImageExactly)
     ASSERT_TRUE(says(w, 312, 15000)) << w->Segnalazione->text().toStdString();
     EXPECT_EQ(s->sim.commandLog().size(), 32);
     EXPECT_EQ(s->env.readFile("ARCHIVI/EEPROM/Fiat/Panda/AB12.TVO"), EcuSim::toHexImage(s->sim.eeprom()));
+    // Nothing is told but the question whether to overwrite the image saved
+    // before.
+    told.removeAll(Txt(334));
     EXPECT_TRUE(told.isEmpty()) << told.join(" | ").toStdString();
 }
 
@@ -220,11 +223,21 @@ TEST_F(LinkFaults, ProgrammingAfterALateAcknowledgementWritesEveryBlockOnce)
     Press(Qt::Key_F1);
     timeOutWithALateReply(w, 234, 'i');
 
+    // The programming that timed out at its 10th block was told at once:
+    // the ECU may be partly written.
+    const QString partlyWritten = Txt(853) + "\n" + Txt(855);
+    EXPECT_EQ(told, QStringList{partlyWritten});
+    told.clear();
+
     // Programmed again at once, and the ECU refuses the last block: the
-    // refusal is heard, not lost behind a late acknowledgement.
+    // refusal is heard, not lost behind a late acknowledgement, and told
+    // as leaving the ECU partly written.
     s->sim.setFault(EcuSim::Fault::RefuseWrite, 1, 27);
     ASSERT_TRUE(says(w, 317, 15000)) << w->Segnalazione->text().toStdString();
     EXPECT_EQ(s->sim.commandLog().size(), 28);
+    ASSERT_TRUE(WaitFor([this] { return !told.isEmpty(); }, 5000));
+    EXPECT_EQ(told, QStringList{Txt(852) + "\n" + Txt(855)});
+    told.clear();
 
     s->sim.clearLog();
     Press(Qt::Key_F1);
@@ -234,11 +247,8 @@ TEST_F(LinkFaults, ProgrammingAfterALateAcknowledgementWritesEveryBlockOnce)
     EXPECT_TRUE(log.first().startsWith("I000016"));
     EXPECT_TRUE(log.last().startsWith("I496016"));
     EXPECT_EQ(s->sim.eeprom(), Programmed(before, archived));
-    // The programming that timed out had left the ECU partly written, to be
-    // told once the main window was back; programmed again meanwhile, that
-    // no longer holds.
     EXPECT_TRUE(told.isEmpty());
-    EXPECT_EQ(S.LinkLossNotice, 0);
+    EXPECT_TRUE(S.CutWriteNotice.isEmpty());
 }
 
 TEST_F(LinkFaults, AnEcuUnpluggedWhileProgrammedIsToldAndReadAgainOnItsLink)
@@ -351,16 +361,15 @@ protected:
 } // namespace
 
 // A first save's block reply comes 5.5 to 15 s after its request and Save is
-// pressed again at once: wherever the late reply lands, the archive holds
-// the ECU's image exactly, or the save fails with its text and archives
-// nothing (and the next save archives the image).
+// pressed again at once: the second save holds its first frame, saying so,
+// until the late reply has come and the line has settled; it then archives
+// the ECU's image exactly.
 TEST_F(ClockedLink, ALateBlockReplyNeverPassesAsAnotherBlockOfASave)
 {
     Infile* w = open<Infile>();
     TypeCard(w);
     const QString archived = "ARCHIVI/EEPROM/Fiat/Panda/AB12.TVO";
     const QByteArray image = EcuSim::toHexImage(ecu->sim.eeprom());
-    int saved = 0, failed = 0;
     for (int delay = 5500; delay <= 15000; delay += 500) {
         SCOPED_TRACE(delay);
         QFile::remove(env.path(archived));
@@ -369,40 +378,32 @@ TEST_F(ClockedLink, ALateBlockReplyNeverPassesAsAnotherBlockOfASave)
         received.clear();
         Press(Qt::Key_F1);
         ASSERT_TRUE(says(w, 233, 6000));
-        ASSERT_FALSE(received.empty());
+        ASSERT_EQ(received.size(), 1u);
         const qint64 lateAt = received.front() + delay;
 
         Press(Qt::Key_F1); // saved again at once
-        ASSERT_TRUE(ecu->runUntil([&] { return S.PendingCommand == PendIdle && TestClock::Now() > lateAt + 500; }, 30000));
-        if (w->Segnalazione->text() == Txt(312)) {
-            ++saved;
-            EXPECT_EQ(env.readFile(archived), image);
-            continue;
-        }
-        ++failed;
-        EXPECT_EQ(w->Segnalazione->text(), Txt(233));
-        EXPECT_FALSE(QFile::exists(env.path(archived)));
-        // Once the line has settled, the next save archives the image.
-        Press(Qt::Key_F1);
-        ASSERT_TRUE(says(w, 312, 10000)) << w->Segnalazione->text().toStdString();
+        ecu->run(50);
+        EXPECT_EQ(w->Segnalazione->text(), Txt(857)) << "the window says that it waits";
+        ASSERT_TRUE(says(w, 312, 30000)) << w->Segnalazione->text().toStdString();
         EXPECT_EQ(env.readFile(archived), image);
+        ASSERT_EQ(received.size(), 1u + 32u);
+        EXPECT_GT(received[1], lateAt) << "nothing asked before the late reply came";
     }
-    // The late reply landed both outside the second save and inside it.
-    EXPECT_GT(saved, 0);
-    EXPECT_GT(failed, 0);
-    EXPECT_TRUE(told.filter(Txt(780)).isEmpty()) << "a read writes nothing";
+    // Nothing is told but the question whether to overwrite the image saved
+    // before.
+    told.removeAll(Txt(334));
+    EXPECT_TRUE(told.isEmpty()) << told.join(" | ").toStdString();
 }
 
-// The same sweep for programming: a programming reports success only when
-// the late acknowledgement landed outside it, so that every block was
-// acknowledged in step; otherwise it fails with its text and the ECU, partly
-// written, is told.
+// The same sweep for programming: the first programming, cut at its 10th
+// block, is told at once as leaving the ECU partly written; the second
+// waits for the late acknowledgement and programs every block once.
 TEST_F(ClockedLink, ALateAcknowledgementNeverPassesAsAnotherBlockOfAProgramming)
 {
     const QByteArray archived = ArchivedBytes();
     AddCard(env, "Fiat", "Panda", "AB12", archived);
     Programma* w = PickForProgramming(open<Programma>());
-    int programmed = 0, failed = 0;
+    const QString partlyWritten = Txt(853) + "\n" + Txt(855);
     for (int delay = 5500; delay <= 15000; delay += 500) {
         SCOPED_TRACE(delay);
         const QByteArray before = ecu->sim.eeprom();
@@ -414,35 +415,24 @@ TEST_F(ClockedLink, ALateAcknowledgementNeverPassesAsAnotherBlockOfAProgramming)
         ASSERT_TRUE(says(w, 234, 8000));
         ASSERT_EQ(received.size(), 10u);
         const qint64 lateAt = received.back() + delay;
+        ASSERT_TRUE(ecu->runUntil([this] { return !told.isEmpty(); }, 1000));
+        EXPECT_EQ(told, QStringList{partlyWritten});
 
         Press(Qt::Key_F1); // programmed again at once
-        ASSERT_TRUE(ecu->runUntil([&] { return S.PendingCommand == PendIdle && TestClock::Now() > lateAt + 500; }, 30000));
-        ASSERT_GE(received.size(), 11u);
-        const qint64 first = received[10], last = received.back();
-        // A programming cut off leaves the ECU partly written: told once the
-        // window is closed, unless a programming done again succeeds.
-        EXPECT_TRUE(told.isEmpty());
-        if (w->Segnalazione->text() == Txt(316)) {
-            ++programmed;
-            EXPECT_TRUE(lateAt < first || lateAt > last) << "316 over acknowledgements out of step";
-            EXPECT_EQ(received.size(), 10u + 28u);
-            EXPECT_EQ(ecu->sim.eeprom(), Programmed(before, archived));
-            EXPECT_EQ(S.LinkLossNotice, 0);
-        } else {
-            ++failed;
-            EXPECT_EQ(w->Segnalazione->text(), Txt(234));
-            EXPECT_EQ(S.LinkLossNotice, 780);
-        }
+        ASSERT_TRUE(says(w, 316, 30000)) << w->Segnalazione->text().toStdString();
+        ASSERT_EQ(received.size(), 10u + 28u);
+        EXPECT_GT(received[10], lateAt) << "nothing written before the late acknowledgement came";
+        EXPECT_EQ(ecu->sim.eeprom(), Programmed(before, archived));
+        EXPECT_EQ(told, QStringList{partlyWritten});
+        EXPECT_TRUE(S.CutWriteNotice.isEmpty());
     }
-    EXPECT_GT(programmed, 0);
-    EXPECT_GT(failed, 0);
 }
 
 // The ignition is switched off while the ECU is programmed (the adapter
 // stays): after 10 blocks nothing answers and no live frame comes. The
-// command time-out ends the programming, the data time-out closes its
-// window, and the main window, back, tells that the ECU is partly written.
-// The same for a store of the settings window.
+// command time-out ends the programming and tells over its window, at once,
+// that the ECU did not answer and is partly written; the data time-out then
+// closes the window. The same for a store of the settings window.
 TEST_F(ClockedLink, AWriteTheEcuLeftUnansweredIsTold)
 {
     AddCard(env, "Fiat", "Panda", "AB12", ArchivedBytes());
@@ -453,10 +443,13 @@ TEST_F(ClockedLink, AWriteTheEcuLeftUnansweredIsTold)
         Press(Qt::Key_F1);
         ASSERT_TRUE(says(w, 234, 8000));
         EXPECT_EQ(received.size(), 11u);
-        EXPECT_TRUE(told.isEmpty()) << "not while the window is open";
-        ASSERT_TRUE(ecu->runUntil([] { return !FindWindow<Programma>(); }, 6000));
+        // Told over the window at once, and not again once the data
+        // time-out has closed it.
         ASSERT_TRUE(ecu->runUntil([this] { return !told.isEmpty(); }, 1000));
-        EXPECT_EQ(told, QStringList{Txt(780)});
+        EXPECT_EQ(told, QStringList{Txt(853) + "\n" + Txt(855)});
+        ASSERT_TRUE(ecu->runUntil([] { return !FindWindow<Programma>(); }, 6000));
+        ecu->run(1000);
+        EXPECT_EQ(told.size(), 1);
     }
 
     // The ECU speaks again and is read; a store of the switchover settings
@@ -474,9 +467,11 @@ TEST_F(ClockedLink, AWriteTheEcuLeftUnansweredIsTold)
     Press(Qt::Key_F5); // the default values stored
     EXPECT_EQ(S.PendingCommand, PendSetDefault);
     ASSERT_TRUE(says(w, 232, 8000));
-    ASSERT_TRUE(ecu->runUntil([] { return !FindWindow<Imposta>(); }, 6000));
     ASSERT_TRUE(ecu->runUntil([this] { return !told.isEmpty(); }, 1000));
-    EXPECT_EQ(told, QStringList{Txt(781)});
+    EXPECT_EQ(told, QStringList{Txt(853) + "\n" + Txt(856)});
+    ASSERT_TRUE(ecu->runUntil([] { return !FindWindow<Imposta>(); }, 6000));
+    ecu->run(1000);
+    EXPECT_EQ(told.size(), 1);
 }
 
 // A light-family ECU outside the ZED edition streams its frames for 40 s:

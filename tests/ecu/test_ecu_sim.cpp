@@ -122,8 +122,10 @@ TEST_F(SimulatedEcu, ImagesTravelBothWaysInSixteenByteBlocks)
     EXPECT_EQ(sim.eeprom(), expected);
 }
 
-// A reply that lost a byte or carries other characters ends the read as its
-// time-out would, and nothing of it reaches the image.
+// A reply that lost a byte ends the read at once; one that carries other
+// characters than hex digits is no reply but line noise, and the read ends
+// at its time-out. Either way with its text, and nothing of it reaches the
+// image.
 TEST_F(SimulatedEcu, DamagedReadReplyFailsTheOperation)
 {
     QPointer<TavoDialog> window = new TavoDialog("Infile");
@@ -133,9 +135,17 @@ TEST_F(SimulatedEcu, DamagedReadReplyFailsTheOperation)
         label->clear();
         window->setEnabled(false);
         sim.clearLog();
-        int completes = 0;
+        int completes = 0, sent = 0;
+        QMetaObject::Connection watch = QObject::connect(&sim, &EcuSim::frameSent, [&] { ++sent; });
         StartBlockRead(PendArchiveRead, {.complete = [&] { ++completes; }});
         sim.setFault(fault, 1);
+        if (fault == EcuSim::Fault::GarbledReply) {
+            // Received and dropped: the read still waits for its reply.
+            ASSERT_TRUE(WaitFor([&] { return sent == 1 && !HasCompleteFrame(S.RxBuffer); }, 2000));
+            EXPECT_EQ(S.PendingCommand, PendArchiveRead);
+            Timers().TimeOutComandi.fire();
+        }
+        QObject::disconnect(watch);
         ASSERT_TRUE(finished(2000));
         EXPECT_EQ(completes, 0);
         EXPECT_EQ(sim.commandLog(), QStringList{"L000016"}) << "nothing further is asked";
