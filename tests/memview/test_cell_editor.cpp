@@ -306,10 +306,10 @@ TEST_F(CellEditor, NoReplyAndAnImageThatCannotTakeTheValue)
     e->close(); // no close box while it waits
     EXPECT_EQ(FindWindow<ModDati>(), e);
     const int beeps = BeepCount();
-    Timers().TimeOutComandi.fire();
+    Timers().TimeOutComandi.fire(); // the value may or may not have been written
     Timers().Assestamento.fire(); // the line settles before the next operation
     EXPECT_EQ(BeepCount(), beeps + 1);
-    EXPECT_EQ(w->Segnalazione->text(), Txt(232));
+    EXPECT_EQ(w->Segnalazione->text(), Txt(858));
     EXPECT_EQ(FindWindow<ModDati>(), nullptr);
     EXPECT_EQ(S.EepromLabels.ImageValues[20], "    1415");
     EXPECT_EQ(w->NomeVar[0][20]->text(), "1415");

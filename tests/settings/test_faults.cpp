@@ -38,6 +38,9 @@ protected:
     {
         QByteArray f = F(body);
         OnEepromReply(f);
+        // Nothing more comes: the line stays quiet after the reply.
+        if (AwaitingQuietLine())
+            Timers().Quiete.fire();
     }
     QStringList column(int c) const
     {
@@ -148,7 +151,7 @@ TEST_F(FaultListTest, FailuresKeepTheList)
     Click(again->Cancella);
     OnCommandTimeout();
     Timers().Assestamento.fire(); // the line settles before the next operation
-    EXPECT_EQ(again->Segnalazione->text(), "Writing: interrupted!");
+    EXPECT_EQ(again->Segnalazione->text(), "No answer: the value may or may not be written!");
     QStringList names;
     for (int r = 1; r <= 2; ++r)
         names << again->ElencoAnomalie->item(r, 0)->text();
@@ -190,6 +193,7 @@ TEST(FaultListOpener, ToolbarKeyAndMenuTitle)
         modal = w->isModal() && w->isVisible();
         QByteArray f = F("lFFFFFFFFFF");
         OnEepromReply(f);
+        Timers().Quiete.fire(); // nothing more comes
         Click(w->Esci);
     }, 20);
     main.MainMenu[5]->trigger();

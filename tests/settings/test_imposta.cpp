@@ -713,7 +713,7 @@ TEST_F(ImpostaTest, TpsMinimum)
     EXPECT_EQ(sentText(), QStringList{"I01800119"});
     OnCommandTimeout();
     Timers().Assestamento.fire(); // the line settles before the next operation
-    EXPECT_EQ(w->Segnalazione->text(), "Programming: not correct!");
+    EXPECT_EQ(w->Segnalazione->text(), Txt(858)); // the minimum may or may not be stored
     EXPECT_TRUE(w->isEnabled());
 }
 

@@ -219,6 +219,7 @@ TEST(ImpostaSim, FailuresInTheMiddleOfASequence)
     EXPECT_EQ(S.PendingCommand, PendIdle);
     EXPECT_EQ(Bytes(*s, 124, 4), QByteArray("\x00\x07\x00\x03", 4));
     Close(w);
+    Timers().Assestamento.fire(); // no late reply came: the line settles
 
     // The page-1 read stopping after one reply: the self-adapting T.P.S. the
     // tuning window reads is left as it was.

@@ -5,6 +5,7 @@
 #include "app/Tavo.h"
 #include "core/FrameCutter.h"
 #include "core/Messaggio.h"
+#include "core/Serial.h"
 #include "core/SharedEcu.h"
 #include "core/SharedLink.h"
 #include "core/SharedSelfCal.h"
@@ -12,6 +13,7 @@
 #include "core/Windows.h"
 #include "ecu/LeggoIn.h"
 #include "ecusim/EcuSim.h"
+#include "platform/CommControl.h"
 #include "settings/Anomalie.h"
 #include "settings/AutoTar.h"
 #include "settings/CalibrationReadouts.h"
@@ -95,14 +97,13 @@ TEST(SelfCalLink, ProceduresEnteredSwitchedAndEnded)
     ASSERT_TRUE(WaitFor([] { return S.SpecialMode == 4 && !FindWindow<Anomalie>(); }, 3000));
     EXPECT_EQ(S.PendingCommand, PendIdle);
     const qsizetype logged = s.sim.commandLog().size();
-    QByteArray lateReply;
-    auto eepromReplies = FrameDispatch().Eeprom;
-    FrameDispatch().Eeprom = [&](QByteArray& f) {
-        eepromReplies(f);
-        lateReply = f;
-    };
-    ASSERT_TRUE(WaitFor([&] { return !lateReply.isEmpty(); }, 3000));
-    EXPECT_EQ(lateReply, "\x02lFFFFFFFFFF\x03");
+    const QByteArray lateReply = "\x02lFFFFFFFFFF\x03";
+    bool received = false;
+    QMetaObject::Connection watch = QObject::connect(&Telefono(), &CommControl::OnComm, [&] {
+        received = received || S.RxBuffer.contains(lateReply);
+    });
+    ASSERT_TRUE(WaitFor([&] { return received && !ReplyWaiting(S.RxBuffer); }, 3000));
+    QObject::disconnect(watch);
     EXPECT_EQ(S.PendingCommand, PendIdle);
     EXPECT_EQ(FindWindow<Anomalie>(), nullptr);
     EXPECT_EQ(s.sim.commandLog().size(), logged);

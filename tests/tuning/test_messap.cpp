@@ -420,9 +420,10 @@ TEST_F(MessaPTest, AReadThatFailsLeavesOnlyTheWayOut)
     struct Case {
         const char* how;
         QByteArray reply; // empty: no reply, the command time-out
+        bool noise = false; // no reply's form: dropped, and the time-out ends the read
     };
-    const Case cases[] = {{"timeout", {}}, {"garbled", F("l0FZ0")}, {"short", F("l0F")}, {"long", F("l0FA000")},
-                          {"lower case", F("l0fa0")}};
+    const Case cases[] = {{"timeout", {}}, {"garbled", F("l0FZ0"), true}, {"short", F("l0F")}, {"long", F("l0FA000")},
+                          {"lower case", F("l0fa0"), true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);
         edition("");
@@ -431,10 +432,11 @@ TEST_F(MessaPTest, AReadThatFailsLeavesOnlyTheWayOut)
         MessaP* w = open(1);
         AnswerReads(ecu, PendTuneLoad, 4); // L R L R: the fifth frame asks for CutOffVars[2]
         ASSERT_EQ(QueueHead(S.CommandQueue), F("L056002"));
-        if (c.reply.isEmpty()) {
-            Timers().TimeOutComandi.fire();
-        } else {
+        if (!c.reply.isEmpty())
             ecu.answerWith(c.reply);
+        if (c.reply.isEmpty() || c.noise) {
+            EXPECT_EQ(S.PendingCommand, PendTuneLoad);
+            Timers().TimeOutComandi.fire();
         }
         EXPECT_EQ(w->Segnalazione->text(), "Readout: interrupted!");
         EXPECT_EQ(S.PendingCommand, PendIdle);

@@ -1,6 +1,7 @@
 // The tuning window against the simulated ECU: the read on the line, both
 // columns filled from the two memories, an OEM ECU's locked page, a reply
 // missing or garbled in the middle of the read, and the refresh.
+#include "core/FrameCutter.h"
 #include "core/SharedApp.h"
 #include "core/SharedEcu.h"
 #include "core/SharedLink.h"
@@ -164,14 +165,21 @@ TEST_F(TuningSimTest, AnOemEcuLocksThePage)
 
 TEST_F(TuningSimTest, AMissingOrGarbledReplyEndsTheRead)
 {
+    // A garbled reply is no reply but line noise: the read waits on for
+    // its reply, as for one that never comes.
     for (EcuSim::Fault fault : {EcuSim::Fault::NoReply, EcuSim::Fault::GarbledReply}) {
         SCOPED_TRACE(int(fault));
         load(ecu);
         s.sim.setFault(fault, 1, 4); // the fifth frame's reply
+        int replies = 0;
+        QMetaObject::Connection watch = QObject::connect(&s.sim, &EcuSim::frameSent, [&] { ++replies; });
         MessaP* w = open(1);
         ASSERT_TRUE(logged(5));
-        if (fault == EcuSim::Fault::NoReply)
-            Timers().TimeOutComandi.fire(); // the 5 seconds have passed
+        if (fault == EcuSim::Fault::GarbledReply)
+            ASSERT_TRUE(WaitFor([&] { return replies == 5 && !HasCompleteFrame(S.RxBuffer); }, 2000));
+        QObject::disconnect(watch);
+        EXPECT_EQ(S.PendingCommand, PendTuneLoad);
+        Timers().TimeOutComandi.fire(); // the 5 seconds have passed
         ASSERT_TRUE(WaitFor([&] { return S.PendingCommand == PendIdle; }, 8000));
         EXPECT_EQ(w->Segnalazione->text(), "Readout: interrupted!");
         EXPECT_TRUE(w->isEnabled());
@@ -184,6 +192,7 @@ TEST_F(TuningSimTest, AMissingOrGarbledReplyEndsTheRead)
         s.sim.clearFaults();
         UnloadWindow(w);
         EXPECT_TRUE(WaitFor([] { return !FindWindow<MessaP>(); }, 1000));
+        Timers().Assestamento.fire(); // no late reply came: the line settles
     }
 }
 

@@ -2,6 +2,7 @@
 // stores of the lambda page, the cut-off store with its derived write, the
 // idle apply with the stepper window, refused and missing acknowledgements,
 // and values nobody touched going back exactly as the ECU held them.
+#include "core/SharedProcs.h"
 #include "core/Messaggio.h"
 #include "core/SharedApp.h"
 #include "core/SharedEcu.h"
@@ -196,10 +197,18 @@ TEST_F(TuningWritesSimTest, RefusedAndMissingAcknowledgements)
     MessaP* w = openRead(6);
     for (int n = 0; n < 3; ++n)
         TypeAndLeave(w->ValFreq[n], QString::number(1111 * (n + 1)));
-    // The EEPROM write of ValFreq(1), the fourth frame, is refused.
+    QStringList told;
+    SetMessageAnswerer([&](const QString& text, int, const QString&) {
+        told << text;
+        return int(AnswerOk);
+    });
+    // The EEPROM write of ValFreq(1), the fourth frame, is refused: the
+    // values are partly stored, and the technician is told so.
     s.sim.setFault(EcuSim::Fault::RefuseWrite, 1, 3);
     Click(w->InMemor);
     ASSERT_TRUE(s.waitIdle());
+    ASSERT_TRUE(WaitFor([&] { return !told.isEmpty(); }, 2000));
+    EXPECT_EQ(told, QStringList{Txt(852) + "\n" + Txt(856)});
     EXPECT_EQ(s.sim.commandLog().size(), 4); // no further frame
     EXPECT_EQ(ram(183) * 256 + ram(184), 2222); // the RAM new
     EXPECT_EQ(ee(38) * 256 + ee(39), 1900);     // the EEPROM old
@@ -216,12 +225,16 @@ TEST_F(TuningWritesSimTest, RefusedAndMissingAcknowledgements)
     s.sim.clearLog();
     Click(w->InMemor);
     ASSERT_TRUE(logged(3));
+    told.clear();
     Timers().TimeOutComandi.fire(); // the 5 seconds have passed
     EXPECT_EQ(S.PendingCommand, PendIdle);
     EXPECT_EQ(w->Segnalazione->text(), "Writing: interrupted!");
     EXPECT_TRUE(w->isEnabled());
     EXPECT_TRUE(w->MP1[6]->isEnabled());
     EXPECT_FALSE(w->LeggoTPS->isActive());
+    ASSERT_TRUE(WaitFor([&] { return !told.isEmpty(); }, 2000));
+    EXPECT_EQ(told, QStringList{Txt(853) + "\n" + Txt(856)});
+    SetMessageAnswerer({});
 }
 
 TEST_F(TuningWritesSimTest, UntouchedValuesGoBackAsTheEcuHeldThem)
