@@ -256,6 +256,7 @@ void LevelMarker::mouseMoveEvent(QMouseEvent* event)
 void LevelMarker::mousePressEvent(QMouseEvent* event)
 {
     event->accept();
+    emit Pressed(event->button());
 }
 
 // ---------------------------------------------------------------- window
@@ -487,6 +488,12 @@ void Imposta::buildPage3()
         Livello[k]->setObjectName(ControlName("Livello", k));
         connect(Livello[k], &LevelMarker::MouseMove, this,
                 [this, k](Qt::MouseButtons b, double x, double y) { Livello_MouseMove(k, b, x, y); });
+        // A marker takes no focus: the box being typed in is finished before
+        // the drag reads the empty and full levels and sets its level.
+        connect(Livello[k], &LevelMarker::Pressed, this, [this](Qt::MouseButton b) {
+            if (b == Qt::LeftButton)
+                CommitFocusedBox();
+        });
     }
 
     for (const LayoutRow& row : kTankLegend) {
@@ -545,8 +552,26 @@ void Imposta::setBusy(bool busy)
     // field's focus handling, as if it had never left.
     QWidget* target = focusBeforeBusy_;
     focusBeforeBusy_ = nullptr;
-    if (target && isAncestorOf(target) && target->isEnabled() && target->isVisible())
+    if (target && isAncestorOf(target) && target->isEnabled() && target->isVisible()) {
         editor_->Quietly([target] { target->setFocus(Qt::OtherFocusReason); });
+        enteredAgain(target);
+    }
+}
+
+void Imposta::CommitFocusedBox()
+{
+    editor_->Commit();
+    enteredAgain(focusWidget());
+}
+
+// A tank field that kept the focus through a commit or an operation counts
+// as entered again with what it shows now: its next leave spreads or puts
+// back against that, not against a value typed over, stored or reset since.
+void Imposta::enteredAgain(QWidget* control)
+{
+    for (QLineEdit* f : ValSerb)
+        if (f && f == control && !look::IsLocked(f))
+            SavedTankText = SettingText(SettingNumber(f->text()));
 }
 
 // ---------------------------------------------------------------- replies
@@ -651,8 +676,6 @@ void Imposta::WriteAcknowledged(int code, int k)
         if (w.record == k)
             raw = w.raw;
     look::SetBackColor(recordControl(k), look::White);
-    // What the control shows now stands for the number written.
-    editor_->Untouched({nameOf(*recordControlOf(page, k))});
     switch (code) {
     case PendSetStore: {
         const std::vector<double> values = pageValues();
@@ -670,6 +693,9 @@ void Imposta::WriteAcknowledged(int code, int k)
     default:
         return;
     }
+    // What the control shows now (a reset or a default has just put it
+    // there) stands for the number written.
+    editor_->Untouched({nameOf(*recordControlOf(page, k))});
     if (raw >= 0)
         v.CurrentRaw = int32_t(raw);
 }
@@ -723,6 +749,7 @@ void Imposta::startWrite(int code, SettingsWrite kind)
 
 void Imposta::Applica_Click(int index)
 {
+    CommitFocusedBox();
     Segnalazione->clear();
     if (index == 1) {
         startWrite(PendSetReset, SettingsWrite::Reset);
@@ -734,11 +761,13 @@ void Imposta::Applica_Click(int index)
 
 void Imposta::InMemor_Click()
 {
+    CommitFocusedBox();
     startWrite(PendSetDefault, SettingsWrite::Default);
 }
 
 void Imposta::Esci_Click()
 {
+    CommitFocusedBox();
     if (readOnly_) {
         UnloadWindow(this);
         return;
@@ -772,6 +801,7 @@ void Imposta::TimerTPS_Timer()
 
 void Imposta::MemorTPS_Click()
 {
+    CommitFocusedBox();
     Segnalazione->clear();
     // Only a reading the display took from a live sample, with the engine's
     // revs known, is stored: an empty display would store 0 as the minimum.
@@ -795,6 +825,8 @@ void Imposta::MemorTPS_Click()
 
 void Imposta::Acquisisci_Click(int index)
 {
+    // Its access key leaves the focus in the box being typed in.
+    CommitFocusedBox();
     if (index < 0 || index > 1 || look::IsLocked(ValSerb[index]))
         return;
     const QString reading = S.CurrentSample[0].RawText[3];

@@ -53,6 +53,8 @@ public:
 signals:
     // X and Y of the pointer from the marker's upper left corner, in twips.
     void MouseMove(Qt::MouseButtons buttons, double x, double y);
+    // A mouse button went down on the marker (a drag may follow).
+    void Pressed(Qt::MouseButton button);
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -105,6 +107,12 @@ public:
 
     bool ReadOnly() const { return readOnly_; }
 
+    // The box being typed in is finished as leaving it finishes it (its
+    // format, its mark, the tank page's rules) and keeps the focus: every
+    // key and button that acts on the page runs this first, so that it acts
+    // on what leaving the box with Tab would have left there.
+    void CommitFocusedBox();
+
     // ---- buttons and timers
     void Applica_Click(int index);
     void InMemor_Click();
@@ -144,6 +152,7 @@ private:
     void placeMarker(int field, float value);
     void startWrite(int code, SettingsWrite kind);
     void setBusy(bool busy);
+    void enteredAgain(QWidget* control);
     std::array<double, 7> tankValues() const;
 
     ControlBinder controls_{this};
