@@ -1,6 +1,7 @@
 #include "archive/AltroF.h"
 
 #include "archive/ArchiveRows.h"
+#include "core/Look.h"
 #include "core/Paths.h"
 #include "core/SharedApp.h"
 #include "core/SharedArchive.h"
@@ -66,7 +67,8 @@ AltroF::AltroF(int kind, QWidget* parent) : TavoDialog(Name, parent), kind_(kind
         box->setMaxLength(std::max(kVehicleCardLength[i], static_cast<int>(stored.size())));
         ShowTextFromStart(box);
         box->setText(stored);
-        box->setReadOnly(i < 2);
+        if (i < 2)
+            look::LockReadOnly(box); // make and model stay those of the backup row
         box->setContextMenuPolicy(Qt::NoContextMenu);
         Inf_Scheda[i] = box;
         card->addWidget(LabScheda[i], i, 0, Qt::AlignRight);
@@ -74,6 +76,9 @@ AltroF::AltroF(int kind, QWidget* parent) : TavoDialog(Name, parent), kind_(kind
     }
     cardBoxes_.Attach(this, Inf_Scheda, kVehicleCardLength);
     sourceFile_ = rs.Text("FILE");
+    // While the question is asked the card cannot be edited, yet it is what
+    // the technician reads to decide: it stays as readable as a locked box.
+    look::ReadableWhenDisabled(Scheda);
     Scheda->setEnabled(false);
 
     auto button = [this](const char* name, int face) {
