@@ -1,6 +1,7 @@
 #include "archive/AltroF.h"
 
 #include "archive/ArchiveRows.h"
+#include "core/Look.h"
 #include "core/Paths.h"
 #include "core/SharedApp.h"
 #include "core/SharedArchive.h"
@@ -15,7 +16,6 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -24,17 +24,6 @@
 #include <QVBoxLayout>
 
 SHARED_STATE(SharedApp, SharedArchive);
-
-namespace {
-
-// Box lengths of the card: make, model, year, engine, ECU type, reducer,
-// mixer, notes, FILE.
-constexpr int kBoxLength[9] = {50, 50, 4, 25, 50, 50, 50, 300, 10};
-constexpr int kLabelText[9] = {302, 303, 304, 305, 306, 307, 308, 309, 329};
-constexpr const char* kBoxField[9] = {"MARCA",      "MODELLO",     "ANNO", "SIGLA_MOTORE", "TIPO_CENTR",
-                                      "RIDUTTORE",  "MISCELATORE", "NOTE", "FILE"};
-
-} // namespace
 
 int AskConflict(int kind, ConflictCorrections* corrections)
 {
@@ -68,24 +57,28 @@ AltroF::AltroF(int kind, QWidget* parent) : TavoDialog(Name, parent), kind_(kind
     auto* card = new QGridLayout(Scheda);
     dao::Recordset& rs = S.SourceRs;
     for (int i = 0; i < 9; ++i) {
-        LabScheda[i] = new QLabel(Txt(kLabelText[i]), Scheda);
+        LabScheda[i] = new QLabel(Txt(kVehicleCardCaption[i]), Scheda);
         LabScheda[i]->setObjectName(QStringLiteral("LabScheda(%1)").arg(i));
         auto* box = new QLineEdit(Scheda);
         box->setObjectName(QStringLiteral("Inf_Scheda(%1)").arg(i));
-        const QString stored = rs.Text(kBoxField[i]);
-        sourceNull_[i] = !rs.Value(kBoxField[i]).isValid();
+        const QString stored = rs.Text(kVehicleCardColumn[i]);
+        sourceNull_[i] = !rs.Value(kVehicleCardColumn[i]).isValid();
         // A stored note longer than the box is kept whole, not cut.
-        box->setMaxLength(std::max(kBoxLength[i], static_cast<int>(stored.size())));
+        box->setMaxLength(std::max(kVehicleCardLength[i], static_cast<int>(stored.size())));
         ShowTextFromStart(box);
         box->setText(stored);
-        box->setReadOnly(i < 2);
+        if (i < 2)
+            look::LockReadOnly(box); // make and model stay those of the backup row
         box->setContextMenuPolicy(Qt::NoContextMenu);
-        box->installEventFilter(this);
         Inf_Scheda[i] = box;
         card->addWidget(LabScheda[i], i, 0, Qt::AlignRight);
         card->addWidget(box, i, 1);
     }
+    cardBoxes_.Attach(this, Inf_Scheda, kVehicleCardLength);
     sourceFile_ = rs.Text("FILE");
+    // While the question is asked the card cannot be edited, yet it is what
+    // the technician reads to decide: it stays as readable as a locked box.
+    look::ReadableWhenDisabled(Scheda);
     Scheda->setEnabled(false);
 
     auto button = [this](const char* name, int face) {
@@ -103,6 +96,7 @@ AltroF::AltroF(int kind, QWidget* parent) : TavoDialog(Name, parent), kind_(kind
     TastoCancel = button("TastoCancel", 121);
     TastoConferma->hide();
     TastoCancel->hide();
+    cardBoxes_.SetButton(TastoConferma);
     connect(TastoYes, &QPushButton::clicked, this, [this] { TastoYes_Click(); });
     connect(TastoNo, &QPushButton::clicked, this, [this] { TastoNo_Click(); });
     connect(TastoRinomina, &QPushButton::clicked, this, [this] { TastoRinomina_Click(); });
@@ -188,7 +182,7 @@ ConflictCorrections AltroF::Corrections() const
 bool AltroF::NameAccepted(const QString& text) const
 {
     const QString name = vb::Trim(text);
-    if (name.isEmpty() || name.size() > kBoxLength[8] || !IsSafePathComponent(name))
+    if (name.isEmpty() || name.size() > kVehicleCardLength[8] || !IsSafePathComponent(name))
         return false;
     if (!S.RestoreFolder.isEmpty()
         && PathExists(ResolveCaseInsensitive(S.RestoreFolder, name + S.RestoreExtension), 0))
@@ -215,36 +209,5 @@ bool AltroF::NameAccepted(const QString& text) const
 
 bool AltroF::eventFilter(QObject* watched, QEvent* event)
 {
-    int index = -1;
-    for (int i = 0; i < 9; ++i)
-        if (watched == Inf_Scheda[i])
-            index = i;
-    if (index < 0)
-        return TavoDialog::eventFilter(watched, event);
-    QLineEdit* box = Inf_Scheda[index];
-    switch (event->type()) {
-    case QEvent::FocusIn:
-        box->setText(vb::Trim(box->text()));
-        break;
-    case QEvent::FocusOut: {
-        // Padded to the box's length; a longer stored text is never cut.
-        const QString t = vb::Trim(box->text());
-        box->setText(t.size() < kBoxLength[index] ? t.leftJustified(kBoxLength[index], u' ') : t);
-        break;
-    }
-    case QEvent::KeyPress: {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            if (index < 8)
-                Inf_Scheda[index + 1]->setFocus();
-            else
-                TastoConferma->setFocus();
-            return true;
-        }
-        break;
-    }
-    default:
-        break;
-    }
-    return TavoDialog::eventFilter(watched, event);
+    return cardBoxes_.Filter(watched, event) || TavoDialog::eventFilter(watched, event);
 }

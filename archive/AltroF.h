@@ -11,6 +11,7 @@
 // restore then writes the row and copies the file.
 #pragma once
 #include "core/Dialog.h"
+#include "core/VehicleCard.h"
 
 #include <QString>
 #include <QVariant>
@@ -81,6 +82,7 @@ protected:
 
 private:
     void close(int answer);
+    CardBoxes cardBoxes_;
     int kind_;
     int answer_ = kConflictSkip;
     QString sourceFile_;

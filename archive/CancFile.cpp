@@ -20,7 +20,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -35,8 +34,6 @@ using dao::Error;
 
 namespace {
 
-constexpr int kBoxLength = 50;
-constexpr int kLabelText[9] = {302, 303, 304, 305, 306, 307, 308, 309, 329};
 constexpr const char* kCardLabels[7] = {"ANNO", "SIGLA_MOTORE", "TIPO_CENTR", "RIDUTTORE",
                                         "MISCELATORE", "NOTE", "FILE"};
 constexpr int kNotesLabel = 5; // NOTE among them
@@ -127,23 +124,23 @@ VehicleDeleteWindow::VehicleDeleteWindow(const char* name, int kind, RowFilter l
     auto* card = new QGridLayout(Scheda);
     for (int i = 0; i < 9; ++i) {
         LabScheda[i] = label(QStringLiteral("LabScheda(%1)").arg(i), Scheda);
-        LabScheda[i]->setText(Txt(kLabelText[i]));
+        LabScheda[i]->setText(Txt(kVehicleCardCaption[i]));
         card->addWidget(LabScheda[i], i, 0, Qt::AlignRight);
     }
     for (int i = 0; i < 2; ++i) {
         auto* box = new QLineEdit(Scheda);
         box->setObjectName(QStringLiteral("Inf_Scheda(%1)").arg(i));
-        box->setMaxLength(kBoxLength);
+        box->setMaxLength(kVehicleCardLength[i]);
         box->setContextMenuPolicy(Qt::NoContextMenu);
         ShowTextFromStart(box);
-        box->installEventFilter(this);
         connect(box, &QLineEdit::textChanged, this, [this] {
-            if (listReady_)
+            if (listReady_ && !cardBoxes_.Filling())
                 BuildList();
         });
         Inf_Scheda[i] = box;
         card->addWidget(box, i, 1, 1, 2);
     }
+    cardBoxes_.Attach(this, Inf_Scheda, kVehicleCardLength);
     for (int i = 0; i < 7; ++i) {
         // A card's value shows whole or ends with an ellipsis; the notes
         // take three lines.
@@ -162,6 +159,7 @@ VehicleDeleteWindow::VehicleDeleteWindow(const char* name, int kind, RowFilter l
     Cancella->setObjectName("Cancella");
     Cancella->setToolTip("F2");
     SetButtonFaces(Cancella, 105, 106);
+    cardBoxes_.SetButton(Cancella); // Enter from the model box
     Esci = new QPushButton(this);
     Esci->setObjectName("Esci");
     Esci->setToolTip("ESC");
@@ -328,34 +326,7 @@ void VehicleDeleteWindow::Esci_Click()
 
 bool VehicleDeleteWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    const int index = watched == Inf_Scheda[0] ? 0 : watched == Inf_Scheda[1] ? 1 : -1;
-    if (index < 0)
-        return TavoDialog::eventFilter(watched, event);
-    QLineEdit* box = Inf_Scheda[index];
-    switch (event->type()) {
-    case QEvent::FocusIn:
-        box->setText(vb::Trim(box->text()));
-        break;
-    case QEvent::FocusOut:
-        listReady_ = false;
-        box->setText(vb::FixedLength(vb::Trim(box->text()), kBoxLength));
-        listReady_ = true;
-        break;
-    case QEvent::KeyPress: {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            if (index == 0)
-                Inf_Scheda[1]->setFocus();
-            else
-                Cancella->setFocus();
-            return true;
-        }
-        break;
-    }
-    default:
-        break;
-    }
-    return TavoDialog::eventFilter(watched, event);
+    return cardBoxes_.Filter(watched, event) || TavoDialog::eventFilter(watched, event);
 }
 
 // ---------------------------------------------------------------- the two windows

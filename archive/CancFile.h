@@ -8,6 +8,7 @@
 // CancFile holds it in ArchiveDb/ArchiveRs, CancFileD in ArchiveDb/DataRs.
 #pragma once
 #include "core/Dialog.h"
+#include "core/VehicleCard.h"
 
 #include <QString>
 #include <QVariant>
@@ -67,6 +68,7 @@ protected:
 private:
     dao::Recordset& rs() const;
     void closeArchive();
+    CardBoxes cardBoxes_;
     int kind_;
     RowFilter listed_;
     bool open_ = false;

@@ -122,6 +122,17 @@ void PaintColours(QWidget* w, bool editable)
     SetForeColor(w, editable ? Black : Green);
 }
 
+void ReadableWhenDisabled(QWidget* w)
+{
+    if (!w)
+        return;
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Disabled, QPalette::Base, Black);
+    pal.setColor(QPalette::Disabled, QPalette::Text, Green);
+    pal.setColor(QPalette::Disabled, QPalette::WindowText, pal.color(QPalette::Active, QPalette::WindowText));
+    w->setPalette(pal);
+}
+
 void PaintEditable(QWidget* w, bool editable)
 {
     PaintColours(w, editable);

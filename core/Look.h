@@ -2,7 +2,9 @@
 // installation settings and the offline editor): background and text
 // colours and the lock. A locked control shows its value and takes no
 // change from the user. Editable values are white with black text,
-// read-only ones black with green text, changed ones red.
+// read-only ones black with green text, changed ones red. The same
+// read-only look marks what other windows show but do not let the
+// technician change (a card's locked boxes, a disabled card).
 //
 // The colours are kept in the palette (what is drawn) and as the properties
 // "BackColor" and "ForeColor" (what was asked for, which the write sequences
@@ -40,5 +42,14 @@ void PaintEditable(QWidget* w, bool editable);
 void PaintColours(QWidget* w, bool editable);
 // The read-only look: black with green text, locked.
 inline void LockReadOnly(QWidget* w) { PaintEditable(w, false); }
+
+// A control that its window disables while it shows what the technician
+// reads (a card shown for a decision before it may be edited): disabled, a
+// text box is drawn in the read-only look, black with green text, and a
+// caption or a label keeps its own text colour, so that its text reads as
+// well as an enabled one's and a box still looks apart from an editable
+// one; enabled, nothing changes. Given a container (a card's frame), it
+// holds for the controls inside that do not set these colours themselves.
+void ReadableWhenDisabled(QWidget* w);
 
 } // namespace look

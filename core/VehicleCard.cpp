@@ -20,17 +20,13 @@
 #include <QPushButton>
 #include <QTextLayout>
 #include <QVBoxLayout>
+
+#include <algorithm>
 #include <functional>
 
 SHARED_STATE(SharedEcu);
 
 namespace {
-
-constexpr int kBoxLength[9] = {50, 50, 4, 25, 50, 50, 50, 300, 10};
-constexpr int kBoxCaption[9] = {302, 303, 304, 305, 306, 307, 308, 309, 329};
-// Where Enter moves the focus from each box; a box the window does not have
-// stands for its own button.
-constexpr int kNextBox[9] = {1, 2, 3, 4, 5, 6, 8, 9, 7};
 
 // The designed window, in twips: the list on the left, the card on the
 // right, the status line and the buttons under the card.
@@ -80,6 +76,12 @@ bool insideWindow(const QFocusEvent* event)
     return event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason;
 }
 
+bool isEnter(const QEvent* event)
+{
+    const int key = static_cast<const QKeyEvent*>(event)->key();
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
 // The list stops following the boxes while the window itself sets their
 // texts, and follows them again after.
 class ListPause {
@@ -95,6 +97,100 @@ private:
 };
 
 } // namespace
+
+QString StoredCardValue(const QString& text, int length)
+{
+    const QString t = vb::Trim(text);
+    return t.size() < length ? vb::FixedLength(t, length) : t;
+}
+
+void CardBoxes::Attach(QObject* filter, std::span<QLineEdit* const> boxes, std::span<const int> lengths)
+{
+    filter_ = filter;
+    boxes_.assign(boxes.begin(), boxes.end());
+    lengths_.assign(lengths.begin(), lengths.begin() + boxes_.size());
+    typedIn_.assign(boxes_.size(), nullptr);
+    order_.clear();
+    for (size_t i = 0; i < boxes_.size(); ++i) {
+        order_.push_back(int(i));
+        boxes_[i]->installEventFilter(filter);
+    }
+}
+
+void CardBoxes::TypeIn(int index, QWidget* widget)
+{
+    typedIn_[index] = widget;
+    widget->installEventFilter(filter_);
+}
+
+void CardBoxes::SetOrder(std::initializer_list<int> order)
+{
+    order_.clear();
+    for (int i : order)
+        if (i >= 0 && i < int(boxes_.size()))
+            order_.push_back(i);
+}
+
+void CardBoxes::Enter(int index)
+{
+    QLineEdit* box = boxes_[index];
+    if (LockedKeepText && box->isReadOnly())
+        return;
+    // A bare text is left alone, with the cursor where it stands.
+    const QString bare = vb::Trim(box->text());
+    if (bare != box->text())
+        box->setText(bare);
+}
+
+void CardBoxes::Leave(int index)
+{
+    QLineEdit* box = boxes_[index];
+    if (LockedKeepText && box->isReadOnly())
+        return;
+    const QString text = UpperCase ? box->text().toUpper() : box->text();
+    filling_ = true;
+    box->setText(StoredCardValue(text, lengths_[index]));
+    filling_ = false;
+    if (Left)
+        Left(index);
+}
+
+int CardBoxes::indexOf(const QObject* watched) const
+{
+    for (size_t i = 0; i < boxes_.size(); ++i)
+        if (watched == (typedIn_[i] ? typedIn_[i] : boxes_[i]))
+            return int(i);
+    return -1;
+}
+
+bool CardBoxes::Filter(QObject* watched, QEvent* event)
+{
+    const int index = indexOf(watched);
+    if (index < 0)
+        return false;
+    switch (event->type()) {
+    case QEvent::FocusIn:
+        Enter(index);
+        return false;
+    case QEvent::FocusOut:
+        if (insideWindow(static_cast<QFocusEvent*>(event)))
+            Leave(index);
+        return false;
+    case QEvent::KeyPress: {
+        if (!isEnter(event))
+            return false;
+        const auto at = std::find(order_.begin(), order_.end(), index);
+        QWidget* next = button_;
+        if (at != order_.end() && at + 1 != order_.end())
+            next = typedIn_[*(at + 1)] ? typedIn_[*(at + 1)] : boxes_[*(at + 1)];
+        if (next)
+            next->setFocus(Qt::TabFocusReason);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
 
 CardValue::CardValue(QWidget* parent, int lines) : QLabel(parent), lines_(std::max(1, lines))
 {
@@ -195,20 +291,26 @@ void VehicleCardWindow::BuildCard(std::span<QLineEdit*> boxes)
         LabScheda[i] = new QLabel(Scheda);
         LabScheda[i]->setObjectName(QStringLiteral("LabScheda(%1)").arg(i));
         LabScheda[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        LabScheda[i]->setText(Txt(kBoxCaption[i]));
+        LabScheda[i]->setText(Txt(kVehicleCardCaption[i]));
         grid->addWidget(LabScheda[i], i, 0);
         if (i >= int(boxes_.size()))
             continue;
         boxes_[i] = new QLineEdit(Scheda);
         boxes_[i]->setObjectName(QStringLiteral("Inf_Scheda(%1)").arg(i));
-        boxes_[i]->setMaxLength(kBoxLength[i]);
+        boxes_[i]->setMaxLength(kVehicleCardLength[i]);
         ShowTextFromStart(boxes_[i]);
-        boxes_[i]->installEventFilter(this);
         grid->addWidget(boxes_[i], i, 1);
     }
+    cardBoxes_.Attach(this, boxes_, kVehicleCardLength);
+    // The numberplate before the notes.
+    cardBoxes_.SetOrder({0, 1, 2, 3, 4, 5, 6, 8, 7});
+    cardBoxes_.Left = [this](int index) {
+        if (index <= 1 && captionFollowsBoxes_)
+            SetCardCaption(boxes_[0]->text(), boxes_[1]->text());
+    };
     for (int i : {0, 1})
         connect(boxes_[i], &QLineEdit::textChanged, this, [this] {
-            if (listRefresh_)
+            if (listRefresh_ && !cardBoxes_.Filling())
                 ListSearch();
         });
     T_E = AddCardValue("T_E", 9);
@@ -234,6 +336,7 @@ QPushButton* VehicleCardWindow::BuildButtons(const char* name, std::function<voi
     action_ = KeyButton(name, Qt::Key_F1, "F1", std::move(click));
     Esci = KeyButton("Esci", Qt::Key_Escape, "ESC", [this] { Esci_Click(); });
     SetButtonFaces(Esci, 103, 104);
+    cardBoxes_.SetButton(action_);
 
     auto* buttons = new QHBoxLayout();
     buttons->addStretch();
@@ -322,62 +425,14 @@ void VehicleCardWindow::ShowCard(dao::Recordset& rs)
     SetCardCaption(boxes_[0]->text(), boxes_[1]->text());
 }
 
-void VehicleCardWindow::EnterBox(int index)
-{
-    boxes_[index]->setText(vb::Trim(boxes_[index]->text()));
-}
-
-void VehicleCardWindow::LeaveBox(int index)
-{
-    {
-        const ListPause pause(listRefresh_);
-        boxes_[index]->setText(vb::FixedLength(vb::Trim(boxes_[index]->text()), kBoxLength[index]));
-    }
-    if (index <= 1 && captionFollowsBoxes_)
-        SetCardCaption(boxes_[0]->text(), boxes_[1]->text());
-}
-
 void VehicleCardWindow::Esci_Click()
 {
     UnloadWindow(this);
-}
-
-int VehicleCardWindow::boxIndex(QObject* watched) const
-{
-    for (size_t i = 0; i < boxes_.size(); ++i)
-        if (watched == boxes_[i])
-            return int(i);
-    return -1;
 }
 
 bool VehicleCardWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == Scheda && event->type() == QEvent::Resize)
         showCardCaption();
-    const int box = boxIndex(watched);
-    if (box < 0)
-        return TavoDialog::eventFilter(watched, event);
-    switch (event->type()) {
-    case QEvent::FocusIn:
-        if (insideWindow(static_cast<QFocusEvent*>(event)))
-            EnterBox(box);
-        return false;
-    case QEvent::FocusOut:
-        if (insideWindow(static_cast<QFocusEvent*>(event)))
-            LeaveBox(box);
-        return false;
-    case QEvent::KeyPress: {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key != Qt::Key_Return && key != Qt::Key_Enter)
-            return false;
-        const int next = kNextBox[box];
-        if (next < int(boxes_.size()))
-            boxes_[next]->setFocus(Qt::TabFocusReason);
-        else
-            action_->setFocus(Qt::TabFocusReason);
-        return true;
-    }
-    default:
-        return false;
-    }
+    return cardBoxes_.Filter(watched, event) || TavoDialog::eventFilter(watched, event);
 }

@@ -7,10 +7,10 @@
 // suits the connected ECU; its hidden twin NomeEsi holds each entry's FILE.
 // Picking an entry fills the card. The card Scheda has the nine captions
 // LabScheda; the window makes editable (Inf_Scheda, its own array) either
-// every field or only make and model. A box entered shows its text bare, a
-// box left is padded with blanks to its field's length. Enter walks the
-// boxes in the card's order and, past the window's last box, reaches the
-// window's own button; F1 presses that button, Esc presses Esci.
+// every field or only make and model. The boxes behave as CardBoxes says:
+// Enter walks them in the card's order (the numberplate before the notes)
+// and, past the window's last box, reaches the window's own button; F1
+// presses that button, Esc presses Esci.
 //
 // The window has one designed size whatever the card holds: a box scrolls
 // its text, a value shown as a label (CardValue) is cut to its rectangle.
@@ -19,7 +19,9 @@
 #include <QLabel>
 #include <array>
 #include <functional>
+#include <initializer_list>
 #include <span>
+#include <vector>
 
 class QGridLayout;
 class QGroupBox;
@@ -35,6 +37,66 @@ class Recordset;
 // numberplate or identification.
 inline constexpr const char* kVehicleCardColumn[9] = {"MARCA",     "MODELLO",     "ANNO", "SIGLA_MOTORE", "TIPO_CENTR",
                                                       "RIDUTTORE", "MISCELATORE", "NOTE", "FILE"};
+// Their lengths as the archive keeps them, and their captions.
+inline constexpr int kVehicleCardLength[9] = {50, 50, 4, 25, 50, 50, 50, 300, 10};
+inline constexpr int kVehicleCardCaption[9] = {302, 303, 304, 305, 306, 307, 308, 309, 329};
+
+// A card value as a box left shows it and the archive stores it: trimmed,
+// then filled with blanks to `length` (a longer text, a note stored long,
+// is kept whole).
+QString StoredCardValue(const QString& text, int length);
+
+// The text boxes of a card and how the technician goes through them, the
+// same in every window that shows one (and in the identification code's
+// boxes): a box entered shows its text bare, also the box that holds the
+// focus when its window opens; a box left holds its text as StoredCardValue
+// makes it; Enter moves the focus along the card's order as Tab does and,
+// from the last box, to the window's button, without pressing it. Leaving
+// counts only when the focus moves inside the window: a message box or
+// another window taking the focus changes no text.
+//
+// The window is the boxes' event filter and hands their events to Filter()
+// first: so none reaches this once the window is being destroyed.
+class CardBoxes {
+public:
+    // `boxes[i]` holds the value of box i, `lengths[i]` its length; the
+    // boxes' events go to `filter`. The boxes must outlive this.
+    void Attach(QObject* filter, std::span<QLineEdit* const> boxes, std::span<const int> lengths);
+    // Box `index` is typed in `widget` (a box of several lines for a value
+    // kept on one line), which takes the box's place in the focus order.
+    void TypeIn(int index, QWidget* widget);
+    // The order Enter walks, where it is not the boxes' own; indices of
+    // boxes the window does not have are passed over.
+    void SetOrder(std::initializer_list<int> order);
+    // Where Enter goes from the last box.
+    void SetButton(QWidget* button) { button_ = button; }
+
+    // A locked (read-only) box keeps its text as it stands.
+    bool LockedKeepText = false;
+    // A box left also turns its text to upper case.
+    bool UpperCase = false;
+    // Called once a box was left and its text filled up.
+    std::function<void(int index)> Left;
+
+    // True while a box left is being filled up: that change of its text is
+    // not the technician's.
+    bool Filling() const { return filling_; }
+
+    void Enter(int index);
+    void Leave(int index);
+    // A box's focus changes and its Enter; true when the event is used up.
+    bool Filter(QObject* watched, QEvent* event);
+
+private:
+    int indexOf(const QObject* watched) const;
+    QObject* filter_ = nullptr;
+    std::vector<QLineEdit*> boxes_;
+    std::vector<int> lengths_;
+    std::vector<QWidget*> typedIn_;
+    std::vector<int> order_;
+    QWidget* button_ = nullptr;
+    bool filling_ = false;
+};
 
 // A value of the card shown as a label: the text is kept whole (text()) and
 // shown in at most `lines` lines of the label's rectangle, wrapped at words;
@@ -70,10 +132,6 @@ public:
     void ListSearch();
     // The card filled from the chosen entry's row.
     void ElencoEsi_Click();
-    // Entering a box: its text trimmed.
-    void EnterBox(int index);
-    // Leaving a box: its text trimmed and padded to the box's length.
-    void LeaveBox(int index);
     virtual void Esci_Click();
 
 protected:
@@ -107,7 +165,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    int boxIndex(QObject* watched) const;
     // The card's caption cut to the card's width.
     void showCardCaption();
 
@@ -115,6 +172,7 @@ private:
     QString cardCaption_; // whole
     dao::Recordset* rows_;
     std::span<QLineEdit*> boxes_;
+    CardBoxes cardBoxes_;
     QPushButton* action_ = nullptr;
     bool listRefresh_ = false;
 };

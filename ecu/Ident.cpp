@@ -162,7 +162,6 @@ Ident::Ident(QWidget* parent) : TavoDialog(Name, parent)
         box->setFixedWidth(Tw(300 + 180 * kBoxLength[i]));
         box->setContextMenuPolicy(Qt::NoContextMenu); // only typed keys reach the code
         box->setAcceptDrops(false);
-        box->installEventFilter(this);
         DatiCentr[i] = box;
     }
     TastoOEM = new QPushButton(BoxC);
@@ -182,6 +181,11 @@ Ident::Ident(QWidget* parent) : TavoDialog(Name, parent)
     connect(TastoOEM, &QPushButton::clicked, this, [this] { TastoOEM_Click(); });
     connect(Salva, &QPushButton::clicked, this, [this] { Salva_Click(); });
     connect(Esci, &QPushButton::clicked, this, [this] { Esci_Click(); });
+    // A box entered is trimmed, left it is put in upper case and filled up;
+    // Enter moves on, from the last box to Salva.
+    cardBoxes_.Attach(this, DatiCentr, kBoxLength);
+    cardBoxes_.UpperCase = true;
+    cardBoxes_.SetButton(Salva);
 
     CreateStatusLabel();
 
@@ -336,7 +340,7 @@ int Ident::boxIndex(QObject* watched) const
 }
 
 // Typing in an identification box: letters everywhere but in the EEPROM
-// version, digits only there, no blanks; Enter moves on.
+// version, digits only there, no blanks.
 bool Ident::boxKey(int index, QKeyEvent* event)
 {
     const int key = event->key();
@@ -344,13 +348,6 @@ bool Ident::boxKey(int index, QKeyEvent* event)
     // no character of the code.
     if (key == Qt::Key_Backspace || key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_Delete)
         return false;
-    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-        if (index < 4)
-            DatiCentr[index + 1]->setFocus();
-        else
-            Salva->setFocus();
-        return true;
-    }
     if (event->matches(QKeySequence::Paste) || event->matches(QKeySequence::Cut))
         return true;
     const QString text = event->text();
@@ -365,6 +362,8 @@ bool Ident::boxKey(int index, QKeyEvent* event)
 
 bool Ident::eventFilter(QObject* watched, QEvent* event)
 {
+    if (cardBoxes_.Filter(watched, event))
+        return true;
     const int index = boxIndex(watched);
     switch (event->type()) {
     case QEvent::KeyPress:
@@ -380,14 +379,6 @@ bool Ident::eventFilter(QObject* watched, QEvent* event)
                 return true;
             }
         }
-        break;
-    case QEvent::FocusIn:
-        if (index >= 0)
-            DatiCentr[index]->setText(vb::Trim(DatiCentr[index]->text()));
-        break;
-    case QEvent::FocusOut:
-        if (index >= 0)
-            DatiCentr[index]->setText(vb::FixedLength(DatiCentr[index]->text().toUpper(), kBoxLength[index]));
         break;
     default:
         break;

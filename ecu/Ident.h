@@ -10,6 +10,7 @@
 // 250-251 (EEPROM version, digits) and 368 (sensor type).
 #pragma once
 #include "core/Dialog.h"
+#include "core/VehicleCard.h"
 #include <QString>
 #include <array>
 
@@ -49,6 +50,7 @@ protected:
 private:
     bool boxKey(int index, QKeyEvent* event);
     int boxIndex(QObject* watched) const;
+    CardBoxes cardBoxes_;
 };
 
 // The read sequence for an ECU of `variant` (EcuVariant, -1 when none was

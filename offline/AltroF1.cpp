@@ -13,9 +13,7 @@
 #include "platform/System.h"
 
 #include <QFileInfo>
-#include <QFocusEvent>
 #include <QGroupBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -27,9 +25,6 @@ SHARED_STATE(SharedApp, SharedArchive);
 
 namespace {
 
-constexpr std::array<const char*, 9> kCardField = {"MARCA",      "MODELLO",     "ANNO", "SIGLA_MOTORE", "TIPO_CENTR",
-                                                   "RIDUTTORE", "MISCELATORE", "NOTE", "FILE"};
-constexpr int kCaption[9] = {302, 303, 304, 305, 306, 307, 308, 309, 329};
 constexpr int kPlate = 8;
 
 // True when a row of that plate stands under the make and model.
@@ -51,12 +46,6 @@ bool plateTaken(dao::Recordset& rs, const QString& plate, const QString& make, c
 
 } // namespace
 
-QString StoredCardValue(const QString& text, int length)
-{
-    const QString t = vb::Trim(text);
-    return t.size() < length ? vb::FixedLength(t, length) : t;
-}
-
 bool StoreNewVehicle(const std::array<QString, 9>& card, const QVariant& tipoee, const QByteArray& digits,
                      QString* path, int* refusal, int* fileError)
 {
@@ -70,7 +59,7 @@ bool StoreNewVehicle(const std::array<QString, 9>& card, const QVariant& tipoee,
     const QString plate = vb::Trim(card[kPlate]);
     const QString make = vb::Trim(card[0]);
     const QString model = vb::Trim(card[1]);
-    if (plate.isEmpty() || plate.size() > kNewCardLength[kPlate] || !IsSafePathComponent(plate))
+    if (plate.isEmpty() || plate.size() > kVehicleCardLength[kPlate] || !IsSafePathComponent(plate))
         return refused(PlateNotValidText);
     const QString target = PathUnder(S.AppFolder, {"ARCHIVI", "EEPROM", make, model, plate + ".TVO"});
     if (target.isEmpty())
@@ -112,7 +101,7 @@ bool StoreNewVehicle(const std::array<QString, 9>& card, const QVariant& tipoee,
     }
     dao::Error e = rs.AddNew();
     for (int i = 0; i < 9 && e == dao::Error::None; ++i)
-        e = rs.SetValue(kCardField[i], StoredCardValue(card[i], kNewCardLength[i]));
+        e = rs.SetValue(kVehicleCardColumn[i], StoredCardValue(card[i], kVehicleCardLength[i]));
     if (e == dao::Error::None)
         e = rs.SetValue("TIPOEE", tipoee.isValid() && !tipoee.isNull() ? QVariant(tipoee.toString()) : QVariant());
     if (e == dao::Error::None)
@@ -156,20 +145,21 @@ AltroF1::AltroF1(QWidget* parent) : TavoDialog(Name, parent)
     };
     for (int i = 0; i < 9; ++i) {
         const BoxPlace& p = places[i];
-        LabScheda[i] = new QLabel(Txt(kCaption[i]), Scheda);
+        LabScheda[i] = new QLabel(Txt(kVehicleCardCaption[i]), Scheda);
         LabScheda[i]->setObjectName(QStringLiteral("LabScheda(%1)").arg(i));
         LabScheda[i]->setTextFormat(Qt::PlainText);
         LabScheda[i]->setAlignment(Qt::AlignRight | Qt::AlignTop);
         auto* box = new QLineEdit(Scheda);
         box->setObjectName(QStringLiteral("Inf_Scheda(%1)").arg(i));
-        box->setMaxLength(kNewCardLength[i]);
+        box->setMaxLength(kVehicleCardLength[i]);
         box->setReadOnly(i < 2); // make and model stay those of the opened vehicle
         box->setContextMenuPolicy(Qt::NoContextMenu);
         ShowTextFromStart(box);
-        box->installEventFilter(this);
         Place(box, p.left, p.top, p.width, p.height);
         Inf_Scheda[i] = box;
     }
+    cardBoxes_.Attach(this, Inf_Scheda, kVehicleCardLength);
+    cardBoxes_.LockedKeepText = true;
     // The notes: typed over several lines that wrap, kept as one line.
     Inf_Scheda[7]->setObjectName("Inf_Scheda(7)Value");
     Inf_Scheda[7]->hide();
@@ -179,7 +169,7 @@ AltroF1::AltroF1(QWidget* parent) : TavoDialog(Name, parent)
     Notes->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     Notes->setTabChangesFocus(true);
     Notes->setContextMenuPolicy(Qt::NoContextMenu);
-    Notes->installEventFilter(this);
+    cardBoxes_.TypeIn(7, Notes);
     Place(Notes, places[7].left, places[7].top, places[7].width, places[7].height);
     connect(Notes, &QPlainTextEdit::textChanged, this, [this] { notesTyped(); });
     connect(Inf_Scheda[7], &QLineEdit::textChanged, this, [this] { notesStored(); });
@@ -208,6 +198,7 @@ AltroF1::AltroF1(QWidget* parent) : TavoDialog(Name, parent)
     TastoCancel = button("TastoCancel", 121, 6840);
     connect(TastoConferma, &QPushButton::clicked, this, [this] { TastoConferma_Click(); });
     connect(TastoCancel, &QPushButton::clicked, this, [this] { TastoCancel_Click(); });
+    cardBoxes_.SetButton(TastoConferma);
     setTabOrder(Inf_Scheda[8], TastoConferma);
     setTabOrder(TastoConferma, TastoCancel);
     // The first box the technician can type in: the year (make and model
@@ -318,60 +309,7 @@ void AltroF1::TastoCancel_Click()
     done(QDialog::Rejected);
 }
 
-void AltroF1::Inf_Scheda_GotFocus(int index)
-{
-    QLineEdit* box = Inf_Scheda[index];
-    if (!box->isReadOnly())
-        box->setText(vb::Trim(box->text()));
-}
-
-void AltroF1::Inf_Scheda_LostFocus(int index)
-{
-    QLineEdit* box = Inf_Scheda[index];
-    if (!box->isReadOnly())
-        box->setText(StoredCardValue(box->text(), box->maxLength()));
-}
-
-int AltroF1::boxIndex(const QObject* watched) const
-{
-    if (watched == Notes)
-        return 7;
-    for (int i = 0; i < 9; ++i)
-        if (i != 7 && watched == Inf_Scheda[i])
-            return i;
-    return -1;
-}
-
 bool AltroF1::eventFilter(QObject* watched, QEvent* event)
 {
-    const int index = boxIndex(watched);
-    if (index < 0)
-        return TavoDialog::eventFilter(watched, event);
-    switch (event->type()) {
-    case QEvent::FocusIn:
-        Inf_Scheda_GotFocus(index);
-        break;
-    case QEvent::FocusOut:
-        // Only a move inside the dialog leaves a box.
-        if (static_cast<QFocusEvent*>(event)->reason() != Qt::ActiveWindowFocusReason
-            && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
-            Inf_Scheda_LostFocus(index);
-        break;
-    case QEvent::KeyPress: {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            if (index + 1 == 7)
-                Notes->setFocus(Qt::TabFocusReason);
-            else if (index < kPlate)
-                Inf_Scheda[index + 1]->setFocus(Qt::TabFocusReason);
-            else
-                TastoConferma->setFocus(Qt::TabFocusReason);
-            return true;
-        }
-        break;
-    }
-    default:
-        break;
-    }
-    return TavoDialog::eventFilter(watched, event);
+    return cardBoxes_.Filter(watched, event) || TavoDialog::eventFilter(watched, event);
 }

@@ -9,6 +9,7 @@
 // file away again.
 #pragma once
 #include "core/Dialog.h"
+#include "core/VehicleCard.h"
 
 #include <QByteArray>
 #include <QString>
@@ -20,14 +21,6 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-
-// The card's boxes: make, model, year, engine, ECU type, reducer, mixer,
-// notes, numberplate; their lengths as the archive's fields take them.
-constexpr std::array<int, 9> kNewCardLength = {50, 50, 4, 25, 50, 50, 50, 300, 10};
-
-// A card value as the archive stores it: trimmed, then filled with blanks
-// to `length` (a longer text, a note stored long, is kept whole).
-QString StoredCardValue(const QString& text, int length);
 
 // Store `card` as a new vehicle: the image file
 // AppFolder/ARCHIVI/EEPROM/<make>/<model>/<plate>.TVO written from `digits`,
@@ -81,18 +74,16 @@ public:
 
     void TastoConferma_Click();
     void TastoCancel_Click();
-    void Inf_Scheda_GotFocus(int index);
-    void Inf_Scheda_LostFocus(int index);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    int boxIndex(const QObject* watched) const;
     // Captions as wide as their texts in the current font, the boxes beside
     // them.
     void layoutCard();
     void notesTyped();
     void notesStored();
+    CardBoxes cardBoxes_;
     bool syncing_ = false;
 };

@@ -590,7 +590,7 @@ void MessaPOff::Rinomina_Click()
     for (int i = 0; i < 9; ++i) {
         QLineEdit* box = dialog->Inf_Scheda[i];
         const QString text = Inf_Scheda[i]->text();
-        box->setMaxLength(std::max(kNewCardLength[i], int(text.size())));
+        box->setMaxLength(std::max(kVehicleCardLength[i], int(text.size())));
         box->setText(text);
     }
     dialog->Tipoee = CardTipoee;
@@ -606,7 +606,7 @@ void MessaPOff::Rinomina_Click()
         LabF->setText(path);
         ImagePath = LabF->text();
         for (int i = 0; i < 9; ++i)
-            Inf_Scheda[i]->setText(StoredCardValue(card[i], kNewCardLength[i]));
+            Inf_Scheda[i]->setText(StoredCardValue(card[i], kVehicleCardLength[i]));
         bool saved = true;
         if (untouched)
             tellSaved(); // the copy is the save
