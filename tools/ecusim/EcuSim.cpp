@@ -460,6 +460,51 @@ void EcuSim::sendNoise(int count)
     send(b);
 }
 
+void EcuSim::setLineNoise(int bytes, int marksPerCent, bool replyBursts, quint32 seed)
+{
+    lineNoiseBytes_ = bytes > 0 ? bytes : 0;
+    lineNoiseMarks_ = marksPerCent;
+    lineNoiseBursts_ = replyBursts;
+    lineNoiseSeed_ = seed;
+    lineNoiseTicks_ = 0;
+}
+
+QByteArray EcuSim::lineNoise()
+{
+    auto next = [this](quint32 range) {
+        lineNoiseSeed_ = lineNoiseSeed_ * 1103515245u + 12345u;
+        return ((lineNoiseSeed_ >> 8) & 0xFFFFFF) % range;
+    };
+    // Printable, but never a letter an ECU frame begins with.
+    auto character = [&] {
+        for (;;) {
+            const char c = char(0x20 + next(0x7F - 0x20));
+            if (!QByteArrayView("DTVliwr").contains(c))
+                return c;
+        }
+    };
+    QByteArray noise;
+    for (int i = 0; i < lineNoiseBytes_; ++i) {
+        const quint32 r = next(200);
+        if (r < quint32(lineNoiseMarks_))
+            noise += kStx;
+        else if (r < quint32(2 * lineNoiseMarks_))
+            noise += kEtx;
+        else
+            noise += character();
+    }
+    if (lineNoiseBursts_ && ++lineNoiseTicks_ % 5 == 0) {
+        for (char letter : {'l', 'i', 'r', 'w'}) {
+            // A mark no reply holds, then a few characters more.
+            QByteArray body = QByteArray(1, letter) + '#';
+            for (quint32 n = next(6); n > 0; --n)
+                body += character();
+            noise += kStx + body + kEtx;
+        }
+    }
+    return noise;
+}
+
 void EcuSim::setFault(Fault fault, int times, int after)
 {
     switch (fault) {
@@ -687,6 +732,8 @@ void EcuSim::onTick()
         return;
     }
     reply(nextLiveFrame());
+    if (lineNoiseBytes_ > 0 || lineNoiseBursts_)
+        send(lineNoise());
 }
 
 void EcuSim::send(const QByteArray& bytes)

@@ -120,6 +120,15 @@ public:
     // at 16 and 17. Anything else is ignored.
     void storeSetupValues(const QByteArray& frame);
 
+    // Line noise after every live frame, as a noisy line brings it between
+    // the ECU's own frames, which stay whole: `bytes` bytes a tick (0:
+    // none), `marksPerCent` of them STX or ETX, the others printable
+    // characters that no frame of the ECU begins with; with `replyBursts`,
+    // every fifth tick also a burst of garbage frames, one beginning with
+    // each reply letter ('l', 'i', 'r', 'w'), none of a reply's form. The
+    // same seed gives the same noise.
+    void setLineNoise(int bytes, int marksPerCent = 3, bool replyBursts = false, quint32 seed = 1);
+
     // Any bytes, as they stand (tests of malformed input).
     void sendRaw(const QByteArray& bytes);
     // `count` bytes of line noise at once (never STX).
@@ -190,6 +199,11 @@ private:
     QFile logFile_;
     QElapsedTimer clock_;
     quint32 noiseSeed_ = 12345;
+    QByteArray lineNoise();
+    int lineNoiseBytes_ = 0, lineNoiseMarks_ = 0;
+    bool lineNoiseBursts_ = false;
+    quint32 lineNoiseSeed_ = 1;
+    unsigned lineNoiseTicks_ = 0;
     int faultAfter_ = 0;
     int pinned_[5] = {-1, -1, -1, -1, -1};
     char pinnedArea_ = '\0';
