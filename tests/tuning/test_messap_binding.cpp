@@ -198,6 +198,8 @@ TEST(MessaPBinding, AMisspeltNameFailsLoudly)
     ASSERT_TRUE(record);
     record->running.first().name = QStringLiteral("ValFreqq(1)");
     line.frames.clear();
+    // The button's handler itself: a click would carry the exception out
+    // through Qt's event handling, which does not take one.
     EXPECT_THROW(w->Applica_Click(0), UnknownControl);
     EXPECT_TRUE(line.frames.empty());
     EXPECT_EQ(S.PendingCommand, PendIdle);
