@@ -18,14 +18,14 @@
 struct BlockTransferHooks {
     // After each step to the next block, before its frame is sent: the byte
     // address of that block (for the window's progress text).
-    std::function<void(int address)> progress;
+    std::function<void(int address)> progress{};
     // After the last reply: the operation's end work (or its next operation).
-    std::function<void()> complete;
+    std::function<void()> complete{};
     // Block writes: an acknowledgement other than "ok" ended the write here.
-    std::function<void()> refused;
+    std::function<void()> refused{};
     // Block reads: the scratch image could not be written (the file error
     // number of platform/Files.h); the operation then fails as a read does.
-    std::function<void(int fileError)> writeFailed;
+    std::function<void(int fileError)> writeFailed{};
 };
 
 // The scratch image of a block read: FILEEE.APP (80), FILEEE1.APP (95),

@@ -117,7 +117,6 @@ private:
     std::unique_ptr<QPainter> painter_;
     bool begun_ = false;
     bool beginFailed_ = false;
-    bool failedSinceBegin_ = false;
     int page_ = 1;
     int pendingPages_ = 0;
     int orientation_ = 1;

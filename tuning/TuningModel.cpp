@@ -298,15 +298,6 @@ double RawFromShown(const PageRecord& r, double shown)
     return shown;
 }
 
-double RawToWrite(const PageRecord& r, double shown, bool fromInitial)
-{
-    const QString& text = fromInitial ? r.var->InitialText : r.var->CurrentText;
-    const int32_t raw = fromInitial ? r.var->InitialRaw : r.var->CurrentRaw;
-    if (raw >= 0 && !vb::Trim(text).isEmpty() && ValueOf(text) == shown)
-        return raw;
-    return RawFromShown(r, shown);
-}
-
 QString ValueText(double shown)
 {
     return vb::RightAlign(vb::FormatInt(shown), 8);

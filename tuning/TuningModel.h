@@ -125,11 +125,6 @@ double RunningFromRaw(const PageRecord& record, int32_t raw);
 // mode as 255 - 255 x index, the self-adaptivity type as 0, 170 or 255.
 double RawFromShown(const PageRecord& record, double shown);
 
-// The number to write for a record whose control shows `shown`: the raw read
-// (CurrentRaw, or InitialRaw when `fromInitial`) when `shown` equals the
-// value of the matching text and that raw is known, else RawFromShown.
-double RawToWrite(const PageRecord& record, double shown, bool fromInitial);
-
 // "#0" right-aligned in 8 characters (halves away from zero).
 QString ValueText(double shown);
 

@@ -414,8 +414,9 @@ TEST(ClosingUnderADialog, ALinkLossOrQuitUnderANestedDialogOrBox)
             EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
             EXPECT_EQ(visibleWindows(&b.main), QStringList{});
             EXPECT_EQ(b.disk(), before) << "something was written";
-            if (event == Event::LinkLost)
+            if (event == Event::LinkLost) {
                 EXPECT_EQ(keptOpen, c.usesNoEcu);
+            }
             if (event == Event::Quit) {
                 EXPECT_FALSE(b.main.isVisible());
                 EXPECT_TRUE(ProgramEnding());

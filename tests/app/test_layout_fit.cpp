@@ -64,6 +64,7 @@
 #include "core/Windows.h"
 #include "platform/Resources.h"
 #include "support/TestEnv.h"
+#include "support/Ticks.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -661,8 +662,8 @@ QByteArray liveFrame(char area)
 const char* const kLongCard[9] = {"Mercedes-Benz", "E 220 CDI Station Wagon Avantgarde", "2004",
                                   "OM646.821 2148 cc", "Common rail, 4 cyl. sequential",
                                   "Tomasetto AT07 Super 140 kW", "Venturi 32 mm with by-pass screw",
-                                  "Reducer replaced in 2019; idle unstable after a cold start, check the lambda "
-                                  "sensor and the vacuum hoses before any tuning",
+                                  ("Reducer replaced in 2019; idle unstable after a cold start, check the lambda "
+                                   "sensor and the vacuum hoses before any tuning"),
                                   "AB123CD"};
 void addLongCard(const QString& file, const char* table)
 {
@@ -841,7 +842,7 @@ TEST(LayoutFit, SelfCalibrationWindows)
         for (int step = 1; step < steps.size(); ++step)
             states.push_back({QString("step %1").arg(step + 1), [&steps, step](QWidget*) {
                                   receive(steps[step]);
-                                  FindWindow<AutoTar>()->Vis_Dati_Timer();
+                                  Tick(FindWindow<AutoTar>()->Vis_Dati);
                               }});
         s.look(
             "AutoTar",
@@ -849,7 +850,7 @@ TEST(LayoutFit, SelfCalibrationWindows)
                 receive(steps[0]);
                 AutoTar* w = FindWindow<AutoTar>();
                 if (w)
-                    w->Vis_Dati_Timer();
+                    Tick(w->Vis_Dati);
                 return static_cast<QWidget*>(w);
             },
             states);
@@ -857,7 +858,7 @@ TEST(LayoutFit, SelfCalibrationWindows)
         for (char step = '1'; step <= '7'; ++step)
             states.push_back({QString("step %1").arg(step), [step](QWidget*) {
                                   receive({QByteArray("T5") + step + "9999" "255" "1" "0240" "0" "1"});
-                                  FindWindow<ManTar>()->Vis_Dati_Timer();
+                                  Tick(FindWindow<ManTar>()->Vis_Dati);
                               }});
         s.look(
             "ManTar",
@@ -865,7 +866,7 @@ TEST(LayoutFit, SelfCalibrationWindows)
                 receive({"T5" "0" "9999" "255" "1" "0240" "0" "1", "V5" "255" "255" "9999" "1" "9999" "0" "00" "1"});
                 ManTar* w = FindWindow<ManTar>();
                 if (w)
-                    w->Vis_Dati_Timer();
+                    Tick(w->Vis_Dati);
                 return static_cast<QWidget*>(w);
             },
             states);

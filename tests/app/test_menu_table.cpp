@@ -21,8 +21,9 @@ TEST(MenuTable, EveryRowHasItsPlace)
             held = held || commands[p].sub == c.menu;
         EXPECT_TRUE(held);
         // A separator is nothing more.
-        if (c.text == 0)
+        if (c.text == 0) {
             EXPECT_TRUE(!c.sub && !c.key && c.act == CommandAct::Nothing && c.checks == NoCheck);
+        }
         // A button has one place and a key of its own, and does something.
         EXPECT_EQ(c.key != nullptr, c.button != 0);
         if (c.key) {
@@ -33,8 +34,9 @@ TEST(MenuTable, EveryRowHasItsPlace)
             EXPECT_TRUE(c.sub || c.act != CommandAct::Nothing) << c.key;
         }
         // An item that holds a submenu only opens it.
-        if (c.sub)
+        if (c.sub) {
             EXPECT_EQ(c.act, CommandAct::Nothing);
+        }
     }
     EXPECT_EQ(ToolbarLength(), 23);
 }

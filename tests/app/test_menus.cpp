@@ -14,6 +14,7 @@
 #include "core/Ui.h"
 #include "core/Windows.h"
 #include "live/Memorf.h"
+#include "support/Clicks.h"
 #include "support/SimEnv.h"
 #include "support/TestEnv.h"
 
@@ -56,6 +57,15 @@ struct MenuFixture {
             told << QString("%1|%2|%3").arg(title).arg(flags).arg(text);
             return AnswerOk;
         });
+    }
+    // A click on the toolbar button `key`, the window shown first.
+    void click(const char* key)
+    {
+        if (!w.isVisible()) {
+            w.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        }
+        ClickToolButton(w.MenuPrincipale, w.Button(key)->Action);
     }
 };
 
@@ -168,7 +178,7 @@ TEST(MenuItems, InitialisingNeedsAnAfterMarketEcu)
     for (int variant : {-1, 1, 2}) {
         S.EcuVariant = variant;
         f.told.clear();
-        f.w.MenuPrincipale_ButtonClick(*f.w.Button("EEprom_Setup"));
+        f.click("EEprom_Setup");
         EXPECT_TRUE(f.opened.empty());
         EXPECT_EQ(f.told, QStringList{"WARNING!|64|" + Txt(601)}) << variant;
     }
@@ -201,9 +211,8 @@ TEST(Toolbar, KeysPopTheirMenusUpAtTheButtonsCentre)
     };
     for (const auto& [key, holder] : keys) {
         SCOPED_TRACE(key);
-        ToolbarButton button = *f.w.Button(key);
-        button.Key = QString(key).toLower(); // matched without regard to case
-        f.w.MenuPrincipale_ButtonClick(button);
+        const ToolbarButton& button = *f.w.Button(key);
+        f.click(key);
         QMenu* menu = holder->menu();
         ASSERT_TRUE(WaitFor([menu] { return menu->isVisible(); }, 2000));
         QWidget* face = f.w.MenuPrincipale->widgetForAction(button.Action);
@@ -212,17 +221,14 @@ TEST(Toolbar, KeysPopTheirMenusUpAtTheButtonsCentre)
         EXPECT_EQ(menu->pos(), centre);
         menu->hide();
     }
-    // An item chosen there acts as from the menu bar.
-    f.w.MenuPrincipale_ButtonClick(*f.w.Button("EEprom_Prog"));
-    f.w.Menuprog[0]->trigger();
+    // An item clicked there acts as from the menu bar.
+    f.click("EEprom_Prog");
+    QMenu* menu = f.w.MenuEEPROM[1]->menu();
+    ASSERT_TRUE(WaitFor([menu] { return menu->isVisible(); }, 2000));
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(f.w.Menuprog[0]).center());
     ASSERT_EQ(f.opened.size(), 1u);
     EXPECT_EQ(f.opened[0].window, MenuWindow::Programma);
-    f.w.MenuEEPROM[1]->menu()->hide();
-
-    // Unknown keys do nothing.
-    ToolbarButton other{"Altro", f.w.Button("Esci")->Action, false};
-    f.w.MenuPrincipale_ButtonClick(other);
-    EXPECT_TRUE(f.w.isVisible());
+    EXPECT_FALSE(menu->isVisible());
 }
 
 TEST(Recording, TheCardStartsItAndTheStopCommandEndsIt)
@@ -255,7 +261,7 @@ TEST(Recording, TheCardStartsItAndTheStopCommandEndsIt)
     MainServices().RecordingStarted();
     for (int i = 0; i < 10; ++i)
         S.RecordingBuffer[++S.RecordingIndex].SampleNumber = i + 1;
-    f.w.MenuPrincipale_ButtonClick(*f.w.Button("Chiudi_File"));
+    f.click("Chiudi_File");
     EXPECT_EQ(QFileInfo(f.env.path("ARCHIVI/DIR_DATI/Fiat/Punto/AB12.DAT")).size(), 170 + 298 + 10 * 234);
     EXPECT_EQ(S.RecordingIndex, -1);
     EXPECT_EQ(state(), "1100 Visualisation");
@@ -366,8 +372,9 @@ TEST(RecordingLink, LiveDataIntoTheVehiclesFile)
     for (int i = 2; i + 1 < lines.size(); ++i) {
         ASSERT_EQ(lines[i].size() + 1, 234);
         const int n = lines[i].left(8).trimmed().toInt();
-        if (previous >= 0)
+        if (previous >= 0) {
             EXPECT_EQ(n, previous + 1); // no sample lost
+        }
         previous = n;
     }
 

@@ -47,8 +47,9 @@ void expectEdition(Tavo& w, const Visibility& v)
     for (int i = 4; i <= 6; ++i)
         EXPECT_EQ(w.MenuImp[i]->isVisible(), v.settings4to6) << i;
     EXPECT_TRUE(w.windowTitle().endsWith(v.suffix) || QString(v.suffix).isEmpty());
-    if (QString(v.suffix).isEmpty())
+    if (QString(v.suffix).isEmpty()) {
         EXPECT_FALSE(w.windowTitle().endsWith(")"));
+    }
 }
 } // namespace
 

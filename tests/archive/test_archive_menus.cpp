@@ -68,8 +68,9 @@ TEST(ArchiveMenus, EachItemOpensItsWindowCaptioned)
         item.action(main)->trigger();
         EXPECT_EQ(caption, item.caption) << item.window;
         EXPECT_TRUE(modal) << item.window;
-        if (item.kind)
+        if (item.kind) {
             EXPECT_EQ(S.ArchiveKind, item.kind) << item.caption;
+        }
         Settle();
         EXPECT_EQ(FindDialog(item.window), nullptr) << item.window;
         EXPECT_FALSE(S.ArchiveDb.IsOpen());

@@ -189,8 +189,9 @@ TEST_F(PartialBackup, TheRefusals)
         Settle();
         EXPECT_EQ(BeepCount(), beeps + 1) << c.destination.toStdString();
         EXPECT_EQ(w.Segnalazione->text(), c.text) << c.destination.toStdString();
-        if (c.text.isEmpty())
+        if (c.text.isEmpty()) {
             EXPECT_EQ(QApplication::focusWidget(), w.Directory) << c.destination.toStdString();
+        }
         EXPECT_TRUE(Timers().TimeOutDati.enabled());
     }
     EXPECT_EQ(Tree(env.folder()), before);

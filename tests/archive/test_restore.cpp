@@ -85,12 +85,25 @@ private:
 
 void yes(AltroF* w) { w->TastoYes->click(); }
 void no(AltroF* w) { w->TastoNo->click(); }
+
+// Box `i` of the card typed over as the technician does: a click into it,
+// Ctrl+A and Delete empty it, then the keys.
+void typeInto(AltroF* w, int i, const QString& text)
+{
+    QLineEdit* box = w->Inf_Scheda[i];
+    QTest::mouseClick(box, Qt::LeftButton);
+    ASSERT_EQ(QApplication::focusWidget(), box);
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(box, Qt::Key_Delete);
+    QTest::keyClicks(box, text);
+}
+
 Conflicts::Handler renameTo(const QString& name)
 {
     return [name](AltroF* w) {
-        w->TastoRinomina->click();
-        w->Inf_Scheda[8]->setText(name);
-        w->TastoConferma->click();
+        QTest::mouseClick(w->TastoRinomina, Qt::LeftButton);
+        typeInto(w, 8, name);
+        QTest::mouseClick(w->TastoConferma, Qt::LeftButton);
     };
 }
 
@@ -103,8 +116,9 @@ protected:
     {
         S.ArchiveKind = kind;
         Ripri w;
-        if (!source.isEmpty())
+        if (!source.isEmpty()) {
             EXPECT_TRUE(w.Directory->SetPath(source));
+        }
         w.Ripristina->click();
         ExpectRunEnded(w);
         EXPECT_FALSE(QFileInfo::exists(env.path("DBEEPROM.MDB")) || QFileInfo::exists(env.path("DBDATI.MDB")))
@@ -164,12 +178,13 @@ TEST_F(Restore, ABackupRestoredIntoAnEmptyFolderReproducesRowsAndFiles)
         want.push_back(Stored(r));
     EXPECT_EQ(got, want);
     EXPECT_EQ(Stored(restoredData[0]), recordings[0]);
-    for (const QString& dir : {"ARCHIVI/EEPROM", "ARCHIVI/DIR_DATI"}) {
+    for (const QString& dir : QStringList{"ARCHIVI/EEPROM", "ARCHIVI/DIR_DATI"}) {
         const QStringList files = Tree(first + "/" + dir);
         EXPECT_EQ(Tree(second.path() + "/" + dir), files);
         for (const QString& f : files)
-            if (QFileInfo(first + "/" + dir + "/" + f).isFile())
+            if (QFileInfo(first + "/" + dir + "/" + f).isFile()) {
                 EXPECT_EQ(ReadBytes(second.path() + "/" + dir + "/" + f), ReadBytes(first + "/" + dir + "/" + f));
+            }
     }
     S.AppFolder = first;
 }
@@ -185,7 +200,8 @@ TEST_F(Restore, NewSharedAndConflictingRows)
             {vehicle("Lancia", "Y", "P1", "2001"), vehicle("FIAT", "Punto", "C1", "2002"),
              vehicle("FIAT", "Punto", "C2", "2003"), vehicle("FIAT", "Punto", "C3", "2004"),
              vehicle("FIAT", "Bravo", "N1", "2005")});
-    for (const QString& f : {"Lancia/Y/P1", "FIAT/Punto/C1", "FIAT/Punto/C2", "FIAT/Punto/C3", "FIAT/Bravo/N1"})
+    for (const QString& f :
+         QStringList{"Lancia/Y/P1", "FIAT/Punto/C1", "FIAT/Punto/C2", "FIAT/Punto/C3", "FIAT/Bravo/N1"})
         WriteBytes(set("ARCHIVI/EEPROM/" + f + ".TVO"), "backup " + f.toLatin1());
 
     Conflicts conflicts;
@@ -198,7 +214,8 @@ TEST_F(Restore, NewSharedAndConflictingRows)
     for (Row& r : rows)
         summary << r["FILE"].toString() + "|" + r["MARCA"].toString() + "|" + r["MODELLO"].toString() + "|"
                        + r["ANNO"].toString();
-    EXPECT_EQ(summary, (QStringList{"C1|FIAT|Punto|2002", "C3B|FIAT|Punto|2004", "C3|FIAT|Punto|1993",
+    // A name typed in the card is stored as the box leaves it, padded to its length.
+    EXPECT_EQ(summary, (QStringList{"C1|FIAT|Punto|2002", "C3B       |FIAT|Punto|2004", "C3|FIAT|Punto|1993",
                                     "N1|FIAT|Bravo|2005", "P1|FIAT|Punto|1990", "P1|Lancia|Y|2001",
                                     "c2  |fiat | PUNTO|1992"}));
     const QString local = env.path("ARCHIVI/EEPROM/");
@@ -233,16 +250,16 @@ TEST_F(Restore, RenameRefusalsAndTheCorrectionsOfAnAcceptedName)
     Conflicts conflicts;
     QStringList refusedNotes;
     conflicts.handlers = {[&refusedNotes](AltroF* w) {
-        w->TastoRinomina->click();
+        QTest::mouseClick(w->TastoRinomina, Qt::LeftButton);
         EXPECT_TRUE(w->Scheda->isEnabled());
         EXPECT_TRUE(w->Inf_Scheda[0]->isReadOnly() && w->Inf_Scheda[1]->isReadOnly());
         EXPECT_TRUE(w->Segnalazione->isHidden());
-        w->Inf_Scheda[2]->setText("1999");
-        w->Inf_Scheda[7]->setText("new note");
+        typeInto(w, 2, "1999");
+        typeInto(w, 7, "new note");
         for (const char* name : {"", "   ", "a/b", "a?b", "a*b", "..", ".x", "x.", "exist", "EXIST", "HELD",
                                  " held ", "R1", "r1"}) {
-            w->Inf_Scheda[8]->setText(name);
-            w->TastoConferma->click();
+            typeInto(w, 8, name);
+            QTest::mouseClick(w->TastoConferma, Qt::LeftButton);
             if (!w->isVisible() || !w->TastoConferma->isVisible())
                 refusedNotes << QString("accepted: '%1'").arg(name);
             if (QApplication::focusWidget() != w->Inf_Scheda[8])
@@ -250,8 +267,8 @@ TEST_F(Restore, RenameRefusalsAndTheCorrectionsOfAnAcceptedName)
         }
         // A name held only under another make is accepted.
         EXPECT_TRUE(w->NameAccepted("OTHER"));
-        w->Inf_Scheda[8]->setText("FILERAM");
-        w->TastoConferma->click();
+        typeInto(w, 8, "FILERAM");
+        QTest::mouseClick(w->TastoConferma, Qt::LeftButton);
     }};
     EXPECT_EQ(run(2, set()), "Successful reset!");
     EXPECT_TRUE(refusedNotes.isEmpty()) << refusedNotes.join("; ").toStdString();
@@ -261,8 +278,9 @@ TEST_F(Restore, RenameRefusalsAndTheCorrectionsOfAnAcceptedName)
     const auto rows = ReadRows(data(), "DATI");
     ASSERT_EQ(rows.size(), 4u);
     Row added = Stored(rows[3]);
-    EXPECT_EQ(added, (Row{{"MARCA", "FIAT"}, {"MODELLO", "Punto"}, {"ANNO", "1999"}, {"NOTE", "new note"},
-                          {"FILE", "FILERAM"}, {"TIPOEE", "6"}}));
+    // Stored as the boxes leave them, padded to their lengths.
+    EXPECT_EQ(added, (Row{{"MARCA", "FIAT"}, {"MODELLO", "Punto"}, {"ANNO", "1999"},
+                          {"NOTE", QString("new note").leftJustified(300)}, {"FILE", "FILERAM   "}, {"TIPOEE", "6"}}));
     EXPECT_EQ(Stored(rows[0])["ANNO"], "2004") << "the row in conflict stays";
     EXPECT_EQ(ReadBytes(env.path("ARCHIVI/DIR_DATI/FIAT/Punto/FILERAM.DAT")), "backup R1");
     EXPECT_EQ(ReadBytes(env.path("ARCHIVI/DIR_DATI/FIAT/Punto/R1.DAT")), "local R1");
@@ -280,10 +298,10 @@ TEST_F(Restore, UndoKeepsCorrectionsAndYesOverwritesOnlyTheRowInConflict)
         EXPECT_FALSE(w->Scheda->isEnabled());
         EXPECT_TRUE(w->TastoConferma->isHidden() && w->TastoCancel->isHidden());
         EXPECT_EQ(w->Inf_Scheda[2]->text(), "2004");
-        w->TastoRinomina->click();
-        w->Inf_Scheda[2]->setText("1111");
-        w->Inf_Scheda[8]->setText("HELD");
-        w->TastoConferma->click();
+        QTest::mouseClick(w->TastoRinomina, Qt::LeftButton);
+        typeInto(w, 2, "1111");
+        typeInto(w, 8, "HELD");
+        QTest::mouseClick(w->TastoConferma, Qt::LeftButton);
         ASSERT_TRUE(w->isVisible());
         w->TastoCancel->click();
         EXPECT_FALSE(w->Scheda->isEnabled());

@@ -46,10 +46,12 @@ void addCards(const QString& path, const QString& table, const std::vector<Card>
         ASSERT_EQ(rs.AddNew(), Error::None);
         ASSERT_EQ(rs.SetValue("MARCA", c.make), Error::None);
         ASSERT_EQ(rs.SetValue("MODELLO", c.model), Error::None);
-        if (rs.HasField("FILE"))
+        if (rs.HasField("FILE")) {
             ASSERT_EQ(rs.SetValue("FILE", c.file), Error::None);
-        if (rs.HasField("TIPOEE"))
+        }
+        if (rs.HasField("TIPOEE")) {
             ASSERT_EQ(rs.SetValue("TIPOEE", c.type), Error::None);
+        }
         ASSERT_EQ(rs.Update(), Error::None) << rs.LastMessage().toStdString();
     }
 }
@@ -646,8 +648,9 @@ TEST(ArchiveRepairStopped, EveryStepLeavesAWholeArchive)
         child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=ArchiveRepairStopped.Child"});
         ASSERT_TRUE(child.waitForFinished(120000));
         const bool stopped = child.exitStatus() == QProcess::CrashExit;
-        if (!stopped)
+        if (!stopped) {
             ASSERT_EQ(child.exitCode(), 0) << child.readAll().constData();
+        }
 
         // Where the run stopped, the archive is the original or the repaired one.
         const QByteArray now = fileBytes(mdb);

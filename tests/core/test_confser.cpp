@@ -17,6 +17,7 @@
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -73,6 +74,31 @@ bool Closed(const QPointer<ConfSer>& d)
 {
     return !d || d->property("tavoUnloaded").toBool();
 }
+
+// The dialog shown and active, as the menu opens it.
+ConfSer* Shown(ConfSer* d)
+{
+    d->show();
+    QApplication::setActiveWindow(d);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(d));
+    return d;
+}
+
+// The technician picks entry `index` of `list`: a click drops the list
+// down, the arrow keys move to the entry and Enter takes it.
+void Pick(QComboBox* list, int index)
+{
+    QTest::mouseClick(list, Qt::LeftButton);
+    ASSERT_TRUE(list->view()->isVisible()) << list->objectName().toStdString() << " did not drop down";
+    QAbstractItemView* view = list->view();
+    for (int i = 0; i < list->count() && view->currentIndex().row() < index; ++i)
+        QTest::keyClick(view, Qt::Key_Down);
+    for (int i = 0; i < list->count() && view->currentIndex().row() > index; ++i)
+        QTest::keyClick(view, Qt::Key_Up);
+    QTest::keyClick(view, Qt::Key_Return);
+    ASSERT_FALSE(view->isVisible());
+    ASSERT_EQ(list->currentIndex(), index) << list->objectName().toStdString();
+}
 } // namespace
 
 TEST(ConfSer, LoadFillsAndPreselects)
@@ -112,23 +138,24 @@ TEST(ConfSer, SettingsThatMatchNoEntry)
 TEST(ConfSer, ChangeTracking)
 {
     Folder s;
-    QPointer<ConfSer> d = new ConfSer();
-    d->Seriali->setCurrentIndex(0);  // the port in force
-    d->Parita->setCurrentIndex(1);
-    d->Parita->setCurrentIndex(0);   // back to the parity in force: the pick to Even counted
+    QPointer<ConfSer> d = Shown(new ConfSer());
+    Pick(d->Seriali, 0); // the port in force
+    Pick(d->Parita, 1);
+    Pick(d->Parita, 0); // back to the parity in force: the pick to Even counted
     EXPECT_TRUE(d->SettingsChanged);
+    UnloadWindow(d);
 
-    QPointer<ConfSer> e = new ConfSer();
-    e->Seriali->setCurrentIndex(1);
-    e->Seriali->setCurrentIndex(0);
+    QPointer<ConfSer> e = Shown(new ConfSer());
+    Pick(e->Seriali, 1);
+    Pick(e->Seriali, 0);
     EXPECT_TRUE(e->SettingsChanged);
+    UnloadWindow(e);
 
-    QPointer<ConfSer> f = new ConfSer();
-    f->BitStop->setCurrentIndex(0);  // "1", in force
-    f->BaudRate->setCurrentIndex(3); // "38400", in force
+    QPointer<ConfSer> f = Shown(new ConfSer());
+    Pick(f->BitStop, 0);  // "1", in force
+    Pick(f->BaudRate, 3); // "38400", in force
     EXPECT_FALSE(f->SettingsChanged);
-    for (auto& w : {d, e, f})
-        UnloadWindow(w);
+    UnloadWindow(f);
 }
 
 TEST(ConfSer, LeavingAndSaving)
@@ -144,8 +171,8 @@ TEST(ConfSer, LeavingAndSaving)
     // Esc after a change, No: closed, file untouched.
     {
         Folder s;
-        QPointer<ConfSer> d = new ConfSer();
-        d->BaudRate->setCurrentIndex(1);
+        QPointer<ConfSer> d = Shown(new ConfSer());
+        Pick(d->BaudRate, 1);
         QString question;
         AnswerBox("TastoNo", &question);
         QTest::keyClick(d->BaudRate, Qt::Key_Escape);
@@ -156,8 +183,8 @@ TEST(ConfSer, LeavingAndSaving)
     // Esc after a change, Yes: written, read back, reopened, closed.
     {
         Folder s;
-        QPointer<ConfSer> d = new ConfSer();
-        d->BaudRate->setCurrentIndex(1);
+        QPointer<ConfSer> d = Shown(new ConfSer());
+        Pick(d->BaudRate, 1);
         AnswerBox("TastoYes");
         QTest::keyClick(d->BaudRate, Qt::Key_Escape);
         EXPECT_TRUE(Closed(d));
@@ -182,8 +209,8 @@ TEST(ConfSer, LeavingAndSaving)
 TEST(ConfSer, OneAndAHalfStopBits)
 {
     Folder s;
-    QPointer<ConfSer> d = new ConfSer();
-    d->BitStop->setCurrentIndex(1);
+    QPointer<ConfSer> d = Shown(new ConfSer());
+    Pick(d->BitStop, 1);
     QTest::mouseClick(d->Salva, Qt::LeftButton);
     EXPECT_TRUE(Closed(d));
     EXPECT_TRUE(s.env.readFile("CONFIG.INI").contains("BIT_STOP=1.5\r\n"));
@@ -197,8 +224,8 @@ TEST(ConfSer, OneAndAHalfStopBits)
 TEST(ConfSer, PortThatDoesNotOpenKeepsTheDialog)
 {
     Folder s;
-    QPointer<ConfSer> d = new ConfSer();
-    d->Seriali->setCurrentIndex(1); // COM2: nothing there
+    QPointer<ConfSer> d = Shown(new ConfSer());
+    Pick(d->Seriali, 1); // COM2: nothing there
     QTest::mouseClick(d->Salva, Qt::LeftButton);
     Settle();
     EXPECT_FALSE(Closed(d));
@@ -207,7 +234,7 @@ TEST(ConfSer, PortThatDoesNotOpenKeepsTheDialog)
     EXPECT_TRUE(d->SettingsChanged);
     EXPECT_EQ(S.SerialPort, "COM2");
     // Back to COM1: saved, open, closed.
-    d->Seriali->setCurrentIndex(0);
+    Pick(d->Seriali, 0);
     QTest::mouseClick(d->Salva, Qt::LeftButton);
     EXPECT_TRUE(Closed(d));
     EXPECT_TRUE(Telefono().PortOpen());
@@ -217,8 +244,8 @@ TEST(ConfSer, FailedWriteIsReported)
 {
     Folder s;
     QFile::setPermissions(s.env.path("CONFIG.INI"), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
-    QPointer<ConfSer> d = new ConfSer();
-    d->BaudRate->setCurrentIndex(0);
+    QPointer<ConfSer> d = Shown(new ConfSer());
+    Pick(d->BaudRate, 0);
     QString text;
     AnswerBox("TastoOK", &text);
     QTest::mouseClick(d->Salva, Qt::LeftButton);
@@ -243,7 +270,8 @@ TEST(ConfSer, Keys)
     // Nor while a list is dropped down; there the arrows still pick.
     for (const char* typed : {"c", "1.5"}) {
         QComboBox* list = typed == QString("c") ? d->Seriali : d->BitStop;
-        list->showPopup();
+        QTest::mouseClick(list, Qt::LeftButton);
+        ASSERT_TRUE(list->view()->isVisible());
         QTest::keyClicks(list->view(), typed);
         QTest::keyClick(list->view(), Qt::Key_Return);
     }
@@ -265,7 +293,8 @@ TEST(ConfSer, Keys)
     EXPECT_FALSE(Closed(d));
     EXPECT_EQ(s.env.readFile("CONFIG.INI"), kDefaults);
     // The window sees Esc first, also from a dropped-down list.
-    d->BitDati->showPopup();
+    QTest::mouseClick(d->BitDati, Qt::LeftButton);
+    ASSERT_TRUE(d->BitDati->view()->isVisible());
     QTest::keyClick(d->BitDati->view(), Qt::Key_Escape);
     EXPECT_TRUE(Closed(d));
 }
@@ -292,7 +321,7 @@ TEST(ConfSer, MenuItem)
 
     // Nothing at all during a self-calibration.
     S.SpecialMode = 2;
-    main.MenuConf_Click(1);
+    main.MenuConf[1]->trigger();
     EXPECT_EQ(FindWindow<ConfSer>(), nullptr);
     EXPECT_EQ(FindWindow<Messaggio>(), nullptr);
 
@@ -301,7 +330,7 @@ TEST(ConfSer, MenuItem)
     S.EcuFamily = 1;
     QString text;
     AnswerBox("TastoOK", &text);
-    main.MenuConf_Click(1);
+    main.MenuConf[1]->trigger();
     EXPECT_EQ(text, "TAVO LIGHT ECU: PC interface not available!");
     EXPECT_EQ(FindWindow<ConfSer>(), nullptr);
 
@@ -310,10 +339,10 @@ TEST(ConfSer, MenuItem)
     Later([] {
         auto* d = FindWindow<ConfSer>();
         ASSERT_NE(d, nullptr);
-        d->BaudRate->setCurrentIndex(0);
+        Pick(d->BaudRate, 0);
         CloseSideWindows();
     }, 20);
-    main.MenuConf_Click(1);
+    main.MenuConf[1]->trigger();
     Settle();
     EXPECT_EQ(FindWindow<ConfSer>(), nullptr);
     EXPECT_EQ(s.env.readFile("CONFIG.INI"), kDefaults);

@@ -451,11 +451,13 @@ TEST(FullDisk, FirstStartNamesWhatItCouldNotMake)
         present.removeAll("COM1");
         for (const QString& name : present)
             EXPECT_TRUE(made.contains(name)) << name.toStdString();
-        if (QFileInfo::exists(b.path("CONFIG.INI")))
+        if (QFileInfo::exists(b.path("CONFIG.INI"))) {
             EXPECT_EQ(QFile(b.path("CONFIG.INI")).size(), kSerialDefaults.size());
+        }
         for (const char* db : {"ARCHIVI/ARCHIVIO.MDB", "ARCHIVI/ARCHDATI.MDB"})
-            if (QFileInfo::exists(b.path(db)))
+            if (QFileInfo::exists(b.path(db))) {
                 EXPECT_EQ(dao::CheckDatabaseFile(b.path(db)), dao::Error::None) << db;
+            }
 
         // With room again the next start makes them all, without a word.
         S.MainClosing = true;

@@ -321,8 +321,9 @@ TEST(LinkFaults, ALinkLossRemembersAWriteItCutOff)
         EXPECT_EQ(S.PendingCommand, PendIdle);
         EXPECT_FALSE(Timers().TimeOutComandi.enabled());
         EXPECT_EQ(S.CutWriteNotice, c.notice ? Txt(c.notice) : QString());
-        if (c.failText && label)
+        if (c.failText && label) {
             EXPECT_EQ(label->text(), Txt(c.failText));
+        }
         delete owner;
     }
 }

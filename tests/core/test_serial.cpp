@@ -119,8 +119,9 @@ TEST(SerialConfig, FirstStartKilledAtEachWriteLeavesNoFileOrAWholeOne)
         TestEnv env;
         const StepRun run = RunStoppedAtFileStep(step, [] { EnsureSerialConfig(); });
         ASSERT_NE(run, StepRun::Failed);
-        if (QFile::exists(env.path("CONFIG.INI")))
+        if (QFile::exists(env.path("CONFIG.INI"))) {
             EXPECT_EQ(env.readFile("CONFIG.INI"), whole);
+        }
 
         // The next start clears what the stopped one left and opens the port.
         ClearTemporaryFiles(env.folder());

@@ -85,8 +85,9 @@ TEST(LoadAppSettings, LanguageAndComputerClassTable)
         EXPECT_EQ(S.ComputerClass, c.computerClass);
         EXPECT_EQ(iniValue(env, "Lingua"), QString(c.linguaAfter));
         EXPECT_EQ(iniValue(env, "Computer"), QString(c.computerAfter));
-        if (!c.lingua)
+        if (!c.lingua) {
             EXPECT_FALSE(QFile::exists(env.path("TAVO.INI"))) << "nothing is written when the file is missing";
+        }
     }
 }
 
@@ -144,8 +145,9 @@ TEST(EnsureAppIni, KilledAtEachWriteLeavesNoFileOrAWholeOne)
         TestEnv env;
         const StepRun run = RunStoppedAtFileStep(step, [] { EnsureAppIni(); });
         ASSERT_NE(run, StepRun::Failed);
-        if (QFile::exists(env.path("TAVO.INI")))
+        if (QFile::exists(env.path("TAVO.INI"))) {
             EXPECT_EQ(env.readFile("TAVO.INI"), whole);
+        }
         ClearTemporaryFiles(env.folder());
         EXPECT_EQ(EnsureAppIni(), 0);
         EXPECT_EQ(env.readFile("TAVO.INI"), whole);

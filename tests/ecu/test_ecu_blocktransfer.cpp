@@ -209,7 +209,7 @@ TEST_F(BlockTransfer, ProgrammingRefusesAnImageThatIsNotWholeHex)
 
 TEST_F(BlockTransfer, RefusedAcknowledgementEndsTheWriteAtOnce)
 {
-    for (const QByteArray ack : {QByteArray("OK"), QByteArray("ko"), QByteArray("")}) {
+    for (const QByteArray& ack : {QByteArray("OK"), QByteArray("ko"), QByteArray("")}) {
         sent.clear();
         int refused = 0;
         StartInitialise({.refused = [&] { ++refused; }});

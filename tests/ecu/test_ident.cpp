@@ -303,7 +303,7 @@ TEST_F(IdentTest, SaveChecksTheCodeBeforeSending)
     EXPECT_EQ(w->Segnalazione->text(), "Code not correct!");
 
     // An empty sensor type is refused, with letters or with all "S".
-    for (const QString& first : {"A", "S"}) {
+    for (const QString& first : QStringList{"A", "S"}) {
         setBoxes({first, first == "S" ? "S" : "B", first == "S" ? "SSS" : "CDE", first == "S" ? "SS" : "12", ""});
         w->Segnalazione->clear();
         QTest::mouseClick(w->Salva, Qt::LeftButton);
@@ -444,7 +444,7 @@ TEST_F(IdentTest, MenuItemOpensTheWindowUnlessTheEcuIsRefused)
     sent.clear();
     QString told;
     AnswerNextBox(&told);
-    main.MenuPunto_Click(11);
+    main.MenuPunto[11]->trigger();
     EXPECT_EQ(told, "TAVO LIGHT ECU: PC interface not available!");
     EXPECT_TRUE(sent.empty());
     EXPECT_EQ(FindWindow<Ident>(), nullptr);

@@ -63,8 +63,9 @@ TEST(ProgramImage, AcceptanceByTheConnectedEcu)
         const bool accepted = AdaptImageForEcu(image, c.variant, c.family, c.ecuId);
         EXPECT_EQ(accepted, c.accepted) << c.variant << " " << c.family << " " << c.imageId.constData() << " "
                                         << c.byte319;
-        if (!accepted)
+        if (!accepted) {
             EXPECT_EQ(image, before) << "a refused image stays as it was";
+        }
     }
 }
 

@@ -117,7 +117,7 @@ bool Fits(const QWidget* w, const QString& text)
 
 TEST_F(CardWindows, OpeningTheWindowOrEnteringTheListPicksNothing)
 {
-    auto check = [this](auto* w) {
+    auto check = [](auto* w) {
         const QString empty = Shown(*w);
         ASSERT_EQ(w->ElencoEsi->count(), 2);
         // The focus walks into the list by the keys, as he would move it.
@@ -228,8 +228,9 @@ TEST_F(CardWindows, LongValuesStayInsideTheCardAndTheWindowKeepsItsSize)
     // The boxes scroll their texts and show the start.
     EXPECT_EQ(w->Inf_Scheda[0]->cursorPosition(), 0);
     for (QWidget* c : w->findChildren<QWidget*>())
-        if (c->isVisible())
+        if (c->isVisible()) {
             EXPECT_TRUE(w->rect().contains(QRect(c->mapTo(w, QPoint(0, 0)), c->size()))) << c->objectName().toStdString();
+        }
 
     // A short card after it: the window stays as designed.
     ClickLine(w->ElencoEsi, 1);
@@ -256,9 +257,10 @@ TEST_F(CardWindows, EveryTextFitsItsControlInEveryLanguage)
                 EXPECT_TRUE(Fits(caption, caption->text())) << caption->text().toStdString();
             EXPECT_TRUE(Fits(w->Scheda, w->Scheda->title() + "  "));
             for (QWidget* c : w->template findChildren<QWidget*>())
-                if (c->isVisible())
+                if (c->isVisible()) {
                     EXPECT_TRUE(w->rect().contains(QRect(c->mapTo(w, QPoint(0, 0)), c->size())))
                         << c->objectName().toStdString();
+                }
             const char* action = kind == 2 ? "Memorizza" : kind == 1 ? "Salva" : "TastoProg";
             for (QPushButton* b : {w->Esci, w->template findChild<QPushButton*>(action)})
                 EXPECT_GE(b->width(), b->sizeHint().width()) << b->objectName().toStdString();

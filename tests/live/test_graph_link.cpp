@@ -79,8 +79,9 @@ TEST(GraphLink, PanesAndReplicaFollowTheSimulatedEcu)
         EXPECT_EQ(g->SwitchCell(), 1);
         const QChar feed = shown.RawText[8][0];
         const int state = vb::Trim(shown.RawText[10]).toInt();
-        if (state != 8) // in LED state 8 the fuel-state LED is the bar's animation
+        if (state != 8) { // in LED state 8 the fuel-state LED is the bar's animation
             EXPECT_EQ(g->LedC->fillColor(), feed == u'2' ? leds::Green : leds::White) << feed.toLatin1();
+        }
         if (state >= 1 && state <= 5) {
             for (int led = 0; led < 4; ++led)
                 EXPECT_EQ(g->Led[led]->fillColor(), led < state - 1 ? leds::Green : leds::White) << state;

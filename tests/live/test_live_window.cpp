@@ -55,6 +55,14 @@ struct WindowFixture : ::testing::Test {
         env.writeFile("TAVO.INI", ini);
     }
     void open() { g = std::make_unique<Grafici>(); }
+    // A click on the unit switch's button that is on show: the one that
+    // switches to `unitSystem`.
+    void switchUnits(int unitSystem)
+    {
+        QPushButton* button = g->Visualizzo[unitSystem];
+        ASSERT_TRUE(button->isVisibleTo(g.get()) && button->isEnabled()) << "the switch is not on show";
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
     std::array<int, 4> assigned() const
     {
         return {S.PaneChannels[0].Channel, S.PaneChannels[1].Channel, S.PaneChannels[2].Channel,
@@ -139,8 +147,9 @@ TEST_F(WindowFixture, StoredKeysAreReadWithCare)
         panes(c.keys[0], c.keys[1], c.keys[2], c.keys[3]);
         open();
         EXPECT_EQ(assigned(), c.panes) << c.keys[0];
-        if (c.storedFirstKey)
+        if (c.storedFirstKey) {
             EXPECT_EQ(ReadProfile("GRAFICI", "Grafico_1", "?", "TAVO.INI"), c.storedFirstKey) << c.keys[0];
+        }
         S.MainClosing = true;
         g.reset();
         S.MainClosing = false;
@@ -156,9 +165,9 @@ TEST_F(WindowFixture, ClickOnAValueTogglesItsPane)
     QTest::mouseClick(g->DatiMot[3], Qt::LeftButton);
     EXPECT_EQ(assigned(), (std::array<int, 4>{3, -1, -1, -1}));
     EXPECT_EQ(ReadProfile("GRAFICI", "Grafico_1", "?", "TAVO.INI"), "3");
-    g->DatiMot_Click(5);
+    QTest::mouseClick(g->DatiMot[5], Qt::LeftButton); // the working area is a word, not a curve
     EXPECT_EQ(assigned(), (std::array<int, 4>{3, -1, -1, -1}));
-    g->DatiMot_Click(3);
+    QTest::mouseClick(g->DatiMot[3], Qt::LeftButton);
     EXPECT_EQ(assigned(), (std::array<int, 4>{-1, -1, -1, -1}));
     EXPECT_EQ(ReadProfile("GRAFICI", "Grafico_1", "?", "TAVO.INI"), "-1");
     EXPECT_TRUE(g->Pann_Grafico[0]->isHidden());
@@ -172,7 +181,7 @@ TEST_F(WindowFixture, UnitSwitchRecaptionsAndBlanksTheValues)
     open();
     show(" 850", " 128");
     EXPECT_FALSE(g->DatiMot[0]->text().trimmed().isEmpty());
-    g->Visualizzo_Click(0);
+    switchUnits(0);
     EXPECT_EQ(S.UnitSystem, 0);
     EXPECT_TRUE(g->Visualizzo[0]->isHidden());
     EXPECT_FALSE(g->Visualizzo[1]->isHidden());
@@ -277,7 +286,7 @@ TEST_F(WindowFixture, RefreshWritesTheValueLabelsInEitherUnitSystem)
     EXPECT_EQ(g->DatiMot[6]->text(), "PUMPING ");
     EXPECT_FALSE(S.SampleReady);
 
-    g->Visualizzo_Click(0);
+    switchUnits(0);
     show(" 850", " 128", 'R');
     EXPECT_EQ(g->DatiMot[0]->text(), "     850");
     EXPECT_EQ(g->DatiMot[1]->text(), "    2510 R");
@@ -295,7 +304,7 @@ TEST_F(WindowFixture, PlotStartsWithAPointAndJoinsTheNextSample)
 {
     panes("0", "-1", "-1", "-1");
     open();
-    g->Visualizzo_Click(0);
+    switchUnits(0);
     show(" 800", " 128");
     const QColor orange = Grafici::PaneColour(0);
     EXPECT_EQ(g->GraficoC[0]->DrawCount(), 1);
@@ -419,7 +428,7 @@ TEST_F(WindowFixture, EveryPaneKeepsItsGridThroughRangeChangesAndScrolling)
     while (S.ScrollOffset == 0)
         show("3000", " 128");
     expectGrid("after a scroll");
-    g->Visualizzo_Click(0);
+    switchUnits(0);
     const int physical[2] = {10, 10};
     for (int pane = 0; pane < 2; ++pane)
         EXPECT_EQ(SeenGrid(g->GraficoC[pane]).rows, Boundaries(g->GraficoC[pane]->height(), physical[pane]));

@@ -24,6 +24,7 @@
 #include "support/LineEcu.h"
 #include "support/SimEnv.h"
 #include "support/TestEnv.h"
+#include "support/Typing.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -49,17 +50,55 @@ QByteArray countingMemory()
     return m;
 }
 
-// The editor as a double-click on box `index` of the tab on show opens it,
-// without running it modal.
+// `w` on show and the active window, as it is again once the window it
+// opened has closed.
+template <typename W> W* Active(W* w)
+{
+    ShowActive(w);
+    QApplication::setActiveWindow(w);
+    return w;
+}
+
+// The viewer on show and active, its display mode chosen in its list.
+template <typename V> V* viewerIn(V* viewer, int mode)
+{
+    Active(viewer);
+    Choose(viewer->TipoVis, mode);
+    return viewer;
+}
+
+// The editor as a double-click on the cell's box opens it (its tab clicked
+// first), without running it modal.
 ModDati* editorFor(MemoryViewer* viewer, int cell)
 {
-    viewer->CartellaEE->setCurrentIndex(cell / 80);
+    Active(viewer);
+    ClickTab(viewer->CartellaEE, cell / 80);
     QLineEdit* box = viewer->ValueBox(cell / 80, cell % 80);
     auto* e = new ModDati(viewer);
     e->Prepare(viewer, cell, box->text());
-    e->show();
-    QApplication::setActiveWindow(e);
+    Active(e);
+    EXPECT_EQ(QApplication::focusWidget(), e->Dato) << "the value box has the focus";
     return e;
+}
+
+// The technician types `value` into the editor's value box: a blank
+// empties the box, then the keys. No key gives a minus sign: a negative
+// value keeps the sign of the negative value shown, its digits erased with
+// Backspace.
+void TypeValue(ModDati* e, const QString& value)
+{
+    ASSERT_EQ(QApplication::focusWidget(), e->Dato);
+    if (value.startsWith('-')) {
+        ASSERT_TRUE(e->Dato->text().startsWith('-')) << "no negative value shown";
+        QTest::keyClick(e->Dato, Qt::Key_End);
+        for (int i = e->Dato->text().size(); i > 1; --i)
+            QTest::keyClick(e->Dato, Qt::Key_Backspace);
+        QTest::keyClicks(e->Dato, value.mid(1));
+    } else {
+        QTest::keyClick(e->Dato, Qt::Key_Space);
+        QTest::keyClicks(e->Dato, value);
+    }
+    ASSERT_EQ(e->Dato->text(), value);
 }
 
 class CellEditor : public ::testing::Test {
@@ -74,8 +113,7 @@ protected:
     }
     LeggoEEPROM* readEeprom(int mode)
     {
-        auto* w = new LeggoEEPROM();
-        w->TipoVis->setCurrentIndex(mode);
+        auto* w = viewerIn(new LeggoEEPROM(), mode);
         w->MenuF[3]->trigger();
         ecu.answer(40);
         sent.clear();
@@ -106,9 +144,9 @@ TEST_F(CellEditor, DoubleClickOpensTheEditorForItsVariable)
         size = e->Lungh->text();
         length = e->Dato->maxLength();
         hex = e->HexMode();
-        e->Esci->click();
+        QTest::mouseClick(e->Esci, Qt::LeftButton);
     });
-    w->NomeVar_DblClick(0, 20);
+    QTest::mouseDClick(w->ValueBox(0, 20), Qt::LeftButton);
     EXPECT_EQ(title, "Modify EEPROM cell");
     EXPECT_EQ(name, "due      : ");
     EXPECT_EQ(shown, "1415");
@@ -121,7 +159,7 @@ TEST_F(CellEditor, DoubleClickOpensTheEditorForItsVariable)
     EXPECT_EQ(FindWindow<ModDati>(), nullptr);
 
     // Decimal: the box fits the widest value of the variable.
-    w->TipoVis->setCurrentIndex(1);
+    viewerIn(w, 1);
     ModDati* e = editorFor(w, 30);
     EXPECT_FALSE(e->HexMode());
     EXPECT_EQ(e->Dato->maxLength(), 11);
@@ -135,8 +173,7 @@ TEST_F(CellEditor, KeyFilterByMode)
 {
     LeggoEEPROM* w = readEeprom(0);
     ModDati* e = editorFor(w, 20);
-    e->Dato->setFocus();
-    e->Dato->clear();
+    QTest::keyClick(e->Dato, Qt::Key_Space);
     QTest::keyClicks(e->Dato, "g1Z");
     EXPECT_EQ(e->Dato->text(), "1");
     QTest::keyClicks(e->Dato, "a");
@@ -146,20 +183,21 @@ TEST_F(CellEditor, KeyFilterByMode)
     QTest::keyClick(e->Dato, Qt::Key_Space);
     EXPECT_EQ(e->Dato->text(), "");
     QTest::keyClicks(e->Dato, "b");
-    e->FormatDato();
+    QTest::keyClick(e->Dato, Qt::Key_Tab); // leaving the box formats it
     EXPECT_EQ(e->Dato->text(), "000B");
     UnloadWindow(e);
 
-    w->TipoVis->setCurrentIndex(1);
+    viewerIn(w, 1);
     e = editorFor(w, 5);
-    e->Dato->setFocus();
-    e->Dato->clear();
+    QTest::keyClick(e->Dato, Qt::Key_Space);
     QTest::keyClicks(e->Dato, "1a2-");
     EXPECT_EQ(e->Dato->text(), "12");
-    e->FormatDato();
+    QTest::keyClick(e->Dato, Qt::Key_Tab);
     EXPECT_EQ(e->Dato->text(), "  12");
 
     // An empty decimal entry: beep, nothing sent, the editor stays.
+    QTest::mouseClick(e->Dato, Qt::LeftButton);
+    ASSERT_EQ(QApplication::focusWidget(), e->Dato);
     QTest::keyClick(e->Dato, Qt::Key_Space);
     const int beeps = BeepCount();
     QTest::keyClick(e->Dato, Qt::Key_Return);
@@ -175,17 +213,14 @@ TEST(CellEditorSim, HexValueIntoTheEcuAndTheImage)
     s.runTicks(10);
     s.sim.eeprom() = countingMemory();
     s.env.writeFile("CONFEE.INI", "[CONFIG]\r\nNByte_20=1\r\nNByte_21=-1\r\n");
-    auto* w = new LeggoEEPROM();
-    w->TipoVis->setCurrentIndex(0);
+    auto* w = viewerIn(new LeggoEEPROM(), 0);
     w->MenuF[3]->trigger();
     ASSERT_TRUE(s.waitIdle());
     s.sim.clearLog();
 
     ModDati* e = editorFor(w, 20);
     QPointer<ModDati> alive(e);
-    e->Dato->setFocus();
-    e->Dato->clear();
-    QTest::keyClicks(e->Dato, "F");
+    TypeValue(e, "F");
     QTest::keyClick(e->Dato, Qt::Key_Enter);
     EXPECT_FALSE(e->Dato->isEnabled());
     EXPECT_FALSE(e->Esci->isEnabled());
@@ -203,7 +238,7 @@ TEST(CellEditorSim, HexValueIntoTheEcuAndTheImage)
     // A refused write: text 232, no beep, the image as it was.
     s.sim.setFault(EcuSim::Fault::RefuseWrite, 1);
     e = editorFor(w, 22);
-    e->Dato->setText("7");
+    TypeValue(e, "7");
     const int beeps = BeepCount();
     QTest::mouseClick(e->Salva, Qt::LeftButton);
     ASSERT_TRUE(s.waitIdle());
@@ -214,7 +249,7 @@ TEST(CellEditorSim, HexValueIntoTheEcuAndTheImage)
 
     // The same write tried again and accepted: the failure is no longer told.
     e = editorFor(w, 22);
-    e->Dato->setText("7");
+    TypeValue(e, "7");
     QTest::mouseClick(e->Salva, Qt::LeftButton);
     ASSERT_TRUE(s.waitIdle());
     EXPECT_EQ(S.EepromLabels.ImageValues[22], "      07");
@@ -223,8 +258,7 @@ TEST(CellEditorSim, HexValueIntoTheEcuAndTheImage)
 
 TEST_F(CellEditor, RamCellGoesToItsRamAddress)
 {
-    auto* w = new LeggoRAM();
-    w->TipoVis->setCurrentIndex(0);
+    auto* w = viewerIn(new LeggoRAM(), 0);
     w->MenuF[0]->trigger();
     ecu.answer(40);
     sent.clear();
@@ -232,7 +266,7 @@ TEST_F(CellEditor, RamCellGoesToItsRamAddress)
     EXPECT_EQ(e->Memo->text(), "R");
     EXPECT_EQ(e->windowTitle(), "Modify RAM cell");
     EXPECT_EQ(S.TransferAddress, 74);
-    e->Dato->setText("ABCD");
+    TypeValue(e, "ABCD");
     QTest::mouseClick(e->Salva, Qt::LeftButton);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0], F("W074002ABCD"));
@@ -249,7 +283,7 @@ TEST_F(CellEditor, RamCellGoesToItsRamAddress)
     for (int cell : {0, 511}) {
         sent.clear();
         e = editorFor(w, cell);
-        e->Dato->setText("01");
+        TypeValue(e, "01");
         QTest::mouseClick(e->Salva, Qt::LeftButton);
         ASSERT_EQ(sent.size(), 1u);
         EXPECT_EQ(sent[0].mid(1, 7), cell ? "W575001" : "W064001");
@@ -259,18 +293,21 @@ TEST_F(CellEditor, RamCellGoesToItsRamAddress)
 
 TEST_F(CellEditor, DecimalValuesMustFitTheirVariable)
 {
+    // Cells 20 and 30 show -2: a negative value is typed over a negative one.
+    ecu.eeprom().replace(20, 2, QByteArray("\xFF\xFE", 2));
+    ecu.eeprom().replace(30, 4, QByteArray("\xFF\xFF\xFF\xFE", 4));
     LeggoEEPROM* w = readEeprom(1);
     struct Case { int cell; const char* text; const char* frame; };
     const Case cases[] = {
         {5, "300", nullptr},        {5, "255", "I005001FF"},   {20, "-1", "I020002FFFF"},
-        {20, "65536", nullptr},     {20, "-32768", "I0200028000"}, {30, "4294967295", "I030004FFFFFFFF"},
-        {30, "-2147483648", "I03000480000000"}, {511, "1", nullptr}, // runs past the last cell
+        {20, "65536", nullptr},     {20, "-32768", "I0200028000"}, {30, "-2147483648", "I03000480000000"},
+        {30, "4294967295", "I030004FFFFFFFF"}, {511, "1", nullptr}, // runs past the last cell
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         sent.clear();
         ModDati* e = editorFor(w, c.cell);
-        e->Dato->setText(c.text);
+        TypeValue(e, c.text);
         const int beeps = BeepCount();
         QTest::mouseClick(e->Salva, Qt::LeftButton);
         if (!c.frame) {
@@ -299,7 +336,7 @@ TEST_F(CellEditor, NoReplyAndAnImageThatCannotTakeTheValue)
 {
     LeggoEEPROM* w = readEeprom(0);
     ModDati* e = editorFor(w, 20);
-    e->Dato->setText("1234");
+    TypeValue(e, "1234");
     QTest::mouseClick(e->Salva, Qt::LeftButton);
     ASSERT_EQ(S.PendingCommand, PendViewerEepromWrite);
     EXPECT_FALSE(e->Salva->isEnabled());
@@ -315,9 +352,8 @@ TEST_F(CellEditor, NoReplyAndAnImageThatCannotTakeTheValue)
     EXPECT_EQ(w->NomeVar[0][20]->text(), "1415");
 
     // The ECU takes the value but the image file is gone: told, with a beep.
-    w->Segnalazione->clear();
     e = editorFor(w, 20);
-    e->Dato->setText("1234");
+    TypeValue(e, "1234");
     QTest::mouseClick(e->Salva, Qt::LeftButton);
     QFile::remove(S.ImageFile);
     ecu.answerOne();
@@ -330,15 +366,14 @@ TEST_F(CellEditor, ImageFileEditedWithoutTheEcu)
 {
     const QByteArray image = EcuSim::toHexImage(countingMemory());
     env.writeFile("A.TVO", image);
-    auto* w = new LeggoEEPROM();
-    w->TipoVis->setCurrentIndex(0);
+    auto* w = viewerIn(new LeggoEEPROM(), 0);
     SetImageFileChooser([&](bool) { return env.path("A.TVO"); });
     w->MenuF[0]->trigger();
     ASSERT_FALSE(S.ImageFromEcu);
 
     // A 2-byte value at the end of a line goes on at the start of the next.
     ModDati* e = editorFor(w, 15);
-    e->Dato->setText("BEEF");
+    TypeValue(e, "BEEF");
     QTest::mouseClick(e->Salva, Qt::LeftButton);
     EXPECT_TRUE(sent.empty());
     EXPECT_EQ(FindWindow<ModDati>(), nullptr);
@@ -352,7 +387,7 @@ TEST_F(CellEditor, ImageFileEditedWithoutTheEcu)
     // A file that cannot take the value: beep, told in the editor, which stays.
     QFile::remove(env.path("A.TVO"));
     e = editorFor(w, 20);
-    e->Dato->setText("0001");
+    TypeValue(e, "0001");
     const int beeps = BeepCount();
     QTest::mouseClick(e->Salva, Qt::LeftButton);
     EXPECT_EQ(BeepCount(), beeps + 1);

@@ -34,6 +34,20 @@ int createdRows(LabelEditor* e, int tab)
     return n;
 }
 
+// The first name box of the editor on show typed over and left with Tab,
+// which stores the name.
+void typeName(LabelEditor* e, const QString& name)
+{
+    QApplication::setActiveWindow(e);
+    QLineEdit* box = e->NomeVar[0][0];
+    QTest::mouseClick(box, Qt::LeftButton);
+    ASSERT_EQ(QApplication::focusWidget(), box);
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(box, name);
+    QTest::keyClick(box, Qt::Key_Tab);
+    ASSERT_NE(QApplication::focusWidget(), box);
+}
+
 bool rowEnabled(LabelEditor* e, int tab, int row)
 {
     return e->IndEEPROM[tab][row]->isEnabled() && e->NomeVar[tab][row]->isEnabled()
@@ -194,6 +208,9 @@ TEST_F(LabelEditors, SizeChangesInTheWindow)
 
 TEST_F(LabelEditors, EnterMovesThroughTheRows)
 {
+    // Row 14 is covered though nothing covers it, as a file edited by hand
+    // may leave it.
+    env.writeFile("CONFEE.INI", "[CONFIG]\r\nNByte_14=-1\r\n");
     LabEEPROM* e = openEeprom();
     e->NomeVar[0][3]->setFocus();
     QTest::keyClick(e->NomeVar[0][3], Qt::Key_Return);
@@ -205,8 +222,6 @@ TEST_F(LabelEditors, EnterMovesThroughTheRows)
     EXPECT_EQ(QApplication::focusWidget(), e->NomeVar[0][12]);
 
     // Toward a covered row nothing covers: the next row that starts a variable.
-    S.EepromLabels.NByte[14] = -1;
-    e->CartellaEE_Click(0);
     QTest::keyClick(e->NByte[0][13], Qt::Key_Return);
     EXPECT_EQ(QApplication::focusWidget(), e->NomeVar[0][15]);
 
@@ -289,9 +304,8 @@ TEST_F(LabelEditors, ViewersRereadTheirMapsAfterTheEditor)
         auto* e = FindWindow<LabEEPROM>();
         ASSERT_NE(e, nullptr);
         EXPECT_TRUE(e->isMaximized());
-        e->NomeVar[0][0]->setText("giri");
-        e->NomeVar_LostFocus(0, 0);
-        e->Salva->click();
+        typeName(e, "giri");
+        QTest::mouseClick(e->Salva, Qt::LeftButton);
     });
     w->MenuF[5]->trigger();
     EXPECT_EQ(w->IndEEPROM[0][0]->text(), "giri     ");
@@ -309,9 +323,8 @@ TEST_F(LabelEditors, ViewersRereadTheirMapsAfterTheEditor)
         auto* e = FindWindow<LabRAM>();
         ASSERT_NE(e, nullptr);
         shownInEditor = e->NomeVar[0][0]->text();
-        e->NomeVar[0][0]->setText("oem2");
-        e->NomeVar_LostFocus(0, 0);
-        e->Salva->click();
+        typeName(e, "oem2");
+        QTest::mouseClick(e->Salva, Qt::LeftButton);
     });
     r->MenuL[1]->trigger();
     EXPECT_EQ(shownInEditor, "oem     ");

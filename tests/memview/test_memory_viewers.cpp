@@ -35,6 +35,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QTest>
 #include "core/TabRows.h"
 #include <gtest/gtest.h>
 
@@ -141,7 +142,7 @@ TEST_F(Viewers, PagesOfTheEepromViewer)
     // No image yet: a double-click opens nothing, Save as does nothing.
     int asked = 0;
     SetImageFileChooser([&asked](bool) { ++asked; return QString(); });
-    w->NomeVar_DblClick(1, 5);
+    QTest::mouseDClick(w->ValueBox(1, 5), Qt::LeftButton);
     EXPECT_EQ(FindWindow<ModDati>(), nullptr);
     w->MenuF[1]->trigger();
     EXPECT_EQ(asked, 0);
@@ -163,9 +164,10 @@ TEST_F(Viewers, RamViewerShowsTheMapOfTheConnectedEcu)
         EXPECT_EQ(w->CartellaEE->tabText(6), "0220H-023FH");
         EXPECT_EQ(w->windowTitle(), "RAM reading");
         // With no CONFRAM_O.INI, an S_OEM ECU of the base family: 512 nameless 1-byte cells.
-        if (c.family == 0 && c.variant == 1)
+        if (c.family == 0 && c.variant == 1) {
             for (int i = 0; i < 512; ++i)
                 ASSERT_TRUE(S.RamLabels.NByte[i] == 0 && S.RamLabels.Nome[i].trimmed().isEmpty()) << i;
+        }
         UnloadWindow(w);
     }
 }

@@ -42,8 +42,9 @@ void expectBoxes(const std::vector<BoxRow>& rows)
 {
     for (const BoxRow& r : rows) {
         EXPECT_EQ(r.box->Text, R8(r.text)) << r.control;
-        if (r.tip)
+        if (r.tip) {
             EXPECT_EQ(r.box->ToolTip, QString::fromUtf8(r.tip)) << r.control;
+        }
     }
 }
 

@@ -748,9 +748,10 @@ TEST(OfflineSaveAs, DialogCaptionsNotesAndFirstFocus)
         for (QLabel* caption : d.LabScheda) {
             expectWhole(caption);
             for (QLineEdit* box : d.Inf_Scheda)
-                if (box->isVisible())
+                if (box->isVisible()) {
                     EXPECT_FALSE(caption->geometry().intersects(box->geometry()))
                         << caption->objectName().toStdString() << " over " << box->objectName().toStdString();
+                }
         }
         EXPECT_EQ(d.Notes->toPlainText(), "old note");
 

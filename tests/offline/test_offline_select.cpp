@@ -31,6 +31,11 @@ using dao::Error;
 namespace {
 
 struct Row {
+    Row(const QString& make, const QString& model, const QString& file, const QVariant& type,
+        const QString& year = QString())
+        : make(make), model(model), file(file), type(type), year(year)
+    {
+    }
     QString make, model, file;
     QVariant type;
     QString year;

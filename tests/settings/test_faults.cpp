@@ -209,7 +209,9 @@ TEST(FaultListOpener, ToolbarKeyAndMenuTitle)
         return AnswerOk;
     });
     sent.clear();
-    main.MenuPrincipale_ButtonClick(*main.Button("Anomalie"));
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    ClickToolButton(main.MenuPrincipale, main.Button("Anomalie")->Action);
     EXPECT_EQ(told, "TAVO LIGHT ECU: PC interface not available!");
     EXPECT_TRUE(sent.empty());
     EXPECT_EQ(FindWindow<Anomalie>(), nullptr);

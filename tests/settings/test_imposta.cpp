@@ -22,6 +22,7 @@
 #include "settings/Imposta.h"
 #include "support/LineEcu.h"
 #include "support/TestEnv.h"
+#include "support/Ticks.h"
 #include "support/Typing.h"
 
 #include <QAction>
@@ -81,7 +82,7 @@ protected:
         memory[113] = 57;
         memory[114] = 92;
         memory[115] = 127;
-        memory[116] = 162;
+        memory[116] = char(162);
         memory[117] = char(211);
         Put(memory, 237, QByteArray(1, '\0'));
         Put(memory, 124, QByteArray("\x00\x02\x00\x03", 4));
@@ -673,7 +674,7 @@ TEST_F(ImpostaTest, TpsMinimum)
 
     S.CurrentSample[0].RawText[2] = " 025";
     S.CurrentSample[0].RawText[0] = "1800"; // equal to the limit: sent
-    w->TimerTPS_Timer();
+    Tick(w->TimerTPS);
     EXPECT_EQ(w->TpsVis->text(), " 025");
     Click(w->MemorTPS);
     EXPECT_EQ(sentText(), QStringList{"I01800119"});
@@ -707,7 +708,7 @@ TEST_F(ImpostaTest, TpsMinimum)
     w = open(1);
     S.CurrentSample[0].RawText[2] = " 025";
     S.CurrentSample[0].RawText[0] = " 900";
-    w->TimerTPS_Timer();
+    Tick(w->TimerTPS);
     sent.clear();
     Click(w->MemorTPS);
     EXPECT_EQ(sentText(), QStringList{"I01800119"});

@@ -98,8 +98,9 @@ void CheckPage(Imposta* w, int page)
     const auto records = PageRecords(S.EcuParams, page);
     ASSERT_EQ(refs.size(), 2 * records.size()); // each record's control and where its Enter goes
     for (size_t k = 0; k < records.size(); ++k)
-        if (auto* box = qobject_cast<QLineEdit*>(controls.Control(refs[k].name)))
+        if (auto* box = qobject_cast<QLineEdit*>(controls.Control(refs[k].name))) {
             EXPECT_EQ(box->text(), records[k].CurrentText) << refs[k].name.toStdString();
+        }
 
     // Every control the technician sees on the page has a size.
     QWidget* frame = w->MP1[page];

@@ -33,16 +33,16 @@ protected:
     {
         memory[17] = 0x01; // T.P.S. inverted
         memory[18] = 20;
-        memory[19] = 230;
+        memory[19] = char(230);
         memory[50] = 0x03; // idle revs 850
         memory[51] = 0x52;
         memory[32] = 0x03; // amplification: unknown code
         memory[33] = 0x02; // resistive sensor
         memory[34] = 10;
-        memory[35] = 240;
+        memory[35] = char(240);
         memory[4] = 80;
         memory[113] = 30;
-        memory[118] = 220;
+        memory[118] = char(220);
         memory[58] = 0x0B; // 3000
         memory[59] = char(0xB8);
         memory[2] = 0x02; // relay: unknown code

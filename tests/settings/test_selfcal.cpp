@@ -47,14 +47,6 @@ void V(const QByteArray& body)
     OnSetupValueFrame(f);
 }
 
-QStringList cells()
-{
-    QStringList out;
-    for (const ReadingCell& c : S.SelfConfigReadings)
-        out << c.LatestText;
-    return out;
-}
-
 // The main window's controls as EnableMainControls leaves them.
 bool controlsEnabled(Tavo& main)
 {

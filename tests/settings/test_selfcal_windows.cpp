@@ -8,6 +8,7 @@
 #include "settings/SelfCal.h"
 #include "support/Frames.h"
 #include "support/TestEnv.h"
+#include "support/Ticks.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -43,7 +44,8 @@ protected:
         Tps(100);
         w = FindWindow<AutoTar>();
         ASSERT_NE(w, nullptr);
-        w->Vis_Dati->stop(); // the test gives the ticks
+        // The test gives the ticks: nothing here runs the event loop, where
+        // the window's timer would tick by itself.
     }
     // Chart pixel of a sample and value (scale 0..600 by 255..0).
     QPoint pixel(double x, double y) const
@@ -71,7 +73,7 @@ protected:
 
 TEST_F(AutoTarTest, OneSegmentATickAndADotAtTheStart)
 {
-    w->Vis_Dati_Timer();
+    Tick(w->Vis_Dati);
     EXPECT_EQ(w->GraficoA->DrawCount(), 1); // the step starts with a dot
     EXPECT_TRUE(green(pixel(1, 100)));
     EXPECT_FALSE(S.SelfConfigFlag);
@@ -81,19 +83,19 @@ TEST_F(AutoTarTest, OneSegmentATickAndADotAtTheStart)
     // to the newest; the reading in between is not drawn.
     Tps(250);
     Tps(100);
-    w->Vis_Dati_Timer();
+    Tick(w->Vis_Dati);
     EXPECT_EQ(w->GraficoA->DrawCount(), 2);
     EXPECT_EQ(greenAbove(200), 0);
     EXPECT_TRUE(green(pixel(3, 100)));
 
     // No new frame: the tick does nothing.
-    w->Vis_Dati_Timer();
+    Tick(w->Vis_Dati);
     EXPECT_EQ(w->GraficoA->DrawCount(), 2);
 }
 
 TEST_F(AutoTarTest, ValuesAndLevelLines)
 {
-    w->Vis_Dati_Timer();
+    Tick(w->Vis_Dati);
     QStringList shown;
     for (int i = 0; i < 4; ++i)
         shown << w->DatiAuto[i]->text();
@@ -115,7 +117,7 @@ TEST_F(AutoTarTest, ValuesAndLevelLines)
 
     // A minimum that is no number hides its line; the label shows the text.
     Tps(100, "   ");
-    w->Vis_Dati_Timer();
+    Tick(w->Vis_Dati);
     EXPECT_FALSE(w->Minimo().Visible);
     EXPECT_TRUE(w->Massimo().Visible);
     EXPECT_EQ(w->DatiAuto[1]->text(), "        ");
@@ -127,13 +129,13 @@ TEST_F(AutoTarTest, ScrollsByWholeDivisions)
     S.SelfConfigCount = 549;
     S.LastPlottedCount = -1;
     Tps(100);
-    w->Vis_Dati_Timer();
+    Tick(w->Vis_Dati);
     const QPoint before = pixel(550, 100);
     ASSERT_TRUE(green(before));
 
     S.SelfConfigCount = 599;
     Tps(100);
-    w->Vis_Dati_Timer();
+    Tick(w->Vis_Dati);
     EXPECT_EQ(S.ChartXRange.Offset, 100); // the X scale now reads 100 .. 700
     const int division = w->GraficoA->Image().width() / 6;
     EXPECT_TRUE(green(before - QPoint(division, 0)));
@@ -145,7 +147,7 @@ TEST_F(AutoTarTest, ScrollsByWholeDivisions)
 
     S.SelfConfigCount = 699;
     Tps(100);
-    w->Vis_Dati_Timer();
+    Tick(w->Vis_Dati);
     EXPECT_EQ(S.ChartXRange.Offset, 200); // 200 .. 800
 }
 
@@ -163,7 +165,7 @@ TEST_F(AutoTarTest, StepsKeepOrEmptyTheAcquiredValues)
     EXPECT_EQ(S.ChartXRange.Offset, 0);
     EXPECT_EQ(w->GraficoA->ScaleTop, 8000);
     EXPECT_FALSE(w->Minimo().Visible || w->Massimo().Visible);
-    w->Vis_Dati_Timer();
+    Tick(w->Vis_Dati);
     EXPECT_EQ(w->GraficoA->DrawCount(), 1);
     EXPECT_EQ(w->DatiAuto[0]->text(), "    0850");
     V("V2" "0850" "00");
@@ -172,7 +174,7 @@ TEST_F(AutoTarTest, StepsKeepOrEmptyTheAcquiredValues)
     // Step 4 shows its reset position as the lower line; a new first
     // acquisition empties every acquired value.
     T("T4" "3000" "050" "095" "080");
-    w->Vis_Dati_Timer();
+    Tick(w->Vis_Dati);
     EXPECT_TRUE(w->Minimo().Visible);
     EXPECT_EQ(w->Minimo().Y1, 80);
     EXPECT_FALSE(w->Massimo().Visible);
@@ -188,11 +190,10 @@ TEST(ManTarWindow, TickShowsTheCellsThroughTheirTexts)
     T("T5" "2" "0850" "128" "1" "0240" "1" "1");
     ManTar* w = FindWindow<ManTar>();
     ASSERT_NE(w, nullptr);
-    w->Vis_Dati->stop();
     EXPECT_EQ(w->windowTitle(), "Manual setting of revs changing over threshold");
     for (QLabel* l : w->DatiAuto)
         EXPECT_EQ(l->text(), "");
-    w->Vis_Dati_Timer();
+    Tick(w->Vis_Dati);
     QStringList shown;
     for (QLabel* l : w->DatiAuto)
         shown << l->text();

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QListWidget>
 #include <QTest>
+#include <QToolBar>
 #include <gtest/gtest.h>
 
 // A click on line `row` of `list`, scrolled into view first as he would.
@@ -30,6 +31,15 @@ inline void PressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifi
     QWidget* focus = QApplication::focusWidget();
     if (focus)
         QTest::keyClick(focus, key, modifiers);
+}
+
+// A click on the button `action` has on the shown toolbar `bar`.
+inline void ClickToolButton(QToolBar* bar, QAction* action)
+{
+    QWidget* face = bar->widgetForAction(action);
+    ASSERT_NE(face, nullptr);
+    ASSERT_TRUE(face->isVisible()) << "the toolbar is not on show";
+    QTest::mouseClick(face, Qt::LeftButton);
 }
 
 // Tab until `target` has the focus (at most `limit` presses); whether it got it.

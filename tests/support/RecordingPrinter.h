@@ -31,7 +31,9 @@ public:
     PrintDeviceHooks hooks()
     {
         return {[this] {
-                    log.push_back({Drawn::PageBreak});
+                    Drawn pageBreak;
+                    pageBreak.kind = Drawn::PageBreak;
+                    log.push_back(pageBreak);
                     return true;
                 },
                 [this] {

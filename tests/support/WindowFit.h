@@ -13,11 +13,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-namespace {
-
 // The width a line edit gives its text: its contents less the edit's own
 // margin of 2 pixels each side.
-int textRoom(const QLineEdit* e)
+inline int textRoom(const QLineEdit* e)
 {
     QStyleOptionFrame opt;
     opt.initFrom(e);
@@ -26,24 +24,24 @@ int textRoom(const QLineEdit* e)
     return r.width() - e->textMargins().left() - e->textMargins().right() - 4;
 }
 
-int advance(const QWidget* w, const QString& text)
+inline int advance(const QWidget* w, const QString& text)
 {
     return QFontMetrics(w->font()).horizontalAdvance(text);
 }
 
-void expectWhole(const QLineEdit* e)
+inline void expectWhole(const QLineEdit* e)
 {
     EXPECT_LE(advance(e, e->text()), textRoom(e)) << e->objectName().toStdString() << " '" << e->text().toStdString()
                                                   << "'";
 }
 
-void expectWhole(const QLabel* l)
+inline void expectWhole(const QLabel* l)
 {
     EXPECT_LE(advance(l, l->text()), l->contentsRect().width())
         << l->objectName().toStdString() << " '" << l->text().toStdString() << "'";
 }
 
-void expectEntriesWhole(const QComboBox* c)
+inline void expectEntriesWhole(const QComboBox* c)
 {
     QStyleOptionComboBox opt;
     opt.initFrom(c);
@@ -55,7 +53,7 @@ void expectEntriesWhole(const QComboBox* c)
 
 // Every shown tab stands whole in its strip, inside the control, its caption
 // whole, and one click on it makes it current.
-void expectEveryTabInReach(TabRows* tabs, int rows)
+inline void expectEveryTabInReach(TabRows* tabs, int rows)
 {
     ASSERT_TRUE(tabs->isVisible());
     EXPECT_EQ(tabs->rowCount(), rows);
@@ -80,4 +78,3 @@ void expectEveryTabInReach(TabRows* tabs, int rows)
     }
 }
 
-} // namespace

@@ -13,6 +13,7 @@
 #include "core/Widgets.h"
 #include "core/Windows.h"
 #include "support/TestEnv.h"
+#include "support/Ticks.h"
 #include "support/Typing.h"
 #include "core/Look.h"
 #include "tuning/MessaP.h"
@@ -465,12 +466,12 @@ TEST_F(MessaPTest, RefreshFollowsTheEcuWithoutTouchingEditBoxes)
     TypeOver(w->ValLam[4], "123");
     ecu.putRam(156, 77);
     line.frames.clear();
-    w->LeggoTPS_Timer();
+    Tick(w->LeggoTPS);
     EXPECT_EQ(line.text(), QStringList{"R156001"});
     EXPECT_EQ(S.PendingCommand, PendTuneRefresh);
     EXPECT_TRUE(w->isEnabled()); // the refresh leaves the window as it is
     EXPECT_TRUE(w->Applica[0]->isEnabled());
-    w->LeggoTPS_Timer(); // a tick while a code is pending sends nothing
+    Tick(w->LeggoTPS); // a tick while a code is pending sends nothing
     EXPECT_EQ(line.frames.size(), 1u);
     AnswerReads(ecu, PendTuneRefresh);
     EXPECT_EQ(w->LamDef[4]->text(), "      77");
@@ -485,19 +486,17 @@ TEST_F(MessaPTest, RefreshFollowsTheEcuWithoutTouchingEditBoxes)
     EXPECT_TRUE(Timers().TimeOutDati.enabled());
     EXPECT_TRUE(w->LeggoTPS->isActive());
 
-    // A tick while the page read is pending sends nothing.
+    // While the page is read the refresh does not run: nothing but the read is sent.
     MessaP* loading = open(0);
-    loading->LeggoTPS_Timer();
+    EXPECT_FALSE(loading->LeggoTPS->isActive());
     EXPECT_EQ(line.text(), QStringList{"L080001"});
 }
 
 TEST_F(MessaPTest, RefreshOfTheThresholdPages)
 {
-    // Cut-off without a self-adapting T.P.S.: never a frame.
+    // Cut-off without a self-adapting T.P.S.: the refresh never runs.
     MessaP* w = openRead(1);
-    line.frames.clear();
-    w->LeggoTPS_Timer();
-    EXPECT_TRUE(line.frames.empty());
+    EXPECT_FALSE(w->LeggoTPS->isActive());
     EXPECT_EQ(S.PendingCommand, PendIdle);
     UnloadWindow(w);
 
@@ -511,7 +510,7 @@ TEST_F(MessaPTest, RefreshOfTheThresholdPages)
     ecu.putRam(366, 66);
     ecu.putRam(369, 88);
     line.frames.clear();
-    w->LeggoTPS_Timer();
+    Tick(w->LeggoTPS);
     AnswerReads(ecu, PendTuneRefresh);
     EXPECT_EQ(line.text(), QStringList({"R366001", "R369001"}));
     EXPECT_EQ(w->CutVis[4]->text(), "      66");
@@ -529,7 +528,7 @@ TEST_F(MessaPTest, RefreshOfTheThresholdPages)
     for (int r = 0; r < 8; ++r)
         ecu.putEe(131 + 4 * r, 10 + r);
     line.frames.clear();
-    w->LeggoTPS_Timer();
+    Tick(w->LeggoTPS);
     AnswerReads(ecu, PendTuneRefresh);
     QStringList expected = {"R361001", "R362001"};
     for (int r = 0; r < 8; ++r)
@@ -546,7 +545,7 @@ TEST_F(MessaPTest, ARefreshWithoutReplyStopsTheRefresh)
 {
     S.LiveDataSeen = false;
     MessaP* w = openRead(0);
-    w->LeggoTPS_Timer();
+    Tick(w->LeggoTPS);
     ASSERT_EQ(S.PendingCommand, PendTuneRefresh);
     Timers().TimeOutComandi.fire();
     EXPECT_EQ(w->Segnalazione->text(), "Readout: interrupted!");
@@ -870,8 +869,9 @@ TEST_F(MessaPTest, MapGridsShowEveryRowClearOfTheStatusLine)
             for (int col = 0; col < 2; ++col) {
                 const QRect cell = g->visualRect(g->model()->index(r, col));
                 EXPECT_EQ(w->childAt(g->viewport()->mapTo(w, cell.center())), g->viewport()) << r << "," << col;
-                if (r == 0)
+                if (r == 0) {
                     EXPECT_LE(g->fontMetrics().horizontalAdvance(g->item(0, col)->text()), cell.width());
+                }
             }
         EXPECT_TRUE(w->rect().contains(g->geometry()));
         for (QWidget* under : std::initializer_list<QWidget*>{w->Segnalazione, w->Applica[0], w->Applica[1], w->InMemor, w->Esci})

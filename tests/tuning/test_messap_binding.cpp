@@ -139,14 +139,17 @@ TEST(MessaPBinding, EveryReferenceOfEveryPageNamesAControl)
                     names.insert(c.name);
                 }
                 // The checks walked to the page's maps and tables.
-                if (page == 0 && variant != 0)
+                if (page == 0 && variant != 0) {
                     for (const char* name : {"T_LamInf(15)", "T_LamSup(15)", "LabTPS(3)", "LabRPM(3)"})
                         EXPECT_TRUE(names.count(name)) << name;
-                if (page == 3)
+                }
+                if (page == 3) {
                     for (const char* name : {"Giri_TPS", "Giri_STEP", "Giri_STEPDef", "PCVis(3)"})
                         EXPECT_TRUE(names.count(name)) << name;
-                if (page == 4)
+                }
+                if (page == 4) {
                     EXPECT_TRUE(names.count("Giri_TPSDef"));
+                }
 
                 // The window's own check of the page finds its way to the
                 // control it blames.
@@ -195,6 +198,8 @@ TEST(MessaPBinding, AMisspeltNameFailsLoudly)
     ASSERT_TRUE(record);
     record->running.first().name = QStringLiteral("ValFreqq(1)");
     line.frames.clear();
+    // The button's handler itself: a click would carry the exception out
+    // through Qt's event handling, which does not take one.
     EXPECT_THROW(w->Applica_Click(0), UnknownControl);
     EXPECT_TRUE(line.frames.empty());
     EXPECT_EQ(S.PendingCommand, PendIdle);

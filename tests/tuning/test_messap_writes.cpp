@@ -12,6 +12,7 @@
 #include "core/Windows.h"
 #include "platform/System.h"
 #include "support/TestEnv.h"
+#include "support/Ticks.h"
 #include "support/Typing.h"
 #include "core/Look.h"
 #include "tuning/MessaP.h"
@@ -490,7 +491,7 @@ TEST_F(MessaPWriteTest, StepperReset)
     EXPECT_EQ(uint8_t(ecu.ram[156 - 64]), 190);
 
     // Pressed during a refresh it takes over; the refresh's reply is dropped.
-    w->LeggoTPS_Timer();
+    Tick(w->LeggoTPS);
     ASSERT_EQ(S.PendingCommand, PendTuneRefresh);
     TypeOver(w->ValLam[4], "60");
     line.frames.clear();
@@ -521,7 +522,7 @@ TEST_F(MessaPWriteTest, ApplyingTheStoredValuesMarksTheRecordsOnly)
     ecu.putRam(156, 200);
     MessaP* w = openRead(1);
     TypeAndLeave(w->ValCut[2], "3500");
-    w->LeggoTPS_Timer(); // not a learning T.P.S.: nothing to refresh
+    EXPECT_FALSE(w->LeggoTPS->isActive()); // not a learning T.P.S.: nothing to refresh
     Click(w->Applica[1]);
     EXPECT_EQ(look::BackColor(w->LabTxt[3]), look::Red);
     EXPECT_EQ(look::BackColor(w->LabTxt[2]), look::White);

@@ -100,7 +100,7 @@ TEST_F(TuningModelTest, ControlModeAndStepperResetFillBothColumnsFromOneRead)
     EXPECT_EQ(reset.var->InitialRaw, 90);
 }
 
-TEST_F(TuningModelTest, ShownToRawAndWhatIsWrittenBack)
+TEST_F(TuningModelTest, ShownToRaw)
 {
     auto idle = PageRecords(S.EcuParams, 2, 0);
     auto pump = PageRecords(S.EcuParams, 4, 0);
@@ -128,20 +128,6 @@ TEST_F(TuningModelTest, ShownToRawAndWhatIsWrittenBack)
     };
     for (const Case& c : inverse)
         EXPECT_DOUBLE_EQ(RawFromShown(*c.record, c.shown), c.raw) << c.record->name.toStdString() << " " << c.shown;
-
-    // A value written back unedited is the number read, not the rounded
-    // text converted back.
-    PageRecord& freq = recordNamed(idle, "IdleVars[3]");
-    TakeRamValue(freq, "0226"); // 550 shows 6
-    EXPECT_DOUBLE_EQ(RawToWrite(freq, 6, false), 550);
-    EXPECT_DOUBLE_EQ(RawToWrite(freq, 7, false), 400);
-    PageRecord& inhibit = recordNamed(pump, "PumpVars[2]");
-    TakeEepromValue(inhibit, "03E8"); // 1000 shows 8
-    EXPECT_DOUBLE_EQ(RawToWrite(inhibit, 8, true), 1000);
-    EXPECT_DOUBLE_EQ(RawToWrite(inhibit, 8, false), 800 / 0.83); // nothing read from RAM
-    PageRecord& step = recordNamed(cut, "CutOffVars[0]");
-    TakeEepromValue(step, "07"); // no entry: -1, the stored byte kept
-    EXPECT_DOUBLE_EQ(RawToWrite(step, -1, true), 7);
 }
 
 TEST_F(TuningModelTest, TextsResetBeforeARead)

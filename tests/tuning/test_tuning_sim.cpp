@@ -8,6 +8,7 @@
 #include "core/Timers.h"
 #include "core/Windows.h"
 #include "support/SimEnv.h"
+#include "support/Ticks.h"
 #include "support/Typing.h"
 #include "core/Look.h"
 #include "tuning/MessaP.h"
@@ -204,7 +205,7 @@ TEST_F(TuningSimTest, RefreshFollowsTheRamAndStopsWithoutReply)
     TypeOver(w->ValLam[4], "150");
     s.sim.ram()[156 - EcuSim::kRamBase] = char(99);
     s.sim.clearLog();
-    w->LeggoTPS_Timer();
+    Tick(w->LeggoTPS);
     ASSERT_TRUE(s.waitIdle());
     EXPECT_EQ(s.sim.commandLog(), QStringList{"R156001"});
     EXPECT_EQ(w->LamDef[4]->text(), "      99");
@@ -213,7 +214,7 @@ TEST_F(TuningSimTest, RefreshFollowsTheRamAndStopsWithoutReply)
 
     s.sim.setFault(EcuSim::Fault::NoReply, 1);
     s.sim.clearLog();
-    w->LeggoTPS_Timer();
+    Tick(w->LeggoTPS);
     ASSERT_TRUE(logged(1));
     Timers().TimeOutComandi.fire();
     EXPECT_EQ(w->Segnalazione->text(), "Readout: interrupted!");

@@ -1,0 +1,17 @@
+// A window's own timer ticking when the test says so: the timer event the
+// event loop delivers once the timer's interval has passed, so the tick goes
+// through the timer and whatever its timeout is connected to, exactly as
+// in the program. A stopped timer never ticks.
+#pragma once
+#include <QCoreApplication>
+#include <QTimer>
+#include <QTimerEvent>
+#include <gtest/gtest.h>
+
+inline void Tick(QTimer* timer)
+{
+    ASSERT_NE(timer, nullptr);
+    ASSERT_TRUE(timer->isActive()) << timer->objectName().toStdString() << " is stopped: no tick comes";
+    QTimerEvent tick(timer->timerId());
+    QCoreApplication::sendEvent(timer, &tick);
+}
