@@ -29,6 +29,7 @@
 #include "support/LineEcu.h"
 #include "support/SimEnv.h"
 #include "ecu/ArchivedImage.h"
+#include "ecu/ClockedProgram.h"
 
 #include <QApplication>
 #include <QDir>
@@ -44,6 +45,7 @@
 SHARED_STATE(SharedApp, SharedLink, SharedEcu);
 
 using ecusim::EcuSim;
+using namespace clocked;
 
 static void PrintTo(const QString& text, std::ostream* os)
 {
@@ -51,75 +53,6 @@ static void PrintTo(const QString& text, std::ostream* os)
 }
 
 namespace {
-
-// The EEPROM of the connected ECU: an after-market image of the base family.
-QByteArray EcuImage()
-{
-    QByteArray e(512, '\0');
-    for (int i = 0; i < 512; ++i)
-        e[i] = i >= 256 && i <= 319 ? char(0xFF) : char((7 * i + 3) & 0xFF);
-    for (int a : {46, 47, 182, 183, 184, 250, 251, 368})
-        e[a] = char(0xFF);
-    e[319] = 0;
-    return e;
-}
-
-// An archived vehicle: its card in ARCHIVIO.MDB and its image file.
-void AddCard(const TestEnv& env, const QString& make, const QString& model, const QString& plate,
-             const QByteArray& bytes)
-{
-    dao::Database db;
-    ASSERT_EQ(db.OpenDatabase(env.path("ARCHIVI/ARCHIVIO.MDB")), dao::Error::None);
-    dao::Recordset rs;
-    ASSERT_EQ(rs.Open(db, "EEPROM"), dao::Error::None);
-    rs.AddNew();
-    rs.SetValue("MARCA", make);
-    rs.SetValue("MODELLO", model);
-    rs.SetValue("FILE", plate);
-    rs.SetValue("TIPOEE", "0");
-    ASSERT_EQ(rs.Update(), dao::Error::None);
-    ASSERT_TRUE(QDir().mkpath(env.path("ARCHIVI/EEPROM/" + make + "/" + model)));
-    env.writeFile("ARCHIVI/EEPROM/" + make + "/" + model + "/" + plate + ".TVO", EcuSim::toHexImage(bytes));
-}
-
-void Press(Qt::Key key)
-{
-    QTest::keyClick(QApplication::focusWidget(), key);
-}
-
-// The card of the archive save typed as the technician types it: make,
-// model, Enter through the other boxes to the numberplate.
-void TypeCard(Infile* w)
-{
-    w->Inf_Scheda[0]->setFocus();
-    ASSERT_TRUE(WaitFor([w] { return w->Inf_Scheda[0]->hasFocus(); }, 2000));
-    QTest::keyClicks(QApplication::focusWidget(), "Fiat");
-    Press(Qt::Key_Return);
-    QTest::keyClicks(QApplication::focusWidget(), "Panda");
-    for (int i = 0; i < 6; ++i) // year, engine, ECU type, reducer, mixer: on to the numberplate
-        Press(Qt::Key_Return);
-    ASSERT_EQ(QApplication::focusWidget(), w->Inf_Scheda[8]);
-    QTest::keyClicks(QApplication::focusWidget(), "AB12");
-}
-
-// Programming's list: the archived vehicle picked with the mouse.
-Programma* PickForProgramming(Programma* w)
-{
-    EXPECT_EQ(w->ElencoEsi->count(), 1);
-    ClickLine(w->ElencoEsi, 0);
-    EXPECT_EQ(w->InfSc[6]->text(), "AB12");
-    return w;
-}
-
-// The ECU's memory after `archived` was programmed over `before`.
-QByteArray Programmed(const QByteArray& before, const QByteArray& archived)
-{
-    QByteArray after = archived;
-    for (int i = 256; i <= 319; ++i)
-        after[i] = before[i];
-    after[239] = 0;
-    return after;
-}
 
 class LinkFaults : public ::testing::Test {
 protected:
@@ -293,72 +226,6 @@ TEST_F(LinkFaults, AnEcuUnpluggedWhileProgrammedIsToldAndReadAgainOnItsLink)
 }
 
 // ---------------------------------------------------------------- on the tests' clock
-
-namespace {
-
-// The program on the tests' clock against the in-process ECU, which
-// answers by itself and streams live data: the ECU read at its first live
-// frame, the archive ready, the main window on show. Questions are answered
-// Yes; every box is recorded.
-class ClockedLink : public ::testing::Test {
-protected:
-    TestEnv env;
-    std::unique_ptr<Tavo> main;
-    std::unique_ptr<LineEcu> ecu;
-    QStringList told;
-    std::vector<qint64> received; // when each command reached the ECU
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(EnsureEepromArchive(S.AppFolder, "ARCHIVIO.MDB"));
-        SetMessageAnswerer([this](const QString& text, int, const QString&) {
-            told << text;
-            return int(AnswerYes);
-        });
-        main = std::make_unique<Tavo>();
-        main->ApplyMainCaptions();
-        main->show();
-        ecu = std::make_unique<LineEcu>(EcuImage());
-        QObject::connect(&ecu->sim, &EcuSim::commandReceived, [this] { received.push_back(TestClock::Now()); });
-        ecu->runOnTestClock(100);
-        Timers().Elaborazione.setEnabled(true);
-        ASSERT_TRUE(ecu->runUntil(identified, 10000));
-        ecu->run(500);
-        ASSERT_TRUE(S.LiveDataSeen);
-        received.clear();
-    }
-    void TearDown() override
-    {
-        for (QWidget* w : OpenWindows())
-            if (w != main.get() && w->objectName() != "Grafici")
-                UnloadWindow(w);
-        ecu.reset();
-        S.MainClosing = true;
-        main.reset();
-    }
-
-    static bool identified()
-    {
-        return S.EcuVariant >= 0 && S.PendingCommand == PendIdle && !FindWindow<LeggoIn>();
-    }
-
-    // A window opened from the menus: modal over the main window.
-    template <typename W> W* open()
-    {
-        auto* w = new W();
-        w->setWindowModality(Qt::ApplicationModal);
-        return ShowActive(w);
-    }
-
-    // The operation has ended and its window says `text`.
-    template <typename W> bool says(W* w, int text, qint64 ms)
-    {
-        return ecu->runUntil([w, text] { return S.PendingCommand == PendIdle && w->Segnalazione->text() == Txt(text); },
-                             ms);
-    }
-};
-
-} // namespace
 
 // A first save's block reply comes 5.5 to 15 s after its request and Save is
 // pressed again at once: the second save holds its first frame, saying so,

@@ -521,6 +521,7 @@ void EcuSim::setFault(Fault fault, int times, int after)
 
 void EcuSim::clearFaults()
 {
+    // Replies held behind a late one go out with it all the same.
     fault_ = Fault::None;
     faultTimes_ = -1;
     faultAfter_ = 0;
@@ -698,14 +699,41 @@ void EcuSim::handleCommand(const QByteArray& body)
     }
     if (late && consumeReplyFault(Fault::LateReply)) {
         writeLog(Printable(body) + QStringLiteral(" (late)"));
-        if (later_)
-            later_(lateMs_, [this, frame] { reply(frame); });
-        else
-            QTimer::singleShot(lateMs_, this, [this, frame] { reply(frame); });
+        // The ECU answers in order: the commands that came meanwhile are
+        // answered after the late reply, one after the other.
+        ++lateOutstanding_;
+        schedule(lateMs_, [this, frame] {
+            --lateOutstanding_;
+            reply(frame);
+            sendHeldReplies();
+        });
         return;
     }
     writeLog(Printable(body));
-    reply(frame);
+    if (lateOutstanding_ > 0)
+        heldReplies_.append(frame);
+    else
+        reply(frame);
+}
+
+void EcuSim::schedule(int ms, std::function<void()> action)
+{
+    if (later_)
+        later_(ms, std::move(action));
+    else
+        QTimer::singleShot(ms, this, std::move(action));
+}
+
+void EcuSim::sendHeldReplies()
+{
+    if (lateOutstanding_ > 0 || heldReplies_.isEmpty())
+        return;
+    schedule(kHeldReplyGapMs, [this] {
+        if (lateOutstanding_ > 0 || heldReplies_.isEmpty())
+            return;
+        reply(heldReplies_.takeFirst());
+        sendHeldReplies();
+    });
 }
 
 void EcuSim::reply(const QByteArray& frame)

@@ -36,7 +36,8 @@ public:
         RefuseWrite,  // writes are answered with a refusal instead of "ok"
         ShortReply,   // read replies lose their last byte
         GarbledReply, // read replies carry characters that are no hex digits
-        LateReply,    // replies come after lateDelay() milliseconds
+        LateReply,    // replies come after lateDelay() milliseconds, and the
+                      // replies to later commands after them, in order
         Noise,        // bytes of line noise (never STX) before every frame sent
         LiveStopped,  // no live frames (the ECU stops streaming)
     };
@@ -200,6 +201,12 @@ private:
     QElapsedTimer clock_;
     quint32 noiseSeed_ = 12345;
     QByteArray lineNoise();
+    void schedule(int ms, std::function<void()> action);
+    void sendHeldReplies();
+    // The time the ECU takes for each command that waited behind a late reply.
+    static constexpr int kHeldReplyGapMs = 150;
+    int lateOutstanding_ = 0;       // late replies not yet sent
+    QList<QByteArray> heldReplies_; // replies waiting behind them
     int lineNoiseBytes_ = 0, lineNoiseMarks_ = 0;
     bool lineNoiseBursts_ = false;
     quint32 lineNoiseSeed_ = 1;
