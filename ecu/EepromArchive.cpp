@@ -70,22 +70,17 @@ int StoreImageWithCard(dao::Database& db, dao::Recordset& rs, const QString& pat
         db.Rollback();
         return kCardNotStored;
     }
-    // Whatever stands under the name now, the older image (or none) again.
-    const auto putBackOlder = [&] {
+    // A failed commit leaves the older image (or none) under the name.
+    if (const int e = fresh.Commit(true)) {
+        db.Rollback();
+        return e;
+    }
+    if (db.CommitTrans() != dao::Error::None) {
+        // The new image must not stay without its card: the older one again.
         if (hadOlder)
             files::WriteFile(path, older);
         else
             files::RemoveFile(path);
-    };
-    if (const int e = fresh.Commit(true)) {
-        // A commit can fail after the new image took the name (its folder
-        // not written through): it must not stay without its card.
-        db.Rollback();
-        putBackOlder();
-        return e;
-    }
-    if (db.CommitTrans() != dao::Error::None) {
-        putBackOlder();
         return kCardNotStored;
     }
     if (added)

@@ -103,8 +103,8 @@ bool StoreNewVehicle(const std::array<QString, 9>& card, const QVariant& tipoee,
         return refuse(ArchiveNotWrittenText);
     }
     if (const int e = files::WriteFile(target, offline::OfflineImageFile(digits))) {
-        // A write can fail after the file took its name (its folder not
-        // written through): no file is left that no row leads to.
+        // No file is left that no row leads to, not even one a stopped
+        // save-as left under this name.
         files::RemoveFile(target);
         if (fileError)
             *fileError = e;
