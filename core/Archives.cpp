@@ -278,11 +278,8 @@ void reportRepair(const QString& folder, const QString& path, int cards, const Q
 // The file error number of a database that could not be made.
 int notMadeError(dao::Error e)
 {
-    switch (e) {
-    case dao::Error::DiskFull: return files::kDiskFull;
-    case dao::Error::ReadOnly: return files::kPermissionDenied;
-    default: return files::kPathAccess;
-    }
+    const int error = ArchiveWriteError(e);
+    return error == files::kFileErrorOther ? files::kPathAccess : error;
 }
 
 bool ensureArchive(const QString& folderArg, const QString& fileName, const QString& table, dao::Database& db,
@@ -370,6 +367,16 @@ bool EnsureDataArchive(const QString& folder, const QString& fileName, int* notM
     const bool ok = ensureArchive(folder, fileName, "DATI", S.DataDb, notMade);
     S.DataDb.Close();
     return ok;
+}
+
+int ArchiveWriteError(dao::Error e)
+{
+    switch (e) {
+    case dao::Error::None: return 0;
+    case dao::Error::DiskFull: return files::kDiskFull;
+    case dao::Error::ReadOnly: return files::kPermissionDenied;
+    default: return files::kFileErrorOther;
+    }
 }
 
 bool CompactArchive(const QString& basePath)

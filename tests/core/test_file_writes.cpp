@@ -7,6 +7,7 @@
 #include "SmallDisk.h"
 #include "app/Tavo.h"
 #include "archive/FileTools.h"
+#include "core/Archives.h"
 #include "core/ConfSer.h"
 #include "core/Messaggio.h"
 #include "core/SceltaLingua.h"
@@ -21,6 +22,8 @@
 #include "ecu/HexImage.h"
 #include "live/Grafici.h"
 #include "live/Live.h"
+#include "live/Memorf.h"
+#include "live/Recording.h"
 #include "memview/ImageFileDialog.h"
 #include "memview/LabelEditor.h"
 #include "memview/LeggoEEPROM.h"
@@ -236,6 +239,43 @@ void closeGraphs()
     S.MainClosing = false;
 }
 
+// The recording card opened on the data archive, the vehicle typed in box
+// by box and stored with a click.
+QPointer<Memorf> storeRecordingCard()
+{
+    QPointer<Memorf> m = new Memorf();
+    showActive(m);
+    for (const auto& [box, text] : {std::pair{0, "Fiat"}, {1, "Punto"}, {8, "ab12"}}) {
+        QTest::mouseClick(m->Inf_Scheda[box], Qt::LeftButton);
+        QTest::keyClicks(m->Inf_Scheda[box], text);
+    }
+    QTest::mouseClick(m->Memorizza, Qt::LeftButton);
+    return m;
+}
+
+const char kRecording[] = "ARCHIVI/DIR_DATI/Fiat/Punto/AB12.DAT";
+
+// Every vehicle card of the data archive, "MARCA|MODELLO|FILE" trimmed.
+QStringList dataCards(const Bench& b)
+{
+    dao::Database db;
+    if (db.OpenDatabase(b.path("ARCHIVI/ARCHDATI.MDB")) != dao::Error::None)
+        return {"archive not open"};
+    dao::Recordset rs;
+    rs.Open(db, "DATI");
+    QStringList out;
+    for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext())
+        out << rs.Text("MARCA").trimmed() + "|" + rs.Text("MODELLO").trimmed() + "|" + rs.Text("FILE");
+    return out;
+}
+
+void prepareRecordingCard(Bench& b)
+{
+    ASSERT_TRUE(EnsureDataArchive(b.disk, "ARCHDATI.MDB"));
+    S.EcuFamily = 0;
+    S.EcuVariant = 0;
+}
+
 const QByteArray kTavoIni = "[IMPOSTAZIONI]\r\nLingua=4\r\nComputer=1\r\n" + notes()
     + "[GRAFICI]\r\nGrafico_1=0\r\nGrafico_3=1\r\nGrafico_2=2\r\nGrafico_4=4\r\n[SCHEMI]\r\nDirectory=\r\n";
 
@@ -358,6 +398,23 @@ const WritePath kPaths[] = {
          return w.Segnalazione->text();
      },
      [](const Bench&, bool full) { return full ? Txt(745) + " " + fullDisk() : Txt(745); }},
+
+    {"recording card", kRecording, true,
+     [](Bench& b) {
+         prepareRecordingCard(b);
+         b.write(kRecording, "Samples ; the recording of another day\r\n");
+     },
+     [](Bench& b) {
+         QPointer<Memorf> m = storeRecordingCard();
+         EXPECT_FALSE(m.isNull()) << "the card stays for another try";
+         EXPECT_TRUE(S.RecordingPath.isEmpty()) << "no recording started";
+         if (m)
+             QTest::mouseClick(m->Esci, Qt::LeftButton);
+         EXPECT_TRUE(WaitFor([&m] { return m.isNull(); }, 5000));
+         EXPECT_EQ(dataCards(b), QStringList{}) << "no card without its recording";
+         return QString();
+     },
+     [](const Bench& b, bool full) { return withPath(870, b, kRecording, full); }},
 
     {"graph panes", "TAVO.INI", false,
      [](Bench& b) {
@@ -509,6 +566,73 @@ TEST(SerialSettingsStopped, EveryStepLeavesAllOldOrAllNew)
         if (run == StepRun::Finished) {
             EXPECT_EQ(now, saved);
             break;
+        }
+    }
+}
+
+// The recording card on a disk that has room for the new file's header but
+// not for the card: the archive names itself and the full disk, and neither
+// card nor file is left.
+TEST(FullDisk, TheRecordingCardStoresNothingWithoutRoomForItsCard)
+{
+    Bench b("");
+    prepareRecordingCard(b);
+    b.fill(Strike::PartWay); // a page: the header's, none for the archive's journal
+    QPointer<Memorf> m = storeRecordingCard();
+    b.empty();
+    EXPECT_EQ(b.told.join(" / ").toStdString(),
+              withPath(691, b, "ARCHIVI/ARCHDATI.MDB", b.fullDisk(Strike::PartWay)).toStdString());
+    EXPECT_TRUE(S.RecordingPath.isEmpty());
+    ASSERT_FALSE(m.isNull());
+    QTest::mouseClick(m->Esci, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&m] { return m.isNull(); }, 5000));
+    EXPECT_EQ(dataCards(b), QStringList{});
+    EXPECT_EQ(QDir(b.path("ARCHIVI/DIR_DATI/Fiat/Punto")).entryList(QDir::Files | QDir::Hidden), QStringList{});
+}
+
+// A recording the disk stops, before any sample was written or after some
+// were: the vehicle's card stays with its file, which keeps its header and
+// every sample line written before; the technician is told which file, that
+// the recording stopped, and that the disk is full.
+TEST(FullDisk, ARecordingStoppedByAFullDiskKeepsWhatItRecordedWithItsCard)
+{
+    // A live frame the ECU streams.
+    auto sample = [] {
+        QByteArray f = QByteArray("\x02") + "D0850128000040200100" + "00010215" + "\x03";
+        OnLiveFrame(f);
+    };
+    for (const int before : {0, 241}) {
+        for (Strike strike : {Strike::FirstWrite, Strike::PartWay}) {
+            SCOPED_TRACE(std::to_string(before) + " samples written, " + strikeName(strike));
+            Bench b("");
+            ResetLiveState();
+            InitConversionTable();
+            S.InitialReadoutDue = false;
+            prepareRecordingCard(b);
+            QPointer<Memorf> m = storeRecordingCard();
+            ASSERT_TRUE(WaitFor([&m] { return m.isNull(); }, 5000));
+            const QString path = b.path(kRecording);
+            ASSERT_EQ(S.RecordingPath, path);
+            // The 242nd sample writes the 241 before it.
+            for (int i = 0; i < before + (before ? 1 : 0); ++i)
+                sample();
+            const QByteArray recorded = filesUnder(b.disk).value(kRecording);
+            ASSERT_EQ(recorded.size(), 170 + 298 + before * 234);
+
+            b.fill(strike);
+            while (S.RecordingIndex < 240)
+                sample();
+            EXPECT_FALSE(S.RecordingPath.isEmpty()) << "nothing written yet";
+            sample(); // the buffer full: its samples go to the file
+            EXPECT_TRUE(S.RecordingPath.isEmpty()) << "the recording has stopped";
+            EXPECT_TRUE(WaitFor([&b] { return !b.told.isEmpty(); }, 5000));
+            b.empty();
+
+            EXPECT_EQ(b.told.join(" / ").toStdString(), withPath(690, b, kRecording, b.fullDisk(strike)).toStdString());
+            EXPECT_EQ(QDir(b.path("ARCHIVI/DIR_DATI/Fiat/Punto")).entryList(QDir::Files | QDir::Hidden),
+                      QStringList{"AB12.DAT"});
+            EXPECT_TRUE(filesUnder(b.disk).value(kRecording) == recorded) << "what was recorded, whole lines only";
+            EXPECT_EQ(dataCards(b), QStringList{"Fiat|Punto|AB12"});
         }
     }
 }

@@ -254,7 +254,9 @@ TEST_F(CardFixture, StoringTrimsTheNamesAndStartsTheRecording)
     EXPECT_EQ(S.RecordingPath, env.path("ARCHIVI/DIR_DATI/Fiat/Punto/AB12.DAT"));
     EXPECT_EQ(S.RecordingIndex, -1);
     EXPECT_EQ(started, 1);
-    EXPECT_FALSE(QFile::exists(S.RecordingPath)); // written by the first flush
+    // The file is made with the card: its two header lines, the samples to
+    // come.
+    EXPECT_EQ(env.readFile("ARCHIVI/DIR_DATI/Fiat/Punto/AB12.DAT"), RecordingNamesLine() + RecordingUnitsLine());
     Settle();
     EXPECT_TRUE(m.isNull()); // the card has closed
 }
@@ -279,7 +281,7 @@ TEST_F(CardFixture, TheSameVehicleIsOverwrittenOnlyWhenConfirmed)
     answer = AnswerYes;
     QTest::mouseClick(m->Memorizza, Qt::LeftButton);
     EXPECT_EQ(rows(), QStringList{"FIAT|punto|AB12|0"}); // that row, overwritten
-    EXPECT_FALSE(QFile::exists(env.path("ARCHIVI/DIR_DATI/Fiat/Punto/AB12.DAT")));
+    EXPECT_EQ(env.readFile("ARCHIVI/DIR_DATI/Fiat/Punto/AB12.DAT"), RecordingNamesLine() + RecordingUnitsLine());
     EXPECT_FALSE(QFile::exists(env.path("ARCHIVI/DIR_DATI/Fiat/Punto/ab12.dat")));
     // The folders found as they are, whatever case was typed.
     EXPECT_EQ(S.RecordingPath, env.path("ARCHIVI/DIR_DATI/Fiat/Punto/AB12.DAT"));
@@ -408,11 +410,13 @@ TEST_F(CardFixture, ARefusedRowKeepsTheOlderRecordingByteForByte)
         QTest::keyClicks(box, text);
     }
     QTest::mouseClick(m->Memorizza, Qt::LeftButton);
-    EXPECT_EQ(asked, (QStringList{Txt(334), Txt(691)}));
+    EXPECT_EQ(asked, (QStringList{Txt(334), Txt(691) + "\n" + QDir::toNativeSeparators(env.path("ARCHIVI/ARCHDATI.MDB"))}));
     EXPECT_TRUE(S.RecordingPath.isEmpty());
     EXPECT_EQ(started, 0);
     ASSERT_FALSE(m.isNull());
     QTest::mouseClick(m->Esci, Qt::LeftButton);
     EXPECT_EQ(env.readFile("ARCHIVI/DIR_DATI/Fiat/Punto/AB12.DAT"), older);
+    EXPECT_EQ(QDir(env.path("ARCHIVI/DIR_DATI/Fiat/Punto")).entryList(QDir::Files | QDir::Hidden),
+              QStringList{"AB12.DAT"}) << "the new file's start is not left beside it";
     EXPECT_EQ(rows(), QStringList{"Fiat|Punto|AB12|0"});
 }
