@@ -344,7 +344,10 @@ const WritePath kPaths[] = {
          UnloadWindow(e);
          return QString();
      },
-     [](const Bench&, bool full) { return FileErrorMessage(full ? files::kDiskFull : files::kFileErrorOther); }},
+     [](const Bench& b, bool full) {
+         return Txt(871) + "\n" + b.native("CONFEE.INI") + "\n"
+                + FileErrorMessage(full ? files::kDiskFull : files::kFileErrorOther);
+     }},
 
     {"image written back", "A.TVO", true,
      [](Bench& b) {
