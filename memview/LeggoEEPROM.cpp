@@ -161,9 +161,9 @@ void LeggoEEPROM::saveImageAs()
     DiscardInput();
     // The copy replaces the target only once complete; the image itself
     // chosen as the target is left as it is.
-    if (files::CopyFile(S.ImageFile, target) != 0) {
+    if (const int error = files::CopyFile(S.ImageFile, target)) {
         Beep();
-        Say(489);
+        SayText(StatusWithFullDisk(489, error));
         return;
     }
     S.ImageFile = target;

@@ -2,6 +2,7 @@
 
 #include "archive/ArchiveRows.h"
 #include "archive/FileTools.h"
+#include "core/Archives.h"
 #include "core/Paths.h"
 #include "core/SharedApp.h"
 #include "core/SharedArchive.h"
@@ -120,6 +121,8 @@ bool StoreNewVehicle(const std::array<QString, 9>& card, const QVariant& tipoee,
     if (e != dao::Error::None) {
         rs.CancelUpdate();
         files::RemoveFile(target);
+        if (fileError)
+            *fileError = ArchiveWriteError(e);
         return refuse(ArchiveNotWrittenText);
     }
     rs.Close();

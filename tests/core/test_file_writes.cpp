@@ -19,6 +19,7 @@
 #include "core/SharedProcs.h"
 #include "core/TipoComp.h"
 #include "core/Windows.h"
+#include "ecu/EepromArchive.h"
 #include "ecu/HexImage.h"
 #include "live/Grafici.h"
 #include "live/Live.h"
@@ -29,6 +30,7 @@
 #include "memview/LeggoEEPROM.h"
 #include "memview/ModDati.h"
 #include "memview/ViewerState.h"
+#include "offline/AltroF1.h"
 #include "offline/MessaPOff.h"
 #include "offline/OfflineFixtures.h"
 #include "offline/print/TuningSheet.h"
@@ -383,6 +385,24 @@ const WritePath kPaths[] = {
      },
      [](const Bench&, bool full) { return full ? Txt(731) + " " + fullDisk() : Txt(731); }},
 
+    {"image saved as", "A.TVO", true,
+     [](Bench& b) {
+         b.write("A.TVO", ecusim::EcuSim::toHexImage(ecusim::EcuSim::defaultEeprom()));
+         viewers = std::make_unique<Viewers>();
+         SetImageFileChooser([&b](bool) { return b.path("A.TVO"); });
+         viewers->viewer->MenuF[0]->trigger();
+         ASSERT_EQ(S.ImageFile, b.path("A.TVO"));
+     },
+     [](Bench& b) {
+         LeggoEEPROM* v = viewers->viewer;
+         SetImageFileChooser([&b](bool) { return b.path("COPY.TVO"); });
+         v->MenuF[1]->trigger();
+         EXPECT_EQ(S.ImageFile, b.path("A.TVO")) << "the viewer stays on its image";
+         expectShownWhole(v->Segnalazione);
+         return v->Segnalazione->text();
+     },
+     [](const Bench&, bool full) { return full ? Txt(489) + " " + fullDisk() : Txt(489); }},
+
     {"tuning sheet", "AB123CD.pdf", false,
      [](Bench& b) {
          b.write("AB123CD.pdf", "%PDF- the sheet printed last week\n" + notes());
@@ -638,4 +658,75 @@ TEST(FullDisk, ARecordingStoppedByAFullDiskKeepsWhatItRecordedWithItsCard)
             EXPECT_EQ(dataCards(b), QStringList{"Fiat|Punto|AB12"});
         }
     }
+}
+
+// An archived image whose card finds no room after the image found its
+// page: the archive's refusal is told as a full disk, and the older image
+// and cards stay as they were. The EEPROM save (its image read from the
+// ECU) and the offline editor's new vehicle.
+TEST(FullDisk, AnImageWhoseCardFindsNoRoomIsToldAsAFullDisk)
+{
+    Bench b("");
+    const bool full = b.fullDisk(Strike::PartWay);
+    ASSERT_TRUE(EnsureEepromArchive(b.disk, "ARCHIVIO.MDB"));
+    const QByteArray image = ImageFileText(QByteArray(1024, '1'));
+    const QString scratch = b.path("FILEEE1.APP");
+    SavedCard card;
+    card.boxes = {"FIAT", "PUNTO", "2001", "", "", "", "", ""};
+    card.make = "FIAT";
+    card.model = "PUNTO";
+    card.file = "AB12";
+    card.overwrite = true;
+    auto cards = [&b] {
+        dao::Database db;
+        if (db.OpenDatabase(b.path("ARCHIVI/ARCHIVIO.MDB")) != dao::Error::None)
+            return QStringList{"archive not open"};
+        dao::Recordset rs;
+        rs.Open(db, "EEPROM");
+        QStringList out;
+        for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext())
+            out << rs.Text("FILE") + "|" + rs.Text("ANNO");
+        return out;
+    };
+    // The vehicle's image and card, stored as the save window opens and
+    // closes the archive.
+    auto store = [&b, &scratch, &card] {
+        dao::Database db;
+        EXPECT_EQ(db.OpenDatabase(b.path("ARCHIVI/ARCHIVIO.MDB")), dao::Error::None);
+        dao::Recordset rs;
+        EXPECT_EQ(rs.Open(db, "EEPROM"), dao::Error::None);
+        return StoreSavedImage(db, rs, b.disk, scratch, card);
+    };
+    b.write("FILEEE1.APP", image);
+    ASSERT_EQ(store().outcome, ImageSaveOutcome::Stored);
+    {
+        dao::Database db;
+        ASSERT_EQ(db.OpenDatabase(b.path("ARCHIVI/ARCHIVIO.MDB")), dao::Error::None);
+        dao::Recordset rs;
+        ASSERT_EQ(rs.Open(db, "EEPROM"), dao::Error::None);
+        b.write("FILEEE1.APP", ImageFileText(QByteArray(1024, '2')));
+        card.boxes[2] = "2020";
+        b.fill(Strike::PartWay); // a page: the new image's, none for the card
+        const ImageSaveResult r = StoreSavedImage(db, rs, b.disk, scratch, card);
+        b.empty();
+        EXPECT_EQ(r.outcome, ImageSaveOutcome::NotStored);
+        if (full)
+            EXPECT_EQ(r.error, files::kDiskFull);
+    }
+    EXPECT_EQ(filesUnder(b.disk).value("ARCHIVI/EEPROM/FIAT/PUNTO/AB12.TVO"), image);
+    EXPECT_EQ(cards(), QStringList{"AB12|2001"});
+
+    int refusal = 0;
+    int fileError = 0;
+    b.fill(Strike::PartWay);
+    EXPECT_FALSE(StoreNewVehicle({"FIAT", "PUNTO", "", "", "", "", "", "", "CD456"}, QVariant("0"),
+                                 QByteArray(1024, '3'), nullptr, &refusal, &fileError));
+    b.empty();
+    EXPECT_EQ(refusal, ArchiveNotWrittenText);
+    if (full)
+        EXPECT_EQ(fileError, files::kDiskFull);
+    else
+        EXPECT_NE(fileError, 0);
+    EXPECT_FALSE(QFileInfo::exists(b.path("ARCHIVI/EEPROM/FIAT/PUNTO/CD456.TVO")));
+    EXPECT_EQ(cards(), QStringList{"AB12|2001"});
 }

@@ -633,7 +633,8 @@ TEST(OfflineSaveAs, ChangesAreCheckedBeforeTheDialogAndAFailedSaveKeepsItsText)
         return QString(step) == "rename" && path == target && QFile::exists(target) ? ENOSPC : 0;
     });
     EXPECT_FALSE(saveAs(e, "CD456").refused);
-    EXPECT_EQ(e.w->Segnalazione->text(), Txt(480));
+    EXPECT_EQ(e.w->Segnalazione->text(), Txt(823) + " " + FullDiskText());
+    expectWhole(e.w->Segnalazione);
     EXPECT_EQ(e.file("ARCHIVI/EEPROM/FIAT/PUNTO/CD456.TVO"), e.original) << "the copy as it was";
     EXPECT_EQ(rows(e.db()), 2);
     EXPECT_TRUE(e.messages.isEmpty());
