@@ -74,6 +74,11 @@ QString LeggoEEPROM::ImagePath() const
     return S.ImageFile;
 }
 
+int LeggoEEPROM::ReadNotStoredText() const
+{
+    return 233; // "EEPROM readout: interrupted!"
+}
+
 int LeggoEEPROM::ReadCode() const
 {
     return PendViewerEepromRead;
@@ -192,6 +197,7 @@ void LeggoEEPROM::readEeprom()
             w->Say(238);
         }
     };
+    hooks.writeFailed = ScratchWriteFailedHook();
     StartBlockRead(PendViewerEepromRead, std::move(hooks), S.EepromImageSize);
 }
 

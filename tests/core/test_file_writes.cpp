@@ -28,6 +28,7 @@
 #include "memview/ImageFileDialog.h"
 #include "memview/LabelEditor.h"
 #include "memview/LeggoEEPROM.h"
+#include "memview/LeggoRAM.h"
 #include "memview/ModDati.h"
 #include "memview/ViewerState.h"
 #include "offline/AltroF1.h"
@@ -51,6 +52,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMap>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -729,4 +731,43 @@ TEST(FullDisk, AnImageWhoseCardFindsNoRoomIsToldAsAFullDisk)
         EXPECT_NE(fileError, 0);
     EXPECT_FALSE(QFileInfo::exists(b.path("ARCHIVI/EEPROM/FIAT/PUNTO/CD456.TVO")));
     EXPECT_EQ(cards(), QStringList{"AB12|2001"});
+}
+
+// A viewer's read whose image the disk cannot take: the read ends at the
+// first block, the viewer says the readout stopped and names the full disk,
+// its controls come back and no part of the image is left.
+TEST(FullDisk, AViewersReadWhoseImageCannotBeWrittenSaysSo)
+{
+    struct Case {
+        bool ram;
+        int text;
+        const char* image;
+    };
+    for (const Case c : {Case{false, 233, "EEPROMA.APP"}, Case{true, 572, "FILERAM.DAT"}}) {
+        SCOPED_TRACE(c.image);
+        Bench b("ZED");
+        viewers = std::make_unique<Viewers>();
+        std::unique_ptr<LeggoRAM> ram;
+        MemoryViewer* w = viewers->viewer;
+        QAction* read = viewers->viewer->MenuF[3];
+        if (c.ram) {
+            ram = std::make_unique<LeggoRAM>();
+            w = ram.get();
+            read = ram->MenuF[0];
+        }
+        showActive(w);
+        b.fill(Strike::FirstWrite);
+        read->trigger();
+        viewers->ecu.answer(32);
+        b.empty();
+        EXPECT_EQ(S.PendingCommand, PendIdle);
+        expectShownWhole(w->Segnalazione);
+        EXPECT_EQ(w->Segnalazione->text().toStdString(),
+                  (b.fullDisk(Strike::FirstWrite) ? Txt(c.text) + " " + fullDisk() : Txt(c.text)).toStdString());
+        EXPECT_TRUE(w->MenuP[0]->isEnabled());
+        EXPECT_FALSE(QFileInfo::exists(b.path(c.image)));
+        EXPECT_TRUE(b.told.isEmpty()) << b.told.join(" / ").toStdString();
+        ram.reset();
+        viewers.reset();
+    }
 }
