@@ -771,3 +771,22 @@ TEST(FullDisk, AViewersReadWhoseImageCannotBeWrittenSaysSo)
         viewers.reset();
     }
 }
+
+// A damaged archive whose repair the disk cannot take: the archive is told
+// as not repairable with its path and the full disk, and stays byte for
+// byte for a repair once there is room.
+TEST(FullDisk, AnArchiveRepairWithoutRoomNamesTheFullDisk)
+{
+    Bench b("");
+    ASSERT_TRUE(EnsureDataArchive(b.disk, "ARCHDATI.MDB"));
+    const QByteArray damaged(5000, '\x01');
+    b.write("ARCHIVI/ARCHDATI.MDB", damaged);
+    b.fill(Strike::FirstWrite);
+    EXPECT_FALSE(EnsureDataArchive(b.disk, "ARCHDATI.MDB"));
+    b.empty();
+    EXPECT_EQ(b.told.join(" / ").toStdString(),
+              withPath(679, b, "ARCHIVI/ARCHDATI.MDB", b.fullDisk(Strike::FirstWrite)).toStdString());
+    EXPECT_EQ(filesUnder(b.disk).keys(), QStringList{"ARCHIVI/ARCHDATI.MDB"});
+    EXPECT_TRUE(filesUnder(b.disk).value("ARCHIVI/ARCHDATI.MDB") == damaged);
+    ForgetReportedArchives();
+}
