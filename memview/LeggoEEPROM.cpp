@@ -168,7 +168,9 @@ void LeggoEEPROM::saveImageAs()
     // chosen as the target is left as it is.
     if (const int error = files::CopyFile(S.ImageFile, target)) {
         Beep();
-        SayText(StatusWithFullDisk(489, error));
+        // The copy not made, named, and a full disk.
+        SayText(TextWithFittedPath(Segnalazione, Txt(873) + " %1", target,
+                                   error == files::kDiskFull ? " " + FullDiskText() : QString()));
         return;
     }
     S.ImageFile = target;

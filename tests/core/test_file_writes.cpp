@@ -403,7 +403,9 @@ const WritePath kPaths[] = {
          expectShownWhole(v->Segnalazione);
          return v->Segnalazione->text();
      },
-     [](const Bench&, bool full) { return full ? Txt(489) + " " + fullDisk() : Txt(489); }},
+     [](const Bench& b, bool full) {
+         return Txt(873) + " " + b.native("COPY.TVO") + (full ? " " + fullDisk() : QString());
+     }},
 
     {"tuning sheet", "AB123CD.pdf", false,
      [](Bench& b) {
@@ -422,7 +424,9 @@ const WritePath kPaths[] = {
          expectShownWhole(w.Segnalazione);
          return w.Segnalazione->text();
      },
-     [](const Bench&, bool full) { return full ? Txt(745) + " " + fullDisk() : Txt(745); }},
+     [](const Bench& b, bool full) {
+         return Txt(874).arg(b.native("AB123CD.pdf")) + (full ? " " + fullDisk() : QString());
+     }},
 
     {"recording card", kRecording, true,
      [](Bench& b) {
