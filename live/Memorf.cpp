@@ -221,6 +221,8 @@ bool Memorf::store()
     // ignores case they are the very file the new one replaces.
     for (const QString& old : older) {
         if (files::RemoveFile(old) != 0) {
+            if (!exists)
+                removeCard(rs, make, model, file);
             tellPathFailure(old);
             return false;
         }

@@ -10,6 +10,7 @@
 #include "live/Memorf.h"
 #include "live/Recording.h"
 #include "platform/Dao.h"
+#include "platform/Files.h"
 #include "support/Clicks.h"
 #include "support/RefuseRows.h"
 #include "support/TestEnv.h"
@@ -26,6 +27,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+
+#include <cerrno>
 
 SHARED_STATE(SharedEcu, SharedLive);
 
@@ -386,6 +389,27 @@ TEST_F(CardFixture, AnOldRecordingThatCannotBeRemovedStoresNothing)
     EXPECT_EQ(started, 0);
     QTest::mouseClick(m->Esci, Qt::LeftButton);
     EXPECT_EQ(rows(), QStringList{});
+}
+
+TEST_F(CardFixture, AnOlderRecordingThatCannotBeRemovedLeavesNoNewCard)
+{
+    // The vehicle's older recording under another letter case, which the
+    // system refuses to remove.
+    env.writeFile("ARCHIVI/DIR_DATI/Fiat/Punto/ab12.dat", "older recording");
+    files::SetFaultInjector([](const char* step, const QString& path) {
+        return qstrcmp(step, "remove") == 0 && path.endsWith("ab12.dat") ? EACCES : 0;
+    });
+    QPointer<Memorf> m = new Memorf();
+    type(*m, "Fiat", "Punto", "AB12");
+    QTest::mouseClick(m->Memorizza, Qt::LeftButton);
+    files::SetFaultInjector({});
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0], Txt(485) + "\n" + QDir::toNativeSeparators(env.path("ARCHIVI/DIR_DATI/Fiat/Punto/ab12.dat")));
+    EXPECT_TRUE(S.RecordingPath.isEmpty());
+    QTest::mouseClick(m->Esci, Qt::LeftButton);
+    EXPECT_EQ(rows(), QStringList{});
+    EXPECT_EQ(QDir(env.path("ARCHIVI/DIR_DATI/Fiat/Punto")).entryList(QDir::Files | QDir::Hidden),
+              QStringList{"ab12.dat"});
 }
 
 TEST_F(CardFixture, ARefusedRowKeepsTheOlderRecordingByteForByte)
