@@ -1,7 +1,9 @@
 #include "archive/ArchiveRun.h"
 
+#include "archive/FileTools.h"
 #include "core/Dialog.h"
 #include "core/SharedProcs.h"
+#include "platform/Files.h"
 #include "platform/System.h"
 
 bool WindowGone(const QWidget* window)
@@ -16,6 +18,20 @@ void EndRun(TavoDialog* window, int textId)
     if (WindowGone(window))
         return;
     window->Say(textId);
+    window->setEnabled(true);
+}
+
+void EndRunFailed(TavoDialog* window, int fileError, int otherText)
+{
+    if (fileError != files::kDiskFull) {
+        EndRun(window, RunErrorText(fileError, otherText));
+        return;
+    }
+    SetBusyCursor(false);
+    Beep();
+    if (WindowGone(window))
+        return;
+    window->SayText(StatusWithFullDisk(otherText, fileError));
     window->setEnabled(true);
 }
 

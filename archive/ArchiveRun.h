@@ -16,6 +16,12 @@ bool WindowGone(const QWidget* window);
 // enabled again.
 void EndRun(TavoDialog* window, int textId);
 
+// The end of a run that stopped at the file error `fileError`
+// (platform/Files.h): as EndRun with RunErrorText(fileError, otherText), but
+// a full disk is told as `otherText` (what was not done) with the full-disk
+// text.
+void EndRunFailed(TavoDialog* window, int fileError, int otherText);
+
 // The same, ending with `textId` followed by `count` (how many rows were
 // left out) when it is not 0, else with `fullText`.
 void EndRunCounted(TavoDialog* window, int fullText, int textId, int count);

@@ -19,9 +19,11 @@ bool MakePath(const QString& path, int* error = nullptr);
 // Copy the file `source` onto `target` (replaced without asking), making
 // the target's folders first. A source that is not there (or vanishes
 // before the copy) counts as copied: true. A failure shows a box with Retry
-// and Cancel (text 479 when the folders cannot be made, else the error's
-// text, " : " and its hint); Retry repeats the failed step, Cancel (or a box
-// closed without a button) answers false. The copy goes through a temporary
+// and Cancel: what could not be done (text 479 when the folders cannot be
+// made), the folder or file, and the error's text, " : " and its hint (a
+// full disk named; an unreadable source shows the error alone); Retry
+// repeats the failed step, Cancel (or a box closed without a button)
+// answers false. The copy goes through a temporary
 // file, so a failed copy leaves the old target as it was.
 bool CopyWithFolders(const QString& source, const QString& target);
 

@@ -175,7 +175,7 @@ void Ripri::Ripristina_Click()
 
     RemoveWorkingCopies();
     if (found && error)
-        EndRun(self, RunErrorText(error, 495));
+        EndRunFailed(self, error, 495);
     else if (found && ok)
         EndRunCounted(self, 494, 802, left);
     else

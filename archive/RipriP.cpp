@@ -30,18 +30,21 @@ SHARED_STATE(SharedApp, SharedArchive);
 
 namespace {
 
-// The text a run ends with after step result `r` that was not Done.
-int endText(const StepResult& r)
-{
-    return r.kind == StepResult::Failed ? RunErrorText(r.error, 495) : 495;
-}
-
-// How a partial restore ended: its text (494 when it went well), and the
-// rows that could not be restored.
+// How a partial restore ended: its text (494 when it went well), the file
+// error it stopped at (0: none), and the rows that could not be restored.
 struct RestoreEnd {
     int text = 495;
+    int error = 0;
     int left = 0;
 };
+
+// The end after step result `r` that was not Done.
+RestoreEnd failedEnd(const StepResult& r)
+{
+    RestoreEnd end;
+    end.error = r.kind == StepResult::Failed ? r.error : 0;
+    return end;
+}
 
 // The ticked entries restored through `pass`, whose backup database holds
 // them. The run stops at a folder that cannot be made, at a file or
@@ -53,8 +56,7 @@ RestoreEnd restoreEntries(RestorePass& pass, const std::vector<TickedEntry>& tic
     RestoreEnd end;
     const StepResult opened = pass.Open();
     if (!opened.ok()) {
-        end.text = endText(opened);
-        return end;
+        return failedEnd(opened);
     }
     dao::Recordset& rows = S.SourceRs;
     for (const TickedEntry& entry : ticked) {
@@ -72,8 +74,7 @@ RestoreEnd restoreEntries(RestorePass& pass, const std::vector<TickedEntry>& tic
                 break;
             }
             if (rows.MoveNext() != dao::Error::None) {
-                end.text = endText(StepResult::Fail(files::kFileErrorOther));
-                return end;
+                return failedEnd(StepResult::Fail(files::kFileErrorOther));
             }
         }
         if (!found)
@@ -88,7 +89,9 @@ RestoreEnd restoreEntries(RestorePass& pass, const std::vector<TickedEntry>& tic
         if (r.kind == StepResult::PassedOver)
             ++end.left;
         if (!r.ok()) {
-            end.text = endText(r);
+            const int left = end.left;
+            end = failedEnd(r);
+            end.left = left;
             return end;
         }
     }
@@ -228,6 +231,8 @@ void RipriP::Ripristina_Click()
 
     if (end.text == 494)
         EndRunCounted(self, 494, 802, end.left);
+    else if (end.error)
+        EndRunFailed(self, end.error, 495);
     else
         EndRun(self, end.text);
 }

@@ -164,7 +164,7 @@ void Salvat::Salva_Click()
     if (ok)
         EndRunCounted(self, 475, 801, left);
     else
-        EndRun(self, RunErrorText(error, 476));
+        EndRunFailed(self, error, 476);
 }
 
 void Salvat::Esci_Click()

@@ -204,7 +204,7 @@ void SalvatP::Salva_Click()
     if (ok)
         EndRunCounted(self, 475, 801, left);
     else
-        EndRun(self, RunErrorText(error, 476));
+        EndRunFailed(self, error, 476);
 }
 
 void SalvatP::Esci_Click()

@@ -49,12 +49,13 @@ bool isProgramFolder(const QString& folder)
         == QDir::cleanPath(QFileInfo(S.AppFolder).absoluteFilePath());
 }
 
-void reportUnusable(const QString& folder, const QString& path)
+// `fileError`: why the repair could not be written (a full disk is named).
+void reportUnusable(const QString& folder, const QString& path, int fileError = 0)
 {
     if (!isProgramFolder(folder) || reportedArchives().contains(path))
         return;
     reportedArchives().insert(path);
-    Tell(Txt(679) + "\n" + QDir::toNativeSeparators(path), Icon::Stop);
+    Tell(NotWrittenFileText(679, path, fileError), Icon::Stop);
 }
 
 QString badName(const QString& basePath, int n)
@@ -89,19 +90,19 @@ QString lastAside(const QString& basePath)
 
 // Keep the original `mdb`, with its rollback journal, as `aside` too: a
 // second name of the same file where the disk allows it, else a copy.
-// What is already kept is not done again.
-bool keepOriginal(const QString& mdb, const QString& aside)
+// What is already kept is not done again. 0, or the file error number.
+int keepOriginal(const QString& mdb, const QString& aside)
 {
-    if (!files::SameContent(mdb, aside) && files::KeepAs(mdb, aside) != 0)
-        return false;
+    if (!files::SameContent(mdb, aside))
+        if (const int e = files::KeepAs(mdb, aside))
+            return e;
     const QString journal = mdb + "-journal";
     if (QFileInfo(journal).isFile() && !files::SameContent(journal, aside + "-journal")) {
         if (QFileInfo::exists(aside + "-journal"))
             files::RemoveFile(aside + "-journal");
-        if (files::KeepAs(journal, aside + "-journal") != 0)
-            return false;
+        return files::KeepAs(journal, aside + "-journal");
     }
-    return true;
+    return 0;
 }
 
 // Put the complete repaired file `rep` in place of `mdb` in one rename. A
@@ -191,18 +192,23 @@ dao::Error completeCardTable(dao::Database& db, const QString& table, bool repai
 // that is complete with the original already kept aside is taken up at the
 // next start (takeUpRepair). `aside` gets the name the original is kept
 // under after a salvage.
-bool repairArchive(const QString& basePath, bool salvage, QString* aside = nullptr)
+bool repairArchive(const QString& basePath, bool salvage, QString* aside = nullptr, int* fileError = nullptr)
 {
     const QString mdb = basePath + ".MDB";
     const QString rep = basePath + ".REP";
+    int unused = 0;
+    int& error = fileError ? *fileError : unused;
+    error = 0;
     // A .REP (and its journal) left by an earlier run is stale.
     if (!dao::RemoveDatabaseFile(rep))
         return false;
     bool damaged = salvage;
     const dao::Error e = salvage ? dao::SalvageDatabase(mdb, rep, cardTables())
                                  : dao::CompactDatabase(mdb, rep, cardTables(), &damaged);
-    if (e != dao::Error::None)
+    if (e != dao::Error::None) {
+        error = ArchiveWriteError(e);
         return false;
+    }
     if (!damaged) {
         if (replaceWithRepaired(rep, mdb))
             return true;
@@ -211,7 +217,7 @@ bool repairArchive(const QString& basePath, bool salvage, QString* aside = nullp
     }
 
     const QString kept = asideName(basePath);
-    if (kept.isEmpty() || !keepOriginal(mdb, kept) || !replaceWithRepaired(rep, mdb)) {
+    if (kept.isEmpty() || (error = keepOriginal(mdb, kept)) != 0 || !replaceWithRepaired(rep, mdb)) {
         dao::RemoveDatabaseFile(rep);
         return false;
     }
@@ -242,7 +248,7 @@ bool takeUpRepair(const QString& basePath, QString& aside)
         const QString kept = badName(basePath, n);
         if (!files::SameContent(mdb, kept))
             continue;
-        if (dao::CheckDatabaseFile(rep) != dao::Error::None || !keepOriginal(mdb, kept)
+        if (dao::CheckDatabaseFile(rep) != dao::Error::None || keepOriginal(mdb, kept) != 0
             || !replaceWithRepaired(rep, mdb))
             return false;
         aside = kept;
@@ -278,11 +284,8 @@ void reportRepair(const QString& folder, const QString& path, int cards, const Q
 // The file error number of a database that could not be made.
 int notMadeError(dao::Error e)
 {
-    switch (e) {
-    case dao::Error::DiskFull: return files::kDiskFull;
-    case dao::Error::ReadOnly: return files::kPermissionDenied;
-    default: return files::kPathAccess;
-    }
+    const int error = ArchiveWriteError(e);
+    return error == files::kFileErrorOther ? files::kPathAccess : error;
 }
 
 bool ensureArchive(const QString& folderArg, const QString& fileName, const QString& table, dao::Database& db,
@@ -337,8 +340,9 @@ bool ensureArchive(const QString& folderArg, const QString& fileName, const QStr
             break;
         db.Close();
         QString keptAs;
-        if (repaired || !repairArchive(basePath, opened, &keptAs)) {
-            reportUnusable(folder, path);
+        int notWritten = 0;
+        if (repaired || !repairArchive(basePath, opened, &keptAs, &notWritten)) {
+            reportUnusable(folder, path, notWritten);
             return false;
         }
         repaired = true;
@@ -370,6 +374,16 @@ bool EnsureDataArchive(const QString& folder, const QString& fileName, int* notM
     const bool ok = ensureArchive(folder, fileName, "DATI", S.DataDb, notMade);
     S.DataDb.Close();
     return ok;
+}
+
+int ArchiveWriteError(dao::Error e)
+{
+    switch (e) {
+    case dao::Error::None: return 0;
+    case dao::Error::DiskFull: return files::kDiskFull;
+    case dao::Error::ReadOnly: return files::kPermissionDenied;
+    default: return files::kFileErrorOther;
+    }
 }
 
 bool CompactArchive(const QString& basePath)

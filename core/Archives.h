@@ -27,6 +27,11 @@ dao::TableDef VehicleCardTable(const QString& tableName);
 bool EnsureEepromArchive(const QString& folder, const QString& fileName, int* notMade = nullptr);
 bool EnsureDataArchive(const QString& folder, const QString& fileName, int* notMade = nullptr);
 
+// The file error number (platform/Files.h) of a database write that
+// failed with `e`: a full disk is kDiskFull, a file that may only be read
+// kPermissionDenied, anything else kFileErrorOther; 0 for none.
+int ArchiveWriteError(dao::Error e);
+
 // Repair and compact {basePath}.MDB in place: a sound file is compacted, a
 // damaged one is salvaged (every row that can still be read) and the
 // original, with its rollback journal, is kept aside byte for byte as

@@ -5,7 +5,6 @@
 #include "platform/ProfileFile.h"
 #include "platform/System.h"
 
-#include <QDir>
 
 SHARED_STATE(SharedApp);
 
@@ -35,5 +34,5 @@ int WriteProfileKeys(const QString& section, const ProfileKeys& keys, const QStr
 
 QString NotWrittenText(int textId, const QString& fileName, int fileError)
 {
-    return Txt(textId) + "\n" + QDir::toNativeSeparators(ProfilePath(fileName)) + FullDiskNote(fileError);
+    return NotWrittenFileText(textId, ProfilePath(fileName), fileError);
 }

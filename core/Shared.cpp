@@ -58,6 +58,11 @@ QString StatusWithFullDisk(int textId, int fileError)
     return fileError == files::kDiskFull ? Txt(textId) + " " + FullDiskText() : Txt(textId);
 }
 
+QString NotWrittenFileText(int textId, const QString& path, int fileError)
+{
+    return Txt(textId) + "\n" + QDir::toNativeSeparators(path) + FullDiskNote(fileError);
+}
+
 QString AppPath(const QString& relative)
 {
     QString rel = relative;

@@ -30,3 +30,7 @@ QString FullDiskNote(int fileError);
 // A status line: text `textId`, then the full-disk text on the same line
 // when `fileError` is a full disk.
 QString StatusWithFullDisk(int textId, int fileError);
+// The box text of a file that could not be written: text `textId` (what was
+// not stored), the file's path and, when the disk is full, the full-disk
+// text, each on its own line.
+QString NotWrittenFileText(int textId, const QString& path, int fileError);

@@ -3,6 +3,7 @@
 #include "platform/Resources.h"
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QEvent>
 #include <functional>
 #include <QFontMetrics>
@@ -344,4 +345,18 @@ void AlignByValue(QLabel* label)
     label->text().trimmed().toDouble(&number);
     const Qt::Alignment vertical = label->alignment() & Qt::AlignVertical_Mask;
     label->setAlignment(vertical | (number || label->text().trimmed().isEmpty() ? Qt::AlignRight : Qt::AlignLeft));
+}
+
+QString TextWithFittedPath(const QLabel* label, const QString& format, const QString& path, const QString& tail)
+{
+    const QString shown = QDir::toNativeSeparators(path);
+    const QString text = format.arg(shown) + tail;
+    if (!label)
+        return text;
+    const QFontMetrics metrics(label->font());
+    const int room = label->contentsRect().width() - 2 * label->margin() - 2 * std::max(label->indent(), 0);
+    if (metrics.horizontalAdvance(text) <= room)
+        return text;
+    const int forPath = room - metrics.horizontalAdvance(format.arg(QString()) + tail);
+    return format.arg(metrics.elidedText(shown, Qt::ElideMiddle, std::max(forPath, 0))) + tail;
 }

@@ -39,6 +39,12 @@ void FitTexts(QWidget* root);
 // The rectangle a label draws its text in.
 QRect LabelTextRect(const QLabel* l);
 
+// A status text naming a file: `format` with the file's path for its %1,
+// then `tail`. When it is wider than the one line of `label`, the path
+// gives way in its middle, so that its start and its name stay in sight.
+QString TextWithFittedPath(const QLabel* label, const QString& format, const QString& path,
+                           const QString& tail = QString());
+
 // A value label whose text is set while the window is open (a value read,
 // a choice stored): it fits whatever text it is given, each time it is
 // drawn, as FitTexts fits a caption: whole in its font when it can, else

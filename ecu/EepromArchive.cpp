@@ -63,30 +63,30 @@ int StoreImageWithCard(dao::Database& db, dao::Recordset& rs, const QString& pat
             return files::kDiskNotReady;
     }
 
+    // A card the disk has no room for is told as a full disk.
+    const auto cardNotStored = [](dao::Error e) {
+        return e == dao::Error::DiskFull ? files::kDiskFull : kCardNotStored;
+    };
     if (db.BeginTrans() != dao::Error::None)
         return kCardNotStored;
     bool cardAdded = false;
-    if (!WriteVehicleCard(rs, overwrite, boxes, file, tipoee, &cardAdded)) {
+    dao::Error cardError = dao::Error::None;
+    if (!WriteVehicleCard(rs, overwrite, boxes, file, tipoee, &cardAdded, &cardError)) {
         db.Rollback();
-        return kCardNotStored;
+        return cardNotStored(cardError);
     }
-    // Whatever stands under the name now, the older image (or none) again.
-    const auto putBackOlder = [&] {
+    // A failed commit leaves the older image (or none) under the name.
+    if (const int e = fresh.Commit(true)) {
+        db.Rollback();
+        return e;
+    }
+    if (const dao::Error committed = db.CommitTrans(); committed != dao::Error::None) {
+        // The new image must not stay without its card: the older one again.
         if (hadOlder)
             files::WriteFile(path, older);
         else
             files::RemoveFile(path);
-    };
-    if (const int e = fresh.Commit(true)) {
-        // A commit can fail after the new image took the name (its folder
-        // not written through): it must not stay without its card.
-        db.Rollback();
-        putBackOlder();
-        return e;
-    }
-    if (db.CommitTrans() != dao::Error::None) {
-        putBackOlder();
-        return kCardNotStored;
+        return cardNotStored(committed);
     }
     if (added)
         *added = cardAdded;
@@ -118,8 +118,10 @@ ImageSaveResult StoreSavedImage(dao::Database& db, dao::Recordset& rs, const QSt
 }
 
 bool WriteVehicleCard(dao::Recordset& rs, bool overwrite, const std::array<QString, 8>& boxes, const QString& file,
-                      int tipoee, bool* added)
+                      int tipoee, bool* added, dao::Error* error)
 {
+    if (error)
+        *error = dao::Error::None;
     static const char* const columns[8] = {"MARCA",      "MODELLO",   "ANNO",        "SIGLA_MOTORE",
                                            "TIPO_CENTR", "RIDUTTORE", "MISCELATORE", "NOTE"};
     if (!rs.IsOpen())
@@ -138,6 +140,8 @@ bool WriteVehicleCard(dao::Recordset& rs, bool overwrite, const std::array<QStri
         e = rs.Update();
     if (e != dao::Error::None) {
         rs.CancelUpdate();
+        if (error)
+            *error = e;
         return false;
     }
     if (added)

@@ -10,6 +10,7 @@
 namespace dao {
 class Database;
 class Recordset;
+enum class Error;
 }
 
 // ---- saving under a card
@@ -39,7 +40,8 @@ QString ArchivedImagePath(const QString& appFolder, const QString& make, const Q
 // older one's place, and the card is committed. Whatever fails, the archive
 // keeps the older image byte for byte and the older card. 0 when done;
 // otherwise the file error number of platform/Files.h (the image could not
-// be written or put in place) or kCardNotStored.
+// be written or put in place, or the archive had no room for the card:
+// kDiskFull) or kCardNotStored.
 constexpr int kCardNotStored = -1;
 int StoreImageWithCard(dao::Database& db, dao::Recordset& rs, const QString& path, const QByteArray& image,
                        bool overwrite, const std::array<QString, 8>& boxes, const QString& file, int tipoee,
@@ -49,9 +51,10 @@ int StoreImageWithCard(dao::Database& db, dao::Recordset& rs, const QString& pat
 // when `overwrite` is set and it is still there, otherwise a card is added.
 // `boxes` are the texts of MARCA .. NOTE as they stand, `file` the FILE,
 // `tipoee` the ECU kind (5 x family + variant). False, with nothing written,
-// when the archive refuses it; `added` tells whether a card was added.
+// when the archive refuses it (`error` then gets why); `added` tells whether
+// a card was added.
 bool WriteVehicleCard(dao::Recordset& rs, bool overwrite, const std::array<QString, 8>& boxes, const QString& file,
-                      int tipoee, bool* added = nullptr);
+                      int tipoee, bool* added = nullptr, dao::Error* error = nullptr);
 
 // A card as the technician saves it: the texts of MARCA .. NOTE as they
 // stand; make, model and FILE trimmed (FILE upper case), each able to stand

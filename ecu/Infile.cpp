@@ -159,10 +159,11 @@ void Infile::endSave(int textId)
 
 namespace {
 
-// A save that could not store what it read: a full disk is named as such.
+// A save that could not store what it read: what was not stored, and a
+// full disk named.
 QString notStoredText(int fileError)
 {
-    return fileError == files::kDiskFull ? FullDiskText() : Txt(kNotStoredText);
+    return StatusWithFullDisk(kNotStoredText, fileError);
 }
 
 } // namespace

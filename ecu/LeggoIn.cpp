@@ -18,6 +18,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 SHARED_STATE(SharedApp, SharedLink, SharedEcu);
 
 // No parent: a child of the main window would be disabled with it.
@@ -84,7 +86,7 @@ void LeggoIn::CloseRequested()
 
 void LeggoIn::OperationInterrupted(int, int textId)
 {
-    Say(textId);
+    SayText(StatusWithFullDisk(textId, std::exchange(ScratchError, 0)));
     Esci->setEnabled(true);
     Esci->setVisible(true);
 }
@@ -129,6 +131,10 @@ BlockTransferHooks InitialReadoutHooks()
             w->Segnalazione->setText(progressText(address));
     };
     hooks.complete = [] { EndInitialReadout(); };
+    hooks.writeFailed = [](int fileError) {
+        if (LeggoIn* w = FindWindow<LeggoIn>())
+            w->ScratchError = fileError;
+    };
     return hooks;
 }
 

@@ -21,9 +21,13 @@ public:
 
     void Esci_Click();
 
-    // The readout failed: its text stays until OK.
+    // The readout failed: its text stays until OK (with the full disk when
+    // the image read could not be written for it).
     void OperationInterrupted(int code, int textId) override;
     void CloseRequested() override;
+
+    // The image read could not be written (platform/Files.h error number).
+    int ScratchError = 0;
 };
 
 // The initial readout: the ECU's whole EEPROM read in 32 blocks into

@@ -1,5 +1,6 @@
 #include "live/Memorf.h"
 
+#include "core/Archives.h"
 #include "core/Messaggio.h"
 #include "core/Paths.h"
 #include "core/SharedApp.h"
@@ -32,9 +33,27 @@ bool sameText(const QString& a, const QString& b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
+// "The acquisition file could not be written: storage has not been
+// started!"
+constexpr int kNotStartedText = 870;
+
 void tellPathFailure(const QString& path)
 {
     Tell(Txt(485) + "\n" + QDir::toNativeSeparators(path), Icon::Stop, 4, 171);
+}
+
+// Delete the card of this numberplate, make and model again.
+void removeCard(dao::Recordset& rs, const QString& make, const QString& model, const QString& file)
+{
+    if (rs.SetIndex("PER_FILE") != dao::Error::None || rs.Seek(dao::SeekOp::Equal, {file}) != dao::Error::None
+        || rs.NoMatch())
+        return;
+    for (; !rs.Eof() && sameText(vb::Trim(rs.Text("FILE")), file); rs.MoveNext()) {
+        if (sameText(vb::Trim(rs.Text("MARCA")), make) && sameText(vb::Trim(rs.Text("MODELLO")), model)) {
+            rs.Delete();
+            return;
+        }
+    }
 }
 
 } // namespace
@@ -143,9 +162,18 @@ bool Memorf::store()
     // whatever letter case it was named); it stays whole until the row is
     // stored, so that a refused row leaves the archive as it was.
     const QString folder = PathUnder(S.AppFolder, {"ARCHIVI", "DIR_DATI", make, model});
-    if (folder.isEmpty() || RecordingFilePath(make, model, file).isEmpty() || !QDir().mkpath(folder)) {
-        tellPathFailure(folder.isEmpty() ? S.AppFolder : folder);
+    if (folder.isEmpty() || RecordingFilePath(make, model, file).isEmpty()) {
+        tellPathFailure(S.AppFolder);
         return false;
+    }
+    QStringList levels; // each folder below the program's folder, outermost first
+    for (QString f = folder; f.size() > QDir::cleanPath(S.AppFolder).size(); f = QFileInfo(f).path())
+        levels.prepend(f);
+    for (const QString& level : levels) {
+        if (const int error = files::MakeFolder(level)) {
+            Tell(NotWrittenFileText(kNotStartedText, level, error), Icon::Stop, 4, 171);
+            return false;
+        }
     }
     const QString name = file + ".DAT";
     QStringList older;
@@ -157,9 +185,20 @@ bool Memorf::store()
             tellPathFailure(old.filePath());
             return false;
         }
-        older << old.filePath();
+        if (old.fileName() != name)
+            older << old.filePath();
     }
     const QString path = folder + "/" + name;
+
+    // The new recording starts with its two header lines, written beside
+    // the older one before the row is touched: a card is never stored
+    // without its file, and a disk that fills later still leaves the file
+    // its header and every whole sample line written.
+    files::PendingFile fresh;
+    if (const int error = fresh.Write(path, RecordingNamesLine() + RecordingUnitsLine())) {
+        Tell(NotWrittenFileText(kNotStartedText, path, error), Icon::Stop, 4, 171);
+        return false;
+    }
 
     const int tipo = S.EcuFamily * 5 + S.EcuVariant;
     dao::Error e = exists ? rs.Edit() : rs.AddNew();
@@ -173,16 +212,28 @@ bool Memorf::store()
         e = rs.Update();
     if (e != dao::Error::None) {
         rs.CancelUpdate();
-        Tell(691, Icon::Stop, 4, 171);
+        Tell(NotWrittenFileText(691, S.DataDb.Path(), ArchiveWriteError(e)), Icon::Stop, 4, 171);
         return false;
     }
 
-    // The row is stored: the new recording replaces the older one.
+    // The row is stored: the new recording replaces the older one. Older
+    // files under other letter cases go first: where the file system
+    // ignores case they are the very file the new one replaces.
     for (const QString& old : older) {
         if (files::RemoveFile(old) != 0) {
+            if (!exists)
+                removeCard(rs, make, model, file);
             tellPathFailure(old);
             return false;
         }
+    }
+    if (const int error = fresh.Commit(true)) {
+        // A card added for this recording goes again; the vehicle's own card
+        // stays only with a file.
+        if (!exists || !QFileInfo::exists(path))
+            removeCard(rs, make, model, file);
+        Tell(NotWrittenFileText(kNotStartedText, path, error), Icon::Stop, 4, 171);
+        return false;
     }
 
     S.RecordingPath = path;

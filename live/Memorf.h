@@ -2,7 +2,9 @@
 // the vehicles of the data archive (table DATI) whose make and model begin
 // with the typed texts and whose ECU type suits the connected ECU; storing
 // the card registers the vehicle, makes its folder under ARCHIVI/DIR_DATI
-// and starts the recording into its .DAT file.
+// and starts the recording into its .DAT file, which it makes at once with
+// the two header lines: the card and its file are stored together or not at
+// all, and each failed write is told with its file (and a full disk named).
 #pragma once
 #include "core/VehicleCard.h"
 #include <array>

@@ -10,7 +10,6 @@
 #include "core/Windows.h"
 #include "platform/Files.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QTimer>
 
@@ -27,7 +26,7 @@ QByteArray line(const QString& text)
 
 void tellFailure(const QString& path, int fileError, FlushReport report)
 {
-    const QString text = Txt(690) + "\n" + QDir::toNativeSeparators(path) + FullDiskNote(fileError);
+    const QString text = NotWrittenFileText(690, path, fileError);
     if (report == FlushReport::Now) {
         Tell(text, Icon::Stop, 4, 171);
         return;

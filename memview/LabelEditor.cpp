@@ -4,6 +4,7 @@
 #include "archive/FileTools.h"
 #include "core/Look.h"
 #include "core/Messaggio.h"
+#include "core/Profile.h"
 #include "core/SharedProcs.h"
 #include "core/TabRows.h"
 #include "core/Vb.h"
@@ -13,6 +14,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,6 +31,9 @@ namespace {
 
 // Design places (twips) in a tab's frame: row 0's controls, the column and
 // row pitch.
+// "The label file could not be written: the labels have not been saved!"
+constexpr int kLabelsNotSavedText = 871;
+
 constexpr int kAddressLeft = 0, kAddressWidth = 735, kAddressHeight = 255;
 constexpr int kNameLeft = 840, kNameWidth = 1335, kNameHeight = 285;
 constexpr int kSizeLeft = 2280, kSizeWidth = 975, kSizeHeight = 315;
@@ -258,7 +263,10 @@ void LabelEditor::Salva_Click()
     const int error = WriteLabelFile(LabelFile(), Table(), MapSize());
     if (error != 0) {
         // Nothing is lost: the edits stay on show and can be saved again.
-        Tell(FileErrorMessage(error), Icon::Stop);
+        // The cause and its hint follow the file (a full disk among them).
+        Tell(Txt(kLabelsNotSavedText) + "\n" + QDir::toNativeSeparators(ProfilePath(LabelFile())) + "\n"
+                 + FileErrorMessage(error),
+             Icon::Stop);
         return;
     }
     UnloadWindow(this);

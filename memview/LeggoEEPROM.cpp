@@ -74,6 +74,11 @@ QString LeggoEEPROM::ImagePath() const
     return S.ImageFile;
 }
 
+int LeggoEEPROM::ReadNotStoredText() const
+{
+    return 233; // "EEPROM readout: interrupted!"
+}
+
 int LeggoEEPROM::ReadCode() const
 {
     return PendViewerEepromRead;
@@ -161,9 +166,11 @@ void LeggoEEPROM::saveImageAs()
     DiscardInput();
     // The copy replaces the target only once complete; the image itself
     // chosen as the target is left as it is.
-    if (files::CopyFile(S.ImageFile, target) != 0) {
+    if (const int error = files::CopyFile(S.ImageFile, target)) {
         Beep();
-        Say(489);
+        // The copy not made, named, and a full disk.
+        SayText(TextWithFittedPath(Segnalazione, Txt(873) + " %1", target,
+                                   error == files::kDiskFull ? " " + FullDiskText() : QString()));
         return;
     }
     S.ImageFile = target;
@@ -192,6 +199,7 @@ void LeggoEEPROM::readEeprom()
             w->Say(238);
         }
     };
+    hooks.writeFailed = ScratchWriteFailedHook();
     StartBlockRead(PendViewerEepromRead, std::move(hooks), S.EepromImageSize);
 }
 

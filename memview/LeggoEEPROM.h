@@ -34,6 +34,7 @@ public:
 protected:
     int ReadCode() const override;
     int WriteCode() const override;
+    int ReadNotStoredText() const override;
 
 private:
     void openImage();

@@ -64,6 +64,11 @@ QString LeggoRAM::ImagePath() const
     return AppPath(ViewerRamImageName);
 }
 
+int LeggoRAM::ReadNotStoredText() const
+{
+    return 572; // "Interrupted RAM reading!"
+}
+
 int LeggoRAM::ReadCode() const
 {
     return PendViewerRamRead;
@@ -118,5 +123,6 @@ void LeggoRAM::readRam()
             w->Segnalazione->clear();
         }
     };
+    hooks.writeFailed = ScratchWriteFailedHook();
     StartBlockRead(PendViewerRamRead, std::move(hooks), S.RamImageSize);
 }

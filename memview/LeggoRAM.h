@@ -35,6 +35,7 @@ public:
 protected:
     int ReadCode() const override;
     int WriteCode() const override;
+    int ReadNotStoredText() const override;
 
 private:
     void readRam();

@@ -15,6 +15,7 @@
 #include "memview/ModDati.h"
 #include "core/Serial.h"
 #include "platform/CommControl.h"
+#include "platform/Files.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -28,6 +29,7 @@
 #include <QVBoxLayout>
 
 #include <string_view>
+#include <utility>
 
 SHARED_STATE(SharedLink);
 
@@ -301,7 +303,9 @@ void MemoryViewer::OperationInterrupted(int code, int textId)
 {
     if (code == ReadCode()) {
         // The read ends; the window itself was never disabled.
-        if (textId)
+        if (scratchError_)
+            SayText(StatusWithFullDisk(ReadNotStoredText(), std::exchange(scratchError_, 0)));
+        else if (textId)
             Say(textId);
         EnableReadControls(true);
     } else if (code == WriteCode()) {
@@ -311,6 +315,14 @@ void MemoryViewer::OperationInterrupted(int code, int textId)
     } else {
         TavoDialog::OperationInterrupted(code, textId);
     }
+}
+
+std::function<void(int)> MemoryViewer::ScratchWriteFailedHook()
+{
+    return [w = QPointer<MemoryViewer>(this)](int fileError) {
+        if (w)
+            w->scratchError_ = fileError ? fileError : files::kFileErrorOther;
+    };
 }
 
 void MemoryViewer::EndOwnRead()

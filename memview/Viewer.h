@@ -13,6 +13,7 @@
 
 #include <QString>
 #include <array>
+#include <functional>
 
 class QComboBox;
 class QLabel;
@@ -102,8 +103,14 @@ protected:
 
     virtual int ReadCode() const = 0;
     virtual int WriteCode() const = 0;
+    // The text a read ends with when its image could not be written.
+    virtual int ReadNotStoredText() const = 0;
+    // The engine's hook for a read whose image cannot be written: the read
+    // then ends with ReadNotStoredText, a full disk named.
+    std::function<void(int fileError)> ScratchWriteFailedHook();
 
 private:
+    int scratchError_ = 0;
     void tearDownPage(int page);
     void onTabChanged(int index);
     int shownTab_ = 0;

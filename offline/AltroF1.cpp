@@ -2,6 +2,7 @@
 
 #include "archive/ArchiveRows.h"
 #include "archive/FileTools.h"
+#include "core/Archives.h"
 #include "core/Paths.h"
 #include "core/SharedApp.h"
 #include "core/SharedArchive.h"
@@ -92,8 +93,8 @@ bool StoreNewVehicle(const std::array<QString, 9>& card, const QVariant& tipoee,
         return refuse(ArchiveNotWrittenText);
     }
     if (const int e = files::WriteFile(target, offline::OfflineImageFile(digits))) {
-        // A write can fail after the file took its name (its folder not
-        // written through): no file is left that no row leads to.
+        // No file is left that no row leads to, not even one a stopped
+        // save-as left under this name.
         files::RemoveFile(target);
         if (fileError)
             *fileError = e;
@@ -109,6 +110,8 @@ bool StoreNewVehicle(const std::array<QString, 9>& card, const QVariant& tipoee,
     if (e != dao::Error::None) {
         rs.CancelUpdate();
         files::RemoveFile(target);
+        if (fileError)
+            *fileError = ArchiveWriteError(e);
         return refuse(ArchiveNotWrittenText);
     }
     rs.Close();

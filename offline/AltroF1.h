@@ -31,8 +31,8 @@ class QPushButton;
 // ignored) or an existing image file there, or when the archive cannot be
 // opened or the file or the row cannot be written. `path` gets the new
 // file's path; `refusal` the text that says why a card was refused, and
-// `fileError` the file error number (platform/Files.h) when the file could
-// not be written, else 0.
+// `fileError` the file error number (platform/Files.h) when the file or the
+// row could not be written (a full disk is kDiskFull), else 0.
 bool StoreNewVehicle(const std::array<QString, 9>& card, const QVariant& tipoee, const QByteArray& digits,
                      QString* path = nullptr, int* refusal = nullptr, int* fileError = nullptr);
 

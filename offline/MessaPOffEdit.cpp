@@ -16,6 +16,7 @@
 #include "offline/OfflineDecode.h"
 #include "offline/OfflineEdit.h"
 #include "offline/OfflineSave.h"
+#include "platform/Files.h"
 #include "platform/System.h"
 #include "tuning/TuningModel.h"
 
@@ -507,7 +508,12 @@ bool MessaPOff::saveImage()
     }
     if (const int error = offline::StoreOfflineImage(encoding.Image, ImagePath)) {
         Beep();
-        Say(RunErrorText(error, 485));
+        // The file is the one the window shows: a full disk is told with
+        // what was not written.
+        if (error == files::kDiskFull)
+            SayText(StatusWithFullDisk(ArchiveNotWrittenText, error));
+        else
+            Say(RunErrorText(error, 485));
         return false;
     }
     ImageText = encoding.Image;

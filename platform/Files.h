@@ -45,9 +45,10 @@ int CheckReadable(const QString& path);
 // and then the folder's entries are synced too, so that the new name
 // survives a power cut (RenameFile syncs its folder the same way). A
 // failure up to the rename leaves the old file byte for byte and no
-// temporary file behind; a failed sync of the folder after the rename is
-// reported as well: the new file then stands under the name but may not be
-// kept on the medium.
+// temporary file behind. Once renamed the new file stands under the name,
+// whole, and is what every later read finds: a failed sync of the folder
+// after the rename is no failure of the write (the call answers 0), only
+// the new name's surviving a power cut is then unsure.
 
 // Copy `source` onto `target`, replacing a file of that name, as above. A
 // target that is the source itself (the same file reached another way) is

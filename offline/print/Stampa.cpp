@@ -4,9 +4,11 @@
 #include "core/Resets.h"
 #include "core/SharedApp.h"
 #include "core/SharedProcs.h"
+#include "core/Widgets.h"
 #include "core/Windows.h"
 #include "offline/MessaPOff.h"
 #include "offline/print/TuningSheet.h"
+#include "platform/Files.h"
 #include "platform/Printer.h"
 #include "platform/System.h"
 
@@ -104,19 +106,12 @@ QString choosePdfFile(QWidget* parent, const QString& suggested)
 
 // "Sheet saved: <file>" in the status label, the file's path shortened in
 // its middle when the whole text would not fit the label.
+// "Tuning sheet not saved in %1"
+constexpr int kSheetNotSavedText = 874;
+
 void sayPdfSaved(MessaPOff& w, const QString& file)
 {
-    const QString shown = QDir::toNativeSeparators(file);
-    QString text = Txt(810).arg(shown);
-    if (QLabel* label = w.Segnalazione) {
-        const QFontMetrics metrics(label->font());
-        const int room = label->contentsRect().width() - 2 * label->margin() - 2 * std::max(label->indent(), 0);
-        if (metrics.horizontalAdvance(text) > room) {
-            const int forPath = room - metrics.horizontalAdvance(Txt(810).arg(QString()));
-            text = Txt(810).arg(metrics.elidedText(shown, Qt::ElideMiddle, std::max(forPath, 0)));
-        }
-    }
-    w.SayText(text);
+    w.SayText(TextWithFittedPath(w.Segnalazione, Txt(810), file));
 }
 
 // The PDF file's name offered: the vehicle's plate when it can stand as a
@@ -157,7 +152,12 @@ void PrintTuningSheetFrom(MessaPOff& w, PrintDoc& doc)
 {
     if (!PrintTuningSheet(doc, w)) {
         Beep();
-        w.SayText(StatusWithFullDisk(745, doc.WriteError()));
+        // A PDF file that could not be written is named, with a full disk.
+        if (const int error = doc.WriteError(); error && !doc.PdfFile().isEmpty())
+            w.SayText(TextWithFittedPath(w.Segnalazione, Txt(kSheetNotSavedText), doc.PdfFile(),
+                                         error == files::kDiskFull ? " " + FullDiskText() : QString()));
+        else
+            w.SayText(StatusWithFullDisk(745, doc.WriteError()));
     } else if (!doc.PdfFile().isEmpty()) {
         sayPdfSaved(w, doc.PdfFile());
     } else {

@@ -129,7 +129,7 @@ TEST_F(Backup, BothArchivesAndTheDataOnlyAfterAGoodEepromPass)
     files::SetFaultInjector([](const char* step, const QString& path) {
         return qstrcmp(step, "write") == 0 && path.endsWith(".TVO") ? ENOSPC : 0;
     });
-    EXPECT_EQ(run(3, dest("other")), "Full disk");
+    EXPECT_EQ(run(3, dest("other")), "Interrupted saving! Full disk : replace the disk");
     EXPECT_FALSE(QFileInfo::exists(dest("other/ARCHIVI/DBDATI.MDB")));
     EXPECT_FALSE(QFileInfo::exists(dest("other/ARCHIVI/DIR_DATI")));
     EXPECT_EQ(run(2, dest("other")), "Successful saving!");
@@ -172,7 +172,7 @@ TEST_F(Backup, AFullDiskKeepsTheEarlierBackupDatabase)
     files::SetFaultInjector([](const char* step, const QString& path) {
         return qstrcmp(step, "write") == 0 && path.endsWith("P2.TVO") ? ENOSPC : 0;
     });
-    EXPECT_EQ(run(1, dest()), "Full disk");
+    EXPECT_EQ(run(1, dest()), "Interrupted saving! Full disk : replace the disk");
     const auto kept = ReadRows(dest("ARCHIVI/DBEEPROM.MDB"), "EEPROM");
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(kept[0]["MARCA"], "OLD");

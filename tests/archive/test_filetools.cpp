@@ -123,7 +123,10 @@ TEST(CopyWithFolders, FullDiskAsksRetryOrCancel)
     boxes.answers = {AnswerRetry, AnswerRetry};
     SetBusyCursor(true);
     EXPECT_TRUE(CopyWithFolders(env.path("src/a.PDF"), env.path("dst/sub/a.PDF")));
-    EXPECT_EQ(boxes.texts, (QStringList{"Full disk : replace the disk", "Full disk : replace the disk"}));
+    // The file not copied, and the full disk.
+    const QString notCopied = "This file could not be copied:\n" + QDir::toNativeSeparators(env.path("dst/sub/a.PDF"))
+                              + "\nFull disk : replace the disk";
+    EXPECT_EQ(boxes.texts, (QStringList{notCopied, notCopied}));
     EXPECT_EQ(ReadBytes(env.path("dst/sub/a.PDF")), "schematic");
     EXPECT_TRUE(BusyCursorShown()) << "the hourglass comes back after each box";
 
@@ -152,7 +155,9 @@ TEST(CopyWithFolders, FolderThatCannotBeMadeAsksWithText479)
     });
     boxes.answers = {AnswerRetry};
     EXPECT_TRUE(CopyWithFolders(env.path("src/a.PDF"), env.path("dst/a.PDF")));
-    EXPECT_EQ(boxes.texts, QStringList{"Error in the destination directory creation!"});
+    EXPECT_EQ(boxes.texts, QStringList{"Error in the destination directory creation!\n"
+                                       + QDir::toNativeSeparators(env.path("dst"))
+                                       + "\nRefused permission : verify the  disk"});
     EXPECT_EQ(boxes.flags, QList<int>{21});
     refusals = 1;
     EXPECT_FALSE(CopyWithFolders(env.path("src/a.PDF"), env.path("dst2/a.PDF")));

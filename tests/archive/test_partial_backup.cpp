@@ -261,7 +261,7 @@ TEST_F(PartialBackup, AFailedRunKeepsTheEarlierDatabase)
     files::SetFaultInjector([](const char* step, const QString& path) {
         return qstrcmp(step, "write") == 0 && path.endsWith("P2.TVO") ? ENOSPC : 0;
     });
-    EXPECT_EQ(run(1, {"FIAT Panda", "FIAT Punto"}, dest()), "Full disk");
+    EXPECT_EQ(run(1, {"FIAT Panda", "FIAT Punto"}, dest()), "Interrupted saving! Full disk : replace the disk");
     auto kept = ReadRows(dest("ARCHIVI/DBEEPROM.MDB"), "EEPROM");
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(kept[0]["MARCA"], "OLD");

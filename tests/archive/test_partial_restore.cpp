@@ -333,7 +333,7 @@ TEST_F(PartialRestore, FailuresEndTheRun)
     });
     {
         Answers answers({yes});
-        EXPECT_EQ(run(1, set(), {"FIAT Punto", "FORD Ka"}), "Full disk");
+        EXPECT_EQ(run(1, set(), {"FIAT Punto", "FORD Ka"}), "Interrupted reset! Full disk : replace the disk");
     }
     EXPECT_EQ(ReadBytes(env.path("ARCHIVI/EEPROM/FIAT/Punto/P1.TVO")), "local");
     EXPECT_FALSE(hasTempFiles(env.path("ARCHIVI/EEPROM/FIAT/Punto")));

@@ -329,7 +329,7 @@ TEST_F(Restore, AFailedCopyKeepsTheOldFile)
     files::SetFaultInjector([this](const char* step, const QString& path) {
         return qstrcmp(step, "write") == 0 && path.startsWith(env.path("ARCHIVI")) ? ENOSPC : 0;
     });
-    EXPECT_EQ(run(3, set()), "Full disk");
+    EXPECT_EQ(run(3, set()), "Interrupted reset! Full disk : replace the disk");
     EXPECT_EQ(ReadBytes(env.path("ARCHIVI/EEPROM/FIAT/Punto/P1.TVO")), Image(1));
     EXPECT_FALSE(QFileInfo::exists(env.path("ARCHIVI/EEPROM/FIAT/Uno"))) << "the run ends at the failure";
     files::SetFaultInjector({});

@@ -19,6 +19,7 @@
 #include "archive/ArchiveFixture.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QDirIterator>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -162,7 +163,14 @@ TEST_F(Schematics, ACancelledCopyEndsTheUpdate)
     answer = AnswerCancel;
     AggSchemi w;
     EXPECT_EQ(update(w), "Diagram updating: interrupted!");
-    EXPECT_EQ(boxes, QStringList{"Full disk : replace the disk/21"});
+    // The file that was not copied, named where it was to go, and the full disk.
+    ASSERT_EQ(boxes.size(), 1);
+    const QStringList box = boxes[0].split('\n');
+    ASSERT_EQ(box.size(), 3) << boxes[0].toStdString();
+    EXPECT_EQ(box[0], "This file could not be copied:");
+    EXPECT_TRUE(box[1].startsWith(QDir::toNativeSeparators(target() + "/")) && box[1].endsWith(".pdf"))
+        << box[1].toStdString();
+    EXPECT_EQ(box[2], "Full disk : replace the disk/21");
     const QStringList copied = Tree(target()).filter(".pdf");
     ASSERT_EQ(copied.size(), 1) << "the copy made before stays";
     EXPECT_TRUE(first.endsWith(copied[0]));
@@ -189,7 +197,9 @@ TEST_F(Schematics, AListThatCannotBeWrittenIsPutToTheTechnician)
     answer = AnswerCancel;
     AggSchemi w;
     EXPECT_EQ(update(w), "Diagram updating: interrupted!");
-    EXPECT_EQ(boxes, QStringList{"Full disk : replace the disk/21"});
+    EXPECT_EQ(boxes, QStringList{"The list of the diagrams to copy could not be written!\n"
+                                 + QDir::toNativeSeparators(env.path("ELENCO.TXT"))
+                                 + "\nFull disk : replace the disk/21"});
     EXPECT_TRUE(Tree(target()).filter(".pdf").isEmpty()) << "nothing copied without its list";
     EXPECT_TRUE(listFiles(env.folder()).filter("ELENCO", Qt::CaseInsensitive).isEmpty());
     files::SetFaultInjector({});

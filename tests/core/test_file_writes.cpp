@@ -7,6 +7,7 @@
 #include "SmallDisk.h"
 #include "app/Tavo.h"
 #include "archive/FileTools.h"
+#include "core/Archives.h"
 #include "core/ConfSer.h"
 #include "core/Messaggio.h"
 #include "core/SceltaLingua.h"
@@ -18,14 +19,19 @@
 #include "core/SharedProcs.h"
 #include "core/TipoComp.h"
 #include "core/Windows.h"
+#include "ecu/EepromArchive.h"
 #include "ecu/HexImage.h"
 #include "live/Grafici.h"
 #include "live/Live.h"
+#include "live/Memorf.h"
+#include "live/Recording.h"
 #include "memview/ImageFileDialog.h"
 #include "memview/LabelEditor.h"
 #include "memview/LeggoEEPROM.h"
+#include "memview/LeggoRAM.h"
 #include "memview/ModDati.h"
 #include "memview/ViewerState.h"
+#include "offline/AltroF1.h"
 #include "offline/MessaPOff.h"
 #include "offline/OfflineFixtures.h"
 #include "offline/print/TuningSheet.h"
@@ -46,6 +52,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMap>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -236,6 +243,43 @@ void closeGraphs()
     S.MainClosing = false;
 }
 
+// The recording card opened on the data archive, the vehicle typed in box
+// by box and stored with a click.
+QPointer<Memorf> storeRecordingCard()
+{
+    QPointer<Memorf> m = new Memorf();
+    showActive(m);
+    for (const auto& [box, text] : {std::pair{0, "Fiat"}, {1, "Punto"}, {8, "ab12"}}) {
+        QTest::mouseClick(m->Inf_Scheda[box], Qt::LeftButton);
+        QTest::keyClicks(m->Inf_Scheda[box], text);
+    }
+    QTest::mouseClick(m->Memorizza, Qt::LeftButton);
+    return m;
+}
+
+const char kRecording[] = "ARCHIVI/DIR_DATI/Fiat/Punto/AB12.DAT";
+
+// Every vehicle card of the data archive, "MARCA|MODELLO|FILE" trimmed.
+QStringList dataCards(const Bench& b)
+{
+    dao::Database db;
+    if (db.OpenDatabase(b.path("ARCHIVI/ARCHDATI.MDB")) != dao::Error::None)
+        return {"archive not open"};
+    dao::Recordset rs;
+    rs.Open(db, "DATI");
+    QStringList out;
+    for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext())
+        out << rs.Text("MARCA").trimmed() + "|" + rs.Text("MODELLO").trimmed() + "|" + rs.Text("FILE");
+    return out;
+}
+
+void prepareRecordingCard(Bench& b)
+{
+    ASSERT_TRUE(EnsureDataArchive(b.disk, "ARCHDATI.MDB"));
+    S.EcuFamily = 0;
+    S.EcuVariant = 0;
+}
+
 const QByteArray kTavoIni = "[IMPOSTAZIONI]\r\nLingua=4\r\nComputer=1\r\n" + notes()
     + "[GRAFICI]\r\nGrafico_1=0\r\nGrafico_3=1\r\nGrafico_2=2\r\nGrafico_4=4\r\n[SCHEMI]\r\nDirectory=\r\n";
 
@@ -304,7 +348,10 @@ const WritePath kPaths[] = {
          UnloadWindow(e);
          return QString();
      },
-     [](const Bench&, bool full) { return FileErrorMessage(full ? files::kDiskFull : files::kFileErrorOther); }},
+     [](const Bench& b, bool full) {
+         return Txt(871) + "\n" + b.native("CONFEE.INI") + "\n"
+                + FileErrorMessage(full ? files::kDiskFull : files::kFileErrorOther);
+     }},
 
     {"image written back", "A.TVO", true,
      [](Bench& b) {
@@ -340,6 +387,26 @@ const WritePath kPaths[] = {
      },
      [](const Bench&, bool full) { return full ? Txt(731) + " " + fullDisk() : Txt(731); }},
 
+    {"image saved as", "A.TVO", true,
+     [](Bench& b) {
+         b.write("A.TVO", ecusim::EcuSim::toHexImage(ecusim::EcuSim::defaultEeprom()));
+         viewers = std::make_unique<Viewers>();
+         SetImageFileChooser([&b](bool) { return b.path("A.TVO"); });
+         viewers->viewer->MenuF[0]->trigger();
+         ASSERT_EQ(S.ImageFile, b.path("A.TVO"));
+     },
+     [](Bench& b) {
+         LeggoEEPROM* v = viewers->viewer;
+         SetImageFileChooser([&b](bool) { return b.path("COPY.TVO"); });
+         v->MenuF[1]->trigger();
+         EXPECT_EQ(S.ImageFile, b.path("A.TVO")) << "the viewer stays on its image";
+         expectShownWhole(v->Segnalazione);
+         return v->Segnalazione->text();
+     },
+     [](const Bench& b, bool full) {
+         return Txt(873) + " " + b.native("COPY.TVO") + (full ? " " + fullDisk() : QString());
+     }},
+
     {"tuning sheet", "AB123CD.pdf", false,
      [](Bench& b) {
          b.write("AB123CD.pdf", "%PDF- the sheet printed last week\n" + notes());
@@ -357,7 +424,26 @@ const WritePath kPaths[] = {
          expectShownWhole(w.Segnalazione);
          return w.Segnalazione->text();
      },
-     [](const Bench&, bool full) { return full ? Txt(745) + " " + fullDisk() : Txt(745); }},
+     [](const Bench& b, bool full) {
+         return Txt(874).arg(b.native("AB123CD.pdf")) + (full ? " " + fullDisk() : QString());
+     }},
+
+    {"recording card", kRecording, true,
+     [](Bench& b) {
+         prepareRecordingCard(b);
+         b.write(kRecording, "Samples ; the recording of another day\r\n");
+     },
+     [](Bench& b) {
+         QPointer<Memorf> m = storeRecordingCard();
+         EXPECT_FALSE(m.isNull()) << "the card stays for another try";
+         EXPECT_TRUE(S.RecordingPath.isEmpty()) << "no recording started";
+         if (m)
+             QTest::mouseClick(m->Esci, Qt::LeftButton);
+         EXPECT_TRUE(WaitFor([&m] { return m.isNull(); }, 5000));
+         EXPECT_EQ(dataCards(b), QStringList{}) << "no card without its recording";
+         return QString();
+     },
+     [](const Bench& b, bool full) { return withPath(870, b, kRecording, full); }},
 
     {"graph panes", "TAVO.INI", false,
      [](Bench& b) {
@@ -513,4 +599,200 @@ TEST(SerialSettingsStopped, EveryStepLeavesAllOldOrAllNew)
             break;
         }
     }
+}
+
+// The recording card on a disk that has room for the new file's header but
+// not for the card: the archive names itself and the full disk, and neither
+// card nor file is left.
+TEST(FullDisk, TheRecordingCardStoresNothingWithoutRoomForItsCard)
+{
+    Bench b("");
+    prepareRecordingCard(b);
+    b.fill(Strike::PartWay); // a page: the header's, none for the archive's journal
+    QPointer<Memorf> m = storeRecordingCard();
+    b.empty();
+    EXPECT_EQ(b.told.join(" / ").toStdString(),
+              withPath(691, b, "ARCHIVI/ARCHDATI.MDB", b.fullDisk(Strike::PartWay)).toStdString());
+    EXPECT_TRUE(S.RecordingPath.isEmpty());
+    ASSERT_FALSE(m.isNull());
+    QTest::mouseClick(m->Esci, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&m] { return m.isNull(); }, 5000));
+    EXPECT_EQ(dataCards(b), QStringList{});
+    EXPECT_EQ(QDir(b.path("ARCHIVI/DIR_DATI/Fiat/Punto")).entryList(QDir::Files | QDir::Hidden), QStringList{});
+}
+
+// A recording the disk stops, before any sample was written or after some
+// were: the vehicle's card stays with its file, which keeps its header and
+// every sample line written before; the technician is told which file, that
+// the recording stopped, and that the disk is full.
+TEST(FullDisk, ARecordingStoppedByAFullDiskKeepsWhatItRecordedWithItsCard)
+{
+    // A live frame the ECU streams.
+    auto sample = [] {
+        QByteArray f = QByteArray("\x02") + "D0850128000040200100" + "00010215" + "\x03";
+        OnLiveFrame(f);
+    };
+    for (const int before : {0, 241}) {
+        for (Strike strike : {Strike::FirstWrite, Strike::PartWay}) {
+            SCOPED_TRACE(std::to_string(before) + " samples written, " + strikeName(strike));
+            Bench b("");
+            ResetLiveState();
+            InitConversionTable();
+            S.InitialReadoutDue = false;
+            prepareRecordingCard(b);
+            QPointer<Memorf> m = storeRecordingCard();
+            ASSERT_TRUE(WaitFor([&m] { return m.isNull(); }, 5000));
+            const QString path = b.path(kRecording);
+            ASSERT_EQ(S.RecordingPath, path);
+            // The 242nd sample writes the 241 before it.
+            for (int i = 0; i < before + (before ? 1 : 0); ++i)
+                sample();
+            const QByteArray recorded = filesUnder(b.disk).value(kRecording);
+            ASSERT_EQ(recorded.size(), 170 + 298 + before * 234);
+
+            b.fill(strike);
+            while (S.RecordingIndex < 240)
+                sample();
+            EXPECT_FALSE(S.RecordingPath.isEmpty()) << "nothing written yet";
+            sample(); // the buffer full: its samples go to the file
+            EXPECT_TRUE(S.RecordingPath.isEmpty()) << "the recording has stopped";
+            EXPECT_TRUE(WaitFor([&b] { return !b.told.isEmpty(); }, 5000));
+            b.empty();
+
+            EXPECT_EQ(b.told.join(" / ").toStdString(), withPath(690, b, kRecording, b.fullDisk(strike)).toStdString());
+            EXPECT_EQ(QDir(b.path("ARCHIVI/DIR_DATI/Fiat/Punto")).entryList(QDir::Files | QDir::Hidden),
+                      QStringList{"AB12.DAT"});
+            EXPECT_TRUE(filesUnder(b.disk).value(kRecording) == recorded) << "what was recorded, whole lines only";
+            EXPECT_EQ(dataCards(b), QStringList{"Fiat|Punto|AB12"});
+        }
+    }
+}
+
+// An archived image whose card finds no room after the image found its
+// page: the archive's refusal is told as a full disk, and the older image
+// and cards stay as they were. The EEPROM save (its image read from the
+// ECU) and the offline editor's new vehicle.
+TEST(FullDisk, AnImageWhoseCardFindsNoRoomIsToldAsAFullDisk)
+{
+    Bench b("");
+    const bool full = b.fullDisk(Strike::PartWay);
+    ASSERT_TRUE(EnsureEepromArchive(b.disk, "ARCHIVIO.MDB"));
+    const QByteArray image = ImageFileText(QByteArray(1024, '1'));
+    const QString scratch = b.path("FILEEE1.APP");
+    SavedCard card;
+    card.boxes = {"FIAT", "PUNTO", "2001", "", "", "", "", ""};
+    card.make = "FIAT";
+    card.model = "PUNTO";
+    card.file = "AB12";
+    card.overwrite = true;
+    auto cards = [&b] {
+        dao::Database db;
+        if (db.OpenDatabase(b.path("ARCHIVI/ARCHIVIO.MDB")) != dao::Error::None)
+            return QStringList{"archive not open"};
+        dao::Recordset rs;
+        rs.Open(db, "EEPROM");
+        QStringList out;
+        for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext())
+            out << rs.Text("FILE") + "|" + rs.Text("ANNO");
+        return out;
+    };
+    // The vehicle's image and card, stored as the save window opens and
+    // closes the archive.
+    auto store = [&b, &scratch, &card] {
+        dao::Database db;
+        EXPECT_EQ(db.OpenDatabase(b.path("ARCHIVI/ARCHIVIO.MDB")), dao::Error::None);
+        dao::Recordset rs;
+        EXPECT_EQ(rs.Open(db, "EEPROM"), dao::Error::None);
+        return StoreSavedImage(db, rs, b.disk, scratch, card);
+    };
+    b.write("FILEEE1.APP", image);
+    ASSERT_EQ(store().outcome, ImageSaveOutcome::Stored);
+    {
+        dao::Database db;
+        ASSERT_EQ(db.OpenDatabase(b.path("ARCHIVI/ARCHIVIO.MDB")), dao::Error::None);
+        dao::Recordset rs;
+        ASSERT_EQ(rs.Open(db, "EEPROM"), dao::Error::None);
+        b.write("FILEEE1.APP", ImageFileText(QByteArray(1024, '2')));
+        card.boxes[2] = "2020";
+        b.fill(Strike::PartWay); // a page: the new image's, none for the card
+        const ImageSaveResult r = StoreSavedImage(db, rs, b.disk, scratch, card);
+        b.empty();
+        EXPECT_EQ(r.outcome, ImageSaveOutcome::NotStored);
+        if (full)
+            EXPECT_EQ(r.error, files::kDiskFull);
+    }
+    EXPECT_EQ(filesUnder(b.disk).value("ARCHIVI/EEPROM/FIAT/PUNTO/AB12.TVO"), image);
+    EXPECT_EQ(cards(), QStringList{"AB12|2001"});
+
+    int refusal = 0;
+    int fileError = 0;
+    b.fill(Strike::PartWay);
+    EXPECT_FALSE(StoreNewVehicle({"FIAT", "PUNTO", "", "", "", "", "", "", "CD456"}, QVariant("0"),
+                                 QByteArray(1024, '3'), nullptr, &refusal, &fileError));
+    b.empty();
+    EXPECT_EQ(refusal, ArchiveNotWrittenText);
+    if (full)
+        EXPECT_EQ(fileError, files::kDiskFull);
+    else
+        EXPECT_NE(fileError, 0);
+    EXPECT_FALSE(QFileInfo::exists(b.path("ARCHIVI/EEPROM/FIAT/PUNTO/CD456.TVO")));
+    EXPECT_EQ(cards(), QStringList{"AB12|2001"});
+}
+
+// A viewer's read whose image the disk cannot take: the read ends at the
+// first block, the viewer says the readout stopped and names the full disk,
+// its controls come back and no part of the image is left.
+TEST(FullDisk, AViewersReadWhoseImageCannotBeWrittenSaysSo)
+{
+    struct Case {
+        bool ram;
+        int text;
+        const char* image;
+    };
+    for (const Case c : {Case{false, 233, "EEPROMA.APP"}, Case{true, 572, "FILERAM.DAT"}}) {
+        SCOPED_TRACE(c.image);
+        Bench b("ZED");
+        viewers = std::make_unique<Viewers>();
+        std::unique_ptr<LeggoRAM> ram;
+        MemoryViewer* w = viewers->viewer;
+        QAction* read = viewers->viewer->MenuF[3];
+        if (c.ram) {
+            ram = std::make_unique<LeggoRAM>();
+            w = ram.get();
+            read = ram->MenuF[0];
+        }
+        showActive(w);
+        b.fill(Strike::FirstWrite);
+        read->trigger();
+        viewers->ecu.answer(32);
+        b.empty();
+        EXPECT_EQ(S.PendingCommand, PendIdle);
+        expectShownWhole(w->Segnalazione);
+        EXPECT_EQ(w->Segnalazione->text().toStdString(),
+                  (b.fullDisk(Strike::FirstWrite) ? Txt(c.text) + " " + fullDisk() : Txt(c.text)).toStdString());
+        EXPECT_TRUE(w->MenuP[0]->isEnabled());
+        EXPECT_FALSE(QFileInfo::exists(b.path(c.image)));
+        EXPECT_TRUE(b.told.isEmpty()) << b.told.join(" / ").toStdString();
+        ram.reset();
+        viewers.reset();
+    }
+}
+
+// A damaged archive whose repair the disk cannot take: the archive is told
+// as not repairable with its path and the full disk, and stays byte for
+// byte for a repair once there is room.
+TEST(FullDisk, AnArchiveRepairWithoutRoomNamesTheFullDisk)
+{
+    Bench b("");
+    ASSERT_TRUE(EnsureDataArchive(b.disk, "ARCHDATI.MDB"));
+    const QByteArray damaged(5000, '\x01');
+    b.write("ARCHIVI/ARCHDATI.MDB", damaged);
+    b.fill(Strike::FirstWrite);
+    EXPECT_FALSE(EnsureDataArchive(b.disk, "ARCHDATI.MDB"));
+    b.empty();
+    EXPECT_EQ(b.told.join(" / ").toStdString(),
+              withPath(679, b, "ARCHIVI/ARCHDATI.MDB", b.fullDisk(Strike::FirstWrite)).toStdString());
+    EXPECT_EQ(filesUnder(b.disk).keys(), QStringList{"ARCHIVI/ARCHDATI.MDB"});
+    EXPECT_TRUE(filesUnder(b.disk).value("ARCHIVI/ARCHDATI.MDB") == damaged);
+    ForgetReportedArchives();
 }

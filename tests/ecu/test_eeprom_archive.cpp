@@ -371,7 +371,8 @@ TEST_F(ArchiveSim, AnOverwriteThatCannotBeStoredKeepsTheOlderImageAndCard)
         QString text;
     };
     const QString notStored = Txt(695);
-    const QString fullDisk = Txt(480) + " : " + Txt(490);
+    // What was not stored, and the full disk.
+    const QString fullDisk = Txt(695) + " " + Txt(480) + " : " + Txt(490);
     const Case cases[] = {
         {"the disk full for the new image",
          [] {

@@ -119,13 +119,6 @@ TEST_F(ImageStore, WhatCannotBeStoredLeavesTheOlderImageAndCard)
              });
          }, files::kDiskFull},
         {"the disk full part-way", {}, 0},
-        {"the new name not kept on the medium", [] {
-             // The image is renamed into place, but its folder cannot be
-             // written through: the older image comes back.
-             files::SetFaultInjector([](const char* step, const QString&) {
-                 return qstrcmp(step, "dirsync") == 0 ? EIO : 0;
-             });
-         }, files::kDiskNotReady},
         {"the row refused", [this] {
              // The archive refuses every change of a row from now on.
              rs.Close();
@@ -159,4 +152,22 @@ TEST_F(ImageStore, WhatCannotBeStoredLeavesTheOlderImageAndCard)
         EXPECT_EQ(QDir(env.path("ARCHIVI/EEPROM/Fiat/Panda")).entryList(QDir::Files | QDir::Hidden),
                   QStringList{"AB12.TVO"});
     }
+}
+
+// The image renamed into place whose folder cannot be written through is
+// stored: it is the file read from then on, and its card is committed
+// with it.
+TEST_F(ImageStore, AnImageInPlaceIsStoredWithItsCardWhenItsFolderCannotBeSynced)
+{
+    scratch(imageFile('\x11'));
+    ASSERT_EQ(store(card("1999", false)).outcome, ImageSaveOutcome::Stored);
+    scratch(imageFile('\x22'));
+    files::SetFaultInjector([](const char* step, const QString&) { return qstrcmp(step, "dirsync") == 0 ? EIO : 0; });
+    const ImageSaveResult r = store(card("2020", true));
+    files::SetFaultInjector({});
+    EXPECT_EQ(r.outcome, ImageSaveOutcome::Stored);
+    EXPECT_EQ(r.error, 0);
+    EXPECT_EQ(env.readFile("ARCHIVI/EEPROM/Fiat/Panda/AB12.TVO"), imageFile('\x22'));
+    EXPECT_EQ(rows(), QStringList{"Fiat|Panda|2020|AB12|1"});
+    EXPECT_FALSE(QFileInfo::exists(env.path("FILEEE1.APP")));
 }

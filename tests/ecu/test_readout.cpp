@@ -22,6 +22,7 @@
 #include "ecusim/EcuSim.h"
 #include "live/Live.h"
 #include "platform/CommControl.h"
+#include "platform/Files.h"
 #include "platform/System.h"
 #include "support/LineEcu.h"
 #include "support/SimEnv.h"
@@ -33,6 +34,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 SHARED_STATE(SharedApp, SharedLink, SharedEcu, SharedLive, SharedSelfCal);
 
@@ -220,6 +223,24 @@ TEST_F(Readout, ImageThatCannotBeReadIsNotCorrect)
     EXPECT_EQ(S.EcuVariant, -1);
     EXPECT_FALSE(Timers().TimeOutDati.enabled());
     EXPECT_FALSE(main->isEnabled());
+    w->Esci->click();
+    EXPECT_TRUE(main->isEnabled());
+}
+
+TEST_F(Readout, AnImageTheDiskCannotTakeInterruptsItNamingTheFullDisk)
+{
+    files::SetFaultInjector([](const char* step, const QString& path) {
+        return qstrcmp(step, "write") == 0 && path.endsWith("FILEEE.APP") ? ENOSPC : 0;
+    });
+    start();
+    answer(1);
+    files::SetFaultInjector({});
+    LeggoIn* w = FindWindow<LeggoIn>();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(S.PendingCommand, PendIdle);
+    EXPECT_EQ(w->Segnalazione->text(), "Initial readout: interrupted! Full disk : replace the disk");
+    EXPECT_TRUE(w->Esci->isVisible());
+    EXPECT_FALSE(QFile::exists(AppPath(InitialImageName)));
     w->Esci->click();
     EXPECT_TRUE(main->isEnabled());
 }

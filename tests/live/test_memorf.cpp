@@ -10,6 +10,7 @@
 #include "live/Memorf.h"
 #include "live/Recording.h"
 #include "platform/Dao.h"
+#include "platform/Files.h"
 #include "support/Clicks.h"
 #include "support/RefuseRows.h"
 #include "support/TestEnv.h"
@@ -26,6 +27,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+
+#include <cerrno>
 
 SHARED_STATE(SharedEcu, SharedLive);
 
@@ -254,7 +257,9 @@ TEST_F(CardFixture, StoringTrimsTheNamesAndStartsTheRecording)
     EXPECT_EQ(S.RecordingPath, env.path("ARCHIVI/DIR_DATI/Fiat/Punto/AB12.DAT"));
     EXPECT_EQ(S.RecordingIndex, -1);
     EXPECT_EQ(started, 1);
-    EXPECT_FALSE(QFile::exists(S.RecordingPath)); // written by the first flush
+    // The file is made with the card: its two header lines, the samples to
+    // come.
+    EXPECT_EQ(env.readFile("ARCHIVI/DIR_DATI/Fiat/Punto/AB12.DAT"), RecordingNamesLine() + RecordingUnitsLine());
     Settle();
     EXPECT_TRUE(m.isNull()); // the card has closed
 }
@@ -279,7 +284,7 @@ TEST_F(CardFixture, TheSameVehicleIsOverwrittenOnlyWhenConfirmed)
     answer = AnswerYes;
     QTest::mouseClick(m->Memorizza, Qt::LeftButton);
     EXPECT_EQ(rows(), QStringList{"FIAT|punto|AB12|0"}); // that row, overwritten
-    EXPECT_FALSE(QFile::exists(env.path("ARCHIVI/DIR_DATI/Fiat/Punto/AB12.DAT")));
+    EXPECT_EQ(env.readFile("ARCHIVI/DIR_DATI/Fiat/Punto/AB12.DAT"), RecordingNamesLine() + RecordingUnitsLine());
     EXPECT_FALSE(QFile::exists(env.path("ARCHIVI/DIR_DATI/Fiat/Punto/ab12.dat")));
     // The folders found as they are, whatever case was typed.
     EXPECT_EQ(S.RecordingPath, env.path("ARCHIVI/DIR_DATI/Fiat/Punto/AB12.DAT"));
@@ -386,6 +391,27 @@ TEST_F(CardFixture, AnOldRecordingThatCannotBeRemovedStoresNothing)
     EXPECT_EQ(rows(), QStringList{});
 }
 
+TEST_F(CardFixture, AnOlderRecordingThatCannotBeRemovedLeavesNoNewCard)
+{
+    // The vehicle's older recording under another letter case, which the
+    // system refuses to remove.
+    env.writeFile("ARCHIVI/DIR_DATI/Fiat/Punto/ab12.dat", "older recording");
+    files::SetFaultInjector([](const char* step, const QString& path) {
+        return qstrcmp(step, "remove") == 0 && path.endsWith("ab12.dat") ? EACCES : 0;
+    });
+    QPointer<Memorf> m = new Memorf();
+    type(*m, "Fiat", "Punto", "AB12");
+    QTest::mouseClick(m->Memorizza, Qt::LeftButton);
+    files::SetFaultInjector({});
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0], Txt(485) + "\n" + QDir::toNativeSeparators(env.path("ARCHIVI/DIR_DATI/Fiat/Punto/ab12.dat")));
+    EXPECT_TRUE(S.RecordingPath.isEmpty());
+    QTest::mouseClick(m->Esci, Qt::LeftButton);
+    EXPECT_EQ(rows(), QStringList{});
+    EXPECT_EQ(QDir(env.path("ARCHIVI/DIR_DATI/Fiat/Punto")).entryList(QDir::Files | QDir::Hidden),
+              QStringList{"ab12.dat"});
+}
+
 TEST_F(CardFixture, ARefusedRowKeepsTheOlderRecordingByteForByte)
 {
     addRows({{"Fiat", "Punto", "AB12", "0"}});
@@ -408,11 +434,13 @@ TEST_F(CardFixture, ARefusedRowKeepsTheOlderRecordingByteForByte)
         QTest::keyClicks(box, text);
     }
     QTest::mouseClick(m->Memorizza, Qt::LeftButton);
-    EXPECT_EQ(asked, (QStringList{Txt(334), Txt(691)}));
+    EXPECT_EQ(asked, (QStringList{Txt(334), Txt(691) + "\n" + QDir::toNativeSeparators(env.path("ARCHIVI/ARCHDATI.MDB"))}));
     EXPECT_TRUE(S.RecordingPath.isEmpty());
     EXPECT_EQ(started, 0);
     ASSERT_FALSE(m.isNull());
     QTest::mouseClick(m->Esci, Qt::LeftButton);
     EXPECT_EQ(env.readFile("ARCHIVI/DIR_DATI/Fiat/Punto/AB12.DAT"), older);
+    EXPECT_EQ(QDir(env.path("ARCHIVI/DIR_DATI/Fiat/Punto")).entryList(QDir::Files | QDir::Hidden),
+              QStringList{"AB12.DAT"}) << "the new file's start is not left beside it";
     EXPECT_EQ(rows(), QStringList{"Fiat|Punto|AB12|0"});
 }

@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -287,7 +288,9 @@ TEST_F(LabelEditors, FailedSaveKeepsTheEditorOpen)
     QTest::mouseClick(e->Salva, Qt::LeftButton);
     EXPECT_EQ(BeepCount(), beeps + 1);
     ASSERT_EQ(boxes.size(), 1);
-    EXPECT_TRUE(boxes[0].startsWith(Txt(483)));
+    // The file, what was not saved, and why.
+    EXPECT_EQ(boxes[0], Txt(871) + "\n" + QDir::toNativeSeparators(env.path("CONFEE.INI")) + "\n" + Txt(483) + " : "
+                            + Txt(491));
     EXPECT_EQ(FindWindow<LabEEPROM>(), e);
     EXPECT_EQ(S.EepromLabels.NByte[0], 1);
     EXPECT_EQ(env.readFile("CONFEE.INI"), "[CONFIG]\r\n");

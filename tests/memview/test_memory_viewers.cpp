@@ -406,13 +406,13 @@ TEST_F(Viewers, SaveAsCopiesTheImageSafely)
     EXPECT_TRUE(S.ImageFromEcu);
     EXPECT_EQ(w->windowTitle(), "File EEPROM (" + QDir::toNativeSeparators(env.path("C.TVO")) + ")");
 
-    // A copy that fails: beep, text 489, image and caption unchanged.
+    // A copy that fails: beep, the copy named, image and caption unchanged.
     const QString caption = w->windowTitle();
     answers = {env.path("NOFOLDER/D.TVO")};
     const int beeps = BeepCount();
     w->MenuF[1]->trigger();
     EXPECT_EQ(BeepCount(), beeps + 1);
-    EXPECT_EQ(w->Segnalazione->text(), Txt(489));
+    EXPECT_EQ(w->Segnalazione->text(), Txt(873) + " " + QDir::toNativeSeparators(env.path("NOFOLDER/D.TVO")));
     EXPECT_EQ(S.ImageFile, env.path("C.TVO"));
     EXPECT_EQ(w->windowTitle(), caption);
 

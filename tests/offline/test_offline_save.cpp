@@ -602,18 +602,18 @@ TEST(OfflineSaveAs, AFullDiskIsNamedAndStoresNothing)
     EXPECT_FALSE(QFile::exists(e.env.path("ARCHIVI/EEPROM/FIAT/PUNTO/CD456.TVO")));
     EXPECT_EQ(rows(e.db()), 1);
 
-    // The file renamed into place, its folder not written through: refused
-    // all the same, and the file not left without its row.
+    // The file renamed into place, its folder not written through: the file
+    // stands under its name and is read from then on, so the vehicle is
+    // stored with its row.
     files::SetFaultInjector([](const char* step, const QString& path) {
         return qstrcmp(step, "dirsync") == 0 && path.endsWith("PUNTO") ? EIO : 0;
     });
-    const SaveAsResult notKept = saveAs(e, "CD456");
+    const SaveAsResult inPlace = saveAs(e, "CD456");
     files::SetFaultInjector({});
-    EXPECT_TRUE(notKept.refused);
-    EXPECT_EQ(notKept.said, Txt(823));
-    EXPECT_EQ(QDir(e.env.path("ARCHIVI/EEPROM/FIAT/PUNTO")).entryList(QDir::Files | QDir::Hidden),
-              QStringList{QFileInfo(e.env.path(kFile)).fileName()});
-    EXPECT_EQ(rows(e.db()), 1);
+    EXPECT_TRUE(inPlace.opened);
+    EXPECT_FALSE(inPlace.refused) << inPlace.said.toStdString();
+    EXPECT_TRUE(QFile::exists(e.env.path("ARCHIVI/EEPROM/FIAT/PUNTO/CD456.TVO")));
+    EXPECT_EQ(rows(e.db()), 2);
 }
 
 TEST(OfflineSaveAs, ChangesAreCheckedBeforeTheDialogAndAFailedSaveKeepsItsText)
@@ -633,7 +633,8 @@ TEST(OfflineSaveAs, ChangesAreCheckedBeforeTheDialogAndAFailedSaveKeepsItsText)
         return QString(step) == "rename" && path == target && QFile::exists(target) ? ENOSPC : 0;
     });
     EXPECT_FALSE(saveAs(e, "CD456").refused);
-    EXPECT_EQ(e.w->Segnalazione->text(), Txt(480));
+    EXPECT_EQ(e.w->Segnalazione->text(), Txt(823) + " " + FullDiskText());
+    expectWhole(e.w->Segnalazione);
     EXPECT_EQ(e.file("ARCHIVI/EEPROM/FIAT/PUNTO/CD456.TVO"), e.original) << "the copy as it was";
     EXPECT_EQ(rows(e.db()), 2);
     EXPECT_TRUE(e.messages.isEmpty());

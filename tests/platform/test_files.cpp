@@ -133,13 +133,33 @@ TEST(Files, APlacedFileIsOnTheDiskBeforeItsRenameAndItsNameAfter)
     EXPECT_EQ(steps, QStringList({"open src.DAT", "write copy.DAT", "write copy.DAT", "fsync copy.DAT",
                                   "rename copy.DAT", "dirsync out"}));
 
-    // The folder that cannot be synced: the new file stands under its name
-    // but may not survive a power cut, and the caller learns it.
+}
+
+// A folder that cannot be written through after the rename: the new file
+// stands under its name, whole, and is what is read from then on, so every
+// call that put it there answers done.
+TEST(Files, AFileInPlaceIsStoredWhenItsFolderCannotBeSynced)
+{
+    TestEnv env;
+    write(env.path("src.DAT"), "source");
+    write(env.path("out/old.INI"), "old");
+    write(env.path("out/moved.TMP"), "moved");
     files::SetFaultInjector([](const char* s, const QString&) { return qstrcmp(s, "dirsync") == 0 ? EIO : 0; });
-    EXPECT_EQ(files::WriteFile(env.path("out/old.INI"), "newer"), files::kDiskNotReady);
+    EXPECT_EQ(files::WriteFile(env.path("out/old.INI"), "newer"), 0);
+    EXPECT_EQ(files::WriteFile(env.path("out/fresh.INI"), "fresh", false), 0);
+    EXPECT_EQ(files::CopyFile(env.path("src.DAT"), env.path("out/copy.DAT")), 0);
+    EXPECT_EQ(files::RenameFile(env.path("out/moved.TMP"), env.path("out/moved.DAT"), false), 0);
+    files::PendingFile pending;
+    ASSERT_EQ(pending.Write(env.path("out/pending.INI"), "pending"), 0);
+    EXPECT_EQ(pending.Commit(), 0);
     files::SetFaultInjector({});
     EXPECT_EQ(read(env.path("out/old.INI")), "newer");
-    EXPECT_EQ(entries(env.path("out")), QStringList({"copy.DAT", "old.INI"}));
+    EXPECT_EQ(read(env.path("out/fresh.INI")), "fresh");
+    EXPECT_EQ(read(env.path("out/copy.DAT")), "source");
+    EXPECT_EQ(read(env.path("out/moved.DAT")), "moved");
+    EXPECT_EQ(read(env.path("out/pending.INI")), "pending");
+    EXPECT_EQ(entries(env.path("out")),
+              QStringList({"copy.DAT", "fresh.INI", "moved.DAT", "old.INI", "pending.INI"}));
 }
 
 TEST(Files, AFileIsNeverCopiedOntoItself)

@@ -331,7 +331,9 @@ TEST(TuningSheetPdf, DiskFullKeepsTheEarlierSheetAndSaysSo)
     std::signal(SIGXFSZ, previous);
 
     EXPECT_EQ(BeepCount(), beeps + 2) << "no printer, then the failure";
-    EXPECT_EQ(w.Segnalazione->text(), Txt(745));
+    // The sheet not saved, named (the file-size limit is no full disk).
+    EXPECT_EQ(w.Segnalazione->text(), Txt(874).arg(QDir::toNativeSeparators(file)));
+    expectFits(w.Segnalazione);
     EXPECT_EQ(env.readFile("AB123CD.pdf"), earlier);
     EXPECT_EQ(QDir(env.folder()).entryList(QDir::Files | QDir::Hidden), QStringList{"AB123CD.pdf"})
         << "no partial file left";

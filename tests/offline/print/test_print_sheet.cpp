@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -640,10 +641,10 @@ TEST(TuningSheet, NoPrinterOffersAPdfFile)
     EXPECT_EQ(BeepCount(), beeps + 1);
     EXPECT_EQ(w.Segnalazione->text(), "No printer available!");
 
-    // A file that cannot be written: the job ends and says so.
+    // A file that cannot be written: the job ends and names it.
     answer = env.path("missing/folder/sheet.pdf");
     w.Stampa->click();
-    EXPECT_EQ(w.Segnalazione->text(), "Printing: interrupted!");
+    EXPECT_EQ(w.Segnalazione->text(), "Tuning sheet not saved in " + QDir::toNativeSeparators(answer));
     EXPECT_FALSE(QFile::exists(answer));
 }
 
