@@ -19,6 +19,8 @@
 #include "core/Timers.h"
 #include "core/Windows.h"
 #include "ecu/Infile.h"
+#include "support/Typing.h"
+#include "ecu/InEEPROM.h"
 #include "ecu/LeggoIn.h"
 #include "ecu/Programma.h"
 #include "platform/CommControl.h"
@@ -339,6 +341,62 @@ TEST_F(ClockedLink, AWriteTheEcuLeftUnansweredIsTold)
     ASSERT_TRUE(ecu->runUntil([] { return !FindWindow<Imposta>(); }, 6000));
     ecu->run(1000);
     EXPECT_EQ(told.size(), 1);
+}
+
+// A write the ECU accepted in part is told with what cut it: programming
+// refused at its 7th block, initialising cut by a reply out of step,
+// a settings store refused at its second value. The window says that the
+// write failed; the box over it that the ECU is partly written, and why.
+TEST_F(ClockedLink, AWriteAcceptedInPartIsToldWithItsCause)
+{
+    const QString memory = Txt(855), values = Txt(856);
+    {
+        AddCard(env, "Fiat", "Panda", "AB12", ArchivedBytes());
+        const QByteArray before = ecu->sim.eeprom();
+        Programma* w = PickForProgramming(open<Programma>());
+        ecu->sim.setFault(EcuSim::Fault::RefuseWrite, 1, 6);
+        Press(Qt::Key_F1);
+        ASSERT_TRUE(says(w, 317, 8000)) << w->Segnalazione->text().toStdString();
+        ecu->run(100);
+        EXPECT_EQ(told, QStringList{Txt(852) + "\n" + memory});
+        EXPECT_EQ(ecu->sentText().last().left(7), "I096016");
+        EXPECT_NE(ecu->sim.eeprom().left(96), before.left(96));
+        EXPECT_EQ(ecu->sim.eeprom().mid(96), before.mid(96));
+        UnloadWindow(w);
+    }
+    {
+        told.clear();
+        InEEPROM* w = open<InEEPROM>();
+        // A reply of the ECU's form, to no request, comes with the 6th block.
+        QMetaObject::Connection extra = QObject::connect(&ecu->sim, &EcuSim::commandReceived, [this] {
+            if (received.size() == 6)
+                ecu->sim.sendRaw("\x02iok\x03");
+        });
+        received.clear();
+        Press(Qt::Key_F1);
+        Press(Qt::Key_F5);
+        ASSERT_TRUE(says(w, 235, 8000)) << w->Segnalazione->text().toStdString();
+        QObject::disconnect(extra);
+        ecu->run(100);
+        EXPECT_EQ(told, QStringList{Txt(854) + "\n" + memory});
+        EXPECT_LE(received.size(), 7u);
+        UnloadWindow(w);
+    }
+    {
+        ecu->run(kLateReplyMs); // no late reply came: the line settles
+        told.clear();
+        S.TuningPage = 5;
+        Imposta* w = open<Imposta>();
+        ASSERT_TRUE(ecu->runUntil([w] { return w->isEnabled() && S.PendingCommand == PendIdle; }, 5000));
+        TypeAndLeave(w->ValInibiz[0], "7");
+        TypeAndLeave(w->ValInibiz[1], "8");
+        ecu->sim.setFault(EcuSim::Fault::RefuseWrite, 1, 1);
+        Click(w->Applica[0]);
+        ASSERT_TRUE(ecu->runUntil([w] { return w->isEnabled() && S.PendingCommand == PendIdle; }, 5000));
+        ecu->run(100);
+        EXPECT_EQ(told, QStringList{Txt(852) + "\n" + values});
+        EXPECT_EQ(ecu->sim.eeprom().mid(124, 2), QByteArray("\x00\x07", 2));
+    }
 }
 
 // A light-family ECU outside the ZED edition streams its frames for 40 s:
