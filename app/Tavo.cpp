@@ -365,18 +365,6 @@ void Tavo::MenuPrincipale_ButtonClick(ToolbarButton& button)
         runCommand(row);
 }
 
-void Tavo::ChooseItem(std::vector<QAction*> Tavo::*menu, int index)
-{
-    const std::span<const MainCommand> commands = MainCommands();
-    for (size_t row = 0; row < commands.size(); ++row) {
-        if (commands[row].menu != menu || index-- != 0)
-            continue;
-        if (!commands[row].sub && commands[row].text != 0)
-            chooseCommand(static_cast<int>(row));
-        return;
-    }
-}
-
 void Tavo::chooseCommand(int row)
 {
     // An item that has a toolbar button acts as the button does.

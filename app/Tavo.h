@@ -50,23 +50,6 @@ public:
     // submenu pops that submenu up at the button.
     void MenuPrincipale_ButtonClick(ToolbarButton& button);
 
-    // Choose item `index` of a menu as the technician does: the command of
-    // its row (app/MenuCommands.h). Titles and items that hold a submenu only
-    // open it; separators and indexes past the end do nothing.
-    void ChooseItem(std::vector<QAction*> Tavo::*menu, int index);
-    void MainMenu_Click(int index) { ChooseItem(&Tavo::MainMenu, index); }
-    void MenuDati_Click(int index) { ChooseItem(&Tavo::MenuDati, index); }
-    void MenuEEPROM_Click(int index) { ChooseItem(&Tavo::MenuEEPROM, index); }
-    void Menuprog_Click(int index) { ChooseItem(&Tavo::Menuprog, index); }
-    void MenuPunto_Click(int index) { ChooseItem(&Tavo::MenuPunto, index); }
-    void MenuImp_Click(int index) { ChooseItem(&Tavo::MenuImp, index); }
-    void MenuOff_Click(int index) { ChooseItem(&Tavo::MenuOff, index); }
-    void MenuUtil_Click(int index) { ChooseItem(&Tavo::MenuUtil, index); }
-    void MenuSEE_Click(int index) { ChooseItem(&Tavo::MenuSEE, index); }
-    void MenuREE_Click(int index) { ChooseItem(&Tavo::MenuREE, index); }
-    void MenuSD_Click(int index) { ChooseItem(&Tavo::MenuSD, index); }
-    void MenuRD_Click(int index) { ChooseItem(&Tavo::MenuRD, index); }
-    void MenuConf_Click(int index) { ChooseItem(&Tavo::MenuConf, index); }
 
     // The one place where the menus and the toolbar open a window: modal,
     // captioned `caption` (empty: the window captions itself), the focus
