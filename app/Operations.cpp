@@ -119,7 +119,7 @@ std::vector<Operation> ProgramOperations()
         } else if (op.code == PendIdentWrite) {
             // The ECU may hold part of the new code: the window tells of the
             // failure and the link is reset so that the ECU is read again.
-            op.after = IdentWriteFailed;
+            op.after = [] { IdentWriteFailed(false); };
         }
     }
     return rows;

@@ -95,7 +95,7 @@ SequenceStep checkIdentWriteAck(int, const QByteArray& frame)
     if (Ident* w = FindWindow<Ident>())
         w->setEnabled(true);
     Beep();
-    IdentWriteFailed();
+    IdentWriteFailed(true);
     return SequenceStep::Stop;
 }
 
@@ -388,16 +388,18 @@ bool Ident::eventFilter(QObject* watched, QEvent* event)
 
 // ---------------------------------------------------------------- replies
 
-void IdentWriteFailed()
+void IdentWriteFailed(bool refused)
 {
+    // Unanswered, the frame on the line may or may not have been written.
+    const int text = refused ? 232 : 858;
     if (Ident* w = FindWindow<Ident>())
-        w->Say(232);
+        w->Say(text);
     // Told out of the reply handler, then the link reset reads the ECU
     // again (it closes this window).
-    QTimer::singleShot(0, DeferredOwner(), [] {
+    QTimer::singleShot(0, DeferredOwner(), [text] {
         if (S.MainClosing)
             return;
-        Ask(232, Buttons::Ok, Icon::Exclamation);
+        Ask(text, Buttons::Ok, Icon::Exclamation);
         if (!S.MainClosing)
             OnLinkLost();
     });

@@ -64,8 +64,9 @@ QByteArray IdentWriteQueue(const std::array<QString, 5>& boxes);
 
 // A write of the identification code that the ECU refused or did not
 // acknowledge: the ECU may now hold part of the new code, so after the
-// failure text the link is reset and the ECU read afresh.
-void IdentWriteFailed();
+// failure text (an unanswered write: that it may or may not be written) the
+// link is reset and the ECU read afresh.
+void IdentWriteFailed(bool refused);
 
 // Installs the reply cases of the reads (130, 'l') and writes (131, 'i').
 void RegisterIdentCases();

@@ -367,10 +367,12 @@ TEST_F(IdentTest, RefusedOrUnansweredWriteIsToldAndTheEcuReadAgain)
             OnCommandTimeout();
         EXPECT_EQ(S.PendingCommand, PendIdle);
         EXPECT_TRUE(w->isEnabled());
-        EXPECT_EQ(w->Segnalazione->text(), "Writing: interrupted!");
+        // Unanswered, the write may or may not have reached the ECU.
+        const QString text = refused ? "Writing: interrupted!" : "No answer: the value may or may not be written!";
+        EXPECT_EQ(w->Segnalazione->text(), text);
         EXPECT_EQ(sent.size(), 2u); // the later frames are not sent
         ASSERT_TRUE(WaitFor([&] { return watch.isNull(); }, 3000));
-        EXPECT_EQ(told, "Writing: interrupted!");
+        EXPECT_EQ(told, text);
         EXPECT_TRUE(S.InitialReadoutDue);
         EXPECT_EQ(S.EcuVariant, -1);
     }
