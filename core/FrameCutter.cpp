@@ -67,19 +67,6 @@ bool IsReplyLetter(char c)
     return c == 'l' || c == 'i' || c == 'r' || c == 'w';
 }
 
-// A frame some handler can use: live and self-calibration frames, and
-// replies while an operation has a frame on the line (the reply dispatch
-// decides whether it fits). Anything else only fills the backlog.
-bool Usable(const QByteArray& frame)
-{
-    if (frame.size() < 3)
-        return false;
-    const char letter = frame[1];
-    if (letter == 'D' || letter == 'T' || letter == 'V')
-        return true;
-    return IsReplyFrame(frame) && S.PendingCommand != PendIdle && !S.FirstFrameHeld;
-}
-
 // Line noise that forms a frame: one of no letter the ECU sends, or a reply
 // letter without a reply's form.
 bool IsNoise(const QByteArray& frame)
@@ -87,9 +74,15 @@ bool IsNoise(const QByteArray& frame)
     if (frame.size() < 3)
         return true;
     const char letter = frame[1];
-    if (letter == 'D' || letter == 'T' || letter == 'V')
-        return false;
-    return !IsReplyFrame(frame);
+    return letter != 'D' && letter != 'T' && letter != 'V' && !IsReplyFrame(frame);
+}
+
+// Of the frames that are no noise, one some handler can use: live and
+// self-calibration frames, and replies while an operation has a frame on
+// the line (the reply dispatch decides whether it fits).
+bool Usable(const QByteArray& frame)
+{
+    return !IsReplyLetter(frame[1]) || (S.PendingCommand != PendIdle && !S.FirstFrameHeld);
 }
 
 const QColor kWhite(255, 255, 255);
@@ -243,10 +236,9 @@ void CutFrames()
         if (IsNoise(frame))
             continue;
         const bool live = frame[1] == 'D';
-        const bool usable = Usable(frame);
         // A reply no frame on the line waits for: on an unsure line, the
         // late reply waited for; it is dropped at once.
-        if (!usable && IsReplyLetter(frame[1])) {
+        if (!Usable(frame)) {
             NoteStrayReply();
             continue;
         }
