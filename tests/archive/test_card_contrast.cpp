@@ -149,8 +149,9 @@ TEST(DisabledData, TextsStandOutFromTheirBackground)
         EXPECT_GT(d.inked, 10) << "a text is drawn";
         EXPECT_GE(d.ratio, 4.5) << "text " << colour(d.text).toStdString() << " on "
                                 << colour(d.background).toStdString();
-        if (c.box)
+        if (c.box) {
             EXPECT_NE(d.background, editable) << "looks like an editable box";
+        }
     }
 
     // Rename: the boxes the technician may now correct look editable, the

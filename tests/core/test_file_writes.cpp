@@ -718,8 +718,9 @@ TEST(FullDisk, AnImageWhoseCardFindsNoRoomIsToldAsAFullDisk)
         const ImageSaveResult r = StoreSavedImage(db, rs, b.disk, scratch, card);
         b.empty();
         EXPECT_EQ(r.outcome, ImageSaveOutcome::NotStored);
-        if (full)
+        if (full) {
             EXPECT_EQ(r.error, files::kDiskFull);
+        }
     }
     EXPECT_EQ(filesUnder(b.disk).value("ARCHIVI/EEPROM/FIAT/PUNTO/AB12.TVO"), image);
     EXPECT_EQ(cards(), QStringList{"AB12|2001"});

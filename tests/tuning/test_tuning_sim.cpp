@@ -176,8 +176,9 @@ TEST_F(TuningSimTest, AMissingOrGarbledReplyEndsTheRead)
         QMetaObject::Connection watch = QObject::connect(&s.sim, &EcuSim::frameSent, [&] { ++replies; });
         MessaP* w = open(1);
         ASSERT_TRUE(logged(5));
-        if (fault == EcuSim::Fault::GarbledReply)
+        if (fault == EcuSim::Fault::GarbledReply) {
             ASSERT_TRUE(WaitFor([&] { return replies == 5 && !HasCompleteFrame(S.RxBuffer); }, 2000));
+        }
         QObject::disconnect(watch);
         EXPECT_EQ(S.PendingCommand, PendTuneLoad);
         Timers().TimeOutComandi.fire(); // the 5 seconds have passed
