@@ -115,23 +115,6 @@ void endHeldStatus()
         held.window->SayText(held.before);
 }
 
-// The writes that put the same values into the ECU.
-int WriteKind(int code)
-{
-    if (code == PendProgramIdent)
-        return PendProgram;
-    if (code == PendSetReset || code == PendSetDefault)
-        return PendSetStore;
-    return code;
-}
-
-// The kind of the write the pending notice tells of.
-int& cutWriteKind()
-{
-    static int kind = PendIdle;
-    return kind;
-}
-
 // The reply to the frame on the line may still come: the next operation's
 // first frame waits for it, or for the line to be free of replies for longer
 // than a late reply can be.
@@ -168,7 +151,6 @@ void TellCutWrite(int code, WriteCut cause)
     const QString text = CutWriteText(code, cause);
     if (text.isEmpty())
         return;
-    cutWriteKind() = WriteKind(code);
     const Operation* row = FindOperation(code);
     TavoDialog* owner = row ? FindDialog(row->owner) : nullptr;
     if (cause == WriteCut::LinkLost || !owner || WindowGoing(owner)) {
@@ -218,12 +200,8 @@ bool StartOperation(int code, const QByteArray& frames, bool frameSequence)
     auto& t = Timers();
     dropQuietHold();
     endHeldStatus();
-    // The write cut off before is done again, its window still open: its
-    // own end tells now, and the notice of the cut no longer holds.
-    if (!S.CutWriteNotice.isEmpty() && row->partWrite != PartWrite::None && WriteKind(code) == cutWriteKind())
-        S.CutWriteNotice.clear();
     // The programming's identification write goes on with the blocks' count.
-    if (WriteKind(code) != WriteKind(S.PendingCommand))
+    if (!(code == PendProgramIdent && S.PendingCommand == PendProgram))
         S.WriteAcks = 0;
     S.CommandQueue = frames;
     if (frameSequence) {
@@ -325,9 +303,9 @@ void FailAsItsRowSays(int code, int text)
 
 // The pending operation ends without a usable reply to the frame on the line
 // (`cause`: none came, or one out of step): that frame's reply may still
-// come, so the line is unsure; a single write says that it may or may not
-// have been written, a write of several frames that it may be only partly
-// done. An operation whose first frame was still held sent nothing.
+// come, so the line is unsure; a write says that it may or may not have
+// been written, a write of several frames that it may be only partly done.
+// An operation whose first frame was still held sent nothing.
 void failUnanswered(WriteCut cause)
 {
     Timers().TimeOutComandi.setEnabled(false);

@@ -64,16 +64,19 @@ QString CutWriteText(int code, WriteCut cause);
 void TellCutWrite(int code, WriteCut cause);
 
 // TimeOutComandi tick: the pending operation fails as its row says (beep,
-// its window told, the data time-out set); a single write says that it may
-// or may not have been written, a write of several frames that it may be
-// only partly done. Then nothing is pending and the line is unsure.
+// its window told, the data time-out set); a write says that it may or may
+// not have been written (its row's unsureWriteText), a write of several
+// frames that the ECU may hold it in part (its row's partWrite). Then nothing
+// is pending and the line is unsure.
 void OnCommandTimeout();
 // The pending operation's replies are out of step (one of them answered
 // another request): it fails as at its time-out, and the line is unsure, as
 // the reply to the frame on the line may still come.
 void FailOutOfStep();
 // The same for an operation the ECU did answer (a write it refused) or that
-// failed on this side (a scratch file): the line stays as sure as it was.
+// failed on this side (a scratch file that cannot be written): its window is
+// told as at its time-out, but the line stays as sure as it was. The reply
+// cases end a failed operation with it.
 void FailAnsweredOperation();
 
 // Replies carry no address: that each reply answered its own request is

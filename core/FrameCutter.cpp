@@ -127,7 +127,7 @@ void BoundRxBuffer()
         rx.truncate(tailStart);          // a run far longer than any frame
 }
 
-bool IsReplyFrame(const QByteArray& frame)
+bool IsReplyFrame(QByteArrayView frame)
 {
     if (frame.size() < 3 || frame.front() != kStx || frame.back() != kEtx)
         return false;
@@ -178,7 +178,7 @@ void DiscardWaitingReplies()
 {
     QByteArray& rx = S.RxBuffer;
     ForEachWholeFrame(rx, [&](qsizetype start, qsizetype length) {
-        if (!IsReplyFrame(rx.mid(start, length)))
+        if (!IsReplyFrame(QByteArrayView(rx).sliced(start, length)))
             return start + length;
         rx.remove(start, length);
         return start;
@@ -189,7 +189,7 @@ bool ReplyWaiting(const QByteArray& rx)
 {
     bool found = false;
     ForEachWholeFrame(rx, [&](qsizetype start, qsizetype length) {
-        found = found || IsReplyFrame(rx.mid(start, length));
+        found = IsReplyFrame(QByteArrayView(rx).sliced(start, length));
         return found ? rx.size() : start + length;
     });
     return found;

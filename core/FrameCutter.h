@@ -3,6 +3,7 @@
 // out of it and hands it to the handler of its letter.
 #pragma once
 #include <QByteArray>
+#include <QByteArrayView>
 #include <functional>
 
 // The serial control's receive event: with event 2 (characters received)
@@ -21,7 +22,7 @@ constexpr qsizetype kStaleLiveBacklog = 300; // about a second of live frames
 // ('i', 'w') with at most four letters or digits ("ok", or the ECU's refusal).
 // Anything else, whatever its letter, is line noise: it is never taken for a
 // reply, nor for evidence that the line is out of step.
-bool IsReplyFrame(const QByteArray& frame);
+bool IsReplyFrame(QByteArrayView frame);
 
 // Every whole reply frame waiting in RxBuffer removed: none of them can
 // answer a frame not yet sent.

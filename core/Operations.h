@@ -30,9 +30,9 @@ struct Operation {
     int failText = 0;              // text the owner shows (0: none)
     bool failBeeps = true;
     DataTimeoutAfter dataTimeout = DataTimeoutAfter::Restore;
-    // A single write that got no usable answer may or may not have reached
-    // the ECU: this text replaces failText when the frame on the line is a
-    // write ('I' or 'W') and no refusal ended it (0: failText stays).
+    // A write that got no usable answer may or may not have reached the
+    // ECU: this text replaces failText when the frame on the line is a write
+    // ('I' or 'W') and no refusal ended it (0: failText stays).
     int unsureWriteText = 0;
     // A write of several frames: what its cut leaves in the ECU, told to
     // the technician with its cause.

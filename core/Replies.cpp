@@ -208,12 +208,6 @@ void FailUnusableReply()
 }
 } // namespace
 
-void FailPendingOperation()
-{
-    // A refusal, a scratch file: the ECU answered, the link was not lost.
-    FailAnsweredOperation();
-}
-
 int RequestedReadCount(char commandLetter)
 {
     const QByteArray head = QueueHead(S.CommandQueue);

@@ -72,11 +72,6 @@ bool QueueStep();
 // so. The window, its controls and its text are the case's own.
 void EndOperation(bool dataTimeoutOn);
 
-// The pending operation failed (a write the ECU refused, a scratch file
-// that cannot be written): it ends with the same text and window effects as
-// its command time-out, but the line stays as sure as it was
-// (FailAnsweredOperation).
-void FailPendingOperation();
 
 // Bytes asked for by the frame on the line (the head of CommandQueue) when it
 // is a read command with letter `commandLetter`; -1 otherwise.

@@ -66,7 +66,7 @@ SequenceStep storeBlock(int code, const QByteArray& frame)
         const BlockTransferHooks& hooks = hooksOf(code);
         if (hooks.writeFailed)
             hooks.writeFailed(fileError);
-        FailPendingOperation();
+        FailAnsweredOperation();
         return SequenceStep::Stop;
     }
     return SequenceStep::Next;

@@ -201,7 +201,7 @@ void Infile::ReadComplete()
     switch (saved.outcome) {
     case ImageSaveOutcome::NotWhole:
         // Not a whole image after all: the save ends as a failed read.
-        FailPendingOperation();
+        FailAnsweredOperation();
         return;
     case ImageSaveOutcome::NotStored:
         Beep();

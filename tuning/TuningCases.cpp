@@ -43,7 +43,7 @@ Sequence writeAcks(int code, char letter)
 {
     return {.step = [code, letter](int index, const QByteArray& f) {
                 if (!IsGoodAck(f)) {
-                    FailPendingOperation();
+                    FailAnsweredOperation();
                     return SequenceStep::Stop;
                 }
                 return toWindow([&](MessaP* w) { w->WriteAcknowledged(code, letter, index); });
@@ -117,7 +117,7 @@ void RegisterTuningCases()
     // The stepper reset: one write.
     RegisterFinalReply(PendTuneStepperReset, 'w', [](const QByteArray& f) {
         if (!IsGoodAck(f)) {
-            FailPendingOperation();
+            FailAnsweredOperation();
             return;
         }
         if (MessaP* w = FindWindow<MessaP>())
