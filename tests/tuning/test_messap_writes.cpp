@@ -48,6 +48,23 @@ protected:
 
     static void area(char c) { S.CurrentSample[0].RawText[5] = QStringLiteral("   ") + QChar(c); }
 
+    // The lambda page read in the running area, 20 and 60 typed as its
+    // limits and applied: the first write is on the line.
+    MessaP* applyLambdaLimits()
+    {
+        area('0');
+        ecu.putRam(384, 40);
+        ecu.putRam(383, 80);
+        ecu.putRam(423, 10);
+        ecu.putRam(422, 5);
+        ecu.putEe(80, 40);
+        ecu.putEe(81, 80);
+        MessaP* w = openRead(0);
+        TypeAndLeave(w->ValLam[0], "20");
+        TypeAndLeave(w->ValLam[1], "60");
+        Click(w->Applica[0]);
+        return w;
+    }
     // The page read, shown and active as the technician sees it.
     MessaP* openRead(int page)
     {
@@ -319,17 +336,7 @@ TEST_F(MessaPWriteTest, TheStepMapRevsAreChecked)
 
 TEST_F(MessaPWriteTest, ApplyMarksTheRunningColumnAndTheLambdaLimits)
 {
-    area('0');
-    ecu.putRam(384, 40);
-    ecu.putRam(383, 80);
-    ecu.putRam(423, 10);
-    ecu.putRam(422, 5);
-    ecu.putEe(80, 40);
-    ecu.putEe(81, 80);
-    MessaP* w = openRead(0);
-    TypeAndLeave(w->ValLam[0], "20");
-    TypeAndLeave(w->ValLam[1], "60");
-    Click(w->Applica[0]);
+    MessaP* w = applyLambdaLimits();
     EXPECT_EQ(line.text(), QStringList{"W38400114"});
     EXPECT_FALSE(w->isEnabled());
     EXPECT_FALSE(w->LeggoTPS->isActive());
@@ -354,6 +361,18 @@ TEST_F(MessaPWriteTest, ApplyMarksTheRunningColumnAndTheLambdaLimits)
     EXPECT_TRUE(w->LeggoTPS->isActive());
     EXPECT_TRUE(Timers().TimeOutDati.enabled());
     EXPECT_EQ(ecu.ram[384 - 64], 20);
+}
+
+// An apply whose write gets no answer may or may not have reached the
+// ECU's RAM: the window says so.
+TEST_F(MessaPWriteTest, AnUnansweredApplySaysTheValueMayOrMayNotBeWritten)
+{
+    MessaP* w = applyLambdaLimits();
+    ASSERT_EQ(line.text(), QStringList{"W38400114"});
+    Timers().TimeOutComandi.fire();
+    EXPECT_EQ(w->Segnalazione->text(), Txt(858));
+    EXPECT_EQ(S.PendingCommand, PendIdle);
+    EXPECT_TRUE(w->isEnabled());
 }
 
 TEST_F(MessaPWriteTest, StoreMarksBothColumnsAndLaysOutTheStoredModes)
