@@ -34,8 +34,9 @@ using dao::Error;
 
 namespace {
 
-constexpr const char* kCardLabels[7] = {"ANNO", "SIGLA_MOTORE", "TIPO_CENTR", "RIDUTTORE",
-                                        "MISCELATORE", "NOTE", "FILE"};
+// The card's values past make and model are shown as labels: InfSc(i)
+// shows column 2 + i of the card.
+constexpr int kFirstLabel = 2;
 constexpr int kNotesLabel = 5; // NOTE among them
 
 // The texts of each window: frame, empty list, nothing selected, question,
@@ -149,7 +150,7 @@ VehicleDeleteWindow::VehicleDeleteWindow(const char* name, int kind, RowFilter l
         InfSc[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         // The file name shares its row with the ECU type.
         InfSc[i]->setMinimumWidth(Tw(i == 6 ? 1500 : 3000));
-        card->addWidget(InfSc[i], 2 + i, 1, 1, i == 6 ? 1 : 2);
+        card->addWidget(InfSc[i], kFirstLabel + i, 1, 1, i == 6 ? 1 : 2);
     }
     T_E = label("T_E", Scheda);
     T_E->setAlignment(Qt::AlignCenter);
@@ -275,7 +276,7 @@ void VehicleDeleteWindow::ElencoEsi_Click()
     Inf_Scheda[0]->setText(r.Text("MARCA"));
     Inf_Scheda[1]->setText(r.Text("MODELLO"));
     for (int i = 0; i < 7; ++i)
-        InfSc[i]->setText(r.Text(kCardLabels[i]));
+        InfSc[i]->setText(r.Text(kVehicleCardColumn[kFirstLabel + i]));
     T_E->setText(EcuTypeName(r.HasField("TIPOEE") ? r.Value("TIPOEE") : QVariant()));
     Scheda->setTitle(Txt(kTexts[kind_ - 1].frame) + " - " + TrimmedField(r, "MARCA") + " "
                      + TrimmedField(r, "MODELLO") + " ");

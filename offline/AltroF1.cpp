@@ -3,6 +3,7 @@
 #include "archive/ArchiveRows.h"
 #include "archive/FileTools.h"
 #include "core/Archives.h"
+#include "core/Look.h"
 #include "core/Paths.h"
 #include "core/SharedApp.h"
 #include "core/SharedArchive.h"
@@ -155,7 +156,8 @@ AltroF1::AltroF1(QWidget* parent) : TavoDialog(Name, parent)
         auto* box = new QLineEdit(Scheda);
         box->setObjectName(QStringLiteral("Inf_Scheda(%1)").arg(i));
         box->setMaxLength(kVehicleCardLength[i]);
-        box->setReadOnly(i < 2); // make and model stay those of the opened vehicle
+        if (i < 2)
+            look::LockReadOnly(box); // make and model stay those of the opened vehicle
         box->setContextMenuPolicy(Qt::NoContextMenu);
         ShowTextFromStart(box);
         Place(box, p.left, p.top, p.width, p.height);

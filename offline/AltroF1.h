@@ -1,7 +1,7 @@
 // Saving the offline editor's image under another vehicle: the card of the
-// new vehicle (same make and model, a new numberplate, the other fields
-// free), and its storing as a new row of the EEPROM archive with its own
-// image file beside the opened vehicle's.
+// new vehicle (same make and model, locked and shown as locked, a new
+// numberplate, the other fields free), and its storing as a new row of the
+// EEPROM archive with its own image file beside the opened vehicle's.
 //
 // The opened vehicle's row and image file are never touched. The new file
 // is written first, from the image the editor holds, and never over an

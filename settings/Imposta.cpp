@@ -554,20 +554,21 @@ void Imposta::setBusy(bool busy)
     focusBeforeBusy_ = nullptr;
     if (target && isAncestorOf(target) && target->isEnabled() && target->isVisible()) {
         editor_->Quietly([target] { target->setFocus(Qt::OtherFocusReason); });
-        enteredAgain(target);
+        tankEntered(target);
     }
 }
 
 void Imposta::CommitFocusedBox()
 {
     editor_->Commit();
-    enteredAgain(focusWidget());
+    tankEntered(focusWidget());
 }
 
-// A tank field that kept the focus through a commit or an operation counts
-// as entered again with what it shows now: its next leave spreads or puts
-// back against that, not against a value typed over, stored or reset since.
-void Imposta::enteredAgain(QWidget* control)
+// A tank field entered, or one that kept the focus through a commit or an
+// operation (entered again with what it shows now): its next leave spreads
+// or puts back against that, not against a value typed over, stored or reset
+// since.
+void Imposta::tankEntered(QWidget* control)
 {
     for (QLineEdit* f : ValSerb)
         if (f && f == control && !look::IsLocked(f))
@@ -929,11 +930,7 @@ void Imposta::bindEditing()
         const SettingVar& v = PageRecords(S.EcuParams, c->page)[c->record];
         return {&v.Format, &v.CurrentText, double(c->listBase)};
     };
-    hooks.entered = [this](const ControlRef& ref) {
-        const SettingsControl* c = bindingNamed(ref.name);
-        if (c->page == kTankPage && !look::IsLocked(ValSerb[c->record]))
-            SavedTankText = ValSerb[c->record]->text();
-    };
+    hooks.entered = [this](const ControlRef& ref) { tankEntered(controls_.Control(ref.name)); };
     hooks.left = [this](const ControlRef& ref) {
         const SettingsControl* c = bindingNamed(ref.name);
         if (c->page == kTankPage)

@@ -152,7 +152,7 @@ private:
     void placeMarker(int field, float value);
     void startWrite(int code, SettingsWrite kind);
     void setBusy(bool busy);
-    void enteredAgain(QWidget* control);
+    void tankEntered(QWidget* control);
     std::array<double, 7> tankValues() const;
 
     ControlBinder controls_{this};

@@ -1,13 +1,15 @@
-// Values shown in controls that their window disables, as the technician
-// reads them: the restore's conflict card while its question is asked, the
-// label editor's covered rows. Each text must stand out from its background
-// by at least 4.5 : 1 (relative-luminance contrast), measured from what is
-// drawn, and a disabled box must still look apart from an editable one.
+// Values shown in controls that their window disables or locks, as the
+// technician reads them: the restore's conflict card while its question is
+// asked, the label editor's covered rows, the locked boxes of a card. Each
+// text must stand out from its background by at least 4.5 : 1
+// (relative-luminance contrast), measured from what is drawn, and a disabled
+// or locked box must still look apart from an editable one.
 #include "archive/AltroF.h"
 #include "core/SharedArchive.h"
 #include "core/SharedProcs.h"
 #include "memview/LabelEditor.h"
 #include "memview/LeggoEEPROM.h"
+#include "offline/AltroF1.h"
 #include "support/Clicks.h"
 #include "support/TestEnv.h"
 
@@ -161,4 +163,24 @@ TEST(DisabledData, TextsStandOutFromTheirBackground)
     EXPECT_EQ(drawn(conflict->Inf_Scheda[2], 3).background, editable);
     EXPECT_NE(drawn(conflict->Inf_Scheda[0], 3).background, editable);
     delete viewer;
+}
+
+// The save-as card of the offline editor locks make and model as the
+// conflict card does: they must look as locked, and read as well.
+TEST(DisabledData, LockedCardBoxesLookApartFromEditableOnes)
+{
+    TestEnv env("ZED");
+    AltroF1 card;
+    for (int i = 0; i < 9; ++i)
+        card.Inf_Scheda[i]->setText(i < 2 ? "FIAT" : "2004");
+    ShowActive(&card);
+    const QRgb editable = drawn(card.Inf_Scheda[2], 3).background;
+    for (int i : {0, 1}) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(card.Inf_Scheda[i]->isReadOnly());
+        const Drawn d = drawn(card.Inf_Scheda[i], 3);
+        EXPECT_NE(d.background, editable) << "looks like an editable box";
+        EXPECT_GE(d.ratio, 4.5) << "text " << colour(d.text).toStdString() << " on "
+                                << colour(d.background).toStdString();
+    }
 }
