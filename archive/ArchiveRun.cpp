@@ -11,40 +11,34 @@ bool WindowGone(const QWidget* window)
     return !window || window->property("tavoUnloaded").toBool();
 }
 
-void EndRun(TavoDialog* window, int textId)
+namespace {
+
+// The hourglass gone, a beep, and `text` in the window, enabled again,
+// when it is still open.
+void endRunSaying(TavoDialog* window, const QString& text)
 {
     SetBusyCursor(false);
     Beep();
     if (WindowGone(window))
         return;
-    window->Say(textId);
+    window->SayText(text);
     window->setEnabled(true);
+}
+
+} // namespace
+
+void EndRun(TavoDialog* window, int textId)
+{
+    endRunSaying(window, Txt(textId));
 }
 
 void EndRunFailed(TavoDialog* window, int fileError, int otherText)
 {
-    if (fileError != files::kDiskFull) {
-        EndRun(window, RunErrorText(fileError, otherText));
-        return;
-    }
-    SetBusyCursor(false);
-    Beep();
-    if (WindowGone(window))
-        return;
-    window->SayText(StatusWithFullDisk(otherText, fileError));
-    window->setEnabled(true);
+    endRunSaying(window, fileError == files::kDiskFull ? StatusWithFullDisk(otherText, fileError)
+                                                       : Txt(RunErrorText(fileError, otherText)));
 }
 
 void EndRunCounted(TavoDialog* window, int fullText, int textId, int count)
 {
-    if (count == 0) {
-        EndRun(window, fullText);
-        return;
-    }
-    SetBusyCursor(false);
-    Beep();
-    if (WindowGone(window))
-        return;
-    window->SayText(Txt(textId) + QString::number(count));
-    window->setEnabled(true);
+    endRunSaying(window, count == 0 ? Txt(fullText) : Txt(textId) + QString::number(count));
 }

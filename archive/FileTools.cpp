@@ -32,13 +32,6 @@ bool askRetry(const QString& text)
 constexpr int kListNotWrittenText = 872;
 constexpr int kNotCopiedText = 873;
 
-// The box of a failed step: what was not done, the file or folder, and the
-// error's text and hint (a full disk among them).
-QString failedStepText(const QString& what, const QString& path, int number)
-{
-    return what + "\n" + QDir::toNativeSeparators(path) + "\n" + FileErrorMessage(number);
-}
-
 // Write `lines` as a list file in the program folder; no file when there is
 // nothing to write. A write that fails is put to the technician as a copy's
 // is: false when he cancels (no list file is then left).
@@ -59,7 +52,7 @@ bool writeList(const QString& name, const QStringList& lines)
         const int e = files::WriteFile(path, bytes);
         if (e == 0)
             return true;
-        if (!askRetry(failedStepText(Txt(kListNotWrittenText), path, e))) {
+        if (!askRetry(FailedFileText(kListNotWrittenText, path, e))) {
             files::RemoveFile(path);
             return false;
         }
@@ -102,14 +95,14 @@ bool CopyWithFolders(const QString& source, const QString& target)
     if (!PathExists(source, 0))
         return true;
     for (int e = 0; !MakePath(target, &e);) {
-        if (!askRetry(failedStepText(Txt(479), QFileInfo(target).path(), e)))
+        if (!askRetry(FailedFileText(479, QFileInfo(target).path(), e)))
             return false;
     }
     for (;;) {
         const int e = files::CopyFile(source, target);
         if (e == 0 || e == files::kNotFound)
             return true;
-        if (!askRetry(failedStepText(Txt(kNotCopiedText), target, e)))
+        if (!askRetry(FailedFileText(kNotCopiedText, target, e)))
             return false;
     }
 }
@@ -160,6 +153,11 @@ int FileErrorHint(int number)
 QString FileErrorMessage(int number)
 {
     return Txt(FileErrorText(number)) + " : " + Txt(FileErrorHint(number));
+}
+
+QString FailedFileText(int textId, const QString& path, int number)
+{
+    return Txt(textId) + "\n" + QDir::toNativeSeparators(path) + "\n" + FileErrorMessage(number);
 }
 
 int RunErrorText(int number, int otherText)

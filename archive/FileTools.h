@@ -53,6 +53,10 @@ int FileErrorText(int number);
 int FileErrorHint(int number);
 // The box text of a failed file step: text, " : ", hint.
 QString FileErrorMessage(int number);
+// The box text of a file step that failed: text `textId` (what was not
+// done), the file or folder, then FileErrorMessage(number), each on its
+// own line.
+QString FailedFileText(int textId, const QString& path, int number);
 
 // The text a backup or restore run ends with after the error `number`:
 // 480 .. 485 for the numbers 61, 67, 68, 70, 71, 75, `otherText` for every

@@ -1,5 +1,7 @@
 #include "core/SharedApp.h"
+#include "core/SharedProcs.h"
 #include "core/Widgets.h"
+#include "platform/Files.h"
 #include "platform/Resources.h"
 #include <QCheckBox>
 #include <QComboBox>
@@ -347,8 +349,9 @@ void AlignByValue(QLabel* label)
     label->setAlignment(vertical | (number || label->text().trimmed().isEmpty() ? Qt::AlignRight : Qt::AlignLeft));
 }
 
-QString TextWithFittedPath(const QLabel* label, const QString& format, const QString& path, const QString& tail)
+QString TextWithFittedPath(const QLabel* label, const QString& format, const QString& path, int fileError)
 {
+    const QString tail = fileError == files::kDiskFull ? " " + FullDiskText() : QString();
     const QString shown = QDir::toNativeSeparators(path);
     const QString text = format.arg(shown) + tail;
     if (!label)

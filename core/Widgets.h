@@ -40,10 +40,10 @@ void FitTexts(QWidget* root);
 QRect LabelTextRect(const QLabel* l);
 
 // A status text naming a file: `format` with the file's path for its %1,
-// then `tail`. When it is wider than the one line of `label`, the path
-// gives way in its middle, so that its start and its name stay in sight.
-QString TextWithFittedPath(const QLabel* label, const QString& format, const QString& path,
-                           const QString& tail = QString());
+// then the full-disk text when `fileError` (platform/Files.h) is a full
+// disk. When it is wider than the one line of `label`, the path gives way
+// in its middle, so that its start and its name stay in sight.
+QString TextWithFittedPath(const QLabel* label, const QString& format, const QString& path, int fileError = 0);
 
 // A value label whose text is set while the window is open (a value read,
 // a choice stored): it fits whatever text it is given, each time it is

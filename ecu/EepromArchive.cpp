@@ -1,6 +1,7 @@
 #include "ecu/EepromArchive.h"
 
 #include "archive/ArchiveRows.h"
+#include "archive/FileTools.h"
 #include "core/Vb.h"
 #include "ecu/HexImage.h"
 #include "ecu/Infile.h"
@@ -8,7 +9,6 @@
 #include "platform/Dao.h"
 #include "platform/Files.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QFile>
 
@@ -44,8 +44,8 @@ int StoreImageWithCard(dao::Database& db, dao::Recordset& rs, const QString& pat
         *added = false;
     if (path.isEmpty() || QFileInfo(path).isDir())
         return files::kPathAccess;
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        return files::kPathAccess;
+    if (int e = 0; !MakePath(path, &e))
+        return e;
     files::PendingFile fresh;
     if (const int e = fresh.Write(path, image))
         return e;

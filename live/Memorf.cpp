@@ -1,5 +1,7 @@
 #include "live/Memorf.h"
 
+#include "archive/ArchiveRows.h"
+#include "archive/FileTools.h"
 #include "core/Archives.h"
 #include "core/Messaggio.h"
 #include "core/Paths.h"
@@ -28,11 +30,6 @@ SHARED_STATE(SharedApp, SharedEcu, SharedLive, SharedArchive);
 
 namespace {
 
-bool sameText(const QString& a, const QString& b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
 // "The acquisition file could not be written: storage has not been
 // started!"
 constexpr int kNotStartedText = 870;
@@ -42,18 +39,16 @@ void tellPathFailure(const QString& path)
     Tell(Txt(485) + "\n" + QDir::toNativeSeparators(path), Icon::Stop, 4, 171);
 }
 
-// Delete the card of this numberplate, make and model again.
-void removeCard(dao::Recordset& rs, const QString& make, const QString& model, const QString& file)
+// Put `rs` on the card of this numberplate, make and model: whether there
+// is one.
+bool seekVehicle(dao::Recordset& rs, const QString& make, const QString& model, const QString& file)
 {
-    if (rs.SetIndex("PER_FILE") != dao::Error::None || rs.Seek(dao::SeekOp::Equal, {file}) != dao::Error::None
-        || rs.NoMatch())
-        return;
-    for (; !rs.Eof() && sameText(vb::Trim(rs.Text("FILE")), file); rs.MoveNext()) {
-        if (sameText(vb::Trim(rs.Text("MARCA")), make) && sameText(vb::Trim(rs.Text("MODELLO")), model)) {
-            rs.Delete();
-            return;
-        }
-    }
+    if (rs.SetIndex("PER_FILE") != dao::Error::None || !SeekFile(rs, file))
+        return false;
+    for (; !rs.Eof() && RowHasFile(rs, file); rs.MoveNext())
+        if (RowIsVehicle(rs, make, model))
+            return true;
+    return false;
 }
 
 } // namespace
@@ -135,18 +130,7 @@ bool Memorf::store()
     }
 
     // The vehicle exists when a row has this numberplate, make and model.
-    bool exists = false;
-    if (rs.SetIndex("PER_FILE") == dao::Error::None && rs.Seek(dao::SeekOp::Equal, {file}) == dao::Error::None
-        && !rs.NoMatch()) {
-        for (; !rs.Eof(); rs.MoveNext()) {
-            if (!sameText(vb::Trim(rs.Text("FILE")), file))
-                break;
-            if (sameText(vb::Trim(rs.Text("MARCA")), make) && sameText(vb::Trim(rs.Text("MODELLO")), model)) {
-                exists = true;
-                break;
-            }
-        }
-    }
+    const bool exists = seekVehicle(rs, make, model, file);
     if (exists) {
         Beep();
         const int answer = Ask(334, Buttons::YesNo, Icon::Question);
@@ -166,14 +150,9 @@ bool Memorf::store()
         tellPathFailure(S.AppFolder);
         return false;
     }
-    QStringList levels; // each folder below the program's folder, outermost first
-    for (QString f = folder; f.size() > QDir::cleanPath(S.AppFolder).size(); f = QFileInfo(f).path())
-        levels.prepend(f);
-    for (const QString& level : levels) {
-        if (const int error = files::MakeFolder(level)) {
-            Tell(NotWrittenFileText(kNotStartedText, level, error), Icon::Stop, 4, 171);
-            return false;
-        }
+    if (int error = 0; !MakePath(folder + "/", &error)) {
+        Tell(NotWrittenFileText(kNotStartedText, folder, error), Icon::Stop, 4, 171);
+        return false;
     }
     const QString name = file + ".DAT";
     QStringList older;
@@ -221,8 +200,8 @@ bool Memorf::store()
     // ignores case they are the very file the new one replaces.
     for (const QString& old : older) {
         if (files::RemoveFile(old) != 0) {
-            if (!exists)
-                removeCard(rs, make, model, file);
+            if (!exists && seekVehicle(rs, make, model, file))
+                rs.Delete();
             tellPathFailure(old);
             return false;
         }
@@ -230,8 +209,8 @@ bool Memorf::store()
     if (const int error = fresh.Commit(true)) {
         // A card added for this recording goes again; the vehicle's own card
         // stays only with a file.
-        if (!exists || !QFileInfo::exists(path))
-            removeCard(rs, make, model, file);
+        if ((!exists || !QFileInfo::exists(path)) && seekVehicle(rs, make, model, file))
+            rs.Delete();
         Tell(NotWrittenFileText(kNotStartedText, path, error), Icon::Stop, 4, 171);
         return false;
     }

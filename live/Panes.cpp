@@ -99,9 +99,10 @@ void ToggleGraphChannel(int channel)
     const int error = StorePaneKeys();
     finishChange();
     // The panes show the change for this run; the technician learns that
-    // the next start will not find it.
+    // the next start will not find it: "TAVO.INI could not be written: the
+    // graph choice holds only until the programme ends!"
     if (error)
-        Tell(NotWrittenText(485, "TAVO.INI", error), Icon::Stop, 4, 171);
+        Tell(NotWrittenText(875, "TAVO.INI", error), Icon::Stop, 4, 171);
 }
 
 bool RestorePanes(const std::array<int, 4>& channels)

@@ -14,7 +14,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,11 +28,11 @@ SHARED_STATE(SharedViewers);
 
 namespace {
 
-// Design places (twips) in a tab's frame: row 0's controls, the column and
-// row pitch.
 // "The label file could not be written: the labels have not been saved!"
 constexpr int kLabelsNotSavedText = 871;
 
+// Design places (twips) in a tab's frame: row 0's controls, the column and
+// row pitch.
 constexpr int kAddressLeft = 0, kAddressWidth = 735, kAddressHeight = 255;
 constexpr int kNameLeft = 840, kNameWidth = 1335, kNameHeight = 285;
 constexpr int kSizeLeft = 2280, kSizeWidth = 975, kSizeHeight = 315;
@@ -264,9 +263,7 @@ void LabelEditor::Salva_Click()
     if (error != 0) {
         // Nothing is lost: the edits stay on show and can be saved again.
         // The cause and its hint follow the file (a full disk among them).
-        Tell(Txt(kLabelsNotSavedText) + "\n" + QDir::toNativeSeparators(ProfilePath(LabelFile())) + "\n"
-                 + FileErrorMessage(error),
-             Icon::Stop);
+        Tell(FailedFileText(kLabelsNotSavedText, ProfilePath(LabelFile()), error), Icon::Stop);
         return;
     }
     UnloadWindow(this);

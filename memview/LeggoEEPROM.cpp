@@ -169,8 +169,7 @@ void LeggoEEPROM::saveImageAs()
     if (const int error = files::CopyFile(S.ImageFile, target)) {
         Beep();
         // The copy not made, named, and a full disk.
-        SayText(TextWithFittedPath(Segnalazione, Txt(873) + " %1", target,
-                                   error == files::kDiskFull ? " " + FullDiskText() : QString()));
+        SayText(TextWithFittedPath(Segnalazione, Txt(873) + " %1", target, error));
         return;
     }
     S.ImageFile = target;

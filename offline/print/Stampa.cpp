@@ -8,7 +8,6 @@
 #include "core/Windows.h"
 #include "offline/MessaPOff.h"
 #include "offline/print/TuningSheet.h"
-#include "platform/Files.h"
 #include "platform/Printer.h"
 #include "platform/System.h"
 
@@ -16,12 +15,10 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <algorithm>
 #include <memory>
 
 SHARED_STATE(SharedApp);
@@ -104,11 +101,11 @@ QString choosePdfFile(QWidget* parent, const QString& suggested)
     return dialog->selectedFiles().value(0);
 }
 
-// "Sheet saved: <file>" in the status label, the file's path shortened in
-// its middle when the whole text would not fit the label.
 // "Tuning sheet not saved in %1"
 constexpr int kSheetNotSavedText = 874;
 
+// "Sheet saved: <file>" in the status label, the file's path shortened in
+// its middle when the whole text would not fit the label.
 void sayPdfSaved(MessaPOff& w, const QString& file)
 {
     w.SayText(TextWithFittedPath(w.Segnalazione, Txt(810), file));
@@ -154,8 +151,7 @@ void PrintTuningSheetFrom(MessaPOff& w, PrintDoc& doc)
         Beep();
         // A PDF file that could not be written is named, with a full disk.
         if (const int error = doc.WriteError(); error && !doc.PdfFile().isEmpty())
-            w.SayText(TextWithFittedPath(w.Segnalazione, Txt(kSheetNotSavedText), doc.PdfFile(),
-                                         error == files::kDiskFull ? " " + FullDiskText() : QString()));
+            w.SayText(TextWithFittedPath(w.Segnalazione, Txt(kSheetNotSavedText), doc.PdfFile(), error));
         else
             w.SayText(StatusWithFullDisk(745, doc.WriteError()));
     } else if (!doc.PdfFile().isEmpty()) {

@@ -459,7 +459,7 @@ const WritePath kPaths[] = {
          EXPECT_EQ(S.PaneChannels[0].Channel, -1) << "the panes follow the click for this run";
          return QString();
      },
-     [](const Bench& b, bool full) { return withPath(485, b, "TAVO.INI", full); }},
+     [](const Bench& b, bool full) { return withPath(875, b, "TAVO.INI", full); }},
 };
 
 } // namespace

@@ -154,6 +154,22 @@ TEST_F(ImageStore, WhatCannotBeStoredLeavesTheOlderImageAndCard)
     }
 }
 
+// A new vehicle whose folder the full disk does not take: told as a full
+// disk, with no card and no file.
+TEST_F(ImageStore, AFolderTheDiskCannotTakeIsAFullDisk)
+{
+    scratch(imageFile('\x11'));
+    files::SetFaultInjector([](const char* step, const QString& p) {
+        return qstrcmp(step, "mkdir") == 0 && p.endsWith("Panda") ? ENOSPC : 0;
+    });
+    const ImageSaveResult r = store(card("1999", false));
+    files::SetFaultInjector({});
+    EXPECT_EQ(r.outcome, ImageSaveOutcome::NotStored);
+    EXPECT_EQ(r.error, files::kDiskFull);
+    EXPECT_TRUE(rows().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(env.path("ARCHIVI/EEPROM/Fiat/Panda")));
+}
+
 // The image renamed into place whose folder cannot be written through is
 // stored: it is the file read from then on, and its card is committed
 // with it.

@@ -27,12 +27,14 @@
 #include "support/LineEcu.h"
 #include "support/SimEnv.h"
 #include "support/TestEnv.h"
+#include "support/WindowFit.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -239,9 +241,12 @@ TEST_F(Readout, AnImageTheDiskCannotTakeInterruptsItNamingTheFullDisk)
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(S.PendingCommand, PendIdle);
     EXPECT_EQ(w->Segnalazione->text(), "Initial readout: interrupted! Full disk : replace the disk");
+    Settle();
+    EXPECT_TRUE(w->Segnalazione->isVisible());
+    expectWhole(w->Segnalazione);
     EXPECT_TRUE(w->Esci->isVisible());
     EXPECT_FALSE(QFile::exists(AppPath(InitialImageName)));
-    w->Esci->click();
+    QTest::mouseClick(w->Esci, Qt::LeftButton);
     EXPECT_TRUE(main->isEnabled());
 }
 

@@ -100,11 +100,17 @@ struct CardFixture : ::testing::Test {
         return out;
     }
 
+    // Make, model and numberplate typed as the technician does: the card
+    // on show, a click into each box, then its keys.
     static void type(Memorf& m, const QString& make, const QString& model, const QString& plate)
     {
-        m.Inf_Scheda[0]->setText(make);
-        m.Inf_Scheda[1]->setText(model);
-        m.Inf_Scheda[8]->setText(plate);
+        if (!m.isActiveWindow())
+            ShowActive(&m);
+        for (const auto& [box, text] : {std::pair{0, make}, {1, model}, {8, plate}}) {
+            QTest::mouseClick(m.Inf_Scheda[box], Qt::LeftButton);
+            ASSERT_EQ(QApplication::focusWidget(), m.Inf_Scheda[box]);
+            QTest::keyClicks(m.Inf_Scheda[box], text);
+        }
     }
 };
 
@@ -410,6 +416,26 @@ TEST_F(CardFixture, AnOlderRecordingThatCannotBeRemovedLeavesNoNewCard)
     EXPECT_EQ(rows(), QStringList{});
     EXPECT_EQ(QDir(env.path("ARCHIVI/DIR_DATI/Fiat/Punto")).entryList(QDir::Files | QDir::Hidden),
               QStringList{"ab12.dat"});
+}
+
+// The vehicle's folder the full disk does not take: the folder is named with
+// the full disk, and neither card nor file is stored.
+TEST_F(CardFixture, AFolderTheDiskCannotTakeIsNamedWithTheFullDisk)
+{
+    files::SetFaultInjector([](const char* step, const QString& path) {
+        return qstrcmp(step, "mkdir") == 0 && path.endsWith("Punto") ? ENOSPC : 0;
+    });
+    QPointer<Memorf> m = new Memorf();
+    type(*m, "Fiat", "Punto", "AB12");
+    QTest::mouseClick(m->Memorizza, Qt::LeftButton);
+    files::SetFaultInjector({});
+    EXPECT_EQ(asked, QStringList{Txt(870) + "\n" + QDir::toNativeSeparators(env.path("ARCHIVI/DIR_DATI/Fiat/Punto"))
+                                 + "\n" + FullDiskText()});
+    EXPECT_TRUE(S.RecordingPath.isEmpty());
+    ASSERT_FALSE(m.isNull());
+    QTest::mouseClick(m->Esci, Qt::LeftButton);
+    EXPECT_EQ(rows(), QStringList{});
+    EXPECT_FALSE(QDir(env.path("ARCHIVI/DIR_DATI/Fiat/Punto")).exists());
 }
 
 TEST_F(CardFixture, ARefusedRowKeepsTheOlderRecordingByteForByte)
