@@ -253,8 +253,7 @@ TEST(ConfSer, FailedWriteIsReported)
 TEST(ConfSer, Keys)
 {
     Folder s;
-    QPointer<ConfSer> d = new ConfSer();
-    d->show();
+    QPointer<ConfSer> d = ShowActive(new ConfSer());
     // Typing never changes a selection.
     QTest::keyClicks(d->Seriali, "c3");
     QTest::keyClicks(d->BitStop, "2");
@@ -270,7 +269,8 @@ TEST(ConfSer, Keys)
     EXPECT_EQ(Selection(d), (QStringList{"COM1", "38400", "None", "8", "1"}));
     EXPECT_FALSE(d->SettingsChanged);
     // Enter moves on through the lists to the save button.
-    d->Seriali->setFocus();
+    Pick(d->Seriali, 0); // the port in force: the list has the focus
+    ASSERT_EQ(d->focusWidget(), d->Seriali);
     QStringList order;
     for (int i = 0; i < 5; ++i) {
         QTest::keyClick(d->focusWidget(), Qt::Key_Return);
