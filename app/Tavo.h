@@ -50,7 +50,6 @@ public:
     // submenu pops that submenu up at the button.
     void MenuPrincipale_ButtonClick(ToolbarButton& button);
 
-
     // The one place where the menus and the toolbar open a window: modal,
     // captioned `caption` (empty: the window captions itself), the focus
     // given back to the main window after. A window that is not part of the

@@ -11,13 +11,13 @@
 #include "core/Windows.h"
 #include "ecusim/EcuSim.h"
 #include "platform/CommControl.h"
+#include "support/Clicks.h"
 #include "support/PlatformBoxes.h"
 #include "support/SimEnv.h"
 #include "support/TestEnv.h"
 
 #include <QAbstractItemView>
 #include <QAction>
-#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -75,17 +75,9 @@ bool Closed(const QPointer<ConfSer>& d)
     return !d || d->property("tavoUnloaded").toBool();
 }
 
-// The dialog shown and active, as the menu opens it.
-ConfSer* Shown(ConfSer* d)
-{
-    d->show();
-    QApplication::setActiveWindow(d);
-    EXPECT_TRUE(QTest::qWaitForWindowActive(d));
-    return d;
-}
-
 // The technician picks entry `index` of `list`: a click drops the list
-// down, the arrow keys move to the entry and Enter takes it.
+// down, the arrow keys move to the entry and Enter takes it (not Choose's
+// Esc, which leaves this window even from a dropped-down list).
 void Pick(QComboBox* list, int index)
 {
     QTest::mouseClick(list, Qt::LeftButton);
@@ -138,20 +130,20 @@ TEST(ConfSer, SettingsThatMatchNoEntry)
 TEST(ConfSer, ChangeTracking)
 {
     Folder s;
-    QPointer<ConfSer> d = Shown(new ConfSer());
+    QPointer<ConfSer> d = ShowActive(new ConfSer());
     Pick(d->Seriali, 0); // the port in force
     Pick(d->Parita, 1);
     Pick(d->Parita, 0); // back to the parity in force: the pick to Even counted
     EXPECT_TRUE(d->SettingsChanged);
     UnloadWindow(d);
 
-    QPointer<ConfSer> e = Shown(new ConfSer());
+    QPointer<ConfSer> e = ShowActive(new ConfSer());
     Pick(e->Seriali, 1);
     Pick(e->Seriali, 0);
     EXPECT_TRUE(e->SettingsChanged);
     UnloadWindow(e);
 
-    QPointer<ConfSer> f = Shown(new ConfSer());
+    QPointer<ConfSer> f = ShowActive(new ConfSer());
     Pick(f->BitStop, 0);  // "1", in force
     Pick(f->BaudRate, 3); // "38400", in force
     EXPECT_FALSE(f->SettingsChanged);
@@ -171,7 +163,7 @@ TEST(ConfSer, LeavingAndSaving)
     // Esc after a change, No: closed, file untouched.
     {
         Folder s;
-        QPointer<ConfSer> d = Shown(new ConfSer());
+        QPointer<ConfSer> d = ShowActive(new ConfSer());
         Pick(d->BaudRate, 1);
         QString question;
         AnswerBox("TastoNo", &question);
@@ -183,7 +175,7 @@ TEST(ConfSer, LeavingAndSaving)
     // Esc after a change, Yes: written, read back, reopened, closed.
     {
         Folder s;
-        QPointer<ConfSer> d = Shown(new ConfSer());
+        QPointer<ConfSer> d = ShowActive(new ConfSer());
         Pick(d->BaudRate, 1);
         AnswerBox("TastoYes");
         QTest::keyClick(d->BaudRate, Qt::Key_Escape);
@@ -209,7 +201,7 @@ TEST(ConfSer, LeavingAndSaving)
 TEST(ConfSer, OneAndAHalfStopBits)
 {
     Folder s;
-    QPointer<ConfSer> d = Shown(new ConfSer());
+    QPointer<ConfSer> d = ShowActive(new ConfSer());
     Pick(d->BitStop, 1);
     QTest::mouseClick(d->Salva, Qt::LeftButton);
     EXPECT_TRUE(Closed(d));
@@ -224,7 +216,7 @@ TEST(ConfSer, OneAndAHalfStopBits)
 TEST(ConfSer, PortThatDoesNotOpenKeepsTheDialog)
 {
     Folder s;
-    QPointer<ConfSer> d = Shown(new ConfSer());
+    QPointer<ConfSer> d = ShowActive(new ConfSer());
     Pick(d->Seriali, 1); // COM2: nothing there
     QTest::mouseClick(d->Salva, Qt::LeftButton);
     Settle();
@@ -244,7 +236,7 @@ TEST(ConfSer, FailedWriteIsReported)
 {
     Folder s;
     QFile::setPermissions(s.env.path("CONFIG.INI"), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
-    QPointer<ConfSer> d = Shown(new ConfSer());
+    QPointer<ConfSer> d = ShowActive(new ConfSer());
     Pick(d->BaudRate, 0);
     QString text;
     AnswerBox("TastoOK", &text);
@@ -261,8 +253,7 @@ TEST(ConfSer, FailedWriteIsReported)
 TEST(ConfSer, Keys)
 {
     Folder s;
-    QPointer<ConfSer> d = new ConfSer();
-    d->show();
+    QPointer<ConfSer> d = ShowActive(new ConfSer());
     // Typing never changes a selection.
     QTest::keyClicks(d->Seriali, "c3");
     QTest::keyClicks(d->BitStop, "2");
@@ -278,7 +269,8 @@ TEST(ConfSer, Keys)
     EXPECT_EQ(Selection(d), (QStringList{"COM1", "38400", "None", "8", "1"}));
     EXPECT_FALSE(d->SettingsChanged);
     // Enter moves on through the lists to the save button.
-    d->Seriali->setFocus();
+    Pick(d->Seriali, 0); // the port in force: the list has the focus
+    ASSERT_EQ(d->focusWidget(), d->Seriali);
     QStringList order;
     for (int i = 0; i < 5; ++i) {
         QTest::keyClick(d->focusWidget(), Qt::Key_Return);

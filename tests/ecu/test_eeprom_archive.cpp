@@ -134,19 +134,27 @@ protected:
     }
     template <typename W> void close(W* w)
     {
-        w->Esci->click();
+        QTest::mouseClick(w->Esci, Qt::LeftButton);
         Settle();
     }
 
+    // The card typed as the technician types it, in the save window open or
+    // in a new one: a click into each box, what it held selected and typed
+    // over, then a click on Salva; back when the save has ended.
     Infile* save(const QString& make, const QString& model, const QString& plate, const QString& year = "1999")
     {
         Infile* w = FindWindow<Infile>() ? FindWindow<Infile>() : open<Infile>();
-        w->Inf_Scheda[0]->setText(make);
-        w->Inf_Scheda[1]->setText(model);
-        w->Inf_Scheda[2]->setText(year);
-        w->Inf_Scheda[8]->setText(plate);
-        w->Salva->click();
-        idle(w);
+        const std::pair<int, QString> boxes[] = {{0, make}, {1, model}, {2, year}, {8, plate}};
+        for (const auto& [index, text] : boxes) {
+            QLineEdit* box = w->Inf_Scheda[index];
+            QTest::mouseClick(box, Qt::LeftButton);
+            EXPECT_TRUE(WaitFor([box] { return box->hasFocus(); }, 2000));
+            QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(box, Qt::Key_Backspace);
+            QTest::keyClicks(box, text);
+        }
+        QTest::mouseClick(w->Salva, Qt::LeftButton);
+        EXPECT_TRUE(idle(w));
         return w;
     }
 
@@ -322,24 +330,6 @@ TEST_F(ArchiveSim, AReadCutOffLeavesTheOldImageAndRow)
 
 namespace {
 
-// The card typed as the technician types it: a click into each box, the
-// text, then a click on Salva; back when the save has ended.
-void typeAndSave(Infile* w, const QString& make, const QString& model, const QString& plate, const QString& year)
-{
-    ShowActive(w);
-    const std::pair<int, QString> boxes[] = {{0, make}, {1, model}, {2, year}, {8, plate}};
-    for (const auto& [index, text] : boxes) {
-        QLineEdit* box = w->Inf_Scheda[index];
-        QTest::mouseClick(box, Qt::LeftButton);
-        EXPECT_TRUE(WaitFor([box] { return box->hasFocus(); }, 2000));
-        box->selectAll();
-        QTest::keyClick(box, Qt::Key_Backspace);
-        QTest::keyClicks(box, text);
-    }
-    QTest::mouseClick(w->Salva, Qt::LeftButton);
-    EXPECT_TRUE(WaitFor([w] { return w->isEnabled() && S.PendingCommand == PendIdle; }, 8000));
-}
-
 // The archive refuses every row written from now on, as a database that
 // cannot take a change does.
 void refuseRows(const QString& db)
@@ -402,8 +392,7 @@ TEST_F(ArchiveSim, AnOverwriteThatCannotBeStoredKeepsTheOlderImageAndCard)
         SCOPED_TRACE(c.name);
         c.fault();
         told.clear();
-        Infile* w = open<Infile>();
-        typeAndSave(w, "FIAT", "PANDA", "AB12", "2020");
+        Infile* w = save("FIAT", "PANDA", "AB12", "2020");
         EXPECT_EQ(told, QStringList{Txt(334)});
         EXPECT_EQ(w->Segnalazione->text(), c.text);
         EXPECT_TRUE(fits(w->Segnalazione));
@@ -499,7 +488,7 @@ TEST_F(ArchiveSim, ProgrammingAnSOemEcuEndsWithItsPlateAndARefusedBlockStops)
     addCard({"Fiat", "Panda", "ab12c", "1"}, ImageFile(ArchivedBytes()));
     Programma* w = open<Programma>();
     ClickLine(w->ElencoEsi, 0);
-    w->TastoProg->click();
+    QTest::mouseClick(w->TastoProg, Qt::LeftButton);
     ASSERT_TRUE(idle(w));
     EXPECT_EQ(w->Segnalazione->text(), Txt(316));
     ASSERT_EQ(s->sim.commandLog().size(), 29);
@@ -510,7 +499,7 @@ TEST_F(ArchiveSim, ProgrammingAnSOemEcuEndsWithItsPlateAndARefusedBlockStops)
     s->sim.clearLog();
     s->sim.setFault(EcuSim::Fault::RefuseWrite, 1, 5);
     const int beeps = BeepCount();
-    w->TastoProg->click();
+    QTest::mouseClick(w->TastoProg, Qt::LeftButton);
     ASSERT_TRUE(idle(w));
     EXPECT_EQ(w->Segnalazione->text(), Txt(317));
     EXPECT_EQ(s->sim.commandLog().size(), 6);
@@ -593,7 +582,7 @@ TEST_F(ArchiveSim, InitialisingClearsAllButTheFactoryZone)
     s->sim.setFault(EcuSim::Fault::RefuseWrite, 1, 3);
     Key(w, Qt::Key_F1);
     const int beeps2 = BeepCount();
-    w->TastoSI->click();
+    QTest::mouseClick(w->TastoSI, Qt::LeftButton);
     ASSERT_TRUE(idle(w));
     EXPECT_EQ(w->Segnalazione->text(), Txt(459));
     EXPECT_EQ(s->sim.commandLog().size(), 4);
@@ -604,7 +593,7 @@ TEST_F(ArchiveSim, InitialisingClearsAllButTheFactoryZone)
     s->sim.clearLog();
     s->sim.setFault(EcuSim::Fault::NoReply, 1, 2);
     Key(w, Qt::Key_F1);
-    w->TastoSI->click();
+    QTest::mouseClick(w->TastoSI, Qt::LeftButton);
     ASSERT_TRUE(WaitFor([this] { return s->sim.commandLog().size() == 3; }, 8000));
     OnCommandTimeout();
     EXPECT_EQ(w->Segnalazione->text(), Txt(235));

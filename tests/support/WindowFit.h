@@ -77,4 +77,3 @@ inline void expectEveryTabInReach(TabRows* tabs, int rows)
         EXPECT_EQ(tabs->currentIndex(), i);
     }
 }
-

@@ -29,6 +29,7 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <initializer_list>
 
 SHARED_STATE(SharedApp, SharedLink, SharedEcu, SharedLive);
 
@@ -98,37 +99,33 @@ protected:
     Line line{ecu};
 };
 
-// A cut-off page whose values pass the check.
+// Values the ECU keeps, `bytes` long: each stored in its EEPROM at `ee`
+// and, unless `ram` is -1, running from its RAM at `ram`.
+struct Kept {
+    int ee, ram, value, bytes = 1;
+};
+void putKept(TestEcu& ecu, std::initializer_list<Kept> values)
+{
+    for (const Kept& k : values) {
+        ecu.putEe(k.ee, k.value, k.bytes);
+        if (k.ram >= 0)
+            ecu.putRam(k.ram, k.value, k.bytes);
+    }
+}
+
+// A cut-off page whose values pass the check (the idle entry RPM only stored).
 void goodCutOff(TestEcu& ecu)
 {
-    ecu.putEe(60, 800, 2); // stored idle entry RPM
-    ecu.putEe(226, 50);
-    ecu.putRam(425, 50);
-    ecu.putEe(56, 3000, 2);
-    ecu.putRam(103, 3000, 2);
-    ecu.putEe(62, 2000, 2);
-    ecu.putRam(105, 2000, 2);
-    ecu.putEe(20, 30);
-    ecu.putRam(366, 30);
-    ecu.putEe(22, 40);
-    ecu.putRam(369, 40);
+    putKept(ecu, {{60, -1, 800, 2}, {226, 425, 50}, {56, 103, 3000, 2}, {62, 105, 2000, 2}, {20, 366, 30},
+                  {22, 369, 40}});
 }
 
 // An idle page whose values pass the check, both memories alike, the idle
 // control frequency as `frequency` (the number the ECU keeps).
 void goodIdle(TestEcu& ecu, int frequency)
 {
-    ecu.putEe(60, 800, 2);
-    ecu.putRam(87, 800, 2);
-    ecu.putEe(62, 2000, 2);
-    ecu.putEe(82, 30);
-    ecu.putRam(386, 30);
-    ecu.putEe(83, 80);
-    ecu.putRam(385, 80);
-    ecu.putEe(40, frequency, 2);
-    ecu.putRam(185, frequency, 2);
-    ecu.putEe(233, 10);
-    ecu.putRam(427, 10);
+    putKept(ecu, {{60, 87, 800, 2}, {62, -1, 2000, 2}, {82, 386, 30}, {83, 385, 80}, {40, 185, frequency, 2},
+                  {233, 427, 10}});
 }
 
 } // namespace
@@ -238,10 +235,7 @@ TEST_F(MessaPWriteTest, AKeyPressedWhileTypingFinishesTheBoxFirst)
     for (const int key : {Qt::Key_F1, Qt::Key_F5}) {
         SCOPED_TRACE(key == Qt::Key_F1 ? "F1" : "F5");
         ecu = TestEcu();
-        ecu.putEe(52, 6000, 2); // petrol switch
-        ecu.putRam(99, 6000, 2);
-        ecu.putEe(54, 5500, 2); // gas re-switch
-        ecu.putRam(101, 5500, 2);
+        putKept(ecu, {{52, 99, 6000, 2}, {54, 101, 5500, 2}}); // petrol switch, gas re-switch
         MessaP* w = openRead(5);
         ASSERT_EQ(S.EcuParams.OverRevVars[1].MaxValue, 5850);
 
