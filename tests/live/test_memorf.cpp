@@ -155,19 +155,27 @@ TEST_F(CardFixture, ListSearchByMakeAndModelStopsAtTheFirstRowThatDoesNotMatch)
              {"AB", "Qashqai", "AB3", "0"},
              {"ABC", "Pony", "AB4", "0"}});
     Memorf m;
+    ShowActive(&m);
     // At load: every row the filter admits, in make and model order.
     EXPECT_EQ(listed(m).size(), 8);
     EXPECT_EQ(listed(m).first(), "AB Passat=AB2");
 
-    m.Inf_Scheda[0]->setText("fi");
+    // A box's text typed over: a click into it, all of it selected, the keys.
+    auto typeOver = [&m](int box, const QString& text) {
+        QTest::mouseClick(m.Inf_Scheda[box], Qt::LeftButton);
+        ASSERT_EQ(QApplication::focusWidget(), m.Inf_Scheda[box]);
+        QTest::keyClick(m.Inf_Scheda[box], Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(m.Inf_Scheda[box], text);
+    };
+    typeOver(0, "fi");
     EXPECT_EQ(listed(m), (QStringList{"FIAT Panda=AA2", "FIAT Punto=AA1", "FIESTA x=AA3"}));
 
-    m.Inf_Scheda[0]->setText("AB");
-    m.Inf_Scheda[1]->setText("p");
+    typeOver(0, "AB");
+    typeOver(1, "p");
     EXPECT_EQ(listed(m), (QStringList{"AB Passat=AB2", "AB Polo=AB1"}));
 
     S.EcuVariant = 2; // an OEM ECU: the old rows without TIPOEE are not its
-    m.Inf_Scheda[1]->setText("P");
+    typeOver(1, "P");
     EXPECT_EQ(listed(m), QStringList{});
 }
 
