@@ -727,15 +727,18 @@ TEST(FullDisk, AnImageWhoseCardFindsNoRoomIsToldAsAFullDisk)
 
     int refusal = 0;
     int fileError = 0;
+    QString failedFile;
     b.fill(Strike::PartWay);
     EXPECT_FALSE(StoreNewVehicle({"FIAT", "PUNTO", "", "", "", "", "", "", "CD456"}, QVariant("0"),
-                                 QByteArray(1024, '3'), nullptr, &refusal, &fileError));
+                                 QByteArray(1024, '3'), nullptr, &refusal, &fileError, &failedFile));
     b.empty();
     EXPECT_EQ(refusal, ArchiveNotWrittenText);
-    if (full)
+    if (full) {
         EXPECT_EQ(fileError, files::kDiskFull);
-    else
+        EXPECT_EQ(failedFile, b.path("ARCHIVI/ARCHIVIO.MDB")) << "the archive, not the image, found no room";
+    } else {
         EXPECT_NE(fileError, 0);
+    }
     EXPECT_FALSE(QFileInfo::exists(b.path("ARCHIVI/EEPROM/FIAT/PUNTO/CD456.TVO")));
     EXPECT_EQ(cards(), QStringList{"AB12|2001"});
 }

@@ -1,9 +1,12 @@
 // Checks of what the technician sees: a text whole in its control, every
 // tab of a multi-row tab control on show and one click away.
 #pragma once
+#include "core/SharedProcs.h"
 #include "core/TabRows.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
@@ -78,3 +81,27 @@ inline void expectEveryTabInReach(TabRows* tabs, int rows)
     }
 }
 
+
+// A status line that names a file: `what` (what was not stored), the file's
+// path and, when `full`, the full-disk text. A path too long for the line
+// may give way in its middle ("..."), but its start and the file's name
+// stay in sight.
+inline void expectNamesFile(const QString& text, const QString& what, const QString& path, bool full)
+{
+    const QString end = full ? " " + FullDiskText() : QString();
+    const QString native = QDir::toNativeSeparators(path);
+    ASSERT_TRUE(text.startsWith(what + " ") && text.endsWith(end) && text.size() > what.size() + 1 + end.size())
+        << "'" << text.toStdString() << "' is not '" << what.toStdString() << " <" << native.toStdString() << ">"
+        << end.toStdString() << "'";
+    const QString shown = text.mid(what.size() + 1, text.size() - what.size() - 1 - end.size());
+    if (shown == native)
+        return;
+    const qsizetype gap = shown.indexOf(QChar(0x2026));
+    ASSERT_GT(gap, 0) << "'" << shown.toStdString() << "' for " << native.toStdString();
+    const QString head = shown.left(gap);
+    const QString tail = shown.mid(gap + 1);
+    EXPECT_TRUE(native.startsWith(head)) << head.toStdString();
+    EXPECT_TRUE(native.endsWith(tail)) << tail.toStdString();
+    EXPECT_TRUE(tail.endsWith(QDir::separator() + QFileInfo(path).fileName()))
+        << "the name whole: " << tail.toStdString();
+}
