@@ -720,6 +720,7 @@ TEST(FullDisk, AnImageWhoseCardFindsNoRoomIsToldAsAFullDisk)
         EXPECT_EQ(r.outcome, ImageSaveOutcome::NotStored);
         if (full) {
             EXPECT_EQ(r.error, files::kDiskFull);
+            EXPECT_EQ(r.failedFile, b.path("ARCHIVI/ARCHIVIO.MDB")) << "the archive, not the image, found no room";
         }
     }
     EXPECT_EQ(filesUnder(b.disk).value("ARCHIVI/EEPROM/FIAT/PUNTO/AB12.TVO"), image);

@@ -38,10 +38,13 @@ inline void expectWhole(const QLineEdit* e)
                                                   << "'";
 }
 
+// Each line of the label's text (a text may break its lines itself) whole
+// in its width.
 inline void expectWhole(const QLabel* l)
 {
-    EXPECT_LE(advance(l, l->text()), l->contentsRect().width())
-        << l->objectName().toStdString() << " '" << l->text().toStdString() << "'";
+    for (const QString& line : l->text().split(u'\n'))
+        EXPECT_LE(advance(l, line), l->contentsRect().width())
+            << l->objectName().toStdString() << " '" << line.toStdString() << "'";
 }
 
 inline void expectEntriesWhole(const QComboBox* c)
@@ -82,15 +85,16 @@ inline void expectEveryTabInReach(TabRows* tabs, int rows)
 }
 
 
-// A status line that names a file: `what` (what was not stored), the file's
-// path and, when `full`, the full-disk text. A path too long for the line
-// may give way in its middle ("..."), but its start and the file's name
-// stay in sight.
+// A status text that names a file: `what` (what was not stored), on the
+// same line or the next, the file's path and, when `full`, the full-disk
+// text. A path too long for its line may give way in its middle ("..."),
+// but its start and the file's name stay in sight.
 inline void expectNamesFile(const QString& text, const QString& what, const QString& path, bool full)
 {
     const QString end = full ? " " + FullDiskText() : QString();
     const QString native = QDir::toNativeSeparators(path);
-    ASSERT_TRUE(text.startsWith(what + " ") && text.endsWith(end) && text.size() > what.size() + 1 + end.size())
+    ASSERT_TRUE((text.startsWith(what + " ") || text.startsWith(what + "\n")) && text.endsWith(end)
+                && text.size() > what.size() + 1 + end.size())
         << "'" << text.toStdString() << "' is not '" << what.toStdString() << " <" << native.toStdString() << ">"
         << end.toStdString() << "'";
     const QString shown = text.mid(what.size() + 1, text.size() - what.size() - 1 - end.size());
