@@ -203,7 +203,7 @@ void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 // The status text whole once the window has laid itself out for it.
 void expectShownWhole(const QLabel* label)
 {
-    WaitFor([label] { return advance(label, label->text()) <= label->contentsRect().width(); }, 2000);
+    WaitFor([label] { return linesWhole(label); }, 2000);
     expectWhole(label);
 }
 
@@ -219,6 +219,9 @@ struct WritePath {
     std::function<void(Bench&)> prepare;
     std::function<QString(Bench&)> write;
     std::function<QString(const Bench&, bool full)> told;
+    // A status line that names the file on a full disk: what was not
+    // stored (this text), then the path, which may give way in its middle.
+    int namedWith = 0;
 };
 
 QString withPath(int textId, const Bench& b, const char* file, bool full)
@@ -385,7 +388,7 @@ const WritePath kPaths[] = {
          UnloadWindow(e);
          return shown;
      },
-     [](const Bench&, bool full) { return full ? Txt(731) + " " + fullDisk() : Txt(731); }},
+     [](const Bench&, bool) { return Txt(731); }, 731},
 
     {"image saved as", "A.TVO", true,
      [](Bench& b) {
@@ -491,7 +494,10 @@ TEST(FullDisk, EveryWriteKeepsTheOldFileAndSaysSo)
             } else {
                 EXPECT_TRUE(b.told.isEmpty()) << b.told.join(" / ").toStdString();
             }
-            EXPECT_EQ(shown.toStdString(), p.told(b, full).toStdString());
+            if (full && p.namedWith)
+                expectNamesFile(shown, Txt(p.namedWith), b.path(p.file), true);
+            else
+                EXPECT_EQ(shown.toStdString(), p.told(b, full).toStdString());
             const QMap<QString, QByteArray> after = filesUnder(b.disk);
             EXPECT_EQ(after.keys(), before.keys()) << "nothing left beside the old file";
             EXPECT_TRUE(after.value(p.file) == before.value(p.file)) << "the old file byte for byte";

@@ -40,6 +40,13 @@ inline void expectWhole(const QLineEdit* e)
 
 // Each line of the label's text (a text may break its lines itself) whole
 // in its width.
+inline bool linesWhole(const QLabel* l)
+{
+    for (const QString& line : l->text().split(u'\n'))
+        if (advance(l, line) > l->contentsRect().width())
+            return false;
+    return true;
+}
 inline void expectWhole(const QLabel* l)
 {
     for (const QString& line : l->text().split(u'\n'))
