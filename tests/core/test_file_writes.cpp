@@ -334,7 +334,7 @@ const WritePath kPaths[] = {
          UnloadWindow(w);
          return QString();
      },
-     [](const Bench& b, bool full) { return withPath(485, b, "CONFIG.INI", full); }},
+     [](const Bench& b, bool full) { return withPath(876, b, "CONFIG.INI", full); }},
 
     {"label file", "CONFEE.INI", false,
      [](Bench& b) {
