@@ -751,8 +751,9 @@ TEST(FullDisk, AnImageWhoseCardFindsNoRoomIsToldAsAFullDisk)
 }
 
 // A viewer's read whose image the disk cannot take: the read ends at the
-// first block, the viewer says the readout stopped and names the full disk,
-// its controls come back and no part of the image is left.
+// first block, the viewer says the readout stopped and names the image file
+// and the full disk, its controls come back and no part of the image is
+// left.
 TEST(FullDisk, AViewersReadWhoseImageCannotBeWrittenSaysSo)
 {
     struct Case {
@@ -779,8 +780,10 @@ TEST(FullDisk, AViewersReadWhoseImageCannotBeWrittenSaysSo)
         b.empty();
         EXPECT_EQ(S.PendingCommand, PendIdle);
         expectShownWhole(w->Segnalazione);
-        EXPECT_EQ(w->Segnalazione->text().toStdString(),
-                  (b.fullDisk(Strike::FirstWrite) ? Txt(c.text) + " " + fullDisk() : Txt(c.text)).toStdString());
+        if (b.fullDisk(Strike::FirstWrite))
+            expectNamesFile(w->Segnalazione->text(), Txt(c.text), b.path(c.image), true);
+        else
+            EXPECT_EQ(w->Segnalazione->text().toStdString(), Txt(c.text).toStdString());
         EXPECT_TRUE(w->MenuP[0]->isEnabled());
         EXPECT_FALSE(QFileInfo::exists(b.path(c.image)));
         EXPECT_TRUE(b.told.isEmpty()) << b.told.join(" / ").toStdString();
