@@ -3,6 +3,7 @@
 #include "archive/FileTools.h"
 #include "core/Dialog.h"
 #include "core/SharedProcs.h"
+#include "core/Widgets.h"
 #include "platform/Files.h"
 #include "platform/System.h"
 
@@ -32,10 +33,18 @@ void EndRun(TavoDialog* window, int textId)
     endRunSaying(window, Txt(textId));
 }
 
-void EndRunFailed(TavoDialog* window, int fileError, int otherText)
+void EndRunFailed(TavoDialog* window, int fileError, const QString& path, int otherText)
 {
-    endRunSaying(window, fileError == files::kDiskFull ? StatusWithFullDisk(otherText, fileError)
-                                                       : Txt(RunErrorText(fileError, otherText)));
+    if (fileError != files::kDiskFull) {
+        endRunSaying(window, Txt(RunErrorText(fileError, otherText)));
+        return;
+    }
+    if (path.isEmpty() || WindowGone(window)) {
+        endRunSaying(window, StatusWithFullDisk(otherText, fileError));
+        return;
+    }
+    // The path gives way in its middle when its line is too short for it.
+    endRunSaying(window, Txt(otherText) + "\n" + TextWithFittedPath(window->Segnalazione, "%1", path, fileError));
 }
 
 void EndRunCounted(TavoDialog* window, int fullText, int textId, int count)

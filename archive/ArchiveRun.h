@@ -5,6 +5,7 @@
 // self-calibration).
 #pragma once
 
+class QString;
 class QWidget;
 class TavoDialog;
 
@@ -18,9 +19,10 @@ void EndRun(TavoDialog* window, int textId);
 
 // The end of a run that stopped at the file error `fileError`
 // (platform/Files.h): as EndRun with RunErrorText(fileError, otherText), but
-// a full disk is told as `otherText` (what was not done) with the full-disk
-// text.
-void EndRunFailed(TavoDialog* window, int fileError, int otherText);
+// a full disk is told as `otherText` (what was not done), then on the next
+// line the file or folder `path` that could not be written (when known)
+// with the full-disk text.
+void EndRunFailed(TavoDialog* window, int fileError, const QString& path, int otherText);
 
 // The same, ending with `textId` followed by `count` (how many rows were
 // left out) when it is not 0, else with `fullText`.

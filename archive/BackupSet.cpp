@@ -45,25 +45,26 @@ StepResult dbFailure()
     return StepResult::Fail(files::kFileErrorOther);
 }
 
-// A database could not be made or written in `folder`: the cause a plain
-// file written there meets (a protected medium, a full disk), so that the
-// run can name it; a database failure when a file can be written.
-StepResult failureIn(const QString& folder, Error e)
+// The database `database` could not be made or written in `folder`: the
+// cause a plain file written there meets (a protected medium, a full disk),
+// so that the run can name it with the database; a database failure when a
+// file can be written.
+StepResult failureIn(const QString& folder, Error e, const QString& database)
 {
     if (e == Error::ReadOnly)
-        return StepResult::Fail(files::kPermissionDenied);
+        return StepResult::Fail(files::kPermissionDenied, database);
     const QString probe = folder + "/.TAVO-WRITE-TEST";
     const int w = files::WriteFile(probe, QByteArray("x"));
     if (w != 0)
-        return StepResult::Fail(w);
+        return StepResult::Fail(w, database);
     files::RemoveFile(probe);
     return dbFailure();
 }
 
-// A folder that MakePath could not make: its cause when known.
-StepResult folderNotMade(int error)
+// The folder `folder` that MakePath could not make: its cause when known.
+StepResult folderNotMade(int error, const QString& folder)
 {
-    return error ? StepResult::Fail(error) : StepResult{StepResult::FolderNotMade, 0};
+    return error ? StepResult::Fail(error, folder) : StepResult{StepResult::FolderNotMade, 0};
 }
 
 } // namespace
@@ -107,7 +108,7 @@ StepResult BackupPass::Open()
         return {StepResult::FolderNotMade, 0};
     int made = 0;
     if (!MakePath(dir + "/", &made))
-        return folderNotMade(made);
+        return folderNotMade(made, dir);
     // The new database is made beside the old one, which stays until the
     // pass has ended well. One left by a pass that was cut short goes first.
     const QString temp = dir + "/" + temp_;
@@ -131,7 +132,7 @@ StepResult BackupPass::Open()
 StepResult BackupPass::databaseFailure(Error e) const
 {
     const QString dir = PathUnder(destination_, {"ARCHIVI"});
-    return dir.isEmpty() ? dbFailure() : failureIn(dir, e);
+    return dir.isEmpty() ? dbFailure() : failureIn(dir, e, ResolveCaseInsensitive(dir, final_));
 }
 
 StepResult BackupPass::CopyCurrentRow()
@@ -165,15 +166,16 @@ StepResult BackupPass::CopyCurrentRow()
         return {};
     int made = 0;
     if (!MakePath(target + "/", &made))
-        return folderNotMade(made);
+        return folderNotMade(made, target);
     if (!file.isValid())
         return {};
     const QString local = RowFile(source, kind_, file.toString());
     if (!PathExists(local, 0))
         return {};
-    const int e = files::CopyFile(local, RowFile(target, kind_, file.toString()));
+    const QString copy = RowFile(target, kind_, file.toString());
+    const int e = files::CopyFile(local, copy);
     if (e != 0 && e != files::kNotFound) // a file gone meanwhile counts as missing
-        return StepResult::Fail(e);
+        return StepResult::Fail(e, copy);
     return {};
 }
 
@@ -194,14 +196,15 @@ StepResult BackupPass::Finish(bool keep)
         dao::RemoveDatabaseFile(temp);
         return {};
     }
-    if (!dao::MoveDatabaseFile(temp, ResolveCaseInsensitive(dir, final_), true)) {
+    const QString database = ResolveCaseInsensitive(dir, final_);
+    if (!dao::MoveDatabaseFile(temp, database, true)) {
         dao::RemoveDatabaseFile(temp);
-        return failureIn(dir, Error::Failed);
+        return failureIn(dir, Error::Failed, database);
     }
     // The end text tells the technician he may pull the medium: the new
     // name, and everything else written on the medium, must be on it.
     if (const int e = files::SyncFolder(dir))
-        return StepResult::Fail(e);
+        return StepResult::Fail(e, dir);
     return {};
 }
 
@@ -228,7 +231,7 @@ StepResult RestorePass::Open()
     const QString working = AppPath(k.backupDb);
     dao::RemoveDatabaseFile(working);
     if (const int e = files::CopyFile(backup, working))
-        return StepResult::Fail(e);
+        return StepResult::Fail(e, working);
     ensureArchive(kind_, S.AppFolder, k.archive);
     if (!openTable(S.ArchiveDb, S.ArchiveRs, AppPath(QString("ARCHIVI/") + k.archive), k.table))
         return dbFailure();
@@ -308,10 +311,13 @@ StepResult RestorePass::RestoreCurrentRow()
     // only once complete, and the row follows only once the file is there.
     const QString backupFile = RowFile(backupFolder, kind_, file);
     if (PathExists(backupFile, 0)) {
-        if (!MakePath(S.RestoreFolder + "/"))
-            return {StepResult::FolderNotMade, 0};
+        // A full disk ends the run naming the folder; any other cause
+        // ends the walk after this row.
+        if (int made = 0; !MakePath(S.RestoreFolder + "/", &made))
+            return made == files::kDiskFull ? StepResult::Fail(made, S.RestoreFolder)
+                                            : StepResult{StepResult::FolderNotMade, 0};
         if (const int e = files::CopyFile(backupFile, localFile))
-            return StepResult::Fail(backupStillThere() ? e : files::kDiskNotReady);
+            return backupStillThere() ? StepResult::Fail(e, localFile) : StepResult::Fail(files::kDiskNotReady);
     } else if (!backupStillThere()) {
         // Not a row saved without its file: the medium has gone.
         return StepResult::Fail(files::kDiskNotReady);
@@ -327,7 +333,7 @@ StepResult RestorePass::RestoreCurrentRow()
             return e == Error::TooLong ? StepResult{StepResult::PassedOver, 0} : dbFailure();
         }
     if (const Error e = local.Update(); e != Error::None)
-        return failureIn(AppPath("ARCHIVI"), e);
+        return failureIn(AppPath("ARCHIVI"), e, AppPath(QString("ARCHIVI/") + KindNames(kind_).archive));
     return {};
 }
 

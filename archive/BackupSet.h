@@ -30,9 +30,10 @@ struct StepResult {
         FolderNotMade, // a folder for the row's file could not be made
         Failed,        // a run-time error: `error` holds its file error number
     } kind = Done;
-    int error = 0; // Failed: platform/Files.h number (kFileErrorOther for a database failure)
+    int error = 0;  // Failed: platform/Files.h number (kFileErrorOther for a database failure)
+    QString path{}; // Failed: the file or folder that could not be written, when known
 
-    static StepResult Fail(int number) { return {Failed, number}; }
+    static StepResult Fail(int number, const QString& path = {}) { return {Failed, number, path}; }
     // The run may go on.
     bool ok() const { return kind == Done || kind == PassedOver; }
 };

@@ -129,6 +129,7 @@ void Ripri::Ripristina_Click()
     bool ok = true;        // every pass ended well
     int left = 0;          // rows that could not be restored
     int error = 0;         // the run-time error that ended the run
+    QString failed;        // the file or folder it stopped at
     const int archiveKind = S.ArchiveKind;
     for (int kind : {1, 2}) {
         if (!(archiveKind == kind || archiveKind == 3))
@@ -167,6 +168,7 @@ void Ripri::Ripristina_Click()
         if (r.kind == StepResult::Failed) {
             passOk = false;
             error = r.error;
+            failed = r.path;
         }
         ok = ok && passOk && !WindowGone(self);
         if (error || WindowGone(self))
@@ -175,7 +177,7 @@ void Ripri::Ripristina_Click()
 
     RemoveWorkingCopies();
     if (found && error)
-        EndRunFailed(self, error, 495);
+        EndRunFailed(self, error, failed, 495);
     else if (found && ok)
         EndRunCounted(self, 494, 802, left);
     else

@@ -31,10 +31,12 @@ SHARED_STATE(SharedApp, SharedArchive);
 namespace {
 
 // How a partial restore ended: its text (494 when it went well), the file
-// error it stopped at (0: none), and the rows that could not be restored.
+// error it stopped at (0: none) with the file or folder, and the rows that
+// could not be restored.
 struct RestoreEnd {
     int text = 495;
     int error = 0;
+    QString failed;
     int left = 0;
 };
 
@@ -43,6 +45,7 @@ RestoreEnd failedEnd(const StepResult& r)
 {
     RestoreEnd end;
     end.error = r.kind == StepResult::Failed ? r.error : 0;
+    end.failed = r.path;
     return end;
 }
 
@@ -232,7 +235,7 @@ void RipriP::Ripristina_Click()
     if (end.text == 494)
         EndRunCounted(self, 494, 802, end.left);
     else if (end.error)
-        EndRunFailed(self, end.error, 495);
+        EndRunFailed(self, end.error, end.failed, 495);
     else
         EndRun(self, end.text);
 }

@@ -49,9 +49,9 @@ namespace {
 
 // One pass of a kind; false when it did not end well (`error` then holds
 // the file error number, 0 for a folder that could not be made or a run
-// cut short). Rows that could not be copied are passed over and added to
-// `left`.
-bool backupKind(int kind, const QString& dest, const QPointer<Salvat>& self, int* error, int* left)
+// cut short, and `failed` the file or folder it stopped at). Rows that
+// could not be copied are passed over and added to `left`.
+bool backupKind(int kind, const QString& dest, const QPointer<Salvat>& self, int* error, QString* failed, int* left)
 {
     BackupPass pass(kind, dest);
     StepResult r = pass.Open();
@@ -75,6 +75,7 @@ bool backupKind(int kind, const QString& dest, const QPointer<Salvat>& self, int
     if (r.ok())
         r = end;
     *error = r.kind == StepResult::Failed ? r.error : 0;
+    *failed = r.path;
     return r.ok() && !cut;
 }
 
@@ -150,21 +151,22 @@ void Salvat::Salva_Click()
 
     QPointer<Salvat> self = this;
     int error = 0;
-    int left = 0; // rows that could not be copied
+    QString failed = dest; // the file or folder the run stopped at
+    int left = 0;          // rows that could not be copied
     bool ok = !WindowGone(self) && MakePath(dest + "/", &error);
     if (ok) {
         const int kind = S.ArchiveKind;
         if (kind == 1 || kind == 3)
-            ok = backupKind(1, dest, self, &error, &left);
+            ok = backupKind(1, dest, self, &error, &failed, &left);
         // Both: the data archive only after a good EEPROM pass.
         if (kind == 2 || (kind == 3 && ok))
-            ok = backupKind(2, dest, self, &error, &left);
+            ok = backupKind(2, dest, self, &error, &failed, &left);
     }
 
     if (ok)
         EndRunCounted(self, 475, 801, left);
     else
-        EndRunFailed(self, error, 476);
+        EndRunFailed(self, error, failed, 476);
 }
 
 void Salvat::Esci_Click()

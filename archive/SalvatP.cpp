@@ -36,11 +36,12 @@ namespace {
 // The ticked entries of `kind` into the backup set under `dest`: for each,
 // the first row of the program's archive with the entry's FILE, make and
 // model. False when the run did not end well (`error` then holds the file
-// error number, 0 for a folder that could not be made or a run cut short);
-// the earlier backup database then stays. Rows that could not be copied
-// are passed over and added to `left`.
+// error number, 0 for a folder that could not be made or a run cut short,
+// and `failed` the file or folder it stopped at); the earlier backup
+// database then stays. Rows that could not be copied are passed over and
+// added to `left`.
 bool backupEntries(int kind, const QString& dest, const std::vector<TickedEntry>& ticked,
-                   const QPointer<SalvatP>& self, int* error, int* left)
+                   const QPointer<SalvatP>& self, int* error, QString* failed, int* left)
 {
     BackupPass pass(kind, dest);
     StepResult r = pass.Open();
@@ -76,6 +77,7 @@ bool backupEntries(int kind, const QString& dest, const std::vector<TickedEntry>
     if (r.ok())
         r = end;
     *error = r.kind == StepResult::Failed ? r.error : 0;
+    *failed = r.path;
     return r.ok() && !cut;
 }
 
@@ -196,15 +198,16 @@ void SalvatP::Salva_Click()
     QPointer<SalvatP> self = this;
     const int kind = kind_;
     int error = 0;
-    int left = 0; // rows that could not be copied
+    QString failed = dest; // the file or folder the run stopped at
+    int left = 0;          // rows that could not be copied
     bool ok = !WindowGone(self) && MakePath(dest + "/", &error);
     if (ok)
-        ok = backupEntries(kind, dest, ticked, self, &error, &left);
+        ok = backupEntries(kind, dest, ticked, self, &error, &failed, &left);
 
     if (ok)
         EndRunCounted(self, 475, 801, left);
     else
-        EndRunFailed(self, error, 476);
+        EndRunFailed(self, error, failed, 476);
 }
 
 void SalvatP::Esci_Click()

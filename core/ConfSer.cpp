@@ -25,6 +25,10 @@ SHARED_STATE(SharedLink);
 
 namespace {
 
+// "CONFIG.INI could not be written: the serial port settings have not been
+// changed!"
+constexpr int kSettingsNotKeptText = 876;
+
 // Position of the parity in force in the list: 1 even, 2 odd, 0 otherwise.
 int ParityInForce()
 {
@@ -159,8 +163,9 @@ int ConfSer::SaveSerialSettings()
         {"BIT_STOP", picked(BitStop, QString::number(S.SerialStopBits))},
     };
     if (const int error = WriteProfileKeys(SerialConfigSection, keys, SerialConfigFile)) {
-        // The settings in force and the open port stay as they were.
-        Tell(NotWrittenText(485, SerialConfigFile, error), Icon::Stop, 4, 171);
+        // The settings in force and the open port stay as they were: the box
+        // says so, naming the file and a full disk.
+        Tell(NotWrittenText(kSettingsNotKeptText, SerialConfigFile, error), Icon::Stop, 4, 171);
         return -1;
     }
     LoadSerialSettings();

@@ -18,6 +18,7 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
+#include <QStringList>
 #include <QTextLayout>
 #include <QVBoxLayout>
 
@@ -346,8 +347,11 @@ QPushButton* VehicleCardWindow::BuildButtons(const char* name, std::function<voi
     right->addWidget(Scheda);
     right->addStretch();
     if (Segnalazione) {
-        const QFontMetrics fm = Segnalazione->fontMetrics();
-        Segnalazione->setFixedHeight(fm.height() + (kStatusLines - 1) * fm.lineSpacing());
+        // As tall as the label lays out its lines: a little more than
+        // their rounded line spacing.
+        const QString lines = QStringList(kStatusLines, QStringLiteral("X")).join(u'\n');
+        Segnalazione->setFixedHeight(
+            Segnalazione->fontMetrics().boundingRect(QRect(0, 0, 1000, 1000), Qt::TextWordWrap, lines).height());
         Segnalazione->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         right->addWidget(Segnalazione);
     }

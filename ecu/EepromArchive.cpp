@@ -38,10 +38,13 @@ QString ArchivedImagePath(const QString& appFolder, const QString& make, const Q
 
 int StoreImageWithCard(dao::Database& db, dao::Recordset& rs, const QString& path, const QByteArray& image,
                        bool overwrite, const std::array<QString, 8>& boxes, const QString& file, int tipoee,
-                       bool* added)
+                       bool* added, QString* failedFile)
 {
     if (added)
         *added = false;
+    // Every failure below is the image file's until the card is written.
+    if (failedFile)
+        *failedFile = path;
     if (path.isEmpty() || QFileInfo(path).isDir())
         return files::kPathAccess;
     if (int e = 0; !MakePath(path, &e))
@@ -63,12 +66,15 @@ int StoreImageWithCard(dao::Database& db, dao::Recordset& rs, const QString& pat
             return files::kDiskNotReady;
     }
 
-    // A card the disk has no room for is told as a full disk.
-    const auto cardNotStored = [](dao::Error e) {
+    // A card the disk has no room for is told as a full disk, with the
+    // archive's file.
+    const auto cardNotStored = [&db, failedFile](dao::Error e) {
+        if (failedFile)
+            *failedFile = db.Path();
         return e == dao::Error::DiskFull ? files::kDiskFull : kCardNotStored;
     };
-    if (db.BeginTrans() != dao::Error::None)
-        return kCardNotStored;
+    if (const dao::Error e = db.BeginTrans(); e != dao::Error::None)
+        return cardNotStored(e);
     bool cardAdded = false;
     dao::Error cardError = dao::Error::None;
     if (!WriteVehicleCard(rs, overwrite, boxes, file, tipoee, &cardAdded, &cardError)) {
@@ -78,6 +84,8 @@ int StoreImageWithCard(dao::Database& db, dao::Recordset& rs, const QString& pat
     // A failed commit leaves the older image (or none) under the name.
     if (const int e = fresh.Commit(true)) {
         db.Rollback();
+        if (failedFile)
+            *failedFile = path;
         return e;
     }
     if (const dao::Error committed = db.CommitTrans(); committed != dao::Error::None) {
@@ -90,6 +98,8 @@ int StoreImageWithCard(dao::Database& db, dao::Recordset& rs, const QString& pat
     }
     if (added)
         *added = cardAdded;
+    if (failedFile)
+        failedFile->clear();
     return 0;
 }
 
@@ -107,7 +117,7 @@ ImageSaveResult StoreSavedImage(dao::Database& db, dao::Recordset& rs, const QSt
     // stored.
     const QString path = ArchivedImagePath(appFolder, card.make, card.model, card.file);
     result.error = StoreImageWithCard(db, rs, path, image, card.overwrite, card.boxes, card.file, card.tipoee,
-                                      &result.added);
+                                      &result.added, &result.failedFile);
     if (result.error != 0) {
         result.outcome = ImageSaveOutcome::NotStored;
         return result;

@@ -41,11 +41,12 @@ QString ArchivedImagePath(const QString& appFolder, const QString& make, const Q
 // keeps the older image byte for byte and the older card. 0 when done;
 // otherwise the file error number of platform/Files.h (the image could not
 // be written or put in place, or the archive had no room for the card:
-// kDiskFull) or kCardNotStored.
+// kDiskFull) or kCardNotStored, and `failedFile` the file that could not
+// be written: the image file or the archive database.
 constexpr int kCardNotStored = -1;
 int StoreImageWithCard(dao::Database& db, dao::Recordset& rs, const QString& path, const QByteArray& image,
                        bool overwrite, const std::array<QString, 8>& boxes, const QString& file, int tipoee,
-                       bool* added = nullptr);
+                       bool* added = nullptr, QString* failedFile = nullptr);
 
 // Write the card: the vehicle's card found again by FindPlate is edited
 // when `overwrite` is set and it is still there, otherwise a card is added.
@@ -74,7 +75,8 @@ enum class ImageSaveOutcome {
 };
 struct ImageSaveResult {
     ImageSaveOutcome outcome = ImageSaveOutcome::NotWhole;
-    int error = 0;      // NotStored: as StoreImageWithCard answers it
+    int error = 0;      // NotStored: as StoreImageWithCard answers it,
+    QString failedFile; // with the file that could not be written
     bool added = false; // Stored: a card was added (not the vehicle's edited)
 };
 

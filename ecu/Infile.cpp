@@ -159,19 +159,23 @@ void Infile::endSave(int textId)
 
 namespace {
 
-// A save that could not store what it read: what was not stored, and a
-// full disk named.
-QString notStoredText(int fileError)
+// A save that could not store what it read: what was not stored; a full
+// disk on the next line with the file it stopped (the scratch image, the
+// vehicle's image or the archive), its path giving way in its middle when
+// the line is too short for it.
+QString notStoredText(const QLabel* status, int fileError, const QString& file)
 {
-    return StatusWithFullDisk(kNotStoredText, fileError);
+    if (fileError != files::kDiskFull)
+        return Txt(kNotStoredText);
+    return Txt(kNotStoredText) + "\n" + TextWithFittedPath(status, "%1", file, fileError);
 }
 
 } // namespace
 
-void Infile::endSaveFailed(int fileError)
+void Infile::endSaveFailed(int fileError, const QString& file)
 {
     EndOperation(false);
-    SayText(notStoredText(fileError));
+    SayText(notStoredText(Segnalazione, fileError, file));
     setEnabled(true);
 }
 
@@ -182,7 +186,7 @@ void Infile::OperationInterrupted(int code, int textId)
     if (scratchError_ != 0) {
         const int error = scratchError_;
         scratchError_ = 0;
-        SayText(notStoredText(error));
+        SayText(notStoredText(Segnalazione, error, BlockReadImagePath(PendArchiveRead)));
         setEnabled(true);
         return;
     }
@@ -205,7 +209,7 @@ void Infile::ReadComplete()
         return;
     case ImageSaveOutcome::NotStored:
         Beep();
-        endSaveFailed(saved.error);
+        endSaveFailed(saved.error, saved.failedFile);
         return;
     case ImageSaveOutcome::Stored:
         break;

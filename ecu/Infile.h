@@ -47,7 +47,8 @@ protected:
 
 private:
     void endSave(int textId);
-    void endSaveFailed(int fileError);
+    // The save ends unstored: `file` is the file the error `fileError` stopped.
+    void endSaveFailed(int fileError, const QString& file);
     int scratchError_ = 0;
 
     // The card being saved, as it stood when Save was pressed.

@@ -10,6 +10,7 @@
 #include "core/Windows.h"
 #include "ecu/BlockTransfer.h"
 #include "ecu/Decoder.h"
+#include "platform/Files.h"
 #include "platform/System.h"
 
 #include <QCloseEvent>
@@ -86,7 +87,12 @@ void LeggoIn::CloseRequested()
 
 void LeggoIn::OperationInterrupted(int, int textId)
 {
-    SayText(StatusWithFullDisk(textId, std::exchange(ScratchError, 0)));
+    // A full disk on the next line with the image file it stopped.
+    if (const int error = std::exchange(ScratchError, 0); error == files::kDiskFull)
+        SayText(Txt(textId) + "\n"
+                + TextWithFittedPath(Segnalazione, "%1", BlockReadImagePath(PendInitialRead), error));
+    else
+        Say(textId);
     Esci->setEnabled(true);
     Esci->setVisible(true);
 }

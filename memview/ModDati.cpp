@@ -13,8 +13,10 @@
 #include "memview/LeggoRAM.h"
 #include "memview/Viewer.h"
 #include "memview/ViewerState.h"
+#include "platform/Files.h"
 #include "platform/System.h"
 
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -23,6 +25,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 SHARED_STATE(SharedLink, SharedEcu, SharedViewers);
 
@@ -72,8 +76,11 @@ void cellWriteReply(char memory, const QByteArray& frame)
             int fileError = 0;
             if (!PatchImageValue(path, write.cell, write.text, write.mode, boxesOf(viewer), table, &fileError)) {
                 Beep();
-                if (viewer)
-                    viewer->SayText(StatusWithFullDisk(730, fileError));
+                // A full disk with the image file it stopped.
+                if (viewer && fileError == files::kDiskFull)
+                    viewer->SayText(TextWithFittedPath(viewer->Segnalazione, Txt(730) + " %1", path, fileError));
+                else if (viewer)
+                    viewer->Say(730);
             } else if (viewer) {
                 // An earlier write's failure no longer holds.
                 viewer->Segnalazione->clear();
@@ -224,7 +231,10 @@ void ModDati::Salva_Click()
         int fileError = 0;
         if (!PatchImageValue(S.ImageFile, cell_, text, mode, boxesOf(viewer_), S.EepromLabels, &fileError)) {
             Beep();
-            SayText(StatusWithFullDisk(731, fileError));
+            if (fileError == files::kDiskFull)
+                sayNotUpdated(S.ImageFile, fileError);
+            else
+                Say(731);
             return;
         }
         viewer_->Segnalazione->clear();
@@ -239,6 +249,18 @@ void ModDati::Salva_Click()
     Esci->setEnabled(false);
     StartOperation(eeprom ? PendViewerEepromWrite : PendViewerRamWrite,
                    CommandFrame(eeprom ? 'I' : 'W', S.TransferAddress, bytes, digits.toLatin1()));
+}
+
+void ModDati::sayNotUpdated(const QString& file, int fileError)
+{
+    // The editor widens to the text; the line under it names the file and
+    // the full disk, its path giving way in its middle where the text above
+    // ends.
+    const QString text = Txt(731);
+    const int room = std::max(Segnalazione->width(), QFontMetrics(Segnalazione->font()).horizontalAdvance(text));
+    Segnalazione->setMinimumWidth(room);
+    Segnalazione->resize(room, Segnalazione->height());
+    SayText(text + "\n" + TextWithFittedPath(Segnalazione, "%1", file, fileError));
 }
 
 void ModDati::Esci_Click()

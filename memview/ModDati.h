@@ -45,6 +45,9 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The image file `file` could not take the value: what was not stored
+    // and the file, with the full disk of `fileError`.
+    void sayNotUpdated(const QString& file, int fileError);
     MemoryViewer* viewer_ = nullptr;
     int cell_ = 0;
 };

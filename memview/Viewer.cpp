@@ -11,6 +11,7 @@
 #include "core/Vb.h"
 #include "core/Widgets.h"
 #include "core/Windows.h"
+#include "ecu/BlockTransfer.h"
 #include "ecu/HexImage.h"
 #include "memview/ModDati.h"
 #include "core/Serial.h"
@@ -303,8 +304,12 @@ void MemoryViewer::OperationInterrupted(int code, int textId)
 {
     if (code == ReadCode()) {
         // The read ends; the window itself was never disabled.
-        if (scratchError_)
-            SayText(StatusWithFullDisk(ReadNotStoredText(), std::exchange(scratchError_, 0)));
+        // A full disk with the image file it stopped.
+        const QString scratch = BlockReadImagePath(code);
+        if (const int error = std::exchange(scratchError_, 0); error == files::kDiskFull)
+            SayText(TextWithFittedPath(Segnalazione, Txt(ReadNotStoredText()) + " %1", scratch, error));
+        else if (error)
+            Say(ReadNotStoredText());
         else if (textId)
             Say(textId);
         EnableReadControls(true);

@@ -49,10 +49,17 @@ bool plateTaken(dao::Recordset& rs, const QString& plate, const QString& make, c
 } // namespace
 
 bool StoreNewVehicle(const std::array<QString, 9>& card, const QVariant& tipoee, const QByteArray& digits,
-                     QString* path, int* refusal, int* fileError)
+                     QString* path, int* refusal, int* fileError, QString* failedFile)
 {
     if (fileError)
         *fileError = 0;
+    // The file a write failed at, with its error.
+    auto failedAt = [fileError, failedFile](int error, const QString& file) {
+        if (fileError)
+            *fileError = error;
+        if (failedFile)
+            *failedFile = file;
+    };
     auto refused = [refusal](int text) {
         if (refusal)
             *refusal = text;
@@ -89,16 +96,14 @@ bool StoreNewVehicle(const std::array<QString, 9>& card, const QVariant& tipoee,
     // file already there (one a stopped save-as left): it is replaced.
     int error = 0;
     if (!MakePath(target, &error)) {
-        if (fileError)
-            *fileError = error;
+        failedAt(error, target);
         return refuse(ArchiveNotWrittenText);
     }
     if (const int e = files::WriteFile(target, offline::OfflineImageFile(digits))) {
         // No file is left that no row leads to, not even one a stopped
         // save-as left under this name.
         files::RemoveFile(target);
-        if (fileError)
-            *fileError = e;
+        failedAt(e, target);
         return refuse(ArchiveNotWrittenText);
     }
     dao::Error e = rs.AddNew();
@@ -111,8 +116,7 @@ bool StoreNewVehicle(const std::array<QString, 9>& card, const QVariant& tipoee,
     if (e != dao::Error::None) {
         rs.CancelUpdate();
         files::RemoveFile(target);
-        if (fileError)
-            *fileError = ArchiveWriteError(e);
+        failedAt(ArchiveWriteError(e), db.Path());
         return refuse(ArchiveNotWrittenText);
     }
     rs.Close();
@@ -296,10 +300,16 @@ void AltroF1::TastoConferma_Click()
     QString path;
     int refusal = 0;
     int fileError = 0;
-    if (!StoreNewVehicle(Card(), Tipoee, ImageText, &path, &refusal, &fileError)) {
+    QString failedFile;
+    if (!StoreNewVehicle(Card(), Tipoee, ImageText, &path, &refusal, &fileError, &failedFile)) {
         Beep();
-        // Why nothing was stored, so that the technician knows what to change.
-        SayText(StatusWithFullDisk(refusal ? refusal : ArchiveNotWrittenText, fileError));
+        // Why nothing was stored, so that the technician knows what to
+        // change; a full disk with the file it stopped.
+        const int text = refusal ? refusal : ArchiveNotWrittenText;
+        if (fileError == files::kDiskFull)
+            SayText(TextWithFittedPath(Segnalazione, Txt(text) + " %1", failedFile, fileError));
+        else
+            Say(text);
         Inf_Scheda[kPlate]->setFocus();
         return;
     }

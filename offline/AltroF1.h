@@ -32,9 +32,12 @@ class QPushButton;
 // opened or the file or the row cannot be written. `path` gets the new
 // file's path; `refusal` the text that says why a card was refused, and
 // `fileError` the file error number (platform/Files.h) when the file or the
-// row could not be written (a full disk is kDiskFull), else 0.
+// row could not be written (a full disk is kDiskFull), else 0, and
+// `failedFile` then the file that could not be written: the new image file
+// or the archive database.
 bool StoreNewVehicle(const std::array<QString, 9>& card, const QVariant& tipoee, const QByteArray& digits,
-                     QString* path = nullptr, int* refusal = nullptr, int* fileError = nullptr);
+                     QString* path = nullptr, int* refusal = nullptr, int* fileError = nullptr,
+                     QString* failedFile = nullptr);
 
 // Why a new vehicle was refused: a plate missing or unfit for a file name,
 // a plate the make and model already hold, an archive that cannot be

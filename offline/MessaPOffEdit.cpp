@@ -8,6 +8,7 @@
 #include "core/ParamPage.h"
 #include "core/ParamTypes.h"
 #include "core/Vb.h"
+#include "core/Widgets.h"
 #include "core/Windows.h"
 #include "offline/AltroF1.h"
 #include "core/Look.h"
@@ -506,12 +507,13 @@ bool MessaPOff::saveImage()
         applyStop(*encoding.Stop);
         return false;
     }
-    if (const int error = offline::StoreOfflineImage(encoding.Image, ImagePath)) {
+    QString failedFile;
+    if (const int error = offline::StoreOfflineImage(encoding.Image, ImagePath, &failedFile)) {
         Beep();
-        // The file is the one the window shows: a full disk is told with
-        // what was not written.
+        // A full disk is told with what was not written and the file it
+        // stopped.
         if (error == files::kDiskFull)
-            SayText(StatusWithFullDisk(ArchiveNotWrittenText, error));
+            SayText(TextWithFittedPath(Segnalazione, Txt(ArchiveNotWrittenText) + " %1", failedFile, error));
         else
             Say(RunErrorText(error, 485));
         return false;

@@ -339,12 +339,18 @@ QByteArray OfflineImageFile(const QByteArray& digits)
     return out;
 }
 
-int StoreOfflineImage(const QByteArray& digits, const QString& imagePath)
+int StoreOfflineImage(const QByteArray& digits, const QString& imagePath, QString* failedFile)
 {
     const QString scratch = AppPath(ScratchImageName);
-    if (const int e = files::WriteFile(scratch, OfflineImageFile(digits)))
-        return e;
-    return files::CopyFile(scratch, imagePath);
+    QString at = scratch;
+    int e = files::WriteFile(scratch, OfflineImageFile(digits));
+    if (e == 0) {
+        at = imagePath;
+        e = files::CopyFile(scratch, imagePath);
+    }
+    if (e != 0 && failedFile)
+        *failedFile = at;
+    return e;
 }
 
 } // namespace offline

@@ -6,7 +6,9 @@
 #include "core/SharedApp.h"
 #include "core/SharedArchive.h"
 #include "core/Timers.h"
+#include "support/Clicks.h"
 #include "support/TestEnv.h"
+#include "support/WindowFit.h"
 
 #include "archive/ArchiveData.h"
 #include "archive/Salvat.h"
@@ -17,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStringList>
+#include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -60,17 +63,28 @@ protected:
                      SharedArchive::SourceRs.IsOpen());
     }
 
-    // A backup of `kind` to `destination` typed into a fresh window, run to
-    // its end; the window's text.
+    // The text a run ended with, as its window shows it; `EndWhole` notes
+    // whether each of its lines stands whole in the status line.
+    QString Said(const QLabel* status)
+    {
+        EndWhole = linesWhole(status);
+        return status->text();
+    }
+
+    // A backup of `kind` to `destination` typed into a fresh window on show,
+    // run to its end with a click; the window's text.
     QString RunBackup(int kind, const QString& destination)
     {
         SharedApp::ArchiveKind = kind;
         Salvat w;
+        ShowActive(&w);
         w.NomeFileS->setPlainText(destination);
-        w.Salva->click();
+        QTest::mouseClick(w.Salva, Qt::LeftButton);
         ExpectRunEnded(w);
-        return w.Segnalazione->text();
+        return Said(w.Segnalazione);
     }
+
+    bool EndWhole = true;
 
     TestEnv env;
     QStringList boxes;

@@ -129,7 +129,8 @@ TEST_F(Backup, BothArchivesAndTheDataOnlyAfterAGoodEepromPass)
     files::SetFaultInjector([](const char* step, const QString& path) {
         return qstrcmp(step, "write") == 0 && path.endsWith(".TVO") ? ENOSPC : 0;
     });
-    EXPECT_EQ(run(3, dest("other")), "Interrupted saving! Full disk : replace the disk");
+    expectNamesFile(run(3, dest("other")), "Interrupted saving!", dest("other/ARCHIVI/EEPROM/FIAT/Punto/P1.TVO"), true);
+    EXPECT_TRUE(EndWhole);
     EXPECT_FALSE(QFileInfo::exists(dest("other/ARCHIVI/DBDATI.MDB")));
     EXPECT_FALSE(QFileInfo::exists(dest("other/ARCHIVI/DIR_DATI")));
     EXPECT_EQ(run(2, dest("other")), "Successful saving!");
@@ -172,7 +173,8 @@ TEST_F(Backup, AFullDiskKeepsTheEarlierBackupDatabase)
     files::SetFaultInjector([](const char* step, const QString& path) {
         return qstrcmp(step, "write") == 0 && path.endsWith("P2.TVO") ? ENOSPC : 0;
     });
-    EXPECT_EQ(run(1, dest()), "Interrupted saving! Full disk : replace the disk");
+    expectNamesFile(run(1, dest()), "Interrupted saving!", dest("ARCHIVI/EEPROM/FIAT/Panda/P2.TVO"), true);
+    EXPECT_TRUE(EndWhole);
     const auto kept = ReadRows(dest("ARCHIVI/DBEEPROM.MDB"), "EEPROM");
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(kept[0]["MARCA"], "OLD");
@@ -180,7 +182,14 @@ TEST_F(Backup, AFullDiskKeepsTheEarlierBackupDatabase)
     EXPECT_FALSE(QFileInfo::exists(dest("ARCHIVI/EEPROM/FIAT/Panda/P2.TVO")));
     EXPECT_FALSE(Tree(dest("ARCHIVI")).join(' ').contains(".TMP"));
 
-    // A folder that cannot be made: the cause is named.
+    // A folder that cannot be made: the cause is named, and with a full
+    // disk the folder.
+    QDir(dest("ARCHIVI/EEPROM/FIAT/Panda")).removeRecursively();
+    files::SetFaultInjector([](const char* step, const QString& path) {
+        return qstrcmp(step, "mkdir") == 0 && path.endsWith("Panda") ? ENOSPC : 0;
+    });
+    expectNamesFile(run(1, dest()), "Interrupted saving!", dest("ARCHIVI/EEPROM/FIAT/Panda"), true);
+    EXPECT_TRUE(EndWhole);
     files::SetFaultInjector([](const char* step, const QString& path) {
         return qstrcmp(step, "mkdir") == 0 && path.endsWith("Panda") ? EACCES : 0;
     });
@@ -200,6 +209,15 @@ TEST_F(Backup, AFullDiskKeepsTheEarlierBackupDatabase)
     EXPECT_EQ(ReadRows(dest("ARCHIVI/DBEEPROM.MDB"), "EEPROM").size(), 1u);
     EXPECT_EQ(run(1, dest()), "Successful saving!");
     EXPECT_EQ(ReadRows(dest("ARCHIVI/DBEEPROM.MDB"), "EEPROM").size(), 2u);
+
+    // The backup set's folder that cannot be written through to the medium
+    // for a full disk: named, as the medium may not be pulled.
+    files::SetFaultInjector([this](const char* step, const QString& path) {
+        return qstrcmp(step, "sync") == 0 && path == dest("ARCHIVI") ? ENOSPC : 0;
+    });
+    expectNamesFile(run(1, dest()), "Interrupted saving!", dest("ARCHIVI"), true);
+    EXPECT_TRUE(EndWhole);
+    files::SetFaultInjector({});
 }
 
 TEST_F(Backup, NamesUnfitForAPathKeepTheirRowsAwayFromFiles)

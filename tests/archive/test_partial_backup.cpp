@@ -58,13 +58,14 @@ protected:
     {
         S.ArchiveKind = kind;
         SalvatP w;
+        ShowActive(&w);
         w.TipoFS[0]->click();
         for (const QString& t : ticked)
             tick(w, t);
         w.NomeFileS->setText(destination);
-        w.Salva->click();
+        QTest::mouseClick(w.Salva, Qt::LeftButton);
         ExpectRunEnded(w);
-        return w.Segnalazione->text();
+        return Said(w.Segnalazione);
     }
 
     QTemporaryDir out;
@@ -261,7 +262,9 @@ TEST_F(PartialBackup, AFailedRunKeepsTheEarlierDatabase)
     files::SetFaultInjector([](const char* step, const QString& path) {
         return qstrcmp(step, "write") == 0 && path.endsWith("P2.TVO") ? ENOSPC : 0;
     });
-    EXPECT_EQ(run(1, {"FIAT Panda", "FIAT Punto"}, dest()), "Interrupted saving! Full disk : replace the disk");
+    expectNamesFile(run(1, {"FIAT Panda", "FIAT Punto"}, dest()), "Interrupted saving!",
+                    dest("ARCHIVI/EEPROM/FIAT/Panda/P2.TVO"), true);
+    EXPECT_TRUE(EndWhole);
     auto kept = ReadRows(dest("ARCHIVI/DBEEPROM.MDB"), "EEPROM");
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(kept[0]["MARCA"], "OLD");

@@ -127,17 +127,18 @@ protected:
     {
         S.ArchiveKind = kind;
         RipriP w;
+        ShowActive(&w);
         EXPECT_TRUE(w.Directory->SetPath(source));
         w.TipoFS[0]->click();
         for (const QString& t : ticked)
             tick(w, t);
-        w.Ripristina->click();
+        QTest::mouseClick(w.Ripristina, Qt::LeftButton);
         ExpectRunEnded(w);
         EXPECT_FALSE(QFileInfo::exists(env.path("DBEEPROM.MDB")) || QFileInfo::exists(env.path("DBDATI.MDB")))
             << "no working copy is left";
         EXPECT_EQ(w.TickedEntries().size(), static_cast<size_t>(ticked.size())) << "the ticks stay";
         card = w.Inf_Scheda[8]->text();
-        return w.Segnalazione->text();
+        return Said(w.Segnalazione);
     }
 
     // The local rows with `file` (trimmed), in insertion order.
@@ -333,7 +334,9 @@ TEST_F(PartialRestore, FailuresEndTheRun)
     });
     {
         Answers answers({yes});
-        EXPECT_EQ(run(1, set(), {"FIAT Punto", "FORD Ka"}), "Interrupted reset! Full disk : replace the disk");
+        expectNamesFile(run(1, set(), {"FIAT Punto", "FORD Ka"}), "Interrupted reset!",
+                        env.path("ARCHIVI/EEPROM/FIAT/Punto/P1.TVO"), true);
+        EXPECT_TRUE(EndWhole);
     }
     EXPECT_EQ(ReadBytes(env.path("ARCHIVI/EEPROM/FIAT/Punto/P1.TVO")), "local");
     EXPECT_FALSE(hasTempFiles(env.path("ARCHIVI/EEPROM/FIAT/Punto")));

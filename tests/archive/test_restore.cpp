@@ -116,15 +116,16 @@ protected:
     {
         S.ArchiveKind = kind;
         Ripri w;
+        ShowActive(&w);
         if (!source.isEmpty()) {
             EXPECT_TRUE(w.Directory->SetPath(source));
         }
-        w.Ripristina->click();
+        QTest::mouseClick(w.Ripristina, Qt::LeftButton);
         ExpectRunEnded(w);
         EXPECT_FALSE(QFileInfo::exists(env.path("DBEEPROM.MDB")) || QFileInfo::exists(env.path("DBDATI.MDB")))
             << "the working copies go after every run";
         card = w.Inf_Scheda[8]->text();
-        return w.Segnalazione->text();
+        return Said(w.Segnalazione);
     }
 
     QTemporaryDir backup;
@@ -329,7 +330,8 @@ TEST_F(Restore, AFailedCopyKeepsTheOldFile)
     files::SetFaultInjector([this](const char* step, const QString& path) {
         return qstrcmp(step, "write") == 0 && path.startsWith(env.path("ARCHIVI")) ? ENOSPC : 0;
     });
-    EXPECT_EQ(run(3, set()), "Interrupted reset! Full disk : replace the disk");
+    expectNamesFile(run(3, set()), "Interrupted reset!", env.path("ARCHIVI/EEPROM/FIAT/Punto/P1.TVO"), true);
+    EXPECT_TRUE(EndWhole);
     EXPECT_EQ(ReadBytes(env.path("ARCHIVI/EEPROM/FIAT/Punto/P1.TVO")), Image(1));
     EXPECT_FALSE(QFileInfo::exists(env.path("ARCHIVI/EEPROM/FIAT/Uno"))) << "the run ends at the failure";
     files::SetFaultInjector({});
@@ -405,14 +407,23 @@ TEST_F(Restore, WhatTheRunEndsWith)
     EXPECT_EQ(ReadRows(data(), "DATI").size(), 1u) << "rows without make, model or FILE are passed over";
     EXPECT_TRUE(conflicts.questions.isEmpty());
 
-    // A folder for a file that cannot be made: the row stays as it was, no file.
+    // A folder for a file that cannot be made: the row stays as it was, no
+    // file; a full disk ends the run naming the folder.
     WriteBytes(set("ARCHIVI/DIR_DATI/FIAT/Punto/R1.DAT"), "rec");
+    files::SetFaultInjector([](const char* step, const QString& path) {
+        return qstrcmp(step, "mkdir") == 0 && path.endsWith("Punto") ? ENOSPC : 0;
+    });
+    conflicts.handlers = {yes};
+    expectNamesFile(run(2, set()), "Interrupted reset!", env.path("ARCHIVI/DIR_DATI/FIAT/Punto"), true);
+    EXPECT_TRUE(EndWhole);
+    EXPECT_FALSE(QFileInfo::exists(env.path("ARCHIVI/DIR_DATI/FIAT/Punto")));
+    EXPECT_EQ(ReadRows(data(), "DATI").size(), 1u);
     files::SetFaultInjector([](const char* step, const QString& path) {
         return qstrcmp(step, "mkdir") == 0 && path.endsWith("Punto") ? EACCES : 0;
     });
     conflicts.handlers = {yes};
     EXPECT_EQ(run(2, set()), "Interrupted reset!");
-    EXPECT_EQ(conflicts.questions.size(), 1);
+    EXPECT_EQ(conflicts.questions.size(), 2);
     EXPECT_FALSE(QFileInfo::exists(env.path("ARCHIVI/DIR_DATI/FIAT/Punto")));
     files::SetFaultInjector({});
     conflicts.handlers = {yes};

@@ -241,7 +241,8 @@ TEST(ConfSer, FailedWriteIsReported)
     QString text;
     AnswerBox("TastoOK", &text);
     QTest::mouseClick(d->Salva, Qt::LeftButton);
-    EXPECT_EQ(text, "Path/file access error\n" + QDir::toNativeSeparators(s.env.path("CONFIG.INI")));
+    EXPECT_EQ(text, "CONFIG.INI could not be written: the serial port settings have not been changed!\n"
+                        + QDir::toNativeSeparators(s.env.path("CONFIG.INI")));
     EXPECT_FALSE(Closed(d));
     EXPECT_EQ(S.SerialBaud, "38400");
     EXPECT_TRUE(Telefono().PortOpen());

@@ -203,7 +203,7 @@ void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 // The status text whole once the window has laid itself out for it.
 void expectShownWhole(const QLabel* label)
 {
-    WaitFor([label] { return advance(label, label->text()) <= label->contentsRect().width(); }, 2000);
+    WaitFor([label] { return linesWhole(label); }, 2000);
     expectWhole(label);
 }
 
@@ -219,6 +219,9 @@ struct WritePath {
     std::function<void(Bench&)> prepare;
     std::function<QString(Bench&)> write;
     std::function<QString(const Bench&, bool full)> told;
+    // A status line that names the file on a full disk: what was not
+    // stored (this text), then the path, which may give way in its middle.
+    int namedWith = 0;
 };
 
 QString withPath(int textId, const Bench& b, const char* file, bool full)
@@ -331,7 +334,7 @@ const WritePath kPaths[] = {
          UnloadWindow(w);
          return QString();
      },
-     [](const Bench& b, bool full) { return withPath(485, b, "CONFIG.INI", full); }},
+     [](const Bench& b, bool full) { return withPath(876, b, "CONFIG.INI", full); }},
 
     {"label file", "CONFEE.INI", false,
      [](Bench& b) {
@@ -385,7 +388,7 @@ const WritePath kPaths[] = {
          UnloadWindow(e);
          return shown;
      },
-     [](const Bench&, bool full) { return full ? Txt(731) + " " + fullDisk() : Txt(731); }},
+     [](const Bench&, bool) { return Txt(731); }, 731},
 
     {"image saved as", "A.TVO", true,
      [](Bench& b) {
@@ -491,7 +494,10 @@ TEST(FullDisk, EveryWriteKeepsTheOldFileAndSaysSo)
             } else {
                 EXPECT_TRUE(b.told.isEmpty()) << b.told.join(" / ").toStdString();
             }
-            EXPECT_EQ(shown.toStdString(), p.told(b, full).toStdString());
+            if (full && p.namedWith)
+                expectNamesFile(shown, Txt(p.namedWith), b.path(p.file), true);
+            else
+                EXPECT_EQ(shown.toStdString(), p.told(b, full).toStdString());
             const QMap<QString, QByteArray> after = filesUnder(b.disk);
             EXPECT_EQ(after.keys(), before.keys()) << "nothing left beside the old file";
             EXPECT_TRUE(after.value(p.file) == before.value(p.file)) << "the old file byte for byte";
@@ -720,6 +726,7 @@ TEST(FullDisk, AnImageWhoseCardFindsNoRoomIsToldAsAFullDisk)
         EXPECT_EQ(r.outcome, ImageSaveOutcome::NotStored);
         if (full) {
             EXPECT_EQ(r.error, files::kDiskFull);
+            EXPECT_EQ(r.failedFile, b.path("ARCHIVI/ARCHIVIO.MDB")) << "the archive, not the image, found no room";
         }
     }
     EXPECT_EQ(filesUnder(b.disk).value("ARCHIVI/EEPROM/FIAT/PUNTO/AB12.TVO"), image);
@@ -727,22 +734,26 @@ TEST(FullDisk, AnImageWhoseCardFindsNoRoomIsToldAsAFullDisk)
 
     int refusal = 0;
     int fileError = 0;
+    QString failedFile;
     b.fill(Strike::PartWay);
     EXPECT_FALSE(StoreNewVehicle({"FIAT", "PUNTO", "", "", "", "", "", "", "CD456"}, QVariant("0"),
-                                 QByteArray(1024, '3'), nullptr, &refusal, &fileError));
+                                 QByteArray(1024, '3'), nullptr, &refusal, &fileError, &failedFile));
     b.empty();
     EXPECT_EQ(refusal, ArchiveNotWrittenText);
-    if (full)
+    if (full) {
         EXPECT_EQ(fileError, files::kDiskFull);
-    else
+        EXPECT_EQ(failedFile, b.path("ARCHIVI/ARCHIVIO.MDB")) << "the archive, not the image, found no room";
+    } else {
         EXPECT_NE(fileError, 0);
+    }
     EXPECT_FALSE(QFileInfo::exists(b.path("ARCHIVI/EEPROM/FIAT/PUNTO/CD456.TVO")));
     EXPECT_EQ(cards(), QStringList{"AB12|2001"});
 }
 
 // A viewer's read whose image the disk cannot take: the read ends at the
-// first block, the viewer says the readout stopped and names the full disk,
-// its controls come back and no part of the image is left.
+// first block, the viewer says the readout stopped and names the image file
+// and the full disk, its controls come back and no part of the image is
+// left.
 TEST(FullDisk, AViewersReadWhoseImageCannotBeWrittenSaysSo)
 {
     struct Case {
@@ -769,8 +780,10 @@ TEST(FullDisk, AViewersReadWhoseImageCannotBeWrittenSaysSo)
         b.empty();
         EXPECT_EQ(S.PendingCommand, PendIdle);
         expectShownWhole(w->Segnalazione);
-        EXPECT_EQ(w->Segnalazione->text().toStdString(),
-                  (b.fullDisk(Strike::FirstWrite) ? Txt(c.text) + " " + fullDisk() : Txt(c.text)).toStdString());
+        if (b.fullDisk(Strike::FirstWrite))
+            expectNamesFile(w->Segnalazione->text(), Txt(c.text), b.path(c.image), true);
+        else
+            EXPECT_EQ(w->Segnalazione->text().toStdString(), Txt(c.text).toStdString());
         EXPECT_TRUE(w->MenuP[0]->isEnabled());
         EXPECT_FALSE(QFileInfo::exists(b.path(c.image)));
         EXPECT_TRUE(b.told.isEmpty()) << b.told.join(" / ").toStdString();

@@ -20,6 +20,7 @@
 #include "platform/System.h"
 #include "support/Clicks.h"
 #include "support/SimEnv.h"
+#include "support/WindowFit.h"
 #include "support/RefuseRows.h"
 #include "ecu/ArchivedImage.h"
 
@@ -358,11 +359,9 @@ TEST_F(ArchiveSim, AnOverwriteThatCannotBeStoredKeepsTheOlderImageAndCard)
     struct Case {
         const char* name;
         std::function<void()> fault;
-        QString text;
+        // The file a full disk stopped, named with it; "" for no full disk.
+        QString fullAt;
     };
-    const QString notStored = Txt(695);
-    // What was not stored, and the full disk.
-    const QString fullDisk = Txt(695) + " " + Txt(480) + " : " + Txt(490);
     const Case cases[] = {
         {"the disk full for the new image",
          [] {
@@ -370,23 +369,30 @@ TEST_F(ArchiveSim, AnOverwriteThatCannotBeStoredKeepsTheOlderImageAndCard)
                  return qstrcmp(step, "write") == 0 && p.endsWith(".TVO") ? ENOSPC : 0;
              });
          },
-         fullDisk},
+         path(tvo)},
+        {"the disk full as the new image takes the older one's place",
+         [] {
+             files::SetFaultInjector([](const char* step, const QString& p) {
+                 return qstrcmp(step, "rename") == 0 && p.endsWith(".TVO") ? ENOSPC : 0;
+             });
+         },
+         path(tvo)},
         {"the new image not put in place",
          [] {
              files::SetFaultInjector([](const char* step, const QString& p) {
                  return qstrcmp(step, "rename") == 0 && p.endsWith(".TVO") ? EACCES : 0;
              });
          },
-         notStored},
+         ""},
         {"the disk full for the image read",
          [] {
              files::SetFaultInjector([](const char* step, const QString& p) {
                  return qstrcmp(step, "write") == 0 && p.endsWith("FILEEE1.APP") ? ENOSPC : 0;
              });
          },
-         fullDisk},
+         path("FILEEE1.APP")},
         // Last: the archive refuses rows from now on.
-        {"the row refused", [this] { refuseRows(path("ARCHIVI/ARCHIVIO.MDB")); }, notStored},
+        {"the row refused", [this] { refuseRows(path("ARCHIVI/ARCHIVIO.MDB")); }, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -394,8 +400,13 @@ TEST_F(ArchiveSim, AnOverwriteThatCannotBeStoredKeepsTheOlderImageAndCard)
         told.clear();
         Infile* w = save("FIAT", "PANDA", "AB12", "2020");
         EXPECT_EQ(told, QStringList{Txt(334)});
-        EXPECT_EQ(w->Segnalazione->text(), c.text);
+        // What was not stored; a full disk with the file it stopped.
+        if (c.fullAt.isEmpty())
+            EXPECT_EQ(w->Segnalazione->text(), Txt(695));
+        else
+            expectNamesFile(w->Segnalazione->text(), Txt(695), c.fullAt, true);
         EXPECT_TRUE(fits(w->Segnalazione));
+        expectWhole(w->Segnalazione);
         close(w);
         files::SetFaultInjector({});
         EXPECT_EQ(s->env.readFile(tvo), old);
@@ -403,6 +414,29 @@ TEST_F(ArchiveSim, AnOverwriteThatCannotBeStoredKeepsTheOlderImageAndCard)
         EXPECT_EQ(QDir(path("ARCHIVI/EEPROM/FIAT/PANDA")).entryList(QDir::Files | QDir::Hidden),
                   QStringList{"AB12.TVO"});
     }
+}
+
+// A new vehicle whose make and model are as long as the card takes: the
+// full disk names its image file on the status line's second line, the
+// path giving way in its middle so that its start and name stay whole.
+TEST_F(ArchiveSim, AFullDiskNamesALongImagePathWithinTheStatusLine)
+{
+    start("", 0);
+    const QString make = QString(40, 'M') + " MOTOR CO";
+    const QString model = QString(40, 'V') + " VARIANT";
+    files::SetFaultInjector([](const char* step, const QString& p) {
+        return qstrcmp(step, "write") == 0 && p.endsWith(".TVO") ? ENOSPC : 0;
+    });
+    Infile* w = open<Infile>();
+    typeAndSave(w, make, model, "AB12", "2020");
+    files::SetFaultInjector({});
+    expectNamesFile(w->Segnalazione->text(), Txt(695), path("ARCHIVI/EEPROM/" + make + "/" + model + "/AB12.TVO"),
+                    true);
+    EXPECT_TRUE(w->Segnalazione->text().contains(QChar(0x2026))) << "a path longer than the line";
+    EXPECT_TRUE(fits(w->Segnalazione));
+    expectWhole(w->Segnalazione);
+    close(w);
+    EXPECT_TRUE(rows().isEmpty());
 }
 
 TEST_F(ArchiveSim, SaveRefusesNamesThatCannotStandInAPath)

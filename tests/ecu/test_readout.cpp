@@ -240,7 +240,7 @@ TEST_F(Readout, AnImageTheDiskCannotTakeInterruptsItNamingTheFullDisk)
     LeggoIn* w = FindWindow<LeggoIn>();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(S.PendingCommand, PendIdle);
-    EXPECT_EQ(w->Segnalazione->text(), "Initial readout: interrupted! Full disk : replace the disk");
+    expectNamesFile(w->Segnalazione->text(), "Initial readout: interrupted!", AppPath(InitialImageName), true);
     Settle();
     EXPECT_TRUE(w->Segnalazione->isVisible());
     expectWhole(w->Segnalazione);

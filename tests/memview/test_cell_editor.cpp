@@ -19,21 +19,26 @@
 #include "memview/LeggoRAM.h"
 #include "memview/ModDati.h"
 #include "memview/ViewerState.h"
+#include "platform/Files.h"
 #include "platform/System.h"
 #include "support/Frames.h"
 #include "support/LineEcu.h"
 #include "support/SimEnv.h"
 #include "support/TestEnv.h"
 #include "support/Typing.h"
+#include "support/WindowFit.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 SHARED_STATE(SharedLink, SharedEcu, SharedViewers);
 
@@ -360,6 +365,43 @@ TEST_F(CellEditor, NoReplyAndAnImageThatCannotTakeTheValue)
     EXPECT_EQ(BeepCount(), beeps + 2);
     EXPECT_EQ(w->Segnalazione->text(), Txt(730));
     EXPECT_EQ(FindWindow<ModDati>(), nullptr);
+}
+
+// The ECU takes the value but a full disk keeps it from the viewer's image
+// file: the viewer's status line says so, naming the file and the full
+// disk, whole in its line. The EEPROM's image and the RAM's.
+TEST_F(CellEditor, AFullDiskNamesTheImageTheValueDidNotReach)
+{
+    for (const bool ram : {false, true}) {
+        SCOPED_TRACE(ram ? "RAM" : "EEPROM");
+        MemoryViewer* w = nullptr;
+        if (ram) {
+            LeggoRAM* r = viewerIn(new LeggoRAM(), 0);
+            w = r;
+            r->MenuF[0]->trigger();
+            ecu.answer(40);
+            sent.clear();
+        } else {
+            w = readEeprom(0);
+        }
+        const QString image = ram ? env.path("FILERAM.DAT") : S.ImageFile;
+        const QByteArray before = env.readFile(QFileInfo(image).fileName());
+        ModDati* e = editorFor(w, ram ? 10 : 20); // two-byte variables
+        TypeValue(e, "1234");
+        files::SetFaultInjector([image](const char* step, const QString& path) {
+            return qstrcmp(step, "write") == 0 && path == image ? ENOSPC : 0;
+        });
+        QTest::mouseClick(e->Salva, Qt::LeftButton);
+        const int beeps = BeepCount();
+        ecu.answerOne();
+        files::SetFaultInjector({});
+        EXPECT_EQ(BeepCount(), beeps + 1);
+        EXPECT_EQ(FindWindow<ModDati>(), nullptr);
+        expectNamesFile(w->Segnalazione->text(), Txt(730), image, true);
+        expectWhole(w->Segnalazione);
+        EXPECT_EQ(env.readFile(QFileInfo(image).fileName()), before);
+        UnloadWindow(w);
+    }
 }
 
 TEST_F(CellEditor, ImageFileEditedWithoutTheEcu)

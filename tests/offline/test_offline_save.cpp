@@ -375,6 +375,29 @@ TEST(OfflineSave, FileThatCannotBeReplacedKeepsTheOldOne)
     EXPECT_EQ(e.digits(), withBytes(OfflineFixture("AFTM"), {{220, 0x26}}));
 }
 
+// A full disk at either file of the save: the scratch image in the program
+// folder or the archived image. The status line names the file the disk
+// stopped, what was not stored and the full disk; the image stays as it was.
+TEST(OfflineSave, AFullDiskNamesTheFileItStopped)
+{
+    for (const QString& stopped : {QStringLiteral("NUOVAEE.EEP"), kFile}) {
+        SCOPED_TRACE(stopped.toStdString());
+        Editor e("ZED", OfflineFixture("AFTM"));
+        const QString file = e.env.path(stopped);
+        files::SetFaultInjector([file](const char* step, const QString& path) {
+            return qstrcmp(step, "write") == 0 && path.startsWith(file) ? ENOSPC : 0;
+        });
+        e.enter(e.w->ValPmp[1], "6");
+        e.save();
+        files::SetFaultInjector({});
+        expectNamesFile(e.w->Segnalazione->text(), Txt(823), file, true);
+        expectWhole(e.w->Segnalazione);
+        EXPECT_TRUE(e.messages.isEmpty());
+        EXPECT_EQ(e.file(), e.original);
+        EXPECT_EQ(look::BackColor(e.w->ValPmp[1]), look::Red) << "the edit still to be saved";
+    }
+}
+
 TEST(OfflineSave, F5FinishesTheFocusedBoxFirst)
 {
     Editor e("ZED", OfflineFixture("AFTM")); // petrol switch 6000, re-switch 5500
@@ -598,7 +621,7 @@ TEST(OfflineSaveAs, AFullDiskIsNamedAndStoresNothing)
     const SaveAsResult r = saveAs(e, "CD456");
     files::SetFaultInjector({});
     EXPECT_TRUE(r.refused);
-    EXPECT_EQ(r.said.toStdString(), (Txt(823) + " " + FullDiskText()).toStdString());
+    expectNamesFile(r.said, Txt(823), e.env.path("ARCHIVI/EEPROM/FIAT/PUNTO/CD456.TVO"), true);
     EXPECT_FALSE(QFile::exists(e.env.path("ARCHIVI/EEPROM/FIAT/PUNTO/CD456.TVO")));
     EXPECT_EQ(rows(e.db()), 1);
 
@@ -633,7 +656,7 @@ TEST(OfflineSaveAs, ChangesAreCheckedBeforeTheDialogAndAFailedSaveKeepsItsText)
         return QString(step) == "rename" && path == target && QFile::exists(target) ? ENOSPC : 0;
     });
     EXPECT_FALSE(saveAs(e, "CD456").refused);
-    EXPECT_EQ(e.w->Segnalazione->text(), Txt(823) + " " + FullDiskText());
+    expectNamesFile(e.w->Segnalazione->text(), Txt(823), target, true);
     expectWhole(e.w->Segnalazione);
     EXPECT_EQ(e.file("ARCHIVI/EEPROM/FIAT/PUNTO/CD456.TVO"), e.original) << "the copy as it was";
     EXPECT_EQ(rows(e.db()), 2);

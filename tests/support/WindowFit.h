@@ -1,9 +1,12 @@
 // Checks of what the technician sees: a text whole in its control, every
 // tab of a multi-row tab control on show and one click away.
 #pragma once
+#include "core/SharedProcs.h"
 #include "core/TabRows.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
@@ -35,10 +38,20 @@ inline void expectWhole(const QLineEdit* e)
                                                   << "'";
 }
 
+// Each line of the label's text (a text may break its lines itself) whole
+// in its width.
+inline bool linesWhole(const QLabel* l)
+{
+    for (const QString& line : l->text().split(u'\n'))
+        if (advance(l, line) > l->contentsRect().width())
+            return false;
+    return true;
+}
 inline void expectWhole(const QLabel* l)
 {
-    EXPECT_LE(advance(l, l->text()), l->contentsRect().width())
-        << l->objectName().toStdString() << " '" << l->text().toStdString() << "'";
+    for (const QString& line : l->text().split(u'\n'))
+        EXPECT_LE(advance(l, line), l->contentsRect().width())
+            << l->objectName().toStdString() << " '" << line.toStdString() << "'";
 }
 
 inline void expectEntriesWhole(const QComboBox* c)
@@ -76,4 +89,29 @@ inline void expectEveryTabInReach(TabRows* tabs, int rows)
         QTest::mouseClick(bar, Qt::LeftButton, {}, r.center());
         EXPECT_EQ(tabs->currentIndex(), i);
     }
+}
+
+// A status text that names a file: `what` (what was not stored), on the
+// same line or the next, the file's path and, when `full`, the full-disk
+// text. A path too long for its line may give way in its middle ("..."),
+// but its start and the file's name stay in sight.
+inline void expectNamesFile(const QString& text, const QString& what, const QString& path, bool full)
+{
+    const QString end = full ? " " + FullDiskText() : QString();
+    const QString native = QDir::toNativeSeparators(path);
+    ASSERT_TRUE((text.startsWith(what + " ") || text.startsWith(what + "\n")) && text.endsWith(end)
+                && text.size() > what.size() + 1 + end.size())
+        << "'" << text.toStdString() << "' is not '" << what.toStdString() << " <" << native.toStdString() << ">"
+        << end.toStdString() << "'";
+    const QString shown = text.mid(what.size() + 1, text.size() - what.size() - 1 - end.size());
+    if (shown == native)
+        return;
+    const qsizetype gap = shown.indexOf(QChar(0x2026));
+    ASSERT_GT(gap, 0) << "'" << shown.toStdString() << "' for " << native.toStdString();
+    const QString head = shown.left(gap);
+    const QString tail = shown.mid(gap + 1);
+    EXPECT_TRUE(native.startsWith(head)) << head.toStdString();
+    EXPECT_TRUE(native.endsWith(tail)) << tail.toStdString();
+    EXPECT_TRUE(tail.endsWith(QDir::separator() + QFileInfo(path).fileName()))
+        << "the name whole: " << tail.toStdString();
 }
