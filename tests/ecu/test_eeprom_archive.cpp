@@ -427,8 +427,7 @@ TEST_F(ArchiveSim, AFullDiskNamesALongImagePathWithinTheStatusLine)
     files::SetFaultInjector([](const char* step, const QString& p) {
         return qstrcmp(step, "write") == 0 && p.endsWith(".TVO") ? ENOSPC : 0;
     });
-    Infile* w = open<Infile>();
-    typeAndSave(w, make, model, "AB12", "2020");
+    Infile* w = save(make, model, "AB12", "2020");
     files::SetFaultInjector({});
     expectNamesFile(w->Segnalazione->text(), Txt(695), path("ARCHIVI/EEPROM/" + make + "/" + model + "/AB12.TVO"),
                     true);
