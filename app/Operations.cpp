@@ -49,11 +49,15 @@ Operation keepingDataTimeout(Operation op)
 }
 
 // A write that got no usable answer may or may not have reached the ECU: its
-// window says so (the save's, only for its numberplate write).
+// window says so (the save's, only for its numberplate write), and a
+// self-calibration that cuts it tells what it leaves (`cutText`).
 constexpr int kUnsureWriteText = 858;
-Operation unsureWrite(Operation op)
+constexpr int kUnsureValueText = 862;
+constexpr int kUnsurePlateText = 866; // the save: its image is filed already
+Operation unsureWrite(Operation op, int cutText = kUnsureValueText)
 {
     op.unsureWriteText = kUnsureWriteText;
+    op.cutSingleWriteText = cutText;
     return op;
 }
 
@@ -80,7 +84,7 @@ std::vector<Operation> ProgramOperations()
         unsureWrite(row(PendTpsMin, "PendTpsMin", Imposta::Name, "i", 317)),
         row(PendFaultRead, "PendFaultRead", Anomalie::Name, "l", 231),
         unsureWrite(row(PendFaultClear, "PendFaultClear", Anomalie::Name, "i", 232)),
-        unsureWrite(row(PendArchiveRead, "PendArchiveRead", Infile::Name, "lw", 233)),
+        unsureWrite(row(PendArchiveRead, "PendArchiveRead", Infile::Name, "lw", 233), kUnsurePlateText),
         partWrite(PartWrite::Memory, row(PendProgram, "PendProgram", Programma::Name, "i", 234)),
         partWrite(PartWrite::Memory, row(PendInitialise, "PendInitialise", InEEPROM::Name, "i", 235)),
         partWrite(PartWrite::Memory, row(PendProgramIdent, "PendProgramIdent", Programma::Name, "i", 234)),
@@ -94,7 +98,7 @@ std::vector<Operation> ProgramOperations()
         unsureWrite(row(PendTuneRestore, "PendTuneRestore", MessaP::Name, "wr", 232, DT::On)),
         row(PendTuneRefresh, "PendTuneRefresh", MessaP::Name, "lr", 231),
         row(PendIdentRead, "PendIdentRead", Ident::Name, "l", 231),
-        row(PendIdentWrite, "PendIdentWrite", Ident::Name, "i", 0),
+        unsureWrite(row(PendIdentWrite, "PendIdentWrite", Ident::Name, "i", 0)),
         row(PendFirstAcqRead, "PendFirstAcqRead", AutoTarOff::Name, "l", 236),
         row(PendManualRead, "PendManualRead", ManTarOff::Name, "l", 237),
     };
@@ -102,6 +106,7 @@ std::vector<Operation> ProgramOperations()
         if (op.code == PendInitialRead) {
             // The readout is not retried before the next link loss; during a
             // self-calibration its failure is not shown.
+            op.runsByItself = true;
             op.before = [] {
                 S.InitialReadoutDue = false;
                 return S.SpecialMode == -1;
@@ -109,7 +114,7 @@ std::vector<Operation> ProgramOperations()
         } else if (op.code == PendIdentWrite) {
             // The ECU may hold part of the new code: the window tells of the
             // failure and the link is reset so that the ECU is read again.
-            op.after = [] { IdentWriteFailed(false); };
+            op.after = [](int text) { IdentWriteFailed(text); };
         }
     }
     return rows;

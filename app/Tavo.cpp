@@ -244,7 +244,7 @@ void Tavo::Load()
     InitConversionTable();
 
     auto& t = Timers();
-    t.Elaborazione.setInterval(100);
+    t.Elaborazione.setInterval(kTickMs);
     t.Elaborazione.setEnabled(true);
 
     LiveWindow = new Grafici();

@@ -83,9 +83,9 @@ void ResetProgram()
         timer->setEnabled(false);
         timer->setHandler({});
     }
-    t.Elaborazione.setInterval(100);
+    t.Elaborazione.setInterval(kTickMs);
     t.TimeOutComandi.setInterval(1000);
-    t.TimeOutDati.setInterval(4000);
+    t.TimeOutDati.setInterval(kDataTimeoutMs);
     t.Assestamento.setInterval(kLineSettleMs);
     t.Quiete.setInterval(kQuietLineMs);
     TestClock::Stop();

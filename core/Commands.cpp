@@ -56,10 +56,12 @@ void RestoreDataTimeout(DataTimeoutAfter rule)
     Timers().TimeOutDati.setEnabled(rule == DataTimeoutAfter::On || S.LiveDataSeen);
 }
 
-// The operation whose last reply has come, and its end, while the line must
-// stay quiet before that end runs.
+// The operation whose answer has come, and its end, while the line must
+// stay quiet before that end runs: for kQuietLineMs (Quiete), or until the
+// request's command time-out (TimeOutComandi).
 struct QuietHold {
     int code = PendIdle;
+    bool untilRequestTimeout = false;
     std::function<void()> end;
 };
 // It holds only while its operation is the pending one: whatever ends that
@@ -77,17 +79,51 @@ void dropQuietHold()
     Timers().Quiete.setEnabled(false);
 }
 
-// The status of the window whose first frame is held: what it said before it
-// said that it waits for the line.
+// The status lines that say that the first frame is held: the owner's, and
+// that of a window of its open over it (the cell editor over its viewer),
+// each with what it is to say once the frame goes out: what the starter said
+// when it started the operation, or nothing, never a text left from before.
 constexpr int kWaitingForLineText = 857;
 struct HeldStatus {
     QPointer<TavoDialog> window;
-    QString before;
+    QString after;
 };
-HeldStatus& heldStatus()
+std::vector<HeldStatus>& heldStatus()
 {
-    static HeldStatus held;
+    static std::vector<HeldStatus> held;
     return held;
+}
+
+// The owner's status as the operation starts, to tell afterwards whether
+// its starter said something of it.
+struct StartStatus {
+    QPointer<TavoDialog> window;
+    int said = 0;
+    QString text;
+};
+StartStatus& startStatus()
+{
+    static StartStatus start;
+    return start;
+}
+
+TavoDialog* ownerOf(int code)
+{
+    const Operation* row = FindOperation(code);
+    return row ? FindDialog(row->owner) : nullptr;
+}
+
+// The window of the owner's open over it that the technician looks at.
+TavoDialog* windowOverOwner(TavoDialog* owner)
+{
+    QWidget* active = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
+    auto* top = qobject_cast<TavoDialog*>(active);
+    if (!top || top == owner || !owner || WindowGoing(top))
+        return nullptr;
+    for (QWidget* p = top->parentWidget(); p; p = p->parentWidget())
+        if (p == owner)
+            return top;
+    return nullptr;
 }
 
 // Said once the starter's own texts are shown (they follow StartOperation),
@@ -97,22 +133,31 @@ void showHeldStatus()
     QTimer::singleShot(0, DeferredOwner(), [code = S.PendingCommand] {
         if (!S.FirstFrameHeld || S.PendingCommand != code)
             return;
-        const Operation* row = FindOperation(code);
-        TavoDialog* w = row ? FindDialog(row->owner) : nullptr;
-        if (!w || !w->Segnalazione || WindowGoing(w))
+        TavoDialog* owner = ownerOf(code);
+        if (!owner || !owner->Segnalazione || WindowGoing(owner))
             return;
-        heldStatus() = {w, w->Segnalazione->text()};
-        w->Say(kWaitingForLineText);
+        const StartStatus start = std::exchange(startStatus(), {});
+        const QString now = owner->Segnalazione->text();
+        const bool spoke = start.window != owner || owner->SaidCount() != start.said || now != start.text;
+        heldStatus().clear();
+        heldStatus().push_back({owner, spoke ? now : QString()});
+        owner->Say(kWaitingForLineText);
+        if (TavoDialog* over = windowOverOwner(owner); over && over->Segnalazione) {
+            heldStatus().push_back({over, QString()});
+            over->Say(kWaitingForLineText);
+        }
     });
 }
 
-// The frame goes out, or the operation ends: the window says again what it
-// said, unless it has said something else meanwhile.
+// The frame goes out, or the operation ends: each window says what the
+// operation's start said, unless it has said something else meanwhile.
 void endHeldStatus()
 {
-    const HeldStatus held = std::exchange(heldStatus(), {});
-    if (held.window && held.window->Segnalazione && held.window->Segnalazione->text() == Txt(kWaitingForLineText))
-        held.window->SayText(held.before);
+    startStatus() = {};
+    const std::vector<HeldStatus> held = std::exchange(heldStatus(), {});
+    for (const HeldStatus& h : held)
+        if (h.window && h.window->Segnalazione && h.window->Segnalazione->text() == Txt(kWaitingForLineText))
+            h.window->SayText(h.after);
 }
 
 // The reply to the frame on the line may still come: the next operation's
@@ -122,6 +167,7 @@ void markLineUnsure()
 {
     auto& t = Timers();
     S.LineUnsure = true;
+    S.LineOwesReply = true;
     S.LineSettled = false;
     t.Assestamento.setEnabled(false);
     t.Assestamento.setInterval(kLateReplyMs);
@@ -137,12 +183,29 @@ bool isWriteFrame(const QByteArray& frame)
 QString CutWriteText(int code, WriteCut cause)
 {
     const Operation* row = FindOperation(code);
-    if (!row || row->partWrite == PartWrite::None)
+    if (!row)
         return {};
+    // Nothing was written while no write frame was accepted and none is on
+    // the line (a store cut at its first read, say).
+    if (S.WriteAcks == 0 && !isWriteFrame(QueueHead(S.CommandQueue)))
+        return {};
+    if (row->partWrite == PartWrite::None) {
+        if (cause != WriteCut::SelfCalibration || !row->cutSingleWriteText)
+            return {};
+        return Txt(kCutSelfCalibrationText) + QLatin1Char('\n') + Txt(row->cutSingleWriteText);
+    }
     const bool memory = row->partWrite == PartWrite::Memory;
     if (cause == WriteCut::LinkLost)
         return Txt(memory ? kPartlyWrittenText : kPartlyStoredText);
-    const int why = cause == WriteCut::Refused ? 852 : cause == WriteCut::NoAnswer ? 853 : 854;
+    int why = kCutOutOfStepText;
+    switch (cause) {
+    case WriteCut::Refused: why = kCutRefusedText; break;
+    case WriteCut::NoAnswer: why = kCutNoAnswerText; break;
+    case WriteCut::OutOfStep: why = kCutOutOfStepText; break;
+    case WriteCut::Unusable: why = kCutUnusableText; break;
+    case WriteCut::SelfCalibration: why = kCutSelfCalibrationText; break;
+    case WriteCut::LinkLost: break;
+    }
     return Txt(why) + QLatin1Char('\n') + Txt(memory ? 855 : 856);
 }
 
@@ -153,7 +216,7 @@ void TellCutWrite(int code, WriteCut cause)
         return;
     const Operation* row = FindOperation(code);
     TavoDialog* owner = row ? FindDialog(row->owner) : nullptr;
-    if (cause == WriteCut::LinkLost || !owner || WindowGoing(owner)) {
+    if (cause == WriteCut::LinkLost || cause == WriteCut::SelfCalibration || !owner || WindowGoing(owner)) {
         // Its window is closing: told once the main window is back.
         S.CutWriteNotice = text;
         return;
@@ -200,6 +263,8 @@ bool StartOperation(int code, const QByteArray& frames, bool frameSequence)
     auto& t = Timers();
     dropQuietHold();
     endHeldStatus();
+    if (TavoDialog* owner = FindDialog(row->owner); owner && owner->Segnalazione)
+        startStatus() = {owner, owner->SaidCount(), owner->Segnalazione->text()};
     // The programming's identification write goes on with the blocks' count.
     if (!(code == PendProgramIdent && S.PendingCommand == PendProgram))
         S.WriteAcks = 0;
@@ -274,6 +339,28 @@ void NoteStrayReply()
     t.Assestamento.setEnabled(true);
 }
 
+bool GiveUpHeldOperation()
+{
+    const int code = S.PendingCommand;
+    const Operation* found = FindOperation(code);
+    if (!S.FirstFrameHeld || !found || found->runsByItself)
+        return false;
+    const Operation row = *found;
+    const bool write = isWriteFrame(QueueHead(S.CommandQueue));
+    Timers().TimeOutComandi.setEnabled(false);
+    SetBusyCursor(false);
+    S.FirstFrameHeld = false;
+    endHeldStatus();
+    dropQuietHold();
+    // Nothing went out: the line goes on settling for the next operation.
+    S.PendingCommand = PendIdle;
+    S.CommandQueue.clear();
+    if (TavoDialog* owner = FindDialog(row.owner))
+        owner->OperationInterrupted(code, write ? kGivenUpWriteText : kGivenUpReadText);
+    RestoreDataTimeout(row.dataTimeout);
+    return true;
+}
+
 void SendStep(const QByteArray& frame)
 {
     Timers().TimeOutComandi.setInterval(kCommandTimeoutMs);
@@ -298,7 +385,7 @@ void FailAsItsRowSays(int code, int text)
         owner->OperationInterrupted(code, text);
     RestoreDataTimeout(row.dataTimeout);
     if (row.after)
-        row.after();
+        row.after(text);
 }
 
 // The pending operation ends without a usable reply to the frame on the line
@@ -321,7 +408,7 @@ void failUnanswered(WriteCut cause)
         markLineUnsure();
     int text = row ? row->failText : 0;
     if (row && !held && row->unsureWriteText && isWriteFrame(QueueHead(S.CommandQueue)))
-        text = row->unsureWriteText;
+        text = cause == WriteCut::OutOfStep ? kOutOfStepWriteText : row->unsureWriteText;
     FailAsItsRowSays(code, text);
     if (!held)
         TellCutWrite(code, cause);
@@ -331,6 +418,23 @@ void failUnanswered(WriteCut cause)
 
 void OnCommandTimeout()
 {
+    if (AwaitingRequestTimeout()) {
+        // The answer's request has had its whole time: no other reply to it
+        // can come now, and the line owes nothing any more.
+        Timers().TimeOutComandi.setEnabled(false);
+        if (ReplyWaiting(S.RxBuffer)) {
+            FailOutOfStep();
+            return;
+        }
+        S.LineOwesReply = false;
+        const std::function<void()> end = std::move(quietHold().end);
+        quietHold() = {};
+        if (end)
+            end();
+        else
+            EndOperation(false);
+        return;
+    }
     failUnanswered(WriteCut::NoAnswer);
 }
 
@@ -359,11 +463,28 @@ void EndOnQuietLine(std::function<void()> end)
         FailOutOfStep();
         return;
     }
-    quietHold() = {S.PendingCommand, std::move(end)};
+    quietHold() = {S.PendingCommand, false, std::move(end)};
     AppTimer& quiet = Timers().Quiete;
     quiet.setEnabled(false);
     quiet.setInterval(kQuietLineMs);
     quiet.setEnabled(true);
+}
+
+void EndAtRequestTimeout(std::function<void()> end)
+{
+    if (ReplyWaiting(S.RxBuffer)) {
+        FailOutOfStep();
+        return;
+    }
+    Timers().Quiete.setEnabled(false);
+    quietHold() = {S.PendingCommand, true, std::move(end)};
+    // The request's own command time-out, started when it went out, ends
+    // the wait; should it have been stopped, the wait is a whole one.
+    AppTimer& timeout = Timers().TimeOutComandi;
+    if (!timeout.enabled()) {
+        timeout.setInterval(kCommandTimeoutMs);
+        timeout.setEnabled(true);
+    }
 }
 
 bool AwaitingQuietLine()
@@ -371,10 +492,15 @@ bool AwaitingQuietLine()
     return quietHold().code != PendIdle && quietHold().code == S.PendingCommand;
 }
 
+bool AwaitingRequestTimeout()
+{
+    return AwaitingQuietLine() && quietHold().untilRequestTimeout;
+}
+
 void OnQuietLine()
 {
     Timers().Quiete.setEnabled(false);
-    if (!AwaitingQuietLine()) {
+    if (!AwaitingQuietLine() || AwaitingRequestTimeout()) {
         quietHold() = {}; // the operation ended meanwhile (link loss, self-calibration)
         return;
     }
@@ -394,18 +520,21 @@ void OnQuietLine()
 void OnLinkLost()
 {
     // The operation on the line ends through its window, as at its
-    // time-out, before the windows close.
+    // time-out, before the windows close; one whose first frame was still
+    // held never sent anything, and is given up.
     const int code = S.PendingCommand;
     const bool held = S.FirstFrameHeld;
-    S.FirstFrameHeld = false;
-    endHeldStatus();
-    dropQuietHold();
-    if (const Operation* row = FindOperation(code)) {
-        Timers().TimeOutComandi.setEnabled(false);
-        SetBusyCursor(false);
-        FailAsItsRowSays(code, row->failText);
-        if (!held)
-            TellCutWrite(code, WriteCut::LinkLost);
+    if (!(held && GiveUpHeldOperation())) {
+        S.FirstFrameHeld = false;
+        endHeldStatus();
+        dropQuietHold();
+        if (const Operation* row = FindOperation(code)) {
+            Timers().TimeOutComandi.setEnabled(false);
+            SetBusyCursor(false);
+            FailAsItsRowSays(code, row->failText);
+            if (!held)
+                TellCutWrite(code, WriteCut::LinkLost);
+        }
     }
     Timers().TimeOutDati.setEnabled(false);
     S.PendingCommand = PendIdle;
@@ -414,6 +543,7 @@ void OnLinkLost()
     // fail the readout with its text, as replies out of step do.)
     S.LineUnsure = false;
     S.LineSettled = false;
+    S.LineOwesReply = false;
     Timers().Assestamento.setEnabled(false);
     S.LiveDataSeen = false;
     S.RxBuffer.clear();
@@ -447,6 +577,27 @@ void ShowCutWriteNotice()
         if (!S.MainClosing)
             Tell(notice, Icon::Exclamation);
     });
+}
+
+void AbandonForSelfCalibration()
+{
+    Timers().TimeOutComandi.setEnabled(false);
+    const int code = S.PendingCommand;
+    if (code == PendIdle) {
+        S.CommandQueue.clear();
+        return;
+    }
+    const bool held = S.FirstFrameHeld;
+    SetBusyCursor(false);
+    S.FirstFrameHeld = false;
+    endHeldStatus();
+    dropQuietHold();
+    if (!held) {
+        markLineUnsure();
+        TellCutWrite(code, WriteCut::SelfCalibration);
+    }
+    S.PendingCommand = PendIdle;
+    S.CommandQueue.clear();
 }
 
 void DiscardInput()

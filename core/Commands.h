@@ -35,7 +35,9 @@ QByteArray QueueHead(const QByteArray& queue);
 // line has then been free of replies for kLineSettleMs, or until the line has
 // been free of replies for kLateReplyMs; a line that never settles ends the
 // operation as a reply that never comes, kLateReplyMs + kCommandTimeoutMs
-// after its start.
+// after its start. Until an answer has passed its request's whole command
+// time-out with no other reply beside it, the line still owes a reply
+// (LineOwesReply): every answer waits so (EndAtRequestTimeout).
 bool StartOperation(int code, const QByteArray& frames, bool frameSequence = false);
 
 // Assestamento tick: the line has settled; a held first frame goes out now.
@@ -46,32 +48,57 @@ void OnLineSettled();
 // the last such reply.
 void NoteStrayReply();
 
+// The technician gives up the pending operation while its first frame is
+// still held (Esc, its window closed): nothing is sent, its window is told
+// that nothing was written (or read), and the line keeps waiting to settle
+// for the next one. False when there is no such operation (its frame went
+// out, or it is the readout, which the program runs by itself).
+bool GiveUpHeldOperation();
+// Texts of an operation given up before its first frame went out.
+constexpr int kGivenUpWriteText = 867;
+constexpr int kGivenUpReadText = 868;
+
 // How a write of several frames that the ECU may hold in part was cut off.
 enum class WriteCut {
-    Refused,   // a frame refused after earlier ones were accepted
-    NoAnswer,  // the command time-out
-    OutOfStep, // a reply that answers no request on the line
-    LinkLost,  // the data time-out, the device gone, the identification write
+    Refused,         // a frame refused after earlier ones were accepted
+    NoAnswer,        // the command time-out
+    OutOfStep,       // a reply that answers no request on the line
+    Unusable,        // a read reply of another length than asked for
+    SelfCalibration, // the ECU started a self-calibration procedure
+    LinkLost,        // the data time-out, the device gone, the identification write
 };
 // What the technician is told of it: that the ECU memory (programming,
 // initialising) may be only partly written, or the values (tuning and
-// settings stores) only partly stored, and why. Empty for an operation that
-// is no such write.
+// settings stores) only partly stored, and why; for a self-calibration that
+// cut a single write, that its value may or may not be written. Empty for
+// an operation that is no such write, and while no write frame has gone
+// out (none accepted, none on the line).
 QString CutWriteText(int code, WriteCut cause);
 // Tells it: over the operation's window at once, or, when that window is
-// closing (a link loss), once the main window is back (S.CutWriteNotice).
-// Nothing for an operation that is no such write.
+// closing (a link loss, a self-calibration), once the main window is back
+// (S.CutWriteNotice). Nothing when CutWriteText is empty.
 void TellCutWrite(int code, WriteCut cause);
+// Causes of a cut write, the line before what it leaves.
+constexpr int kCutRefusedText = 852;
+constexpr int kCutNoAnswerText = 853;
+constexpr int kCutOutOfStepText = 854;
+constexpr int kCutUnusableText = 860;
+constexpr int kCutSelfCalibrationText = 861;
+// What a single write says when its reply came out of step.
+constexpr int kOutOfStepWriteText = 859;
 
-// TimeOutComandi tick: the pending operation fails as its row says (beep,
-// its window told, the data time-out set); a write says that it may or may
-// not have been written (its row's unsureWriteText), a write of several
-// frames that the ECU may hold it in part (its row's partWrite). Then nothing
-// is pending and the line is unsure.
+// TimeOutComandi tick. An answer held until its request's time-out
+// (EndAtRequestTimeout) is final now: its case runs. Otherwise the pending
+// operation fails as its row says (beep, its window told, the data time-out
+// set); a write says that it may or may not have been written (its row's
+// unsureWriteText), a write of several frames that the ECU may hold it in
+// part (its row's partWrite). Then nothing is pending and the line is
+// unsure.
 void OnCommandTimeout();
 // The pending operation's replies are out of step (one of them answered
 // another request): it fails as at its time-out, and the line is unsure, as
-// the reply to the frame on the line may still come.
+// the reply to the frame on the line may still come. A single write says so
+// (kOutOfStepWriteText), not that no answer came.
 void FailOutOfStep();
 // The same for an operation the ECU did answer (a write it refused) or that
 // failed on this side (a scratch file that cannot be written): its window is
@@ -89,8 +116,19 @@ void FailAnsweredOperation();
 // Only a whole frame of a reply's form counts (IsReplyFrame): line noise
 // neither fails nor delays it.
 void EndOnQuietLine(std::function<void()> end);
-// True while the pending operation waits for the quiet line before its end.
+// A refusal, a reply that cannot be used, and any answer while the line
+// owes a reply may be line noise or an earlier request's reply: such an
+// answer is final only once no other reply to its request can still come,
+// so `end` runs only when the request's command time-out (TimeOutComandi,
+// left running) comes with no other reply meanwhile, and the line then owes
+// nothing any more. A reply meanwhile makes the operation out of step
+// (FailOutOfStep), as with EndOnQuietLine.
+void EndAtRequestTimeout(std::function<void()> end);
+// True while the pending operation waits for the quiet line, or for its
+// request's time-out, before its end.
 bool AwaitingQuietLine();
+// True while it waits for its request's time-out (EndAtRequestTimeout).
+bool AwaitingRequestTimeout();
 // Quiete tick: the line stayed quiet; the operation ends as it succeeded.
 void OnQuietLine();
 
@@ -113,6 +151,13 @@ constexpr int kPartlyStoredText = 781;
 // (S.CutWriteNotice), once the main window is back: called by the main
 // window's tick; it does nothing while a modal window is still open.
 void ShowCutWriteNotice();
+
+// A self-calibration frame of the ECU abandons the pending operation: its
+// window closes with the other side windows, so it is not told; a write cut
+// this way is told once the main window is back (TellCutWrite), and the line
+// is unsure, as the reply to the frame on the line may still come. Nothing
+// is sent any more; nothing happens while no operation is pending.
+void AbandonForSelfCalibration();
 
 // Discard what the serial control holds and has not yet delivered
 // (InBufferCount = 0); RxBuffer itself is not touched.

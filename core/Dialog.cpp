@@ -1,6 +1,7 @@
 #include "core/Dialog.h"
 #include "core/Widgets.h"
 
+#include "core/Commands.h"
 #include "core/Operations.h"
 #include "core/SharedLink.h"
 #include "core/SharedProcs.h"
@@ -38,6 +39,30 @@ bool pressFocusedButton(QWidget* receiver, const QKeyEvent* key)
     return true;
 }
 
+bool plainKey(const QKeyEvent* event)
+{
+    return !(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier));
+}
+
+// The window owns the pending operation, or is open over its owner.
+bool actsForPendingOperation(const QWidget* window)
+{
+    const Operation* row = FindOperation(S.PendingCommand);
+    if (!row)
+        return false;
+    for (const QWidget* w = window; w; w = w->parentWidget())
+        if (const auto* dialog = qobject_cast<const TavoDialog*>(w); dialog && std::strcmp(dialog->WindowName(), row->owner) == 0)
+            return true;
+    return false;
+}
+
+bool givesUpHeldOperation(const TavoDialog* dialog, const QKeyEvent* key)
+{
+    if (key->key() != Qt::Key_Escape || !plainKey(key) || key->isAutoRepeat() || !S.FirstFrameHeld)
+        return false;
+    return actsForPendingOperation(dialog) && GiveUpHeldOperation();
+}
+
 // Key preview: keys go to the window on the base before its controls, as the
 // windows' key handlers expect. One application filter serves every window.
 class KeyPreview : public QObject {
@@ -50,7 +75,14 @@ public:
         if (!widget)
             return false;
         auto* dialog = qobject_cast<TavoDialog*>(widget->window());
-        if (!dialog || !dialog->isEnabled())
+        if (!dialog)
+            return false;
+        // Esc gives up an operation whose first frame still waits for the
+        // line, in its window or one of its windows open over it, enabled
+        // or not: nothing has gone out yet.
+        if (givesUpHeldOperation(dialog, static_cast<QKeyEvent*>(event)))
+            return true;
+        if (!dialog->isEnabled())
             return false;
         // A key travels up from the control it was sent to towards its
         // window when the control leaves it: preview it once, where it starts.
@@ -82,10 +114,6 @@ void installKeyPreview()
     qApp->installEventFilter(preview);
 }
 
-bool plainKey(const QKeyEvent* event)
-{
-    return !(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier));
-}
 
 } // namespace
 
@@ -116,6 +144,7 @@ void TavoDialog::Say(int textId)
 
 void TavoDialog::SayText(const QString& text)
 {
+    ++said_;
     if (Segnalazione)
         Segnalazione->setText(text);
 }
@@ -205,7 +234,12 @@ void TavoDialog::showEvent(QShowEvent* event)
 void TavoDialog::closeEvent(QCloseEvent* event)
 {
     event->ignore();
-    if (closeBox_ == CloseBox::Never || OwnOperationPending())
+    if (closeBox_ == CloseBox::Never)
+        return;
+    // An operation whose first frame still waits for the line is given up.
+    if (OwnOperationPending() && S.FirstFrameHeld)
+        GiveUpHeldOperation();
+    if (OwnOperationPending())
         return;
     CloseRequested();
 }

@@ -9,6 +9,9 @@
 //   presses it;
 // - refuses the close box while an operation it owns is pending, or always
 //   (CloseBox::Never); the program's own closes (UnloadWindow) go through;
+// - gives up its operation whose first frame still waits for the line
+//   (GiveUpHeldOperation, core/Commands.h) at Esc, at its close box or when
+//   it is unloaded: nothing is sent;
 // - shows its results in the status label Segnalazione (CreateStatusLabel);
 // - is told by the engine when one of its operations fails
 //   (OperationInterrupted), which replaces reaching into its controls.
@@ -32,6 +35,8 @@ public:
     QLabel* CreateStatusLabel();
     void Say(int textId);
     void SayText(const QString& text);
+    // How many times the window has said something (Say, SayText).
+    int SaidCount() const { return said_; }
 
     // What a key does: pressed without Shift, Ctrl or Alt it clicks `button`
     // when the button is enabled (visible or not); with Shift, Ctrl or Alt
@@ -106,6 +111,7 @@ private:
     const char* name_;
     std::vector<KeyRule> keys_;
     CloseBox closeBox_ = CloseBox::WhenIdle;
+    int said_ = 0;
 };
 
 // The open window registered under `name` when it is on the base; nullptr

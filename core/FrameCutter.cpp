@@ -9,6 +9,9 @@
 #include "core/Ui.h"
 #include "platform/CommControl.h"
 
+#include <initializer_list>
+#include <utility>
+
 SHARED_STATE(SharedApp, SharedLink, SharedEcu);
 
 namespace {
@@ -68,13 +71,17 @@ bool IsReplyLetter(char c)
 }
 
 // Line noise that forms a frame: one of no letter the ECU sends, or a reply
-// letter without a reply's form.
+// or self-calibration letter without its frame's form.
 bool IsNoise(const QByteArray& frame)
 {
     if (frame.size() < 3)
         return true;
     const char letter = frame[1];
-    return letter != 'D' && letter != 'T' && letter != 'V' && !IsReplyFrame(frame);
+    if (letter == 'D')
+        return false;
+    if (letter == 'T' || letter == 'V')
+        return !IsSelfCalFrame(frame);
+    return !IsReplyFrame(frame);
 }
 
 // Of the frames that are no noise, one some handler can use: live and
@@ -142,11 +149,61 @@ bool IsReplyFrame(QByteArrayView frame)
         return true;
     }
     if (letter == 'i' || letter == 'w') {
-        if (payload.size() > 4)
+        // The ECU's acknowledgement always carries its status ("ok" or its
+        // refusal): an empty one is noise.
+        if (payload.isEmpty() || payload.size() > 4)
             return false;
         for (char c : payload)
             if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')))
                 return false;
+        return true;
+    }
+    return false;
+}
+
+namespace {
+// The form of a self-calibration frame of one type: its length (a minimum
+// when `atLeast`), and where its values stand (decimal digits); every other
+// place between the type and the ETX holds a code, one printable character.
+struct SelfCalForm {
+    char letter;
+    char type;
+    int length;
+    bool atLeast;
+    std::initializer_list<std::pair<int, int>> digits; // 1-based position, width
+};
+
+const SelfCalForm kSelfCalForms[] = {
+    {'T', '0', 4, false, {}},
+    {'T', '1', 14, true, {{4, 3}, {7, 3}, {10, 3}, {13, 1}}},
+    {'T', '2', 10, false, {{4, 4}}},
+    {'T', '3', 19, false, {{4, 4}, {8, 3}, {11, 3}, {14, 3}}},
+    {'T', '4', 17, false, {{4, 4}, {8, 3}, {11, 3}, {14, 3}}},
+    {'T', '5', 19, false, {{5, 4}, {9, 3}, {13, 4}}},
+    {'V', '1', 11, false, {{4, 3}, {7, 3}, {10, 1}}},
+    {'V', '2', 10, false, {{4, 4}}},
+    {'V', '3', 12, false, {{4, 3}, {7, 3}}},
+    {'V', '4', 7, false, {{4, 3}}},
+    {'V', '5', 23, false, {{4, 3}, {7, 3}, {10, 4}, {15, 4}}},
+};
+} // namespace
+
+bool IsSelfCalFrame(QByteArrayView frame)
+{
+    if (frame.size() < 4 || frame.front() != kStx || frame.back() != kEtx)
+        return false;
+    for (const SelfCalForm& form : kSelfCalForms) {
+        if (form.letter != frame.at(1) || form.type != frame.at(2))
+            continue;
+        if (form.atLeast ? frame.size() < form.length : frame.size() != form.length)
+            return false;
+        for (qsizetype i = 3; i + 1 < frame.size(); ++i)
+            if (frame.at(i) < 0x20 || frame.at(i) > 0x7e)
+                return false;
+        for (const auto& [position, width] : form.digits)
+            for (int i = position - 1; i < position - 1 + width; ++i)
+                if (frame.at(i) < '0' || frame.at(i) > '9')
+                    return false;
         return true;
     }
     return false;

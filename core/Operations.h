@@ -34,14 +34,21 @@ struct Operation {
     // ECU: this text replaces failText when the frame on the line is a write
     // ('I' or 'W') and no refusal ended it (0: failText stays).
     int unsureWriteText = 0;
+    // What a single write cut off by a self-calibration leaves: the line
+    // after the cause (0: the write is told nothing of it).
+    int cutSingleWriteText = 0;
     // A write of several frames: what its cut leaves in the ECU, told to
     // the technician with its cause.
     PartWrite partWrite = PartWrite::None;
+    // The program starts it by itself (the readout): the technician cannot
+    // give it up while its first frame waits for the line.
+    bool runsByItself = false;
     // Runs first; answering false ends the failure there (the operation is
     // still cleared). For the readout, which is quiet during a self-calibration.
     std::function<bool()> before;
-    // Runs last, after the owner and the data time-out had their say.
-    std::function<void()> after;
+    // Runs last, after the owner and the data time-out had their say, with
+    // the text the owner was given.
+    std::function<void(int textId)> after;
 };
 
 void SetOperationTable(std::vector<Operation> rows);

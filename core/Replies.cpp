@@ -91,10 +91,6 @@ void dispatch(QByteArray& frame, char firstLetter, char secondLetter)
         return; // no case for this code and letter
     }
 
-    // First step of every case.
-    Timers().TimeOutComandi.setEnabled(false);
-    TakenOverOperation() = PendIdle;
-
     // A reply answers the frame on the line: its letter is that frame's in
     // lower case. Another letter answers another request.
     const QByteArray head = QueueHead(S.CommandQueue);
@@ -110,11 +106,28 @@ void dispatch(QByteArray& frame, char firstLetter, char secondLetter)
         return;
     }
 
-    if ((letter == 'l' || letter == 'r') && !readPayloadFits(frame, letter)) {
-        FailUnusableReply();
+    TakenOverOperation() = PendIdle;
+    const CaseEntry entry = it->second; // the case may register others
+    const bool read = letter == 'l' || letter == 'r';
+    const bool unusable = read && !readPayloadFits(frame, letter);
+    const bool refusal = !read && !IsGoodAck(frame);
+    if (unusable || refusal || S.LineOwesReply) {
+        // Line noise can take a reply's form, and a reply owed to an earlier
+        // request can still come: an answer that ends the operation as
+        // failed, and any answer while the line owes a reply, is final only
+        // once its request's time-out has passed with no other reply. Its
+        // command time-out keeps running meanwhile.
+        EndAtRequestTimeout([handler = entry.handler, frame, unusable] {
+            if (unusable)
+                FailUnusableReply();
+            else
+                runCase(handler, frame);
+        });
         return;
     }
-    const CaseEntry entry = it->second; // the case may register others
+
+    // First step of every case.
+    Timers().TimeOutComandi.setEnabled(false);
     if (entry.final) {
         EndOnQuietLine([handler = entry.handler, frame] { runCase(handler, frame); });
         return;
@@ -197,14 +210,15 @@ void EndOperation(bool dataTimeoutOn)
 
 namespace {
 // A read reply of a reply's form that does not fit the request on the line
-// (a byte short, say): the ECU answered, but nothing of it can be used. The
-// operation fails with its text at once; the line is as sure as it was, and
-// a write of several frames it cuts off is told.
+// (a byte short, say), once its request's time-out has passed with no other
+// reply: the ECU answered, but nothing of it can be used. The operation
+// fails with its text; the line is sure, and a write of several frames it
+// cuts off is told.
 void FailUnusableReply()
 {
     const int code = S.PendingCommand;
     FailAnsweredOperation();
-    TellCutWrite(code, WriteCut::OutOfStep);
+    TellCutWrite(code, WriteCut::Unusable);
 }
 } // namespace
 

@@ -48,10 +48,17 @@ struct TestClock {
 };
 
 // The link's times, in milliseconds.
+// The processing tick: the frame cutter hands on one frame a tick.
+constexpr int kTickMs = 100;
+// Without live frames (or self-calibration frames) for this long the link
+// counts as lost (the data time-out).
+constexpr int kDataTimeoutMs = 4000;
 // Every frame's reply is waited for this long (the command time-out).
 constexpr int kCommandTimeoutMs = 5000;
 // Replies carry no address: an operation whose last reply has come ends only
-// once the line has stayed free of replies this long after it.
+// once the line has stayed free of replies this long after it. A refusal, a
+// reply that cannot be used and any answer on a line that still owes a reply
+// wait longer: until their request's command time-out.
 constexpr int kQuietLineMs = 300;
 // After a command time-out, the reply that did not come in time may still
 // come: the next operation's first frame waits until it has come and the
@@ -64,9 +71,9 @@ constexpr int kLateReplyMs = 15000;
 // The main window's timers, owned by the shared module so that the core's
 // procedures work without the window.
 struct CoreTimers {
-    AppTimer Elaborazione{100};
+    AppTimer Elaborazione{kTickMs};
     AppTimer TimeOutComandi{1000};
-    AppTimer TimeOutDati{4000};
+    AppTimer TimeOutDati{kDataTimeoutMs};
     AppTimer Lampeggio{500};
     AppTimer LampeggioC{500};
     AppTimer Riapertura{1000}; // reopening a port whose device is not there

@@ -1,11 +1,15 @@
 #include "core/Windows.h"
+#include "core/Commands.h"
 #include "core/Dialog.h"
+#include "core/SharedLink.h"
 #include "platform/System.h"
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QEvent>
 #include <optional>
+
+SHARED_STATE(SharedLink);
 
 namespace {
 struct Entry {
@@ -166,8 +170,13 @@ void UnloadWindow(QWidget* window)
     const std::optional<size_t> first = firstRunOf(window);
     if (first)
         endRunsFrom(*first, window);
-    if (auto* own = qobject_cast<TavoDialog*>(window))
+    if (auto* own = qobject_cast<TavoDialog*>(window)) {
+        // Its operation whose first frame still waits for the line is given
+        // up: nothing may go out for a window that is gone.
+        if (own->OwnOperationPending() && S.FirstFrameHeld)
+            GiveUpHeldOperation();
         own->Unloading();
+    }
     if (auto* dlg = qobject_cast<QDialog*>(window)) {
         if (dlg->isVisible())
             dlg->done(QDialog::Rejected);

@@ -95,7 +95,7 @@ SequenceStep checkIdentWriteAck(int, const QByteArray& frame)
     if (Ident* w = FindWindow<Ident>())
         w->setEnabled(true);
     Beep();
-    IdentWriteFailed(true);
+    IdentWriteFailed(232);
     return SequenceStep::Stop;
 }
 
@@ -388,10 +388,10 @@ bool Ident::eventFilter(QObject* watched, QEvent* event)
 
 // ---------------------------------------------------------------- replies
 
-void IdentWriteFailed(bool refused)
+void IdentWriteFailed(int text)
 {
-    // Unanswered, the frame on the line may or may not have been written.
-    const int text = refused ? 232 : 858;
+    // Refused (232), or unanswered or out of step: the frame on the line may
+    // or may not have been written (858, 859).
     if (Ident* w = FindWindow<Ident>())
         w->Say(text);
     // Told out of the reply handler, then the link reset reads the ECU

@@ -66,7 +66,7 @@ QByteArray IdentWriteQueue(const std::array<QString, 5>& boxes);
 // acknowledge: the ECU may now hold part of the new code, so after the
 // failure text (an unanswered write: that it may or may not be written) the
 // link is reset and the ECU read afresh.
-void IdentWriteFailed(bool refused);
+void IdentWriteFailed(int textId);
 
 // Installs the reply cases of the reads (130, 'l') and writes (131, 'i').
 void RegisterIdentCases();

@@ -36,6 +36,12 @@ constexpr int kPlateAddress = 291;
 constexpr int kPlateBytes = 10;
 // "The EEPROM image could not be stored in the archive!"
 constexpr int kNotStoredText = 695;
+// The numberplate write after the image was filed: refused, unanswered, or
+// answered out of step.
+constexpr int kPlateRefusedText = 863;
+constexpr int kPlateNoAnswerText = 864;
+constexpr int kPlateOutOfStepText = 865;
+constexpr int kUnsureWriteNoAnswerText = 858;
 
 QString progressText(int address)
 {
@@ -190,6 +196,11 @@ void Infile::OperationInterrupted(int code, int textId)
         setEnabled(true);
         return;
     }
+    // The numberplate write that ends a save: the image is filed already.
+    if (textId == kUnsureWriteNoAnswerText)
+        textId = kPlateNoAnswerText;
+    else if (textId == kOutOfStepWriteText)
+        textId = kPlateOutOfStepText;
     VehicleCardWindow::OperationInterrupted(code, textId);
 }
 
@@ -230,7 +241,8 @@ void Infile::ReadComplete()
 
 void Infile::PlateWritten(bool good)
 {
-    endSave(good ? 312 : 231);
+    // The image is filed either way: a refusal concerns the numberplate only.
+    endSave(good ? 312 : kPlateRefusedText);
 }
 
 // ---------------------------------------------------------------- openers and replies

@@ -1,5 +1,7 @@
 #include "settings/SelfCal.h"
 
+#include "core/Commands.h"
+#include "core/FrameCutter.h"
 #include "core/SharedEcu.h"
 #include "core/SharedLink.h"
 #include "core/SharedProcs.h"
@@ -56,14 +58,14 @@ int typeOf(const QByteArray& frame)
     return frame.size() >= 3 && isDigit(frame.at(2)) ? frame.at(2) - '0' : -1;
 }
 
-// The first frame of a procedure abandons what the program was doing.
+// The first frame of a procedure abandons what the program was doing: a
+// write it cuts is told, and the line is unsure.
 void leaveLiveData()
 {
     if (S.SpecialMode != -1)
         return;
     S.RxBuffer.clear();
-    S.PendingCommand = PendIdle;
-    SetBusyCursor(false);
+    AbandonForSelfCalibration();
 }
 
 void enterProcedure()
@@ -75,9 +77,7 @@ void enterProcedure()
 
 void dropCommand()
 {
-    S.PendingCommand = PendIdle;
-    S.CommandQueue.clear();
-    Timers().TimeOutComandi.setEnabled(false);
+    AbandonForSelfCalibration();
 }
 
 void takeReadings(const ProgressFrame& p)
@@ -259,9 +259,11 @@ void SwitchSpecialMode(int type)
 
 void OnSelfConfigFrame(QByteArray& frame)
 {
-    const int type = typeOf(frame);
-    if (type < 0)
+    // Only a frame of its type's form is the ECU's: anything else is line
+    // noise, which must not cut what the program is doing.
+    if (!IsSelfCalFrame(frame))
         return;
+    const int type = typeOf(frame);
     leaveLiveData();
     SwitchSpecialMode(type);
     S.SpecialMode = type;
@@ -302,9 +304,9 @@ void OnSelfConfigFrame(QByteArray& frame)
 
 void OnSetupValueFrame(QByteArray& frame)
 {
-    const int type = typeOf(frame);
-    if (type < 0)
+    if (!IsSelfCalFrame(frame))
         return;
+    const int type = typeOf(frame);
     leaveLiveData();
     SwitchSpecialMode(type);
     S.SpecialMode = type;

@@ -180,13 +180,19 @@ TEST(LinkFaults, AfterATimeOutTheFirstFrameWaitsForAQuietLine)
     EXPECT_EQ(S.PendingCommand, PendFaultRead);
     EXPECT_EQ(line.sent.size(), 1);
 
-    // Quiet for the settling time: the frame goes out and its reply counts.
+    // Quiet for the settling time: the frame goes out. The line may still
+    // owe the late reply, so its answer counts only once its request's
+    // time-out has passed without another reply.
     t.Assestamento.fire();
     ASSERT_EQ(line.sent.size(), 2);
     EXPECT_EQ(line.sent[1], F("L240005"));
     Receive(F("lFFFFFFFFFF"));
+    EXPECT_EQ(replies, 0);
+    EXPECT_TRUE(t.TimeOutComandi.enabled());
+    t.TimeOutComandi.fire();
     EXPECT_EQ(replies, 1);
     EXPECT_EQ(S.PendingCommand, PendIdle);
+    EXPECT_FALSE(S.LineOwesReply);
 
     // The line is sure again: the next operation sends at once.
     StartOperation(PendFaultRead, CommandFrame('L', 240, 5));
@@ -209,7 +215,8 @@ TEST(LinkFaults, AfterATimeOutTheFirstFrameWaitsForAQuietLine)
 // A reply of another letter than the frame on the line's answers another
 // request: the operation fails at once and the line is unsure, as the
 // frame's own reply may still come (a single write then may or may not have
-// been written). A read reply a byte short is the ECU's, but unusable: the
+// been written, out of step). A read reply a byte short is the ECU's, but
+// unusable: once its request's time-out has passed with no other reply, the
 // operation fails and the line stays sure.
 TEST(LinkFaults, AReplyThatCannotBelongToThePendingStepFailsIt)
 {
@@ -224,7 +231,7 @@ TEST(LinkFaults, AReplyThatCannotBelongToThePendingStepFailsIt)
     const Case cases[] = {
         {PendFaultRead, "Anomalie", F("L240005"), F("iok"), 231, true},         // wrong letter
         {PendFaultRead, "Anomalie", F("L240005"), F("lFFFFFFFF"), 231, false},  // one byte short
-        {PendFaultClear, "Anomalie", F("I240005FFFFFFFFFF"), F("l00"), 858, true},
+        {PendFaultClear, "Anomalie", F("I240005FFFFFFFFFF"), F("l00"), 859, true},
         {PendArchiveRead, "Infile", F("L000016"), F("l" + QByteArray(30, '0')), 233, false},
         {PendArchiveRead, "Infile", F("L000016"), F("wok"), 233, true},
         {PendProgram, "Programma", F("I000016" + QByteArray(32, '0')), F("wok"), 234, true},
@@ -238,6 +245,12 @@ TEST(LinkFaults, AReplyThatCannotBelongToThePendingStepFailsIt)
         const int beeps = BeepCount();
         StartOperation(c.code, c.frame);
         Receive(c.reply);
+        if (!c.unsure) {
+            // Unusable: final only at its request's time-out.
+            EXPECT_EQ(S.PendingCommand, c.code);
+            EXPECT_TRUE(AwaitingRequestTimeout());
+            Timers().TimeOutComandi.fire();
+        }
         EXPECT_EQ(S.PendingCommand, PendIdle);
         EXPECT_EQ(label->text(), Txt(c.text));
         EXPECT_EQ(BeepCount(), beeps + 1);
@@ -316,6 +329,7 @@ TEST(LinkFaults, ALinkLossRemembersAWriteItCutOff)
         QPointer<TavoDialog> owner = new TavoDialog(c.owner);
         QPointer<QLabel> label = owner->CreateStatusLabel();
         S.PendingCommand = c.code;
+        S.CommandQueue = c.notice ? F("I000016" + QByteArray(32, 'F')) : F("L240005");
         Timers().TimeOutComandi.setEnabled(c.code != PendIdle);
         OnLinkLost();
         EXPECT_EQ(S.PendingCommand, PendIdle);
@@ -376,7 +390,8 @@ TEST(LinkFaults, AWriteLeftPartlyDoneIsToldWithItsCause)
         }
         for (const QByteArray& reply : c.replies)
             Receive(reply);
-        if (c.timeOut)
+        // A refusal, too, is final only at its request's time-out.
+        if (c.timeOut || AwaitingRequestTimeout())
             Timers().TimeOutComandi.fire();
         Settle();
         EXPECT_EQ(S.PendingCommand, PendIdle);

@@ -129,7 +129,7 @@ TEST(ReceiveLag, RepliesAndSelfCalibrationFramesAreNeverDropped)
     S.PendingCommand = PendFaultRead; // the reply is awaited
     for (int i = 0; i < 40; ++i)
         S.RxBuffer += Live(i);
-    S.RxBuffer += Frame("T30000") + Frame("l00");
+    S.RxBuffer += Frame("T0") + Frame("l00");
     for (int i = 0; i < 40; ++i)
         S.RxBuffer += Live(i);
     for (int i = 0; i < 200 && !S.RxBuffer.isEmpty(); ++i)

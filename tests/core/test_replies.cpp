@@ -6,6 +6,7 @@
 #include "core/LineSink.h"
 #include "core/SharedLink.h"
 #include "core/Timers.h"
+#include "core/Commands.h"
 #include "core/Replies.h"
 #include "platform/System.h"
 #include "support/TestEnv.h"
@@ -172,21 +173,55 @@ TEST_F(Replies, QueuedOperationWalksItsQueueWithTheCursor)
     EXPECT_FALSE(t.TimeOutComandi.enabled());
 }
 
-// A reply that comes after its operation ended and a new operation of the
-// same letter started is the new operation's first reply.
-TEST_F(Replies, LateReplyIsTakenByTheOperationNowPending)
+// A reply that comes after its request's time-out, even after the next
+// operation's first frame waited for the line, is never taken for that
+// operation's answer: an answer on a line that still owes a reply counts
+// only once its request's time-out has passed with no other reply; with a
+// second reply meanwhile, the replies are out of step and nothing is used.
+TEST_F(Replies, AReplyLaterThanTheWaitIsNeverTakenForTheNextRequests)
 {
     std::vector<QByteArray> seen;
-    borrow(PendManualRead, 'l', [&](const QByteArray& f) { seen.push_back(ReplyPayload(f)); });
-    S.PendingCommand = PendManualRead;
-    S.CommandQueue = command("L113001");
-    eeprom(frame("l7F"));
-    EXPECT_EQ(seen, std::vector<QByteArray>{"7F"});
+    borrow(PendFaultRead, 'l', [&](const QByteArray& f) {
+        seen.push_back(ReplyPayload(f));
+        EndOperation(false);
+    });
+    auto& t = Timers();
+    for (bool secondReply : {true, false}) {
+        SCOPED_TRACE(secondReply);
+        seen.clear();
+        sent.clear();
+        ASSERT_TRUE(StartOperation(PendFaultRead, CommandFrame('L', 240, 5)));
+        t.TimeOutComandi.fire(); // no answer: the line owes it
+        ASSERT_TRUE(StartOperation(PendFaultRead, CommandFrame('L', 240, 5)));
+        EXPECT_EQ(sent.size(), 1u) << "held";
+        t.Assestamento.fire(); // nothing came for longer than the wait
+        ASSERT_EQ(sent.size(), 2u);
+        EXPECT_TRUE(S.LineOwesReply);
+
+        eeprom(frame("lFFFFFFFFFF")); // the first request's reply, past the wait
+        EXPECT_TRUE(seen.empty());
+        EXPECT_TRUE(AwaitingRequestTimeout());
+        if (secondReply) {
+            eeprom(frame("l0102030405")); // the second request's own
+            EXPECT_TRUE(seen.empty());
+            EXPECT_EQ(S.PendingCommand, PendIdle);
+            EXPECT_TRUE(S.LineUnsure);
+            EXPECT_TRUE(S.LineOwesReply);
+        } else {
+            t.TimeOutComandi.fire();
+            EXPECT_EQ(seen, std::vector<QByteArray>{"FFFFFFFFFF"});
+            EXPECT_FALSE(S.LineOwesReply);
+        }
+        t.Assestamento.fire();
+        S.LineUnsure = false;
+        S.LineOwesReply = false;
+    }
 }
 
 // A frame is a reply only in a reply's form: hex digits, two a byte, for a
-// read; a short word of letters or digits for an acknowledgement. Anything
-// else is line noise, whatever its letter.
+// read; a short word of letters or digits for an acknowledgement (never
+// empty: the ECU always sends its status). Anything else is line noise,
+// whatever its letter.
 TEST(ReplyForm, OnlyAReplysFormIsAReply)
 {
     struct Case {
@@ -198,7 +233,7 @@ TEST(ReplyForm, OnlyAReplysFormIsAReply)
         {frame("wno"), true},          {frame("io"), true},            {frame("iOK"), true},
         {frame("iokay"), true},        {frame("l"), false},            {frame("iokays"), false},            {frame("l0A0"), false},
         {frame("l0a"), false},         {frame("l0G"), false},          {frame("l0A 1"), false},
-        {frame("i"), true},            {frame("i ok"), false},         {frame("iok#%"), false},
+        {frame("i"), false},           {frame("w"), false},            {frame("i ok"), false},         {frame("iok#%"), false},
         {frame("i#%&*+"), false},      {frame("D0123"), false},        {QByteArray("\x02l0A"), false},
         {frame("iok\x02"), false},
     };
@@ -209,8 +244,9 @@ TEST(ReplyForm, OnlyAReplysFormIsAReply)
 // A read reply must carry two upper-case hex digits for each byte the frame
 // on the line asked for. A frame of another form is line noise: the
 // operation goes on waiting for its reply. One of a reply's form but of
-// another length is the ECU's answer, unusable: the operation fails, and no
-// case ever sees it.
+// another length is the ECU's answer, unusable: once its request's time-out
+// has passed with no other reply, the operation fails, and no case ever sees
+// it.
 TEST_F(Replies, ReadReplyThatDoesNotFitIsNotPassedOn)
 {
     int calls = 0;
@@ -239,6 +275,9 @@ TEST_F(Replies, ReadReplyThatDoesNotFitIsNotPassedOn)
         S.CommandQueue = command("L240005");
         Timers().TimeOutComandi.setEnabled(true);
         eeprom(f);
+        EXPECT_TRUE(AwaitingRequestTimeout()) << f.toStdString();
+        EXPECT_TRUE(Timers().TimeOutComandi.enabled()) << f.toStdString();
+        Timers().TimeOutComandi.fire();
         EXPECT_FALSE(Timers().TimeOutComandi.enabled()) << f.toStdString();
         EXPECT_EQ(S.PendingCommand, PendIdle) << f.toStdString();
     }

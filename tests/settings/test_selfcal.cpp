@@ -4,6 +4,7 @@
 // the main window's controls and the data time-out.
 #include "app/Tavo.h"
 #include "core/Commands.h"
+#include "core/FrameCutter.h"
 #include "core/LineSink.h"
 #include "core/Messaggio.h"
 #include "core/Replies.h"
@@ -217,7 +218,9 @@ TEST(SelfCalibration, ProceduresMoveBetweenTheWindows)
     EXPECT_EQ(boxes, 0);
 }
 
-TEST(SelfCalibration, AFrameAbandonsTheCommandInFlightSilently)
+// A read cut off this way left nothing in the ECU: nothing is told of it,
+// but its reply may still come, so the line is unsure.
+TEST(SelfCalibration, AFrameAbandonsAReadInFlightSilently)
 {
     TestEnv env;
     std::vector<QByteArray> sent;
@@ -238,6 +241,8 @@ TEST(SelfCalibration, AFrameAbandonsTheCommandInFlightSilently)
     EXPECT_FALSE(Timers().TimeOutComandi.enabled());
     EXPECT_FALSE(BusyCursorShown());
     EXPECT_TRUE(S.RxBuffer.isEmpty());
+    EXPECT_TRUE(S.LineUnsure);
+    EXPECT_TRUE(S.CutWriteNotice.isEmpty());
 
     // The reply that comes late finds nothing waiting for it.
     QByteArray late = F("lFF00FF05FF");
@@ -248,40 +253,92 @@ TEST(SelfCalibration, AFrameAbandonsTheCommandInFlightSilently)
     EXPECT_EQ(S.SpecialMode, 4);
 }
 
-TEST(SelfCalibration, MalformedFrames)
+// Only a frame of its type's form is the ECU's: a type that is no digit, a
+// wrong length, a value that is no number, a type without a form (6..9, a
+// result of type 0) is line noise, and changes nothing at all: the command
+// in flight goes on, the receive buffer and the controls stay.
+TEST(SelfCalibration, FramesWithoutTheirFormAreNoise)
 {
     TestEnv env;
     Tavo main;
-    S.RxBuffer = "x";
-    S.PendingCommand = PendFaultRead;
+    const QByteArray noise[] = {
+        "TA" "045" "020" "230" "0" "0", "V-" "080",
+        "T0" "0",                                     // an end with more after it
+        "T1" "045" "020" "23",                        // type 1 shorter than 14
+        "T1" "045" "0X0" "230" "0" "0",               // a value that is no number
+        "T2" "0850" "0", "T3" "3000" "128", "T4" "3000" "128" "090" "08",
+        "T5" "0" "08A0" "128" "1" "0240" "0" "0",
+        "T6", "T9" "1234",
+        "V0", "V1" "020" "230", "V2" "08500", "V3" "010" "240" "1", "V4" "08", "V5" "030",
+        "V7" "123",
+    };
+    for (const QByteArray& body : noise) {
+        SCOPED_TRACE(body.toStdString());
+        S.RxBuffer = "x";
+        S.PendingCommand = PendFaultRead;
+        Timers().TimeOutComandi.setEnabled(true);
+        if (body.startsWith('T'))
+            T(body);
+        else
+            V(body);
+        EXPECT_EQ(S.SpecialMode, -1);
+        EXPECT_EQ(S.PendingCommand, PendFaultRead);
+        EXPECT_TRUE(Timers().TimeOutComandi.enabled());
+        EXPECT_EQ(S.RxBuffer, "x");
+        EXPECT_TRUE(controlsEnabled(main));
+        EXPECT_EQ(FindWindow<AutoTar>(), nullptr);
+    }
+    S.PendingCommand = PendIdle;
 
-    // A type that is no digit: nothing at all.
-    T("TA" "045" "020" "230" "0" "0");
-    V("V-" "080");
-    EXPECT_EQ(S.SpecialMode, -1);
-    EXPECT_EQ(S.PendingCommand, PendFaultRead);
-    EXPECT_EQ(S.RxBuffer, "x");
-    EXPECT_TRUE(controlsEnabled(main));
-
-    // A wrong length still switches the procedure and restarts the data
-    // time-out, but nothing is stored.
-    T("T3" "3000" "128");
+    // Inside a procedure too, a result of the wrong length writes nothing.
+    T("T3" "3000" "128" "010" "240" "1" "0");
     AutoTar* w = FindWindow<AutoTar>();
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(S.SpecialMode, 3);
-    EXPECT_EQ(S.PendingCommand, PendIdle);
-    EXPECT_FALSE(controlsEnabled(main));
-    EXPECT_TRUE(Timers().TimeOutDati.enabled());
-    EXPECT_EQ(S.SelfConfigCount, 0);
-    EXPECT_FALSE(S.SelfConfigFlag);
-    EXPECT_EQ(w->Segnalazione->text(), "");
-
     V("V3" "010" "240" "1");
     EXPECT_EQ(w->LambdaTar[0]->text(), "");
     V("V3" "010" "240" "1" "0");
     EXPECT_EQ(w->LambdaTar[0]->text(), " 010");
     EXPECT_EQ(w->LambdaTar[2]->text(), "0-1V");
     EXPECT_EQ(w->LambdaTar[3]->text(), "NORMAL");
+}
+
+// The form of each type, as the frame cutter tells the ECU's frames from
+// line noise.
+TEST(SelfCalFrameForm, ByType)
+{
+    struct Case {
+        QByteArray body;
+        bool form;
+    };
+    const Case cases[] = {
+        {"T0", true},
+        {"T0 ", false},
+        {"T1" "045" "020" "230" "0", true},          // 14: no instruction code
+        {"T1" "045" "020" "230" "0" "1", true},      // 15
+        {"T1" "045" "020" "230" "0" "1" "xyz", true}, // longer: the rest ignored
+        {"T1" "045" "020" "230" "A" "1", false},     // the direction is a digit
+        {"T2" "0850" "00", true},
+        {"T2" "0850" "0", false},
+        {"T3" "3000" "128" "010" "240" "1" "0", true},
+        {"T3" "3000" "128" "010" "240" "1", false},
+        {"T4" "3000" "128" "090" "080", true},
+        {"T4" "3000" "128" "09 " "080", false},
+        {"T5" "9" "0850" "128" "1" "0240" "0" "0", true}, // any step code
+        {"T5" "0" "0850" "128" "1" "024" "0" "0", false},
+        {"T5" "0" "0850" "128" "1" "0240" "0" "\x01", false}, // a code is printable
+        {"T6", false},
+        {"V0", false},
+        {"V1" "020" "230" "0", true},
+        {"V2" "0850" "00", true},
+        {"V3" "010" "240" "1" "0", true},
+        {"V4" "080", true},
+        {"V4" "08A", false},
+        {"V5" "030" "220" "2000" "1" "0360" "0" "00" "0", true},
+        {"V5" "030" "220" "2000" "1" "036" "0" "00" "0", false},
+        {"D0" "123", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsSelfCalFrame(F(c.body)), c.form) << c.body.toStdString();
 }
 
 TEST(SelfCalibration, EndWithoutAProcedureStillResets)
@@ -341,19 +398,3 @@ TEST(SelfCalibration, SilenceEndsInTheLinkReset)
     EXPECT_TRUE(controlsEnabled(main));
 }
 
-TEST(SelfCalibration, AStateWithoutWindowIsEnteredAnew)
-{
-    TestEnv env;
-    Tavo main;
-    // After a result frame of type 0 the procedure has no window and the
-    // controls are back; a new step enters the procedure again.
-    V("V0");
-    EXPECT_EQ(S.SpecialMode, 0);
-    EXPECT_TRUE(controlsEnabled(main));
-    QPointer<Anomalie> side = new Anomalie();
-    T("T2" "0850" "00");
-    EXPECT_EQ(FindWindow<Anomalie>(), nullptr);
-    EXPECT_FALSE(controlsEnabled(main));
-    EXPECT_NE(FindWindow<AutoTar>(), nullptr);
-    EXPECT_EQ(S.SpecialMode, 2);
-}
