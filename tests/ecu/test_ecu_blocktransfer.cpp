@@ -207,9 +207,11 @@ TEST_F(BlockTransfer, ProgrammingRefusesAnImageThatIsNotWholeHex)
     EXPECT_EQ(S.PendingCommand, PendIdle);
 }
 
-TEST_F(BlockTransfer, RefusedAcknowledgementEndsTheWriteAtOnce)
+// A refusal ends the write once its request's time-out has passed with no
+// other reply (the ECU sends nothing more here).
+TEST_F(BlockTransfer, RefusedAcknowledgementEndsTheWrite)
 {
-    for (const QByteArray& ack : {QByteArray("OK"), QByteArray("ko"), QByteArray("")}) {
+    for (const QByteArray& ack : {QByteArray("OK"), QByteArray("ko"), QByteArray("o")}) {
         sent.clear();
         int refused = 0;
         StartInitialise({.refused = [&] { ++refused; }});

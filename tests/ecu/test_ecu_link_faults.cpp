@@ -387,12 +387,15 @@ TEST_F(ClockedLink, AWriteAcceptedInPartIsToldWithItsCause)
         told.clear();
         S.TuningPage = 5;
         Imposta* w = open<Imposta>();
-        ASSERT_TRUE(ecu->runUntil([w] { return w->isEnabled() && S.PendingCommand == PendIdle; }, 5000));
+        // Its read's first answer waits for its request's time-out: the line
+        // may still owe the late reply.
+        ASSERT_TRUE(ecu->runUntil([w] { return w->isEnabled() && S.PendingCommand == PendIdle; }, 8000));
         TypeAndLeave(w->ValInibiz[0], "7");
         TypeAndLeave(w->ValInibiz[1], "8");
         ecu->sim.setFault(EcuSim::Fault::RefuseWrite, 1, 1);
         Click(w->Applica[0]);
-        ASSERT_TRUE(ecu->runUntil([w] { return w->isEnabled() && S.PendingCommand == PendIdle; }, 5000));
+        // The refusal is final at its request's time-out.
+        ASSERT_TRUE(ecu->runUntil([w] { return w->isEnabled() && S.PendingCommand == PendIdle; }, 8000));
         ecu->run(100);
         EXPECT_EQ(told, QStringList{Txt(852) + "\n" + values});
         EXPECT_EQ(ecu->sim.eeprom().mid(124, 2), QByteArray("\x00\x07", 2));

@@ -71,6 +71,13 @@ protected:
     {
         return WaitFor([] { return S.PendingCommand == PendIdle; }, ms);
     }
+    // A refusal or an unusable reply has come: it is final at its request's
+    // time-out, which the test gives (nothing more comes).
+    void refusalFinal()
+    {
+        ASSERT_TRUE(WaitFor([] { return AwaitingRequestTimeout(); }, 2000));
+        Timers().TimeOutComandi.fire();
+    }
 
     SimEnv s;
     TestEnv& env = s.env;
@@ -144,6 +151,8 @@ TEST_F(SimulatedEcu, DamagedReadReplyFailsTheOperation)
             ASSERT_TRUE(WaitFor([&] { return sent == 1 && !HasCompleteFrame(S.RxBuffer); }, 2000));
             EXPECT_EQ(S.PendingCommand, PendArchiveRead);
             Timers().TimeOutComandi.fire();
+        } else {
+            refusalFinal();
         }
         QObject::disconnect(watch);
         ASSERT_TRUE(finished(2000));
@@ -164,6 +173,7 @@ TEST_F(SimulatedEcu, RefusedWriteEndsTheProgramming)
     int refused = 0;
     ASSERT_TRUE(StartProgramming({.refused = [&] { ++refused; }}));
     sim.setFault(EcuSim::Fault::RefuseWrite, 1);
+    refusalFinal();
     ASSERT_TRUE(finished(2000));
     EXPECT_EQ(refused, 1);
     EXPECT_EQ(sim.commandLog().size(), 1);

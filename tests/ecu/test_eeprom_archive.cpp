@@ -129,9 +129,17 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowActive(w));
         return w;
     }
+    // The window is idle again; an answer that waits for its request's
+    // time-out (a refusal) is given it: the simulated ECU sends nothing more.
     template <typename W> bool idle(W* w)
     {
-        return WaitFor([w] { return w->isEnabled() && S.PendingCommand == PendIdle; }, 8000);
+        return WaitFor(
+            [w] {
+                if (AwaitingRequestTimeout())
+                    Timers().TimeOutComandi.fire();
+                return w->isEnabled() && S.PendingCommand == PendIdle;
+            },
+            8000);
     }
     template <typename W> void close(W* w)
     {
@@ -297,10 +305,12 @@ TEST_F(ArchiveSim, AnSOemEcuInZedKeepsPlatesApartAndLearnsItsPlate)
     EXPECT_EQ(s->sim.commandLog().last(), "W291010" + QByteArray("CD34      ").toHex().toUpper());
     EXPECT_EQ(s->sim.ram().mid(291 - EcuSim::kRamBase, 10), "CD34      ");
 
-    // A refused plate write is told; the image and the card are in place.
+    // A refused plate write is told, with the image saved; the image and
+    // the card are in place.
     s->sim.setFault(EcuSim::Fault::RefuseWrite, 1, 32);
     save("Opel", "Corsa", "EF56");
-    EXPECT_EQ(w->Segnalazione->text(), Txt(231));
+    EXPECT_EQ(w->Segnalazione->text(), Txt(863));
+    expectWhole(w->Segnalazione);
     close(w);
     EXPECT_EQ(s->env.readFile("ARCHIVI/EEPROM/Opel/Corsa/EF56.TVO"), eepromImage());
     EXPECT_EQ(rows().size(), 3);

@@ -12,6 +12,7 @@
 #include "settings/Anomalie.h"
 #include "support/Frames.h"
 #include "support/TestEnv.h"
+#include "support/Ticks.h"
 #include "support/Typing.h"
 
 #include <QAction>
@@ -38,9 +39,7 @@ protected:
     {
         QByteArray f = F(body);
         OnEepromReply(f);
-        // Nothing more comes: the line stays quiet after the reply.
-        if (AwaitingQuietLine())
-            Timers().Quiete.fire();
+        LineStaysQuiet();
     }
     QStringList column(int c) const
     {

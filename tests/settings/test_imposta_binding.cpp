@@ -16,6 +16,7 @@
 #include "ecu/Decoder.h"
 #include "settings/Imposta.h"
 #include "support/TestEnv.h"
+#include "support/Ticks.h"
 
 #include <QLineEdit>
 #include <gtest/gtest.h>
@@ -76,8 +77,7 @@ protected:
             QByteArray frame = "\x02l" + memory.mid(address, bytes).toHex().toUpper() + "\x03";
             OnEepromReply(frame);
         }
-        if (AwaitingQuietLine()) // nothing more comes: the read ends
-            Timers().Quiete.fire();
+        LineStaysQuiet(); // nothing more comes: the read ends
     }
 
     TestEnv env{"ZED"};

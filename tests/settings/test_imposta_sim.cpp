@@ -5,6 +5,7 @@
 #include "core/Messaggio.h"
 #include "core/SharedApp.h"
 #include "core/SharedEcu.h"
+#include "core/Commands.h"
 #include "core/SharedLink.h"
 #include "core/SharedLive.h"
 #include "core/Timers.h"
@@ -229,6 +230,10 @@ TEST(ImpostaSim, FailuresInTheMiddleOfASequence)
     S.TuningPage = 1;
     w = new Imposta();
     w->show();
+    // The line may still owe the late reply: the first answer counts once
+    // its request's time-out has passed with no other reply.
+    ASSERT_TRUE(WaitFor([] { return AwaitingRequestTimeout(); }, 5000));
+    Timers().TimeOutComandi.fire();
     ASSERT_TRUE(WaitFor([&] { return s->sim.commandLog().size() == 2; }, 5000));
     Timers().TimeOutComandi.fire();
     EXPECT_EQ(w->Segnalazione->text(), "Readout: interrupted!");

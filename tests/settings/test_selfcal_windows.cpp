@@ -115,12 +115,13 @@ TEST_F(AutoTarTest, ValuesAndLevelLines)
     EXPECT_EQ(high.BorderColor, QColor(255, 0, 0));
     EXPECT_TRUE(low.Dotted && low.Invert);
 
-    // A minimum that is no number hides its line; the label shows the text.
+    // A frame whose minimum is no number is line noise, not the ECU's: the
+    // line and the label stay as they were.
     Tps(100, "   ");
     Tick(w->Vis_Dati);
-    EXPECT_FALSE(w->Minimo().Visible);
-    EXPECT_TRUE(w->Massimo().Visible);
-    EXPECT_EQ(w->DatiAuto[1]->text(), "        ");
+    EXPECT_TRUE(w->Minimo().Visible);
+    EXPECT_EQ(w->Minimo().Y1, 30);
+    EXPECT_EQ(w->DatiAuto[1]->text(), "     030");
 }
 
 TEST_F(AutoTarTest, ScrollsByWholeDivisions)

@@ -136,10 +136,15 @@ bool LineEcu::answerOne()
     S.RxBuffer += wire_;
     wire_.clear();
     CutFrames();
-    // The operation has had its last reply and waits for a quiet line; the
-    // ECU sends nothing unasked, so the line is quiet: its end comes now.
-    if (AwaitingQuietLine() && wire_.isEmpty() && !HasCompleteFrame(S.RxBuffer))
-        Timers().Quiete.fire();
+    // The operation has had its last reply and waits for a quiet line (a
+    // refusal: until its request's time-out); the ECU sends nothing unasked,
+    // so the line is quiet: its end comes now.
+    if (AwaitingQuietLine() && wire_.isEmpty() && !HasCompleteFrame(S.RxBuffer)) {
+        if (AwaitingRequestTimeout())
+            Timers().TimeOutComandi.fire();
+        else
+            Timers().Quiete.fire();
+    }
     return true;
 }
 

@@ -3,6 +3,9 @@
 // through the timer and whatever its timeout is connected to, exactly as
 // in the program. A stopped timer never ticks.
 #pragma once
+#include "core/Commands.h"
+#include "core/Timers.h"
+
 #include <QCoreApplication>
 #include <QTimer>
 #include <QTimerEvent>
@@ -14,4 +17,15 @@ inline void Tick(QTimer* timer)
     ASSERT_TRUE(timer->isActive()) << timer->objectName().toStdString() << " is stopped: no tick comes";
     QTimerEvent tick(timer->timerId());
     QCoreApplication::sendEvent(timer, &tick);
+}
+
+// Nothing more comes on the line: an answer that waits for the line to stay
+// quiet (a refusal, or an answer while the line owes a reply: until its
+// request's time-out) is final now.
+inline void LineStaysQuiet()
+{
+    if (AwaitingRequestTimeout())
+        Timers().TimeOutComandi.fire();
+    else if (AwaitingQuietLine())
+        Timers().Quiete.fire();
 }

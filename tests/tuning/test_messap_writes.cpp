@@ -518,7 +518,7 @@ TEST_F(MessaPWriteTest, StepperReset)
     // Refused: said so, nothing updated, the refresh stays off.
     QByteArray refused = F("wno");
     OnRamReply(refused);
-    Timers().Quiete.fire(); // nothing more comes
+    LineStaysQuiet();
     EXPECT_EQ(w->Segnalazione->text(), "Writing: interrupted!");
     EXPECT_EQ(BeepCount(), beeps + 1);
     EXPECT_EQ(w->LamDef[5]->text(), "     190");
