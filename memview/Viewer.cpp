@@ -350,8 +350,11 @@ void MemoryViewer::Unloading()
 void MemoryViewer::closeEvent(QCloseEvent* event)
 {
     // The close box stays available during a read (the read then ends);
-    // a one-cell write waits for its reply.
+    // a one-cell write waits for its reply, unless it still waits for the
+    // line: then it is given up, never sent.
     event->ignore();
+    if (S.PendingCommand == WriteCode() && S.FirstFrameHeld)
+        GiveUpHeldOperation();
     if (S.PendingCommand == WriteCode())
         return;
     CloseRequested();

@@ -1,6 +1,8 @@
 // The link's own status texts stand whole in the status line of every window
 // that may show them, in each language: the wait for a late reply before a
-// first frame goes out, and a single write that may or may not be done.
+// first frame goes out, a single write that may or may not be done (no
+// answer, or replies out of step), an operation given up before it was
+// sent, and the save's numberplate write after its image was filed.
 #include "core/Dialog.h"
 #include "core/SharedApp.h"
 #include "core/SharedProcs.h"
@@ -27,7 +29,8 @@
 SHARED_STATE(SharedApp);
 
 namespace {
-constexpr int kWaiting = 857, kMayOrMayNot = 858;
+constexpr int kWaiting = 857, kMayOrMayNot = 858, kOutOfStep = 859, kNotWritten = 867, kNotRead = 868;
+const std::vector<int> kSingleWrite = {kWaiting, kMayOrMayNot, kOutOfStep, kNotWritten, kNotRead};
 }
 
 TEST(LinkTexts, StandWholeInEveryStatusLineThatShowsThem)
@@ -38,18 +41,18 @@ TEST(LinkTexts, StandWholeInEveryStatusLineThatShowsThem)
         std::vector<int> texts;
     };
     const Case cases[] = {
-        {"LeggoEEPROM", [] { return new LeggoEEPROM(); }, {kWaiting, kMayOrMayNot}},
-        {"LeggoRAM", [] { return new LeggoRAM(); }, {kWaiting, kMayOrMayNot}},
-        {"Anomalie", [] { return new Anomalie(); }, {kWaiting, kMayOrMayNot}},
-        {"Imposta", [] { return new Imposta(); }, {kWaiting, kMayOrMayNot}},
-        {"MessaP", [] { return new MessaP(); }, {kWaiting, kMayOrMayNot}},
-        {"Infile", [] { return new Infile(); }, {kWaiting, kMayOrMayNot}},
-        {"Programma", [] { return new Programma(); }, {kWaiting}},
-        {"InEEPROM", [] { return new InEEPROM(); }, {kWaiting}},
+        {"LeggoEEPROM", [] { return new LeggoEEPROM(); }, kSingleWrite},
+        {"LeggoRAM", [] { return new LeggoRAM(); }, kSingleWrite},
+        {"Anomalie", [] { return new Anomalie(); }, kSingleWrite},
+        {"Imposta", [] { return new Imposta(); }, kSingleWrite},
+        {"MessaP", [] { return new MessaP(); }, kSingleWrite},
+        {"Infile", [] { return new Infile(); }, {kWaiting, 863, 864, 865, kNotRead}},
+        {"Programma", [] { return new Programma(); }, {kWaiting, kNotWritten}},
+        {"InEEPROM", [] { return new InEEPROM(); }, {kWaiting, kNotWritten}},
         {"LeggoIn", [] { return new LeggoIn(); }, {kWaiting}},
-        {"Ident", [] { return new Ident(); }, {kWaiting}},
-        {"AutoTarOff", [] { return new AutoTarOff(); }, {kWaiting}},
-        {"ManTarOff", [] { return new ManTarOff(); }, {kWaiting}},
+        {"Ident", [] { return new Ident(); }, kSingleWrite},
+        {"AutoTarOff", [] { return new AutoTarOff(); }, {kWaiting, kNotRead}},
+        {"ManTarOff", [] { return new ManTarOff(); }, {kWaiting, kNotRead}},
     };
     for (int language = 1; language <= 4; ++language) {
         for (const Case& c : cases) {
