@@ -448,3 +448,74 @@ TEST(ClockedLightEcu, IsRefusedOncePerConnection)
     EXPECT_EQ(BeepCount(), beeps + 1);
     S.MainClosing = true;
 }
+
+// Frames that begin with a self-calibration letter during programming and
+// initialising, 1.5 s into the write. Only one of its type's form is the
+// ECU's: junk that begins "T0", "V3" or "T6", and a result frame without
+// its form, is line noise, and the write ends exact. A live frame whose
+// letter the line turned into 'T' has a type-1 progress frame's form: it
+// cuts the write as a self-calibration would, and the technician is told
+// that the ECU may be partly written, and why.
+TEST_F(ClockedLink, OnlyASelfCalibrationFrameCutsAWriteAndTheCutIsTold)
+{
+    const QByteArray archived = ArchivedBytes();
+    AddCard(env, "Fiat", "Panda", "AB12", archived);
+    const QString cutBySelfCalibration = Txt(861) + "\n" + Txt(855);
+    struct Case {
+        const char* what;
+        QByteArray frame;
+        bool cuts;
+    };
+    const Case cases[] = {
+        {"junk T0", "\x02T07\x03", false},
+        {"junk V3", "\x02V3A10240\x03", false},
+        {"junk T6", "\x02T6123\x03", false},
+        {"result without its form", "\x02V4080 \x03", false},
+        {"live frame turned into T", "\x02T104202800004415211900000214\x03", true},
+    };
+    for (bool programming : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(programming ? "programming, " : "initialising, ") + c.what);
+            told.clear();
+            received.clear();
+            const QByteArray before = ecu->sim.eeprom();
+            TavoDialog* w = nullptr;
+            if (programming) {
+                w = PickForProgramming(open<Programma>());
+                Press(Qt::Key_F1);
+            } else {
+                w = open<InEEPROM>();
+                Press(Qt::Key_F1);
+                Press(Qt::Key_F5);
+            }
+            QPointer<TavoDialog> window(w);
+            ecu->run(1500);
+            ASSERT_NE(S.PendingCommand, PendIdle);
+            ecu->sim.sendRaw(c.frame);
+            ASSERT_TRUE(ecu->runUntil([] { return S.PendingCommand == PendIdle; }, 10000));
+            const size_t written = received.size();
+            if (c.cuts) {
+                EXPECT_TRUE(window.isNull() || WindowGoing(window)) << "closed by the procedure";
+                // The live frames that follow end the procedure; the ECU is
+                // read again, and then the cut is told.
+                // The line settles first (the write's reply was dropped with the
+                // receive buffer), and the readout's first answer waits for its
+                // request's time-out.
+                ASSERT_TRUE(ecu->runUntil([this] { return identified() && !told.isEmpty(); }, 40000))
+                    << told.join(" | ").toStdString();
+                EXPECT_EQ(told, QStringList{cutBySelfCalibration});
+                EXPECT_NE(ecu->sim.eeprom(), before);
+                EXPECT_LT(written, 28u);
+                ecu->run(kLateReplyMs); // the line settles
+            } else {
+                ASSERT_FALSE(window.isNull());
+                EXPECT_EQ(window->Segnalazione->text(), Txt(programming ? 316 : 458));
+                EXPECT_EQ(ecu->sim.eeprom(), programming ? Programmed(before, archived) : ecu->sim.eeprom());
+                EXPECT_TRUE(told.isEmpty()) << told.join(" | ").toStdString();
+                UnloadWindow(window);
+            }
+            ecu->sim.eeprom() = before;
+            ecu->run(200);
+        }
+    }
+}

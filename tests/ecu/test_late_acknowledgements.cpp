@@ -291,3 +291,4 @@ TEST_F(LateAcknowledgement, AWriteGivenUpWhileItWaitsIsNeverSent)
         ecu->run(kLateReplyMs);
     }
 }
+

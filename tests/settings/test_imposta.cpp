@@ -21,6 +21,7 @@
 #include "ecu/Decoder.h"
 #include "settings/Imposta.h"
 #include "support/LineEcu.h"
+#include "support/Frames.h"
 #include "support/TestEnv.h"
 #include "support/Ticks.h"
 #include "support/Typing.h"
@@ -716,6 +717,18 @@ TEST_F(ImpostaTest, TpsMinimum)
     Timers().Assestamento.fire(); // the line settles before the next operation
     EXPECT_EQ(w->Segnalazione->text(), Txt(858)); // the minimum may or may not be stored
     EXPECT_TRUE(w->isEnabled());
+
+    // Line noise in a refusal's form, then the ECU's acknowledgement: two
+    // replies to one request, told as such, never as no answer.
+    sent.clear();
+    Click(w->MemorTPS);
+    ASSERT_EQ(sentText(), QStringList{"I01800119"});
+    QByteArray noise = F("i12"), ack = F("iok");
+    OnEepromReply(noise);
+    EXPECT_EQ(S.PendingCommand, PendTpsMin);
+    OnEepromReply(ack);
+    EXPECT_EQ(w->Segnalazione->text(), Txt(859));
+    EXPECT_EQ(S.PendingCommand, PendIdle);
 }
 
 TEST_F(ImpostaTest, ExitWarnsOfUnstoredChanges)

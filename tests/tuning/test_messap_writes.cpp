@@ -525,6 +525,22 @@ TEST_F(MessaPWriteTest, StepperReset)
     EXPECT_EQ(S.PendingCommand, PendIdle);
     EXPECT_TRUE(w->isEnabled());
     EXPECT_FALSE(w->LeggoTPS->isActive());
+
+    // Line noise in a refusal's form, then the ECU's own acknowledgement:
+    // two replies to one request. The reset may or may not be in the ECU
+    // and is not shown as done.
+    TypeOver(w->ValLam[4], "140");
+    line.frames.clear();
+    Click(w->ApplicaR);
+    QByteArray noise = F("w12");
+    OnRamReply(noise);
+    EXPECT_EQ(S.PendingCommand, PendTuneStepperReset) << "a refusal waits for its request's time-out";
+    QByteArray ack = F("wok");
+    OnRamReply(ack);
+    EXPECT_EQ(w->Segnalazione->text(), Txt(859));
+    EXPECT_EQ(w->LamDef[4]->text(), "     190");
+    EXPECT_EQ(S.PendingCommand, PendIdle);
+    EXPECT_TRUE(S.LineUnsure);
 }
 
 TEST_F(MessaPWriteTest, ApplyingTheStoredValuesMarksTheRecordsOnly)
