@@ -3,6 +3,7 @@
 // line noise that forms frames.
 #include "app/Wiring.h"
 #include "core/Commands.h"
+#include "core/Sequence.h"
 #include "core/Dialog.h"
 #include "core/FrameCutter.h"
 #include "core/LineSink.h"
@@ -405,4 +406,64 @@ TEST(LinkFaults, AWriteLeftPartlyDoneIsToldWithItsCause)
         delete owner;
         SetMessageAnswerer({});
     }
+}
+
+// What ends a write is named as it is: a read reply of another length than
+// asked for is the ECU's answer, unusable, never "out of step"; a
+// self-calibration that cuts a store, or a single write, says so. Both are
+// told once nothing else can come (the time-out; the procedure's windows).
+TEST(LinkFaults, ACutWriteNamesWhatCutIt)
+{
+    TestEnv env;
+    Line line;
+    QStringList boxes;
+    SetMessageAnswerer([&](const QString& text, int, const QString&) {
+        boxes << text;
+        return int(AnswerOk);
+    });
+    QPointer<TavoDialog> owner = new TavoDialog("MessaP");
+    owner->CreateStatusLabel();
+    ClearReplyCases();
+    RegisterSequence(PendTuneStore, 'w', {});
+    RegisterSequence(PendTuneStore, 'r', {});
+    // A store's write acknowledged, then its stepper read answered a byte
+    // long.
+    ASSERT_TRUE(StartOperation(PendTuneStore, F("W181002" "0457") + F("R156001"), true));
+    Receive(F("wok"));
+    ASSERT_EQ(line.sent.size(), 2);
+    Receive(F("r0102"));
+    EXPECT_EQ(S.PendingCommand, PendTuneStore) << "final only at its time-out";
+    Timers().TimeOutComandi.fire();
+    Settle();
+    EXPECT_EQ(boxes, QStringList{Txt(860) + "\n" + Txt(856)});
+    EXPECT_FALSE(S.LineUnsure);
+
+    // A self-calibration frame cuts the store after its first value, and a
+    // single write on the line: each is told once the main window is back.
+    boxes.clear();
+    ASSERT_TRUE(StartOperation(PendTuneStore, F("W181002" "0457") + F("W183002" "0457"), true));
+    Receive(F("wok"));
+    AbandonForSelfCalibration();
+    EXPECT_EQ(S.PendingCommand, PendIdle);
+    EXPECT_TRUE(S.LineUnsure);
+    EXPECT_EQ(S.CutWriteNotice, Txt(861) + "\n" + Txt(856));
+    S.CutWriteNotice.clear();
+    Timers().Assestamento.fire();
+    Timers().TimeOutComandi.setEnabled(false);
+    ASSERT_TRUE(StartOperation(PendViewerEepromWrite, F("I010001" "4D")));
+    Timers().Assestamento.fire(); // the frame goes out once the line settles
+    AbandonForSelfCalibration();
+    EXPECT_EQ(S.CutWriteNotice, Txt(861) + "\n" + Txt(862));
+    S.CutWriteNotice.clear();
+    // A read cut off leaves nothing to tell.
+    Timers().Assestamento.fire();
+    ASSERT_TRUE(StartOperation(PendFaultRead, F("L240005")));
+    Timers().Assestamento.fire();
+    AbandonForSelfCalibration();
+    EXPECT_TRUE(S.CutWriteNotice.isEmpty());
+    EXPECT_TRUE(boxes.isEmpty());
+    delete owner;
+    SetMessageAnswerer({});
+    ResetProgram();
+    InstallProgram();
 }

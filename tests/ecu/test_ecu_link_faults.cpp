@@ -266,14 +266,24 @@ TEST_F(ClockedLink, ALateBlockReplyNeverPassesAsAnotherBlockOfASave)
 
 // The same sweep for programming: the first programming, cut at its 10th
 // block, is told at once as leaving the ECU partly written; the second
-// waits for the late acknowledgement and programs every block once.
+// waits for the late acknowledgement and programs every block once. Past
+// the wait (an acknowledgement 20 s or more after its request), the second
+// meets the late acknowledgement beside its first block's (out of step) or
+// its time-out, and is told with its cause; a third programs exactly. No
+// programming ever reports success on a reply that was not its own.
 TEST_F(ClockedLink, ALateAcknowledgementNeverPassesAsAnotherBlockOfAProgramming)
 {
     const QByteArray archived = ArchivedBytes();
     AddCard(env, "Fiat", "Panda", "AB12", archived);
     Programma* w = PickForProgramming(open<Programma>());
-    const QString partlyWritten = Txt(853) + "\n" + Txt(855);
-    for (int delay = 5500; delay <= 15000; delay += 500) {
+    const QString memory = Txt(855);
+    const QString partlyWritten = Txt(853) + "\n" + memory;
+    std::vector<int> delays;
+    for (int delay = 5500; delay <= 15000; delay += 500)
+        delays.push_back(delay);
+    for (int delay : {16000, 19000, 21000, 24000, 26000, 30000})
+        delays.push_back(delay);
+    for (int delay : delays) {
         SCOPED_TRACE(delay);
         const QByteArray before = ecu->sim.eeprom();
         ecu->sim.setLateDelay(delay);
@@ -288,12 +298,23 @@ TEST_F(ClockedLink, ALateAcknowledgementNeverPassesAsAnotherBlockOfAProgramming)
         EXPECT_EQ(told, QStringList{partlyWritten});
 
         Press(Qt::Key_F1); // programmed again at once
-        ASSERT_TRUE(says(w, 316, 30000)) << w->Segnalazione->text().toStdString();
-        ASSERT_EQ(received.size(), 10u + 28u);
-        EXPECT_GT(received[10], lateAt) << "nothing written before the late acknowledgement came";
+        if (delay < kLateReplyMs + kCommandTimeoutMs) {
+            ASSERT_TRUE(says(w, 316, 30000)) << w->Segnalazione->text().toStdString();
+            ASSERT_EQ(received.size(), 10u + 28u);
+            EXPECT_GT(received[10], lateAt) << "nothing written before the late acknowledgement came";
+            EXPECT_EQ(told, QStringList{partlyWritten});
+        } else {
+            ASSERT_TRUE(says(w, 234, 30000)) << w->Segnalazione->text().toStdString();
+            ASSERT_TRUE(ecu->runUntil([this] { return told.size() == 2; }, 1000));
+            const int cause = delay < kLateReplyMs + 2 * kCommandTimeoutMs ? 854 : 853;
+            EXPECT_EQ(told.last(), Txt(cause) + "\n" + memory);
+            ecu->run(delay); // the late replies come and go
+            Press(Qt::Key_F1);
+            ASSERT_TRUE(says(w, 316, 40000)) << w->Segnalazione->text().toStdString();
+        }
         EXPECT_EQ(ecu->sim.eeprom(), Programmed(before, archived));
-        EXPECT_EQ(told, QStringList{partlyWritten});
         EXPECT_TRUE(S.CutWriteNotice.isEmpty());
+        ecu->run(kLateReplyMs);
     }
 }
 
