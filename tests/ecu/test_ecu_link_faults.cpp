@@ -30,6 +30,7 @@
 #include "support/Clicks.h"
 #include "support/LineEcu.h"
 #include "support/SimEnv.h"
+#include "support/WindowFit.h"
 #include "ecu/ArchivedImage.h"
 #include "ecu/ClockedProgram.h"
 
@@ -315,6 +316,51 @@ TEST_F(ClockedLink, ALateAcknowledgementNeverPassesAsAnotherBlockOfAProgramming)
         EXPECT_EQ(ecu->sim.eeprom(), Programmed(before, archived));
         EXPECT_TRUE(S.CutWriteNotice.isEmpty());
         ecu->run(kLateReplyMs);
+    }
+}
+
+// A programming that waits for the line after a time-out is given up by
+// Esc in its window (disabled while it runs), or ended by a link loss:
+// nothing of it is ever sent, and the window says that nothing was written.
+TEST_F(ClockedLink, AProgrammingGivenUpWhileItWaitsIsNeverSent)
+{
+    AddCard(env, "Fiat", "Panda", "AB12", ArchivedBytes());
+    for (bool linkLost : {false, true}) {
+        SCOPED_TRACE(linkLost ? "link lost" : "Esc");
+        Programma* w = PickForProgramming(open<Programma>());
+        ecu->sim.setFault(EcuSim::Fault::NoReply, 1);
+        Press(Qt::Key_F1);
+        ASSERT_TRUE(says(w, 234, 8000));
+        told.clear();
+        const QByteArray before = ecu->sim.eeprom();
+        received.clear();
+        Press(Qt::Key_F1);
+        ecu->run(200);
+        ASSERT_TRUE(S.FirstFrameHeld);
+        EXPECT_FALSE(w->isEnabled());
+        EXPECT_EQ(w->Segnalazione->text(), Txt(857));
+        QPointer<Programma> window(w);
+        if (linkLost) {
+            // The link is lost (the device gone, the live data stopped):
+            // the link reset closes the window.
+            Timers().TimeOutDati.fire();
+            ASSERT_TRUE(ecu->runUntil([&window] { return window.isNull(); }, 2000));
+            ASSERT_TRUE(ecu->runUntil(identified, 30000));
+            received.clear(); // the readout's
+        } else {
+            QTest::keyClick(w, Qt::Key_Escape);
+            EXPECT_EQ(S.PendingCommand, PendIdle);
+            EXPECT_EQ(w->Segnalazione->text(), Txt(867));
+            expectWhole(w->Segnalazione);
+            EXPECT_TRUE(w->isEnabled());
+        }
+        ecu->run(kLateReplyMs + kCommandTimeoutMs);
+        EXPECT_TRUE(received.empty()) << ecu->sentText().join(' ').toStdString();
+        EXPECT_EQ(ecu->sim.eeprom(), before);
+        EXPECT_TRUE(told.isEmpty()) << told.join(" | ").toStdString();
+        if (window)
+            UnloadWindow(window);
+        ecu->run(500);
     }
 }
 
