@@ -4,6 +4,7 @@
 #include "archive/BackupSet.h"
 #include "archive/FileTools.h"
 #include "archive/FolderPicker.h"
+#include "core/Look.h"
 #include "core/Messaggio.h"
 #include "core/Paths.h"
 #include "core/SharedApp.h"
@@ -118,14 +119,12 @@ AggSchemi::AggSchemi(QWidget* parent) : TavoDialog(Name, parent)
 
     QFont bold = font();
     bold.setBold(true);
-    QPalette red = palette();
-    red.setColor(QPalette::WindowText, Qt::red);
     for (int i = 0; i < 2; ++i) {
         Labsalva[i] = new QLabel(Txt(500 + i), this);
         Labsalva[i]->setObjectName(QStringLiteral("Labsalva(%1)").arg(i));
         Labsalva[i]->setTextFormat(Qt::PlainText);
         Labsalva[i]->setFont(bold);
-        Labsalva[i]->setPalette(red);
+        look::PaintWarning(Labsalva[i]);
     }
     DiscoOr = new DriveList(this);
     DiscoOr->setObjectName("DiscoOr");

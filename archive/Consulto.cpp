@@ -2,6 +2,7 @@
 
 #include "archive/BackupSet.h"
 #include "archive/FolderPicker.h"
+#include "core/Look.h"
 #include "core/Messaggio.h"
 #include "core/Resets.h"
 #include "core/SharedProcs.h"
@@ -57,9 +58,7 @@ Consulto::Consulto(QWidget* parent) : TavoDialog(Name, parent)
     QFont bold = LabSchema->font();
     bold.setBold(true);
     LabSchema->setFont(bold);
-    QPalette red = LabSchema->palette();
-    red.setColor(QPalette::WindowText, Qt::red);
-    LabSchema->setPalette(red);
+    look::PaintWarning(LabSchema);
 
     DiscoDest = new DriveList(this);
     DiscoDest->setObjectName("DiscoDest");

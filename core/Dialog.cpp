@@ -2,6 +2,7 @@
 #include "core/Widgets.h"
 
 #include "core/Commands.h"
+#include "core/Look.h"
 #include "core/Operations.h"
 #include "core/SharedLink.h"
 #include "core/SharedProcs.h"
@@ -131,9 +132,7 @@ QLabel* TavoDialog::CreateStatusLabel()
     Segnalazione->setObjectName("Segnalazione");
     Segnalazione->setTextFormat(Qt::PlainText);
     Segnalazione->setAlignment(Qt::AlignCenter);
-    QPalette pal = Segnalazione->palette();
-    pal.setColor(QPalette::WindowText, Qt::red);
-    Segnalazione->setPalette(pal);
+    look::PaintWarning(Segnalazione);
     return Segnalazione;
 }
 

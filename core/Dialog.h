@@ -29,8 +29,9 @@ class TavoDialog : public QDialog {
 public:
     TavoDialog(const char* name, QWidget* parent = nullptr);
 
-    // The status label: red, centred, plain text. Created by the window
-    // (CreateStatusLabel) where its layout wants it; nullptr until then.
+    // The status label: in the warnings' red (look::WarningRed), centred,
+    // plain text. Created by the window (CreateStatusLabel) where its layout
+    // wants it; nullptr until then.
     QLabel* Segnalazione = nullptr;
     QLabel* CreateStatusLabel();
     void Say(int textId);

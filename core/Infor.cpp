@@ -1,5 +1,6 @@
 #include "core/Infor.h"
 
+#include "core/Look.h"
 #include "core/SharedProcs.h"
 #include "core/Windows.h"
 #include "platform/Resources.h"
@@ -40,7 +41,7 @@ Infor::Infor(QWidget* parent) : TavoDialog(Name, parent)
     picIcon->setObjectName("picIcon");
     picIcon->setPixmap(LogoPixmap());
     const QColor darkBlue(0, 0, 0x80);
-    lblTitle = makeLabel(this, "lblTitle", Qt::red, true);
+    lblTitle = makeLabel(this, "lblTitle", look::WarningRed, true);
     lblVersion = makeLabel(this, "lblVersion", darkBlue, false);
     lblDescription = makeLabel(this, "lblDescription", darkBlue, false);
     lblDisclaimer = makeLabel(this, "lblDisclaimer", darkBlue, true);

@@ -48,13 +48,23 @@ LockFilter* lockFilter()
     return filter;
 }
 
-// One colour for `roles` in every state of the palette.
+// `c` for `roles` while the control is enabled, and for a label's roles
+// (Window, WindowText) when it is disabled too. Disabled, a box or a list
+// (Base and Text, Button and ButtonText) takes no input: it is drawn in the
+// read-only look, black with green text, whatever colours it was given.
 void paintRoles(QWidget* w, std::initializer_list<QPalette::ColorRole> roles, const QColor& c)
 {
     QPalette pal = w->palette();
-    for (auto role : roles)
-        for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-            pal.setColor(group, role, c);
+    for (auto role : roles) {
+        pal.setColor(QPalette::Active, role, c);
+        pal.setColor(QPalette::Inactive, role, c);
+        if (role == QPalette::Window || role == QPalette::WindowText)
+            pal.setColor(QPalette::Disabled, role, c);
+    }
+    pal.setColor(QPalette::Disabled, QPalette::Base, Black);
+    pal.setColor(QPalette::Disabled, QPalette::Button, Black);
+    pal.setColor(QPalette::Disabled, QPalette::Text, Green);
+    pal.setColor(QPalette::Disabled, QPalette::ButtonText, Green);
     w->setPalette(pal);
 }
 
@@ -64,9 +74,20 @@ void SetBackColor(QWidget* w, const QColor& c)
 {
     if (!w)
         return;
+    // A box draws its ground with Base, a list with Button, a label with
+    // Window.
     paintRoles(w, {QPalette::Base, QPalette::Window, QPalette::Button}, c);
     w->setAutoFillBackground(true);
     w->setProperty("BackColor", c);
+}
+
+void PaintWarning(QWidget* w)
+{
+    if (!w)
+        return;
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::WindowText, WarningRed); // every state
+    w->setPalette(pal);
 }
 
 QColor BackColor(const QWidget* w)

@@ -9,6 +9,16 @@
 // The colours are kept in the palette (what is drawn) and as the properties
 // "BackColor" and "ForeColor" (what was asked for, which the write sequences
 // and the tests read back even when a style draws the control its own way).
+// Whatever colours a box or a list was given, disabled (its window busy
+// reading or writing the ECU, a page greyed after a failed read) it is drawn
+// in the read-only look, so that it never looks editable while it takes no
+// input; a label keeps its colours.
+//
+// Warnings the technician reads (status lines, notices, the message box's
+// text) are drawn in WarningRed: pure red stands out only 3.5 : 1 from the
+// windows' grey and 4 : 1 from white, this darker red 5.6 : 1 and 6.5 : 1,
+// and still reads as a warning. Pure Red stays the ground of a changed
+// value's box, under black text (5.3 : 1).
 #pragma once
 #include <QColor>
 
@@ -22,6 +32,10 @@ inline const QColor Green(0, 0xFF, 0);
 inline const QColor Red(0xFF, 0, 0);
 inline const QColor Blue(0, 0, 0x80);
 inline const QColor Grey(0xC0, 0xC0, 0xC0);
+inline const QColor WarningRed(0xC0, 0, 0);
+
+// A label's text in WarningRed, enabled or not.
+void PaintWarning(QWidget* w);
 
 // Background (of a box, a list, a label or a grid's cells) and text colour.
 void SetBackColor(QWidget* w, const QColor& c);
@@ -44,12 +58,13 @@ void PaintColours(QWidget* w, bool editable);
 inline void LockReadOnly(QWidget* w) { PaintEditable(w, false); }
 
 // A control that its window disables while it shows what the technician
-// reads (a card shown for a decision before it may be edited): disabled, a
-// text box is drawn in the read-only look, black with green text, and a
-// caption or a label keeps its own text colour, so that its text reads as
-// well as an enabled one's and a box still looks apart from an editable
-// one; enabled, nothing changes. Given a container (a card's frame), it
-// holds for the controls inside that do not set these colours themselves.
+// reads (a card shown for a decision before it may be edited, a parameter
+// window while it reads and after a failed read): disabled, a text box is
+// drawn in the read-only look, black with green text, and a caption or a
+// label keeps its own text colour, so that its text reads as well as an
+// enabled one's and a box still looks apart from an editable one; enabled,
+// nothing changes. Given a container (a card's frame, a window), it holds
+// for the controls inside that do not set these colours themselves.
 void ReadableWhenDisabled(QWidget* w);
 
 } // namespace look

@@ -1,5 +1,6 @@
 #include "core/Messaggio.h"
 
+#include "core/Look.h"
 #include "core/SharedApp.h"
 #include "core/SharedProcs.h"
 #include "core/Widgets.h"
@@ -55,9 +56,7 @@ Messaggio::Messaggio(QWidget* parent) : QDialog(parent)
     Segnalazione = new QLabel(this);
     Segnalazione->setWordWrap(true);
     Segnalazione->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    QPalette lp = Segnalazione->palette();
-    lp.setColor(QPalette::WindowText, Qt::red);
-    Segnalazione->setPalette(lp);
+    look::PaintWarning(Segnalazione);
     QFont f = ProgramFont(9.75);
     Segnalazione->setFont(f);
     Segnalazione->setGeometry(Tw(825), Tw(120), Tw(4005), Tw(255));

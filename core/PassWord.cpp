@@ -1,5 +1,6 @@
 #include "core/PassWord.h"
 
+#include "core/Look.h"
 #include "core/SharedApp.h"
 #include "core/SharedProcs.h"
 #include "core/Vb.h"
@@ -39,9 +40,7 @@ PassWord::PassWord(QWidget* parent) : TavoDialog(Name, parent)
     LabPass = new QLabel(this);
     LabPass->setObjectName("LabPass");
     LabPass->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    QPalette lp = LabPass->palette();
-    lp.setColor(QPalette::WindowText, Qt::red);
-    LabPass->setPalette(lp);
+    look::PaintWarning(LabPass);
     QFont bold = LabPass->font();
     bold.setBold(true);
     LabPass->setFont(bold);

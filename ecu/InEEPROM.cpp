@@ -1,5 +1,6 @@
 #include "ecu/InEEPROM.h"
 
+#include "core/Look.h"
 #include "core/Replies.h"
 #include "core/SharedProcs.h"
 #include "core/Widgets.h"
@@ -28,9 +29,7 @@ void makeWarning(QLabel* label)
     QFont bold = label->font();
     bold.setBold(true);
     label->setFont(bold);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, Qt::red);
-    label->setPalette(pal);
+    look::PaintWarning(label);
 }
 
 BlockTransferHooks initialiseHooks()

@@ -1,6 +1,7 @@
 #include "memview/LeggoEEPROM.h"
 
 #include "core/Commands.h"
+#include "core/Look.h"
 #include "core/Messaggio.h"
 #include "core/Replies.h"
 #include "core/SharedEcu.h"
@@ -33,9 +34,7 @@ LeggoEEPROM::LeggoEEPROM(QWidget* parent) : MemoryViewer(Name, 8310, 720, 7800, 
     Informo->setObjectName("Informo");
     Informo->setTextFormat(Qt::PlainText);
     Informo->setWordWrap(true);
-    QPalette red = Informo->palette();
-    red.setColor(QPalette::WindowText, Qt::red);
-    Informo->setPalette(red);
+    look::PaintWarning(Informo);
     Informo->setGeometry(Tw(5280), Tw(120), Tw(6495 + ViewerExtraWidth), Tw(375));
 
     MenuP[0]->setTitle(Txt(536));

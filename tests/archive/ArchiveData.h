@@ -2,6 +2,7 @@
 #pragma once
 #include "core/Archives.h"
 #include "platform/Dao.h"
+#include "support/PrintTexts.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,12 +11,6 @@
 #include <QVariantMap>
 #include <gtest/gtest.h>
 #include <vector>
-
-// Test messages show texts as texts.
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace archivetest {
 

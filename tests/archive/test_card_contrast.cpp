@@ -11,14 +11,13 @@
 #include "memview/LeggoEEPROM.h"
 #include "offline/AltroF1.h"
 #include "support/Clicks.h"
+#include "support/Contrast.h"
 #include "support/TestEnv.h"
 
 #include "archive/ArchiveData.h"
 
 #include <QApplication>
 #include <QGroupBox>
-#include <QHash>
-#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -26,83 +25,13 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <memory>
 
 SHARED_STATE(SharedArchive);
 
 using namespace archivetest;
 
-namespace {
-
-double channel(int v)
-{
-    const double c = v / 255.0;
-    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-}
-
-double luminance(QRgb c)
-{
-    return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
-}
-
-double contrast(QRgb a, QRgb b)
-{
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-// What a control's text looks like in its window as drawn, the window
-// active as when the technician works in it: the background
-// (the commonest colour inside its frame), the text (of the colours drawn
-// in a few pixels at least, the one that stands out most from it: the core
-// of the strokes, not their smoothed edges) and how many pixels differ from
-// the background.
-struct Drawn {
-    QRgb background = 0;
-    QRgb text = 0;
-    int inked = 0;
-    double ratio = 1;
-};
-
-Drawn drawn(QWidget* control, int inset)
-{
-    QWidget* window = control->window();
-    window->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(window));
-    const QImage shot = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    const QRect r =
-        QRect(control->mapTo(window, QPoint(0, 0)), control->size()).adjusted(inset, inset, -inset, -inset);
-    QHash<QRgb, int> count;
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x)
-            ++count[shot.pixel(x, y)];
-    Drawn d;
-    int most = 0;
-    for (auto it = count.begin(); it != count.end(); ++it)
-        if (it.value() > most) {
-            most = it.value();
-            d.background = it.key();
-        }
-    for (auto it = count.begin(); it != count.end(); ++it) {
-        if (it.key() == d.background)
-            continue;
-        d.inked += it.value();
-        const double c = contrast(it.key(), d.background);
-        if (it.value() >= 5 && c > d.ratio) {
-            d.ratio = c;
-            d.text = it.key();
-        }
-    }
-    return d;
-}
-
-QString colour(QRgb c)
-{
-    return QColor(c).name();
-}
-
-} // namespace
+using contrast::Drawn;
 
 TEST(DisabledData, TextsStandOutFromTheirBackground)
 {
@@ -130,7 +59,7 @@ TEST(DisabledData, TextsStandOutFromTheirBackground)
     ASSERT_FALSE(labels->NomeVar[0][47]->isEnabled());
 
     // An editable box as the technician knows it, for comparison.
-    const QRgb editable = drawn(labels->NomeVar[0][46], 3).background;
+    const QRgb editable = contrast::Measure(labels->NomeVar[0][46], 3).background;
 
     struct Case {
         const char* what;
@@ -147,10 +76,9 @@ TEST(DisabledData, TextsStandOutFromTheirBackground)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.what) + " " + c.control->objectName().toStdString());
         // A box's frame is left out.
-        const Drawn d = drawn(c.control, c.box ? 3 : 0);
+        const Drawn d = contrast::Measure(c.control, c.box ? 3 : 0);
         EXPECT_GT(d.inked, 10) << "a text is drawn";
-        EXPECT_GE(d.ratio, 4.5) << "text " << colour(d.text).toStdString() << " on "
-                                << colour(d.background).toStdString();
+        EXPECT_GE(d.ratio, 4.5) << contrast::Describe(d);
         if (c.box) {
             EXPECT_NE(d.background, editable) << "looks like an editable box";
         }
@@ -160,8 +88,8 @@ TEST(DisabledData, TextsStandOutFromTheirBackground)
     // make and model stay locked.
     QTest::mouseClick(conflict->TastoRinomina, Qt::LeftButton);
     ASSERT_TRUE(conflict->Scheda->isEnabled());
-    EXPECT_EQ(drawn(conflict->Inf_Scheda[2], 3).background, editable);
-    EXPECT_NE(drawn(conflict->Inf_Scheda[0], 3).background, editable);
+    EXPECT_EQ(contrast::Measure(conflict->Inf_Scheda[2], 3).background, editable);
+    EXPECT_NE(contrast::Measure(conflict->Inf_Scheda[0], 3).background, editable);
     delete viewer;
 }
 
@@ -174,13 +102,12 @@ TEST(DisabledData, LockedCardBoxesLookApartFromEditableOnes)
     for (int i = 0; i < 9; ++i)
         card.Inf_Scheda[i]->setText(i < 2 ? "FIAT" : "2004");
     ShowActive(&card);
-    const QRgb editable = drawn(card.Inf_Scheda[2], 3).background;
+    const QRgb editable = contrast::Measure(card.Inf_Scheda[2], 3).background;
     for (int i : {0, 1}) {
         SCOPED_TRACE(i);
         ASSERT_TRUE(card.Inf_Scheda[i]->isReadOnly());
-        const Drawn d = drawn(card.Inf_Scheda[i], 3);
+        const Drawn d = contrast::Measure(card.Inf_Scheda[i], 3);
         EXPECT_NE(d.background, editable) << "looks like an editable box";
-        EXPECT_GE(d.ratio, 4.5) << "text " << colour(d.text).toStdString() << " on "
-                                << colour(d.background).toStdString();
+        EXPECT_GE(d.ratio, 4.5) << contrast::Describe(d);
     }
 }

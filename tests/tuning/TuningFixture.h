@@ -9,18 +9,13 @@
 #include "ecu/Decoder.h"
 #include "support/Frames.h"
 #include "support/LineEcu.h"
+#include "support/PrintTexts.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <ostream>
 #include <vector>
-
-// Readable texts in the tests' messages.
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace tuningtest {
 

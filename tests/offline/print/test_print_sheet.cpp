@@ -644,7 +644,7 @@ TEST(TuningSheet, NoPrinterOffersAPdfFile)
     // A file that cannot be written: the job ends and names it.
     answer = env.path("missing/folder/sheet.pdf");
     w.Stampa->click();
-    EXPECT_EQ(w.Segnalazione->text(), "Tuning sheet not saved in " + QDir::toNativeSeparators(answer));
+    EXPECT_EQ(w.Segnalazione->text(), "Tuning sheet not saved in " + QDir::toNativeSeparators(answer) + "!");
     EXPECT_FALSE(QFile::exists(answer));
 }
 

@@ -1,0 +1,9 @@
+// Test messages show texts as texts, quoted.
+#pragma once
+#include <QString>
+#include <ostream>
+
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
