@@ -416,23 +416,34 @@ void failUnanswered(WriteCut cause)
 }
 } // namespace
 
+namespace {
+// The held answer's wait is over: it ends its operation (`end`), unless a
+// reply came in the last moment and still waits to be cut. After a whole
+// command time-out (`wholeTimeout`) the line owes nothing any more.
+void endHeldAnswer(bool wholeTimeout)
+{
+    if (ReplyWaiting(S.RxBuffer)) {
+        FailOutOfStep();
+        return;
+    }
+    if (wholeTimeout)
+        S.LineOwesReply = false;
+    const std::function<void()> end = std::move(quietHold().end);
+    quietHold() = {};
+    if (end)
+        end();
+    else
+        EndOperation(false);
+}
+} // namespace
+
 void OnCommandTimeout()
 {
     if (AwaitingRequestTimeout()) {
         // The answer's request has had its whole time: no other reply to it
         // can come now, and the line owes nothing any more.
         Timers().TimeOutComandi.setEnabled(false);
-        if (ReplyWaiting(S.RxBuffer)) {
-            FailOutOfStep();
-            return;
-        }
-        S.LineOwesReply = false;
-        const std::function<void()> end = std::move(quietHold().end);
-        quietHold() = {};
-        if (end)
-            end();
-        else
-            EndOperation(false);
+        endHeldAnswer(true);
         return;
     }
     failUnanswered(WriteCut::NoAnswer);
@@ -504,17 +515,7 @@ void OnQuietLine()
         quietHold() = {}; // the operation ended meanwhile (link loss, self-calibration)
         return;
     }
-    // A reply that came in the last moment still waits to be cut.
-    if (ReplyWaiting(S.RxBuffer)) {
-        FailOutOfStep();
-        return;
-    }
-    const std::function<void()> end = std::move(quietHold().end);
-    quietHold() = {};
-    if (end)
-        end();
-    else
-        EndOperation(false);
+    endHeldAnswer(false);
 }
 
 void OnLinkLost()
