@@ -139,6 +139,8 @@ TEST_F(BlockTransfer, ReadStepsSwitchDataTimeoutOffForViewerAndInitialReadout)
 
 TEST_F(BlockTransfer, ShortReplyFailsTheReadAndStoresNothing)
 {
+    const QByteArray earlier = ImageFileText(QByteArray(1024, '7'));
+    env.writeFile(ArchiveImageName, earlier);
     StartBlockRead(PendArchiveRead, {});
     answerReads(3);
     sent.clear();
@@ -146,7 +148,7 @@ TEST_F(BlockTransfer, ShortReplyFailsTheReadAndStoresNothing)
     ecu.answerOne();
     EXPECT_TRUE(sent.empty());
     EXPECT_EQ(S.PendingCommand, PendIdle);
-    EXPECT_EQ(env.readFile(ArchiveImageName).size(), 3 * ImageLineLength);
+    EXPECT_EQ(env.readFile(ArchiveImageName), earlier) << "the earlier image, whole";
 }
 
 std::vector<int> writeAddresses()

@@ -231,11 +231,12 @@ TEST_F(Readout, ImageThatCannotBeReadIsNotCorrect)
 
 TEST_F(Readout, AnImageTheDiskCannotTakeInterruptsItNamingTheFullDisk)
 {
+    env.writeFile("FILEEE.APP", "earlier image");
     files::SetFaultInjector([](const char* step, const QString& path) {
         return qstrcmp(step, "write") == 0 && path.endsWith("FILEEE.APP") ? ENOSPC : 0;
     });
     start();
-    answer(1);
+    answer();
     files::SetFaultInjector({});
     LeggoIn* w = FindWindow<LeggoIn>();
     ASSERT_NE(w, nullptr);
@@ -245,7 +246,7 @@ TEST_F(Readout, AnImageTheDiskCannotTakeInterruptsItNamingTheFullDisk)
     EXPECT_TRUE(w->Segnalazione->isVisible());
     expectWhole(w->Segnalazione);
     EXPECT_TRUE(w->Esci->isVisible());
-    EXPECT_FALSE(QFile::exists(AppPath(InitialImageName)));
+    EXPECT_EQ(env.readFile("FILEEE.APP"), "earlier image");
     QTest::mouseClick(w->Esci, Qt::LeftButton);
     EXPECT_TRUE(main->isEnabled());
 }

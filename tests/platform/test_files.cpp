@@ -119,6 +119,7 @@ TEST(Files, WrittenFileIsWholeOrAbsentAndNeverReplacesWhenAskedNot)
 TEST(Files, APlacedFileIsOnTheDiskBeforeItsRenameAndItsNameAfter)
 {
     TestEnv env;
+    files::SetTemporaryList({}); // the file layer's own steps, no list kept
     write(env.path("src.DAT"), "source");
     write(env.path("out/old.INI"), "old");
     QStringList steps;
