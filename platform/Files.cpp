@@ -104,20 +104,24 @@ QString listFor(const QString& folder)
 }
 
 // `temp` added to or taken out of `list` (when one is given). A list that
-// cannot be written does not stop the write it serves.
-void listTemporary(const QString& list, const QByteArray& temp, bool add)
+// cannot be written does not stop the write it serves. Added: false when
+// the list named it already (a file an earlier run left under that name).
+bool listTemporary(const QString& list, const QByteArray& temp, bool add)
 {
     if (list.isEmpty() || temp.contains('\n'))
-        return;
-    writingList() = true;
+        return false;
     QList<QByteArray> names = listedNames(list);
-    const qsizetype before = names.size();
-    names.removeAll(temp);
+    const bool listed = names.contains(temp);
+    if (add == listed)
+        return false;
     if (add)
         names << temp;
-    if (add || names.size() != before)
-        writeList(list, names);
+    else
+        names.removeAll(temp);
+    writingList() = true;
+    writeList(list, names);
     writingList() = false;
+    return true;
 }
 
 // Six letters or digits, as mkstemp chooses them.
@@ -126,7 +130,7 @@ QByteArray randomLetters()
     static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     QByteArray out(6, '0');
     for (char& c : out)
-        c = letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)];
+        c = letters[QRandomGenerator::system()->bounded(int(sizeof letters) - 1)];
     return out;
 }
 
@@ -156,7 +160,7 @@ int openTemporary(const QString& target, QByteArray& temp, QString& list)
     stem.chop(6);
     for (int tries = 0; tries < 100; ++tries) {
         const QByteArray name = stem + randomLetters();
-        listTemporary(list, name, true);
+        const bool added = listTemporary(list, name, true);
         const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd >= 0) {
             setUsualMode(fd);
@@ -164,7 +168,9 @@ int openTemporary(const QString& target, QByteArray& temp, QString& list)
             return fd;
         }
         const int e = errno;
-        listTemporary(list, name, false);
+        // A file already there under this name keeps its place in the list.
+        if (added)
+            listTemporary(list, name, false);
         if (e != EEXIST) {
             errno = e;
             return -1;
