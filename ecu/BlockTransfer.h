@@ -6,8 +6,8 @@
 // image (the payload and CR LF). The image is written whole after the last
 // reply, by the file layer's checked write: until then the image of an
 // earlier read stays as it was, and a read that stops part-way leaves it so.
-// Block writes (97 initialising, 96 programming) send 28
-// blocks, never the factory zone 256..319.
+// Block writes (97 initialising, 96 programming) send 28 blocks, never the
+// factory zone 256..319.
 //
 // The frame sequences and the reply cases live here. What an operation shows
 // while it runs and what it does at its end belong to its window: the
@@ -48,9 +48,10 @@ QByteArray InitialiseFrame(int address);
 // "00" there.
 QByteArray ProgramFrame(int block);
 
-// Starters. Each prepares the transfer (address and remaining bytes set, the first frame as the queue) and hands the first
-// frame to StartOperation. The caller disables its window first and writes
-// its first progress text (address 0) itself.
+// Starters. Each prepares the transfer (address and remaining bytes set,
+// the first frame as the queue) and hands the first frame to
+// StartOperation. The caller disables its window first and writes its first
+// progress text (address 0) itself.
 //   StartBlockRead: codes 70, 75, 80, 95; `bytes` is the memory size.
 //   StartInitialise: code 97.
 //   StartProgramming: code 96, with ProgramImageText already loaded
