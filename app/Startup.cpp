@@ -41,6 +41,7 @@ int StartProgram(int argc, char** argv)
     DetectEdition();
     InstallProgram();
     ClearTemporaryFiles(S.AppFolder);
+    ClearListedTemporaryFiles();
     const bool toldFolder = TellFolderInUse(S.ProgramDir, S.AppFolder);
     auto* main = new Tavo();
     main->Load();

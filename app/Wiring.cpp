@@ -18,6 +18,7 @@
 #include "core/Replies.h"
 #include "core/Resets.h"
 #include "core/SharedState.h"
+#include "core/Startup.h"
 #include "core/Timers.h"
 #include "core/Ui.h"
 #include "core/Windows.h"
@@ -73,6 +74,7 @@ void InstallProgram()
     t.Assestamento.setHandler(OnLineSettled);
     t.Quiete.setHandler(OnQuietLine);
     InstallLedTimers();
+    KeepTemporaryFileList();
 }
 
 void ResetProgram()
@@ -102,6 +104,7 @@ void ResetProgram()
     // seams) and the serial control: each registered its own reset.
     RunRegisteredResets();
     files::SetFaultInjector({});
+    files::SetTemporaryList({});
     SetBusyCursor(false);
     ResetSharedState();
 }

@@ -11,6 +11,7 @@
 #include "platform/System.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 SHARED_STATE(SharedApp);
 
@@ -92,4 +93,38 @@ bool TellFolderInUse(const QString& own, const QString& used)
 void RememberFolderNotice(const QString& own)
 {
     WriteProfile("IMPOSTAZIONI", kToldFolderKey, QDir::toNativeSeparators(own), "TAVO.INI");
+}
+
+namespace {
+
+QString absoluteFolder(const QString& folder)
+{
+    return QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+}
+
+// The list for a temporary file made in `folder`: none where the start-up
+// sweep looks (ClearTemporaryFiles: the program's folder, and ARCHIVI with
+// three levels of folders below it).
+QString temporaryListFor(const QString& folder)
+{
+    if (S.AppFolder.isEmpty())
+        return {};
+    const QString app = absoluteFolder(S.AppFolder);
+    const QString f = absoluteFolder(folder);
+    const QString archive = app + "/ARCHIVI";
+    if (f == app || f == archive || (f.startsWith(archive + "/") && f.mid(archive.size() + 1).count(u'/') < 3))
+        return {};
+    return app + "/" + TemporaryListName;
+}
+
+} // namespace
+
+void KeepTemporaryFileList()
+{
+    files::SetTemporaryList(temporaryListFor);
+}
+
+void ClearListedTemporaryFiles()
+{
+    files::RemoveListedTemporaryFiles(AppPath(TemporaryListName));
 }

@@ -9,8 +9,8 @@
 #include "ecu/HexImage.h"
 #include "core/Replies.h"
 #include "core/Sequence.h"
+#include "platform/Files.h"
 
-#include <QFile>
 #include <map>
 
 SHARED_STATE(SharedLink, SharedEcu);
@@ -27,6 +27,16 @@ std::map<int, BlockTransferHooks>& hooksTable()
 const BlockTransferHooks& hooksOf(int code)
 {
     return hooksTable()[code];
+}
+
+// The lines of the block read on the line, kept until the last one has
+// come: the scratch image is then written whole, replacing the one before
+// only once complete, so that a read stopped part-way (a kill, a full disk,
+// a silent ECU) leaves the earlier image as it was and never a cut one.
+QByteArray& readLines()
+{
+    static QByteArray lines;
+    return lines;
 }
 
 char readLetter(int code)
@@ -57,12 +67,19 @@ void complete(int code, bool dataTimeoutOnWithoutHook)
         EndOperation(dataTimeoutOnWithoutHook);
 }
 
-// A block read's reply: its line appended to the scratch image.
+// A block read's reply: its line (the payload and CR LF) added to the
+// image; after the last block the image file is written.
 SequenceStep storeBlock(int code, const QByteArray& frame)
 {
-    const bool first = S.TransferAddress == readStartAddress(code);
-    int fileError = 0;
-    if (!AppendImageLine(BlockReadImagePath(code), ReplyPayload(frame), first, &fileError)) {
+    QByteArray& lines = readLines();
+    if (S.TransferAddress == readStartAddress(code))
+        lines.clear();
+    lines += ReplyPayload(frame) + "\r\n";
+    if (S.TransferRemaining >= 1)
+        return SequenceStep::Next;
+    const int fileError = files::WriteFile(BlockReadImagePath(code), lines);
+    lines.clear();
+    if (fileError != 0) {
         const BlockTransferHooks& hooks = hooksOf(code);
         if (hooks.writeFailed)
             hooks.writeFailed(fileError);
@@ -194,9 +211,8 @@ QByteArray PrepareBlockRead(int code, BlockTransferHooks hooks, int bytes)
     // or the card being archived: the read must never delete or overwrite it.
     if (code == PendViewerEepromRead)
         S.ImageFile = AppPath(ViewerEepromImageName);
-    const QString path = BlockReadImagePath(code);
-    if (QFile::exists(path))
-        QFile::remove(path); // the first reply starts the file afresh anyway
+    // The image before stays until the new one replaces it whole.
+    readLines().clear();
     S.TransferAddress = readStartAddress(code);
     S.TransferRemaining = bytes;
     S.CommandQueue = BlockReadFrame(readLetter(code), S.TransferAddress, 16);
@@ -261,4 +277,5 @@ void RegisterBlockTransferCases()
 void ClearBlockTransferHooks()
 {
     hooksTable().clear();
+    readLines().clear();
 }

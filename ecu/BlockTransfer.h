@@ -2,9 +2,12 @@
 //
 // Block reads (codes 70 EEPROM viewer, 75 RAM viewer, 80 initial readout,
 // 95 archive save) ask for 32 blocks of 16 bytes, EEPROM from address 0 or RAM
-// from address 64, and append each reply as one line to the operation's
-// scratch image. Block writes (97 initialising, 96 programming) send 28
-// blocks, never the factory zone 256..319.
+// from address 64, and make each reply one line of the operation's scratch
+// image (the payload and CR LF). The image is written whole after the last
+// reply, by the file layer's checked write: until then the image of an
+// earlier read stays as it was, and a read that stops part-way leaves it so.
+// Block writes (97 initialising, 96 programming) send 28 blocks, never the
+// factory zone 256..319.
 //
 // The frame sequences and the reply cases live here. What an operation shows
 // while it runs and what it does at its end belong to its window: the
@@ -23,8 +26,9 @@ struct BlockTransferHooks {
     std::function<void()> complete{};
     // Block writes: an acknowledgement other than "ok" ended the write here.
     std::function<void()> refused{};
-    // Block reads: the scratch image could not be written (the file error
-    // number of platform/Files.h); the operation then fails as a read does.
+    // Block reads: the scratch image could not be written after the last
+    // reply (the file error number of platform/Files.h; the earlier image
+    // stays); the operation then fails as a read does.
     std::function<void(int fileError)> writeFailed{};
 };
 
@@ -44,10 +48,10 @@ QByteArray InitialiseFrame(int address);
 // "00" there.
 QByteArray ProgramFrame(int block);
 
-// Starters. Each prepares the transfer (scratch image deleted, address and
-// remaining bytes set, the first frame as the queue) and hands the first
-// frame to StartOperation. The caller disables its window first and writes
-// its first progress text (address 0) itself.
+// Starters. Each prepares the transfer (address and remaining bytes set,
+// the first frame as the queue) and hands the first frame to
+// StartOperation. The caller disables its window first and writes its first
+// progress text (address 0) itself.
 //   StartBlockRead: codes 70, 75, 80, 95; `bytes` is the memory size.
 //   StartInitialise: code 97.
 //   StartProgramming: code 96, with ProgramImageText already loaded

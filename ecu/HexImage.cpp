@@ -5,7 +5,6 @@
 #include "platform/Files.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QLineEdit>
 #include <algorithm>
 #include <cctype>
@@ -64,18 +63,6 @@ QString ImageValueDigits(const QString& text, int mode, int bytes)
         return {};
     }
     return (QString(digitCount, '0') + hex).right(digitCount);
-}
-
-bool AppendImageLine(const QString& path, const QByteArray& digits, bool truncate, int* fileError)
-{
-    int e = 0;
-    if (truncate && QFileInfo::exists(path))
-        e = files::RemoveFile(path);
-    if (e == 0)
-        e = files::AppendFile(path, digits + "\r\n");
-    if (fileError)
-        *fileError = e;
-    return e == 0;
 }
 
 bool LoadImageFile(int count, const QString& path, LabelTable& table, ImageRead* outcome)

@@ -68,12 +68,6 @@ QByteArray ImageDigits(const QByteArray& bytes);
 // digits, each ended by CR LF.
 QByteArray ImageFileText(const QByteArray& digits);
 
-// Append one line (the digits as given, then CR LF) to an image file, opening
-// and closing it; `truncate` starts the file afresh. False when the file
-// cannot be written (`fileError` then gets the file error number of
-// platform/Files.h); a line that fails part-way is taken out again.
-bool AppendImageLine(const QString& path, const QByteArray& digits, bool truncate = false, int* fileError = nullptr);
-
 // Fill the table's value texts of cells 0 .. count - 1 from an image file.
 // Every value is blanked first; a file that is not an image or cannot be
 // read is refused (false, `outcome` telling which) and leaves them blank. A

@@ -124,8 +124,8 @@ void StartInitialReadout()
     auto* progress = new LeggoIn();
     progress->show();
     progress->Segnalazione->setText(progressText(0));
-    // The engine deletes the old image and writes the new one under the
-    // same name the decoder reads.
+    // The engine writes the new image whole under the name the decoder
+    // reads, once its last block has come.
     StartBlockRead(PendInitialRead, InitialReadoutHooks());
 }
 

@@ -4,6 +4,7 @@
 #include "core/LabelTable.h"
 #include "core/LineSink.h"
 #include "core/Replies.h"
+#include "core/SharedEcu.h"
 #include "core/SharedLink.h"
 #include "core/SharedProcs.h"
 #include "core/TabRows.h"
@@ -32,7 +33,7 @@
 #include <string_view>
 #include <utility>
 
-SHARED_STATE(SharedLink);
+SHARED_STATE(SharedLink, SharedEcu);
 
 namespace {
 
@@ -306,6 +307,11 @@ void MemoryViewer::OperationInterrupted(int code, int textId)
         // The read ends; the window itself was never disabled.
         // A full disk with the image file it stopped.
         const QString scratch = BlockReadImagePath(code);
+        // The scratch image is still an earlier read's (a read writes it
+        // only whole): the viewer shows no image now, and there is none to
+        // be saved as.
+        if (code == PendViewerEepromRead)
+            S.ImageFile.clear();
         if (const int error = std::exchange(scratchError_, 0); error == files::kDiskFull)
             SayText(TextWithFittedPath(Segnalazione, Txt(ReadNotStoredText()) + " %1", scratch, error));
         else if (error)

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
+#include <QRandomGenerator>
 #include <QStorageInfo>
 
 #include <cerrno>
@@ -55,19 +57,140 @@ void setUsualMode(int fd)
     ::fchmod(fd, 0666 & ~mask);
 }
 
-// A new temporary file beside `target` (its name in `temp`), with the usual
-// permissions: its descriptor, or -1 with errno set.
-int openTemporary(const QString& target, QByteArray& temp)
+TemporaryList& temporaryList()
 {
-    temp = temporaryTemplate(target);
+    static TemporaryList f;
+    return f;
+}
+
+// The names a list of temporary files holds, one a line.
+QList<QByteArray> listedNames(const QString& list)
+{
+    QFile f(list);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QList<QByteArray> names;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (!line.isEmpty())
+            names << line;
+    return names;
+}
+
+// The list holding `names`, or no list when there are none.
+void writeList(const QString& list, const QList<QByteArray>& names)
+{
+    if (names.isEmpty()) {
+        if (QFileInfo::exists(list))
+            (void)RemoveFile(list);
+        return;
+    }
+    (void)WriteFile(list, names.join('\n') + '\n');
+}
+
+// True while a list is written: its own temporary file lies in the
+// program's folder and is never listed.
+bool& writingList()
+{
+    static bool writing = false;
+    return writing;
+}
+
+// The list that must name a temporary file made in `folder`, or "".
+QString listFor(const QString& folder)
+{
+    if (writingList() || !temporaryList())
+        return {};
+    return temporaryList()(folder);
+}
+
+// `temp` added to or taken out of `list` (when one is given). A list that
+// cannot be written does not stop the write it serves. Added: false when
+// the list named it already (a file an earlier run left under that name).
+bool listTemporary(const QString& list, const QByteArray& temp, bool add)
+{
+    if (list.isEmpty() || temp.contains('\n'))
+        return false;
+    QList<QByteArray> names = listedNames(list);
+    const bool listed = names.contains(temp);
+    if (add == listed)
+        return false;
+    if (add)
+        names << temp;
+    else
+        names.removeAll(temp);
+    writingList() = true;
+    writeList(list, names);
+    writingList() = false;
+    return true;
+}
+
+// Six letters or digits, as mkstemp chooses them.
+QByteArray randomLetters()
+{
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QByteArray out(6, '0');
+    for (char& c : out)
+        c = letters[QRandomGenerator::system()->bounded(int(sizeof letters) - 1)];
+    return out;
+}
+
+// A new temporary file beside `target` (its name in `temp`), with the usual
+// permissions: its descriptor, or -1 with errno set. Where the program keeps
+// a list for the target's folder (SetTemporaryList, its path in `list`),
+// the file gets a name of its own, listed before the file is made.
+int openTemporary(const QString& target, QByteArray& temp, QString& list)
+{
+    temp.clear();
+    list.clear();
     if (const int e = injected("write", target)) {
         errno = e;
         return -1;
     }
-    const int fd = ::mkstemp(temp.data());
-    if (fd >= 0)
-        setUsualMode(fd);
-    return fd;
+    list = listFor(parentOf(target));
+    if (list.isEmpty()) {
+        temp = temporaryTemplate(target);
+        const int fd = ::mkstemp(temp.data());
+        if (fd < 0)
+            temp.clear();
+        else
+            setUsualMode(fd);
+        return fd;
+    }
+    QByteArray stem = temporaryTemplate(target);
+    stem.chop(6);
+    for (int tries = 0; tries < 100; ++tries) {
+        const QByteArray name = stem + randomLetters();
+        const bool added = listTemporary(list, name, true);
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            setUsualMode(fd);
+            temp = name;
+            return fd;
+        }
+        const int e = errno;
+        // A file already there under this name keeps its place in the list.
+        if (added)
+            listTemporary(list, name, false);
+        if (e != EEXIST) {
+            errno = e;
+            return -1;
+        }
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// The temporary file `temp` is gone (renamed into place, or removed with
+// `remove`): it leaves its list.
+void temporaryGone(QByteArray& temp, QString& list, bool remove)
+{
+    if (temp.isEmpty())
+        return;
+    if (remove)
+        ::unlink(temp.constData());
+    listTemporary(list, temp, false);
+    temp.clear();
+    list.clear();
 }
 
 } // namespace
@@ -266,7 +389,8 @@ int CopyFile(const QString& source, const QString& target)
     }
 
     QByteArray temp;
-    int out = openTemporary(target, temp);
+    QString list;
+    int out = openTemporary(target, temp, list);
     if (out < 0) {
         const int e = errno;
         ::close(in);
@@ -277,7 +401,7 @@ int CopyFile(const QString& source, const QString& target)
         ::close(in);
         if (out >= 0)
             ::close(out);
-        ::unlink(temp.constData());
+        temporaryGone(temp, list, true);
         return ErrorNumber(e, target);
     };
 
@@ -300,8 +424,7 @@ int CopyFile(const QString& source, const QString& target)
     in = -1;
 
     const int e = placeFile(temp, target, true);
-    if (e)
-        ::unlink(temp.constData());
+    temporaryGone(temp, list, e != 0);
     return ErrorNumber(e, target);
 }
 
@@ -312,9 +435,7 @@ PendingFile::~PendingFile()
 
 void PendingFile::Discard()
 {
-    if (!temp_.isEmpty())
-        ::unlink(temp_.constData());
-    temp_.clear();
+    temporaryGone(temp_, list_, true);
 }
 
 int PendingFile::Write(const QString& target, const QByteArray& bytes)
@@ -322,14 +443,15 @@ int PendingFile::Write(const QString& target, const QByteArray& bytes)
     Discard();
     target_ = target;
     QByteArray temp;
-    int out = openTemporary(target, temp);
+    QString list;
+    int out = openTemporary(target, temp, list);
     if (out < 0)
         return ErrorNumber(errno, target);
 
     auto fail = [&](int e) {
         if (out >= 0)
             ::close(out);
-        ::unlink(temp.constData());
+        temporaryGone(temp, list, true);
         return ErrorNumber(e, target);
     };
     if (const int e = writeAll(out, bytes.constData(), static_cast<size_t>(bytes.size()), target))
@@ -337,6 +459,7 @@ int PendingFile::Write(const QString& target, const QByteArray& bytes)
     if (const int e = syncAndClose(out, target))
         return fail(e);
     temp_ = temp;
+    list_ = list;
     return 0;
 }
 
@@ -345,7 +468,8 @@ int PendingFile::Commit(bool replace)
     if (temp_.isEmpty())
         return kFileErrorOther;
     const int e = placeFile(temp_, target_, replace);
-    Discard();
+    // Renamed into place, or removed now.
+    temporaryGone(temp_, list_, e != 0);
     return ErrorNumber(e, target_);
 }
 
@@ -461,6 +585,38 @@ int RemoveTemporaryFiles(const QString& folder, int depth)
     if (depth > 0)
         for (const QString& sub : listEntries(folder, QDir::Dirs))
             removed += RemoveTemporaryFiles(dir.filePath(sub), depth - 1);
+    return removed;
+}
+
+void SetTemporaryList(TemporaryList listFor)
+{
+    temporaryList() = std::move(listFor);
+}
+
+int RemoveListedTemporaryFiles(const QString& list)
+{
+    QList<QByteArray> kept;
+    int removed = 0;
+    for (const QByteArray& name : listedNames(list)) {
+        const QString path = QFile::decodeName(name);
+        const QFileInfo info(path);
+        if (!info.isAbsolute() || !IsTemporaryName(info.fileName()))
+            continue; // nothing this list may name: left alone
+        struct stat st {};
+        if (::lstat(name.constData(), &st) == 0) {
+            if (!S_ISREG(st.st_mode))
+                continue; // no temporary file of ours
+            if (::unlink(name.constData()) == 0)
+                ++removed;
+            else
+                kept << name;
+        } else if (errno != ENOENT || !QFileInfo(info.path()).isDir()) {
+            kept << name; // its folder cannot be reached now
+        }
+    }
+    writingList() = true;
+    writeList(list, kept);
+    writingList() = false;
     return removed;
 }
 

@@ -92,6 +92,7 @@ public:
 private:
     QString target_;
     QByteArray temp_;
+    QString list_; // the list that names temp_ (SetTemporaryList), or ""
 };
 
 // Append `bytes` to the file `path`, made when missing: all of them or
@@ -122,6 +123,25 @@ bool IsTemporaryName(const QString& fileName);
 // `folder` and, `depth` levels down, in its subfolders (links are not
 // followed). The number removed.
 int RemoveTemporaryFiles(const QString& folder, int depth);
+
+// A run stopped while it wrote a file leaves the temporary file beside the
+// target, where the start-up sweep (RemoveTemporaryFiles) may never look: a
+// folder the technician chose. With a list set, the list file that
+// `listFor` gives for a temporary file's folder ("" for none: a folder the
+// sweep covers) names that file, by its full path, from before the file is
+// made until it is gone (renamed into place or removed); a list left with
+// no name is removed. A list that cannot be written does not stop the
+// write.
+using TemporaryList = std::function<QString(const QString& folder)>;
+void SetTemporaryList(TemporaryList listFor);
+
+// At start, before anything is written: remove the temporary files the list
+// file `list` names that a stopped run left (only files of a temporary
+// file's name, IsTemporaryName, and no links or folders), and keep in the
+// list only those whose folder cannot be reached now (a stick not plugged
+// in), for a later start; no list is left when none is kept. The number
+// removed.
+int RemoveListedTemporaryFiles(const QString& list);
 
 // Remove a file; remove an empty folder.
 int RemoveFile(const QString& path);

@@ -1,7 +1,6 @@
 // A run stopped at a step of the file layer, as a power cut or a kill would
 // stop the program: `action` runs in a child process (a fork of the test)
-// that kills itself just before the file layer's step number `step` (1 for
-// the first; every step its test seam is asked about counts).
+// that kills itself just before that step.
 #pragma once
 #include "platform/Files.h"
 
@@ -13,15 +12,17 @@
 
 enum class StepRun { Killed, Finished, Failed };
 
-inline StepRun RunStoppedAtFileStep(int step, const std::function<void()>& action)
+// Stopped at the first step that `stopHere` takes (the step's name and the
+// path its test seam is asked about).
+inline StepRun RunStoppedAt(const std::function<bool(const char* step, const QString& path)>& stopHere,
+                            const std::function<void()>& action)
 {
     const pid_t child = ::fork();
     if (child < 0)
         return StepRun::Failed;
     if (child == 0) {
-        int steps = 0;
-        files::SetFaultInjector([&steps, step](const char*, const QString&) {
-            if (++steps == step)
+        files::SetFaultInjector([&stopHere](const char* step, const QString& path) {
+            if (stopHere(step, path))
                 ::raise(SIGKILL);
             return 0;
         });
@@ -34,4 +35,12 @@ inline StepRun RunStoppedAtFileStep(int step, const std::function<void()>& actio
     if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
         return StepRun::Killed;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? StepRun::Finished : StepRun::Failed;
+}
+
+// Stopped at the file layer's step number `step` (1 for the first; every
+// step its test seam is asked about counts).
+inline StepRun RunStoppedAtFileStep(int step, const std::function<void()>& action)
+{
+    int steps = 0;
+    return RunStoppedAt([&steps, step](const char*, const QString&) { return ++steps == step; }, action);
 }

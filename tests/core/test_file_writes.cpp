@@ -54,8 +54,10 @@
 #include <QMap>
 #include <QMenu>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -809,4 +811,113 @@ TEST(FullDisk, AnArchiveRepairWithoutRoomNamesTheFullDisk)
     EXPECT_EQ(filesUnder(b.disk).keys(), QStringList{"ARCHIVI/ARCHDATI.MDB"});
     EXPECT_TRUE(filesUnder(b.disk).value("ARCHIVI/ARCHDATI.MDB") == damaged);
     ForgetReportedArchives();
+}
+
+namespace {
+
+// What the technician does with the files of `folder`: the image there
+// saved as another there; a value typed into the cell editor of the image
+// opened from there, the old value rubbed out as the keyboard does it, and
+// saved; the tuning sheet printed there.
+void saveImageAsIn(const QString& folder)
+{
+    QPointer<LeggoEEPROM> v = new LeggoEEPROM();
+    SetImageFileChooser([folder](bool save) { return folder + (save ? "/COPY.TVO" : "/A.TVO"); });
+    v->MenuF[0]->trigger();
+    v->MenuF[1]->trigger();
+}
+
+void writeCellInto(const QString& folder)
+{
+    LineEcu ecu; // the editor writes only with a line
+    QPointer<LeggoEEPROM> v = new LeggoEEPROM();
+    SetImageFileChooser([folder](bool) { return folder + "/A.TVO"; });
+    v->MenuF[0]->trigger();
+    v->CartellaEE->setCurrentIndex(0);
+    QPointer<ModDati> e = new ModDati(v);
+    e->Prepare(v, 20, v->ValueBox(0, 20)->text());
+    showActive(e);
+    QTest::mouseClick(e->Dato, Qt::LeftButton);
+    QTest::keyClick(e->Dato, Qt::Key_End);
+    for (qsizetype i = e->Dato->text().size(); i > 0; --i)
+        QTest::keyClick(e->Dato, Qt::Key_Backspace);
+    QTest::keyClicks(e->Dato, "48879");
+    QTest::mouseClick(e->Salva, Qt::LeftButton);
+}
+
+void printSheetInto(const QString& folder)
+{
+    SetPrintDestinationDialogs(
+        {[] { return 0; }, {}, [folder](QWidget*, const QString&) { return folder + "/AB123CD.pdf"; }});
+    MessaPOff w;
+    w.ImageText = OfflineFixture("OEM");
+    w.DecodeOfflineImage(w.ImageText);
+    w.ShowImageEditing();
+    w.Inf_Scheda[8]->setText("AB123CD");
+    showActive(&w);
+    QTest::mouseClick(w.Stampa, Qt::LeftButton);
+}
+
+} // namespace
+
+// Runs killed while they write beside the technician's own files on a
+// stick, each with its new file whole beside the old one: an image saved
+// as there, a value written into an image opened from there, a tuning
+// sheet printed there. The next start removes the temporary file each left
+// there, and nothing else: the technician's files beside them stay as they
+// were, a file of his that only looks like one of them too.
+TEST(StoppedBesideChosenFiles, TheNextStartRemovesWhatTheyLeftAndNothingElse)
+{
+    TestEnv env;
+    QTemporaryDir stickDir;
+    const QString stick = stickDir.path();
+    const QMap<QString, QByteArray> own = {
+        {"A.TVO", ecusim::EcuSim::toHexImage(ecusim::EcuSim::defaultEeprom())},
+        {"AB123CD.pdf", "%PDF- the sheet printed last week\n"},
+        {"NOTES.TXT", "the customer's notes\r\n"},
+        {".MINE.TVO.~Ab12Cd", "a file of the technician's"},
+    };
+    for (auto it = own.begin(); it != own.end(); ++it) {
+        QFile f(stick + "/" + it.key());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(it.value()), it.value().size());
+    }
+    env.writeFile("CONFEE.INI", "[CONFIG]\r\nNByte_20=1\r\nNByte_21=-1\r\n");
+
+    delete new LeggoEEPROM(); // made once here, the runs below start quicker
+    const auto atSync = [&stick](const char* step, const QString& path) {
+        return qstrcmp(step, "fsync") == 0 && path.startsWith(stick);
+    };
+    for (void (*write)(const QString&) : {saveImageAsIn, writeCellInto, printSheetInto}) {
+        const StepRun run = RunStoppedAt(atSync, [write, &stick] {
+            SetMessageAnswerer([](const QString&, int, const QString&) { return int(AnswerYes); });
+            write(stick);
+        });
+        EXPECT_EQ(run, StepRun::Killed);
+    }
+    const auto left = [&stick, &own] {
+        QStringList found;
+        for (const QString& name : QDir(stick).entryList(QDir::Files | QDir::Hidden | QDir::System))
+            if (files::IsTemporaryName(name) && !own.contains(name))
+                found << name;
+        return found;
+    };
+    ASSERT_EQ(left().size(), 3) << left().join(" ").toStdString();
+
+    // The next start.
+    ASSERT_TRUE(QFile::copy(TAVO_PROGRAM_PATH, env.path("tavo")));
+    ecusim::EcuSim sim;
+    sim.setLiveRate(0);
+    ASSERT_TRUE(sim.open(env.path("COM1")));
+    QProcess program;
+    auto environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    program.setProcessEnvironment(environment);
+    program.start(env.path("tavo"), {});
+    ASSERT_TRUE(program.waitForStarted());
+    EXPECT_TRUE(WaitFor([&] { return left().isEmpty() && !QFileInfo::exists(env.path("TEMPFILE.LST")); }, 20000))
+        << left().join(" ").toStdString();
+    program.kill();
+    program.waitForFinished();
+    EXPECT_TRUE(filesUnder(stick) == own) << QStringList(filesUnder(stick).keys()).join(" ").toStdString();
 }

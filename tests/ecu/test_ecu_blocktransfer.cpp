@@ -8,6 +8,7 @@
 #include "ecu/BlockTransfer.h"
 #include "ecu/HexImage.h"
 #include "core/Replies.h"
+#include "core/FileSteps.h"
 #include "support/Frames.h"
 #include "support/LineEcu.h"
 #include "support/TestEnv.h"
@@ -139,6 +140,8 @@ TEST_F(BlockTransfer, ReadStepsSwitchDataTimeoutOffForViewerAndInitialReadout)
 
 TEST_F(BlockTransfer, ShortReplyFailsTheReadAndStoresNothing)
 {
+    const QByteArray earlier = ImageFileText(QByteArray(1024, '7'));
+    env.writeFile(ArchiveImageName, earlier);
     StartBlockRead(PendArchiveRead, {});
     answerReads(3);
     sent.clear();
@@ -146,7 +149,7 @@ TEST_F(BlockTransfer, ShortReplyFailsTheReadAndStoresNothing)
     ecu.answerOne();
     EXPECT_TRUE(sent.empty());
     EXPECT_EQ(S.PendingCommand, PendIdle);
-    EXPECT_EQ(env.readFile(ArchiveImageName).size(), 3 * ImageLineLength);
+    EXPECT_EQ(env.readFile(ArchiveImageName), earlier) << "the earlier image, whole";
 }
 
 std::vector<int> writeAddresses()
@@ -223,6 +226,41 @@ TEST_F(BlockTransfer, RefusedAcknowledgementEndsTheWrite)
         EXPECT_FALSE(Timers().TimeOutComandi.enabled());
         EXPECT_EQ(sent.size(), 2u);
         Timers().TimeOutDati.setEnabled(false);
+    }
+}
+
+// A block read stopped at each file step of writing its scratch image, as a
+// kill or a power cut stops the program: the image is the earlier one or
+// the new one, whole, never a part of either.
+TEST_F(BlockTransfer, AReadKilledAtAnyFileStepLeavesTheEarlierImageOrTheNewOneWhole)
+{
+    struct Case {
+        int code;
+        const char* image;
+        bool ram;
+    };
+    for (const Case c : {Case{PendInitialRead, InitialImageName, false}, Case{PendArchiveRead, ArchiveImageName, false},
+                         Case{PendViewerEepromRead, ViewerEepromImageName, false},
+                         Case{PendViewerRamRead, ViewerRamImageName, true}}) {
+        SCOPED_TRACE(c.image);
+        const QByteArray earlier = ImageFileText(QByteArray(1024, '7'));
+        const QByteArray fresh = ecusim::EcuSim::toHexImage(c.ram ? ecu.ram() : ecu.eeprom());
+        for (int step = 1;; ++step) {
+            SCOPED_TRACE(step);
+            ASSERT_LT(step, 12) << "the image is written in a few steps";
+            env.writeFile(c.image, earlier);
+            const StepRun run = RunStoppedAtFileStep(step, [this, c] {
+                StartBlockRead(c.code, {});
+                answerReads();
+            });
+            ASSERT_NE(run, StepRun::Failed);
+            const QByteArray now = env.readFile(c.image);
+            EXPECT_TRUE(now == earlier || now == fresh) << now.size() << " bytes";
+            if (run == StepRun::Finished) {
+                EXPECT_EQ(now, fresh);
+                break;
+            }
+        }
     }
 }
 

@@ -28,6 +28,7 @@
 #include "support/SimEnv.h"
 #include "support/TestEnv.h"
 #include "support/WindowFit.h"
+#include "ecu/ClockedProgram.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -231,11 +232,12 @@ TEST_F(Readout, ImageThatCannotBeReadIsNotCorrect)
 
 TEST_F(Readout, AnImageTheDiskCannotTakeInterruptsItNamingTheFullDisk)
 {
+    env.writeFile("FILEEE.APP", "earlier image");
     files::SetFaultInjector([](const char* step, const QString& path) {
         return qstrcmp(step, "write") == 0 && path.endsWith("FILEEE.APP") ? ENOSPC : 0;
     });
     start();
-    answer(1);
+    answer();
     files::SetFaultInjector({});
     LeggoIn* w = FindWindow<LeggoIn>();
     ASSERT_NE(w, nullptr);
@@ -245,7 +247,7 @@ TEST_F(Readout, AnImageTheDiskCannotTakeInterruptsItNamingTheFullDisk)
     EXPECT_TRUE(w->Segnalazione->isVisible());
     expectWhole(w->Segnalazione);
     EXPECT_TRUE(w->Esci->isVisible());
-    EXPECT_FALSE(QFile::exists(AppPath(InitialImageName)));
+    EXPECT_EQ(env.readFile("FILEEE.APP"), "earlier image");
     QTest::mouseClick(w->Esci, Qt::LeftButton);
     EXPECT_TRUE(main->isEnabled());
 }
@@ -438,4 +440,53 @@ TEST(ReadoutLink, LightEcuOutsideZedIsRefused)
     EXPECT_FALSE(S.LiveDataSeen);
     w->Esci->click();
     EXPECT_TRUE(link.main.isEnabled());
+}
+
+// The whole program on the tests' clock, its ECU read at the first live
+// frame, with a full disk at each point of writing the readout's image: the
+// readout window tells that the readout stopped, naming the image file and
+// the full disk on its status line, whole, and shows its OK button; the
+// image of an earlier readout stays whole; OK gives the main window back.
+TEST(ClockedReadout, AFullDiskAtTheImageIsToldInTheReadoutWindow)
+{
+    struct Strike {
+        const char* step;
+        int nth; // the step's nth time on the image
+    };
+    const QByteArray earlier = ImageFileText(QByteArray(1024, '7'));
+    for (const Strike k : {Strike{"write", 1}, Strike{"write", 2}, Strike{"fsync", 1}, Strike{"rename", 1}}) {
+        SCOPED_TRACE(std::string(k.step) + " " + std::to_string(k.nth));
+        TestEnv env;
+        env.writeFile(InitialImageName, earlier);
+        Tavo main;
+        main.ApplyMainCaptions();
+        main.show();
+        LineEcu ecu(clocked::EcuImage());
+        int seen = 0;
+        files::SetFaultInjector([&seen, k](const char* step, const QString& path) {
+            return qstrcmp(step, k.step) == 0 && path.endsWith(InitialImageName) && ++seen == k.nth ? ENOSPC : 0;
+        });
+        ecu.runOnTestClock(100);
+        Timers().Elaborazione.setEnabled(true);
+        const bool stopped = ecu.runUntil(
+            [] {
+                const LeggoIn* w = FindWindow<LeggoIn>();
+                return S.PendingCommand == PendIdle && w && w->Esci->isVisible();
+            },
+            10000);
+        files::SetFaultInjector({});
+        QPointer<LeggoIn> w = FindWindow<LeggoIn>();
+        ASSERT_TRUE(stopped && w) << "the readout went on";
+        ecu.run(100);
+        ASSERT_TRUE(w);
+        expectNamesFile(w->Segnalazione->text(), Txt(230), AppPath(InitialImageName), true);
+        EXPECT_TRUE(w->Segnalazione->isVisible());
+        expectWhole(w->Segnalazione);
+        EXPECT_FALSE(main.isEnabled());
+        EXPECT_EQ(S.EcuVariant, -1);
+        EXPECT_EQ(env.readFile(InitialImageName), earlier);
+        QTest::mouseClick(w->Esci, Qt::LeftButton);
+        EXPECT_TRUE(main.isEnabled());
+        S.MainClosing = true;
+    }
 }

@@ -223,7 +223,7 @@ TEST_F(LiveFixture, FirstFrameStartsTheInitialReadout)
     EXPECT_FALSE(S.LiveDataSeen);
     EXPECT_FALSE(S.SampleReady);
     EXPECT_EQ(now().SampleNumber, 0);
-    EXPECT_FALSE(QFile::exists(env.path("FILEEE.APP")));
+    EXPECT_EQ(env.readFile("FILEEE.APP"), "old image") << "until the new image replaces it whole";
     EXPECT_EQ(S.TransferAddress, 0);
     EXPECT_EQ(S.TransferRemaining, 496);
     EXPECT_EQ(S.PendingCommand, PendInitialRead);

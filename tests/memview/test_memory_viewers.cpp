@@ -20,6 +20,7 @@
 #include "memview/LeggoRAM.h"
 #include "memview/ModDati.h"
 #include "memview/ViewerState.h"
+#include "platform/Files.h"
 #include "platform/System.h"
 #include "support/Frames.h"
 #include "support/LineEcu.h"
@@ -29,6 +30,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -251,9 +253,17 @@ TEST_F(Viewers, ReadWithoutReplyOrWithARefusedImage)
         ecu.answer(32);
         ASSERT_EQ(S.PendingCommand, PendIdle);
         ASSERT_FALSE(w->NomeVar[0][5]->text().isEmpty());
+        const QString image = w->ImagePath();
+        QFile file(image);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray earlier = file.readAll();
+        file.close();
+        ASSERT_EQ(earlier.size(), ImageFileLength);
 
-        // A second read that gets no reply: the values on show are gone with
-        // their file, the text tells of it, the controls come back.
+        // A second read that gets no reply: the values on show are gone, the
+        // text tells of it, the controls come back; the image file is still
+        // the earlier read's, whole, and the EEPROM viewer has no image to
+        // save as.
         S.LiveDataSeen = true;
         const int beeps = BeepCount();
         read();
@@ -270,7 +280,19 @@ TEST_F(Viewers, ReadWithoutReplyOrWithARefusedImage)
         for (int i = 0; i < 80; ++i)
             ASSERT_TRUE(w->NomeVar[0][i]->text().isEmpty()) << i;
         EXPECT_EQ(S.ImageFromEcu, c.ram);
-        EXPECT_EQ(QFileInfo(w->ImagePath()).size(), 3 * 34);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), earlier);
+        file.close();
+        if (auto* e = qobject_cast<LeggoEEPROM*>(w)) {
+            int asked = 0;
+            SetImageFileChooser([&asked](bool) {
+                ++asked;
+                return QString();
+            });
+            e->MenuF[1]->trigger();
+            EXPECT_EQ(asked, 0) << "no image to save as";
+            SetImageFileChooser({});
+        }
 
         // A good read after it: the values back, the failure no longer told.
         read();
@@ -279,13 +301,17 @@ TEST_F(Viewers, ReadWithoutReplyOrWithARefusedImage)
         EXPECT_FALSE(w->NomeVar[0][5]->text().isEmpty());
         EXPECT_EQ(w->Segnalazione->text(), "");
 
-        // A read whose file comes out short (it vanished halfway): refused.
+        // A read whose file is cut by something else once written: refused.
         w->Segnalazione->clear();
         read();
-        ecu.answer(2);
-        QFile::remove(w->ImagePath());
+        files::SetFaultInjector([&image](const char* step, const QString&) {
+            if (qstrcmp(step, "dirsync") == 0)
+                QFile::resize(image, 3 * ImageLineLength);
+            return 0;
+        });
         const int before = BeepCount();
         ecu.answer(32);
+        files::SetFaultInjector({});
         EXPECT_EQ(S.PendingCommand, PendIdle);
         EXPECT_EQ(BeepCount(), before + 1);
         EXPECT_EQ(w->Segnalazione->text(), c.ram ? QString() : Txt(238));

@@ -1,4 +1,5 @@
 // The file layer: error numbers, whole-or-nothing copies, listings.
+#include "core/FileSteps.h"
 #include "platform/Files.h"
 #include "support/FileSizeLimit.h"
 #include "support/TestEnv.h"
@@ -119,6 +120,7 @@ TEST(Files, WrittenFileIsWholeOrAbsentAndNeverReplacesWhenAskedNot)
 TEST(Files, APlacedFileIsOnTheDiskBeforeItsRenameAndItsNameAfter)
 {
     TestEnv env;
+    files::SetTemporaryList({}); // the file layer's own steps, no list kept
     write(env.path("src.DAT"), "source");
     write(env.path("out/old.INI"), "old");
     QStringList steps;
@@ -310,6 +312,109 @@ TEST(Files, TemporaryFilesOfAStoppedRunAreRecognisedAndRemoved)
     for (const auto& n : names)
         EXPECT_EQ(QFileInfo::exists(env.path(QString("ARCHIVI/EEPROM/FIAT/PUNTO/") + n.name)), !n.temporary) << n.name;
     EXPECT_TRUE(QFileInfo::exists(env.path("ARCHIVI/EEPROM/FIAT/PUNTO/DEEPER/.a.~abcdef")));
+}
+
+namespace {
+
+// Every temporary file in `folder`.
+QStringList temporaryFiles(const QString& folder)
+{
+    QStringList found;
+    for (const QString& name : entries(folder))
+        if (files::IsTemporaryName(name))
+            found << name;
+    return found;
+}
+
+// The names a list of temporary files holds.
+QStringList listed(const QString& list)
+{
+    const QByteArray text = read(list);
+    return text == "<missing>" ? QStringList() : QString::fromUtf8(text).split('\n', Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+// Outside the folders the start sweeps, a temporary file is in the list
+// from before it is made until it is gone: a copy killed at each of its
+// steps leaves only temporary files the list names, which the list's
+// clean-up removes, and a write that ends leaves no list.
+TEST(Files, TemporaryFilesOutsideTheSweptFoldersAreListedUntilGone)
+{
+    TestEnv env;
+    const QString list = env.path("LIST");
+    const QString stick = env.path("stick");
+    files::SetTemporaryList([&](const QString& folder) { return folder == stick ? list : QString(); });
+    write(env.path("src.DAT"), "new bytes");
+    write(stick + "/copy.DAT", "old bytes");
+    for (int step = 1;; ++step) {
+        SCOPED_TRACE(step);
+        ASSERT_LT(step, 30);
+        const StepRun run = RunStoppedAtFileStep(step, [&] { files::CopyFile(env.path("src.DAT"), stick + "/copy.DAT"); });
+        ASSERT_NE(run, StepRun::Failed);
+        const QStringList names = listed(list);
+        for (const QString& name : temporaryFiles(stick))
+            EXPECT_TRUE(names.contains(stick + "/" + name)) << name.toStdString();
+        files::RemoveListedTemporaryFiles(list);
+        EXPECT_EQ(temporaryFiles(stick), QStringList());
+        EXPECT_FALSE(QFileInfo::exists(list));
+        const QByteArray now = read(stick + "/copy.DAT");
+        EXPECT_TRUE(now == "old bytes" || now == "new bytes") << now.constData();
+        if (run == StepRun::Finished)
+            break;
+    }
+
+    // Written, copied, failing at each point, pending and dropped: no list
+    // and no temporary file stays.
+    EXPECT_EQ(files::WriteFile(stick + "/w.DAT", "w"), 0);
+    for (const char* step : {"write", "fsync", "rename"}) {
+        files::SetFaultInjector([step](const char* s, const QString&) { return qstrcmp(s, step) == 0 ? ENOSPC : 0; });
+        EXPECT_EQ(files::WriteFile(stick + "/w.DAT", "lost"), files::kDiskFull) << step;
+        EXPECT_EQ(files::CopyFile(env.path("src.DAT"), stick + "/w.DAT"), files::kDiskFull) << step;
+        files::SetFaultInjector({});
+    }
+    {
+        files::PendingFile pending;
+        ASSERT_EQ(pending.Write(stick + "/p.DAT", "p"), 0);
+        EXPECT_EQ(listed(list).size(), 1);
+    }
+    EXPECT_FALSE(QFileInfo::exists(list));
+    EXPECT_EQ(temporaryFiles(stick), QStringList());
+    EXPECT_EQ(read(stick + "/w.DAT"), "w");
+}
+
+// At start, the list's clean-up removes the temporary files it names and
+// nothing else; a name whose folder cannot be reached now (a stick not
+// plugged in) stays listed for a later start.
+TEST(Files, ListedTemporaryFilesAreRemovedAndNothingElse)
+{
+    TestEnv env;
+    const QString list = env.path("LIST");
+    const QString stick = env.path("stick");
+    const QString away = env.path("away");
+    write(stick + "/.A.TVO.~Ab12Cd", "left by a stopped run");
+    write(stick + "/NOTES.TXT", "the technician's");
+    QDir().mkpath(stick + "/.D.TVO.~Ab12Cd");
+    ASSERT_TRUE(QFile::link(stick + "/NOTES.TXT", stick + "/.L.TVO.~Ab12Cd"));
+    const QStringList names = {
+        stick + "/.A.TVO.~Ab12Cd",  // removed
+        stick + "/.B.TVO.~Ab12Cd",  // gone already
+        stick + "/NOTES.TXT",       // no temporary file's name
+        stick + "/.D.TVO.~Ab12Cd",  // a folder
+        stick + "/.L.TVO.~Ab12Cd",  // a link
+        ".R.TVO.~Ab12Cd",           // no full path
+        away + "/.C.TVO.~Ab12Cd",   // its folder away
+    };
+    write(list, names.join('\n').toUtf8() + '\n');
+    EXPECT_EQ(files::RemoveListedTemporaryFiles(list), 1);
+    EXPECT_EQ(entries(stick), QStringList({".D.TVO.~Ab12Cd", ".L.TVO.~Ab12Cd", "NOTES.TXT"}));
+    EXPECT_EQ(read(stick + "/NOTES.TXT"), "the technician's");
+    EXPECT_EQ(listed(list), QStringList{away + "/.C.TVO.~Ab12Cd"});
+
+    write(away + "/.C.TVO.~Ab12Cd", "left on the stick");
+    EXPECT_EQ(files::RemoveListedTemporaryFiles(list), 1);
+    EXPECT_EQ(entries(away), QStringList());
+    EXPECT_FALSE(QFileInfo::exists(list));
 }
 
 TEST(Files, AKeptFileHoldsTheOriginalBytes)
