@@ -1,5 +1,6 @@
 // The file and folder procedures of the archive maintenance.
 #include "archive/FileTools.h"
+#include "core/SharedProcs.h"
 #include "archive/Salvat.h"
 #include "core/Messaggio.h"
 #include "platform/Files.h"

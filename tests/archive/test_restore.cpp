@@ -330,7 +330,8 @@ TEST_F(Restore, AFailedCopyKeepsTheOldFile)
     files::SetFaultInjector([this](const char* step, const QString& path) {
         return qstrcmp(step, "write") == 0 && path.startsWith(env.path("ARCHIVI")) ? ENOSPC : 0;
     });
-    expectNamesFile(run(3, set()), "Interrupted reset!", env.path("ARCHIVI/EEPROM/FIAT/Punto/P1.TVO"), true);
+    ExpectRestoreStopped(run(3, set()), 0, "FIAT Punto P1", env.path("ARCHIVI/EEPROM/FIAT/Punto/P1.TVO"),
+                         files::kDiskFull);
     EXPECT_TRUE(EndWhole);
     EXPECT_EQ(ReadBytes(env.path("ARCHIVI/EEPROM/FIAT/Punto/P1.TVO")), Image(1));
     EXPECT_FALSE(QFileInfo::exists(env.path("ARCHIVI/EEPROM/FIAT/Uno"))) << "the run ends at the failure";
@@ -340,7 +341,7 @@ TEST_F(Restore, AFailedCopyKeepsTheOldFile)
     files::SetFaultInjector([](const char* step, const QString& path) {
         return qstrcmp(step, "rename") == 0 && path.endsWith("DBEEPROM.MDB") ? EROFS : 0;
     });
-    EXPECT_EQ(run(1, set()), "Refused permission");
+    expectNamesFile(run(1, set()), "Interrupted reset!", env.path("DBEEPROM.MDB"), files::kPermissionDenied);
     files::SetFaultInjector({});
     // A backup database that is not one (an old program's backup set).
     dao::RemoveDatabaseFile(set("ARCHIVI/DBEEPROM.MDB"));
@@ -414,7 +415,7 @@ TEST_F(Restore, WhatTheRunEndsWith)
         return qstrcmp(step, "mkdir") == 0 && path.endsWith("Punto") ? ENOSPC : 0;
     });
     conflicts.handlers = {yes};
-    expectNamesFile(run(2, set()), "Interrupted reset!", env.path("ARCHIVI/DIR_DATI/FIAT/Punto"), true);
+    ExpectRestoreStopped(run(2, set()), 0, "FIAT Punto R1", env.path("ARCHIVI/DIR_DATI/FIAT/Punto"), files::kDiskFull);
     EXPECT_TRUE(EndWhole);
     EXPECT_FALSE(QFileInfo::exists(env.path("ARCHIVI/DIR_DATI/FIAT/Punto")));
     EXPECT_EQ(ReadRows(data(), "DATI").size(), 1u);
@@ -422,7 +423,8 @@ TEST_F(Restore, WhatTheRunEndsWith)
         return qstrcmp(step, "mkdir") == 0 && path.endsWith("Punto") ? EACCES : 0;
     });
     conflicts.handlers = {yes};
-    EXPECT_EQ(run(2, set()), "Interrupted reset!");
+    ExpectRestoreStopped(run(2, set()), 0, "FIAT Punto R1", env.path("ARCHIVI/DIR_DATI/FIAT/Punto"),
+                         files::kPermissionDenied);
     EXPECT_EQ(conflicts.questions.size(), 2);
     EXPECT_FALSE(QFileInfo::exists(env.path("ARCHIVI/DIR_DATI/FIAT/Punto")));
     files::SetFaultInjector({});

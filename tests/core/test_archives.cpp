@@ -597,9 +597,11 @@ TEST(ArchiveRepairStopped, Child)
     TestEnv env;
     S.AppFolder = folder;
     SetMessageAnswerer([](const QString&, int, const QString&) { return AnswerOk; });
+    // The database's own file calls are not counted: a kill inside a
+    // database the repair writes leaves that file's journal to undo it.
     int steps = 0;
-    files::SetFaultInjector([&steps, stopAt](const char*, const QString&) {
-        if (++steps == stopAt)
+    files::SetFaultInjector([&steps, stopAt](const char* step, const QString&) {
+        if (qstrncmp(step, "db-", 3) != 0 && ++steps == stopAt)
             ::raise(SIGKILL);
         return 0;
     });

@@ -495,7 +495,7 @@ TEST(FullDisk, EveryWriteKeepsTheOldFileAndSaysSo)
                 EXPECT_TRUE(b.told.isEmpty()) << b.told.join(" / ").toStdString();
             }
             if (full && p.namedWith)
-                expectNamesFile(shown, Txt(p.namedWith), b.path(p.file), true);
+                expectNamesFile(shown, Txt(p.namedWith), b.path(p.file), files::kDiskFull);
             else
                 EXPECT_EQ(shown.toStdString(), p.told(b, full).toStdString());
             const QMap<QString, QByteArray> after = filesUnder(b.disk);
@@ -781,7 +781,7 @@ TEST(FullDisk, AViewersReadWhoseImageCannotBeWrittenSaysSo)
         EXPECT_EQ(S.PendingCommand, PendIdle);
         expectShownWhole(w->Segnalazione);
         if (b.fullDisk(Strike::FirstWrite))
-            expectNamesFile(w->Segnalazione->text(), Txt(c.text), b.path(c.image), true);
+            expectNamesFile(w->Segnalazione->text(), Txt(c.text), b.path(c.image), files::kDiskFull);
         else
             EXPECT_EQ(w->Segnalazione->text().toStdString(), Txt(c.text).toStdString());
         EXPECT_TRUE(w->MenuP[0]->isEnabled());

@@ -359,8 +359,9 @@ TEST_F(ArchiveSim, AnOverwriteThatCannotBeStoredKeepsTheOlderImageAndCard)
     struct Case {
         const char* name;
         std::function<void()> fault;
-        // The file a full disk stopped, named with it; "" for no full disk.
-        QString fullAt;
+        // The file the save stopped at and the cause, named with it.
+        QString at;
+        int cause;
     };
     const Case cases[] = {
         {"the disk full for the new image",
@@ -369,30 +370,31 @@ TEST_F(ArchiveSim, AnOverwriteThatCannotBeStoredKeepsTheOlderImageAndCard)
                  return qstrcmp(step, "write") == 0 && p.endsWith(".TVO") ? ENOSPC : 0;
              });
          },
-         path(tvo)},
+         path(tvo), files::kDiskFull},
         {"the disk full as the new image takes the older one's place",
          [] {
              files::SetFaultInjector([](const char* step, const QString& p) {
                  return qstrcmp(step, "rename") == 0 && p.endsWith(".TVO") ? ENOSPC : 0;
              });
          },
-         path(tvo)},
+         path(tvo), files::kDiskFull},
         {"the new image not put in place",
          [] {
              files::SetFaultInjector([](const char* step, const QString& p) {
                  return qstrcmp(step, "rename") == 0 && p.endsWith(".TVO") ? EACCES : 0;
              });
          },
-         ""},
+         path(tvo), files::kPermissionDenied},
         {"the disk full for the image read",
          [] {
              files::SetFaultInjector([](const char* step, const QString& p) {
                  return qstrcmp(step, "write") == 0 && p.endsWith("FILEEE1.APP") ? ENOSPC : 0;
              });
          },
-         path("FILEEE1.APP")},
+         path("FILEEE1.APP"), files::kDiskFull},
         // Last: the archive refuses rows from now on.
-        {"the row refused", [this] { refuseRows(path("ARCHIVI/ARCHIVIO.MDB")); }, ""},
+        {"the row refused", [this] { refuseRows(path("ARCHIVI/ARCHIVIO.MDB")); }, path("ARCHIVI/ARCHIVIO.MDB"),
+         files::kFileErrorOther},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -400,11 +402,8 @@ TEST_F(ArchiveSim, AnOverwriteThatCannotBeStoredKeepsTheOlderImageAndCard)
         told.clear();
         Infile* w = save("FIAT", "PANDA", "AB12", "2020");
         EXPECT_EQ(told, QStringList{Txt(334)});
-        // What was not stored; a full disk with the file it stopped.
-        if (c.fullAt.isEmpty())
-            EXPECT_EQ(w->Segnalazione->text(), Txt(695));
-        else
-            expectNamesFile(w->Segnalazione->text(), Txt(695), c.fullAt, true);
+        // What was not stored, the file it stopped at and the cause.
+        expectNamesFile(w->Segnalazione->text(), Txt(695), c.at, c.cause);
         EXPECT_TRUE(fits(w->Segnalazione));
         expectWhole(w->Segnalazione);
         close(w);
@@ -430,7 +429,7 @@ TEST_F(ArchiveSim, AFullDiskNamesALongImagePathWithinTheStatusLine)
     Infile* w = save(make, model, "AB12", "2020");
     files::SetFaultInjector({});
     expectNamesFile(w->Segnalazione->text(), Txt(695), path("ARCHIVI/EEPROM/" + make + "/" + model + "/AB12.TVO"),
-                    true);
+                    files::kDiskFull);
     EXPECT_TRUE(w->Segnalazione->text().contains(QChar(0x2026))) << "a path longer than the line";
     EXPECT_TRUE(fits(w->Segnalazione));
     expectWhole(w->Segnalazione);

@@ -398,17 +398,21 @@ TEST_F(CardFixture, AnOldRecordingThatCannotBeRemovedStoresNothing)
     type(*m, "Fiat", "Punto", "AB12");
     QTest::mouseClick(m->Memorizza, Qt::LeftButton);
     ASSERT_EQ(asked.size(), 1);
-    EXPECT_TRUE(asked[0].startsWith(Txt(485)));
+    EXPECT_EQ(asked[0].toStdString(), NotWrittenFileText(870, env.path("ARCHIVI/DIR_DATI/Fiat/Punto/AB12.DAT"),
+                                                         files::kPathAccess)
+                                          .toStdString());
     EXPECT_TRUE(S.RecordingPath.isEmpty());
     EXPECT_EQ(started, 0);
     QTest::mouseClick(m->Esci, Qt::LeftButton);
     EXPECT_EQ(rows(), QStringList{});
 }
 
-TEST_F(CardFixture, AnOlderRecordingThatCannotBeRemovedLeavesNoNewCard)
+// The vehicle's older recording under another letter case goes only once
+// the new one stands with its card (where the file system ignores case it
+// is the very file replaced): one the system refuses to remove is named,
+// and the recording starts all the same.
+TEST_F(CardFixture, AnOlderRecordingThatCannotBeRemovedIsNamedOnceTheNewOneStands)
 {
-    // The vehicle's older recording under another letter case, which the
-    // system refuses to remove.
     env.writeFile("ARCHIVI/DIR_DATI/Fiat/Punto/ab12.dat", "older recording");
     files::SetFaultInjector([](const char* step, const QString& path) {
         return qstrcmp(step, "remove") == 0 && path.endsWith("ab12.dat") ? EACCES : 0;
@@ -417,13 +421,13 @@ TEST_F(CardFixture, AnOlderRecordingThatCannotBeRemovedLeavesNoNewCard)
     type(*m, "Fiat", "Punto", "AB12");
     QTest::mouseClick(m->Memorizza, Qt::LeftButton);
     files::SetFaultInjector({});
-    ASSERT_EQ(asked.size(), 1);
-    EXPECT_EQ(asked[0], Txt(485) + "\n" + QDir::toNativeSeparators(env.path("ARCHIVI/DIR_DATI/Fiat/Punto/ab12.dat")));
-    EXPECT_TRUE(S.RecordingPath.isEmpty());
-    QTest::mouseClick(m->Esci, Qt::LeftButton);
-    EXPECT_EQ(rows(), QStringList{});
+    EXPECT_EQ(asked, QStringList{NotWrittenFileText(881, env.path("ARCHIVI/DIR_DATI/Fiat/Punto/ab12.dat"),
+                                                    files::kPermissionDenied)});
+    EXPECT_EQ(S.RecordingPath, env.path("ARCHIVI/DIR_DATI/Fiat/Punto/AB12.DAT"));
+    EXPECT_EQ(rows(), QStringList{"Fiat|Punto|AB12|0"});
+    EXPECT_EQ(env.readFile("ARCHIVI/DIR_DATI/Fiat/Punto/AB12.DAT"), RecordingNamesLine() + RecordingUnitsLine());
     EXPECT_EQ(QDir(env.path("ARCHIVI/DIR_DATI/Fiat/Punto")).entryList(QDir::Files | QDir::Hidden),
-              QStringList{"ab12.dat"});
+              (QStringList{"AB12.DAT", "ab12.dat"}));
 }
 
 // The vehicle's folder the full disk does not take: the folder is named with
@@ -468,7 +472,8 @@ TEST_F(CardFixture, ARefusedRowKeepsTheOlderRecordingByteForByte)
         QTest::keyClicks(box, text);
     }
     QTest::mouseClick(m->Memorizza, Qt::LeftButton);
-    EXPECT_EQ(asked, (QStringList{Txt(334), Txt(691) + "\n" + QDir::toNativeSeparators(env.path("ARCHIVI/ARCHDATI.MDB"))}));
+    EXPECT_EQ(asked, (QStringList{Txt(334), Txt(691) + "\n" + QDir::toNativeSeparators(env.path("ARCHIVI/ARCHDATI.MDB"))
+                                                + "\n" + FileErrorMessage(files::kFileErrorOther)}));
     EXPECT_TRUE(S.RecordingPath.isEmpty());
     EXPECT_EQ(started, 0);
     ASSERT_FALSE(m.isNull());

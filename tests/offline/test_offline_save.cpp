@@ -361,7 +361,7 @@ TEST(OfflineSave, FileThatCannotBeReplacedKeepsTheOldOne)
     e.enter(e.w->ValPmp[1], "6");
     const int beeps = BeepCount();
     e.save();
-    EXPECT_EQ(e.w->Segnalazione->text(), Txt(483));
+    expectNamesFile(e.w->Segnalazione->text(), Txt(823), target, files::kPermissionDenied);
     EXPECT_GT(BeepCount(), beeps);
     EXPECT_TRUE(e.messages.isEmpty());
     EXPECT_EQ(e.file(), e.original);
@@ -390,7 +390,7 @@ TEST(OfflineSave, AFullDiskNamesTheFileItStopped)
         e.enter(e.w->ValPmp[1], "6");
         e.save();
         files::SetFaultInjector({});
-        expectNamesFile(e.w->Segnalazione->text(), Txt(823), file, true);
+        expectNamesFile(e.w->Segnalazione->text(), Txt(823), file, files::kDiskFull);
         expectWhole(e.w->Segnalazione);
         EXPECT_TRUE(e.messages.isEmpty());
         EXPECT_EQ(e.file(), e.original);
@@ -621,7 +621,7 @@ TEST(OfflineSaveAs, AFullDiskIsNamedAndStoresNothing)
     const SaveAsResult r = saveAs(e, "CD456");
     files::SetFaultInjector({});
     EXPECT_TRUE(r.refused);
-    expectNamesFile(r.said, Txt(823), e.env.path("ARCHIVI/EEPROM/FIAT/PUNTO/CD456.TVO"), true);
+    expectNamesFile(r.said, Txt(823), e.env.path("ARCHIVI/EEPROM/FIAT/PUNTO/CD456.TVO"), files::kDiskFull);
     EXPECT_FALSE(QFile::exists(e.env.path("ARCHIVI/EEPROM/FIAT/PUNTO/CD456.TVO")));
     EXPECT_EQ(rows(e.db()), 1);
 
@@ -655,8 +655,9 @@ TEST(OfflineSaveAs, ChangesAreCheckedBeforeTheDialogAndAFailedSaveKeepsItsText)
     files::SetFaultInjector([target](const char* step, const QString& path) {
         return QString(step) == "rename" && path == target && QFile::exists(target) ? ENOSPC : 0;
     });
+    // The save-as says that it made the new vehicle, without the changes.
     EXPECT_FALSE(saveAs(e, "CD456").refused);
-    expectNamesFile(e.w->Segnalazione->text(), Txt(823), target, true);
+    expectNamesFile(e.w->Segnalazione->text(), Txt(880), target, files::kDiskFull);
     expectWhole(e.w->Segnalazione);
     EXPECT_EQ(e.file("ARCHIVI/EEPROM/FIAT/PUNTO/CD456.TVO"), e.original) << "the copy as it was";
     EXPECT_EQ(rows(e.db()), 2);
