@@ -606,7 +606,8 @@ TEST(EnsureArchives, ARepairWhoseFileStepFailsNamesTheArchiveAndTheCause)
         });
         EXPECT_FALSE(EnsureDataArchive(S.AppFolder, "ARCHDATI.MDB"));
         files::SetFaultInjector({});
-        EXPECT_EQ(boxes.texts, QStringList{NotWrittenFileText(679, mdb, c.told)});
+        EXPECT_EQ(boxes.texts, QStringList{Txt(679) + "\n" + QDir::toNativeSeparators(mdb) + "\n" + Txt(FileErrorText(c.told))
+                                           + " : " + Txt(491)});
         EXPECT_EQ(fileBytes(mdb), QByteArray(5000, '\x01'));
         ForgetReportedArchives();
     }
