@@ -68,11 +68,14 @@ void settleKind(const QString& folder, int kind)
     if (waiting.empty())
         return;
     // Opening the archive plays back a journal a stopped store left, so
-    // that its cards are those it keeps.
+    // that its cards are those it keeps. A damaged archive is not opened:
+    // its repair must find it as it is, and a later start settles its files.
     const QString archive = PathUnder(folder, {"ARCHIVI", k.archive});
+    if (archive.isEmpty() || dao::CheckDatabaseFile(archive) != dao::Error::None)
+        return;
     dao::Database db;
     dao::Recordset rs;
-    if (archive.isEmpty() || db.OpenDatabase(archive) != dao::Error::None || rs.Open(db, k.table) != dao::Error::None)
+    if (db.OpenDatabase(archive) != dao::Error::None || rs.Open(db, k.table) != dao::Error::None)
         return;
     for (const WaitingFile& w : waiting) {
         bool readable = true;

@@ -8,7 +8,7 @@
 // (files::PendingFile::WriteForCard, a whole file beside its target): put
 // in place when its card is in the archive and the card's file is missing,
 // removed otherwise (no card was stored for it, or the card keeps the file
-// it had). An archive that cannot be read leaves its files to a later
-// start. The working copies of a restore (DBEEPROM.MDB, DBDATI.MDB in
+// it had). An archive that cannot be read, or is damaged (left as it is
+// for its repair), leaves its files to a later start. The working copies of a restore (DBEEPROM.MDB, DBDATI.MDB in
 // `folder`) go too: they exist only while a restore runs.
 void SettleCardFiles(const QString& folder);

@@ -313,4 +313,13 @@ TEST(TidyProgramFolder, WholeFilesFollowTheirCardsAndWorkingCopiesGo)
     EXPECT_EQ(ReadBytes(eeprom + "Uno/.P3.TVO.~whole"), Image(4));
     TidyProgramFolder(env.folder());
     EXPECT_FALSE(QFileInfo::exists(eeprom + "Uno/.P3.TVO.~whole"));
+
+    // A damaged archive is left as it is for its repair, with its waiting
+    // files.
+    const QByteArray damaged(5000, '\x01');
+    WriteBytes(env.path("ARCHIVI/ARCHDATI.MDB"), damaged);
+    WriteBytes(env.path("ARCHIVI/DIR_DATI/FIAT/PANDA/.AB13.DAT.~whole"), "recording");
+    TidyProgramFolder(env.folder());
+    EXPECT_EQ(ReadBytes(env.path("ARCHIVI/ARCHDATI.MDB")), damaged);
+    EXPECT_EQ(ReadBytes(env.path("ARCHIVI/DIR_DATI/FIAT/PANDA/.AB13.DAT.~whole")), "recording");
 }
