@@ -512,6 +512,10 @@ protected:
         EXPECT_TRUE(w.Directory->SetPath(set()));
         QTest::mouseClick(w.Ripristina, Qt::LeftButton);
         ExpectRunEnded(w);
+        // Every line of the end text on show.
+        const QLabel* said = w.Segnalazione;
+        EXPECT_TRUE(WaitFor([said] { return said->height() >= said->heightForWidth(said->width()); }, 2000))
+            << said->height() << " < " << said->heightForWidth(said->width());
         return Said(w.Segnalazione);
     }
 
