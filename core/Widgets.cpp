@@ -386,6 +386,16 @@ QString TextWithFittedPath(const QLabel* label, const QString& format, const QSt
             pathLine = line;
     const QFontMetrics metrics(label->font());
     const int room = label->contentsRect().width() - 2 * label->margin() - 2 * std::max(label->indent(), 0);
-    const int forPath = room - metrics.horizontalAdvance(QString(pathLine).replace(QLatin1String("%1"), QString()));
-    return format.arg(fittedPath(metrics, shown, forPath)) + tail;
+    int forPath = room - metrics.horizontalAdvance(QString(pathLine).replace(QLatin1String("%1"), QString()));
+    // A line measured whole can come out a pixel wider than its parts
+    // measured apart: the path gives way until its line fits.
+    QString fitted = fittedPath(metrics, shown, forPath);
+    for (int tries = 0; tries < 8; ++tries) {
+        const int over = metrics.horizontalAdvance(QString(pathLine).replace(QLatin1String("%1"), fitted)) - room;
+        if (over <= 0 || forPath <= 0)
+            break;
+        forPath -= over;
+        fitted = fittedPath(metrics, shown, forPath);
+    }
+    return format.arg(fitted) + tail;
 }
