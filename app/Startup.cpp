@@ -2,6 +2,7 @@
 
 #include "app/Tavo.h"
 #include "app/Wiring.h"
+#include "archive/CardFiles.h"
 #include "core/Archives.h"
 #include "core/Messaggio.h"
 #include "core/Profile.h"
@@ -16,6 +17,12 @@
 #include <QDir>
 
 SHARED_STATE(SharedApp);
+
+void TidyProgramFolder(const QString& folder)
+{
+    SettleCardFiles(folder);
+    ClearTemporaryFiles(folder);
+}
 
 int StartProgram(int argc, char** argv)
 {
@@ -40,7 +47,7 @@ int StartProgram(int argc, char** argv)
     LoadAppSettings();
     DetectEdition();
     InstallProgram();
-    ClearTemporaryFiles(S.AppFolder);
+    TidyProgramFolder(S.AppFolder);
     ClearListedTemporaryFiles();
     const bool toldFolder = TellFolderInUse(S.ProgramDir, S.AppFolder);
     auto* main = new Tavo();

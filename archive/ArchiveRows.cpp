@@ -21,6 +21,11 @@ QString TrimmedField(dao::Recordset& rs, const char* field)
     return vb::Trim(rs.Text(field));
 }
 
+QString RowVehicle(dao::Recordset& rs)
+{
+    return TrimmedField(rs, "MARCA") + " " + TrimmedField(rs, "MODELLO") + " " + TrimmedField(rs, "FILE");
+}
+
 bool RowHasFile(dao::Recordset& rs, const QString& name)
 {
     const QVariant v = rs.Value("FILE");
@@ -54,4 +59,91 @@ QString RowFile(const QString& folder, int kind, const QString& file)
     if (folder.isEmpty() || !IsSafePathComponent(name))
         return {};
     return PathUnder(folder, {name + KindNames(kind).extension});
+}
+
+dao::Error StoreCardValues(dao::Recordset& rs, const CardValues& values)
+{
+    dao::Error e = dao::Error::None;
+    for (const auto& [field, value] : values) {
+        if ((e = rs.SetValue(field, value)) != dao::Error::None)
+            break;
+    }
+    if (e == dao::Error::None)
+        e = rs.Update();
+    if (e != dao::Error::None)
+        rs.CancelUpdate();
+    return e;
+}
+
+namespace {
+
+QVariant valueOf(const CardValues& values, const char* field)
+{
+    for (const auto& [name, value] : values)
+        if (qstrcmp(name, field) == 0)
+            return value;
+    return {};
+}
+
+// Put `rs` on the vehicle's card holding every value of `values`.
+// NotStored when there is none, Unknown when the walk fails.
+CardOutcome seekCard(dao::Recordset& rs, const CardValues& values)
+{
+    const QString file = valueOf(values, "FILE").toString();
+    const QString make = valueOf(values, "MARCA").toString();
+    const QString model = valueOf(values, "MODELLO").toString();
+    if (rs.SetIndex("PER_FILE") != dao::Error::None)
+        return CardOutcome::Unknown;
+    if (!SeekFile(rs, file))
+        return rs.LastError() == dao::Error::None ? CardOutcome::NotStored : CardOutcome::Unknown;
+    for (; !rs.Eof() && RowHasFile(rs, file); rs.MoveNext()) {
+        if (!RowIsVehicle(rs, make, model))
+            continue;
+        bool same = true;
+        for (const auto& [field, value] : values) {
+            const QVariant held = rs.Value(field);
+            if (held.isValid() != value.isValid() || (value.isValid() && held.toString() != value.toString())) {
+                same = false;
+                break;
+            }
+        }
+        if (same)
+            return CardOutcome::Stored;
+    }
+    return rs.LastError() == dao::Error::None ? CardOutcome::NotStored : CardOutcome::Unknown;
+}
+
+} // namespace
+
+CardOutcome CardAfterFailure(dao::Database& db, dao::Recordset& rs, const QString& table, const CardValues& values)
+{
+    const QString path = db.Path();
+    rs.Close();
+    db.Close();
+    if (path.isEmpty() || db.OpenDatabase(path) != dao::Error::None || rs.Open(db, table) != dao::Error::None)
+        return CardOutcome::Unknown;
+    return seekCard(rs, values);
+}
+
+CardValues HeldCardValues(dao::Recordset& rs, const CardValues& fields)
+{
+    CardValues held;
+    for (const auto& field : fields)
+        held.emplace_back(field.first, rs.Value(field.first));
+    return held;
+}
+
+bool UndoStoredCard(dao::Recordset& rs, const CardValues& values, const CardValues* before)
+{
+    switch (seekCard(rs, values)) {
+    case CardOutcome::NotStored:
+        return true;
+    case CardOutcome::Unknown:
+        return false;
+    case CardOutcome::Stored:
+        break;
+    }
+    if (!before)
+        return rs.Delete() == dao::Error::None;
+    return rs.Edit() == dao::Error::None && StoreCardValues(rs, *before) == dao::Error::None;
 }

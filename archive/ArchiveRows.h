@@ -6,7 +6,10 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <array>
+#include <utility>
+#include <vector>
 
 // The names of one archive kind: 1 the EEPROM archive, 2 the data archive.
 struct ArchiveKindNames {
@@ -28,6 +31,9 @@ extern const std::array<const char*, 6> kCorrectableFields;
 
 // Trimmed (blanks only), as the archive compares makes, models and FILEs.
 QString TrimmedField(dao::Recordset& rs, const char* field);
+// The current row's vehicle as the technician names it: make, model and
+// FILE, trimmed, with a blank between them.
+QString RowVehicle(dao::Recordset& rs);
 
 // Put `rs` (index PER_FILE) on the first row whose FILE, trimmed, equals
 // `name` (trimmed) regardless of letter case; false when there is none (no
@@ -48,3 +54,34 @@ QString RowFolder(const QString& base, int kind, const QString& make, const QStr
 // The file of a row in `folder` (as RowFolder gives it): <FILE><extension>,
 // FILE trimmed; empty when FILE cannot stand as a file name.
 QString RowFile(const QString& folder, int kind, const QString& file);
+
+// A card as it is written: each field with the value it is given (an
+// invalid QVariant for Null), MARCA, MODELLO and FILE among them.
+using CardValues = std::vector<std::pair<const char*, QVariant>>;
+
+// Write `values` into the row `rs` is editing (AddNew or Edit) and store
+// it; on a failure the edit is dropped. None or the failure.
+dao::Error StoreCardValues(dao::Recordset& rs, const CardValues& values);
+
+// What the archive holds of a card whose storing failed: a commit that
+// failed at its end may have landed all the same, or a journal left
+// behind may still undo it. The database of `db` is closed and opened
+// again (a journal is played back as at any opening, so that what it holds
+// now is what it keeps), `rs` opened again on `table` with the index
+// PER_FILE, and the vehicle's card (MARCA, MODELLO and FILE of `values`)
+// looked for holding every value as written.
+enum class CardOutcome { Stored, NotStored, Unknown };
+// "The card may or may not be stored: the archive could not be read
+// again!" (Unknown: the file that goes with the card is left whole for the
+// next start, which puts it in place when the card is there.)
+constexpr int CardUnsureText = 877;
+CardOutcome CardAfterFailure(dao::Database& db, dao::Recordset& rs, const QString& table, const CardValues& values);
+
+// The values the current row of `rs` holds in the fields of `fields`.
+CardValues HeldCardValues(dao::Recordset& rs, const CardValues& fields);
+
+// Undo the storing of the card of `values` (its file could not be put in
+// place after it was stored): a card that was added (`before` null) is
+// taken out of the archive again, an edited one gets back the values
+// `before` it held. True when the archive holds the card as it was.
+bool UndoStoredCard(dao::Recordset& rs, const CardValues& values, const CardValues* before);

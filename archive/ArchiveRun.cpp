@@ -35,16 +35,24 @@ void EndRun(TavoDialog* window, int textId)
 
 void EndRunFailed(TavoDialog* window, int fileError, const QString& path, int otherText)
 {
-    if (fileError != files::kDiskFull) {
-        endRunSaying(window, Txt(RunErrorText(fileError, otherText)));
-        return;
-    }
     if (path.isEmpty() || WindowGone(window)) {
-        endRunSaying(window, StatusWithFullDisk(otherText, fileError));
+        endRunSaying(window, fileError == files::kDiskFull ? StatusWithFullDisk(otherText, fileError)
+                                                           : Txt(RunErrorText(fileError, otherText)));
         return;
     }
-    // The path gives way in its middle when its line is too short for it.
-    endRunSaying(window, Txt(otherText) + "\n" + TextWithFittedPath(window->Segnalazione, "%1", path, fileError));
+    // What was not done, then the file and the cause; the path gives way in
+    // its middle when its line is too short for it.
+    endRunSaying(window, Txt(otherText) + "\n" + TextWithFittedPath(window->Segnalazione, "%1", path, fileError, true));
+}
+
+void EndRestoreStopped(TavoDialog* window, int restored, const QString& vehicle, int fileError, const QString& path)
+{
+    QString text = Txt(495) + "\n" + Txt(878) + QString::number(restored) + "\n" + Txt(879).arg(vehicle);
+    if (!path.isEmpty() && !WindowGone(window))
+        text += "\n" + TextWithFittedPath(window->Segnalazione, "%1", path, fileError, true);
+    else if (fileError)
+        text += "\n" + FileErrorMessage(fileError);
+    endRunSaying(window, text);
 }
 
 void EndRunCounted(TavoDialog* window, int fullText, int textId, int count)

@@ -18,11 +18,19 @@ bool WindowGone(const QWidget* window);
 void EndRun(TavoDialog* window, int textId);
 
 // The end of a run that stopped at the file error `fileError`
-// (platform/Files.h): as EndRun with RunErrorText(fileError, otherText), but
-// a full disk is told as `otherText` (what was not done), then on the next
-// line the file or folder `path` that could not be written (when known)
-// with the full-disk text.
+// (platform/Files.h): `otherText` (what was not done), then on a line each
+// the file or folder `path` that could not be written and the cause.
+// Where no file is known: as EndRun with RunErrorText(fileError,
+// otherText), a full disk told after `otherText`.
 void EndRunFailed(TavoDialog* window, int fileError, const QString& path, int otherText);
+
+// The end of a restore that stopped at a row it could not restore: text 495
+// ("Interrupted reset!"), how many rows were restored before (878), that
+// the row of `vehicle` and those after it were not (879), the file or
+// folder `path` it could not write (when known) and the cause of
+// `fileError`, each on its own line, the path giving way in its middle when
+// its line is too short for it.
+void EndRestoreStopped(TavoDialog* window, int restored, const QString& vehicle, int fileError, const QString& path);
 
 // The same, ending with `textId` followed by `count` (how many rows were
 // left out) when it is not 0, else with `fullText`.

@@ -307,16 +307,20 @@ StepResult RestorePass::RestoreCurrentRow()
     if (localFile.isEmpty() || !RowFits(KindNames(kind_).table, values))
         return {StepResult::PassedOver, 0};
 
-    // The file first, when the backup has one: it replaces the local file
-    // only once complete, and the row follows only once the file is there.
+    // The file first, when the backup has one: copied whole beside the
+    // local file, then the row stored, and only then the copy put in place,
+    // so that no row stands without the file it came with and no copied
+    // file without its row (a stop in between leaves the whole copy for the
+    // next start, which puts it in place when the row is there).
     const QString backupFile = RowFile(backupFolder, kind_, file);
+    files::PendingFile copy;
     if (PathExists(backupFile, 0)) {
         // A full disk ends the run naming the folder; any other cause
         // ends the walk after this row.
         if (int made = 0; !MakePath(S.RestoreFolder + "/", &made))
             return made == files::kDiskFull ? StepResult::Fail(made, S.RestoreFolder)
-                                            : StepResult{StepResult::FolderNotMade, 0};
-        if (const int e = files::CopyFile(backupFile, localFile))
+                                            : StepResult{StepResult::FolderNotMade, made, S.RestoreFolder};
+        if (const int e = copy.CopyForCard(backupFile, localFile))
             return backupStillThere() ? StepResult::Fail(e, localFile) : StepResult::Fail(files::kDiskNotReady);
     } else if (!backupStillThere()) {
         // Not a row saved without its file: the medium has gone.
@@ -324,17 +328,44 @@ StepResult RestorePass::RestoreCurrentRow()
     }
 
     // The row: the one in conflict is overwritten; otherwise a new one.
-    const Error start = answer == kConflictOverwrite && conflict ? local.Edit() : local.AddNew();
-    if (start != Error::None)
-        return dbFailure();
+    const bool adding = !(answer == kConflictOverwrite && conflict);
+    CardValues card;
     for (size_t i = 0; i < kCardFields.size(); ++i)
-        if (const Error e = local.SetValue(kCardFields[i], values[static_cast<qsizetype>(i)]); e != Error::None) {
-            local.CancelUpdate();
-            return e == Error::TooLong ? StepResult{StepResult::PassedOver, 0} : dbFailure();
+        card.emplace_back(kCardFields[i], values[static_cast<qsizetype>(i)]);
+    // The local row as it stands, for a copy that then cannot be put in
+    // place.
+    const CardValues before = adding ? CardValues{} : HeldCardValues(local, card);
+    if ((adding ? local.AddNew() : local.Edit()) != Error::None)
+        return dbFailure();
+    if (const Error e = StoreCardValues(local, card); e != Error::None) {
+        if (e == Error::TooLong)
+            return {StepResult::PassedOver, 0};
+        const QString archive = AppPath(QString("ARCHIVI/") + KindNames(kind_).archive);
+        const int cause = ArchiveWriteError(e, local.SystemError());
+        // A store that failed at its very end may have landed: the archive
+        // says what it holds.
+        switch (CardAfterFailure(S.ArchiveDb, local, KindNames(kind_).table, card)) {
+        case CardOutcome::Stored:
+            break;
+        case CardOutcome::NotStored:
+            return StepResult::Fail(cause ? cause : files::kFileErrorOther, archive);
+        case CardOutcome::Unknown:
+            copy.Leave(); // the next start puts it in place if the row is there
+            return StepResult::Fail(cause ? cause : files::kFileErrorOther, archive);
         }
-    if (const Error e = local.Update(); e != Error::None)
-        return failureIn(AppPath("ARCHIVI"), e, AppPath(QString("ARCHIVI/") + KindNames(kind_).archive));
-    return {};
+    }
+    if (copy.Written()) {
+        if (const int e = copy.Commit(true)) {
+            // The row goes back to what it was: one added for this file
+            // goes again, an overwritten one gets back its values beside the
+            // local file it had. A row that cannot be put back keeps the
+            // copy for the next start to put in place.
+            if (!UndoStoredCard(local, card, adding ? nullptr : &before))
+                copy.Leave();
+            return StepResult::Fail(e, localFile);
+        }
+    }
+    return {StepResult::Done, 0, {}, true};
 }
 
 void RestorePass::Close()

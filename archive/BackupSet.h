@@ -30,8 +30,10 @@ struct StepResult {
         FolderNotMade, // a folder for the row's file could not be made
         Failed,        // a run-time error: `error` holds its file error number
     } kind = Done;
-    int error = 0;  // Failed: platform/Files.h number (kFileErrorOther for a database failure)
-    QString path{}; // Failed: the file or folder that could not be written, when known
+    int error = 0;  // Failed, FolderNotMade: platform/Files.h number (kFileErrorOther for a
+                    // database failure), 0 when unknown
+    QString path{}; // Failed, FolderNotMade: the file or folder that could not be written, when known
+    bool restored = false; // Done: a row of the backup was written into the local archive
 
     static StepResult Fail(int number, const QString& path = {}) { return {Failed, number, path}; }
     // The run may go on.
@@ -102,12 +104,18 @@ public:
     // archive holds the FILE under the same make and model, AskConflict
     // decides: 6 overwrites that row, 7 skips, 1 adds the row under the new
     // name with the dialog's corrections. For 6 and 1 the backup file, when
-    // there is one, replaces the local file (made in RestoreFolder, its
-    // folders made first) before the row is written, so that no row stands
-    // without the image it came with: a file that cannot be brought back
-    // (a folder not made, a failed copy, the backup set gone from its
-    // medium) ends the step without the row. A backup row without a file
-    // in a backup set that is still there is restored alone.
+    // there is one, is copied whole beside the local file (in RestoreFolder,
+    // its folders made first), the row is stored, and only then does the
+    // copy replace the local file: no row stands without the file it came
+    // with, and no copy without its row. A file that cannot be brought
+    // back (a folder not made, a failed copy, the backup set gone from its
+    // medium) ends the step without the row; a row that cannot be stored
+    // (checked against what the archive holds after the failure:
+    // CardAfterFailure) ends it without the copy, naming the archive and
+    // the cause; a copy that cannot be put in place puts the row back as it
+    // was (an added row goes again). A backup row without a file in a
+    // backup set that is still there is restored alone. `restored` tells a
+    // row written.
     StepResult RestoreCurrentRow();
 
     // Close the four handles (working copy, then local archive).

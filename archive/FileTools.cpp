@@ -52,7 +52,7 @@ bool writeList(const QString& name, const QStringList& lines)
         const int e = files::WriteFile(path, bytes);
         if (e == 0)
             return true;
-        if (!askRetry(FailedFileText(kListNotWrittenText, path, e))) {
+        if (!askRetry(NotWrittenFileText(kListNotWrittenText, path, e))) {
             files::RemoveFile(path);
             return false;
         }
@@ -95,14 +95,14 @@ bool CopyWithFolders(const QString& source, const QString& target)
     if (!PathExists(source, 0))
         return true;
     for (int e = 0; !MakePath(target, &e);) {
-        if (!askRetry(FailedFileText(479, QFileInfo(target).path(), e)))
+        if (!askRetry(NotWrittenFileText(479, QFileInfo(target).path(), e)))
             return false;
     }
     for (;;) {
         const int e = files::CopyFile(source, target);
         if (e == 0 || e == files::kNotFound)
             return true;
-        if (!askRetry(FailedFileText(kNotCopiedText, target, e)))
+        if (!askRetry(NotWrittenFileText(kNotCopiedText, target, e)))
             return false;
     }
 }
@@ -129,35 +129,6 @@ bool ListFiles(const QString& folder, const QString& extension)
         if (name.endsWith(suffix, Qt::CaseInsensitive))
             lines << folder + "/" + name;
     return writeList("ELENCO1.TXT", lines);
-}
-
-int FileErrorText(int number)
-{
-    switch (number) {
-    case files::kDiskFull: return 480;
-    case files::kTooManyFiles: return 481;
-    case files::kDeviceUnavailable: return 482;
-    case files::kPermissionDenied: return 483;
-    case files::kDiskNotReady: return 484;
-    case files::kPathAccess: return 485;
-    case files::kPathNotFound: return 486;
-    default: return 489;
-    }
-}
-
-int FileErrorHint(int number)
-{
-    return number == files::kDiskFull || number == files::kTooManyFiles ? 490 : 491;
-}
-
-QString FileErrorMessage(int number)
-{
-    return Txt(FileErrorText(number)) + " : " + Txt(FileErrorHint(number));
-}
-
-QString FailedFileText(int textId, const QString& path, int number)
-{
-    return Txt(textId) + "\n" + QDir::toNativeSeparators(path) + "\n" + FileErrorMessage(number);
 }
 
 int RunErrorText(int number, int otherText)

@@ -46,17 +46,8 @@ bool ListFolders(const QString& root);
 // failed write as for ListFolders.
 bool ListFiles(const QString& folder, const QString& extension);
 
-// The texts of a file error number (platform/Files.h): 480 "Full disk" ..
-// 485, 486 for a path not found, 489 for any other; the hint 490 "replace
-// the disk" for a full disk and too many files, 491 for the others.
-int FileErrorText(int number);
-int FileErrorHint(int number);
-// The box text of a failed file step: text, " : ", hint.
-QString FileErrorMessage(int number);
-// The box text of a file step that failed: text `textId` (what was not
-// done), the file or folder, then FileErrorMessage(number), each on its
-// own line.
-QString FailedFileText(int textId, const QString& path, int number);
+// The file error texts (FileErrorText, FileErrorMessage) and the box text
+// of a failed file step (NotWrittenFileText) are core/SharedProcs.h's.
 
 // The text a backup or restore run ends with after the error `number`:
 // 480 .. 485 for the numbers 61, 67, 68, 70, 71, 75, `otherText` for every

@@ -128,8 +128,11 @@ void Ripri::Ripristina_Click()
     bool found = false;    // a backup database of some kind was there
     bool ok = true;        // every pass ended well
     int left = 0;          // rows that could not be restored
+    int restored = 0;      // rows written into the local archive
     int error = 0;         // the run-time error that ended the run
     QString failed;        // the file or folder it stopped at
+    QString stoppedAt;     // the vehicle of the row a pass stopped at
+    bool stopped = false;  // a pass stopped at a row (a file, folder or archive not written)
     const int archiveKind = S.ArchiveKind;
     for (int kind : {1, 2}) {
         if (!(archiveKind == kind || archiveKind == 3))
@@ -156,6 +159,16 @@ void Ripri::Ripristina_Click()
                 r = pass.RestoreCurrentRow();
                 if (r.kind == StepResult::PassedOver)
                     ++left;
+                if (r.restored)
+                    ++restored;
+                if (!r.ok() && !stopped) {
+                    // The first row a pass stopped at, what it could not
+                    // write and why.
+                    stopped = true;
+                    stoppedAt = RowVehicle(rows);
+                    error = r.error;
+                    failed = r.path;
+                }
                 if (r.kind == StepResult::FolderNotMade)
                     passOk = false; // the walk ends after this row
                 if (!r.ok() || WindowGone(self))
@@ -167,16 +180,21 @@ void Ripri::Ripristina_Click()
         pass.Close();
         if (r.kind == StepResult::Failed) {
             passOk = false;
-            error = r.error;
-            failed = r.path;
+            if (!stopped) {
+                // A pass that could not start or walk its rows.
+                error = r.error;
+                failed = r.path;
+            }
         }
         ok = ok && passOk && !WindowGone(self);
-        if (error || WindowGone(self))
+        if (r.kind == StepResult::Failed || WindowGone(self))
             break;
     }
 
     RemoveWorkingCopies();
-    if (found && error)
+    if (found && stopped)
+        EndRestoreStopped(self, restored, stoppedAt, error, failed);
+    else if (found && error)
         EndRunFailed(self, error, failed, 495);
     else if (found && ok)
         EndRunCounted(self, 494, 802, left);

@@ -31,20 +31,24 @@ SHARED_STATE(SharedApp, SharedArchive);
 namespace {
 
 // How a partial restore ended: its text (494 when it went well), the file
-// error it stopped at (0: none) with the file or folder, and the rows that
-// could not be restored.
+// error it stopped at (0: none) with the file or folder, the rows that
+// could not be restored, the rows restored and, when it stopped at a row,
+// that row's vehicle.
 struct RestoreEnd {
     int text = 495;
     int error = 0;
     QString failed;
     int left = 0;
+    int restored = 0;
+    bool stopped = false;
+    QString stoppedAt;
 };
 
 // The end after step result `r` that was not Done.
 RestoreEnd failedEnd(const StepResult& r)
 {
     RestoreEnd end;
-    end.error = r.kind == StepResult::Failed ? r.error : 0;
+    end.error = r.kind == StepResult::Failed || r.kind == StepResult::FolderNotMade ? r.error : 0;
     end.failed = r.path;
     return end;
 }
@@ -87,15 +91,19 @@ RestoreEnd restoreEntries(RestorePass& pass, const std::vector<TickedEntry>& tic
         if (WindowGone(self))
             return end;
         const StepResult r = pass.RestoreCurrentRow();
+        if (r.restored)
+            ++end.restored;
         if (WindowGone(self))
             return end;
         if (r.kind == StepResult::PassedOver)
             ++end.left;
         if (!r.ok()) {
-            const int left = end.left;
-            end = failedEnd(r);
-            end.left = left;
-            return end;
+            RestoreEnd stop = failedEnd(r);
+            stop.left = end.left;
+            stop.restored = end.restored;
+            stop.stopped = true;
+            stop.stoppedAt = RowVehicle(rows);
+            return stop;
         }
     }
     end.text = 494;
@@ -234,6 +242,8 @@ void RipriP::Ripristina_Click()
 
     if (end.text == 494)
         EndRunCounted(self, 494, 802, end.left);
+    else if (end.stopped)
+        EndRestoreStopped(self, end.restored, end.stoppedAt, end.error, end.failed);
     else if (end.error)
         EndRunFailed(self, end.error, end.failed, 495);
     else

@@ -107,13 +107,15 @@ int keepOriginal(const QString& mdb, const QString& aside)
 
 // Put the complete repaired file `rep` in place of `mdb` in one rename. A
 // journal of the original must never be played back onto it: it goes
-// first (it is kept with the original's other name).
-bool replaceWithRepaired(const QString& rep, const QString& mdb)
+// first (it is kept with the original's other name). 0, or the file error
+// number.
+int replaceWithRepaired(const QString& rep, const QString& mdb)
 {
     const QString journal = mdb + "-journal";
-    if (QFileInfo::exists(journal) && files::RemoveFile(journal) != 0)
-        return false;
-    return files::RenameFile(rep, mdb, true) == 0;
+    if (QFileInfo::exists(journal))
+        if (const int e = files::RemoveFile(journal))
+            return e;
+    return files::RenameFile(rep, mdb, true);
 }
 
 // The card tables of both archives: a salvage keeps whichever it finds.
@@ -210,14 +212,14 @@ bool repairArchive(const QString& basePath, bool salvage, QString* aside = nullp
         return false;
     }
     if (!damaged) {
-        if (replaceWithRepaired(rep, mdb))
+        if ((error = replaceWithRepaired(rep, mdb)) == 0)
             return true;
         dao::RemoveDatabaseFile(rep);
         return false;
     }
 
     const QString kept = asideName(basePath);
-    if (kept.isEmpty() || (error = keepOriginal(mdb, kept)) != 0 || !replaceWithRepaired(rep, mdb)) {
+    if (kept.isEmpty() || (error = keepOriginal(mdb, kept)) != 0 || (error = replaceWithRepaired(rep, mdb)) != 0) {
         dao::RemoveDatabaseFile(rep);
         return false;
     }
@@ -249,7 +251,7 @@ bool takeUpRepair(const QString& basePath, QString& aside)
         if (!files::SameContent(mdb, kept))
             continue;
         if (dao::CheckDatabaseFile(rep) != dao::Error::None || keepOriginal(mdb, kept) != 0
-            || !replaceWithRepaired(rep, mdb))
+            || replaceWithRepaired(rep, mdb) != 0)
             return false;
         aside = kept;
         return true;
@@ -376,13 +378,13 @@ bool EnsureDataArchive(const QString& folder, const QString& fileName, int* notM
     return ok;
 }
 
-int ArchiveWriteError(dao::Error e)
+int ArchiveWriteError(dao::Error e, int systemError)
 {
     switch (e) {
     case dao::Error::None: return 0;
     case dao::Error::DiskFull: return files::kDiskFull;
     case dao::Error::ReadOnly: return files::kPermissionDenied;
-    default: return files::kFileErrorOther;
+    default: return systemError ? files::ErrorNumber(systemError, QString()) : files::kFileErrorOther;
     }
 }
 

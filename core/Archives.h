@@ -29,8 +29,10 @@ bool EnsureDataArchive(const QString& folder, const QString& fileName, int* notM
 
 // The file error number (platform/Files.h) of a database write that
 // failed with `e`: a full disk is kDiskFull, a file that may only be read
-// kPermissionDenied, anything else kFileErrorOther; 0 for none.
-int ArchiveWriteError(dao::Error e);
+// kPermissionDenied, a failed file call the number of its system error
+// `systemError` (dao::Database::SystemError) when known, anything else
+// kFileErrorOther; 0 for none.
+int ArchiveWriteError(dao::Error e, int systemError = 0);
 
 // Repair and compact {basePath}.MDB in place: a sound file is compacted, a
 // damaged one is salvaged (every row that can still be read) and the

@@ -6,6 +6,7 @@
 #include "core/SharedLink.h"
 #include "core/SharedLive.h"
 #include "core/SharedSelfCal.h"
+#include "core/Widgets.h"
 
 #include "platform/Files.h"
 #include "platform/Resources.h"
@@ -48,19 +49,39 @@ QString FullDiskText()
     return Txt(480) + " : " + Txt(490);
 }
 
-QString FullDiskNote(int fileError)
-{
-    return fileError == files::kDiskFull ? "\n" + FullDiskText() : QString();
-}
-
 QString StatusWithFullDisk(int textId, int fileError)
 {
     return fileError == files::kDiskFull ? Txt(textId) + " " + FullDiskText() : Txt(textId);
 }
 
+int FileErrorText(int number)
+{
+    switch (number) {
+    case files::kDiskFull: return 480;
+    case files::kTooManyFiles: return 481;
+    case files::kDeviceUnavailable: return 482;
+    case files::kPermissionDenied: return 483;
+    case files::kDiskNotReady: return 484;
+    case files::kPathAccess: return 485;
+    case files::kPathNotFound: return 486;
+    default: return 489;
+    }
+}
+
+int FileErrorHint(int number)
+{
+    return number == files::kDiskFull || number == files::kTooManyFiles ? 490 : 491;
+}
+
+QString FileErrorMessage(int number)
+{
+    return Txt(FileErrorText(number)) + " : " + Txt(FileErrorHint(number));
+}
+
 QString NotWrittenFileText(int textId, const QString& path, int fileError)
 {
-    return Txt(textId) + "\n" + QDir::toNativeSeparators(path) + FullDiskNote(fileError);
+    // The one text of a failed write, as a box shows it.
+    return TextWithFittedPath(nullptr, Txt(textId) + "\n%1", path, fileError);
 }
 
 QString AppPath(const QString& relative)

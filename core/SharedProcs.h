@@ -24,13 +24,19 @@ QString AppPath(const QString& relative);
 // The full-disk text ("Full disk : replace the disk"), as every failed write
 // names a full disk.
 QString FullDiskText();
-// A new line and the full-disk text when `fileError` (platform/Files.h) is
-// a full disk; "" for any other error.
-QString FullDiskNote(int fileError);
-// A status line: text `textId`, then the full-disk text on the same line
-// when `fileError` is a full disk.
+// A status line where no file is known: text `textId`, then the full-disk
+// text on the same line when `fileError` is a full disk.
 QString StatusWithFullDisk(int textId, int fileError);
-// The box text of a file that could not be written: text `textId` (what was
-// not stored), the file's path and, when the disk is full, the full-disk
-// text, each on its own line.
+// The texts of a file error number (platform/Files.h): 480 "Full disk" ..
+// 485, 486 for a path not found, 489 for any other; the hint 490 "replace
+// the disk" for a full disk and too many files, 491 for the others.
+int FileErrorText(int number);
+int FileErrorHint(int number);
+// The cause of a failed file step: text, " : ", hint.
+QString FileErrorMessage(int number);
+// The box text of a file or an archive that could not be written: text
+// `textId` (what was not stored), the file's path and the cause of
+// `fileError` (FileErrorMessage; none for 0), each on its own line. A
+// status line shows the same parts through TextWithFittedPath
+// (core/Widgets.h), which builds both.
 QString NotWrittenFileText(int textId, const QString& path, int fileError);

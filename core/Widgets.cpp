@@ -349,17 +349,53 @@ void AlignByValue(QLabel* label)
     label->setAlignment(vertical | (number || label->text().trimmed().isEmpty() ? Qt::AlignRight : Qt::AlignLeft));
 }
 
-QString TextWithFittedPath(const QLabel* label, const QString& format, const QString& path, int fileError)
+namespace {
+
+// `path` in `room` pixels: its folders give way in their middle, its file's
+// name stays whole.
+QString fittedPath(const QFontMetrics& metrics, const QString& path, int room)
 {
-    const QString tail = fileError == files::kDiskFull ? " " + FullDiskText() : QString();
+    if (metrics.horizontalAdvance(path) <= room)
+        return path;
+    const qsizetype cut = path.lastIndexOf(QDir::separator());
+    if (cut <= 0)
+        return metrics.elidedText(path, Qt::ElideMiddle, std::max(room, 0));
+    const QString name = path.mid(cut);
+    const int forFolders = std::max(room - metrics.horizontalAdvance(name), metrics.horizontalAdvance(QChar(0x2026)));
+    return metrics.elidedText(path.left(cut), Qt::ElideMiddle, forFolders) + name;
+}
+
+} // namespace
+
+QString TextWithFittedPath(const QLabel* label, const QString& format, const QString& path, int fileError,
+                           bool causeBelow)
+{
+    // The cause follows the path on its line, or stands on a line of its
+    // own (in a box always).
+    const QString cause = fileError ? FileErrorMessage(fileError) : QString();
+    const bool ownLine = !label || causeBelow;
+    const QString tail = cause.isEmpty() ? QString() : (ownLine ? "\n" : " ") + cause;
     const QString shown = QDir::toNativeSeparators(path);
-    const QString text = format.arg(shown) + tail;
     if (!label)
-        return text;
+        return format.arg(shown) + tail;
+    // Only the line that holds the path gives way.
+    const QString lines = format + (ownLine ? QString() : tail);
+    QString pathLine;
+    for (const QString& line : lines.split(u'\n'))
+        if (line.contains(QLatin1String("%1")))
+            pathLine = line;
     const QFontMetrics metrics(label->font());
     const int room = label->contentsRect().width() - 2 * label->margin() - 2 * std::max(label->indent(), 0);
-    if (metrics.horizontalAdvance(text) <= room)
-        return text;
-    const int forPath = room - metrics.horizontalAdvance(format.arg(QString()) + tail);
-    return format.arg(metrics.elidedText(shown, Qt::ElideMiddle, std::max(forPath, 0))) + tail;
+    int forPath = room - metrics.horizontalAdvance(QString(pathLine).replace(QLatin1String("%1"), QString()));
+    // A line measured whole can come out a pixel wider than its parts
+    // measured apart: the path gives way until its line fits.
+    QString fitted = fittedPath(metrics, shown, forPath);
+    for (int tries = 0; tries < 8; ++tries) {
+        const int over = metrics.horizontalAdvance(QString(pathLine).replace(QLatin1String("%1"), fitted)) - room;
+        if (over <= 0 || forPath <= 0)
+            break;
+        forPath -= over;
+        fitted = fittedPath(metrics, shown, forPath);
+    }
+    return format.arg(fitted) + tail;
 }

@@ -40,10 +40,15 @@ void FitTexts(QWidget* root);
 QRect LabelTextRect(const QLabel* l);
 
 // A status text naming a file: `format` with the file's path for its %1,
-// then the full-disk text when `fileError` (platform/Files.h) is a full
-// disk. When it is wider than the one line of `label`, the path gives way
-// in its middle, so that its start and its name stay in sight.
-QString TextWithFittedPath(const QLabel* label, const QString& format, const QString& path, int fileError = 0);
+// then the cause of `fileError` (platform/Files.h; FileErrorMessage, the
+// full-disk text for a full disk) when there is one, after a blank on the
+// path's line or, with `causeBelow`, on a line of its own: what a failed
+// write tells, the file and the cause. When the path's line is wider than
+// `label`, the path's folders give way in their middle, so that its start
+// and the file's name stay in sight. Without a label it is the box text of
+// NotWrittenFileText: the cause on a line of its own, nothing shortened.
+QString TextWithFittedPath(const QLabel* label, const QString& format, const QString& path, int fileError = 0,
+                           bool causeBelow = false);
 
 // A value label whose text is set while the window is open (a value read,
 // a choice stored): it fits whatever text it is given, each time it is

@@ -3,6 +3,8 @@
 // ARCHIVI/EEPROM/<make>/<model>/<FILE>.TVO. What saving an image under a
 // card needs without a window, and the three windows' openers.
 #pragma once
+#include "archive/ArchiveRows.h"
+
 #include <QByteArray>
 #include <QString>
 #include <array>
@@ -36,17 +38,25 @@ QString ArchivedImagePath(const QString& appFolder, const QString& make, const Q
 
 // Store a saved image and its card together: the image is written whole
 // beside an older image of that path (ArchivedImagePath), its folders made;
-// the card is written (WriteVehicleCard); only then does the image take the
-// older one's place, and the card is committed. Whatever fails, the archive
-// keeps the older image byte for byte and the older card. 0 when done;
-// otherwise the file error number of platform/Files.h (the image could not
-// be written or put in place, or the archive had no room for the card:
-// kDiskFull) or kCardNotStored, and `failedFile` the file that could not
-// be written: the image file or the archive database.
-constexpr int kCardNotStored = -1;
+// the card is written (WriteVehicleCard) and committed; only then does the
+// image take the older one's place. A commit that fails is checked against
+// what the archive holds then (CardAfterFailure): a card that landed all
+// the same counts as stored. Whatever fails, the archive keeps the older
+// image byte for byte and the card goes back to what it was (a card added
+// for the image is taken out again); a stop part-way leaves the whole image
+// for the next start, which puts it in place when its card is there. 0 when done; otherwise the file error
+// number of platform/Files.h (the image could not be written or put in
+// place, or the archive could not take the card), `failedFile` the file
+// that could not be written (the image file or the archive database), and
+// `cardUnsure` set when the archive could not be read again after a failed
+// commit (the image is then left whole for the next start).
 int StoreImageWithCard(dao::Database& db, dao::Recordset& rs, const QString& path, const QByteArray& image,
                        bool overwrite, const std::array<QString, 8>& boxes, const QString& file, int tipoee,
-                       bool* added = nullptr, QString* failedFile = nullptr);
+                       bool* added = nullptr, QString* failedFile = nullptr, bool* cardUnsure = nullptr);
+
+// The values WriteVehicleCard stores: MARCA .. NOTE as they stand, FILE,
+// TIPOEE.
+CardValues VehicleCardValues(const std::array<QString, 8>& boxes, const QString& file, int tipoee);
 
 // Write the card: the vehicle's card found again by FindPlate is edited
 // when `overwrite` is set and it is still there, otherwise a card is added.
@@ -76,7 +86,8 @@ enum class ImageSaveOutcome {
 struct ImageSaveResult {
     ImageSaveOutcome outcome = ImageSaveOutcome::NotWhole;
     int error = 0;      // NotStored: as StoreImageWithCard answers it,
-    QString failedFile; // with the file that could not be written
+    QString failedFile; // with the file that could not be written,
+    bool cardUnsure = false; // and whether the card may be stored all the same
     bool added = false; // Stored: a card was added (not the vehicle's edited)
 };
 

@@ -165,23 +165,21 @@ void Infile::endSave(int textId)
 
 namespace {
 
-// A save that could not store what it read: what was not stored; a full
-// disk on the next line with the file it stopped (the scratch image, the
-// vehicle's image or the archive), its path giving way in its middle when
-// the line is too short for it.
-QString notStoredText(const QLabel* status, int fileError, const QString& file)
+// A save that could not store what it read: what was not stored; on the
+// next line the file it stopped at (the scratch image, the vehicle's image
+// or the archive), its path giving way in its middle when the line is too
+// short for it, and the cause.
+QString notStoredText(const QLabel* status, int fileError, const QString& file, int textId = kNotStoredText)
 {
-    if (fileError != files::kDiskFull)
-        return Txt(kNotStoredText);
-    return Txt(kNotStoredText) + "\n" + TextWithFittedPath(status, "%1", file, fileError);
+    return Txt(textId) + "\n" + TextWithFittedPath(status, "%1", file, fileError);
 }
 
 } // namespace
 
-void Infile::endSaveFailed(int fileError, const QString& file)
+void Infile::endSaveFailed(int fileError, const QString& file, bool cardUnsure)
 {
     EndOperation(false);
-    SayText(notStoredText(Segnalazione, fileError, file));
+    SayText(notStoredText(Segnalazione, fileError, file, cardUnsure ? CardUnsureText : kNotStoredText));
     setEnabled(true);
 }
 
@@ -220,7 +218,7 @@ void Infile::ReadComplete()
         return;
     case ImageSaveOutcome::NotStored:
         Beep();
-        endSaveFailed(saved.error, saved.failedFile);
+        endSaveFailed(saved.error, saved.failedFile, saved.cardUnsure);
         return;
     case ImageSaveOutcome::Stored:
         break;

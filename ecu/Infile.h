@@ -47,8 +47,10 @@ protected:
 
 private:
     void endSave(int textId);
-    // The save ends unstored: `file` is the file the error `fileError` stopped.
-    void endSaveFailed(int fileError, const QString& file);
+    // The save ends unstored: `file` is the file the error `fileError`
+    // stopped; with `cardUnsure` the card may be stored all the same (the
+    // archive could not be read again).
+    void endSaveFailed(int fileError, const QString& file, bool cardUnsure = false);
     int scratchError_ = 0;
 
     // The card being saved, as it stood when Save was pressed.

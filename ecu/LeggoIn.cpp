@@ -87,8 +87,9 @@ void LeggoIn::CloseRequested()
 
 void LeggoIn::OperationInterrupted(int, int textId)
 {
-    // A full disk on the next line with the image file it stopped.
-    if (const int error = std::exchange(ScratchError, 0); error == files::kDiskFull)
+    // The image file a failed write stopped at, with the cause, on the
+    // next line.
+    if (const int error = std::exchange(ScratchError, 0))
         SayText(Txt(textId) + "\n"
                 + TextWithFittedPath(Segnalazione, "%1", BlockReadImagePath(PendInitialRead), error));
     else

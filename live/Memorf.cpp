@@ -33,10 +33,14 @@ namespace {
 // "The acquisition file could not be written: storage has not been
 // started!"
 constexpr int kNotStartedText = 870;
+// "The vehicle's older recording could not be removed:"
+constexpr int kOlderNotRemovedText = 881;
 
+// A name that a folder or another kind of file holds: the recording cannot
+// be written there.
 void tellPathFailure(const QString& path)
 {
-    Tell(Txt(485) + "\n" + QDir::toNativeSeparators(path), Icon::Stop, 4, 171);
+    Tell(NotWrittenFileText(kNotStartedText, path, files::kPathAccess), Icon::Stop, 4, 171);
 }
 
 // Put `rs` on the card of this numberplate, make and model: whether there
@@ -143,8 +147,8 @@ bool Memorf::store()
     }
 
     // The folders first, and the vehicle's older recording found (in
-    // whatever letter case it was named); it stays whole until the row is
-    // stored, so that a refused row leaves the archive as it was.
+    // whatever letter case it was named); it stays whole until the new one
+    // stands, so that a refused card leaves the archive as it was.
     const QString folder = PathUnder(S.AppFolder, {"ARCHIVI", "DIR_DATI", make, model});
     if (folder.isEmpty() || RecordingFilePath(make, model, file).isEmpty()) {
         tellPathFailure(S.AppFolder);
@@ -169,50 +173,66 @@ bool Memorf::store()
     }
     const QString path = folder + "/" + name;
 
-    // The new recording starts with its two header lines, written beside
-    // the older one before the row is touched: a card is never stored
-    // without its file, and a disk that fills later still leaves the file
-    // its header and every whole sample line written.
+    // The new recording starts with its two header lines, written whole
+    // beside the older one before the card is touched, and put in place
+    // once the card is stored: a card is never left without its file (a
+    // stop in between leaves the whole file for the next start to put in
+    // place), and a disk that fills later still leaves the file its header
+    // and every whole sample line written.
     files::PendingFile fresh;
-    if (const int error = fresh.Write(path, RecordingNamesLine() + RecordingUnitsLine())) {
+    if (const int error = fresh.WriteForCard(path, RecordingNamesLine() + RecordingUnitsLine())) {
         Tell(NotWrittenFileText(kNotStartedText, path, error), Icon::Stop, 4, 171);
         return false;
     }
 
-    const int tipo = S.EcuFamily * 5 + S.EcuVariant;
+    CardValues card;
+    for (int i = 0; i < 8; ++i)
+        card.emplace_back(kVehicleCardColumn[i], Inf_Scheda[i]->text());
+    card.emplace_back("FILE", file);
+    card.emplace_back("TIPOEE", QString::number(S.EcuFamily * 5 + S.EcuVariant));
+    // The vehicle's card as it stands, for a file that then cannot be put
+    // in place.
+    const CardValues before = exists ? HeldCardValues(rs, card) : CardValues{};
     dao::Error e = exists ? rs.Edit() : rs.AddNew();
-    for (int i = 0; i < 8 && e == dao::Error::None; ++i)
-        e = rs.SetValue(kVehicleCardColumn[i], Inf_Scheda[i]->text());
     if (e == dao::Error::None)
-        e = rs.SetValue("FILE", file);
-    if (e == dao::Error::None)
-        e = rs.SetValue("TIPOEE", QString::number(tipo));
-    if (e == dao::Error::None)
-        e = rs.Update();
+        e = StoreCardValues(rs, card);
     if (e != dao::Error::None) {
-        rs.CancelUpdate();
-        Tell(NotWrittenFileText(691, S.DataDb.Path(), ArchiveWriteError(e)), Icon::Stop, 4, 171);
-        return false;
-    }
-
-    // The row is stored: the new recording replaces the older one. Older
-    // files under other letter cases go first: where the file system
-    // ignores case they are the very file the new one replaces.
-    for (const QString& old : older) {
-        if (files::RemoveFile(old) != 0) {
-            if (!exists && seekVehicle(rs, make, model, file))
-                rs.Delete();
-            tellPathFailure(old);
+        const QString archive = S.DataDb.Path();
+        const int cause = ArchiveWriteError(e, rs.SystemError());
+        // A store that failed at its very end may have landed: the archive
+        // says what it holds.
+        switch (CardAfterFailure(S.DataDb, rs, "DATI", card)) {
+        case CardOutcome::Stored:
+            break;
+        case CardOutcome::NotStored:
+            Tell(NotWrittenFileText(691, archive, cause), Icon::Stop, 4, 171);
+            return false;
+        case CardOutcome::Unknown:
+            fresh.Leave(); // the next start puts it in place if the card is there
+            Tell(NotWrittenFileText(CardUnsureText, archive, cause), Icon::Stop, 4, 171);
             return false;
         }
     }
+
+    // The card is stored: the new recording takes the older one's place.
     if (const int error = fresh.Commit(true)) {
-        // A card added for this recording goes again; the vehicle's own card
-        // stays only with a file.
-        if ((!exists || !QFileInfo::exists(path)) && seekVehicle(rs, make, model, file))
-            rs.Delete();
+        // The card goes back to what it was: a card added for this
+        // recording goes again, the vehicle's own card keeps its older
+        // recording. A card that cannot be put back keeps the new file for
+        // the next start to put in place.
+        if (!UndoStoredCard(rs, card, exists ? &before : nullptr))
+            fresh.Leave();
         Tell(NotWrittenFileText(kNotStartedText, path, error), Icon::Stop, 4, 171);
         return false;
+    }
+    // An older recording under another letter case goes only now, once the
+    // new one stands: where the file system ignores case it is the very
+    // file just replaced, and is left alone.
+    for (const QString& old : older) {
+        if (files::SameFile(old, path))
+            continue;
+        if (const int error = files::RemoveFile(old))
+            Tell(NotWrittenFileText(kOlderNotRemovedText, old, error), Icon::Stop, 4, 171);
     }
 
     S.RecordingPath = path;

@@ -263,7 +263,7 @@ void LabelEditor::Salva_Click()
     if (error != 0) {
         // Nothing is lost: the edits stay on show and can be saved again.
         // The cause and its hint follow the file (a full disk among them).
-        Tell(FailedFileText(kLabelsNotSavedText, ProfilePath(LabelFile()), error), Icon::Stop);
+        Tell(NotWrittenFileText(kLabelsNotSavedText, ProfilePath(LabelFile()), error), Icon::Stop);
         return;
     }
     UnloadWindow(this);

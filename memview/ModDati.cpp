@@ -76,8 +76,8 @@ void cellWriteReply(char memory, const QByteArray& frame)
             int fileError = 0;
             if (!PatchImageValue(path, write.cell, write.text, write.mode, boxesOf(viewer), table, &fileError)) {
                 Beep();
-                // A full disk with the image file it stopped.
-                if (viewer && fileError == files::kDiskFull)
+                // The image file the write stopped at, with the cause.
+                if (viewer && fileError)
                     viewer->SayText(TextWithFittedPath(viewer->Segnalazione, Txt(730) + " %1", path, fileError));
                 else if (viewer)
                     viewer->Say(730);
@@ -231,7 +231,7 @@ void ModDati::Salva_Click()
         int fileError = 0;
         if (!PatchImageValue(S.ImageFile, cell_, text, mode, boxesOf(viewer_), S.EepromLabels, &fileError)) {
             Beep();
-            if (fileError == files::kDiskFull)
+            if (fileError)
                 sayNotUpdated(S.ImageFile, fileError);
             else
                 Say(731);
@@ -254,7 +254,7 @@ void ModDati::Salva_Click()
 void ModDati::sayNotUpdated(const QString& file, int fileError)
 {
     // The editor widens to the text; the line under it names the file and
-    // the full disk, its path giving way in its middle where the text above
+    // the cause, its path giving way in its middle where the text above
     // ends.
     const QString text = Txt(731);
     const int room = std::max(Segnalazione->width(), QFontMetrics(Segnalazione->font()).horizontalAdvance(text));

@@ -305,17 +305,15 @@ void MemoryViewer::OperationInterrupted(int code, int textId)
 {
     if (code == ReadCode()) {
         // The read ends; the window itself was never disabled.
-        // A full disk with the image file it stopped.
+        // The image file a failed write stopped at, with the cause.
         const QString scratch = BlockReadImagePath(code);
         // The scratch image is still an earlier read's (a read writes it
         // only whole): the viewer shows no image now, and there is none to
         // be saved as.
         if (code == PendViewerEepromRead)
             S.ImageFile.clear();
-        if (const int error = std::exchange(scratchError_, 0); error == files::kDiskFull)
+        if (const int error = std::exchange(scratchError_, 0))
             SayText(TextWithFittedPath(Segnalazione, Txt(ReadNotStoredText()) + " %1", scratch, error));
-        else if (error)
-            Say(ReadNotStoredText());
         else if (textId)
             Say(textId);
         EnableReadControls(true);

@@ -92,33 +92,56 @@ bool StoreNewVehicle(const std::array<QString, 9>& card, const QVariant& tipoee,
     if (failed)
         return refuse(ArchiveNotWrittenText);
 
-    // The file first, then the row, or no file at all. No row leads to a
-    // file already there (one a stopped save-as left): it is replaced.
+    // The file is written whole first, the row stored next, and the file
+    // put in place only then: no row stands without its file, and no file
+    // is left that no row leads to (a stop in between leaves the whole file
+    // for the next start, which puts it in place when the row is there). A
+    // file already there that no row leads to (one an older version left)
+    // is replaced.
     int error = 0;
     if (!MakePath(target, &error)) {
         failedAt(error, target);
         return refuse(ArchiveNotWrittenText);
     }
-    if (const int e = files::WriteFile(target, offline::OfflineImageFile(digits))) {
-        // No file is left that no row leads to, not even one a stopped
-        // save-as left under this name.
-        files::RemoveFile(target);
+    files::PendingFile fresh;
+    if (const int e = fresh.WriteForCard(target, offline::OfflineImageFile(digits))) {
         failedAt(e, target);
         return refuse(ArchiveNotWrittenText);
     }
+    CardValues values;
+    for (int i = 0; i < 9; ++i)
+        values.emplace_back(kVehicleCardColumn[i], StoredCardValue(card[i], kVehicleCardLength[i]));
+    values.emplace_back("TIPOEE", tipoee.isValid() && !tipoee.isNull() ? QVariant(tipoee.toString()) : QVariant());
     dao::Error e = rs.AddNew();
-    for (int i = 0; i < 9 && e == dao::Error::None; ++i)
-        e = rs.SetValue(kVehicleCardColumn[i], StoredCardValue(card[i], kVehicleCardLength[i]));
     if (e == dao::Error::None)
-        e = rs.SetValue("TIPOEE", tipoee.isValid() && !tipoee.isNull() ? QVariant(tipoee.toString()) : QVariant());
-    if (e == dao::Error::None)
-        e = rs.Update();
+        e = StoreCardValues(rs, values);
     if (e != dao::Error::None) {
-        rs.CancelUpdate();
-        files::RemoveFile(target);
-        failedAt(ArchiveWriteError(e), db.Path());
+        const QString archive = db.Path();
+        failedAt(ArchiveWriteError(e, rs.SystemError()), archive);
+        // A store that failed at its very end may have landed: the archive
+        // says what it holds.
+        switch (CardAfterFailure(db, rs, "EEPROM", values)) {
+        case CardOutcome::Stored:
+            break;
+        case CardOutcome::NotStored:
+            return refuse(ArchiveNotWrittenText);
+        case CardOutcome::Unknown:
+            fresh.Leave(); // the next start puts it in place if the row is there
+            return refuse(CardUnsureText);
+        }
+    }
+    if (const int e = fresh.Commit(true)) {
+        // The row goes again; one that cannot be taken out keeps the new
+        // file for the next start to put in place.
+        if (!UndoStoredCard(rs, values, nullptr))
+            fresh.Leave();
+        failedAt(e, target);
         return refuse(ArchiveNotWrittenText);
     }
+    if (fileError)
+        *fileError = 0;
+    if (failedFile)
+        failedFile->clear();
     rs.Close();
     db.Close();
     if (path)
@@ -304,9 +327,9 @@ void AltroF1::TastoConferma_Click()
     if (!StoreNewVehicle(Card(), Tipoee, ImageText, &path, &refusal, &fileError, &failedFile)) {
         Beep();
         // Why nothing was stored, so that the technician knows what to
-        // change; a full disk with the file it stopped.
+        // change; a file that could not be written with its cause.
         const int text = refusal ? refusal : ArchiveNotWrittenText;
-        if (fileError == files::kDiskFull)
+        if (fileError)
             SayText(TextWithFittedPath(Segnalazione, Txt(text) + " %1", failedFile, fileError));
         else
             Say(text);

@@ -335,7 +335,11 @@ private:
     // The good save's message, the focus given back to the editor after it.
     void tellSaved();
     void giveFocusBack(const QPointer<QWidget>& before);
-    bool saveImage();
+    // The save of the edited image; false when it stopped with a message.
+    // With `saveAs` the image goes into a new vehicle's copy just stored: a
+    // file that cannot be written then says that the new vehicle stands
+    // without the changes.
+    bool saveImage(bool saveAs = false);
     void paintSavedWhite();
     // Whether the technician edited a control since the decoding or the
     // last save.

@@ -495,7 +495,7 @@ void MessaPOff::Salva_Click()
 // False when the save stopped with a message (a check, a value that does
 // not fit, a file that could not be written); a refused save (an OEM image,
 // the LUMA edition) changes nothing and shows nothing.
-bool MessaPOff::saveImage()
+bool MessaPOff::saveImage(bool saveAs)
 {
     if (ImageClass == 2 || S.EditionLuma)
         return true;
@@ -510,12 +510,10 @@ bool MessaPOff::saveImage()
     QString failedFile;
     if (const int error = offline::StoreOfflineImage(encoding.Image, ImagePath, &failedFile)) {
         Beep();
-        // A full disk is told with what was not written and the file it
-        // stopped.
-        if (error == files::kDiskFull)
-            SayText(TextWithFittedPath(Segnalazione, Txt(ArchiveNotWrittenText) + " %1", failedFile, error));
-        else
-            Say(RunErrorText(error, 485));
+        // What was not written, the file it stopped at and the cause; after
+        // a save-as, that the new vehicle was stored all the same.
+        const int what = saveAs ? NewVehicleWithoutChangesText : ArchiveNotWrittenText;
+        SayText(TextWithFittedPath(Segnalazione, Txt(what) + " %1", failedFile, error));
         return false;
     }
     ImageText = encoding.Image;
@@ -619,7 +617,7 @@ void MessaPOff::Rinomina_Click()
         if (untouched)
             tellSaved(); // the copy is the save
         else
-            saved = saveImage();
+            saved = saveImage(true);
         if (Going())
             return; // closed under a notice of the save
         const QString failure = Segnalazione->text();

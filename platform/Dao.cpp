@@ -1,5 +1,7 @@
 #include "platform/Dao.h"
 
+#include "platform/Files.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -9,6 +11,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <limits>
 #include <optional>
@@ -34,6 +37,243 @@ void closeHandle(sqlite3* db)
         qWarning("dao: database closed with statements still open (%d)", rc);
         sqlite3_close_v2(db);
     }
+}
+
+// ---------------------------------------------------------------- file calls
+
+// The engine's file calls go through a thin layer over the system's own, so
+// that a full disk met at any of them is told as one (the system's layer
+// says so only for a write) and so that the file layer's test seam
+// (files::SetFaultInjector) reaches the calls that change a database or its
+// journal: tests stop the program or fail the call there, as a power cut or
+// a failing disk would.
+struct SeamFile {
+    sqlite3_file base;
+    sqlite3_file* real; // the system layer's file, right after this one
+    const char* name;   // the engine keeps it until the file is closed
+};
+
+sqlite3_vfs* systemVfs = nullptr;
+// The last file call that failed: the engine's code it answered and its
+// system error.
+struct FailedCall {
+    int code = SQLITE_OK;
+    int error = 0;
+};
+FailedCall lastFailedCall;
+
+bool fullDisk(int err)
+{
+    return err == ENOSPC || err == EDQUOT;
+}
+
+// The fault the test seam sets for `step`, as the engine's code `ioerr`
+// (or a full disk); SQLITE_OK when none.
+int seamFault(const char* step, const char* name, int ioerr)
+{
+    if (!name)
+        return SQLITE_OK;
+    const int e = files::InjectedFault(step, QString::fromUtf8(name));
+    if (!e)
+        return SQLITE_OK;
+    lastFailedCall = {fullDisk(e) ? SQLITE_FULL : ioerr, e};
+    return lastFailedCall.code;
+}
+
+// A call of the system layer that failed: its system error kept, a full
+// disk told as one.
+int afterSystemCall(int rc)
+{
+    if (rc == SQLITE_OK)
+        return rc;
+    const int e = errno;
+    if ((rc & 0xff) == SQLITE_IOERR && fullDisk(e))
+        rc = SQLITE_FULL;
+    lastFailedCall = {rc, e};
+    return rc;
+}
+
+sqlite3_file* realOf(sqlite3_file* f)
+{
+    return reinterpret_cast<SeamFile*>(f)->real;
+}
+
+const char* nameOf(sqlite3_file* f)
+{
+    return reinterpret_cast<SeamFile*>(f)->name;
+}
+
+int seamClose(sqlite3_file* f)
+{
+    sqlite3_file* r = realOf(f);
+    return r->pMethods ? r->pMethods->xClose(r) : SQLITE_OK;
+}
+int seamRead(sqlite3_file* f, void* buf, int n, sqlite3_int64 at)
+{
+    sqlite3_file* r = realOf(f);
+    return r->pMethods->xRead(r, buf, n, at);
+}
+int seamWrite(sqlite3_file* f, const void* buf, int n, sqlite3_int64 at)
+{
+    if (const int rc = seamFault("db-write", nameOf(f), SQLITE_IOERR_WRITE))
+        return rc;
+    sqlite3_file* r = realOf(f);
+    return afterSystemCall(r->pMethods->xWrite(r, buf, n, at));
+}
+int seamTruncate(sqlite3_file* f, sqlite3_int64 size)
+{
+    if (const int rc = seamFault("db-truncate", nameOf(f), SQLITE_IOERR_TRUNCATE))
+        return rc;
+    sqlite3_file* r = realOf(f);
+    return afterSystemCall(r->pMethods->xTruncate(r, size));
+}
+int seamSync(sqlite3_file* f, int flags)
+{
+    if (const int rc = seamFault("db-sync", nameOf(f), SQLITE_IOERR_FSYNC))
+        return rc;
+    sqlite3_file* r = realOf(f);
+    return afterSystemCall(r->pMethods->xSync(r, flags));
+}
+int seamFileSize(sqlite3_file* f, sqlite3_int64* size)
+{
+    sqlite3_file* r = realOf(f);
+    return r->pMethods->xFileSize(r, size);
+}
+int seamLock(sqlite3_file* f, int level)
+{
+    sqlite3_file* r = realOf(f);
+    return r->pMethods->xLock(r, level);
+}
+int seamUnlock(sqlite3_file* f, int level)
+{
+    sqlite3_file* r = realOf(f);
+    return r->pMethods->xUnlock(r, level);
+}
+int seamCheckReservedLock(sqlite3_file* f, int* out)
+{
+    sqlite3_file* r = realOf(f);
+    return r->pMethods->xCheckReservedLock(r, out);
+}
+int seamFileControl(sqlite3_file* f, int op, void* arg)
+{
+    sqlite3_file* r = realOf(f);
+    return r->pMethods->xFileControl(r, op, arg);
+}
+int seamSectorSize(sqlite3_file* f)
+{
+    sqlite3_file* r = realOf(f);
+    return r->pMethods->xSectorSize(r);
+}
+int seamDeviceCharacteristics(sqlite3_file* f)
+{
+    sqlite3_file* r = realOf(f);
+    return r->pMethods->xDeviceCharacteristics(r);
+}
+int seamShmMap(sqlite3_file* f, int page, int size, int extend, void volatile** out)
+{
+    sqlite3_file* r = realOf(f);
+    return r->pMethods->iVersion >= 2 ? r->pMethods->xShmMap(r, page, size, extend, out) : SQLITE_IOERR;
+}
+int seamShmLock(sqlite3_file* f, int offset, int n, int flags)
+{
+    sqlite3_file* r = realOf(f);
+    return r->pMethods->iVersion >= 2 ? r->pMethods->xShmLock(r, offset, n, flags) : SQLITE_IOERR;
+}
+void seamShmBarrier(sqlite3_file* f)
+{
+    sqlite3_file* r = realOf(f);
+    if (r->pMethods->iVersion >= 2)
+        r->pMethods->xShmBarrier(r);
+}
+int seamShmUnmap(sqlite3_file* f, int deleteFlag)
+{
+    sqlite3_file* r = realOf(f);
+    return r->pMethods->iVersion >= 2 ? r->pMethods->xShmUnmap(r, deleteFlag) : SQLITE_OK;
+}
+int seamFetch(sqlite3_file* f, sqlite3_int64 at, int n, void** out)
+{
+    sqlite3_file* r = realOf(f);
+    if (r->pMethods->iVersion >= 3)
+        return r->pMethods->xFetch(r, at, n, out);
+    *out = nullptr;
+    return SQLITE_OK;
+}
+int seamUnfetch(sqlite3_file* f, sqlite3_int64 at, void* p)
+{
+    sqlite3_file* r = realOf(f);
+    return r->pMethods->iVersion >= 3 ? r->pMethods->xUnfetch(r, at, p) : SQLITE_OK;
+}
+
+const sqlite3_io_methods seamMethods = {
+    3,
+    seamClose,
+    seamRead,
+    seamWrite,
+    seamTruncate,
+    seamSync,
+    seamFileSize,
+    seamLock,
+    seamUnlock,
+    seamCheckReservedLock,
+    seamFileControl,
+    seamSectorSize,
+    seamDeviceCharacteristics,
+    seamShmMap,
+    seamShmLock,
+    seamShmBarrier,
+    seamShmUnmap,
+    seamFetch,
+    seamUnfetch,
+};
+
+constexpr int kSeamFileSize = int((sizeof(SeamFile) + 7) / 8 * 8);
+
+int seamOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* outFlags)
+{
+    auto* file = reinterpret_cast<SeamFile*>(f);
+    file->base.pMethods = nullptr;
+    file->real = reinterpret_cast<sqlite3_file*>(reinterpret_cast<char*>(f) + kSeamFileSize);
+    file->real->pMethods = nullptr;
+    file->name = name;
+    if (flags & SQLITE_OPEN_CREATE)
+        if (const int rc = seamFault("db-open", name, SQLITE_CANTOPEN))
+            return rc;
+    const int rc = afterSystemCall(systemVfs->xOpen(systemVfs, name, file->real, flags, outFlags));
+    if (rc == SQLITE_OK && file->real->pMethods)
+        file->base.pMethods = &seamMethods;
+    return rc;
+}
+
+int seamDelete(sqlite3_vfs*, const char* name, int syncDir)
+{
+    if (const int rc = seamFault("db-remove", name, SQLITE_IOERR_DELETE))
+        return rc;
+    return afterSystemCall(systemVfs->xDelete(systemVfs, name, syncDir));
+}
+
+int seamGetLastError(sqlite3_vfs*, int, char*)
+{
+    return lastFailedCall.error;
+}
+
+// Put in place once, before the first database is opened: every connection
+// of the program goes through it.
+void installFileCalls()
+{
+    static const bool installed = [] {
+        systemVfs = sqlite3_vfs_find(nullptr);
+        if (!systemVfs)
+            return false;
+        static sqlite3_vfs seam = *systemVfs;
+        seam.szOsFile = kSeamFileSize + systemVfs->szOsFile;
+        seam.zName = "tavo-files";
+        // The other calls are the system layer's own, its data with them.
+        seam.xOpen = seamOpen;
+        seam.xDelete = seamDelete;
+        seam.xGetLastError = seamGetLastError;
+        return sqlite3_vfs_register(&seam, 1) == SQLITE_OK;
+    }();
+    (void)installed;
 }
 
 } // namespace
@@ -78,6 +318,7 @@ struct RecordsetState {
 
     Error lastError = Error::None;
     QString lastMessage;
+    int systemError = 0;
 
     ~RecordsetState() { finalizeWalk(); }
     void finalizeWalk()
@@ -148,6 +389,20 @@ QString quoteId(const QString& name)
 QString errorText(sqlite3* db)
 {
     return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString();
+}
+
+// The system error behind the engine's code `rc`, when a file call failed
+// (0 for a full disk, which the code tells itself, and for anything else).
+int systemErrorOf(sqlite3* db, int rc)
+{
+    const int primary = rc & 0xff;
+    if (primary != SQLITE_IOERR && primary != SQLITE_CANTOPEN)
+        return 0;
+    // The engine keeps a system error only at some of its failures: the
+    // file calls' own record is the sure one, when the code is theirs.
+    if (rc == lastFailedCall.code)
+        return lastFailedCall.error;
+    return db ? sqlite3_system_errno(db) : 0;
 }
 
 // One prepared statement, finalized when it goes out of scope.
@@ -297,7 +552,8 @@ Database::~Database()
 }
 
 Database::Database(Database&& o) noexcept
-    : conn_(std::move(o.conn_)), lastError_(o.lastError_), lastMessage_(std::move(o.lastMessage_))
+    : conn_(std::move(o.conn_)), lastError_(o.lastError_), lastMessage_(std::move(o.lastMessage_)),
+      systemError_(o.systemError_)
 {
 }
 
@@ -308,6 +564,7 @@ Database& Database::operator=(Database&& o) noexcept
         conn_ = std::move(o.conn_);
         lastError_ = o.lastError_;
         lastMessage_ = std::move(o.lastMessage_);
+        systemError_ = o.systemError_;
     }
     return *this;
 }
@@ -315,6 +572,7 @@ Database& Database::operator=(Database&& o) noexcept
 Error Database::fail(Error e, const QString& message)
 {
     lastError_ = e;
+    systemError_ = 0;
     lastMessage_ = message;
     return e;
 }
@@ -368,6 +626,7 @@ Error Database::openFile(const QString& path, bool create)
 
     sqlite3* db = nullptr;
     const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+    installFileCalls();
     int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
     auto abandon = [&](Error e) {
         const QString msg = errorText(db);
@@ -512,7 +771,11 @@ Error Database::BeginTrans()
     conn_->resetWalks();
     ++conn_->epoch;
     const int rc = execSql(conn_->db, "BEGIN");
-    return rc == SQLITE_OK ? Error::None : fail(mapCode(rc), errorText(conn_->db));
+    if (rc == SQLITE_OK)
+        return Error::None;
+    const Error e = fail(mapCode(rc), errorText(conn_->db));
+    systemError_ = systemErrorOf(conn_->db, rc);
+    return e;
 }
 
 Error Database::CommitTrans()
@@ -525,6 +788,7 @@ Error Database::CommitTrans()
     if (rc == SQLITE_OK)
         return Error::None;
     const Error e = fail(mapCode(rc), errorText(conn_->db));
+    systemError_ = systemErrorOf(conn_->db, rc);
     if (!sqlite3_get_autocommit(conn_->db))
         execSql(conn_->db, "ROLLBACK");
     return e;
@@ -620,6 +884,11 @@ QString Recordset::LastMessage() const
     return st_->lastMessage;
 }
 
+int Recordset::SystemError() const
+{
+    return st_->systemError;
+}
+
 void Recordset::Close()
 {
     if (!st_)
@@ -638,12 +907,16 @@ Error setError(RecordsetState& st, Error e, const QString& msg = {})
 {
     st.lastError = e;
     st.lastMessage = msg;
+    st.systemError = 0;
     return e;
 }
 
 Error dbError(RecordsetState& st, int rc)
 {
-    return setError(st, mapCode(rc), errorText(st.conn && st.conn->db ? st.conn->db : nullptr));
+    sqlite3* db = st.conn && st.conn->db ? st.conn->db : nullptr;
+    const Error e = setError(st, mapCode(rc), errorText(db));
+    st.systemError = systemErrorOf(db, rc);
+    return e;
 }
 
 QString selectList(const RecordsetState& st)
@@ -1180,6 +1453,7 @@ sqlite3* openAsItIs(const QString& path)
 {
     const QByteArray uri = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded() + "?immutable=1";
     sqlite3* raw = nullptr;
+    installFileCalls();
     if (sqlite3_open_v2(uri.constData(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) != SQLITE_OK) {
         closeHandle(raw);
         return nullptr;
@@ -1253,6 +1527,7 @@ Error CheckDatabaseFile(const QString& path)
     if (info.size() == 0)
         return Error::Damaged;
     sqlite3* db = nullptr;
+    installFileCalls();
     int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
     Error e = mapCode(rc);
     if (rc == SQLITE_OK) {

@@ -118,6 +118,9 @@ public:
     QString Path() const;
     Error LastError() const { return lastError_; }
     QString LastMessage() const { return lastMessage_; }
+    // The system error (errno) of the file call behind the last failure,
+    // 0 when it was none or the disk was full (DiskFull says that).
+    int SystemError() const { return systemError_; }
 
 private:
     friend class Recordset;
@@ -128,6 +131,7 @@ private:
     std::shared_ptr<Connection> conn_;
     Error lastError_ = Error::None;
     QString lastMessage_;
+    int systemError_ = 0;
 };
 
 enum class SeekOp { Equal, GreaterOrEqual };
@@ -198,6 +202,8 @@ public:
 
     Error LastError() const;
     QString LastMessage() const;
+    // As Database::SystemError, for the last failure of this recordset.
+    int SystemError() const;
 
 private:
     std::shared_ptr<RecordsetState> st_;

@@ -32,6 +32,9 @@ int injected(const char* step, const QString& path)
     return injector() ? injector()(step, path) : 0;
 }
 
+// What ends the name of a whole file waiting for its card.
+constexpr char kWholeSuffix[] = ".~whole";
+
 QByteArray native(const QString& path)
 {
     return QFile::encodeName(path);
@@ -198,6 +201,11 @@ void temporaryGone(QByteArray& temp, QString& list, bool remove)
 void SetFaultInjector(FaultInjector f)
 {
     injector() = std::move(f);
+}
+
+int InjectedFault(const char* step, const QString& path)
+{
+    return injected(step, path);
 }
 
 int ErrorNumber(int err, const QString& path, bool folder)
@@ -372,39 +380,37 @@ int placeFile(const QByteArray& temp, const QString& target, bool replace)
 
 } // namespace
 
-int CopyFile(const QString& source, const QString& target)
+namespace {
+
+// Open `source` for a copy; its descriptor, or -1 with the error number in
+// `error`.
+int openSource(const QString& source, int& error)
 {
-    if (const int e = injected("open", source))
-        return ErrorNumber(e, source);
-    int in = ::open(native(source).constData(), O_RDONLY | O_CLOEXEC);
+    error = 0;
+    if (const int e = injected("open", source)) {
+        error = ErrorNumber(e, source);
+        return -1;
+    }
+    const int in = ::open(native(source).constData(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
-        return ErrorNumber(errno, source);
+        error = ErrorNumber(errno, source);
+    return in;
+}
 
-    struct stat from {};
-    struct stat to {};
-    if (::fstat(in, &from) == 0 && ::stat(native(target).constData(), &to) == 0 && from.st_dev == to.st_dev
-        && from.st_ino == to.st_ino) {
-        ::close(in);
-        return 0; // copying a file onto itself would destroy it
-    }
-
-    QByteArray temp;
-    QString list;
+// The bytes of the open file `in` into a new temporary file beside
+// `target` (its name in `temp`, the list that names it in `list`), synced
+// and closed: 0, or the system error (no temporary file is then left).
+int copyIntoTemporary(int in, const QString& target, QByteArray& temp, QString& list)
+{
     int out = openTemporary(target, temp, list);
-    if (out < 0) {
-        const int e = errno;
-        ::close(in);
-        return ErrorNumber(e, target);
-    }
-
+    if (out < 0)
+        return errno;
     auto fail = [&](int e) {
-        ::close(in);
         if (out >= 0)
             ::close(out);
         temporaryGone(temp, list, true);
-        return ErrorNumber(e, target);
+        return e;
     };
-
     char buffer[65536];
     for (;;) {
         const ssize_t n = ::read(in, buffer, sizeof buffer);
@@ -420,9 +426,32 @@ int CopyFile(const QString& source, const QString& target)
     }
     if (const int e = syncAndClose(out, target))
         return fail(e);
-    ::close(in);
-    in = -1;
+    return 0;
+}
 
+} // namespace
+
+int CopyFile(const QString& source, const QString& target)
+{
+    int error = 0;
+    const int in = openSource(source, error);
+    if (in < 0)
+        return error;
+
+    struct stat from {};
+    struct stat to {};
+    if (::fstat(in, &from) == 0 && ::stat(native(target).constData(), &to) == 0 && from.st_dev == to.st_dev
+        && from.st_ino == to.st_ino) {
+        ::close(in);
+        return 0; // copying a file onto itself would destroy it
+    }
+
+    QByteArray temp;
+    QString list;
+    const int copied = copyIntoTemporary(in, target, temp, list);
+    ::close(in);
+    if (copied)
+        return ErrorNumber(copied, target);
     const int e = placeFile(temp, target, true);
     temporaryGone(temp, list, e != 0);
     return ErrorNumber(e, target);
@@ -463,13 +492,65 @@ int PendingFile::Write(const QString& target, const QByteArray& bytes)
     return 0;
 }
 
+int PendingFile::WriteForCard(const QString& target, const QByteArray& bytes)
+{
+    if (const int e = Write(target, bytes))
+        return e;
+    return markWhole();
+}
+
+int PendingFile::CopyForCard(const QString& source, const QString& target)
+{
+    Discard();
+    target_ = target;
+    int error = 0;
+    const int in = openSource(source, error);
+    if (in < 0)
+        return error;
+    QByteArray temp;
+    QString list;
+    const int copied = copyIntoTemporary(in, target, temp, list);
+    ::close(in);
+    if (copied)
+        return ErrorNumber(copied, target);
+    temp_ = temp;
+    list_ = list;
+    return markWhole();
+}
+
+int PendingFile::markWhole()
+{
+    // Under its name of a whole file, with the folder written through like
+    // any file put in place: a stop after the card is stored must find it.
+    const QString whole = WholePendingName(target_);
+    const int e = placeFile(temp_, whole, true);
+    if (e) {
+        Discard();
+        return ErrorNumber(e, target_);
+    }
+    // Renamed, the temporary file has left its list; the start settles the
+    // whole file beside its card.
+    QByteArray renamed = temp_;
+    temporaryGone(renamed, list_, false);
+    temp_ = native(whole);
+    return 0;
+}
+
+void PendingFile::Leave()
+{
+    temp_.clear();
+    list_.clear();
+}
+
 int PendingFile::Commit(bool replace)
 {
     if (temp_.isEmpty())
         return kFileErrorOther;
     const int e = placeFile(temp_, target_, replace);
-    // Renamed into place, or removed now.
-    temporaryGone(temp_, list_, e != 0);
+    // Renamed into place it leaves its list; a file that could not be put
+    // in place stays for the caller to decide.
+    if (e == 0)
+        temporaryGone(temp_, list_, false);
     return ErrorNumber(e, target_);
 }
 
@@ -527,6 +608,14 @@ int KeepAs(const QString& source, const QString& target)
     return CopyFile(source, target);
 }
 
+bool SameFile(const QString& a, const QString& b)
+{
+    struct stat sa {};
+    struct stat sb {};
+    return ::stat(native(a).constData(), &sa) == 0 && ::stat(native(b).constData(), &sb) == 0
+        && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 bool SameContent(const QString& a, const QString& b)
 {
     struct stat sa {};
@@ -572,6 +661,20 @@ bool IsTemporaryName(const QString& name)
             return false;
     }
     return true;
+}
+
+QString WholePendingName(const QString& target)
+{
+    const QFileInfo t(target);
+    return t.path() + "/." + t.fileName() + kWholeSuffix;
+}
+
+QString WholePendingTarget(const QString& name)
+{
+    const qsizetype n = name.size() - 1 - qsizetype(qstrlen(kWholeSuffix));
+    if (n < 1 || !name.startsWith('.') || !name.endsWith(QLatin1String(kWholeSuffix)))
+        return {};
+    return name.mid(1, n);
 }
 
 int RemoveTemporaryFiles(const QString& folder, int depth)

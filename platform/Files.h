@@ -83,13 +83,28 @@ public:
     int Write(const QString& target, const QByteArray& bytes);
     // Put the written file in place, replacing a file of the target's name
     // when `replace` is set (otherwise an existing one makes it fail with
-    // kFileErrorOther and stays). 0 or the error number; the written file
-    // is gone either way.
+    // kFileErrorOther and stays). 0 or the error number; a file that could
+    // not be put in place stays written until Discard, Leave or the
+    // destructor.
     int Commit(bool replace = true);
     void Discard();
     bool Written() const { return !temp_.isEmpty(); }
 
+    // The file that goes with an archive card: written (WriteForCard) or
+    // copied (CopyForCard) whole beside its target, then given the name
+    // WholePendingName(target), which tells that it is complete. The card
+    // is stored next, and only then does Commit put the file in place. A
+    // run stopped in between leaves it under that name for the next start
+    // to settle: put in place when the card was stored, removed when it was
+    // not. 0 or the error number (nothing is left behind on a failure).
+    int WriteForCard(const QString& target, const QByteArray& bytes);
+    int CopyForCard(const QString& source, const QString& target);
+    // Forget the written file without removing it: when whether its card
+    // was stored cannot be known, the next start settles it.
+    void Leave();
+
 private:
+    int markWhole();
     QString target_;
     QByteArray temp_;
     QString list_; // the list that names temp_ (SetTemporaryList), or ""
@@ -111,6 +126,9 @@ int KeepAs(const QString& source, const QString& target);
 
 // True when `a` and `b` are the same file, or hold the same bytes.
 bool SameContent(const QString& a, const QString& b);
+// True when `a` and `b` are the same file (two names of it, or one name
+// reached in two letter cases where the file system ignores case).
+bool SameFile(const QString& a, const QString& b);
 
 // Whether a file can be made in `folder` (a probe is made and removed).
 bool FolderWritable(const QString& folder);
@@ -118,6 +136,13 @@ bool FolderWritable(const QString& folder);
 // The names of the temporary files this module writes while a file is not
 // complete yet: "." + the target's name + ".~" + six letters or digits.
 bool IsTemporaryName(const QString& fileName);
+
+// The name of a complete file that waits for its archive card
+// (PendingFile::WriteForCard): "." + the target's name + ".~whole", in the
+// target's folder. RemoveTemporaryFiles leaves such files alone.
+QString WholePendingName(const QString& target);
+// The target's file name when `fileName` is such a name, else empty.
+QString WholePendingTarget(const QString& fileName);
 
 // Remove the temporary files (IsTemporaryName) that a stopped run left in
 // `folder` and, `depth` levels down, in its subfolders (links are not
@@ -183,7 +208,13 @@ int SyncFolder(const QString& folder);
 // complete temporary file, before its rename), "rename", "dirsync" (the
 // folder a file was renamed into, after the rename), "link" (KeepAs),
 // "remove", "rmdir", "sync" (SyncFolder).
+// The database layer (platform/Dao.h) asks the same seam about the calls
+// that change a database or its rollback journal: "db-open" (a file made),
+// "db-write", "db-truncate", "db-sync", "db-remove".
 using FaultInjector = std::function<int(const char* step, const QString& path)>;
 void SetFaultInjector(FaultInjector injector);
+// The fault set for `step` on `path`, 0 when none (asked by the database
+// layer for its own calls).
+int InjectedFault(const char* step, const QString& path);
 
 } // namespace files

@@ -37,6 +37,18 @@ inline QStringList Tree(const QString& folder)
     return out;
 }
 
+// The end of a restore that stopped at a row: "Interrupted reset!", how
+// many rows were restored, that the row of `vehicle` (make, model, FILE)
+// and those after it were not, and the file or folder with the cause.
+inline void ExpectRestoreStopped(const QString& text, int restored, const QString& vehicle, const QString& path,
+                                 int fileError)
+{
+    expectNamesFile(text,
+                    "Interrupted reset!\nRecords restored: " + QString::number(restored) + "\nNot restored: " + vehicle
+                        + " and the records after it",
+                    path, fileError);
+}
+
 class ArchiveRunTest : public ::testing::Test {
 protected:
     void SetUp() override

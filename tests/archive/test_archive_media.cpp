@@ -3,6 +3,7 @@
 // restore killed at any file step, rows too long for the archive among good
 // ones, write-protected media, the medium written through at the end of a
 // backup, and a volume list that follows what is mounted.
+#include "app/Startup.h"
 #include "archive/AggSchemi.h"
 #include "archive/BackupSet.h"
 #include "archive/FolderPicker.h"
@@ -309,7 +310,10 @@ TEST_F(Media, ABackupSetThatGoesAwayMidRestoreEndsAsFailedWithNoRowWithoutItsIma
             QDir(set("ARCHIVI")).removeRecursively();
         return 0;
     });
-    EXPECT_EQ(restore(1, set()), "Unready disk");
+    // What was restored, what not, and why (the medium named no file).
+    EXPECT_EQ(restore(1, set()).toStdString(), "Interrupted reset!\nRecords restored: 1\n"
+                                               "Not restored: FIAT Panda A2 and the records after it\n"
+                                               "Unready disk : verify the  disk");
     const auto rows = ReadRows(eeprom(), "EEPROM");
     ASSERT_EQ(rows.size(), 1u) << "A2 is not taken for a row saved without its image";
     EXPECT_EQ(rows[0]["FILE"], "A1");
@@ -324,7 +328,9 @@ TEST_F(Media, ABackupSetThatGoesAwayMidRestoreEndsAsFailedWithNoRowWithoutItsIma
             QDir(set("ARCHIVI")).removeRecursively();
         return 0;
     });
-    EXPECT_EQ(restore(1, set()), "Unready disk");
+    EXPECT_EQ(restore(1, set()).toStdString(), "Interrupted reset!\nRecords restored: 0\n"
+                                               "Not restored: FIAT Uno A3 and the records after it\n"
+                                               "Unready disk : verify the  disk");
     EXPECT_EQ(ReadRows(eeprom(), "EEPROM").size(), 1u);
     EXPECT_FALSE(QFileInfo::exists(env.path("ARCHIVI/EEPROM/FIAT/Uno/A3.TVO")));
 }
@@ -338,8 +344,9 @@ TEST_F(Media, ARestoreKilledAtAnyFileStepLeavesNoCardWithoutItsImage)
     WriteBytes(set("ARCHIVI/EEPROM/LANCIA/Y/K3.TVO"), Image(3));
 
     // The restore runs in a child killed at its n-th file step (n = 1, 2,
-    // ...) until a child gets through; after each, the program folder is
-    // looked at as the next start would find it.
+    // ...; the database's own calls are not counted) until a child gets
+    // through; after each, the program folder is looked at as the next
+    // start leaves it.
     int killedAt = 0;
     for (int n = 1; n < 200; ++n) {
         QTemporaryDir program;
@@ -348,8 +355,8 @@ TEST_F(Media, ARestoreKilledAtAnyFileStepLeavesNoCardWithoutItsImage)
         ASSERT_GE(child, 0);
         if (child == 0) {
             int steps = 0;
-            files::SetFaultInjector([&steps, n](const char*, const QString&) {
-                if (++steps == n)
+            files::SetFaultInjector([&steps, n](const char* step, const QString&) {
+                if (qstrncmp(step, "db-", 3) != 0 && ++steps == n)
                     ::kill(::getpid(), SIGKILL);
                 return 0;
             });
@@ -364,6 +371,7 @@ TEST_F(Media, ARestoreKilledAtAnyFileStepLeavesNoCardWithoutItsImage)
         }
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
+        TidyProgramFolder(program.path());
         const QStringList restored = expectEveryRowHasItsImage(program.path(), set());
         if (!WIFSIGNALED(status)) {
             ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
@@ -453,10 +461,10 @@ TEST_F(Media, AWriteProtectedMediumListsAndRestoresAndRefusesABackupByName)
     EXPECT_EQ(expectEveryRowHasItsImage(env.folder(), set()), QStringList{"K1"});
     EXPECT_EQ(ReadBytes(set("ARCHIVI/DBEEPROM.MDB")), before);
 
-    // A backup onto it: the cause is named.
+    // A backup onto it: the file or folder is named with the cause.
     AddRows(eeprom(), "EEPROM", {vehicle("LANCIA", "Y", "Y1")});
-    EXPECT_EQ(backup(1, set()), "Refused permission");
-    EXPECT_EQ(backup(1, set("NEW")), "Refused permission");
+    expectNamesFile(backup(1, set()), "Interrupted saving!", set("ARCHIVI/DBEEPROM.MDB"), files::kPermissionDenied);
+    expectNamesFile(backup(1, set("NEW")), "Interrupted saving!", set("NEW"), files::kPermissionDenied);
 }
 
 TEST_F(Media, TheEndOfABackupWaitsForTheMediumToHoldIt)
@@ -471,7 +479,7 @@ TEST_F(Media, TheEndOfABackupWaitsForTheMediumToHoldIt)
     });
     EXPECT_EQ(backup(1, set()), "Successful saving!");
     EXPECT_EQ(synced, QStringList{"DBEEPROM.MDB"}) << "the folder is written through after the last rename";
-    EXPECT_EQ(backup(1, set()), "Unready disk");
+    expectNamesFile(backup(1, set()), "Interrupted saving!", set("ARCHIVI"), files::kDiskNotReady);
 }
 
 TEST(PickablePlaces, MediaAndSharesButNoSystemMounts)

@@ -129,7 +129,7 @@ TEST_F(Backup, BothArchivesAndTheDataOnlyAfterAGoodEepromPass)
     files::SetFaultInjector([](const char* step, const QString& path) {
         return qstrcmp(step, "write") == 0 && path.endsWith(".TVO") ? ENOSPC : 0;
     });
-    expectNamesFile(run(3, dest("other")), "Interrupted saving!", dest("other/ARCHIVI/EEPROM/FIAT/Punto/P1.TVO"), true);
+    expectNamesFile(run(3, dest("other")), "Interrupted saving!", dest("other/ARCHIVI/EEPROM/FIAT/Punto/P1.TVO"), files::kDiskFull);
     EXPECT_TRUE(EndWhole);
     EXPECT_FALSE(QFileInfo::exists(dest("other/ARCHIVI/DBDATI.MDB")));
     EXPECT_FALSE(QFileInfo::exists(dest("other/ARCHIVI/DIR_DATI")));
@@ -173,7 +173,7 @@ TEST_F(Backup, AFullDiskKeepsTheEarlierBackupDatabase)
     files::SetFaultInjector([](const char* step, const QString& path) {
         return qstrcmp(step, "write") == 0 && path.endsWith("P2.TVO") ? ENOSPC : 0;
     });
-    expectNamesFile(run(1, dest()), "Interrupted saving!", dest("ARCHIVI/EEPROM/FIAT/Panda/P2.TVO"), true);
+    expectNamesFile(run(1, dest()), "Interrupted saving!", dest("ARCHIVI/EEPROM/FIAT/Panda/P2.TVO"), files::kDiskFull);
     EXPECT_TRUE(EndWhole);
     const auto kept = ReadRows(dest("ARCHIVI/DBEEPROM.MDB"), "EEPROM");
     ASSERT_EQ(kept.size(), 1u);
@@ -182,28 +182,28 @@ TEST_F(Backup, AFullDiskKeepsTheEarlierBackupDatabase)
     EXPECT_FALSE(QFileInfo::exists(dest("ARCHIVI/EEPROM/FIAT/Panda/P2.TVO")));
     EXPECT_FALSE(Tree(dest("ARCHIVI")).join(' ').contains(".TMP"));
 
-    // A folder that cannot be made: the cause is named, and with a full
-    // disk the folder.
+    // A folder that cannot be made: named with the cause.
     QDir(dest("ARCHIVI/EEPROM/FIAT/Panda")).removeRecursively();
     files::SetFaultInjector([](const char* step, const QString& path) {
         return qstrcmp(step, "mkdir") == 0 && path.endsWith("Panda") ? ENOSPC : 0;
     });
-    expectNamesFile(run(1, dest()), "Interrupted saving!", dest("ARCHIVI/EEPROM/FIAT/Panda"), true);
+    expectNamesFile(run(1, dest()), "Interrupted saving!", dest("ARCHIVI/EEPROM/FIAT/Panda"), files::kDiskFull);
     EXPECT_TRUE(EndWhole);
     files::SetFaultInjector([](const char* step, const QString& path) {
         return qstrcmp(step, "mkdir") == 0 && path.endsWith("Panda") ? EACCES : 0;
     });
     QDir(dest("ARCHIVI/EEPROM/FIAT/Panda")).removeRecursively();
-    EXPECT_EQ(run(1, dest()), "Refused permission");
+    expectNamesFile(run(1, dest()), "Interrupted saving!", dest("ARCHIVI/EEPROM/FIAT/Panda"), files::kPermissionDenied);
     EXPECT_EQ(ReadRows(dest("ARCHIVI/DBEEPROM.MDB"), "EEPROM").size(), 1u);
 
-    // Other errors: the text of the error, or 476.
-    for (const auto& [err, text] : std::vector<std::pair<int, QString>>{
-             {EMFILE, "Too many files on the disk"}, {ENXIO, "Unavailable peripheral unit"},
-             {EROFS, "Refused permission"}, {EIO, "Unready disk"}, {ENAMETOOLONG, "Path/file access error"},
-             {EBUSY, "Interrupted saving!"}}) {
+    // Other errors: the file the run stopped at, with the cause.
+    for (const auto& [err, number] : std::vector<std::pair<int, int>>{
+             {EMFILE, files::kTooManyFiles}, {ENXIO, files::kDeviceUnavailable}, {EROFS, files::kPermissionDenied},
+             {EIO, files::kDiskNotReady}, {ENAMETOOLONG, files::kPathAccess}, {EBUSY, files::kFileErrorOther}}) {
+        SCOPED_TRACE(err);
         files::SetFaultInjector([err = err](const char* step, const QString&) { return qstrcmp(step, "rename") == 0 ? err : 0; });
-        EXPECT_EQ(run(1, dest()), text) << err;
+        expectNamesFile(run(1, dest()), "Interrupted saving!", dest("ARCHIVI/EEPROM/FIAT/Punto/P1.TVO"), number);
+        EXPECT_TRUE(EndWhole);
     }
     files::SetFaultInjector({});
     EXPECT_EQ(ReadRows(dest("ARCHIVI/DBEEPROM.MDB"), "EEPROM").size(), 1u);
@@ -215,7 +215,7 @@ TEST_F(Backup, AFullDiskKeepsTheEarlierBackupDatabase)
     files::SetFaultInjector([this](const char* step, const QString& path) {
         return qstrcmp(step, "sync") == 0 && path == dest("ARCHIVI") ? ENOSPC : 0;
     });
-    expectNamesFile(run(1, dest()), "Interrupted saving!", dest("ARCHIVI"), true);
+    expectNamesFile(run(1, dest()), "Interrupted saving!", dest("ARCHIVI"), files::kDiskFull);
     EXPECT_TRUE(EndWhole);
     files::SetFaultInjector({});
 }

@@ -1,7 +1,11 @@
 // The file and folder procedures of the archive maintenance.
+#include "app/Startup.h"
 #include "archive/FileTools.h"
+#include "core/SharedProcs.h"
 #include "archive/Salvat.h"
+#include "core/Archives.h"
 #include "core/Messaggio.h"
+#include "core/SharedApp.h"
 #include "platform/Files.h"
 #include "platform/System.h"
 #include "support/TestEnv.h"
@@ -14,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+
+SHARED_STATE(SharedApp);
 
 using namespace archivetest;
 
@@ -262,4 +268,58 @@ TEST(BackupDestination, ProgramFolderAndUnsafeNamesRefused)
     };
     for (const auto& c : cases)
         EXPECT_EQ(BackupDestination(c.typed), c.dest) << c.typed.toStdString();
+}
+
+// What a stopped run left in the program folder, as the next start settles
+// it: a whole file waiting for its card is put in place when the card is in
+// the archive and its file missing (folders found in any letter case),
+// removed when the card keeps a file already or there is no card; an
+// archive that cannot be read leaves its waiting files for a later start;
+// a restore's working copies go.
+TEST(TidyProgramFolder, WholeFilesFollowTheirCardsAndWorkingCopiesGo)
+{
+    TestEnv env;
+    ASSERT_TRUE(EnsureEepromArchive(S.AppFolder, "ARCHIVIO.MDB"));
+    ASSERT_TRUE(EnsureDataArchive(S.AppFolder, "ARCHDATI.MDB"));
+    auto card = [](const char* make, const char* model, const char* file) {
+        return Row{{"MARCA", make}, {"MODELLO", model}, {"FILE", file}};
+    };
+    AddRows(env.path("ARCHIVI/ARCHIVIO.MDB"), "EEPROM", {card("FIAT", "Punto", "P1"), card("FIAT", "Uno", "P2")});
+    AddRows(env.path("ARCHIVI/ARCHDATI.MDB"), "DATI", {card("Fiat", "Panda", "AB12")});
+    const QString eeprom = env.path("ARCHIVI/EEPROM/FIAT/");
+    WriteBytes(eeprom + "Punto/.P1.TVO.~whole", Image(1)); // its card's file missing
+    WriteBytes(eeprom + "Uno/P2.TVO", Image(2));
+    WriteBytes(eeprom + "Uno/.P2.TVO.~whole", Image(3)); // its card keeps a file
+    WriteBytes(eeprom + "Uno/.P3.TVO.~whole", Image(4)); // no card
+    WriteBytes(env.path("ARCHIVI/DIR_DATI/FIAT/PANDA/.AB12.DAT.~whole"), "recording");
+    WriteBytes(env.path("DBEEPROM.MDB"), "working copy");
+    WriteBytes(env.path("DBDATI.MDB-journal"), "its journal");
+
+    TidyProgramFolder(env.folder());
+    EXPECT_EQ(ReadBytes(eeprom + "Punto/P1.TVO"), Image(1));
+    EXPECT_EQ(ReadBytes(eeprom + "Uno/P2.TVO"), Image(2));
+    EXPECT_EQ(ReadBytes(env.path("ARCHIVI/DIR_DATI/FIAT/PANDA/AB12.DAT")), "recording");
+    EXPECT_EQ(QDir(eeprom + "Uno").entryList(QDir::Files | QDir::Hidden), QStringList{"P2.TVO"});
+    EXPECT_EQ(QDir(eeprom + "Punto").entryList(QDir::Files | QDir::Hidden), QStringList{"P1.TVO"});
+    EXPECT_EQ(QDir(env.folder()).entryList({"DB*"}, QDir::Files | QDir::Hidden), QStringList{});
+
+    // An archive another program holds: its waiting files wait.
+    WriteBytes(eeprom + "Uno/.P3.TVO.~whole", Image(4));
+    {
+        dao::Database holder;
+        ASSERT_EQ(holder.OpenDatabase(env.path("ARCHIVI/ARCHIVIO.MDB")), dao::Error::None);
+        TidyProgramFolder(env.folder());
+    }
+    EXPECT_EQ(ReadBytes(eeprom + "Uno/.P3.TVO.~whole"), Image(4));
+    TidyProgramFolder(env.folder());
+    EXPECT_FALSE(QFileInfo::exists(eeprom + "Uno/.P3.TVO.~whole"));
+
+    // A damaged archive is left as it is for its repair, with its waiting
+    // files.
+    const QByteArray damaged(5000, '\x01');
+    WriteBytes(env.path("ARCHIVI/ARCHDATI.MDB"), damaged);
+    WriteBytes(env.path("ARCHIVI/DIR_DATI/FIAT/PANDA/.AB13.DAT.~whole"), "recording");
+    TidyProgramFolder(env.folder());
+    EXPECT_EQ(ReadBytes(env.path("ARCHIVI/ARCHDATI.MDB")), damaged);
+    EXPECT_EQ(ReadBytes(env.path("ARCHIVI/DIR_DATI/FIAT/PANDA/.AB13.DAT.~whole")), "recording");
 }

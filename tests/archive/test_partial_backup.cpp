@@ -263,18 +263,20 @@ TEST_F(PartialBackup, AFailedRunKeepsTheEarlierDatabase)
         return qstrcmp(step, "write") == 0 && path.endsWith("P2.TVO") ? ENOSPC : 0;
     });
     expectNamesFile(run(1, {"FIAT Panda", "FIAT Punto"}, dest()), "Interrupted saving!",
-                    dest("ARCHIVI/EEPROM/FIAT/Panda/P2.TVO"), true);
+                    dest("ARCHIVI/EEPROM/FIAT/Panda/P2.TVO"), files::kDiskFull);
     EXPECT_TRUE(EndWhole);
     auto kept = ReadRows(dest("ARCHIVI/DBEEPROM.MDB"), "EEPROM");
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(kept[0]["MARCA"], "OLD");
     EXPECT_FALSE(QFileInfo::exists(dest("ARCHIVI/EEPROM/FIAT/Panda/P2.TVO")));
 
-    // A vehicle folder that cannot be made: its cause, the earlier database kept.
+    // A vehicle folder that cannot be made: named with its cause, the
+    // earlier database kept.
     files::SetFaultInjector([](const char* step, const QString& path) {
         return qstrcmp(step, "mkdir") == 0 && path.endsWith("Punto") ? EACCES : 0;
     });
-    EXPECT_EQ(run(1, {"FIAT Punto"}, dest()), "Refused permission");
+    expectNamesFile(run(1, {"FIAT Punto"}, dest()), "Interrupted saving!", dest("ARCHIVI/EEPROM/FIAT/Punto"),
+                    files::kPermissionDenied);
     kept = ReadRows(dest("ARCHIVI/DBEEPROM.MDB"), "EEPROM");
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(kept[0]["MARCA"], "OLD");

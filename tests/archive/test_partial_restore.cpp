@@ -334,19 +334,21 @@ TEST_F(PartialRestore, FailuresEndTheRun)
     });
     {
         Answers answers({yes});
-        expectNamesFile(run(1, set(), {"FIAT Punto", "FORD Ka"}), "Interrupted reset!",
-                        env.path("ARCHIVI/EEPROM/FIAT/Punto/P1.TVO"), true);
+        ExpectRestoreStopped(run(1, set(), {"FIAT Punto", "FORD Ka"}), 0, "FIAT Punto P1",
+                             env.path("ARCHIVI/EEPROM/FIAT/Punto/P1.TVO"), files::kDiskFull);
         EXPECT_TRUE(EndWhole);
     }
     EXPECT_EQ(ReadBytes(env.path("ARCHIVI/EEPROM/FIAT/Punto/P1.TVO")), "local");
     EXPECT_FALSE(hasTempFiles(env.path("ARCHIVI/EEPROM/FIAT/Punto")));
     EXPECT_TRUE(local("K1").empty()) << "the run ended at the failure";
 
-    // A folder that cannot be made: 495, and no row without its image.
+    // A folder that cannot be made: named with its cause, and no row
+    // without its image.
     files::SetFaultInjector([](const char* step, const QString& path) {
         return qstrcmp(step, "mkdir") == 0 && path.endsWith("/Ka") ? EACCES : 0;
     });
-    EXPECT_EQ(run(1, set(), {"FORD Ka"}), "Interrupted reset!");
+    ExpectRestoreStopped(run(1, set(), {"FORD Ka"}), 0, "FORD Ka K1", env.path("ARCHIVI/EEPROM/FORD/Ka"),
+                         files::kPermissionDenied);
     EXPECT_TRUE(local("K1").empty()) << "the row waits for its file";
     files::SetFaultInjector({});
 

@@ -2,6 +2,7 @@
 // empty archive, new, shared and conflicting rows answered Yes, No and
 // Rename, the names a rename refuses, failures, and a link loss while the
 // dialog is up.
+#include "app/Startup.h"
 #include "archive/AltroF.h"
 #include "archive/FolderPicker.h"
 #include "archive/Ripri.h"
@@ -11,6 +12,7 @@
 #include "core/SharedApp.h"
 #include "core/SharedArchive.h"
 #include "core/Commands.h"
+#include "core/FileSteps.h"
 #include "core/Timers.h"
 #include "core/Ui.h"
 #include "core/Windows.h"
@@ -27,6 +29,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -330,7 +333,8 @@ TEST_F(Restore, AFailedCopyKeepsTheOldFile)
     files::SetFaultInjector([this](const char* step, const QString& path) {
         return qstrcmp(step, "write") == 0 && path.startsWith(env.path("ARCHIVI")) ? ENOSPC : 0;
     });
-    expectNamesFile(run(3, set()), "Interrupted reset!", env.path("ARCHIVI/EEPROM/FIAT/Punto/P1.TVO"), true);
+    ExpectRestoreStopped(run(3, set()), 0, "FIAT Punto P1", env.path("ARCHIVI/EEPROM/FIAT/Punto/P1.TVO"),
+                         files::kDiskFull);
     EXPECT_TRUE(EndWhole);
     EXPECT_EQ(ReadBytes(env.path("ARCHIVI/EEPROM/FIAT/Punto/P1.TVO")), Image(1));
     EXPECT_FALSE(QFileInfo::exists(env.path("ARCHIVI/EEPROM/FIAT/Uno"))) << "the run ends at the failure";
@@ -340,7 +344,7 @@ TEST_F(Restore, AFailedCopyKeepsTheOldFile)
     files::SetFaultInjector([](const char* step, const QString& path) {
         return qstrcmp(step, "rename") == 0 && path.endsWith("DBEEPROM.MDB") ? EROFS : 0;
     });
-    EXPECT_EQ(run(1, set()), "Refused permission");
+    expectNamesFile(run(1, set()), "Interrupted reset!", env.path("DBEEPROM.MDB"), files::kPermissionDenied);
     files::SetFaultInjector({});
     // A backup database that is not one (an old program's backup set).
     dao::RemoveDatabaseFile(set("ARCHIVI/DBEEPROM.MDB"));
@@ -414,7 +418,7 @@ TEST_F(Restore, WhatTheRunEndsWith)
         return qstrcmp(step, "mkdir") == 0 && path.endsWith("Punto") ? ENOSPC : 0;
     });
     conflicts.handlers = {yes};
-    expectNamesFile(run(2, set()), "Interrupted reset!", env.path("ARCHIVI/DIR_DATI/FIAT/Punto"), true);
+    ExpectRestoreStopped(run(2, set()), 0, "FIAT Punto R1", env.path("ARCHIVI/DIR_DATI/FIAT/Punto"), files::kDiskFull);
     EXPECT_TRUE(EndWhole);
     EXPECT_FALSE(QFileInfo::exists(env.path("ARCHIVI/DIR_DATI/FIAT/Punto")));
     EXPECT_EQ(ReadRows(data(), "DATI").size(), 1u);
@@ -422,7 +426,8 @@ TEST_F(Restore, WhatTheRunEndsWith)
         return qstrcmp(step, "mkdir") == 0 && path.endsWith("Punto") ? EACCES : 0;
     });
     conflicts.handlers = {yes};
-    EXPECT_EQ(run(2, set()), "Interrupted reset!");
+    ExpectRestoreStopped(run(2, set()), 0, "FIAT Punto R1", env.path("ARCHIVI/DIR_DATI/FIAT/Punto"),
+                         files::kPermissionDenied);
     EXPECT_EQ(conflicts.questions.size(), 2);
     EXPECT_FALSE(QFileInfo::exists(env.path("ARCHIVI/DIR_DATI/FIAT/Punto")));
     files::SetFaultInjector({});
@@ -458,4 +463,165 @@ TEST_F(Restore, TheProgramFolderIsRefusedAsSource)
         EXPECT_TRUE(Timers().TimeOutDati.enabled());
     }
     EXPECT_EQ(ReadRows(eeprom(), "EEPROM").size(), 1u);
+}
+
+// ---------------------------------------------------------------- stopped and failed restores
+
+namespace {
+
+// A restore of two vehicles into a program folder of its own: FIAT Punto
+// P1, new, and FIAT Uno P2, which the local archive holds already (its year
+// 1990 and its image) and the technician overwrites.
+class StoppedRestore : public Restore {
+protected:
+    QString empty = env.path("empty");
+    QString program = env.path("run");
+
+    void SetUp() override
+    {
+        Restore::SetUp();
+        AddRows(eeprom(), "EEPROM", {vehicle("FIAT", "Uno", "P2", "1990")});
+        WriteBytes(env.path("ARCHIVI/EEPROM/FIAT/Uno/P2.TVO"), Image(9));
+        CopyTree(env.path("ARCHIVI"), empty + "/ARCHIVI");
+        AddRows(set("ARCHIVI/DBEEPROM.MDB"), "EEPROM", {vehicle("FIAT", "Punto", "P1"), vehicle("FIAT", "Uno", "P2")});
+        WriteBytes(set("ARCHIVI/EEPROM/FIAT/Punto/P1.TVO"), Image(1));
+        WriteBytes(set("ARCHIVI/EEPROM/FIAT/Uno/P2.TVO"), Image(2));
+    }
+    void TearDown() override
+    {
+        files::SetFaultInjector({});
+        S.AppFolder = env.folder();
+    }
+
+    void fresh()
+    {
+        QDir(program).removeRecursively();
+        CopyTree(empty, program);
+        S.AppFolder = program;
+    }
+
+    // The restore typed and clicked in its window, P2's conflict answered
+    // Yes; the window's text at its end.
+    QString restore()
+    {
+        Conflicts conflicts;
+        conflicts.handlers = {yes};
+        S.ArchiveKind = 1;
+        Ripri w;
+        ShowActive(&w);
+        EXPECT_TRUE(w.Directory->SetPath(set()));
+        QTest::mouseClick(w.Ripristina, Qt::LeftButton);
+        ExpectRunEnded(w);
+        // Every line of the end text on show.
+        const QLabel* said = w.Segnalazione;
+        EXPECT_TRUE(WaitFor([said] { return said->height() >= said->heightForWidth(said->width()); }, 2000))
+            << said->height() << " < " << said->heightForWidth(said->width());
+        return Said(w.Segnalazione);
+    }
+
+    // The program folder `folder` after the run: no working copy, nothing
+    // left beside the files, every card with its image and every image
+    // with its card; P1 there with its image or not at all, P2 with its
+    // year and image as the backup has them, or its own, or (a stop
+    // between the card and its file) the backup's year with its own image.
+    // The FILEs restored.
+    QStringList expectEveryCardWithItsImage(const QString& folder)
+    {
+        EXPECT_FALSE(QFileInfo::exists(folder + "/DBEEPROM.MDB")) << "the working copy";
+        QStringList hidden;
+        QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            if (it.next(), it.fileName().startsWith('.'))
+                hidden << it.fileName();
+        EXPECT_TRUE(hidden.isEmpty()) << hidden.join(", ").toStdString();
+        QStringList restored;
+        QStringList images;
+        QDirIterator files(folder + "/ARCHIVI/EEPROM", QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext())
+            images << QFileInfo(files.next()).completeBaseName();
+        images.sort();
+        QStringList cards;
+        for (const Row& r : ReadRows(folder + "/ARCHIVI/ARCHIVIO.MDB", "EEPROM")) {
+            const QString file = r["FILE"].toString();
+            cards << file;
+            const QByteArray image =
+                ReadBytes(folder + "/ARCHIVI/EEPROM/FIAT/" + r["MODELLO"].toString() + "/" + file + ".TVO");
+            if (file == "P1") {
+                EXPECT_EQ(image, Image(1));
+                restored << file;
+            } else if (r["ANNO"] == "2004") {
+                EXPECT_TRUE(image == Image(2) || image == Image(9)) << "P2's card without its image";
+                restored << file;
+            } else {
+                EXPECT_EQ(image, Image(9)) << "P2's own card with another image";
+            }
+        }
+        cards.sort();
+        EXPECT_EQ(images, cards) << "an image without its card, or a card without its image";
+        restored.sort();
+        return restored;
+    }
+};
+
+} // namespace
+
+// The restore stopped at each file step from its first card's commit to
+// its end, the program then started again: every card stands with its
+// image, no copied image without its card, no working copy left. Each
+// step's state is the program folder as the seam found it just before that
+// step.
+TEST_F(StoppedRestore, AtAnyStepFromTheFirstCommitEveryCardStandsWithItsImageAfterTheNextStart)
+{
+    fresh();
+    const std::vector<FileStep> steps = RecordFileSteps([this] { EXPECT_EQ(restore(), "Successful reset!"); });
+    const size_t first = FirstDatabaseStep(steps);
+    ASSERT_LT(first, steps.size());
+    fresh();
+    const std::vector<StepCopy> copies = CopiesAtFileSteps(program, first, [this] { restore(); });
+    ASSERT_EQ(copies.size(), steps.size() - first + 1);
+    QSet<QString> seen;
+    for (const StepCopy& c : copies) {
+        SCOPED_TRACE(c.step.step.isEmpty() ? std::string("at the end") : "before " + c.step.Name());
+        TidyProgramFolder(c.Path());
+        seen.insert(expectEveryCardWithItsImage(c.Path()).join(","));
+    }
+    EXPECT_EQ(seen, (QSet<QString>{"", "P1", "P1,P2"})) << "stops before, between and after the rows";
+    EXPECT_EQ(expectEveryCardWithItsImage(copies.back().Path()), (QStringList{"P1", "P2"}));
+}
+
+// The same restore with one of those file calls failing (a full disk, an
+// I/O error): the run says what it restored, that the row it stopped at
+// and those after it were not, the file and the cause; what it says is
+// what the archive holds, also after the next start.
+TEST_F(StoppedRestore, AFailedFileCallSaysWhatWasRestoredAndWhereItStopped)
+{
+    fresh();
+    const std::vector<FileStep> steps = RecordFileSteps([this] { restore(); });
+    const size_t first = FirstDatabaseStep(steps);
+    ASSERT_LT(first, steps.size());
+    int stops = 0;
+    for (size_t at = first; at < steps.size(); ++at) {
+        const int err = (at - first) % 2 ? EIO : ENOSPC;
+        SCOPED_TRACE(steps[at].Name() + (err == ENOSPC ? ", full disk" : ", I/O error"));
+        fresh();
+        FailFileStep(at, err);
+        const QString said = restore();
+        files::SetFaultInjector({});
+        const QStringList restored = expectEveryCardWithItsImage(program);
+        if (said != "Successful reset!") {
+            ++stops;
+            const bool atP1 = restored.isEmpty();
+            EXPECT_EQ(restored, atP1 ? QStringList{} : QStringList{"P1"});
+            const QString file = said.contains("ARCHIVIO.MDB") ? program + "/ARCHIVI/ARCHIVIO.MDB"
+                                 : atP1                        ? program + "/ARCHIVI/EEPROM/FIAT/Punto/P1.TVO"
+                                                               : program + "/ARCHIVI/EEPROM/FIAT/Uno/P2.TVO";
+            ExpectRestoreStopped(said, atP1 ? 0 : 1, atP1 ? "FIAT Punto P1" : "FIAT Uno P2", file, ToldAs(err));
+            EXPECT_TRUE(EndWhole);
+        } else {
+            EXPECT_EQ(restored, (QStringList{"P1", "P2"}));
+        }
+        TidyProgramFolder(program);
+        EXPECT_EQ(expectEveryCardWithItsImage(program), restored) << "the next start keeps what was told";
+    }
+    EXPECT_GT(stops, 0);
 }

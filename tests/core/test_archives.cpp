@@ -584,6 +584,35 @@ TEST(EnsureArchives, UnrepairableArchiveIsReportedOnceAndStartUpGoesOn)
     EXPECT_EQ(boxes.texts.size(), 1);
 }
 
+// A repair whose file step fails (keeping the original aside, putting the
+// repaired file in place): the archive is named with the cause, and stays
+// byte for byte.
+TEST(EnsureArchives, ARepairWhoseFileStepFailsNamesTheArchiveAndTheCause)
+{
+    const struct {
+        const char* step;
+        int err;
+        int told;
+    } cases[] = {{"link", EIO, files::kDiskNotReady}, {"rename", EACCES, files::kPermissionDenied}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        TestEnv env;
+        BoxWatcher boxes;
+        ASSERT_TRUE(EnsureDataArchive(S.AppFolder, "ARCHDATI.MDB"));
+        const QString mdb = env.path("ARCHIVI/ARCHDATI.MDB");
+        writeBytes(mdb, QByteArray(5000, '\x01'));
+        files::SetFaultInjector([&c](const char* step, const QString& path) {
+            return qstrcmp(step, c.step) == 0 && !path.endsWith(".REP") ? c.err : 0;
+        });
+        EXPECT_FALSE(EnsureDataArchive(S.AppFolder, "ARCHDATI.MDB"));
+        files::SetFaultInjector({});
+        EXPECT_EQ(boxes.texts, QStringList{Txt(679) + "\n" + QDir::toNativeSeparators(mdb) + "\n" + Txt(FileErrorText(c.told))
+                                           + " : " + Txt(491)});
+        EXPECT_EQ(fileBytes(mdb), QByteArray(5000, '\x01'));
+        ForgetReportedArchives();
+    }
+}
+
 // The repair stopped at each of its file steps. The child is this test
 // program run again with only ArchiveRepairStopped.Child: it repairs the
 // archive of TAVO_STOP_FOLDER and kills itself just before its file step
@@ -597,9 +626,11 @@ TEST(ArchiveRepairStopped, Child)
     TestEnv env;
     S.AppFolder = folder;
     SetMessageAnswerer([](const QString&, int, const QString&) { return AnswerOk; });
+    // The database's own file calls are not counted: a kill inside a
+    // database the repair writes leaves that file's journal to undo it.
     int steps = 0;
-    files::SetFaultInjector([&steps, stopAt](const char*, const QString&) {
-        if (++steps == stopAt)
+    files::SetFaultInjector([&steps, stopAt](const char* step, const QString&) {
+        if (qstrncmp(step, "db-", 3) != 0 && ++steps == stopAt)
             ::raise(SIGKILL);
         return 0;
     });

@@ -241,8 +241,9 @@ TEST(ConfSer, FailedWriteIsReported)
     QString text;
     AnswerBox("TastoOK", &text);
     QTest::mouseClick(d->Salva, Qt::LeftButton);
-    EXPECT_EQ(text, "CONFIG.INI could not be written: the serial port settings have not been changed!\n"
-                        + QDir::toNativeSeparators(s.env.path("CONFIG.INI")));
+    EXPECT_EQ(text.toStdString(), ("CONFIG.INI could not be written: the serial port settings have not been changed!\n"
+                                   + QDir::toNativeSeparators(s.env.path("CONFIG.INI")) + "\nRefused permission : verify the  disk")
+                                      .toStdString());
     EXPECT_FALSE(Closed(d));
     EXPECT_EQ(S.SerialBaud, "38400");
     EXPECT_TRUE(Telefono().PortOpen());

@@ -69,8 +69,9 @@ SHARED_STATE(SharedApp, SharedEcu, SharedLink, SharedLive, SharedViewers);
 
 namespace {
 
-// Where the disk fills.
-enum class Strike { FirstWrite, PartWay, Sync, Rename };
+// Where the disk fills; or (SyncFails) where the disk fails the sync of
+// the complete new file with an I/O error.
+enum class Strike { FirstWrite, PartWay, Sync, Rename, SyncFails };
 
 const char* strikeName(Strike s)
 {
@@ -79,6 +80,7 @@ const char* strikeName(Strike s)
     case Strike::PartWay: return "part-way";
     case Strike::Sync: return "at the sync";
     case Strike::Rename: return "at the rename";
+    case Strike::SyncFails: return "a failed sync";
     }
     return "";
 }
@@ -160,10 +162,12 @@ struct Bench {
             small.Leave(4096);
             break;
         case Strike::Sync:
-        case Strike::Rename: {
-            const char* step = strike == Strike::Sync ? "fsync" : "rename";
-            files::SetFaultInjector([this, step](const char* s, const QString& p) {
-                return qstrcmp(s, step) == 0 && p.startsWith(disk) ? ENOSPC : 0;
+        case Strike::Rename:
+        case Strike::SyncFails: {
+            const char* step = strike == Strike::Rename ? "rename" : "fsync";
+            const int err = strike == Strike::SyncFails ? EIO : ENOSPC;
+            files::SetFaultInjector([this, step, err](const char* s, const QString& p) {
+                return qstrcmp(s, step) == 0 && p.startsWith(disk) ? err : 0;
             });
             break;
         }
@@ -179,7 +183,14 @@ struct Bench {
     // gives EFBIG, which is no full disk.
     bool fullDisk(Strike strike) const
     {
-        return strike == Strike::Sync || strike == Strike::Rename || small.Mounted();
+        return strike == Strike::Sync || strike == Strike::Rename || (strike != Strike::SyncFails && small.Mounted());
+    }
+    // The cause the technician is told (platform/Files.h).
+    int cause(Strike strike) const
+    {
+        if (strike == Strike::SyncFails)
+            return files::kDiskNotReady;
+        return fullDisk(strike) ? files::kDiskFull : files::kFileErrorOther;
     }
 
     SimEnv sim;
@@ -212,7 +223,7 @@ void expectShownWhole(const QLabel* label)
 // One way the program writes a file: `prepare` puts the old files on the
 // disk and opens what the write needs, `write` does what the technician
 // does and answers what he is shown, `told` is what he must be shown (with
-// the full-disk text when `full`). `file` is the file written.
+// the cause `cause`, platform/Files.h). `file` is the file written.
 struct WritePath {
     const char* name;
     const char* file;
@@ -220,15 +231,15 @@ struct WritePath {
     bool onePage;
     std::function<void(Bench&)> prepare;
     std::function<QString(Bench&)> write;
-    std::function<QString(const Bench&, bool full)> told;
-    // A status line that names the file on a full disk: what was not
-    // stored (this text), then the path, which may give way in its middle.
+    std::function<QString(const Bench&, int cause)> told;
+    // A status line that names the file: what was not stored (this text),
+    // then the path, which may give way in its middle, and the cause.
     int namedWith = 0;
 };
 
-QString withPath(int textId, const Bench& b, const char* file, bool full)
+QString withPath(int textId, const Bench& b, const char* file, int cause)
 {
-    return Txt(textId) + "\n" + b.native(file) + (full ? "\n" + fullDisk() : QString());
+    return Txt(textId) + "\n" + b.native(file) + "\n" + FileErrorMessage(cause);
 }
 
 // The image editor's and the label editor's viewer, and the ECU they need
@@ -299,7 +310,7 @@ const WritePath kPaths[] = {
          EXPECT_EQ(S.ChosenLanguage, S.LanguageIndex) << "the program goes on in its language";
          return QString();
      },
-     [](const Bench& b, bool full) { return withPath(692, b, "TAVO.INI", full); }},
+     [](const Bench& b, int cause) { return withPath(692, b, "TAVO.INI", cause); }},
 
     {"computer type", "TAVO.INI", false, [](Bench& b) { b.write("TAVO.INI", kTavoIni); },
      [](Bench&) {
@@ -314,7 +325,7 @@ const WritePath kPaths[] = {
          EXPECT_EQ(S.ComputerClass, 0) << "for this run";
          return QString();
      },
-     [](const Bench& b, bool full) { return withPath(693, b, "TAVO.INI", full); }},
+     [](const Bench& b, int cause) { return withPath(693, b, "TAVO.INI", cause); }},
 
     {"serial settings", "CONFIG.INI", false,
      [](Bench& b) {
@@ -336,7 +347,7 @@ const WritePath kPaths[] = {
          UnloadWindow(w);
          return QString();
      },
-     [](const Bench& b, bool full) { return withPath(876, b, "CONFIG.INI", full); }},
+     [](const Bench& b, int cause) { return withPath(876, b, "CONFIG.INI", cause); }},
 
     {"label file", "CONFEE.INI", false,
      [](Bench& b) {
@@ -353,10 +364,7 @@ const WritePath kPaths[] = {
          UnloadWindow(e);
          return QString();
      },
-     [](const Bench& b, bool full) {
-         return Txt(871) + "\n" + b.native("CONFEE.INI") + "\n"
-                + FileErrorMessage(full ? files::kDiskFull : files::kFileErrorOther);
-     }},
+     [](const Bench& b, int cause) { return withPath(871, b, "CONFEE.INI", cause); }},
 
     {"image written back", "A.TVO", true,
      [](Bench& b) {
@@ -390,7 +398,7 @@ const WritePath kPaths[] = {
          UnloadWindow(e);
          return shown;
      },
-     [](const Bench&, bool) { return Txt(731); }, 731},
+     [](const Bench&, int) { return Txt(731); }, 731},
 
     {"image saved as", "A.TVO", true,
      [](Bench& b) {
@@ -408,9 +416,7 @@ const WritePath kPaths[] = {
          expectShownWhole(v->Segnalazione);
          return v->Segnalazione->text();
      },
-     [](const Bench& b, bool full) {
-         return Txt(873) + " " + b.native("COPY.TVO") + (full ? " " + fullDisk() : QString());
-     }},
+     [](const Bench& b, int cause) { return Txt(873) + " " + b.native("COPY.TVO") + " " + FileErrorMessage(cause); }},
 
     {"tuning sheet", "AB123CD.pdf", false,
      [](Bench& b) {
@@ -429,8 +435,8 @@ const WritePath kPaths[] = {
          expectShownWhole(w.Segnalazione);
          return w.Segnalazione->text();
      },
-     [](const Bench& b, bool full) {
-         return Txt(874).arg(b.native("AB123CD.pdf")) + (full ? " " + fullDisk() : QString());
+     [](const Bench& b, int cause) {
+         return Txt(874).arg(b.native("AB123CD.pdf")) + " " + FileErrorMessage(cause);
      }},
 
     {"recording card", kRecording, true,
@@ -448,7 +454,7 @@ const WritePath kPaths[] = {
          EXPECT_EQ(dataCards(b), QStringList{}) << "no card without its recording";
          return QString();
      },
-     [](const Bench& b, bool full) { return withPath(870, b, kRecording, full); }},
+     [](const Bench& b, int cause) { return withPath(870, b, kRecording, cause); }},
 
     {"graph panes", "TAVO.INI", false,
      [](Bench& b) {
@@ -464,7 +470,7 @@ const WritePath kPaths[] = {
          EXPECT_EQ(S.PaneChannels[0].Channel, -1) << "the panes follow the click for this run";
          return QString();
      },
-     [](const Bench& b, bool full) { return withPath(875, b, "TAVO.INI", full); }},
+     [](const Bench& b, int cause) { return withPath(875, b, "TAVO.INI", cause); }},
 };
 
 } // namespace
@@ -474,7 +480,7 @@ const WritePath kPaths[] = {
 TEST(FullDisk, EveryWriteKeepsTheOldFileAndSaysSo)
 {
     for (const WritePath& p : kPaths) {
-        for (Strike strike : {Strike::FirstWrite, Strike::PartWay, Strike::Sync, Strike::Rename}) {
+        for (Strike strike : {Strike::FirstWrite, Strike::PartWay, Strike::Sync, Strike::Rename, Strike::SyncFails}) {
             SCOPED_TRACE(std::string(p.name) + ", " + strikeName(strike));
             Bench b("ZED");
             if (strike == Strike::PartWay && p.onePage)
@@ -489,17 +495,17 @@ TEST(FullDisk, EveryWriteKeepsTheOldFileAndSaysSo)
             QString shown = p.write(b);
             b.empty();
 
-            const bool full = b.fullDisk(strike);
+            const int cause = b.cause(strike);
             if (shown.isEmpty()) {
                 EXPECT_EQ(b.told.size(), 1) << b.told.join(" / ").toStdString();
                 shown = b.told.value(0);
             } else {
                 EXPECT_TRUE(b.told.isEmpty()) << b.told.join(" / ").toStdString();
             }
-            if (full && p.namedWith)
-                expectNamesFile(shown, Txt(p.namedWith), b.path(p.file), true);
+            if (p.namedWith)
+                expectNamesFile(shown, Txt(p.namedWith), b.path(p.file), cause);
             else
-                EXPECT_EQ(shown.toStdString(), p.told(b, full).toStdString());
+                EXPECT_EQ(shown.toStdString(), p.told(b, cause).toStdString());
             const QMap<QString, QByteArray> after = filesUnder(b.disk);
             EXPECT_EQ(after.keys(), before.keys()) << "nothing left beside the old file";
             EXPECT_TRUE(after.value(p.file) == before.value(p.file)) << "the old file byte for byte";
@@ -620,7 +626,7 @@ TEST(FullDisk, TheRecordingCardStoresNothingWithoutRoomForItsCard)
     QPointer<Memorf> m = storeRecordingCard();
     b.empty();
     EXPECT_EQ(b.told.join(" / ").toStdString(),
-              withPath(691, b, "ARCHIVI/ARCHDATI.MDB", b.fullDisk(Strike::PartWay)).toStdString());
+              withPath(691, b, "ARCHIVI/ARCHDATI.MDB", b.cause(Strike::PartWay)).toStdString());
     EXPECT_TRUE(S.RecordingPath.isEmpty());
     ASSERT_FALSE(m.isNull());
     QTest::mouseClick(m->Esci, Qt::LeftButton);
@@ -667,7 +673,7 @@ TEST(FullDisk, ARecordingStoppedByAFullDiskKeepsWhatItRecordedWithItsCard)
             EXPECT_TRUE(WaitFor([&b] { return !b.told.isEmpty(); }, 5000));
             b.empty();
 
-            EXPECT_EQ(b.told.join(" / ").toStdString(), withPath(690, b, kRecording, b.fullDisk(strike)).toStdString());
+            EXPECT_EQ(b.told.join(" / ").toStdString(), withPath(690, b, kRecording, b.cause(strike)).toStdString());
             EXPECT_EQ(QDir(b.path("ARCHIVI/DIR_DATI/Fiat/Punto")).entryList(QDir::Files | QDir::Hidden),
                       QStringList{"AB12.DAT"});
             EXPECT_TRUE(filesUnder(b.disk).value(kRecording) == recorded) << "what was recorded, whole lines only";
@@ -782,10 +788,7 @@ TEST(FullDisk, AViewersReadWhoseImageCannotBeWrittenSaysSo)
         b.empty();
         EXPECT_EQ(S.PendingCommand, PendIdle);
         expectShownWhole(w->Segnalazione);
-        if (b.fullDisk(Strike::FirstWrite))
-            expectNamesFile(w->Segnalazione->text(), Txt(c.text), b.path(c.image), true);
-        else
-            EXPECT_EQ(w->Segnalazione->text().toStdString(), Txt(c.text).toStdString());
+        expectNamesFile(w->Segnalazione->text(), Txt(c.text), b.path(c.image), b.cause(Strike::FirstWrite));
         EXPECT_TRUE(w->MenuP[0]->isEnabled());
         EXPECT_FALSE(QFileInfo::exists(b.path(c.image)));
         EXPECT_TRUE(b.told.isEmpty()) << b.told.join(" / ").toStdString();
@@ -807,7 +810,7 @@ TEST(FullDisk, AnArchiveRepairWithoutRoomNamesTheFullDisk)
     EXPECT_FALSE(EnsureDataArchive(b.disk, "ARCHDATI.MDB"));
     b.empty();
     EXPECT_EQ(b.told.join(" / ").toStdString(),
-              withPath(679, b, "ARCHIVI/ARCHDATI.MDB", b.fullDisk(Strike::FirstWrite)).toStdString());
+              withPath(679, b, "ARCHIVI/ARCHDATI.MDB", b.cause(Strike::FirstWrite)).toStdString());
     EXPECT_EQ(filesUnder(b.disk).keys(), QStringList{"ARCHIVI/ARCHDATI.MDB"});
     EXPECT_TRUE(filesUnder(b.disk).value("ARCHIVI/ARCHDATI.MDB") == damaged);
     ForgetReportedArchives();

@@ -2,7 +2,9 @@
 // image under a vehicle card (the file, the row, overwriting, refusals, a
 // read cut off), programming an archived image back (the ECU's memory
 // afterwards, the numberplate of an S_OEM ECU, refusals) and initialising.
+#include "app/Startup.h"
 #include "app/Tavo.h"
+#include "core/FileSteps.h"
 #include "core/Archives.h"
 #include "core/Commands.h"
 #include "core/Messaggio.h"
@@ -19,6 +21,7 @@
 #include "platform/Files.h"
 #include "platform/System.h"
 #include "support/Clicks.h"
+#include "support/LineEcu.h"
 #include "support/SimEnv.h"
 #include "support/WindowFit.h"
 #include "support/RefuseRows.h"
@@ -28,6 +31,7 @@
 #include <QApplication>
 #include <QGroupBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -369,8 +373,9 @@ TEST_F(ArchiveSim, AnOverwriteThatCannotBeStoredKeepsTheOlderImageAndCard)
     struct Case {
         const char* name;
         std::function<void()> fault;
-        // The file a full disk stopped, named with it; "" for no full disk.
-        QString fullAt;
+        // The file the save stopped at and the cause, named with it.
+        QString at;
+        int cause;
     };
     const Case cases[] = {
         {"the disk full for the new image",
@@ -379,30 +384,31 @@ TEST_F(ArchiveSim, AnOverwriteThatCannotBeStoredKeepsTheOlderImageAndCard)
                  return qstrcmp(step, "write") == 0 && p.endsWith(".TVO") ? ENOSPC : 0;
              });
          },
-         path(tvo)},
+         path(tvo), files::kDiskFull},
         {"the disk full as the new image takes the older one's place",
          [] {
              files::SetFaultInjector([](const char* step, const QString& p) {
                  return qstrcmp(step, "rename") == 0 && p.endsWith(".TVO") ? ENOSPC : 0;
              });
          },
-         path(tvo)},
+         path(tvo), files::kDiskFull},
         {"the new image not put in place",
          [] {
              files::SetFaultInjector([](const char* step, const QString& p) {
                  return qstrcmp(step, "rename") == 0 && p.endsWith(".TVO") ? EACCES : 0;
              });
          },
-         ""},
+         path(tvo), files::kPermissionDenied},
         {"the disk full for the image read",
          [] {
              files::SetFaultInjector([](const char* step, const QString& p) {
                  return qstrcmp(step, "write") == 0 && p.endsWith("FILEEE1.APP") ? ENOSPC : 0;
              });
          },
-         path("FILEEE1.APP")},
+         path("FILEEE1.APP"), files::kDiskFull},
         // Last: the archive refuses rows from now on.
-        {"the row refused", [this] { refuseRows(path("ARCHIVI/ARCHIVIO.MDB")); }, ""},
+        {"the row refused", [this] { refuseRows(path("ARCHIVI/ARCHIVIO.MDB")); }, path("ARCHIVI/ARCHIVIO.MDB"),
+         files::kFileErrorOther},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -410,11 +416,8 @@ TEST_F(ArchiveSim, AnOverwriteThatCannotBeStoredKeepsTheOlderImageAndCard)
         told.clear();
         Infile* w = save("FIAT", "PANDA", "AB12", "2020");
         EXPECT_EQ(told, QStringList{Txt(334)});
-        // What was not stored; a full disk with the file it stopped.
-        if (c.fullAt.isEmpty())
-            EXPECT_EQ(w->Segnalazione->text(), Txt(695));
-        else
-            expectNamesFile(w->Segnalazione->text(), Txt(695), c.fullAt, true);
+        // What was not stored, the file it stopped at and the cause.
+        expectNamesFile(w->Segnalazione->text(), Txt(695), c.at, c.cause);
         EXPECT_TRUE(fits(w->Segnalazione));
         expectWhole(w->Segnalazione);
         close(w);
@@ -440,7 +443,7 @@ TEST_F(ArchiveSim, AFullDiskNamesALongImagePathWithinTheStatusLine)
     Infile* w = save(make, model, "AB12", "2020");
     files::SetFaultInjector({});
     expectNamesFile(w->Segnalazione->text(), Txt(695), path("ARCHIVI/EEPROM/" + make + "/" + model + "/AB12.TVO"),
-                    true);
+                    files::kDiskFull);
     EXPECT_TRUE(w->Segnalazione->text().contains(QChar(0x2026))) << "a path longer than the line";
     EXPECT_TRUE(fits(w->Segnalazione));
     expectWhole(w->Segnalazione);
@@ -674,4 +677,156 @@ TEST(EepromArchiveMenus, TheMainWindowOpensTheThreeWindows)
         EXPECT_EQ(FindDialog(item.window), nullptr) << item.window;
         EXPECT_FALSE(S.ArchiveDb.IsOpen());
     }
+}
+
+// ---------------------------------------------------------------- stopped and failed saves
+
+namespace {
+
+// The EEPROM save of a new vehicle's image, Fiat Panda AB123CD, against the
+// ECU in the test's own process, in a program folder of its own.
+class StoppedSave : public ::testing::Test {
+protected:
+    TestEnv env;
+    QStringList told;
+    QString empty = env.path("empty");
+    QString run = env.path("run");
+    std::unique_ptr<LineEcu> ecu;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(EnsureEepromArchive(S.AppFolder, "ARCHIVIO.MDB"));
+        CopyTree(env.folder() + "/ARCHIVI", empty + "/ARCHIVI");
+        SetMessageAnswerer([this](const QString& text, int, const QString&) {
+            told << text;
+            return AnswerYes;
+        });
+        S.EcuFamily = 0;
+        S.EcuVariant = 0;
+        ecu = std::make_unique<LineEcu>();
+    }
+    void TearDown() override
+    {
+        files::SetFaultInjector({});
+        S.AppFolder = env.folder();
+    }
+
+    // A program folder with an empty archive as `run`.
+    void fresh()
+    {
+        QDir(run).removeRecursively();
+        CopyTree(empty, run);
+        S.AppFolder = run;
+        told.clear();
+    }
+
+    // The card typed as the technician types it, Salva clicked, the image
+    // read from the ECU; the window's text at the end, once it is closed.
+    QString save()
+    {
+        QPointer<Infile> w = ShowActive(new Infile());
+        const std::pair<int, QString> boxes[] = {{0, "Fiat"}, {1, "Panda"}, {8, "ab123cd"}};
+        for (const auto& [index, text] : boxes) {
+            QTest::mouseClick(w->Inf_Scheda[index], Qt::LeftButton);
+            QTest::keyClicks(w->Inf_Scheda[index], text);
+        }
+        QTest::mouseClick(w->Salva, Qt::LeftButton);
+        ecu->answer();
+        EXPECT_TRUE(WaitFor([&w] { return w->isEnabled() && S.PendingCommand == PendIdle; }, 5000));
+        const QString said = w->Segnalazione->text();
+        QTest::mouseClick(w->Esci, Qt::LeftButton);
+        EXPECT_TRUE(WaitFor([&w] { return w.isNull(); }, 2000));
+        return said;
+    }
+
+    // The card and its image agree under `folder`: both there (the image the
+    // ECU's) or neither, nothing left beside them. True when they are there.
+    bool expectCardWithItsImage(const QString& folder)
+    {
+        QStringList cards;
+        {
+            dao::Database db;
+            if (db.OpenDatabase(folder + "/ARCHIVI/ARCHIVIO.MDB") == dao::Error::None)
+                cards = ArchivedCardRows(db);
+            else
+                cards = QStringList{"archive not open"};
+        }
+        QStringList hidden;
+        QDirIterator it(folder + "/ARCHIVI", QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            if (it.next(), it.fileName().startsWith('.'))
+                hidden << it.fileName();
+        EXPECT_TRUE(hidden.isEmpty()) << hidden.join(", ").toStdString();
+        const QString image = folder + "/ARCHIVI/EEPROM/Fiat/Panda/AB123CD.TVO";
+        if (cards.isEmpty()) {
+            EXPECT_FALSE(QFileInfo::exists(image)) << "an image without its card";
+            return false;
+        }
+        EXPECT_EQ(cards, QStringList{"Fiat|Panda||AB123CD|0"});
+        QFile f(image);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << "a card without its image";
+        EXPECT_EQ(f.readAll(), EcuSim::toHexImage(ecu->eeprom()));
+        return true;
+    }
+};
+
+} // namespace
+
+// The save stopped at each file step from its card's commit to its end, the
+// program then started again: the card stands with its image or neither
+// does. Each step's state is the program folder as the seam found it just
+// before that step.
+TEST_F(StoppedSave, AtAnyStepFromItsCommitTheCardStandsWithItsImageAfterTheNextStart)
+{
+    fresh();
+    const std::vector<FileStep> steps = RecordFileSteps([this] { EXPECT_EQ(save(), Txt(312)); });
+    const size_t first = FirstDatabaseStep(steps);
+    ASSERT_LT(first, steps.size());
+    fresh();
+    const std::vector<StepCopy> copies = CopiesAtFileSteps(run, first, [this] { save(); });
+    ASSERT_EQ(copies.size(), steps.size() - first + 1);
+    int withCard = 0;
+    for (const StepCopy& c : copies) {
+        SCOPED_TRACE(c.step.step.isEmpty() ? std::string("at the end") : "before " + c.step.Name());
+        TidyProgramFolder(c.Path());
+        withCard += expectCardWithItsImage(c.Path()) ? 1 : 0;
+    }
+    EXPECT_GT(withCard, 1) << "stops after the commit leave the card";
+    EXPECT_TRUE(expectCardWithItsImage(copies.back().Path()));
+}
+
+// The same save with one of those file calls failing (a full disk, an I/O
+// error): stored, or the technician told what was not stored, the file and
+// the cause, while the archive holds neither card nor image; also after the
+// next start.
+TEST_F(StoppedSave, AFailedFileCallIsToldAsTheArchiveHoldsIt)
+{
+    fresh();
+    const std::vector<FileStep> steps = RecordFileSteps([this] { save(); });
+    const size_t first = FirstDatabaseStep(steps);
+    ASSERT_LT(first, steps.size());
+    int storedRuns = 0;
+    for (size_t at = first; at < steps.size(); ++at) {
+        // A full disk and an I/O error by turns.
+        const int err = (at - first) % 2 ? EIO : ENOSPC;
+        SCOPED_TRACE(steps[at].Name() + (err == ENOSPC ? ", full disk" : ", I/O error"));
+        fresh();
+        FailFileStep(at, err);
+        const QString said = save();
+        files::SetFaultInjector({});
+        EXPECT_TRUE(told.isEmpty()) << told.join(" / ").toStdString();
+        const bool stored = expectCardWithItsImage(run);
+        if (stored) {
+            ++storedRuns;
+            EXPECT_EQ(said, Txt(312));
+        } else {
+            const QString file = said.contains("ARCHIVIO.MDB") ? run + "/ARCHIVI/ARCHIVIO.MDB"
+                                                               : run + "/ARCHIVI/EEPROM/Fiat/Panda/AB123CD.TVO";
+            expectNamesFile(said, Txt(695), file, ToldAs(err));
+        }
+        TidyProgramFolder(run);
+        EXPECT_EQ(expectCardWithItsImage(run), stored) << "the next start keeps what was told";
+    }
+    EXPECT_GT(storedRuns, 0);
+    EXPECT_LT(storedRuns, int(steps.size() - first));
 }

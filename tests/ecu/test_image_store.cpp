@@ -126,7 +126,7 @@ TEST_F(ImageStore, WhatCannotBeStoredLeavesTheOlderImageAndCard)
              RefuseRowChanges(env.path("ARCHIVI/ARCHIVIO.MDB"), "EEPROM", "UPDATE");
              ASSERT_EQ(db.OpenDatabase(env.path("ARCHIVI/ARCHIVIO.MDB")), dao::Error::None);
              ASSERT_EQ(rs.Open(db, "EEPROM"), dao::Error::None);
-         }, kCardNotStored},
+         }, files::kFileErrorOther},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

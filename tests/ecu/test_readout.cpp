@@ -242,7 +242,7 @@ TEST_F(Readout, AnImageTheDiskCannotTakeInterruptsItNamingTheFullDisk)
     LeggoIn* w = FindWindow<LeggoIn>();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(S.PendingCommand, PendIdle);
-    expectNamesFile(w->Segnalazione->text(), "Initial readout: interrupted!", AppPath(InitialImageName), true);
+    expectNamesFile(w->Segnalazione->text(), "Initial readout: interrupted!", AppPath(InitialImageName), files::kDiskFull);
     Settle();
     EXPECT_TRUE(w->Segnalazione->isVisible());
     expectWhole(w->Segnalazione);

@@ -1,8 +1,11 @@
 // The recording card: the vehicle list and its ECU filter, taking a card
 // from the list, the boxes' padding and Enter order, and storing the card.
+#include "app/Startup.h"
 #include "core/ArchiveLists.h"
+#include "core/FileSteps.h"
 #include "core/Archives.h"
 #include "core/Messaggio.h"
+#include "core/SharedApp.h"
 #include "core/SharedEcu.h"
 #include "core/SharedLive.h"
 #include "core/SharedProcs.h"
@@ -17,6 +20,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -30,7 +34,7 @@
 
 #include <cerrno>
 
-SHARED_STATE(SharedEcu, SharedLive);
+SHARED_STATE(SharedApp, SharedEcu, SharedLive);
 
 namespace {
 
@@ -398,17 +402,21 @@ TEST_F(CardFixture, AnOldRecordingThatCannotBeRemovedStoresNothing)
     type(*m, "Fiat", "Punto", "AB12");
     QTest::mouseClick(m->Memorizza, Qt::LeftButton);
     ASSERT_EQ(asked.size(), 1);
-    EXPECT_TRUE(asked[0].startsWith(Txt(485)));
+    EXPECT_EQ(asked[0].toStdString(), NotWrittenFileText(870, env.path("ARCHIVI/DIR_DATI/Fiat/Punto/AB12.DAT"),
+                                                         files::kPathAccess)
+                                          .toStdString());
     EXPECT_TRUE(S.RecordingPath.isEmpty());
     EXPECT_EQ(started, 0);
     QTest::mouseClick(m->Esci, Qt::LeftButton);
     EXPECT_EQ(rows(), QStringList{});
 }
 
-TEST_F(CardFixture, AnOlderRecordingThatCannotBeRemovedLeavesNoNewCard)
+// The vehicle's older recording under another letter case goes only once
+// the new one stands with its card (where the file system ignores case it
+// is the very file replaced): one the system refuses to remove is named,
+// and the recording starts all the same.
+TEST_F(CardFixture, AnOlderRecordingThatCannotBeRemovedIsNamedOnceTheNewOneStands)
 {
-    // The vehicle's older recording under another letter case, which the
-    // system refuses to remove.
     env.writeFile("ARCHIVI/DIR_DATI/Fiat/Punto/ab12.dat", "older recording");
     files::SetFaultInjector([](const char* step, const QString& path) {
         return qstrcmp(step, "remove") == 0 && path.endsWith("ab12.dat") ? EACCES : 0;
@@ -417,13 +425,13 @@ TEST_F(CardFixture, AnOlderRecordingThatCannotBeRemovedLeavesNoNewCard)
     type(*m, "Fiat", "Punto", "AB12");
     QTest::mouseClick(m->Memorizza, Qt::LeftButton);
     files::SetFaultInjector({});
-    ASSERT_EQ(asked.size(), 1);
-    EXPECT_EQ(asked[0], Txt(485) + "\n" + QDir::toNativeSeparators(env.path("ARCHIVI/DIR_DATI/Fiat/Punto/ab12.dat")));
-    EXPECT_TRUE(S.RecordingPath.isEmpty());
-    QTest::mouseClick(m->Esci, Qt::LeftButton);
-    EXPECT_EQ(rows(), QStringList{});
+    EXPECT_EQ(asked, QStringList{NotWrittenFileText(881, env.path("ARCHIVI/DIR_DATI/Fiat/Punto/ab12.dat"),
+                                                    files::kPermissionDenied)});
+    EXPECT_EQ(S.RecordingPath, env.path("ARCHIVI/DIR_DATI/Fiat/Punto/AB12.DAT"));
+    EXPECT_EQ(rows(), QStringList{"Fiat|Punto|AB12|0"});
+    EXPECT_EQ(env.readFile("ARCHIVI/DIR_DATI/Fiat/Punto/AB12.DAT"), RecordingNamesLine() + RecordingUnitsLine());
     EXPECT_EQ(QDir(env.path("ARCHIVI/DIR_DATI/Fiat/Punto")).entryList(QDir::Files | QDir::Hidden),
-              QStringList{"ab12.dat"});
+              (QStringList{"AB12.DAT", "ab12.dat"}));
 }
 
 // The vehicle's folder the full disk does not take: the folder is named with
@@ -468,7 +476,8 @@ TEST_F(CardFixture, ARefusedRowKeepsTheOlderRecordingByteForByte)
         QTest::keyClicks(box, text);
     }
     QTest::mouseClick(m->Memorizza, Qt::LeftButton);
-    EXPECT_EQ(asked, (QStringList{Txt(334), Txt(691) + "\n" + QDir::toNativeSeparators(env.path("ARCHIVI/ARCHDATI.MDB"))}));
+    EXPECT_EQ(asked, (QStringList{Txt(334), Txt(691) + "\n" + QDir::toNativeSeparators(env.path("ARCHIVI/ARCHDATI.MDB"))
+                                                + "\n" + FileErrorMessage(files::kFileErrorOther)}));
     EXPECT_TRUE(S.RecordingPath.isEmpty());
     EXPECT_EQ(started, 0);
     ASSERT_FALSE(m.isNull());
@@ -477,4 +486,203 @@ TEST_F(CardFixture, ARefusedRowKeepsTheOlderRecordingByteForByte)
     EXPECT_EQ(QDir(env.path("ARCHIVI/DIR_DATI/Fiat/Punto")).entryList(QDir::Files | QDir::Hidden),
               QStringList{"AB12.DAT"}) << "the new file's start is not left beside it";
     EXPECT_EQ(rows(), QStringList{"Fiat|Punto|AB12|0"});
+}
+
+// ---------------------------------------------------------------- stopped and failed stores
+
+namespace {
+
+const char kNewRecording[] = "ARCHIVI/DIR_DATI/Fiat/Panda/AB12.DAT";
+
+// Every card of the data archive under `folder`, as the next start finds
+// it (a journal a stopped store left is played back as it opens).
+QStringList cardsIn(const QString& folder)
+{
+    dao::Database db;
+    if (db.OpenDatabase(folder + "/ARCHIVI/ARCHDATI.MDB") != dao::Error::None)
+        return {"archive not open"};
+    dao::Recordset rs;
+    rs.Open(db, "DATI");
+    QStringList out;
+    for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext())
+        out << rs.Text("MARCA").trimmed() + "|" + rs.Text("MODELLO").trimmed() + "|" + rs.Text("FILE");
+    return out;
+}
+
+// The files under `folder` whose names begin with a dot: what a stopped or
+// failed write left beside its target.
+QStringList hiddenFilesIn(const QString& folder)
+{
+    QStringList out;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        if (it.next(), it.fileName().startsWith('.'))
+            out << QDir(folder).relativeFilePath(it.filePath());
+    return out;
+}
+
+// The card of Fiat Panda AB12 and its recording agree under `folder`: both
+// there (the file holding its two header lines) or neither; nothing left
+// beside them. True when they are there.
+bool expectCardWithItsFile(const QString& folder)
+{
+    const QStringList cards = cardsIn(folder);
+    const QString file = folder + "/" + kNewRecording;
+    EXPECT_TRUE(hiddenFilesIn(folder).isEmpty()) << hiddenFilesIn(folder).join(", ").toStdString();
+    if (cards.isEmpty()) {
+        EXPECT_FALSE(QFileInfo::exists(file)) << "a file without its card";
+        return false;
+    }
+    EXPECT_EQ(cards, QStringList{"Fiat|Panda|AB12"});
+    QFile f(file);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << "a card without its file";
+    EXPECT_EQ(f.readAll(), RecordingNamesLine() + RecordingUnitsLine());
+    return true;
+}
+
+} // namespace
+
+// The store of a new vehicle's card stopped (a kill, a power cut) at each
+// file step from its card's commit to its end, the program then started
+// again: the card stands with its file or neither does. Each step's state
+// is the program folder as the seam found it just before that step.
+TEST_F(CardFixture, AStoreStoppedAtAnyStepFromItsCommitLeavesTheCardWithItsFileAfterTheNextStart)
+{
+    const QString empty = env.path("empty");
+    CopyTree(env.folder() + "/ARCHIVI", empty + "/ARCHIVI");
+    auto store = [] {
+        QPointer<Memorf> m = new Memorf();
+        type(*m, "Fiat", "Panda", "ab12");
+        QTest::mouseClick(m->Memorizza, Qt::LeftButton);
+        EXPECT_TRUE(WaitFor([&m] { return m.isNull(); }, 2000)) << "stored";
+    };
+    auto fresh = [&](const QString& folder) {
+        QDir(folder).removeRecursively();
+        CopyTree(empty, folder);
+        S.AppFolder = folder;
+        S.RecordingPath.clear();
+    };
+    const QString run = env.path("run");
+    fresh(run);
+    const std::vector<FileStep> steps = RecordFileSteps(store);
+    const size_t first = FirstDatabaseStep(steps);
+    ASSERT_LT(first, steps.size()) << "the card is stored through the database";
+
+    fresh(run);
+    const std::vector<StepCopy> copies = CopiesAtFileSteps(run, first, store);
+    ASSERT_EQ(copies.size(), steps.size() - first + 1);
+    int withCard = 0;
+    for (const StepCopy& c : copies) {
+        SCOPED_TRACE(c.step.step.isEmpty() ? std::string("at the end") : "before " + c.step.Name());
+        TidyProgramFolder(c.Path());
+        withCard += expectCardWithItsFile(c.Path()) ? 1 : 0;
+    }
+    EXPECT_GT(withCard, 1) << "stops after the commit leave the card";
+    EXPECT_TRUE(expectCardWithItsFile(copies.back().Path()));
+
+    // A real kill where the issue met it: at the rename of the whole file,
+    // after the card was committed.
+    size_t rename = first;
+    while (rename < steps.size() && !(steps[rename].step == "rename" && steps[rename].path.endsWith("AB12.DAT")))
+        ++rename;
+    ASSERT_LT(rename, steps.size());
+    fresh(run);
+    ASSERT_EQ(RunStoppedAtFileStep(int(rename) + 1, store, true), StepRun::Killed);
+    EXPECT_EQ(cardsIn(run), QStringList{"Fiat|Panda|AB12"});
+    EXPECT_FALSE(QFileInfo::exists(run + "/" + kNewRecording)) << "the card's file still waits beside its name";
+    TidyProgramFolder(run);
+    EXPECT_TRUE(expectCardWithItsFile(run));
+    S.AppFolder = env.folder();
+}
+
+// The same store with one of those file calls failing (a full disk, an I/O
+// error): the card with its file and the recording started, or neither
+// and the technician told what was not stored, the file and the cause; never
+// "not stored" while the archive holds the card, also after the next start.
+TEST_F(CardFixture, AStoreWhoseFileCallFailsTellsWhatTheArchiveHolds)
+{
+    const QString empty = env.path("empty");
+    CopyTree(env.folder() + "/ARCHIVI", empty + "/ARCHIVI");
+    const QString run = env.path("run");
+    auto fresh = [&] {
+        QDir(run).removeRecursively();
+        CopyTree(empty, run);
+        S.AppFolder = run;
+        S.RecordingPath.clear();
+        asked.clear();
+        started = 0;
+    };
+    auto store = [] {
+        QPointer<Memorf> m = new Memorf();
+        type(*m, "Fiat", "Panda", "ab12");
+        QTest::mouseClick(m->Memorizza, Qt::LeftButton);
+        if (m)
+            QTest::mouseClick(m->Esci, Qt::LeftButton);
+        EXPECT_TRUE(WaitFor([&m] { return m.isNull(); }, 2000));
+    };
+    fresh();
+    const std::vector<FileStep> steps = RecordFileSteps(store);
+    const size_t first = FirstDatabaseStep(steps);
+    ASSERT_LT(first, steps.size());
+    int storedRuns = 0;
+    for (size_t at = first; at < steps.size(); ++at) {
+        for (const int err : {ENOSPC, EIO}) {
+            SCOPED_TRACE(steps[at].Name() + (err == ENOSPC ? ", full disk" : ", I/O error"));
+            fresh();
+            FailFileStep(at, err);
+            store();
+            files::SetFaultInjector({});
+            const bool stored = expectCardWithItsFile(run);
+            if (stored) {
+                ++storedRuns;
+                EXPECT_TRUE(asked.isEmpty()) << asked.join(" / ").toStdString();
+                EXPECT_EQ(S.RecordingPath, run + "/" + kNewRecording);
+                EXPECT_EQ(started, 1);
+            } else {
+                const QStringList notStored = {
+                    NotWrittenFileText(691, run + "/ARCHIVI/ARCHDATI.MDB", ToldAs(err)),
+                    NotWrittenFileText(870, run + "/" + kNewRecording, ToldAs(err))};
+                EXPECT_EQ(asked.size(), 1);
+                EXPECT_TRUE(notStored.contains(asked.value(0))) << asked.value(0).toStdString();
+                EXPECT_TRUE(S.RecordingPath.isEmpty());
+                EXPECT_EQ(started, 0);
+            }
+            TidyProgramFolder(run);
+            EXPECT_EQ(expectCardWithItsFile(run), stored) << "the next start keeps what was told";
+        }
+    }
+    // Failures before the commit's end undo it; some after it (the journal's
+    // last sync, the folder's) leave it stored.
+    EXPECT_GT(storedRuns, 0);
+    EXPECT_LT(storedRuns, int(2 * (steps.size() - first)));
+    S.AppFolder = env.folder();
+}
+
+// A store whose commit fails when the archive then cannot be opened again
+// (its medium gone): the technician is told that the card may or may not be
+// stored, the new file waits whole beside its name, and the next start with
+// the archive back settles card and file together.
+TEST_F(CardFixture, AnArchiveNotReadAgainAfterAFailedStoreLeavesTheCardToTheNextStart)
+{
+    const QString archive = env.path("ARCHIVI/ARCHDATI.MDB");
+    files::SetFaultInjector([archive](const char* step, const QString& path) {
+        if (qstrcmp(step, "db-sync") != 0 || path != archive + "-journal")
+            return 0;
+        QFile::rename(archive, archive + ".away");
+        return EIO;
+    });
+    QPointer<Memorf> m = new Memorf();
+    type(*m, "Fiat", "Panda", "ab12");
+    QTest::mouseClick(m->Memorizza, Qt::LeftButton);
+    files::SetFaultInjector({});
+    EXPECT_EQ(asked, QStringList{NotWrittenFileText(877, archive, files::kDiskNotReady)});
+    EXPECT_TRUE(S.RecordingPath.isEmpty());
+    ASSERT_FALSE(m.isNull());
+    QTest::mouseClick(m->Esci, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&m] { return m.isNull(); }, 2000));
+    EXPECT_EQ(hiddenFilesIn(env.folder()), QStringList{"ARCHIVI/DIR_DATI/Fiat/Panda/.AB12.DAT.~whole"});
+
+    ASSERT_TRUE(QFile::rename(archive + ".away", archive));
+    TidyProgramFolder(env.folder());
+    expectCardWithItsFile(env.folder());
 }

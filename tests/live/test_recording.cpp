@@ -176,7 +176,10 @@ TEST_F(RecordingFixture, AWriteFailingMidLineLeavesTheFileAtItsLastWholeLine)
     EXPECT_TRUE(S.RecordingPath.isEmpty());
     EXPECT_EQ(stops, 1);
     ASSERT_TRUE(WaitFor([this] { return !told.isEmpty(); }, 2000));
-    EXPECT_EQ(told[0], Txt(690) + "\n" + QDir::toNativeSeparators(path));
+    // The cause with the file: a file the size limit stops is no full disk.
+    EXPECT_EQ(told[0].toStdString(),
+              (Txt(690) + "\n" + QDir::toNativeSeparators(path) + "\n" + FileErrorMessage(files::kFileErrorOther))
+                  .toStdString());
 }
 
 TEST_F(RecordingFixture, AFullDiskIsNamed)

@@ -397,7 +397,7 @@ TEST_F(CellEditor, AFullDiskNamesTheImageTheValueDidNotReach)
         files::SetFaultInjector({});
         EXPECT_EQ(BeepCount(), beeps + 1);
         EXPECT_EQ(FindWindow<ModDati>(), nullptr);
-        expectNamesFile(w->Segnalazione->text(), Txt(730), image, true);
+        expectNamesFile(w->Segnalazione->text(), Txt(730), image, files::kDiskFull);
         expectWhole(w->Segnalazione);
         EXPECT_EQ(env.readFile(QFileInfo(image).fileName()), before);
         UnloadWindow(w);

@@ -26,6 +26,7 @@
 #include "support/LineEcu.h"
 #include "support/SimEnv.h"
 #include "support/TestEnv.h"
+#include "support/WindowFit.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -438,7 +439,7 @@ TEST_F(Viewers, SaveAsCopiesTheImageSafely)
     const int beeps = BeepCount();
     w->MenuF[1]->trigger();
     EXPECT_EQ(BeepCount(), beeps + 1);
-    EXPECT_EQ(w->Segnalazione->text(), Txt(873) + " " + QDir::toNativeSeparators(env.path("NOFOLDER/D.TVO")));
+    expectNamesFile(w->Segnalazione->text(), Txt(873), env.path("NOFOLDER/D.TVO"), files::kPathNotFound);
     EXPECT_EQ(S.ImageFile, env.path("C.TVO"));
     EXPECT_EQ(w->windowTitle(), caption);
 

@@ -3,7 +3,9 @@
 // the boxes: only what changed reaches the file, a wrong value stops the
 // save with its tab's message, a file that cannot be written keeps the old
 // one, and the save under another vehicle leaves the opened one alone.
+#include "app/Startup.h"
 #include "core/Archives.h"
+#include "core/FileSteps.h"
 #include "core/Messaggio.h"
 #include "core/ParamTypes.h"
 #include "core/SharedApp.h"
@@ -28,6 +30,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -48,6 +51,7 @@
 SHARED_STATE(SharedApp, SharedEcu);
 
 using dao::Error;
+using offline::ScratchImageName;
 
 namespace {
 
@@ -361,7 +365,7 @@ TEST(OfflineSave, FileThatCannotBeReplacedKeepsTheOldOne)
     e.enter(e.w->ValPmp[1], "6");
     const int beeps = BeepCount();
     e.save();
-    EXPECT_EQ(e.w->Segnalazione->text(), Txt(483));
+    expectNamesFile(e.w->Segnalazione->text(), Txt(823), target, files::kPermissionDenied);
     EXPECT_GT(BeepCount(), beeps);
     EXPECT_TRUE(e.messages.isEmpty());
     EXPECT_EQ(e.file(), e.original);
@@ -390,7 +394,7 @@ TEST(OfflineSave, AFullDiskNamesTheFileItStopped)
         e.enter(e.w->ValPmp[1], "6");
         e.save();
         files::SetFaultInjector({});
-        expectNamesFile(e.w->Segnalazione->text(), Txt(823), file, true);
+        expectNamesFile(e.w->Segnalazione->text(), Txt(823), file, files::kDiskFull);
         expectWhole(e.w->Segnalazione);
         EXPECT_TRUE(e.messages.isEmpty());
         EXPECT_EQ(e.file(), e.original);
@@ -621,7 +625,7 @@ TEST(OfflineSaveAs, AFullDiskIsNamedAndStoresNothing)
     const SaveAsResult r = saveAs(e, "CD456");
     files::SetFaultInjector({});
     EXPECT_TRUE(r.refused);
-    expectNamesFile(r.said, Txt(823), e.env.path("ARCHIVI/EEPROM/FIAT/PUNTO/CD456.TVO"), true);
+    expectNamesFile(r.said, Txt(823), e.env.path("ARCHIVI/EEPROM/FIAT/PUNTO/CD456.TVO"), files::kDiskFull);
     EXPECT_FALSE(QFile::exists(e.env.path("ARCHIVI/EEPROM/FIAT/PUNTO/CD456.TVO")));
     EXPECT_EQ(rows(e.db()), 1);
 
@@ -655,8 +659,9 @@ TEST(OfflineSaveAs, ChangesAreCheckedBeforeTheDialogAndAFailedSaveKeepsItsText)
     files::SetFaultInjector([target](const char* step, const QString& path) {
         return QString(step) == "rename" && path == target && QFile::exists(target) ? ENOSPC : 0;
     });
+    // The save-as says that it made the new vehicle, without the changes.
     EXPECT_FALSE(saveAs(e, "CD456").refused);
-    expectNamesFile(e.w->Segnalazione->text(), Txt(823), target, true);
+    expectNamesFile(e.w->Segnalazione->text(), Txt(880), target, files::kDiskFull);
     expectWhole(e.w->Segnalazione);
     EXPECT_EQ(e.file("ARCHIVI/EEPROM/FIAT/PUNTO/CD456.TVO"), e.original) << "the copy as it was";
     EXPECT_EQ(rows(e.db()), 2);
@@ -795,4 +800,170 @@ TEST(OfflineSaveAs, DialogCaptionsNotesAndFirstFocus)
         EXPECT_TRUE(d.Inf_Scheda[7]->text().startsWith("old note " + words.trimmed()));
         QTest::mouseClick(d.TastoCancel, Qt::LeftButton);
     }
+}
+
+// ---------------------------------------------------------------- stopped and failed saves-as
+
+namespace {
+
+const QString kNewFile = QStringLiteral("ARCHIVI/EEPROM/FIAT/PUNTO/NEW1.TVO");
+
+// An edit saved under a new vehicle, NEW1, its plate typed into the dialog
+// and confirmed with a click; the dialog's text when it stays (then
+// cancelled), else "".
+QString saveEditAs(Editor& e)
+{
+    auto said = std::make_shared<QString>();
+    Later([said] {
+        AltroF1* d = FindWindow<AltroF1>();
+        if (!d)
+            return;
+        // The opened vehicle's plate typed over, in the dialog on show.
+        QApplication::setActiveWindow(d);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(d));
+        QTest::mouseClick(d->Inf_Scheda[8], Qt::LeftButton);
+        EXPECT_TRUE(WaitFor([d] { return d->Inf_Scheda[8]->hasFocus(); }, 2000));
+        QTest::keyClick(d->Inf_Scheda[8], Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(d->Inf_Scheda[8], Qt::Key_Backspace);
+        QTest::keyClicks(d->Inf_Scheda[8], "NEW1");
+        QTest::mouseClick(d->TastoConferma, Qt::LeftButton);
+        if (d->isVisible()) {
+            *said = d->Segnalazione->text();
+            expectWhole(d->Segnalazione);
+            QTest::mouseClick(d->TastoCancel, Qt::LeftButton);
+        }
+    });
+    QTest::mouseClick(e.w->Rinomina, Qt::LeftButton);
+    return *said;
+}
+
+// Every card of the archive under `folder` by its FILE, as the next start
+// finds them.
+QStringList platesIn(const QString& folder)
+{
+    dao::Database db;
+    if (db.OpenDatabase(folder + "/ARCHIVI/ARCHIVIO.MDB") != Error::None)
+        return {"archive not open"};
+    dao::Recordset rs;
+    rs.Open(db, "EEPROM");
+    QStringList out;
+    for (; !rs.Eof(); rs.MoveNext())
+        out << rs.Text("FILE").trimmed();
+    return out;
+}
+
+// The opened vehicle as it was, and NEW1's card with its image (the image
+// as opened or as edited, whole) or neither; nothing left beside them.
+// True when NEW1 is there.
+bool expectNewCardWithItsImage(const QString& folder, const QByteArray& opened, const QByteArray& edited)
+{
+    auto read = [&folder](const QString& rel) {
+        QFile f(folder + "/" + rel);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    };
+    EXPECT_EQ(read(kFile), opened) << "the opened vehicle's image";
+    QStringList hidden;
+    QDirIterator it(folder + "/ARCHIVI", QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        if (it.next(), it.fileName().startsWith('.'))
+            hidden << it.fileName();
+    EXPECT_TRUE(hidden.isEmpty()) << hidden.join(", ").toStdString();
+    const QStringList plates = platesIn(folder);
+    if (plates == QStringList{"AB123"}) {
+        EXPECT_FALSE(QFileInfo::exists(folder + "/" + kNewFile)) << "an image without its card";
+        return false;
+    }
+    EXPECT_EQ(plates, (QStringList{"AB123", "NEW1"}));
+    const QByteArray image = read(kNewFile);
+    EXPECT_TRUE(image == opened || image == edited) << "a card without its whole image: " << image.left(40).constData();
+    return true;
+}
+
+} // namespace
+
+// The save-as of an edited image stopped at each file step from the new
+// card's commit to the end of the save, the program then started again:
+// NEW1's card stands with its image (as opened or as edited) or neither
+// does, and the opened vehicle is untouched. Each step's state is the
+// program folder as the seam found it just before that step.
+TEST(StoppedSaveAs, AtAnyStepFromTheCardsCommitTheNewCardStandsWithItsImageAfterTheNextStart)
+{
+    QByteArray edited;
+    std::vector<FileStep> steps;
+    {
+        Editor e("ZED", OfflineFixture("AFTM"));
+        e.enter(e.w->ValPmp[1], "6");
+        steps = RecordFileSteps([&e] { EXPECT_EQ(saveEditAs(e), ""); });
+        EXPECT_EQ(e.messages, QStringList{Txt(661)});
+        edited = e.file(kNewFile);
+        ASSERT_NE(edited, e.original);
+    }
+    const size_t first = FirstDatabaseStep(steps);
+    ASSERT_LT(first, steps.size());
+    Editor e("ZED", OfflineFixture("AFTM"));
+    e.enter(e.w->ValPmp[1], "6");
+    const std::vector<StepCopy> copies = CopiesAtFileSteps(e.env.folder(), first, [&e] { saveEditAs(e); });
+    ASSERT_EQ(copies.size(), steps.size() - first + 1);
+    int withCard = 0;
+    for (const StepCopy& c : copies) {
+        SCOPED_TRACE(c.step.step.isEmpty() ? std::string("at the end") : "before " + c.step.Name());
+        TidyProgramFolder(c.Path());
+        withCard += expectNewCardWithItsImage(c.Path(), e.original, edited) ? 1 : 0;
+    }
+    EXPECT_GT(withCard, 1);
+    QFile last(copies.back().Path() + "/" + kNewFile);
+    ASSERT_TRUE(last.open(QIODevice::ReadOnly));
+    EXPECT_EQ(last.readAll(), edited);
+}
+
+// The same save-as with one of those file calls failing (a full disk, an
+// I/O error): what the technician is told is what the archive holds, the
+// file and the cause named: no new vehicle (the dialog says the archive
+// could not be written), the new vehicle without the changes, or the
+// changes saved; also after the next start.
+TEST(StoppedSaveAs, AFailedFileCallIsToldAsTheArchiveHoldsIt)
+{
+    QByteArray edited;
+    std::vector<FileStep> steps;
+    {
+        Editor e("ZED", OfflineFixture("AFTM"));
+        e.enter(e.w->ValPmp[1], "6");
+        steps = RecordFileSteps([&e] { saveEditAs(e); });
+        edited = e.file(kNewFile);
+    }
+    const size_t first = FirstDatabaseStep(steps);
+    ASSERT_LT(first, steps.size());
+    int outcomes[3] = {};
+    for (size_t at = first; at < steps.size(); ++at) {
+        const int err = (at - first) % 2 ? EIO : ENOSPC;
+        SCOPED_TRACE(steps[at].Name() + (err == ENOSPC ? ", full disk" : ", I/O error"));
+        Editor e("ZED", OfflineFixture("AFTM"));
+        e.enter(e.w->ValPmp[1], "6");
+        FailFileStep(at, err);
+        const QString refusal = saveEditAs(e);
+        files::SetFaultInjector({});
+        const QString folder = e.env.folder();
+        const bool card = expectNewCardWithItsImage(folder, e.original, edited);
+        const QString shown = e.w->Segnalazione->text();
+        if (!card) {
+            ++outcomes[0];
+            const QString file = refusal.contains("ARCHIVIO.MDB") ? e.db() : e.env.path(kNewFile);
+            expectNamesFile(refusal, Txt(823), file, ToldAs(err));
+        } else if (e.file(kNewFile) == edited) {
+            ++outcomes[2];
+            EXPECT_EQ(refusal, "");
+            EXPECT_EQ(e.messages, QStringList{Txt(661)});
+        } else {
+            ++outcomes[1];
+            EXPECT_EQ(refusal, "");
+            EXPECT_TRUE(e.messages.isEmpty()) << e.messages.join(" / ").toStdString();
+            const QString file =
+                shown.contains(ScratchImageName) ? e.env.path(ScratchImageName) : e.env.path(kNewFile);
+            expectNamesFile(shown, Txt(880), file, ToldAs(err));
+        }
+        TidyProgramFolder(folder);
+        EXPECT_EQ(expectNewCardWithItsImage(folder, e.original, edited), card) << "the next start keeps what was told";
+    }
+    for (const int n : outcomes)
+        EXPECT_GT(n, 0);
 }

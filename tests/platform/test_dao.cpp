@@ -1,8 +1,12 @@
 #include "platform/Dao.h"
+#include "platform/Files.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 using dao::Error;
 using dao::FieldType;
@@ -379,3 +383,69 @@ TEST_F(DaoTest, CheckingAndSalvagingNeverWriteTheSource)
 }
 
 } // namespace
+
+// The calls that change a database go through the file layer's test seam:
+// a full disk or an I/O error at any of them while a row is stored is told
+// as such (a full disk as one, an I/O error with its system error), and
+// the database opened again holds the row or not, sound either way.
+TEST_F(DaoTest, AFileCallThatFailsWhileARowIsStoredIsToldAndLeavesTheDatabaseSound)
+{
+    add({{"FIAT", "Punto", "P1"}});
+    db.Close();
+    const QString pristine = dir.filePath("PRISTINE.MDB");
+    ASSERT_TRUE(QFile::copy(path, pristine));
+    auto store = [this] {
+        dao::Recordset rs;
+        EXPECT_EQ(rs.Open(db, "EEPROM"), Error::None);
+        rs.AddNew();
+        rs.SetValue("MARCA", "FIAT");
+        rs.SetValue("MODELLO", "Panda");
+        rs.SetValue("FILE", "P2");
+        const Error e = rs.Update();
+        return std::pair{e, rs.SystemError()};
+    };
+    auto reopen = [&] {
+        db.Close();
+        QFile::remove(path);
+        QFile::remove(path + "-journal");
+        ASSERT_TRUE(QFile::copy(pristine, path));
+        ASSERT_EQ(db.OpenDatabase(path), Error::None);
+    };
+
+    // The steps of one store, as the seam is asked about them.
+    QStringList steps;
+    reopen();
+    files::SetFaultInjector([&steps](const char* step, const QString& p) {
+        steps << QString(step) + " " + QFileInfo(p).fileName();
+        return 0;
+    });
+    EXPECT_EQ(store().first, Error::None);
+    files::SetFaultInjector({});
+    EXPECT_TRUE(steps.contains("db-sync T.MDB-journal")) << steps.join(", ").toStdString();
+    EXPECT_TRUE(steps.contains("db-write T.MDB")) << steps.join(", ").toStdString();
+
+    for (const int err : {ENOSPC, EIO}) {
+        for (int n = 1; n <= steps.size(); ++n) {
+            SCOPED_TRACE(steps[n - 1].toStdString() + (err == ENOSPC ? ", full disk" : ", I/O error"));
+            reopen();
+            int calls = 0;
+            files::SetFaultInjector([&calls, n, err](const char*, const QString&) { return ++calls == n ? err : 0; });
+            const auto [e, systemError] = store();
+            files::SetFaultInjector({});
+            if (err == ENOSPC) {
+                EXPECT_EQ(e, Error::DiskFull);
+            } else {
+                EXPECT_EQ(e, Error::Failed);
+                EXPECT_EQ(systemError, EIO);
+            }
+            db.Close();
+            ASSERT_EQ(db.OpenDatabase(path), Error::None);
+            EXPECT_EQ(db.CheckIntegrity(), Error::None);
+            dao::Recordset rs;
+            ASSERT_EQ(rs.Open(db, "EEPROM"), Error::None);
+            const QStringList rows = walk(rs);
+            EXPECT_TRUE(rows == QStringList{"FIAT/Punto/P1"} || rows == (QStringList{"FIAT/Punto/P1", "FIAT/Panda/P2"}))
+                << rows.join(", ").toStdString();
+        }
+    }
+}

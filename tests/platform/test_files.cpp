@@ -283,11 +283,62 @@ TEST(Files, PendingFileStaysBesideItsTargetUntilCommitted)
     EXPECT_EQ(fresh.Commit(), 70);
     files::SetFaultInjector({});
     EXPECT_EQ(read(target), "old image");
+    EXPECT_TRUE(fresh.Written()) << "a file not put in place stays for the caller";
+    fresh.Discard();
     EXPECT_EQ(entries(env.path("out")), QStringList{"AB12.TVO"});
     ASSERT_EQ(fresh.Write(target, "new image"), 0);
     EXPECT_EQ(fresh.Commit(), 0);
     EXPECT_EQ(read(target), "new image");
     EXPECT_EQ(entries(env.path("out")), QStringList{"AB12.TVO"});
+}
+
+// A file that goes with an archive card waits whole under a name of its
+// own, which the removal of temporary files leaves alone, until it is put
+// in place; one left (its card unsure) stays for the next start.
+TEST(Files, AFileForACardWaitsWholeUnderItsOwnName)
+{
+    TestEnv env;
+    const QString target = env.path("out/AB12.TVO");
+    write(target, "old image");
+    write(env.path("in/K1.TVO"), "backup image");
+    EXPECT_EQ(files::WholePendingName(target), env.path("out/.AB12.TVO.~whole"));
+    for (const bool copy : {false, true}) {
+        SCOPED_TRACE(copy ? "copied" : "written");
+        files::PendingFile fresh;
+        ASSERT_EQ(copy ? fresh.CopyForCard(env.path("in/K1.TVO"), target) : fresh.WriteForCard(target, "new image"), 0);
+        EXPECT_EQ(entries(env.path("out")), (QStringList{".AB12.TVO.~whole", "AB12.TVO"}));
+        EXPECT_EQ(read(env.path("out/.AB12.TVO.~whole")), copy ? "backup image" : "new image");
+        EXPECT_EQ(files::RemoveTemporaryFiles(env.path("out"), 0), 0);
+        EXPECT_EQ(read(target), "old image");
+        fresh.Leave();
+    }
+    EXPECT_EQ(entries(env.path("out")), (QStringList{".AB12.TVO.~whole", "AB12.TVO"})) << "left for the next start";
+    {
+        files::PendingFile fresh;
+        ASSERT_EQ(fresh.WriteForCard(target, "new image"), 0) << "one left before is replaced";
+        ASSERT_EQ(fresh.Commit(), 0);
+    }
+    EXPECT_EQ(read(target), "new image");
+    EXPECT_EQ(entries(env.path("out")), QStringList{"AB12.TVO"});
+
+    // A failure on the way leaves nothing.
+    for (const char* step : {"write", "fsync", "rename"}) {
+        SCOPED_TRACE(step);
+        files::SetFaultInjector([step](const char* s, const QString&) { return qstrcmp(s, step) == 0 ? ENOSPC : 0; });
+        files::PendingFile fresh;
+        EXPECT_EQ(fresh.WriteForCard(target, "newer image"), files::kDiskFull);
+        files::SetFaultInjector({});
+        EXPECT_FALSE(fresh.Written());
+        EXPECT_EQ(entries(env.path("out")), QStringList{"AB12.TVO"});
+    }
+
+    const struct {
+        const char* name;
+        const char* target;
+    } names[] = {{".AB12.TVO.~whole", "AB12.TVO"}, {".AB12.TVO.~a1B2c3", ""}, {"AB12.TVO.~whole", ""},
+                 {"..~whole", ""}, {".~whole", ""}, {".x.~whole", "x"}};
+    for (const auto& n : names)
+        EXPECT_EQ(files::WholePendingTarget(n.name), n.target) << n.name;
 }
 
 TEST(Files, TemporaryFilesOfAStoppedRunAreRecognisedAndRemoved)

@@ -92,12 +92,14 @@ inline void expectEveryTabInReach(TabRows* tabs, int rows)
 }
 
 // A status text that names a file: `what` (what was not stored), on the
-// same line or the next, the file's path and, when `full`, the full-disk
-// text. A path too long for its line may give way in its middle ("..."),
-// but its start and the file's name stay in sight.
-inline void expectNamesFile(const QString& text, const QString& what, const QString& path, bool full)
+// same line or the next, the file's path and the cause of `fileError`
+// (platform/Files.h; none for 0) on the path's line or the next. A path too
+// long for its line may give way in its middle ("..."), but its start and
+// the file's name stay in sight.
+inline void expectNamesFile(const QString& text, const QString& what, const QString& path, int fileError)
 {
-    const QString end = full ? " " + FullDiskText() : QString();
+    const QString cause = fileError ? FileErrorMessage(fileError) : QString();
+    const QString end = cause.isEmpty() ? QString() : (text.endsWith("\n" + cause) ? "\n" : " ") + cause;
     const QString native = QDir::toNativeSeparators(path);
     ASSERT_TRUE((text.startsWith(what + " ") || text.startsWith(what + "\n")) && text.endsWith(end)
                 && text.size() > what.size() + 1 + end.size())

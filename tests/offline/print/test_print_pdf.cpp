@@ -4,6 +4,7 @@
 // is written whole or not at all, the question about an existing sheet and
 // the status after a job.
 #include "core/SharedProcs.h"
+#include "platform/Files.h"
 #include "offline/MessaPOff.h"
 #include "offline/OfflineFixtures.h"
 #include "offline/print/TuningSheet.h"
@@ -331,8 +332,10 @@ TEST(TuningSheetPdf, DiskFullKeepsTheEarlierSheetAndSaysSo)
     std::signal(SIGXFSZ, previous);
 
     EXPECT_EQ(BeepCount(), beeps + 2) << "no printer, then the failure";
-    // The sheet not saved, named (the file-size limit is no full disk).
-    EXPECT_EQ(w.Segnalazione->text(), Txt(874).arg(QDir::toNativeSeparators(file)));
+    // The sheet not saved, named with the cause (the file-size limit is no
+    // full disk).
+    EXPECT_EQ(w.Segnalazione->text().toStdString(),
+              (Txt(874).arg(QDir::toNativeSeparators(file)) + " " + FileErrorMessage(files::kFileErrorOther)).toStdString());
     expectFits(w.Segnalazione);
     EXPECT_EQ(env.readFile("AB123CD.pdf"), earlier);
     EXPECT_EQ(QDir(env.folder()).entryList(QDir::Files | QDir::Hidden), QStringList{"AB123CD.pdf"})

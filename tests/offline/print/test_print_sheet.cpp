@@ -641,10 +641,13 @@ TEST(TuningSheet, NoPrinterOffersAPdfFile)
     EXPECT_EQ(BeepCount(), beeps + 1);
     EXPECT_EQ(w.Segnalazione->text(), "No printer available!");
 
-    // A file that cannot be written: the job ends and names it.
+    // A file that cannot be written: the job ends and names it, with the
+    // cause.
     answer = env.path("missing/folder/sheet.pdf");
     w.Stampa->click();
-    EXPECT_EQ(w.Segnalazione->text(), "Tuning sheet not saved in " + QDir::toNativeSeparators(answer) + "!");
+    EXPECT_EQ(w.Segnalazione->text().toStdString(),
+              ("Tuning sheet not saved in " + QDir::toNativeSeparators(answer) + "! Impossible to find the file : verify the  disk")
+                  .toStdString());
     EXPECT_FALSE(QFile::exists(answer));
 }
 
