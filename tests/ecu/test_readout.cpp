@@ -479,7 +479,7 @@ TEST(ClockedReadout, AFullDiskAtTheImageIsToldInTheReadoutWindow)
         ASSERT_TRUE(stopped && w) << "the readout went on";
         ecu.run(100);
         ASSERT_TRUE(w);
-        expectNamesFile(w->Segnalazione->text(), Txt(230), AppPath(InitialImageName), true);
+        expectNamesFile(w->Segnalazione->text(), Txt(230), AppPath(InitialImageName), files::kDiskFull);
         EXPECT_TRUE(w->Segnalazione->isVisible());
         expectWhole(w->Segnalazione);
         EXPECT_FALSE(main.isEnabled());
