@@ -418,7 +418,12 @@ TEST_F(ArchiveSim, AnOverwriteThatCannotBeStoredKeepsTheOlderImageAndCard)
         EXPECT_EQ(told, QStringList{Txt(334)});
         // What was not stored, the file it stopped at and the cause.
         expectNamesFile(w->Segnalazione->text(), Txt(695), c.at, c.cause);
-        EXPECT_TRUE(fits(w->Segnalazione));
+        // The status line grows for the path's line once its window has
+        // laid itself out again.
+        EXPECT_TRUE(WaitFor([w] { return fits(w->Segnalazione); }, 2000))
+            << w->Segnalazione->text().toStdString() << " in " << w->Segnalazione->width() << "x"
+            << w->Segnalazione->height() << ", needs " << w->Segnalazione->sizeHint().width() << "x"
+            << w->Segnalazione->sizeHint().height();
         expectWhole(w->Segnalazione);
         close(w);
         files::SetFaultInjector({});
