@@ -4,6 +4,9 @@
 // leaves, found in one run (CopiesAtFileSteps).
 #pragma once
 #include "platform/Files.h"
+#include "support/TestEnv.h"
+
+#include <gtest/gtest.h>
 
 #include <QByteArray>
 #include <QDir>
@@ -22,6 +25,12 @@
 
 enum class StepRun { Killed, Finished, Failed };
 
+// The threads of this process.
+inline int ThreadCount()
+{
+    return int(QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
 // A call of the database layer (platform/Dao.h) to the seam.
 inline bool IsDatabaseStep(const char* step)
 {
@@ -35,8 +44,16 @@ inline StepRun RunStoppedAt(const std::function<bool(const char* step, const QSt
 {
     // The child has no thread but the one that forks: a pool that kept
     // threads (the drawing of a scaled picture runs on them) would wait
-    // there for threads that do not exist. Without any, it starts new ones.
-    QThreadPool::globalInstance()->waitForDone();
+    // there for threads that do not exist, and a lock another thread held
+    // at the fork (the memory allocator's) would never be given back. So
+    // the fork waits until this is the process's only thread.
+    EXPECT_TRUE(WaitFor(
+        [] {
+            QThreadPool::globalInstance()->waitForDone();
+            return ThreadCount() == 1;
+        },
+        5000))
+        << "threads left before the fork: " << ThreadCount();
     const pid_t child = ::fork();
     if (child < 0)
         return StepRun::Failed;
