@@ -20,6 +20,7 @@
 #include "core/Windows.h"
 #include "platform/Files.h"
 #include "support/TestEnv.h"
+#include "core/FileSteps.h"
 
 #include "archive/ArchiveFixture.h"
 
@@ -351,15 +352,7 @@ TEST_F(Media, ARestoreKilledAtAnyFileStepLeavesNoCardWithoutItsImage)
     for (int n = 1; n < 200; ++n) {
         QTemporaryDir program;
         useProgramFolder(program.path());
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            int steps = 0;
-            files::SetFaultInjector([&steps, n](const char* step, const QString&) {
-                if (qstrncmp(step, "db-", 3) != 0 && ++steps == n)
-                    ::kill(::getpid(), SIGKILL);
-                return 0;
-            });
+        const StepRun run = RunStoppedAtFileStep(n, [this] {
             RestorePass pass(1, set());
             bool ok = pass.Open().ok();
             while (ok && !S.SourceRs.Eof()) {
@@ -367,14 +360,13 @@ TEST_F(Media, ARestoreKilledAtAnyFileStepLeavesNoCardWithoutItsImage)
                 S.SourceRs.MoveNext();
             }
             pass.Close();
-            ::_exit(ok ? 0 : 1);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
+            if (!ok)
+                ::_exit(1);
+        });
+        ASSERT_NE(run, StepRun::Failed);
         TidyProgramFolder(program.path());
         const QStringList restored = expectEveryRowHasItsImage(program.path(), set());
-        if (!WIFSIGNALED(status)) {
-            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        if (run == StepRun::Finished) {
             EXPECT_EQ(restored, (QStringList{"K1", "K2", "K3"}));
             break;
         }
