@@ -118,6 +118,8 @@ protected:
 
     // The line as the ECU is connected (its noise, its faults).
     virtual void BeforeConnecting() {}
+    // How often the ECU sends a live frame (ms).
+    virtual int LiveMs() const { return 100; }
 
     void SetUp() override
     {
@@ -132,7 +134,7 @@ protected:
         ecu = std::make_unique<LineEcu>(EcuImage());
         QObject::connect(&ecu->sim, &EcuSim::commandReceived, [this] { received.push_back(TestClock::Now()); });
         BeforeConnecting();
-        ecu->runOnTestClock(100);
+        ecu->runOnTestClock(LiveMs());
         Timers().Elaborazione.setEnabled(true);
         ASSERT_TRUE(ecu->runUntil(identified, 10000));
         ecu->run(500);

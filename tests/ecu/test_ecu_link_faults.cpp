@@ -90,9 +90,19 @@ protected:
 
     template <typename W> W* open() { return ShowActive(new W()); }
 
+    // The window says `textId` once its operation has ended. An answer that
+    // waits for its request's time-out (the first after a time-out, a
+    // refusal) is given it at once: the simulated ECU sends nothing unasked
+    // here, so nothing else can come.
     template <typename W> bool says(W* w, int textId, int ms)
     {
-        return WaitFor([w, textId] { return w->Segnalazione->text() == Txt(textId) && S.PendingCommand == PendIdle; }, ms);
+        return WaitFor(
+            [w, textId] {
+                if (AwaitingRequestTimeout() && !ReplyWaiting(S.RxBuffer))
+                    Timers().TimeOutComandi.fire();
+                return w->Segnalazione->text() == Txt(textId) && S.PendingCommand == PendIdle;
+            },
+            ms);
     }
 
     // The command the simulator keeps back comes in, the command time-out

@@ -65,6 +65,10 @@ std::vector<int> lateDelays()
 
 class LateAcknowledgement : public ClockedLink {
 protected:
+    // Live frames keep the link alive, and a test here spends minutes of
+    // the line's time waiting: two a second are enough.
+    int LiveMs() const override { return 500; }
+
     // The viewer read from the ECU, on show.
     template <typename Viewer> Viewer* readViewer()
     {

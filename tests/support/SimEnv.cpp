@@ -1,6 +1,7 @@
 #include "support/SimEnv.h"
 
 #include "app/Tavo.h"
+#include "core/Commands.h"
 #include "core/FrameCutter.h"
 #include "core/Serial.h"
 #include "core/SharedApp.h"
@@ -14,6 +15,27 @@ SimEnv::SimEnv(const QString& edition, int liveRateMs) : env(edition)
 {
     sim.setLiveRate(liveRateMs);
     linked = sim.open(env.path("COM1"));
+    watchQuietLine();
+}
+
+void SimEnv::watchQuietLine()
+{
+    quietLine_ = new QTimer(&sim);
+    quietLine_->setInterval(20);
+    QObject::connect(&sim, &ecusim::EcuSim::frameSent, quietLine_, [this](const QByteArray& f) {
+        if (f.size() > 1 && f[1] != 'D')
+            quietChecks_ = 0; // a reply on its way
+    });
+    QObject::connect(quietLine_, &QTimer::timeout, [this] {
+        const bool quiet = AwaitingRequestTimeout() && !sim.repliesOwed() && !ReplyWaiting(S.RxBuffer)
+                           && Telefono().InBufferCount() == 0;
+        quietChecks_ = quiet ? quietChecks_ + 1 : 0;
+        if (quietChecks_ >= 3) {
+            quietChecks_ = 0;
+            Timers().TimeOutComandi.fire();
+        }
+    });
+    quietLine_->start();
 }
 
 SimEnv::~SimEnv()

@@ -145,6 +145,8 @@ public:
     Fault fault() const { return fault_; }
     void setLateDelay(int ms) { lateMs_ = ms; }
     int lateDelay() const { return lateMs_; }
+    // Replies the ECU still owes: late ones, and those held behind them.
+    bool repliesOwed() const { return lateOutstanding_ > 0 || !heldReplies_.isEmpty(); }
     // Who keeps a late reply back for its delay: by default the simulator's
     // own timer; a tester on a clock of its own hands in its scheduler.
     using Scheduler = std::function<void(int ms, std::function<void()> send)>;
