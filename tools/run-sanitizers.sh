@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the program, its tools and its tests with AddressSanitizer and
 # UndefinedBehaviorSanitizer (clang) into build-asan/ and runs every test
-# there, and beside them each fuzz target of tests/fuzz (libFuzzer) for a
-# short time, starting from its seed corpus in tests/fuzz/corpus/<name>.
+# there; then runs each fuzz target of tests/fuzz (libFuzzer) for a short
+# time, starting from its seed corpus in tests/fuzz/corpus/<name>.
 # Needs the packages of tools/packages.txt (bash tools/install-deps.sh).
 #   bash tools/run-sanitizers.sh [build|test]
 #     build: only the build; test: only the tests and the fuzz targets of
@@ -34,13 +34,14 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$root/tools/lsan.supp"
 export QT_QPA_PLATFORM=offscreen
 
+cd "$build"
+ctest --output-on-failure -j"$jobs" --timeout 600
+cd "$root"
+
 # The fuzz targets run side by side, each on a copy of its seeds in the
 # build folder, their scratch files in memory when the machine has
-# /dev/shm, while the tests run: each runs for its time whatever share of
-# the processors it gets. A finding is kept in build-asan/fuzz-artifacts
-# and fails the run.
-fuzz_tmp="${TMPDIR:-/tmp}"
-if [ -d /dev/shm ] && [ -w /dev/shm ]; then fuzz_tmp=/dev/shm; fi
+# /dev/shm. A finding is kept in build-asan/fuzz-artifacts and fails the run.
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
 artifacts="$build/fuzz-artifacts"
 rm -rf "$artifacts"
 mkdir -p "$artifacts"
@@ -52,16 +53,11 @@ for target in "$build"/fuzz_*; do
   work="$build/fuzz-corpus/$name"
   mkdir -p "$work"
   ( rc=0
-    TMPDIR="$fuzz_tmp" "$target" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+    "$target" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
       -artifact_prefix="$artifacts/$name-" "$work" "$root/tests/fuzz/corpus/${name#fuzz_}" \
       >"$artifacts/$name.log" 2>&1 || rc=$?
     echo "$rc" >"$artifacts/$name.rc" ) &
 done
-
-cd "$build"
-tests=0
-ctest --output-on-failure -j"$jobs" --timeout 600 || tests=$?
-cd "$root"
 wait
 passed=0
 failed=0
@@ -78,4 +74,4 @@ for name in "${names[@]}"; do
   fi
 done
 echo "fuzz: $passed passed, $failed failed"
-[ "$tests" -eq 0 ] && [ "$failed" -eq 0 ] && [ "$passed" -gt 0 ]
+[ "$failed" -eq 0 ] && [ "$passed" -gt 0 ]
