@@ -164,6 +164,15 @@ protected:
         return ShowActive(w);
     }
 
+    // The line settles: a line left unsure by the last operation is waited
+    // on until the next operation's first frame would go out (the late reply
+    // came, or it is no longer waited for).
+    void settle()
+    {
+        ASSERT_TRUE(ecu->runUntil([] { return !SharedLink::LineUnsure || SharedLink::LineSettled; },
+                                  kLateReplyMs + kCommandTimeoutMs));
+    }
+
     // The operation has ended and its window says `text`.
     template <typename W> bool says(W* w, int text, qint64 ms)
     {

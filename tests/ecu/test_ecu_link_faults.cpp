@@ -325,7 +325,7 @@ TEST_F(ClockedLink, ALateAcknowledgementNeverPassesAsAnotherBlockOfAProgramming)
         }
         EXPECT_EQ(ecu->sim.eeprom(), Programmed(before, archived));
         EXPECT_TRUE(S.CutWriteNotice.isEmpty());
-        ecu->run(kLateReplyMs);
+        settle();
     }
 }
 
@@ -583,7 +583,7 @@ TEST_F(ClockedLink, OnlyASelfCalibrationFrameCutsAWriteAndTheCutIsTold)
                 EXPECT_EQ(told, QStringList{cutBySelfCalibration});
                 EXPECT_NE(ecu->sim.eeprom(), before);
                 EXPECT_LT(written, 28u);
-                ecu->run(kLateReplyMs); // the line settles
+                settle();
             } else {
                 ASSERT_FALSE(window.isNull());
                 EXPECT_EQ(window->Segnalazione->text(), Txt(programming ? 316 : 458));

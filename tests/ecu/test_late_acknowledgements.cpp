@@ -147,7 +147,7 @@ protected:
             EXPECT_EQ(uint8_t(ecuCell(*ecu, memory)), 77) << "the late write took";
             EXPECT_FALSE(shownAndFiled(w, 66)) << "the refused value shown or filed";
             ecuCell(*ecu, memory) = before;
-            ecu->run(kLateReplyMs); // nothing more comes: the line settles
+            settle(); // nothing more comes
         }
     }
 };
@@ -183,7 +183,7 @@ TEST_F(LateAcknowledgement, AFaultClearTheEcuRefusesIsNeverShownAsDone)
             QPointer<Anomalie> gone(w);
             UnloadWindow(w);
             ASSERT_TRUE(ecu->runUntil([&gone] { return gone.isNull(); }, 2000));
-            ecu->run(kLateReplyMs);
+            settle();
             w = open<Anomalie>();
             ASSERT_TRUE(ecu->runUntil([w] { return S.PendingCommand == PendIdle && w->isEnabled(); }, 60000));
         }
@@ -197,7 +197,7 @@ TEST_F(LateAcknowledgement, AFaultClearTheEcuRefusesIsNeverShownAsDone)
         QPointer<Anomalie> gone(w);
         UnloadWindow(w);
         ASSERT_TRUE(ecu->runUntil([&gone] { return gone.isNull(); }, 2000));
-        ecu->run(kLateReplyMs);
+        settle();
     }
 }
 
@@ -248,7 +248,7 @@ TEST_F(LateAcknowledgement, NoiseLikeARefusalNeverLetsARefusedWritePass)
             EXPECT_FALSE(shownAndFiled(w, 66));
             EXPECT_EQ(uint8_t(ecu->eeprom()[10]), 77);
             ecu->eeprom()[10] = before;
-            ecu->run(kLateReplyMs);
+            settle();
         }
     }
 }
@@ -292,7 +292,7 @@ TEST_F(LateAcknowledgement, AWriteGivenUpWhileItWaitsIsNeverSent)
         EXPECT_EQ(ecu->eeprom()[10], before);
         if (viewer)
             UnloadWindow(viewer);
-        ecu->run(kLateReplyMs);
+        settle();
     }
 }
 

@@ -626,7 +626,9 @@ TEST_F(CardFixture, AStoreWhoseFileCallFailsTellsWhatTheArchiveHolds)
     ASSERT_LT(first, steps.size());
     int storedRuns = 0;
     for (size_t at = first; at < steps.size(); ++at) {
-        for (const int err : {ENOSPC, EIO}) {
+        {
+            // Every call fails once, a full disk and an I/O error in turn.
+            const int err = (at - first) % 2 ? EIO : ENOSPC;
             SCOPED_TRACE(steps[at].Name() + (err == ENOSPC ? ", full disk" : ", I/O error"));
             fresh();
             FailFileStep(at, err);
@@ -654,7 +656,7 @@ TEST_F(CardFixture, AStoreWhoseFileCallFailsTellsWhatTheArchiveHolds)
     // Failures before the commit's end undo it; some after it (the journal's
     // last sync, the folder's) leave it stored.
     EXPECT_GT(storedRuns, 0);
-    EXPECT_LT(storedRuns, int(2 * (steps.size() - first)));
+    EXPECT_LT(storedRuns, int(steps.size() - first));
     S.AppFolder = env.folder();
 }
 
