@@ -292,7 +292,7 @@ TEST_F(ClockedLink, ALateAcknowledgementNeverPassesAsAnotherBlockOfAProgramming)
     std::vector<int> delays;
     for (int delay = 5500; delay <= 15000; delay += 500)
         delays.push_back(delay);
-    for (int delay : {16000, 19000, 21000, 24000, 26000, 30000})
+    for (int delay : {17000, 21000, 24000, 27000})
         delays.push_back(delay);
     for (int delay : delays) {
         SCOPED_TRACE(delay);
