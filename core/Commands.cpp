@@ -178,6 +178,17 @@ bool isWriteFrame(const QByteArray& frame)
 {
     return frame.size() > 1 && (frame.at(1) == 'I' || frame.at(1) == 'W');
 }
+
+// A cut write to tell once the main window is back; one already waiting is
+// kept, never replaced.
+void queueCutWriteNotice(const QString& text)
+{
+    QString& waiting = S.CutWriteNotice;
+    if (waiting.isEmpty())
+        waiting = text;
+    else if (!waiting.contains(text))
+        waiting += QStringLiteral("\n\n") + text;
+}
 } // namespace
 
 QString CutWriteText(int code, WriteCut cause)
@@ -218,7 +229,7 @@ void TellCutWrite(int code, WriteCut cause)
     TavoDialog* owner = row ? FindDialog(row->owner) : nullptr;
     if (cause == WriteCut::LinkLost || cause == WriteCut::SelfCalibration || !owner || WindowGoing(owner)) {
         // Its window is closing: told once the main window is back.
-        S.CutWriteNotice = text;
+        queueCutWriteNotice(text);
         return;
     }
     // Told over its window at once (the failure itself beeped), out of the
@@ -231,7 +242,7 @@ void TellCutWrite(int code, WriteCut cause)
         if (window && !WindowGoing(window))
             Ask(text, Buttons::Ok, Icon::Exclamation);
         if (!window || WindowGoing(window))
-            S.CutWriteNotice = text;
+            queueCutWriteNotice(text);
     });
 }
 
@@ -573,10 +584,13 @@ void ShowCutWriteNotice()
     if (!main || !main->isVisible() || !main->isEnabled())
         return;
     const QString notice = std::exchange(S.CutWriteNotice, QString());
-    // Told out of the tick, so that the line is served while the box shows.
-    QTimer::singleShot(0, DeferredOwner(), [notice] {
+    // The box stands until the technician's OK, whatever closes the windows
+    // meanwhile (a self-calibration's end, the readout that follows, a link
+    // reset); nothing waits on it, so the line is served while it shows.
+    // Should it go unread, it is told again.
+    TellLasting(notice, Icon::Exclamation, [notice] {
         if (!S.MainClosing)
-            Tell(notice, Icon::Exclamation);
+            queueCutWriteNotice(notice);
     });
 }
 

@@ -149,7 +149,10 @@ constexpr int kPartlyStoredText = 781;
 
 // Tells the technician of a write cut off while its window could not show it
 // (S.CutWriteNotice), once the main window is back: called by the main
-// window's tick; it does nothing while a modal window is still open.
+// window's tick; it does nothing while a modal window is still open. The
+// box stays until its OK (TellLasting, core/Messaggio.h): no procedure
+// window, procedure end, readout or link reset takes it away; one that went
+// unread is told again.
 void ShowCutWriteNotice();
 
 // A self-calibration frame of the ECU abandons the pending operation: its

@@ -163,8 +163,10 @@ bool IsReplyFrame(QByteArrayView frame)
 
 namespace {
 // The form of a self-calibration frame of one type: its length (a minimum
-// when `atLeast`), and where its values stand (decimal digits); every other
-// place between the type and the ETX holds a code, one printable character.
+// when `atLeast`), and where its numbers stand (decimal digits). Every other
+// place between the type and the ETX holds a code or a character no window
+// reads, and takes any byte: a code the handler does not know means "none"
+// (no instruction, no direction shown), as the ECU's table says.
 struct SelfCalForm {
     char letter;
     char type;
@@ -174,13 +176,13 @@ struct SelfCalForm {
 };
 
 const SelfCalForm kSelfCalForms[] = {
-    {'T', '0', 4, false, {}},
-    {'T', '1', 14, true, {{4, 3}, {7, 3}, {10, 3}, {13, 1}}},
+    {'T', '0', 4, true, {}},
+    {'T', '1', 14, true, {{4, 3}, {7, 3}, {10, 3}}},
     {'T', '2', 10, false, {{4, 4}}},
     {'T', '3', 19, false, {{4, 4}, {8, 3}, {11, 3}, {14, 3}}},
     {'T', '4', 17, false, {{4, 4}, {8, 3}, {11, 3}, {14, 3}}},
     {'T', '5', 19, false, {{5, 4}, {9, 3}, {13, 4}}},
-    {'V', '1', 11, false, {{4, 3}, {7, 3}, {10, 1}}},
+    {'V', '1', 11, false, {{4, 3}, {7, 3}}},
     {'V', '2', 10, false, {{4, 4}}},
     {'V', '3', 12, false, {{4, 3}, {7, 3}}},
     {'V', '4', 7, false, {{4, 3}}},
@@ -197,9 +199,6 @@ bool IsSelfCalFrame(QByteArrayView frame)
             continue;
         if (form.atLeast ? frame.size() < form.length : frame.size() != form.length)
             return false;
-        for (qsizetype i = 3; i + 1 < frame.size(); ++i)
-            if (frame.at(i) < 0x20 || frame.at(i) > 0x7e)
-                return false;
         for (const auto& [position, width] : form.digits)
             for (int i = position - 1; i < position - 1 + width; ++i)
                 if (frame.at(i) < '0' || frame.at(i) > '9')

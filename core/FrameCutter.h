@@ -25,11 +25,12 @@ constexpr qsizetype kStaleLiveBacklog = 300; // about a second of live frames
 bool IsReplyFrame(QByteArrayView frame);
 
 // True when `frame` (STX through ETX) has the form of a self-calibration
-// frame of its type: a progress frame ('T') of type 0 (STX "T0" ETX) or of
+// frame of its type: a progress frame ('T') of type 0 (of any length) or of
 // types 1 to 5, a result frame ('V') of types 1 to 5, with its type's
 // length (a type-1 progress frame that length or longer) and decimal digits
-// where its values stand. Anything else is line noise (a live frame whose
-// letter the line changed, say) and never abandons an operation.
+// where its numbers stand; its codes and the characters no window reads may
+// be any byte. Anything else, a type without a form (6..9, a result of type
+// 0) included, is line noise and never abandons an operation.
 bool IsSelfCalFrame(QByteArrayView frame);
 
 // Every whole reply frame waiting in RxBuffer removed: none of them can

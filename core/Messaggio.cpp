@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include <memory>
+
 SHARED_STATE(SharedApp);
 
 namespace {
@@ -283,4 +285,42 @@ void Tell(const QString& text, Icon icon, int position, int titleId)
 void Tell(int textId, Icon icon, int position, int titleId)
 {
     Tell(Txt(textId), icon, position, titleId);
+}
+
+namespace {
+constexpr char kLastingNotice[] = "tavoLastingNotice";
+} // namespace
+
+bool IsLastingNotice(const QWidget* window)
+{
+    return window && window->property(kLastingNotice).toBool();
+}
+
+void TellLasting(const QString& text, Icon icon, std::function<void()> closedUnread, int position, int titleId)
+{
+    Beep();
+    S.MsgText = text;
+    S.MsgTitle = Txt(titleId);
+    const int flags = static_cast<int>(Buttons::Ok) + static_cast<int>(icon);
+    if (answerer()) {
+        const MessageAnswerer a = answerer(); // it may replace itself
+        S.DialogResult = a(S.MsgText, flags, S.MsgTitle);
+        return;
+    }
+    if (ProgramEnding())
+        return;
+    auto* box = new Messaggio();
+    box->setProperty(kLastingNotice, true);
+    box->prepare(S.MsgText, flags, S.MsgTitle, position);
+    // Modal as every box (the technician answers it before anything else),
+    // but nothing waits on it: its OK unloads it, as any box's button does.
+    auto read = std::make_shared<bool>(false);
+    QObject::connect(box, &Messaggio::answered, [read](int) { *read = true; });
+    QObject::connect(box, &QObject::destroyed, [read, closedUnread = std::move(closedUnread)] {
+        if (!*read && !ProgramEnding() && closedUnread)
+            closedUnread();
+    });
+    box->show();
+    box->raise();
+    box->activateWindow();
 }

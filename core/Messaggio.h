@@ -63,6 +63,18 @@ int Ask(const QString& text, Buttons buttons, Icon icon, int position = 4, int t
 void Tell(int textId, Icon icon, int position = 4, int titleId = 170);
 void Tell(const QString& text, Icon icon, int position = 4, int titleId = 170);
 
+// A notice the technician must read, told as Tell tells (beep, the box with
+// OK alone), but shown without waiting for it: the program goes on with its
+// line and its windows while the box stands. No closing of the side windows
+// (a procedure window closing, a procedure's end, a readout, a link reset)
+// takes it away; only its OK does. Should the box go otherwise without its
+// OK (the program's reset), `closedUnread` runs; never once the program
+// ends. With a test answerer set, the answerer reads it at once.
+void TellLasting(const QString& text, Icon icon, std::function<void()> closedUnread = {}, int position = 4,
+                 int titleId = 170);
+// True for the box of TellLasting: the side windows' closing keeps it.
+bool IsLastingNotice(const QWidget* window);
+
 // Tests answer boxes here instead of waiting for a window: while an
 // answerer is set, ShowMessage shows nothing and returns what it answers
 // (given the text, the flags and the title). An empty function puts the

@@ -61,8 +61,9 @@ void CloseSideWindows()
 {
     if (LiveServices().ResetGraphs)
         LiveServices().ResetGraphs();
+    // A notice the technician has still to read stays too (TellLasting).
     CloseWindowsExceptMain([](const QWidget* w) {
-        return keptOpen().contains(w->objectName().trimmed(), Qt::CaseInsensitive);
+        return IsLastingNotice(w) || keptOpen().contains(w->objectName().trimmed(), Qt::CaseInsensitive);
     });
 }
 

@@ -35,7 +35,8 @@ void EnableMainControls(bool enabled);
 // The live graphs reset, then every window but the main and live ones
 // closed, except the windows that never use the ECU (SetWindowsKeptOpen):
 // the technician's unsaved work in them outlives a link loss, the
-// reconnection that follows and a self-calibration.
+// reconnection that follows and a self-calibration. A notice still to be
+// read (TellLasting, core/Messaggio.h) stays as well.
 void CloseSideWindows();
 
 // The registered names of the windows that never use the ECU (the offline

@@ -102,6 +102,15 @@ inline QByteArray Programmed(const QByteArray& before, const QByteArray& archive
     return after;
 }
 
+// The ECU's memory after it was initialised over `before`: every byte FF
+// but the identification area (256..319), which initialising leaves.
+inline QByteArray Initialised(const QByteArray& before)
+{
+    QByteArray after(512, char(0xFF));
+    for (int i = 256; i <= 319; ++i)
+        after[i] = before[i];
+    return after;
+}
 
 // The program on the tests' clock against the in-process ECU, which
 // answers by itself and streams live data: the ECU read at its first live

@@ -16,6 +16,7 @@
 #include "core/SharedEcu.h"
 #include "core/SharedLink.h"
 #include "core/SharedProcs.h"
+#include "core/SharedSelfCal.h"
 #include "core/Timers.h"
 #include "core/Windows.h"
 #include "ecu/Infile.h"
@@ -26,6 +27,7 @@
 #include "platform/CommControl.h"
 #include "platform/Dao.h"
 #include "platform/System.h"
+#include "settings/AutoTar.h"
 #include "settings/Imposta.h"
 #include "support/Clicks.h"
 #include "support/LineEcu.h"
@@ -40,12 +42,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
-SHARED_STATE(SharedApp, SharedLink, SharedEcu);
+SHARED_STATE(SharedApp, SharedLink, SharedEcu, SharedSelfCal);
 
 using ecusim::EcuSim;
 using namespace clocked;
@@ -528,11 +531,12 @@ TEST(ClockedLightEcu, IsRefusedOncePerConnection)
 
 // Frames that begin with a self-calibration letter during programming and
 // initialising, 1.5 s into the write. Only one of its type's form is the
-// ECU's: junk that begins "T0", "V3" or "T6", and a result frame without
-// its form, is line noise, and the write ends exact. A live frame whose
-// letter the line turned into 'T' has a type-1 progress frame's form: it
-// cuts the write as a self-calibration would, and the technician is told
-// that the ECU may be partly written, and why.
+// ECU's: junk that begins "V3" or "T6" (a type without a form), and a
+// result frame without its form, is line noise, and the write ends exact.
+// An end of a procedure (type 0, of any length) and a live frame whose
+// letter the line turned into 'T' (a type-1 progress frame's form) cut the
+// write as a self-calibration would, and the technician is told that the
+// ECU may be partly written, and why.
 TEST_F(ClockedLink, OnlyASelfCalibrationFrameCutsAWriteAndTheCutIsTold)
 {
     const QByteArray archived = ArchivedBytes();
@@ -544,7 +548,7 @@ TEST_F(ClockedLink, OnlyASelfCalibrationFrameCutsAWriteAndTheCutIsTold)
         bool cuts;
     };
     const Case cases[] = {
-        {"junk T0", "\x02T07\x03", false},
+        {"an end longer than T0", "\x02T07\x03", true},
         {"junk V3", "\x02V3A10240\x03", false},
         {"junk T6", "\x02T6123\x03", false},
         {"result without its form", "\x02V4080 \x03", false},
@@ -582,15 +586,110 @@ TEST_F(ClockedLink, OnlyASelfCalibrationFrameCutsAWriteAndTheCutIsTold)
                     << told.join(" | ").toStdString();
                 EXPECT_EQ(told, QStringList{cutBySelfCalibration});
                 EXPECT_NE(ecu->sim.eeprom(), before);
+                EXPECT_NE(ecu->sim.eeprom(), programming ? Programmed(before, archived) : Initialised(before));
                 EXPECT_LT(written, 28u);
                 settle();
             } else {
                 ASSERT_FALSE(window.isNull());
                 EXPECT_EQ(window->Segnalazione->text(), Txt(programming ? 316 : 458));
-                EXPECT_EQ(ecu->sim.eeprom(), programming ? Programmed(before, archived) : ecu->sim.eeprom());
+                EXPECT_EQ(ecu->sim.eeprom(), programming ? Programmed(before, archived) : Initialised(before));
                 EXPECT_TRUE(told.isEmpty()) << told.join(" | ").toStdString();
                 UnloadWindow(window);
             }
+            ecu->sim.eeprom() = before;
+            ecu->run(200);
+        }
+    }
+}
+
+namespace {
+// Real time goes on while a box of the program stands: should the program
+// hold the test's step in a modal loop of its own, the tests' clock moves on
+// from there, as the world's would.
+class ClockUnderModalLoops {
+public:
+    explicit ClockUnderModalLoops(LineEcu& ecu)
+    {
+        QObject::connect(&timer_, &QTimer::timeout, [this, &ecu] {
+            if (TestClock::Now() == last_)
+                ecu.run(10);
+            last_ = TestClock::Now();
+        });
+        timer_.start(20);
+    }
+
+private:
+    QTimer timer_;
+    qint64 last_ = -1;
+};
+} // namespace
+
+// A self-calibration that cuts programming or initialising 1.5 s in: the
+// ECU's own first acquisition, ended by its type-0 frame, or a live frame
+// whose letter the line turned into 'T', ended by the next live frame. The
+// cut is told in a box on screen: neither the procedure's windows closing,
+// its end, the readout that follows nor a link reset take it away; it is
+// there when the ECU has been read again, and goes by its OK.
+TEST_F(ClockedLink, ASelfCalibrationCutIsToldInABoxThatStaysUntilItsOk)
+{
+    const QByteArray archived = ArchivedBytes();
+    AddCard(env, "Fiat", "Panda", "AB12", archived);
+    SetMessageAnswerer({}); // the real box
+    ClockUnderModalLoops clock(*ecu);
+    for (bool programming : {true, false}) {
+        for (bool real : {true, false}) {
+            SCOPED_TRACE(std::string(programming ? "programming, " : "initialising, ")
+                         + (real ? "the ECU's first acquisition" : "a live frame turned into T"));
+            const QByteArray before = ecu->sim.eeprom();
+            if (programming) {
+                PickForProgramming(open<Programma>());
+                Press(Qt::Key_F1);
+            } else {
+                open<InEEPROM>();
+                Press(Qt::Key_F1);
+                Press(Qt::Key_F5);
+            }
+            ecu->run(1500);
+            ASSERT_NE(S.PendingCommand, PendIdle);
+            const qsizetype sentBefore = qsizetype(ecu->sent.size());
+            if (real)
+                ecu->sim.runFirstAcquisition(2);
+            else
+                ecu->sim.sendRaw("\x02T104202800004415211900000214\x03");
+            // Told at once, while the procedure runs.
+            ASSERT_TRUE(ecu->runUntil([] { return FindWindow<Messaggio>() && FindWindow<Messaggio>()->isVisible(); }, 2000));
+            EXPECT_NE(FindWindow<AutoTar>(), nullptr);
+            // The procedure comes and ends; the ECU is read again.
+            auto readAgain = [&] {
+                return !ecu->sim.scriptRunning() && S.SpecialMode == -1 && identified()
+                       && ecu->sentText().mid(sentBefore).contains("L496016");
+            };
+            ASSERT_TRUE(ecu->runUntil(readAgain, 60000));
+            ecu->run(1000);
+            const QString notice = Txt(861) + "\n" + Txt(855);
+            QPointer<Messaggio> box = FindWindow<Messaggio>();
+            ASSERT_FALSE(box.isNull()) << "the cut is told";
+            EXPECT_TRUE(box->isVisible());
+            EXPECT_EQ(box->Segnalazione->text(), notice);
+            EXPECT_EQ(QApplication::activeModalWidget(), box.data());
+            EXPECT_NE(ecu->sim.eeprom(), programming ? Programmed(before, archived) : Initialised(before));
+
+            // The ECU falls silent: the link reset leaves the box; the ECU
+            // streams again and is read again.
+            ecu->sim.setFault(EcuSim::Fault::LiveStopped);
+            ASSERT_TRUE(ecu->runUntil([] { return S.EcuVariant == -1; }, 6000));
+            ecu->sim.clearFaults();
+            ASSERT_TRUE(ecu->runUntil([] { return identified(); }, 20000));
+            ASSERT_FALSE(box.isNull());
+            EXPECT_TRUE(box->isVisible());
+            EXPECT_EQ(box->Segnalazione->text(), notice);
+
+            QTest::mouseClick(box->TastoOK, Qt::LeftButton);
+            ecu->run(300);
+            EXPECT_TRUE(box.isNull() || !box->isVisible());
+            EXPECT_EQ(FindWindow<Messaggio>(), nullptr);
+            EXPECT_TRUE(S.CutWriteNotice.isEmpty());
+            settle();
             ecu->sim.eeprom() = before;
             ecu->run(200);
         }

@@ -10,6 +10,7 @@
 #include "core/Replies.h"
 #include "core/SharedEcu.h"
 #include "core/SharedLink.h"
+#include "core/SharedProcs.h"
 #include "core/SharedSelfCal.h"
 #include "core/Timers.h"
 #include "core/Ui.h"
@@ -263,7 +264,6 @@ TEST(SelfCalibration, FramesWithoutTheirFormAreNoise)
     Tavo main;
     const QByteArray noise[] = {
         "TA" "045" "020" "230" "0" "0", "V-" "080",
-        "T0" "0",                                     // an end with more after it
         "T1" "045" "020" "23",                        // type 1 shorter than 14
         "T1" "045" "0X0" "230" "0" "0",               // a value that is no number
         "T2" "0850" "0", "T3" "3000" "128", "T4" "3000" "128" "090" "08",
@@ -303,7 +303,8 @@ TEST(SelfCalibration, FramesWithoutTheirFormAreNoise)
 }
 
 // The form of each type, as the frame cutter tells the ECU's frames from
-// line noise.
+// line noise: the length of its type (type 0 any), decimal digits where a
+// number stands; a code, and a character no window reads, may be any byte.
 TEST(SelfCalFrameForm, ByType)
 {
     struct Case {
@@ -312,33 +313,51 @@ TEST(SelfCalFrameForm, ByType)
     };
     const Case cases[] = {
         {"T0", true},
-        {"T0 ", false},
-        {"T1" "045" "020" "230" "0", true},          // 14: no instruction code
-        {"T1" "045" "020" "230" "0" "1", true},      // 15
-        {"T1" "045" "020" "230" "0" "1" "xyz", true}, // longer: the rest ignored
-        {"T1" "045" "020" "230" "A" "1", false},     // the direction is a digit
+        {"T0 ", true},                                   // an end of any length
+        {"T0" "\x01\xff" "abc", true},
+        {"T", false},                                    // no type
+        {"T1" "045" "020" "230" "0", true},              // 14: no instruction code
+        {"T1" "045" "020" "230" "0" "1", true},          // 15
+        {"T1" "045" "020" "230" "0" "1" "xyz", true},    // longer: the rest ignored
+        {"T1" "045" "020" "230" "0" "1" "\x7f\x80\xff", true},
+        {"T1" "045" "020" "230" " " "1", true},          // the direction is a code
+        {"T1" "045" "020" "230" "A" "1", true},
+        {"T1" "045" "020" "230" "0" "\x01", true},      // so is the instruction
+        {"T1" "045" "020" "230" "0" "\xe9", true},
+        {"T1" "045" "0 0" "230" "0" "1", false},         // a number is digits
+        {"T1" "045" "020" "23", false},                  // 13
         {"T2" "0850" "00", true},
+        {"T2" "0850" "\x04\xff", true},                // two characters no window shows
         {"T2" "0850" "0", false},
         {"T3" "3000" "128" "010" "240" "1" "0", true},
+        {"T3" "3000" "128" "010" "240" "\x7f" "x", true},
         {"T3" "3000" "128" "010" "240" "1", false},
         {"T4" "3000" "128" "090" "080", true},
         {"T4" "3000" "128" "09 " "080", false},
         {"T5" "9" "0850" "128" "1" "0240" "0" "0", true}, // any step code
+        {"T5" "\x01" "0850" "128" "\xff" "0240" " " "\x01", true},
         {"T5" "0" "0850" "128" "1" "024" "0" "0", false},
-        {"T5" "0" "0850" "128" "1" "0240" "0" "\x01", false}, // a code is printable
-        {"T6", false},
+        {"T6", false},                                   // a type without a row
+        {"T9" "1234", false},
         {"V0", false},
+        {"V6" "123", false},
         {"V1" "020" "230" "0", true},
+        {"V1" "020" "230" " ", true},                    // the direction is a code
+        {"V1" "020" "23A" "0", false},
         {"V2" "0850" "00", true},
+        {"V2" "0850" "\xff ", true},
         {"V3" "010" "240" "1" "0", true},
+        {"V3" "010" "240" "\x01" "a", true},
         {"V4" "080", true},
         {"V4" "08A", false},
         {"V5" "030" "220" "2000" "1" "0360" "0" "00" "0", true},
+        {"V5" "030" "220" "2000" "1" "0360" "0" "\x8f\xf0" "0", true}, // raw flag bytes
+        {"V5" "030" "220" "2000" "A" "0360" "\x01" "00" " ", true},
         {"V5" "030" "220" "2000" "1" "036" "0" "00" "0", false},
         {"D0" "123", false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(IsSelfCalFrame(F(c.body)), c.form) << c.body.toStdString();
+        EXPECT_EQ(IsSelfCalFrame(F(c.body)), c.form) << c.body.toHex().toStdString();
 }
 
 TEST(SelfCalibration, EndWithoutAProcedureStillResets)
@@ -357,6 +376,36 @@ TEST(SelfCalibration, EndWithoutAProcedureStillResets)
     EXPECT_TRUE(controlsEnabled(main));
     EXPECT_TRUE(S.InitialReadoutDue);
     EXPECT_EQ(S.SpecialMode, -1);
+}
+
+// The end of a procedure, of whatever length, leaves no window; the next
+// step enters the procedure anew: the command in flight abandoned, the side
+// windows closed, the controls locked, the step's window opened.
+TEST(SelfCalibration, AfterItsEndAStepEntersTheProcedureAnew)
+{
+    TestEnv env;
+    Tavo main;
+    T("T2" "0850" "00");
+    ASSERT_NE(FindWindow<AutoTar>(), nullptr);
+    T("T0" "\x7f" "7");
+    EXPECT_EQ(FindWindow<AutoTar>(), nullptr);
+    EXPECT_EQ(S.SpecialMode, -1);
+    EXPECT_TRUE(controlsEnabled(main));
+    EXPECT_TRUE(S.InitialReadoutDue);
+
+    QPointer<Anomalie> side = new Anomalie();
+    S.PendingCommand = PendFaultRead;
+    Timers().TimeOutComandi.setEnabled(true);
+    T("T2" "0850" "00");
+    Settle();
+    EXPECT_TRUE(side.isNull() || WindowGoing(side));
+    EXPECT_EQ(FindWindow<Anomalie>(), nullptr);
+    EXPECT_EQ(S.PendingCommand, PendIdle);
+    EXPECT_FALSE(Timers().TimeOutComandi.enabled());
+    EXPECT_FALSE(controlsEnabled(main));
+    ASSERT_NE(FindWindow<AutoTar>(), nullptr);
+    EXPECT_EQ(FindWindow<AutoTar>()->windowTitle(), Txt(261));
+    EXPECT_EQ(S.SpecialMode, 2);
 }
 
 TEST(SelfCalibration, SilenceEndsInTheLinkReset)

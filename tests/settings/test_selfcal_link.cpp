@@ -10,7 +10,9 @@
 #include "core/SharedLink.h"
 #include "core/SharedSelfCal.h"
 #include "core/Timers.h"
+#include "core/SharedProcs.h"
 #include "core/Windows.h"
+#include "ecu/ClockedProgram.h"
 #include "ecu/LeggoIn.h"
 #include "ecusim/EcuSim.h"
 #include "platform/CommControl.h"
@@ -18,7 +20,10 @@
 #include "settings/AutoTar.h"
 #include "settings/CalibrationReadouts.h"
 #include "settings/ManTar.h"
+#include "settings/CalibrationTexts.h"
+#include "support/Frames.h"
 #include "support/SimEnv.h"
+#include "support/Ticks.h"
 
 #include <QAction>
 #include <QLabel>
@@ -26,9 +31,12 @@
 #include <QTableWidget>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 SHARED_STATE(SharedLink, SharedEcu, SharedSelfCal);
 
 using ecusim::EcuSim;
+using clocked::ClockedLink;
 
 namespace {
 
@@ -238,4 +246,131 @@ TEST(SelfCalLink, FaultsReadAndCleared)
     ASSERT_TRUE(WaitFor([again] { return again->isEnabled(); }, 5000));
     EXPECT_EQ(again->Segnalazione->text(), "Deletion: not carried out!");
     EXPECT_EQ(again->ElencoAnomalie->item(1, 0)->text(), "Lambda oxygen sensor signal");
+}
+
+namespace {
+QString R8(const QString& text)
+{
+    return (QString(8, ' ') + text).right(8);
+}
+
+// A frame with bytes of any value, NUL included.
+QByteArray Raw(const char* body, int size)
+{
+    return F(QByteArray(body, size));
+}
+
+// What the first-acquisition window shows once its display has ticked.
+AutoTar* shownAutoTar()
+{
+    AutoTar* w = FindWindow<AutoTar>();
+    if (w)
+        Tick(w->Vis_Dati);
+    return w;
+}
+} // namespace
+
+// Frames of the forms the ECU's table gives, whose codes or ignored
+// characters are blanks, letters, control bytes or bytes of 0x80 and more,
+// as the table lets them be: the running program takes each from the line
+// and shows what the table says (an unknown code: no instruction, no
+// direction). The ECU streams no live frame meanwhile, so that only the
+// test's frames come; then it ends the procedure and streams again, and is
+// read again.
+TEST_F(ClockedLink, SelfCalibrationFramesActWhateverTheirCodesAre)
+{
+    const QByteArray tps = F("T1" "045" "020" "230" "0" "0");
+    struct Case {
+        const char* what;
+        QList<QByteArray> frames;
+        std::function<void()> check;
+    };
+    const Case cases[] = {
+        {"an end longer than T0", {tps, Raw("T0\x7f\x80 ", 5)},
+         [] {
+             EXPECT_EQ(FindWindow<AutoTar>(), nullptr);
+             EXPECT_EQ(S.SpecialMode, -1);
+             EXPECT_TRUE(S.InitialReadoutDue);
+         }},
+        {"type 1, a blank direction", {F("T1" "045" "020" "230" " " "1")},
+         [] {
+             AutoTar* w = shownAutoTar();
+             ASSERT_NE(w, nullptr);
+             EXPECT_EQ(w->DatiAuto[0]->text(), R8("045"));
+             EXPECT_EQ(w->DatiAuto[2]->text(), R8("230"));
+             EXPECT_EQ(w->DatiAuto[3]->text(), TextNormalInverted(" "));
+             EXPECT_EQ(w->Segnalazione->text(), Txt(276));
+         }},
+        {"type 1, a letter for the direction", {F("T1" "045" "020" "230" "A" "0")},
+         [] {
+             AutoTar* w = shownAutoTar();
+             ASSERT_NE(w, nullptr);
+             EXPECT_EQ(w->DatiAuto[0]->text(), R8("045")); // not inverted
+             EXPECT_EQ(w->Segnalazione->text(), Txt(275));
+         }},
+        {"type 1, an instruction code that is no character", {tps, Raw("T1045020230" "0" "\x01", 13)},
+         [] {
+             AutoTar* w = shownAutoTar();
+             ASSERT_NE(w, nullptr);
+             EXPECT_EQ(S.SelfConfigCount, 2);
+             EXPECT_EQ(w->Segnalazione->text(), ""); // no instruction
+         }},
+        {"type 1, bytes of 0x7F and more in the ignored tail",
+         {Raw("T1" "090" "020" "230" "0" "1" "\x7f\x80\xff", 16)},
+         [] {
+             AutoTar* w = shownAutoTar();
+             ASSERT_NE(w, nullptr);
+             EXPECT_EQ(w->DatiAuto[0]->text(), R8("090"));
+             EXPECT_EQ(w->Segnalazione->text(), Txt(276));
+         }},
+        {"type 2, other bytes in its two unshown characters", {Raw("T2" "0850" "\x00\xff", 8)},
+         [] {
+             AutoTar* w = shownAutoTar();
+             ASSERT_NE(w, nullptr);
+             EXPECT_EQ(w->windowTitle(), Txt(261));
+             EXPECT_EQ(w->DatiAuto[0]->text(), R8("0850"));
+             EXPECT_EQ(w->Segnalazione->text(), Txt(328));
+         }},
+        {"type 5, codes that are no characters", {Raw("T5" "\x01" "0850" "128" "\xff" "0240" " " "\x01", 17)},
+         [] {
+             ManTar* w = FindWindow<ManTar>();
+             ASSERT_NE(w, nullptr);
+             Tick(w->Vis_Dati);
+             EXPECT_EQ(w->windowTitle(), Txt(285));
+             EXPECT_EQ(w->DatiAuto[0]->text(), R8("0850"));
+             EXPECT_EQ(w->DatiAuto[2]->text(), TextRelay(QString()));
+         }},
+        {"V1, a blank direction", {tps, F("V1" "020" "230" " ")},
+         [] {
+             AutoTar* w = FindWindow<AutoTar>();
+             ASSERT_NE(w, nullptr);
+             EXPECT_EQ(w->TPSTar[0]->text(), " 020");
+             EXPECT_EQ(w->TPSTar[1]->text(), " 230");
+             EXPECT_EQ(w->TPSTar[2]->text(), TextNormalInverted(" "));
+         }},
+        {"V5, raw bytes for its flags", {Raw("V5" "030" "220" "2000" "1" "0360" "0" "\x8f\xf0" "0", 21)},
+         [] {
+             ManTar* w = FindWindow<ManTar>();
+             ASSERT_NE(w, nullptr);
+             EXPECT_EQ(w->DatiTar[0]->text(), " 030");
+             EXPECT_EQ(w->DatiTar[2]->text(), "2000");
+             EXPECT_EQ(w->DatiTar[4]->text(), "   3");
+             EXPECT_EQ(w->DatiTar[6]->text(), TextNormalInverted("0"));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ecu->sim.setFault(EcuSim::Fault::LiveStopped);
+        ecu->run(300); // the last live frame is taken
+        for (const QByteArray& frame : c.frames) {
+            ecu->sim.sendRaw(frame);
+            ecu->run(300);
+        }
+        c.check();
+        // The ECU ends the procedure and streams again: it is read again.
+        ecu->sim.sendRaw(F("T0"));
+        ecu->sim.clearFaults();
+        ASSERT_TRUE(ecu->runUntil([] { return S.SpecialMode == -1 && !S.InitialReadoutDue && identified(); }, 20000));
+    }
+    EXPECT_TRUE(told.isEmpty()) << told.join(" | ").toStdString();
 }
