@@ -1,7 +1,10 @@
 // The program's message box: button sets, icons, focus, answers, placement.
 #include "core/Messaggio.h"
 #include "app/Tavo.h"
+#include "core/Commands.h"
 #include "core/SharedApp.h"
+#include "core/SharedLink.h"
+#include "core/Ui.h"
 #include "core/Widgets.h"
 #include "core/Windows.h"
 #include "support/TestEnv.h"
@@ -10,9 +13,12 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <QPointer>
 #include <gtest/gtest.h>
 
-SHARED_STATE(SharedApp);
+SHARED_STATE(SharedApp, SharedLink);
 
 namespace {
 struct Seen {
@@ -232,4 +238,58 @@ TEST(ShowMessage, TitleTextAndCentredPlace)
     // Without a main window the box is centred on the screen's area.
     EXPECT_GT(place.x(), 0);
     EXPECT_GT(place.y(), 0);
+}
+
+// A cut write told once the main window is back stands until its OK: the
+// side windows' closing (a procedure's end, the readout after it, a link
+// reset) leaves it, and nothing waits on it. A box that went without its OK
+// is told again.
+TEST(CutWriteNotice, StandsUntilItsOkAndIsToldAgainWhenItWentUnread)
+{
+    TestEnv env;
+    Tavo main;
+    main.show();
+    SetMessageAnswerer({}); // the real box
+    // Should the program wait in the box, the test's step is freed by its OK.
+    bool held = false;
+    QTimer release;
+    const int base = QThread::currentThread()->loopLevel();
+    QObject::connect(&release, &QTimer::timeout, [&] {
+        Messaggio* box = FindWindow<Messaggio>();
+        if (QThread::currentThread()->loopLevel() > base && box && box->isVisible()) {
+            held = true;
+            box->TastoOK->click();
+        }
+    });
+    release.start(5);
+
+    S.CutWriteNotice = "Cut.";
+    ShowCutWriteNotice();
+    Settle();
+    QPointer<Messaggio> box = FindWindow<Messaggio>();
+    ASSERT_FALSE(box.isNull());
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_EQ(box->Segnalazione->text(), "Cut.");
+    EXPECT_TRUE(S.CutWriteNotice.isEmpty());
+    CloseSideWindows();
+    Settle();
+    ASSERT_FALSE(box.isNull());
+    EXPECT_TRUE(box->isVisible());
+
+    UnloadWindow(box);
+    Settle();
+    EXPECT_EQ(S.CutWriteNotice, "Cut.");
+    ShowCutWriteNotice();
+    Settle();
+    box = FindWindow<Messaggio>();
+    ASSERT_FALSE(box.isNull());
+    EXPECT_TRUE(box->isVisible());
+    QTest::mouseClick(box->TastoOK, Qt::LeftButton);
+    Settle();
+    EXPECT_EQ(FindWindow<Messaggio>(), nullptr);
+    EXPECT_TRUE(S.CutWriteNotice.isEmpty());
+    ShowCutWriteNotice();
+    Settle();
+    EXPECT_EQ(FindWindow<Messaggio>(), nullptr);
+    EXPECT_FALSE(held) << "the program waited in the box";
 }

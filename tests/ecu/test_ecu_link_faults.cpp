@@ -45,6 +45,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -605,22 +606,21 @@ TEST_F(ClockedLink, OnlyASelfCalibrationFrameCutsAWriteAndTheCutIsTold)
 namespace {
 // Real time goes on while a box of the program stands: should the program
 // hold the test's step in a modal loop of its own, the tests' clock moves on
-// from there, as the world's would.
+// from inside that loop, as the world's would.
 class ClockUnderModalLoops {
 public:
     explicit ClockUnderModalLoops(LineEcu& ecu)
     {
-        QObject::connect(&timer_, &QTimer::timeout, [this, &ecu] {
-            if (TestClock::Now() == last_)
+        const int base = QThread::currentThread()->loopLevel();
+        QObject::connect(&timer_, &QTimer::timeout, [&ecu, base] {
+            if (QThread::currentThread()->loopLevel() > base)
                 ecu.run(10);
-            last_ = TestClock::Now();
         });
-        timer_.start(20);
+        timer_.start(5);
     }
 
 private:
     QTimer timer_;
-    qint64 last_ = -1;
 };
 } // namespace
 
