@@ -284,7 +284,8 @@ TEST(CutWriteNotice, StandsUntilItsOkAndIsToldAgainWhenItWentUnread)
     box = FindWindow<Messaggio>();
     ASSERT_FALSE(box.isNull());
     EXPECT_TRUE(box->isVisible());
-    QTest::mouseClick(box->TastoOK, Qt::LeftButton);
+    EXPECT_EQ(box->focusWidget(), box->TastoOK);
+    QTest::keyClick(box->focusWidget(), Qt::Key_Return);
     Settle();
     EXPECT_EQ(FindWindow<Messaggio>(), nullptr);
     EXPECT_TRUE(S.CutWriteNotice.isEmpty());
