@@ -1,8 +1,9 @@
-// The backup and restore windows, greyed while a run they started copies
-// files, as the technician watches them: every text he reads (the card of
+// The backup, restore and diagram update windows, greyed while a run they
+// started copies files, as the technician watches them: every text he reads (the card of
 // the row being restored, the lists, the folder, the captions) stands out
 // from its background by 4.5 : 1 or better, measured from what is drawn in
 // the middle of the run.
+#include "archive/AggSchemi.h"
 #include "archive/FolderPicker.h"
 #include "archive/Ripri.h"
 #include "archive/RipriP.h"
@@ -122,6 +123,15 @@ TEST_F(GreyedRuns, BackupAndRestoreWindowsStayReadable)
         QTest::mouseClick(w.TipoFS[0], Qt::LeftButton);
         tickLine(&w, "FORD KA");
         EXPECT_GT(measureWhileRunning(&w, w.Ripristina, "KL789MN"), 0);
+    }
+    {
+        SCOPED_TRACE("diagram update");
+        QTemporaryDir volume;
+        WriteBytes(volume.path() + "/SCHEMI/ATTUALI/TAVO/Fiat/punto.pdf", "punto");
+        AggSchemi w;
+        ShowActive(&w);
+        w.DiscoOr->SetDrive(volume.path());
+        EXPECT_GT(measureWhileRunning(&w, w.Salva, "punto.pdf"), 0);
     }
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(" | ").toStdString();
 }
