@@ -3,6 +3,8 @@
 // first frame goes out, a single write that may or may not be done (no
 // answer, or replies out of step), an operation given up before it was
 // sent, and the save's numberplate write after its image was filed.
+#include "archive/Ripri.h"
+#include "archive/SalvatP.h"
 #include "core/Dialog.h"
 #include "core/SharedApp.h"
 #include "core/SharedProcs.h"
@@ -14,6 +16,7 @@
 #include "ecu/Programma.h"
 #include "memview/LeggoEEPROM.h"
 #include "memview/LeggoRAM.h"
+#include "offline/MessaPOff.h"
 #include "platform/Files.h"
 #include "settings/Anomalie.h"
 #include "settings/CalibrationReadouts.h"
@@ -94,6 +97,9 @@ TEST(FilePaths, StatusLinesKeepAMarginInEveryLanguage)
         {"Infile", [] { return new Infile(); }, [] { return QStringLiteral("%1"); }, false},
         {"LeggoIn", [] { return new LeggoIn(); }, [] { return QStringLiteral("%1"); }, false},
         {"Programma", [] { return new Programma(); }, [] { return QStringLiteral("%1"); }, true},
+        {"MessaPOff", [] { return new MessaPOff(); }, [] { return Txt(880) + " %1"; }, false},
+        {"Ripri", [] { return new Ripri(); }, [] { return QStringLiteral("%1"); }, true},
+        {"SalvatP", [] { return new SalvatP(); }, [] { return QStringLiteral("%1"); }, true},
     };
     const QString make = "OFFICINE MECCANICHE RIUNITE DI VEICOLI INDUSTRIALI E AUTOBUS";
     const QString model = "STRADALE A GAS METANO CON RIDUTTORE DI PRESSIONE E MISCELATORE";
