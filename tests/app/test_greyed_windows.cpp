@@ -1,7 +1,7 @@
 // Windows greyed while they work with the ECU, as the technician watches
 // them: programming from a card, initialising, the EEPROM save, the
-// identification's write, the fault list's clear, the cell editor's write
-// and the readouts' read. Each is started with his clicks and keys and
+// identification's write, the fault list's clear, the cell editor's write,
+// the memory viewer's read and the readouts' read. Each is started with his clicks and keys and
 // measured from what is drawn while its operation runs: every text he
 // reads (captions, the card, values, the fault list's header and faults)
 // stands out from its background by 4.5 : 1 or better.
@@ -156,6 +156,14 @@ TEST(GreyedWindows, TextsStayReadableWhileTheOperationRuns)
              QTest::keyClicks(e->Dato, "12");
              QTest::mouseClick(e->Salva, Qt::LeftButton);
              return e;
+         }},
+        {"memory viewer read",
+         [](TestEnv& env, LineEcu& ecu) -> QWidget* {
+             env.writeFile("CONFEE.INI", "[CONFIG]\r\nNome_2=due\r\nNByte_2=1\r\nNByte_3=-1\r\n");
+             auto* viewer = ShowActive(new LeggoEEPROM());
+             viewer->MenuF[3]->trigger();
+             ecu.answer(3); // the first blocks come in
+             return viewer;
          }},
         {"first acquisition read",
          [](TestEnv&, LineEcu&) -> QWidget* { return ShowActive(new AutoTarOff()); }},
