@@ -1,5 +1,5 @@
 // A program folder with a long path (163 characters): the backup and
-// restore windows still fit an 800 pixel screen, and their drive list shows
+// restore windows still fit an 800 pixel screen in every language, and their drive list shows
 // the folder fitted to its width, the folder's own name whole, rather than
 // widening the window.
 #include "archive/FolderPicker.h"
@@ -51,26 +51,29 @@ TEST(LongProgramFolder, BackupAndRestoreWindowsFitTheScreen)
         {"partial backup", [] { return new SalvatP(); },
          [](TavoDialog* w) { return static_cast<SalvatP*>(w)->DiscoDest; }},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        for (int kind : {1, 2}) {
-            S.ArchiveKind = kind;
-            std::unique_ptr<TavoDialog> w(ShowActive(c.open()));
-            EXPECT_LE(w->frameGeometry().width(), 800) << "kind " << kind;
-            DriveList* drives = c.drives(w.get());
-            ASSERT_EQ(drives->Drive(), folder);
-            // What the list shows of the folder: its start, its own name
-            // whole, within the list's field.
-            const QString shown = drives->ShownText();
-            QStyleOptionComboBox opt;
-            opt.initFrom(drives);
-            const QRect field =
-                drives->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, drives);
-            EXPECT_LE(drives->fontMetrics().horizontalAdvance(shown), field.width()) << shown.toStdString();
-            const qsizetype gap = shown.indexOf(QChar(0x2026));
-            ASSERT_GT(gap, 0) << shown.toStdString();
-            EXPECT_TRUE(folder.startsWith(shown.left(gap))) << shown.toStdString();
-            EXPECT_TRUE(shown.endsWith("/" + name)) << shown.toStdString();
+    for (int language = 1; language <= 4; ++language) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " " + std::to_string(language));
+            S.LanguageIndex = language;
+            for (int kind : {1, 2}) {
+                S.ArchiveKind = kind;
+                std::unique_ptr<TavoDialog> w(ShowActive(c.open()));
+                EXPECT_LE(w->frameGeometry().width(), 800) << "kind " << kind;
+                DriveList* drives = c.drives(w.get());
+                ASSERT_EQ(drives->Drive(), folder);
+                // What the list shows of the folder: its start, its own name
+                // whole, within the list's field.
+                const QString shown = drives->ShownText();
+                QStyleOptionComboBox opt;
+                opt.initFrom(drives);
+                const QRect field =
+                    drives->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, drives);
+                EXPECT_LE(drives->fontMetrics().horizontalAdvance(shown), field.width()) << shown.toStdString();
+                const qsizetype gap = shown.indexOf(QChar(0x2026));
+                ASSERT_GT(gap, 0) << shown.toStdString();
+                EXPECT_TRUE(folder.startsWith(shown.left(gap))) << shown.toStdString();
+                EXPECT_TRUE(shown.endsWith("/" + name)) << shown.toStdString();
+            }
         }
     }
 }
