@@ -12,7 +12,7 @@
 #include "core/SharedEcu.h"
 #include "core/SharedLink.h"
 #include "core/SharedProcs.h"
-#include "core/TabRows.h"
+#include "core/Ui.h"
 #include "core/Windows.h"
 #include "ecu/HexImage.h"
 #include "ecu/Ident.h"
@@ -28,7 +28,6 @@
 #include "support/Contrast.h"
 #include "support/LineEcu.h"
 #include "support/TestEnv.h"
-#include "support/Typing.h"
 
 #include <QApplication>
 #include <QDir>
@@ -67,10 +66,11 @@ void addCard(TestEnv& env, const QByteArray& image)
     ASSERT_EQ(rs.Open(db, "EEPROM"), dao::Error::None);
     rs.AddNew();
     const std::pair<const char*, const char*> values[] = {
-        {"MARCA", "FIAT"},      {"MODELLO", "PANDA"},    {"ANNO", "2004"},
+        {"MARCA", "FIAT"},          {"MODELLO", "PANDA"},   {"ANNO", "2004"},
         {"SIGLA_MOTORE", "188A4000"}, {"TIPO_CENTR", "AFTM 2"}, {"RIDUTTORE", "RX 90"},
-        {"MISCELATORE", "M 26"}, {"NOTE", "Mixer set 3"}, {"FILE", "AB123CD"},
-        {"TIPOEE", "0"}};
+        {"MISCELATORE", "M 26"},    {"NOTE", "Mixer set 3"}, {"FILE", "AB123CD"},
+        {"TIPOEE", "0"},
+    };
     for (const auto& [field, value] : values)
         rs.SetValue(field, value);
     ASSERT_EQ(rs.Update(), dao::Error::None);
@@ -176,11 +176,8 @@ TEST(GreyedWindows, TextsStayReadableWhileTheOperationRuns)
         LineEcu ecu(ecuImage());
         S.EcuFamily = 0;
         S.EcuVariant = 0;
-        QStringList told;
-        SetMessageAnswerer([&told](const QString& text, int, const QString&) {
-            told << text;
-            return int(AnswerOk);
-        });
+        // A box the run puts up (a saved image, a written code) is answered.
+        SetMessageAnswerer([](const QString&, int, const QString&) { return int(AnswerOk); });
         QWidget* w = c.start(env, ecu);
         ASSERT_NE(w, nullptr);
         ASSERT_NE(S.PendingCommand, PendIdle) << "the operation runs";
@@ -190,6 +187,8 @@ TEST(GreyedWindows, TextsStayReadableWhileTheOperationRuns)
         })) << "greyed";
         EXPECT_GT(contrast::ExpectTextsReadable(w), 0);
         ecu.answer();
+        CloseSideWindows();
+        Settle();
         SetMessageAnswerer({});
     }
 }
