@@ -106,8 +106,8 @@ QString programFolder()
 } // namespace
 
 std::vector<DrivePlace> PickablePlaces(const std::vector<files::Volume>& mounts, const QString& home,
-                                  const QString& programFolder,
-                                  const std::function<QStringList(const QString&)>& subfolders)
+                                       const QString& programFolder,
+                                       const std::function<QStringList(const QString&)>& subfolders)
 {
     std::vector<DrivePlace> out;
     QStringList seen;
