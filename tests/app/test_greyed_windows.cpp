@@ -1,10 +1,12 @@
 // Windows greyed while they work with the ECU, as the technician watches
 // them: programming from a card, initialising, the EEPROM save, the
-// identification's write, the fault list's clear, the cell editor's write,
-// the memory viewer's read and the readouts' read. Each is started with his clicks and keys and
-// measured from what is drawn while its operation runs: every text he
-// reads (captions, the card, values, the fault list's header and faults)
-// stands out from its background by 4.5 : 1 or better.
+// identification's read and write, the fault list's read and clear, the
+// cell editor's write, the memory viewer's read and the readouts' read.
+// Each is started with his clicks and keys (a window that reads as it
+// opens, by its opening) and measured from what is drawn while its
+// operation runs: every text he reads (captions, the card, values, the
+// fault list's header and faults) stands out from its background by
+// 4.5 : 1 or better.
 #include "core/Archives.h"
 #include "core/Messaggio.h"
 #include "core/PendingCodes.h"
@@ -123,6 +125,13 @@ TEST(GreyedWindows, TextsStayReadableWhileTheOperationRuns)
              QTest::mouseClick(w->Salva, Qt::LeftButton);
              return w;
          }},
+        {"identification read",
+         [](TestEnv&, LineEcu& ecu) -> QWidget* {
+             S.EcuVariant = 1;
+             auto* w = ShowActive(new Ident());
+             ecu.answer(4); // the first replies come in
+             return w;
+         }},
         {"identification write",
          [](TestEnv&, LineEcu& ecu) -> QWidget* {
              S.EcuVariant = 1;
@@ -132,6 +141,7 @@ TEST(GreyedWindows, TextsStayReadableWhileTheOperationRuns)
              QTest::mouseClick(w->Salva, Qt::LeftButton);
              return w;
          }},
+        {"fault list read", [](TestEnv&, LineEcu&) -> QWidget* { return ShowActive(new Anomalie()); }},
         {"fault list clear",
          [](TestEnv&, LineEcu& ecu) -> QWidget* {
              auto* w = ShowActive(new Anomalie());
