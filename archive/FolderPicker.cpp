@@ -3,6 +3,7 @@
 #include "core/Paths.h"
 #include "core/SharedApp.h"
 #include "core/Vb.h"
+#include "core/Widgets.h"
 #include "platform/Files.h"
 
 #include <QDir>
@@ -14,17 +15,24 @@
 #include <QAbstractItemView>
 #include <QTimer>
 #include <QSignalBlocker>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <algorithm>
 
 SHARED_STATE(SharedApp);
 
 // ---------------------------------------------------------------- drives
 
+// core/Widgets.h has a function of the same name.
+using DrivePlace = struct Place;
+
 namespace {
 
 // How often an open drive list looks at the mount table again (there is no
 // signal for a medium being mounted).
 constexpr int kPollMs = 1000;
+// The letters the drive list has room for whatever its entries.
+constexpr int kShownLetters = 24;
 
 bool under(const QString& path, const QString& folder)
 {
@@ -82,7 +90,7 @@ PlaceSource& placeSource()
     return source;
 }
 
-std::vector<Place> currentPlaces()
+std::vector<DrivePlace> currentPlaces()
 {
     if (placeSource())
         return placeSource()();
@@ -97,11 +105,11 @@ QString programFolder()
 
 } // namespace
 
-std::vector<Place> PickablePlaces(const std::vector<files::Volume>& mounts, const QString& home,
-                                  const QString& programFolder,
-                                  const std::function<QStringList(const QString&)>& subfolders)
+std::vector<DrivePlace> PickablePlaces(const std::vector<files::Volume>& mounts, const QString& home,
+                                       const QString& programFolder,
+                                       const std::function<QStringList(const QString&)>& subfolders)
 {
-    std::vector<Place> out;
+    std::vector<DrivePlace> out;
     QStringList seen;
     auto add = [&](const QString& root, const QString& name) {
         const QString clean = QDir::cleanPath(root);
@@ -158,6 +166,10 @@ void SetPlaceSource(PlaceSource source)
 
 DriveList::DriveList(QWidget* parent) : QComboBox(parent)
 {
+    // A long folder is shown fitted, never widening the window.
+    setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    setMinimumContentsLength(kShownLetters);
+    view()->setTextElideMode(Qt::ElideMiddle);
     poll_ = new QTimer(this);
     poll_->setInterval(kPollMs);
     connect(poll_, &QTimer::timeout, this, [this] { poll(); });
@@ -168,12 +180,12 @@ DriveList::DriveList(QWidget* parent) : QComboBox(parent)
 void DriveList::Refresh()
 {
     const QString chosen = Drive();
-    std::vector<Place> places = currentPlaces();
+    std::vector<DrivePlace> places = currentPlaces();
     const QString home = programFolder();
-    if (std::none_of(places.begin(), places.end(), [&](const Place& p) { return p.root == home; }))
+    if (std::none_of(places.begin(), places.end(), [&](const DrivePlace& p) { return p.root == home; }))
         places.insert(places.begin(), {home, home});
     for (const QString& root : pinned_)
-        if (QFileInfo(root).isDir() && std::none_of(places.begin(), places.end(), [&](const Place& p) { return p.root == root; }))
+        if (QFileInfo(root).isDir() && std::none_of(places.begin(), places.end(), [&](const DrivePlace& p) { return p.root == root; }))
             places.push_back({root, root});
 
     bool same = count() == static_cast<int>(places.size());
@@ -185,7 +197,7 @@ void DriveList::Refresh()
     {
         const QSignalBlocker quiet(this);
         clear();
-        for (const Place& p : places)
+        for (const DrivePlace& p : places)
             addItem(p.label, p.root);
         const int keep = findData(chosen);
         setCurrentIndex(keep >= 0 ? keep : findData(home));
@@ -211,6 +223,26 @@ void DriveList::SetDrive(const QString& root)
     }
     setCurrentIndex(i);
     emit DriveChanged(root);
+}
+
+QString DriveList::ShownText() const
+{
+    QStyleOptionComboBox opt;
+    initStyleOption(&opt);
+    const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this);
+    return FittedPath(fontMetrics(), currentText(), field.width() - 2);
+}
+
+void DriveList::paintEvent(QPaintEvent* /*event*/)
+{
+    // As the list draws itself, with its choice fitted.
+    QStylePainter painter(this);
+    painter.setPen(palette().color(QPalette::Text));
+    QStyleOptionComboBox opt;
+    initStyleOption(&opt);
+    painter.drawComplexControl(QStyle::CC_ComboBox, opt);
+    opt.currentText = ShownText();
+    painter.drawControl(QStyle::CE_ComboBoxLabel, opt);
 }
 
 void DriveList::showEvent(QShowEvent* event)

@@ -1,5 +1,6 @@
 #include "core/Look.h"
 
+#include <QComboBox>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -151,7 +152,23 @@ void ReadableWhenDisabled(QWidget* w)
     pal.setColor(QPalette::Disabled, QPalette::Base, Black);
     pal.setColor(QPalette::Disabled, QPalette::Text, Green);
     pal.setColor(QPalette::Disabled, QPalette::WindowText, pal.color(QPalette::Active, QPalette::WindowText));
+    // A list's chosen line in the read-only look turned over, green with
+    // black text (the style's own marks it white on mid grey).
+    pal.setColor(QPalette::Disabled, QPalette::Highlight, Green);
+    pal.setColor(QPalette::Disabled, QPalette::HighlightedText, Black);
     w->setPalette(pal);
+    // A drop-down list draws its choice as a button's caption: disabled, in
+    // the read-only look too (a push button keeps the style's greyed look,
+    // which tells that it cannot be pressed).
+    QList<QComboBox*> lists = w->findChildren<QComboBox*>();
+    if (auto* self = qobject_cast<QComboBox*>(w))
+        lists << self;
+    for (QComboBox* list : lists) {
+        QPalette own = list->palette();
+        own.setColor(QPalette::Disabled, QPalette::Button, Black);
+        own.setColor(QPalette::Disabled, QPalette::ButtonText, Green);
+        list->setPalette(own);
+    }
 }
 
 void PaintEditable(QWidget* w, bool editable)

@@ -59,12 +59,15 @@ inline void LockReadOnly(QWidget* w) { PaintEditable(w, false); }
 
 // A control that its window disables while it shows what the technician
 // reads (a card shown for a decision before it may be edited, a parameter
-// window while it reads and after a failed read): disabled, a text box is
-// drawn in the read-only look, black with green text, and a caption or a
-// label keeps its own text colour, so that its text reads as well as an
-// enabled one's and a box still looks apart from an editable one; enabled,
-// nothing changes. Given a container (a card's frame, a window), it holds
-// for the controls inside that do not set these colours themselves.
+// window after a failed read, any window while it works with the ECU or
+// copies files): disabled, a text box or a list is drawn in the read-only
+// look, black with green text (its chosen line green with black text), and
+// a caption or a label keeps its own text colour, so that its text reads as
+// well as an enabled one's and a box still looks apart from an editable
+// one; enabled, nothing changes. Given a container (a card's frame, a
+// window), it holds for the controls inside that do not set these colours
+// themselves; the drop-down lists inside when it is called take the
+// read-only look too.
 void ReadableWhenDisabled(QWidget* w);
 
 } // namespace look

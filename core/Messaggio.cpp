@@ -30,6 +30,16 @@ constexpr int ButtonWidth = 1095;
 constexpr int ButtonHeight = 375;
 } // namespace
 
+QFont MessageTextFont()
+{
+    return ProgramFont(9.75);
+}
+
+int MessageTextWidth()
+{
+    return Tw(4005);
+}
+
 int ClosedBoxAnswer(int buttonSet)
 {
     switch (buttonSet) {
@@ -59,9 +69,8 @@ Messaggio::Messaggio(QWidget* parent) : QDialog(parent)
     Segnalazione->setWordWrap(true);
     Segnalazione->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     look::PaintWarning(Segnalazione);
-    QFont f = ProgramFont(9.75);
-    Segnalazione->setFont(f);
-    Segnalazione->setGeometry(Tw(825), Tw(120), Tw(4005), Tw(255));
+    Segnalazione->setFont(MessageTextFont());
+    Segnalazione->setGeometry(Tw(825), Tw(120), MessageTextWidth(), Tw(255));
 
     auto makeButton = [this](const char* name) {
         auto* b = new QPushButton(this);
@@ -120,7 +129,7 @@ void Messaggio::prepare(const QString& text, int flags, const QString& title, in
 
     // The label keeps its width and grows downward; the box grows with it
     // so that a long question never runs under the buttons.
-    const int labelHeight = Segnalazione->heightForWidth(Tw(4005));
+    const int labelHeight = Segnalazione->heightForWidth(MessageTextWidth());
     Segnalazione->setFixedHeight(std::max(labelHeight, Tw(255)));
     const int room = Tw(DesignHeight - 1000 - 120 - 60); // label top to button top
     designHeight_ = DesignHeight + std::max(0, int(ToTwips(labelHeight)) - int(ToTwips(room)));

@@ -2,6 +2,7 @@
 // whose faces are pictures in the chosen language.
 #pragma once
 #include <QDialog>
+#include <QFont>
 #include <array>
 #include <functional>
 
@@ -37,6 +38,11 @@ private:
     void answerWith(int answer);
     int designHeight_ = 1815;
 };
+
+// The font and the width of the box's text: a text naming a file fits its
+// path to them.
+QFont MessageTextFont();
+int MessageTextWidth();
 
 // The answer given for a box closed without any of its buttons: the
 // cautious choice of its button set (Cancel, No or Abort; OK for a lone OK).

@@ -1,5 +1,6 @@
 #include "core/SharedProcs.h"
 
+#include "core/Messaggio.h"
 #include "core/SharedApp.h"
 #include "core/SharedArchive.h"
 #include "core/SharedEcu.h"
@@ -80,8 +81,9 @@ QString FileErrorMessage(int number)
 
 QString NotWrittenFileText(int textId, const QString& path, int fileError)
 {
-    // The one text of a failed write, as a box shows it.
-    return TextWithFittedPath(nullptr, Txt(textId) + "\n%1", path, fileError);
+    // The one text of a failed write, as the message box shows it: the
+    // path fitted to the box's width.
+    return TextWithFittedPath(MessageTextFont(), MessageTextWidth(), Txt(textId) + "\n%1", path, fileError, true);
 }
 
 QString AppPath(const QString& relative)

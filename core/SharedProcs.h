@@ -36,7 +36,8 @@ int FileErrorHint(int number);
 QString FileErrorMessage(int number);
 // The box text of a file or an archive that could not be written: text
 // `textId` (what was not stored), the file's path and the cause of
-// `fileError` (FileErrorMessage; none for 0), each on its own line. A
+// `fileError` (FileErrorMessage; none for 0), each on its own line, the
+// path's folders giving way in their middle to fit the box's width. A
 // status line shows the same parts through TextWithFittedPath
 // (core/Widgets.h), which builds both.
 QString NotWrittenFileText(int textId, const QString& path, int fileError);

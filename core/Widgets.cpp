@@ -351,6 +351,16 @@ void AlignByValue(QLabel* label)
 
 namespace {
 
+// Pixels a line naming a file leaves free at its end: a line measured whole
+// can be drawn a pixel or two wider than its advance (a glyph's overhang).
+constexpr int kPathLineMargin = 4;
+
+// The width a line takes as drawn: its advance or its ink, the wider.
+int drawnWidth(const QFontMetrics& metrics, const QString& line)
+{
+    return std::max(metrics.horizontalAdvance(line), metrics.boundingRect(line).width());
+}
+
 // `path` in `room` pixels: its folders give way in their middle, its file's
 // name stays whole.
 QString fittedPath(const QFontMetrics& metrics, const QString& path, int room)
@@ -367,35 +377,44 @@ QString fittedPath(const QFontMetrics& metrics, const QString& path, int room)
 
 } // namespace
 
-QString TextWithFittedPath(const QLabel* label, const QString& format, const QString& path, int fileError,
+QString TextWithFittedPath(const QFont& font, int width, const QString& format, const QString& path, int fileError,
                            bool causeBelow)
 {
     // The cause follows the path on its line, or stands on a line of its
-    // own (in a box always).
+    // own.
     const QString cause = fileError ? FileErrorMessage(fileError) : QString();
-    const bool ownLine = !label || causeBelow;
-    const QString tail = cause.isEmpty() ? QString() : (ownLine ? "\n" : " ") + cause;
+    const QString tail = cause.isEmpty() ? QString() : (causeBelow ? "\n" : " ") + cause;
     const QString shown = QDir::toNativeSeparators(path);
-    if (!label)
-        return format.arg(shown) + tail;
     // Only the line that holds the path gives way.
-    const QString lines = format + (ownLine ? QString() : tail);
+    const QString lines = format + (causeBelow ? QString() : tail);
     QString pathLine;
     for (const QString& line : lines.split(u'\n'))
         if (line.contains(QLatin1String("%1")))
             pathLine = line;
-    const QFontMetrics metrics(label->font());
-    const int room = label->contentsRect().width() - 2 * label->margin() - 2 * std::max(label->indent(), 0);
+    const QFontMetrics metrics(font);
+    const int room = width - kPathLineMargin;
     int forPath = room - metrics.horizontalAdvance(QString(pathLine).replace(QLatin1String("%1"), QString()));
     // A line measured whole can come out a pixel wider than its parts
     // measured apart: the path gives way until its line fits.
     QString fitted = fittedPath(metrics, shown, forPath);
     for (int tries = 0; tries < 8; ++tries) {
-        const int over = metrics.horizontalAdvance(QString(pathLine).replace(QLatin1String("%1"), fitted)) - room;
+        const int over = drawnWidth(metrics, QString(pathLine).replace(QLatin1String("%1"), fitted)) - room;
         if (over <= 0 || forPath <= 0)
             break;
         forPath -= over;
         fitted = fittedPath(metrics, shown, forPath);
     }
     return format.arg(fitted) + tail;
+}
+
+QString TextWithFittedPath(const QLabel* label, const QString& format, const QString& path, int fileError,
+                           bool causeBelow)
+{
+    const int width = label->contentsRect().width() - 2 * label->margin() - 2 * std::max(label->indent(), 0);
+    return TextWithFittedPath(label->font(), width, format, path, fileError, causeBelow);
+}
+
+QString FittedPath(const QFontMetrics& metrics, const QString& path, int width)
+{
+    return fittedPath(metrics, QDir::toNativeSeparators(path), width);
 }

@@ -1,6 +1,7 @@
 // Small controls shared by the program's windows.
 #pragma once
 #include <QColor>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QWidget>
@@ -43,12 +44,18 @@ QRect LabelTextRect(const QLabel* l);
 // then the cause of `fileError` (platform/Files.h; FileErrorMessage, the
 // full-disk text for a full disk) when there is one, after a blank on the
 // path's line or, with `causeBelow`, on a line of its own: what a failed
-// write tells, the file and the cause. When the path's line is wider than
-// `label`, the path's folders give way in their middle, so that its start
-// and the file's name stay in sight. Without a label it is the box text of
-// NotWrittenFileText: the cause on a line of its own, nothing shortened.
+// write tells, the file and the cause. When the path's line, drawn, would
+// come within a few pixels of `label`'s width, the path's folders give way
+// in their middle, so that its start and the file's name stay in sight.
 QString TextWithFittedPath(const QLabel* label, const QString& format, const QString& path, int fileError = 0,
                            bool causeBelow = false);
+// The same for lines `width` pixels wide in `font` (a box's text, laid out
+// before its box exists: NotWrittenFileText).
+QString TextWithFittedPath(const QFont& font, int width, const QString& format, const QString& path,
+                           int fileError = 0, bool causeBelow = false);
+// `path` in `width` pixels of `metrics`: its folders give way in their
+// middle, its file's (or last folder's) name stays whole.
+QString FittedPath(const QFontMetrics& metrics, const QString& path, int width);
 
 // A value label whose text is set while the window is open (a value read,
 // a choice stored): it fits whatever text it is given, each time it is

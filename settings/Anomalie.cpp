@@ -1,6 +1,7 @@
 #include "settings/Anomalie.h"
 
 #include "core/Commands.h"
+#include "core/Look.h"
 #include "core/PendingCodes.h"
 #include "core/Replies.h"
 #include "core/SharedProcs.h"
@@ -23,6 +24,9 @@ QTableWidgetItem* fixedCell(const QString& text)
     auto* item = new QTableWidgetItem(text);
     item->setFlags(Qt::ItemIsEnabled);
     item->setBackground(kFixedGrey);
+    // Black on its grey in every state: the disabled list's green would
+    // not read on it.
+    item->setForeground(look::Black);
     item->setTextAlignment(Qt::AlignHCenter | Qt::AlignTop);
     return item;
 }
@@ -122,6 +126,8 @@ Anomalie::Anomalie(QWidget* parent) : TavoDialog(Name, parent)
     MapKey(Qt::Key_F2, Cancella);
     MapKey(Qt::Key_Escape, Esci);
 
+    // Greyed while it reads or clears, the list stays readable.
+    look::ReadableWhenDisabled(this);
     setEnabled(false);
     StartOperation(PendFaultRead, CommandFrame('L', 240, kFaults));
 }

@@ -3,9 +3,12 @@
 // first frame goes out, a single write that may or may not be done (no
 // answer, or replies out of step), an operation given up before it was
 // sent, and the save's numberplate write after its image was filed.
+#include "archive/Ripri.h"
+#include "archive/SalvatP.h"
 #include "core/Dialog.h"
 #include "core/SharedApp.h"
 #include "core/SharedProcs.h"
+#include "core/Widgets.h"
 #include "ecu/Ident.h"
 #include "ecu/InEEPROM.h"
 #include "ecu/Infile.h"
@@ -13,6 +16,8 @@
 #include "ecu/Programma.h"
 #include "memview/LeggoEEPROM.h"
 #include "memview/LeggoRAM.h"
+#include "offline/MessaPOff.h"
+#include "platform/Files.h"
 #include "settings/Anomalie.h"
 #include "settings/CalibrationReadouts.h"
 #include "settings/Imposta.h"
@@ -22,7 +27,9 @@
 #include "tuning/MessaP.h"
 #include "tuning/TuningFixture.h"
 
+#include <QFontMetrics>
 #include <QLabel>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -71,4 +78,55 @@ TEST(LinkTexts, StandWholeInEveryStatusLineThatShowsThem)
             delete w;
         }
     }
+}
+
+// A status line naming a file with a long path, in every language: the
+// path's line, as drawn (its ink included), leaves a few pixels of the
+// line free, the path's folders giving way in their middle, its file's
+// name whole.
+TEST(FilePaths, StatusLinesKeepAMarginInEveryLanguage)
+{
+    struct Case {
+        const char* window;
+        std::function<TavoDialog*()> open;
+        std::function<QString()> format;
+        bool causeBelow;
+    };
+    const Case cases[] = {
+        {"LeggoEEPROM", [] { return new LeggoEEPROM(); }, [] { return Txt(873) + " %1"; }, false},
+        {"Infile", [] { return new Infile(); }, [] { return QStringLiteral("%1"); }, false},
+        {"LeggoIn", [] { return new LeggoIn(); }, [] { return QStringLiteral("%1"); }, false},
+        {"Programma", [] { return new Programma(); }, [] { return QStringLiteral("%1"); }, true},
+        {"MessaPOff", [] { return new MessaPOff(); }, [] { return Txt(880) + " %1"; }, false},
+        {"Ripri", [] { return new Ripri(); }, [] { return QStringLiteral("%1"); }, true},
+        {"SalvatP", [] { return new SalvatP(); }, [] { return QStringLiteral("%1"); }, true},
+    };
+    const QString make = "OFFICINE MECCANICHE RIUNITE DI VEICOLI INDUSTRIALI E AUTOBUS";
+    const QString model = "STRADALE A GAS METANO CON RIDUTTORE DI PRESSIONE E MISCELATORE";
+    int tight = 0;
+    for (int language = 1; language <= 4; ++language) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.window) + " " + std::to_string(language));
+            TestEnv env;
+            S.LanguageIndex = language;
+            TavoDialog* w = ShowActive(c.open());
+            for (int cut = 0; cut < 24; ++cut) {
+                const QString path = env.path("ARCHIVI/EEPROM/" + make + "/" + model.left(model.size() - cut) + "/AB12.TVO");
+                const QString text =
+                    TextWithFittedPath(w->Segnalazione, c.format(), path, files::kDiskFull, c.causeBelow);
+                w->SayText(text);
+                const int room = LabelTextRect(w->Segnalazione).width();
+                const QFontMetrics metrics(w->Segnalazione->font());
+                for (const QString& line : text.split('\n')) {
+                    if (!line.contains("AB12.TVO"))
+                        continue;
+                    const int drawn = std::max(metrics.horizontalAdvance(line), metrics.boundingRect(line).width());
+                    EXPECT_LE(drawn + 2, room) << line.toStdString();
+                    tight += drawn + 2 > room;
+                }
+            }
+            delete w;
+        }
+    }
+    EXPECT_EQ(tight, 0);
 }

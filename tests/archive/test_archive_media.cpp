@@ -314,7 +314,7 @@ TEST_F(Media, ABackupSetThatGoesAwayMidRestoreEndsAsFailedWithNoRowWithoutItsIma
     // What was restored, what not, and why (the medium named no file).
     EXPECT_EQ(restore(1, set()).toStdString(), "Interrupted reset!\nRecords restored: 1\n"
                                                "Not restored: FIAT Panda A2 and the records after it\n"
-                                               "Unready disk : verify the  disk");
+                                               "Unready disk : verify the disk");
     const auto rows = ReadRows(eeprom(), "EEPROM");
     ASSERT_EQ(rows.size(), 1u) << "A2 is not taken for a row saved without its image";
     EXPECT_EQ(rows[0]["FILE"], "A1");
@@ -331,7 +331,7 @@ TEST_F(Media, ABackupSetThatGoesAwayMidRestoreEndsAsFailedWithNoRowWithoutItsIma
     });
     EXPECT_EQ(restore(1, set()).toStdString(), "Interrupted reset!\nRecords restored: 0\n"
                                                "Not restored: FIAT Uno A3 and the records after it\n"
-                                               "Unready disk : verify the  disk");
+                                               "Unready disk : verify the disk");
     EXPECT_EQ(ReadRows(eeprom(), "EEPROM").size(), 1u);
     EXPECT_FALSE(QFileInfo::exists(env.path("ARCHIVI/EEPROM/FIAT/Uno/A3.TVO")));
 }

@@ -317,7 +317,7 @@ TEST_F(DeleteWindows, AFileThatCannotBeDeletedIsReported)
     choose(&w, "FIAT Punto");
     w.Cancella->click();
     EXPECT_EQ(boxes.texts, (QStringList{"Do you really want to clear the EEPROM file?",
-                                        "Refused permission : verify the  disk"}));
+                                        "Refused permission : verify the disk"}));
     EXPECT_TRUE(ReadRows(S.ArchiveDb, "EEPROM").empty()) << "the row goes first";
     EXPECT_TRUE(QFileInfo::exists(env.path("ARCHIVI/EEPROM/FIAT/Punto/P1.TVO")));
 }

@@ -101,7 +101,7 @@ TEST(CopyWithFolders, MissingSourcesAndReplacedTargets)
 
     // A source whose folder is missing: path not found, Cancel answers false.
     EXPECT_FALSE(CopyWithFolders(env.path("nofolder/x.PDF"), env.path("dst/x.PDF")));
-    EXPECT_EQ(boxes.texts, QStringList{"Impossible to find the file : verify the  disk"});
+    EXPECT_EQ(boxes.texts, QStringList{"Impossible to find the file : verify the disk"});
     EXPECT_EQ(boxes.flags, QList<int>{21});
 
     // A target that exists is replaced without a question.
@@ -163,7 +163,7 @@ TEST(CopyWithFolders, FolderThatCannotBeMadeAsksWithText479)
     EXPECT_TRUE(CopyWithFolders(env.path("src/a.PDF"), env.path("dst/a.PDF")));
     EXPECT_EQ(boxes.texts, QStringList{"Error in the destination directory creation!\n"
                                        + QDir::toNativeSeparators(env.path("dst"))
-                                       + "\nRefused permission : verify the  disk"});
+                                       + "\nRefused permission : verify the disk"});
     EXPECT_EQ(boxes.flags, QList<int>{21});
     refusals = 1;
     EXPECT_FALSE(CopyWithFolders(env.path("src/a.PDF"), env.path("dst2/a.PDF")));
@@ -178,12 +178,12 @@ TEST(CopyWithFolders, ErrorTextsByNumber)
     } cases[] = {
         {61, "Full disk : replace the disk"},
         {67, "Too many files on the disk : replace the disk"},
-        {68, "Unavailable peripheral unit : verify the  disk"},
-        {70, "Refused permission : verify the  disk"},
-        {71, "Unready disk : verify the  disk"},
-        {75, "Path/file access error : verify the  disk"},
-        {76, "Impossible to find the file : verify the  disk"},
-        {files::kFileErrorOther, "Error in the file copy : verify the  disk"},
+        {68, "Unavailable peripheral unit : verify the disk"},
+        {70, "Refused permission : verify the disk"},
+        {71, "Unready disk : verify the disk"},
+        {75, "Path/file access error : verify the disk"},
+        {76, "Impossible to find the file : verify the disk"},
+        {files::kFileErrorOther, "Error in the file copy : verify the disk"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(FileErrorMessage(c.number), c.box) << c.number;

@@ -168,7 +168,11 @@ TEST_F(Schematics, ACancelledCopyEndsTheUpdate)
     const QStringList box = boxes[0].split('\n');
     ASSERT_EQ(box.size(), 3) << boxes[0].toStdString();
     EXPECT_EQ(box[0], "This file could not be copied:");
-    EXPECT_TRUE(box[1].startsWith(QDir::toNativeSeparators(target() + "/")) && box[1].endsWith(".pdf"))
+    // The path fitted to the box: its start and the file's name whole.
+    const QString folder = QDir::toNativeSeparators(target() + "/");
+    const qsizetype gap = box[1].indexOf(QChar(0x2026));
+    EXPECT_TRUE((gap < 0 ? box[1].startsWith(folder) : gap > 0 && folder.startsWith(box[1].left(gap)))
+                && box[1].endsWith(".pdf"))
         << box[1].toStdString();
     EXPECT_EQ(box[2], "Full disk : replace the disk/21");
     const QStringList copied = Tree(target()).filter(".pdf");
@@ -245,7 +249,7 @@ TEST_F(Schematics, EveryNameIsCopiedAndAMediumPulledMidwayIsNoSuccess)
     });
     answer = AnswerCancel;
     EXPECT_EQ(update(w), "Diagram updating: interrupted!");
-    EXPECT_EQ(boxes, QStringList{"Impossible to find the file : verify the  disk/21"});
+    EXPECT_EQ(boxes, QStringList{"Impossible to find the file : verify the disk/21"});
     files::SetFaultInjector({});
 }
 

@@ -8,6 +8,7 @@
 #include "core/Windows.h"
 #include "platform/Files.h"
 #include "support/TestEnv.h"
+#include "support/WindowFit.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -606,8 +607,9 @@ TEST(EnsureArchives, ARepairWhoseFileStepFailsNamesTheArchiveAndTheCause)
         });
         EXPECT_FALSE(EnsureDataArchive(S.AppFolder, "ARCHDATI.MDB"));
         files::SetFaultInjector({});
-        EXPECT_EQ(boxes.texts, QStringList{Txt(679) + "\n" + QDir::toNativeSeparators(mdb) + "\n" + Txt(FileErrorText(c.told))
-                                           + " : " + Txt(491)});
+        ASSERT_EQ(boxes.texts.size(), 1);
+        expectNamesFile(boxes.texts[0], Txt(679), mdb, c.told);
+        EXPECT_TRUE(boxes.texts[0].endsWith(Txt(FileErrorText(c.told)) + " : " + Txt(491)));
         EXPECT_EQ(fileBytes(mdb), QByteArray(5000, '\x01'));
         ForgetReportedArchives();
     }

@@ -242,7 +242,7 @@ TEST(ConfSer, FailedWriteIsReported)
     AnswerBox("TastoOK", &text);
     QTest::mouseClick(d->Salva, Qt::LeftButton);
     EXPECT_EQ(text.toStdString(), ("CONFIG.INI could not be written: the serial port settings have not been changed!\n"
-                                   + QDir::toNativeSeparators(s.env.path("CONFIG.INI")) + "\nRefused permission : verify the  disk")
+                                   + QDir::toNativeSeparators(s.env.path("CONFIG.INI")) + "\nRefused permission : verify the disk")
                                       .toStdString());
     EXPECT_FALSE(Closed(d));
     EXPECT_EQ(S.SerialBaud, "38400");

@@ -239,7 +239,8 @@ struct WritePath {
 
 QString withPath(int textId, const Bench& b, const char* file, int cause)
 {
-    return Txt(textId) + "\n" + b.native(file) + "\n" + FileErrorMessage(cause);
+    // As a box shows it: the path fitted to the box.
+    return NotWrittenFileText(textId, b.path(file), cause);
 }
 
 // The image editor's and the label editor's viewer, and the ECU they need

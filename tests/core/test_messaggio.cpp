@@ -5,9 +5,12 @@
 #include "core/SharedApp.h"
 #include "core/SharedLink.h"
 #include "core/Ui.h"
+#include "core/SharedProcs.h"
 #include "core/Widgets.h"
 #include "core/Windows.h"
+#include "platform/Files.h"
 #include "support/TestEnv.h"
+#include "support/WindowFit.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -293,4 +296,41 @@ TEST(CutWriteNotice, StandsUntilItsOkAndIsToldAgainWhenItWentUnread)
     Settle();
     EXPECT_EQ(FindWindow<Messaggio>(), nullptr);
     EXPECT_FALSE(held) << "the program waited in the box";
+}
+
+// A box naming a file in a folder whose names are long (57 to 69
+// characters, as a make and a model can be): in every language the path
+// stands whole on a line of its own within the box, its folders giving way
+// in their middle, the file's name whole; the box grows for the rest.
+TEST(ShowMessage, ALongPathIsFittedToTheBox)
+{
+    TestEnv env;
+    const QString make = "OFFICINE MECCANICHE RIUNITE DI VEICOLI INDUSTRIALI E AUTOBUS"; // 61
+    const QString model = QString("STRADALE A GAS METANO CON RIDUTTORE DI PRESSIONE E MISCELATORE VERSIONE 2"); // 74
+    const QString path = env.path("ARCHIVI/DIR_DATI/" + make.left(57) + "/" + model.left(69) + "/AB123CD.DAT");
+    for (int language = 1; language <= 4; ++language) {
+        SCOPED_TRACE(language);
+        S.LanguageIndex = language;
+        const QString text = NotWrittenFileText(881, path, files::kDiskFull);
+        expectNamesFile(text, Txt(881), path, files::kDiskFull);
+        SetMessageAnswerer({}); // the real box
+        QStringList drawn;
+        int room = 0;
+        QFont font;
+        Later([&] {
+            auto* box = FindWindow<Messaggio>();
+            ASSERT_NE(box, nullptr);
+            font = box->Segnalazione->font();
+            room = LabelTextRect(box->Segnalazione).width();
+            drawn = WrappedLines(box->Segnalazione->text(), font, room);
+            EXPECT_LE(box->Segnalazione->geometry().bottom(), box->TastoOK->y()) << "the text above the button";
+            box->TastoOK->click();
+        });
+        ShowMessage(text, 16, "WARNING!", 4);
+        // The path's line as the box lays its text out: whole, inside.
+        const QString pathLine = text.split('\n')[1];
+        ASSERT_TRUE(drawn.contains(pathLine)) << drawn.join(" | ").toStdString();
+        EXPECT_LE(QFontMetrics(font).boundingRect(pathLine).width(), room) << pathLine.toStdString();
+        EXPECT_LE(QFontMetrics(font).horizontalAdvance(pathLine), room) << pathLine.toStdString();
+    }
 }

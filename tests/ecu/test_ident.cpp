@@ -368,7 +368,7 @@ TEST_F(IdentTest, RefusedOrUnansweredWriteIsToldAndTheEcuReadAgain)
         EXPECT_EQ(S.PendingCommand, PendIdle);
         EXPECT_TRUE(w->isEnabled());
         // Unanswered, the write may or may not have reached the ECU.
-        const QString text = refused ? "Writing: interrupted!" : "No answer: the value may or may not be written!";
+        const QString text = refused ? "Writing: interrupted!" : "No answer: the value may or may not have been written!";
         EXPECT_EQ(w->Segnalazione->text(), text);
         EXPECT_EQ(sent.size(), 2u); // the later frames are not sent
         ASSERT_TRUE(WaitFor([&] { return watch.isNull(); }, 3000));

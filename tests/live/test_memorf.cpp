@@ -445,8 +445,8 @@ TEST_F(CardFixture, AFolderTheDiskCannotTakeIsNamedWithTheFullDisk)
     type(*m, "Fiat", "Punto", "AB12");
     QTest::mouseClick(m->Memorizza, Qt::LeftButton);
     files::SetFaultInjector({});
-    EXPECT_EQ(asked, QStringList{Txt(870) + "\n" + QDir::toNativeSeparators(env.path("ARCHIVI/DIR_DATI/Fiat/Punto"))
-                                 + "\n" + FullDiskText()});
+    EXPECT_EQ(asked, QStringList{NotWrittenFileText(870, env.path("ARCHIVI/DIR_DATI/Fiat/Punto"), files::kDiskFull)});
+    EXPECT_TRUE(asked.value(0).endsWith("\n" + FullDiskText()));
     EXPECT_TRUE(S.RecordingPath.isEmpty());
     ASSERT_FALSE(m.isNull());
     QTest::mouseClick(m->Esci, Qt::LeftButton);
@@ -476,8 +476,8 @@ TEST_F(CardFixture, ARefusedRowKeepsTheOlderRecordingByteForByte)
         QTest::keyClicks(box, text);
     }
     QTest::mouseClick(m->Memorizza, Qt::LeftButton);
-    EXPECT_EQ(asked, (QStringList{Txt(334), Txt(691) + "\n" + QDir::toNativeSeparators(env.path("ARCHIVI/ARCHDATI.MDB"))
-                                                + "\n" + FileErrorMessage(files::kFileErrorOther)}));
+    EXPECT_EQ(asked, (QStringList{Txt(334), NotWrittenFileText(691, env.path("ARCHIVI/ARCHDATI.MDB"),
+                                                               files::kFileErrorOther)}));
     EXPECT_TRUE(S.RecordingPath.isEmpty());
     EXPECT_EQ(started, 0);
     ASSERT_FALSE(m.isNull());

@@ -10,6 +10,7 @@
 #include "platform/Files.h"
 #include "support/FileSizeLimit.h"
 #include "support/TestEnv.h"
+#include "support/WindowFit.h"
 
 #include <QDir>
 #include <QFile>
@@ -177,9 +178,7 @@ TEST_F(RecordingFixture, AWriteFailingMidLineLeavesTheFileAtItsLastWholeLine)
     EXPECT_EQ(stops, 1);
     ASSERT_TRUE(WaitFor([this] { return !told.isEmpty(); }, 2000));
     // The cause with the file: a file the size limit stops is no full disk.
-    EXPECT_EQ(told[0].toStdString(),
-              (Txt(690) + "\n" + QDir::toNativeSeparators(path) + "\n" + FileErrorMessage(files::kFileErrorOther))
-                  .toStdString());
+    EXPECT_EQ(told[0].toStdString(), NotWrittenFileText(690, path, files::kFileErrorOther).toStdString());
 }
 
 TEST_F(RecordingFixture, AFullDiskIsNamed)
@@ -189,7 +188,8 @@ TEST_F(RecordingFixture, AFullDiskIsNamed)
     EXPECT_FALSE(FlushRecording(FlushReport::Now));
     files::SetFaultInjector({});
     ASSERT_EQ(told.size(), 1);
-    EXPECT_EQ(told[0], Txt(690) + "\n" + QDir::toNativeSeparators(path) + "\n" + Txt(480) + " : " + Txt(490));
+    expectNamesFile(told[0], Txt(690), path, files::kDiskFull);
+    EXPECT_TRUE(told[0].endsWith("\n" + Txt(480) + " : " + Txt(490)));
     EXPECT_FALSE(QFileInfo::exists(path)) << "a new file the disk could not take is not left empty";
 }
 

@@ -3,11 +3,21 @@
 // grab of the whole window (what the technician sees, whatever palette,
 // style or parent decided it).
 #pragma once
+#include <QAbstractItemView>
 #include <QColor>
+#include <QComboBox>
+#include <QGroupBox>
 #include <QHash>
 #include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
 #include <QRect>
 #include <QString>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
+#include <QTableWidget>
 #include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -49,16 +59,15 @@ struct Drawn {
     double ratio = 1;
 };
 
-// `inset` pixels of the control's edge are left out (a box's frame).
-inline Drawn Measure(QWidget* control, int inset = 0)
+// The text drawn in `area` of `control` (in the control's coordinates: a
+// list's line, a grid's cell).
+inline Drawn MeasureArea(QWidget* control, const QRect& area)
 {
     QWidget* window = control->window();
     window->activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(window));
     const QImage shot = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    const QRect r = QRect(control->mapTo(window, QPoint(0, 0)), control->size())
-                        .adjusted(inset, inset, -inset, -inset)
-                        .intersected(shot.rect());
+    const QRect r = area.translated(control->mapTo(window, QPoint(0, 0))).intersected(shot.rect());
     QHash<QRgb, int> count;
     for (int y = r.top(); y <= r.bottom(); ++y)
         for (int x = r.left(); x <= r.right(); ++x)
@@ -91,6 +100,12 @@ inline Drawn Measure(QWidget* control, int inset = 0)
     return d;
 }
 
+// `inset` pixels of the control's edge are left out (a box's frame).
+inline Drawn Measure(QWidget* control, int inset = 0)
+{
+    return MeasureArea(control, control->rect().adjusted(inset, inset, -inset, -inset));
+}
+
 inline std::string Name(QRgb c)
 {
     return QColor(c).name().toStdString();
@@ -100,6 +115,63 @@ inline std::string Name(QRgb c)
 inline std::string Describe(const Drawn& d)
 {
     return "text " + Name(d.text) + " on " + Name(d.background);
+}
+
+// Every text `window` shows, as drawn: each label, box, list's choice, frame
+// caption, and each line of a list or cell of a grid in sight, stands out
+// from its background by 4.5 : 1 or better. How many texts were measured.
+inline int ExpectTextsReadable(QWidget* window)
+{
+    int measured = 0;
+    auto expect = [&](QWidget* control, const QRect& area, const QString& what) {
+        SCOPED_TRACE((control->objectName() + " " + what).toStdString());
+        const Drawn d = MeasureArea(control, area);
+        EXPECT_GE(d.ratio, 4.5) << Describe(d);
+        ++measured;
+    };
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (!w->isVisible() || w->window() != window)
+            continue;
+        if (auto* l = qobject_cast<QLabel*>(w)) {
+            if (!l->text().trimmed().isEmpty())
+                expect(l, l->contentsRect(), l->text().left(20));
+        } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
+            if (!e->text().trimmed().isEmpty())
+                expect(e, e->rect().adjusted(3, 3, -3, -3), e->text().left(20));
+        } else if (auto* c = qobject_cast<QComboBox*>(w)) {
+            if (!c->currentText().trimmed().isEmpty())
+                expect(c, c->rect().adjusted(3, 3, -3, -3), c->currentText().left(20));
+        } else if (auto* t = qobject_cast<QPlainTextEdit*>(w)) {
+            if (!t->toPlainText().trimmed().isEmpty())
+                expect(t->viewport(), t->viewport()->rect(), t->toPlainText().left(20));
+        } else if (auto* b = qobject_cast<QGroupBox*>(w)) {
+            if (b->title().trimmed().isEmpty())
+                continue;
+            QStyleOptionGroupBox opt;
+            opt.initFrom(b);
+            opt.text = b->title();
+            opt.subControls = QStyle::SC_GroupBoxLabel;
+            opt.textAlignment = b->alignment();
+            expect(b, b->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, b), b->title());
+        } else if (auto* list = qobject_cast<QListWidget*>(w)) {
+            for (int i = 0; i < list->count(); ++i) {
+                const QRect r = list->visualItemRect(list->item(i)).intersected(list->viewport()->rect());
+                if (!r.isEmpty() && !list->item(i)->text().trimmed().isEmpty())
+                    expect(list->viewport(), r, list->item(i)->text().trimmed());
+            }
+        } else if (auto* grid = qobject_cast<QTableWidget*>(w)) {
+            for (int row = 0; row < grid->rowCount(); ++row)
+                for (int col = 0; col < grid->columnCount(); ++col) {
+                    QTableWidgetItem* item = grid->item(row, col);
+                    if (!item || item->text().trimmed().isEmpty())
+                        continue;
+                    const QRect r = grid->visualItemRect(item).intersected(grid->viewport()->rect());
+                    if (!r.isEmpty())
+                        expect(grid->viewport(), r, item->text().left(20));
+                }
+        }
+    }
+    return measured;
 }
 
 } // namespace contrast

@@ -646,7 +646,7 @@ TEST(TuningSheet, NoPrinterOffersAPdfFile)
     answer = env.path("missing/folder/sheet.pdf");
     w.Stampa->click();
     EXPECT_EQ(w.Segnalazione->text().toStdString(),
-              ("Tuning sheet not saved in " + QDir::toNativeSeparators(answer) + "! Impossible to find the file : verify the  disk")
+              ("Tuning sheet not saved in " + QDir::toNativeSeparators(answer) + "! Impossible to find the file : verify the disk")
                   .toStdString());
     EXPECT_FALSE(QFile::exists(answer));
 }
