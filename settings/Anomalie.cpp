@@ -10,6 +10,7 @@
 
 #include <QHeaderView>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
 
@@ -53,6 +54,14 @@ void faultClearReply(const QByteArray& frame)
     if (!w)
         return;
     if (IsGoodAck(frame)) {
+        // The list read before, should a later reply put the
+        // acknowledgement in doubt: the faults are then shown again.
+        SetAnswerUndo([list = w->ShownFaults(), window = QPointer<Anomalie>(w)] {
+            if (window && !WindowGoing(window)) {
+                window->ClearRows();
+                window->ShowFaults(list);
+            }
+        });
         w->ClearRows();
         w->Say(345);
     } else {
@@ -128,6 +137,7 @@ Anomalie::Anomalie(QWidget* parent) : TavoDialog(Name, parent)
 
 void Anomalie::ShowFaults(const QByteArray& payload)
 {
+    shown_ = payload;
     int row = 0;
     for (int k = 0; k < kFaults; ++k) {
         bool ok = false;
