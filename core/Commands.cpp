@@ -208,6 +208,7 @@ qint64& lastRequestAt()
 struct AnsweredOperation {
     int code = PendIdle;
     qint64 requestAt = 0;
+    char replyLetter = 0; // the letter of its request's reply
     std::function<void()> undo;
 };
 AnsweredOperation& lastAnswered()
@@ -248,8 +249,11 @@ bool isWriteFrame(const QByteArray& frame)
 // the answer is undone (a value shown or filed as written is no longer), and
 // the technician is told that it may or may not be written, on its window's
 // status line and in a box, as the result he saw has changed. Once only.
-void doubtLastAnswer()
+// `letter`: the reply's, when it is known (0: any reply).
+void doubtLastAnswer(char letter = 0)
 {
+    if (letter && letter != lastAnswered().replyLetter)
+        return; // it cannot answer that request (and a later one may)
     AnsweredOperation answered = std::exchange(lastAnswered(), {});
     if (answered.code == PendIdle || lineNow() - answered.requestAt > kCommandTimeoutMs + kLateReplyMs)
         return;
@@ -276,7 +280,15 @@ void doubtLastAnswer()
 
 void NoteOperationAnswered(int code)
 {
-    lastAnswered() = {code, lastRequestAt(), {}};
+    // A single write is remembered. A read leaves the write remembered
+    // before it: its replies' letters cannot answer that write (one that
+    // came during the read failed it). Any other write takes its place.
+    const Operation* row = FindOperation(code);
+    const QByteArray head = QueueHead(S.CommandQueue);
+    if (row && row->unsureWriteText && isWriteFrame(head))
+        lastAnswered() = {code, lastRequestAt(), char(head.at(1) + ('a' - 'A')), {}};
+    else if (!row || row->partWrite != PartWrite::None || isWriteFrame(head))
+        lastAnswered() = {};
 }
 
 void SetAnswerUndo(std::function<void()> undo)
@@ -450,14 +462,14 @@ void OnLineSettled()
     SendStep(QueueHead(S.CommandQueue)); // starts the command time-out
 }
 
-void NoteStrayReply()
+void NoteStrayReply(char letter)
 {
     // A reply no request waits for may be the last answered operation's own
     // (its answer was line noise or an earlier request's reply): its result
     // is in doubt. Whatever it was, the line is out of step: the next answer
     // waits for its request's time-out, and the next first frame until the
     // line has been free of replies a little while.
-    doubtLastAnswer();
+    doubtLastAnswer(letter);
     auto& t = Timers();
     S.LineUnsure = true;
     S.LineOwesReply = true;

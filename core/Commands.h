@@ -51,14 +51,16 @@ void OnLineSettled();
 // may also be the own reply of the operation that last ended on an answer
 // (that answer line noise, or an earlier request's reply): when it comes
 // within that operation's last request's command time-out and late-reply
-// wait, a single write's result is put in doubt (see SetAnswerUndo). Either
-// way the line is unsure: it owes a reply, and settles kLineSettleMs after
-// the last such reply.
-void NoteStrayReply();
+// wait, and its letter (when given) answers that write's request, a single
+// write's result is put in doubt (see SetAnswerUndo). Either way the line is
+// unsure: it owes a reply, and settles kLineSettleMs after the last such
+// reply.
+void NoteStrayReply(char letter = 0);
 
 // The operation that ends now ended on an answer (EndOperation,
-// FailAnsweredOperation): it is remembered, with the time its last request
-// went out, as the one a later reply may put in doubt.
+// FailAnsweredOperation): a single write is remembered, with the time its
+// last request went out, as the one a later reply may put in doubt (a read
+// ending after it leaves it remembered; another write forgets it).
 void NoteOperationAnswered(int code);
 // What undoes what the case of that operation made of its answer (the value
 // it showed or filed as written), should a later reply put the answer in

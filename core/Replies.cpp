@@ -68,7 +68,7 @@ void dispatch(QByteArray& frame, char firstLetter, char secondLetter)
     if (S.FirstFrameHeld || S.PendingCommand == PendIdle) {
         // No frame of an operation is on the line: the reply belongs to
         // none; on an unsure line it is the late reply waited for.
-        NoteStrayReply();
+        NoteStrayReply(letter);
         return;
     }
     if (AwaitingQuietLine()) {
