@@ -595,8 +595,8 @@ void endHeldAnswer(bool wholeTimeout)
         markLineUnsure();
     else if (S.PendingCommand == code)
         S.LineOwesReply = false;
-    // (An operation started by the end has its frame on the line already:
-    // the line still owes, so its answers wait for their time-out.)
+    else
+        S.LineOwesReply = true; // an operation its end started has its frame out: its answers wait
 }
 } // namespace
 

@@ -16,6 +16,7 @@
 #include "core/SharedLink.h"
 #include "ecu/ClockedProgram.h"
 #include "ecu/HexImage.h"
+#include "ecu/Infile.h"
 #include "memview/LeggoEEPROM.h"
 #include "memview/LeggoRAM.h"
 #include "memview/ModDati.h"
@@ -352,6 +353,30 @@ TEST_F(AnswerInDoubt, AFaultClearPutInDoubtShowsTheFaultsAgain)
     EXPECT_EQ(w->Segnalazione->text(), Txt(884));
     expectWhole(w->Segnalazione);
     EXPECT_EQ(told, QStringList{Txt(884)});
+}
+
+// The save's numberplate write (edition ZED, an S_OEM ECU): the image is
+// filed; the same noise before the ECU's refusal leaves the numberplate
+// told as may or may not be written.
+TEST_F(AnswerInDoubt, ANumberplateWritePutInDoubtIsTold)
+{
+    Infile* w = open<Infile>();
+    TypeCard(w);
+    ecu->sim.setFault(EcuSim::Fault::NoReply, 1, 32); // the blocks answered, then the numberplate not
+    received.clear();
+    Press(Qt::Key_F1);
+    ASSERT_TRUE(ecu->runUntil([this] { return received.size() == 33; }, 20000));
+    ASSERT_TRUE(ecu->sentText().last().startsWith('W'));
+    ecu->run(200);
+    ecu->sim.sendRaw(Reply('w', "ok"));
+    ASSERT_TRUE(idle(w, 2000));
+    EXPECT_EQ(w->Segnalazione->text(), Txt(312)) << "taken for done";
+    ecu->run(2800);
+    ecu->sim.sendRaw(Reply('w', "no"));
+    ecu->run(300);
+    EXPECT_EQ(w->Segnalazione->text(), Txt(865));
+    expectWhole(w->Segnalazione);
+    EXPECT_TRUE(told.contains(Txt(865))) << told.join(" | ").toStdString();
 }
 
 // Every wait is said where the technician looks, in a text that fits its
