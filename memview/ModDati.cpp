@@ -1,6 +1,7 @@
 #include "memview/ModDati.h"
 
 #include "core/Commands.h"
+#include "core/Look.h"
 #include "core/Replies.h"
 #include "core/SharedEcu.h"
 #include "core/SharedLink.h"
@@ -145,6 +146,8 @@ ModDati::ModDati(QWidget* parent) : TavoDialog(Name, parent)
     Dato->setContextMenuPolicy(Qt::NoContextMenu); // only typed keys reach the value
     Dato->setAcceptDrops(false);
     Dato->installEventFilter(this);
+    // Greyed while its write waits for the ECU, the value still reads.
+    look::ReadableWhenDisabled(Dato);
     LabEE = new QLabel(QStringLiteral("HEX"), this);
     LabEE->setObjectName("LabEE");
     CreateStatusLabel();

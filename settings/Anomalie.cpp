@@ -24,6 +24,9 @@ QTableWidgetItem* fixedCell(const QString& text)
     auto* item = new QTableWidgetItem(text);
     item->setFlags(Qt::ItemIsEnabled);
     item->setBackground(kFixedGrey);
+    // Black also while the window is greyed during its clear: the default
+    // disabled grey on this grey cannot be read.
+    item->setForeground(QColor(Qt::black));
     item->setTextAlignment(Qt::AlignHCenter | Qt::AlignTop);
     return item;
 }
@@ -32,6 +35,7 @@ QTableWidgetItem* listCell(const QString& text = QString())
 {
     auto* item = new QTableWidgetItem(text);
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    item->setForeground(QColor(Qt::black)); // read also while the window is greyed
     item->setTextAlignment(Qt::AlignLeft | Qt::AlignTop);
     return item;
 }
