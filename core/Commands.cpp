@@ -285,9 +285,10 @@ void NoteOperationAnswered(int code)
     // came during the read failed it). Any other write takes its place.
     const Operation* row = FindOperation(code);
     const QByteArray head = QueueHead(S.CommandQueue);
+    const bool writes = !row || row->unsureWriteText || row->partWrite != PartWrite::None || isWriteFrame(head);
     if (row && row->unsureWriteText && isWriteFrame(head))
         lastAnswered() = {code, lastRequestAt(), char(head.at(1) + ('a' - 'A')), {}};
-    else if (!row || row->partWrite != PartWrite::None || isWriteFrame(head))
+    else if (writes)
         lastAnswered() = {};
 }
 
