@@ -282,7 +282,7 @@ void NoteOperationAnswered(int code)
 {
     // A single write is remembered. A read leaves the write remembered
     // before it: its replies' letters cannot answer that write (one that
-    // came during the read failed it). Any other write takes its place.
+    // came during the read failed it). Any other write forgets it.
     const Operation* row = FindOperation(code);
     const QByteArray head = QueueHead(S.CommandQueue);
     const bool writes = !row || row->unsureWriteText || row->partWrite != PartWrite::None || isWriteFrame(head);
@@ -450,8 +450,9 @@ void OnLineSettled()
         return;
     S.FirstFrameHeld = false;
     if (S.PendingCommand == PendIdle) {
+        // The operation ended meanwhile (link loss, self-calibration).
         endHeldStatus();
-        return; // the operation ended meanwhile (link loss, self-calibration)
+        return;
     }
     // Its first frame goes out: the windows now say that its answer is
     // waited for, until it is final.
