@@ -61,6 +61,28 @@ Operation unsureWrite(Operation op, int cutText = kUnsureValueText)
     return op;
 }
 
+// The fault clear writes no value: its texts say that the faults may or may
+// not have been cleared.
+constexpr int kFaultsNoAnswerText = 883;
+constexpr int kFaultsOutOfStepText = 884;
+constexpr int kFaultsUnsureText = 885;
+Operation unsureFaultClear(Operation op)
+{
+    op = unsureWrite(std::move(op), kFaultsUnsureText);
+    op.unsureWriteText = kFaultsNoAnswerText;
+    op.outOfStepText = kFaultsOutOfStepText;
+    return op;
+}
+
+// The save's numberplate write: its image is filed already.
+constexpr int kPlateOutOfStepText = 865;
+Operation unsurePlate(Operation op)
+{
+    op = unsureWrite(std::move(op), kUnsurePlateText);
+    op.outOfStepText = kPlateOutOfStepText;
+    return op;
+}
+
 // A write of several frames cut off may have left the ECU memory partly
 // written, or the values partly stored: the technician is told why.
 Operation partWrite(PartWrite what, Operation op)
@@ -83,8 +105,8 @@ std::vector<Operation> ProgramOperations()
         row(PendSetLoad, "PendSetLoad", Imposta::Name, "l", 231),
         unsureWrite(row(PendTpsMin, "PendTpsMin", Imposta::Name, "i", 317)),
         row(PendFaultRead, "PendFaultRead", Anomalie::Name, "l", 231),
-        unsureWrite(row(PendFaultClear, "PendFaultClear", Anomalie::Name, "i", 232)),
-        unsureWrite(row(PendArchiveRead, "PendArchiveRead", Infile::Name, "lw", 233), kUnsurePlateText),
+        unsureFaultClear(row(PendFaultClear, "PendFaultClear", Anomalie::Name, "i", 232)),
+        unsurePlate(row(PendArchiveRead, "PendArchiveRead", Infile::Name, "lw", 233)),
         partWrite(PartWrite::Memory, row(PendProgram, "PendProgram", Programma::Name, "i", 234)),
         partWrite(PartWrite::Memory, row(PendInitialise, "PendInitialise", InEEPROM::Name, "i", 235)),
         partWrite(PartWrite::Memory, row(PendProgramIdent, "PendProgramIdent", Programma::Name, "i", 234)),

@@ -92,6 +92,7 @@ void ResetProgram()
     t.Quiete.setInterval(kQuietLineMs);
     TestClock::Stop();
     ClearReplyCases();
+    ResetCommandEngine();
     FrameDispatch() = {};
     SetLineSink({});
     SetMessageAnswerer({});

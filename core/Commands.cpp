@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPointer>
 #include <QTimer>
@@ -79,11 +80,14 @@ void dropQuietHold()
     Timers().Quiete.setEnabled(false);
 }
 
-// The status lines that say that the first frame is held: the owner's, and
-// that of a window of its open over it (the cell editor over its viewer),
-// each with what it is to say once the frame goes out: what the starter said
-// when it started the operation, or nothing, never a text left from before.
+// The status lines that say what the operation waits for (its first frame
+// held for the line to settle, its answer held until its request's
+// time-out): the owner's, and that of a window of its open over it (the
+// cell editor over its viewer), each with what it is to say once the wait
+// is over: what the starter said when it started the operation, or
+// nothing, never a text left from before.
 constexpr int kWaitingForLineText = 857;
+constexpr int kWaitingForAnswerText = 882;
 struct HeldStatus {
     QPointer<TavoDialog> window;
     QString after;
@@ -92,6 +96,12 @@ std::vector<HeldStatus>& heldStatus()
 {
     static std::vector<HeldStatus> held;
     return held;
+}
+// The wait text they show.
+int& heldStatusText()
+{
+    static int text = 0;
+    return text;
 }
 
 // The owner's status as the operation starts, to tell afterwards whether
@@ -126,6 +136,28 @@ TavoDialog* windowOverOwner(TavoDialog* owner)
     return nullptr;
 }
 
+// The owner (and the window over it) says `text` while the wait lasts.
+// What each is to say after it is what the starter said (a wait already
+// on show keeps what it had).
+void sayWaitStatus(int code, int text)
+{
+    TavoDialog* owner = ownerOf(code);
+    if (!owner || !owner->Segnalazione || WindowGoing(owner))
+        return;
+    if (heldStatus().empty()) {
+        const StartStatus start = std::exchange(startStatus(), {});
+        const QString now = owner->Segnalazione->text();
+        const bool spoke = start.window != owner || owner->SaidCount() != start.said || now != start.text;
+        heldStatus().push_back({owner, spoke ? now : QString()});
+        if (TavoDialog* over = windowOverOwner(owner); over && over->Segnalazione)
+            heldStatus().push_back({over, QString()});
+    }
+    heldStatusText() = text;
+    for (const HeldStatus& h : heldStatus())
+        if (h.window && h.window->Segnalazione && !WindowGoing(h.window))
+            h.window->Say(text);
+}
+
 // Said once the starter's own texts are shown (they follow StartOperation),
 // and only while the frame is still held.
 void showHeldStatus()
@@ -133,31 +165,63 @@ void showHeldStatus()
     QTimer::singleShot(0, DeferredOwner(), [code = S.PendingCommand] {
         if (!S.FirstFrameHeld || S.PendingCommand != code)
             return;
-        TavoDialog* owner = ownerOf(code);
-        if (!owner || !owner->Segnalazione || WindowGoing(owner))
-            return;
-        const StartStatus start = std::exchange(startStatus(), {});
-        const QString now = owner->Segnalazione->text();
-        const bool spoke = start.window != owner || owner->SaidCount() != start.said || now != start.text;
-        heldStatus().clear();
-        heldStatus().push_back({owner, spoke ? now : QString()});
-        owner->Say(kWaitingForLineText);
-        if (TavoDialog* over = windowOverOwner(owner); over && over->Segnalazione) {
-            heldStatus().push_back({over, QString()});
-            over->Say(kWaitingForLineText);
-        }
+        sayWaitStatus(code, kWaitingForLineText);
     });
 }
 
-// The frame goes out, or the operation ends: each window says what the
-// operation's start said, unless it has said something else meanwhile.
+// The wait is over (the frame goes out and its answer has come, or the
+// operation ends): each window says what the operation's start said,
+// unless it has said something else meanwhile.
 void endHeldStatus()
 {
     startStatus() = {};
+    const int text = std::exchange(heldStatusText(), 0);
     const std::vector<HeldStatus> held = std::exchange(heldStatus(), {});
     for (const HeldStatus& h : held)
-        if (h.window && h.window->Segnalazione && h.window->Segnalazione->text() == Txt(kWaitingForLineText))
+        if (h.window && h.window->Segnalazione && text && h.window->Segnalazione->text() == Txt(text))
             h.window->SayText(h.after);
+}
+
+// ---- the last operation that ended on an answer
+//
+// Replies carry no address: an answer taken as final is put in doubt by a
+// reply that comes after it while no request waits for one, or that finds
+// the next operation's replies out of step, as long as it may still be the
+// answer to that operation's last request (it comes within the request's
+// command time-out and the late-reply wait).
+qint64 lineNow()
+{
+    if (TestClock::Running())
+        return TestClock::Now();
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
+    return clock.elapsed();
+}
+
+qint64& lastRequestAt()
+{
+    static qint64 at = 0;
+    return at;
+}
+
+struct AnsweredOperation {
+    int code = PendIdle;
+    qint64 requestAt = 0;
+    char replyLetter = 0; // the letter of its request's reply
+    std::function<void()> undo;
+};
+AnsweredOperation& lastAnswered()
+{
+    static AnsweredOperation answered;
+    return answered;
+}
+
+// A reply came while the line was unsure, since it was marked so.
+bool& replyNotedWhileUnsure()
+{
+    static bool noted = false;
+    return noted;
 }
 
 // The reply to the frame on the line may still come: the next operation's
@@ -169,6 +233,7 @@ void markLineUnsure()
     S.LineUnsure = true;
     S.LineOwesReply = true;
     S.LineSettled = false;
+    replyNotedWhileUnsure() = false;
     t.Assestamento.setEnabled(false);
     t.Assestamento.setInterval(kLateReplyMs);
     t.Assestamento.setEnabled(true);
@@ -189,7 +254,71 @@ void queueCutWriteNotice(const QString& text)
     else if (!waiting.contains(text))
         waiting += QStringLiteral("\n\n") + text;
 }
+
+// The last operation that ended on an answer is put in doubt, when the reply
+// just seen may have been that answer's request's own: what its case made of
+// the answer is undone (a value shown or filed as written is no longer), and
+// the technician is told that it may or may not be written, on its window's
+// status line and in a box, as the result he saw has changed. Once only.
+// `letter`: the reply's, when it is known (0: any reply).
+void doubtLastAnswer(char letter = 0)
+{
+    if (letter && letter != lastAnswered().replyLetter)
+        return; // it cannot answer that request (and a later one may)
+    AnsweredOperation answered = std::exchange(lastAnswered(), {});
+    if (answered.code == PendIdle || lineNow() - answered.requestAt > kCommandTimeoutMs + kLateReplyMs)
+        return;
+    const Operation* found = FindOperation(answered.code);
+    if (!found || !found->unsureWriteText)
+        return; // only a single write's result can be in doubt
+    const int code = answered.code;
+    const int text = found->outOfStepText ? found->outOfStepText : kOutOfStepWriteText;
+    const char* ownerName = found->owner;
+    if (answered.undo)
+        answered.undo();
+    Beep();
+    TavoDialog* owner = FindDialog(ownerName);
+    if (owner && !WindowGoing(owner))
+        owner->OperationInDoubt(code, text);
+    if (S.MainClosing)
+        return;
+    QTimer::singleShot(0, DeferredOwner(), [message = Txt(text)] {
+        if (!S.MainClosing)
+            Tell(message, Icon::Exclamation);
+    });
+}
 } // namespace
+
+void NoteOperationAnswered(int code)
+{
+    // A single write is remembered. A read leaves the write remembered
+    // before it: its replies' letters cannot answer that write (one that
+    // came during the read failed it). Any other write forgets it.
+    const Operation* row = FindOperation(code);
+    const QByteArray head = QueueHead(S.CommandQueue);
+    const bool writes = !row || row->unsureWriteText || row->partWrite != PartWrite::None || isWriteFrame(head);
+    if (row && row->unsureWriteText && isWriteFrame(head))
+        lastAnswered() = {code, lastRequestAt(), char(head.at(1) + ('a' - 'A')), {}};
+    else if (writes)
+        lastAnswered() = {};
+}
+
+void SetAnswerUndo(std::function<void()> undo)
+{
+    if (lastAnswered().code != PendIdle)
+        lastAnswered().undo = std::move(undo);
+}
+
+void ResetCommandEngine()
+{
+    quietHold() = {};
+    heldStatus().clear();
+    heldStatusText() = 0;
+    startStatus() = {};
+    lastAnswered() = {};
+    lastRequestAt() = 0;
+    replyNotedWhileUnsure() = false;
+}
 
 QString CutWriteText(int code, WriteCut cause)
 {
@@ -324,12 +453,21 @@ void OnLineSettled()
     auto& t = Timers();
     t.Assestamento.setEnabled(false);
     S.LineSettled = true;
+    // No reply came for as long as a late reply can be: none is owed any
+    // more (a reply later still cannot be told from the next answer).
+    if (!replyNotedWhileUnsure())
+        S.LineOwesReply = false;
     if (!S.FirstFrameHeld)
         return;
     S.FirstFrameHeld = false;
-    endHeldStatus();
-    if (S.PendingCommand == PendIdle)
-        return; // the operation ended meanwhile (link loss, self-calibration)
+    if (S.PendingCommand == PendIdle) {
+        // The operation ended meanwhile (link loss, self-calibration).
+        endHeldStatus();
+        return;
+    }
+    // Its first frame goes out: the windows now say that its answer is
+    // waited for, until it is final.
+    sayWaitStatus(S.PendingCommand, kWaitingForAnswerText);
     S.LineUnsure = false;
     DiscardInput();
     DiscardWaitingReplies();
@@ -337,14 +475,19 @@ void OnLineSettled()
     SendStep(QueueHead(S.CommandQueue)); // starts the command time-out
 }
 
-void NoteStrayReply()
+void NoteStrayReply(char letter)
 {
-    if (!S.LineUnsure)
-        return;
-    // The late reply has come: the line settles once it has stayed free of
-    // replies a little while.
+    // A reply no request waits for may be the last answered operation's own
+    // (its answer was line noise or an earlier request's reply): its result
+    // is in doubt. Whatever it was, the line is out of step: the next answer
+    // waits for its request's time-out, and the next first frame until the
+    // line has been free of replies a little while.
+    doubtLastAnswer(letter);
     auto& t = Timers();
+    S.LineUnsure = true;
+    S.LineOwesReply = true;
     S.LineSettled = false;
+    replyNotedWhileUnsure() = true;
     t.Assestamento.setEnabled(false);
     t.Assestamento.setInterval(kLineSettleMs);
     t.Assestamento.setEnabled(true);
@@ -374,6 +517,7 @@ bool GiveUpHeldOperation()
 
 void SendStep(const QByteArray& frame)
 {
+    lastRequestAt() = lineNow();
     Timers().TimeOutComandi.setInterval(kCommandTimeoutMs);
     Transmit(frame);
     Timers().TimeOutComandi.setEnabled(true);
@@ -415,11 +559,19 @@ void failUnanswered(WriteCut cause)
     endHeldStatus();
     dropQuietHold();
     const Operation* row = FindOperation(code);
+    if (!held) {
+        // Replies out of step: the one left over may be the answer the last
+        // operation took. Either way that operation is no longer the last.
+        if (cause == WriteCut::OutOfStep)
+            doubtLastAnswer();
+        lastAnswered() = {};
+    }
     if (row && !held)
         markLineUnsure();
     int text = row ? row->failText : 0;
     if (row && !held && row->unsureWriteText && isWriteFrame(QueueHead(S.CommandQueue)))
-        text = cause == WriteCut::OutOfStep ? kOutOfStepWriteText : row->unsureWriteText;
+        text = cause == WriteCut::OutOfStep ? (row->outOfStepText ? row->outOfStepText : kOutOfStepWriteText)
+                                            : row->unsureWriteText;
     FailAsItsRowSays(code, text);
     if (!held)
         TellCutWrite(code, cause);
@@ -429,24 +581,42 @@ void failUnanswered(WriteCut cause)
 
 namespace {
 // The held answer's wait is over: it ends its operation (`end`), unless a
-// reply came in the last moment and still waits to be cut. After a whole
-// command time-out (`wholeTimeout`) the line owes nothing any more.
+// reply came in the last moment and still waits to be cut. An answer that
+// became final only at its request's whole command time-out
+// (`wholeTimeout`) does not prove that the request's own reply came: the
+// line goes on owing it, and the next operation's first frame waits for it
+// as after a time-out. (The next frames of the same operation do not: its
+// end, once the line stays quiet after its last reply, finds them out of
+// step should they be.)
 void endHeldAnswer(bool wholeTimeout)
 {
     if (ReplyWaiting(S.RxBuffer)) {
         FailOutOfStep();
         return;
     }
-    if (wholeTimeout)
-        S.LineOwesReply = false;
+    const int code = S.PendingCommand;
+    endHeldStatus();
     const std::function<void()> end = std::move(quietHold().end);
     quietHold() = {};
     if (end)
         end();
     else
         EndOperation(false);
+    if (!wholeTimeout)
+        return;
+    if (S.PendingCommand == PendIdle)
+        markLineUnsure();
+    else if (S.PendingCommand == code)
+        S.LineOwesReply = false;
+    else
+        S.LineOwesReply = true; // an operation its end started has its frame out: its answers wait
 }
 } // namespace
+
+void AnswerWaitOver()
+{
+    endHeldStatus();
+}
 
 void OnCommandTimeout()
 {
@@ -474,6 +644,7 @@ void FailAnsweredOperation()
     endHeldStatus();
     dropQuietHold();
     const Operation* row = FindOperation(code);
+    NoteOperationAnswered(code);
     FailAsItsRowSays(code, row ? row->failText : 0);
     S.PendingCommand = PendIdle;
 }
@@ -485,6 +656,7 @@ void EndOnQuietLine(std::function<void()> end)
         FailOutOfStep();
         return;
     }
+    endHeldStatus();
     quietHold() = {S.PendingCommand, false, std::move(end)};
     AppTimer& quiet = Timers().Quiete;
     quiet.setEnabled(false);
@@ -500,6 +672,8 @@ void EndAtRequestTimeout(std::function<void()> end)
     }
     Timers().Quiete.setEnabled(false);
     quietHold() = {S.PendingCommand, true, std::move(end)};
+    // Its windows say what the program waits for.
+    sayWaitStatus(S.PendingCommand, kWaitingForAnswerText);
     // The request's own command time-out, started when it went out, ends
     // the wait; should it have been stopped, the wait is a whole one.
     AppTimer& timeout = Timers().TimeOutComandi;
@@ -556,6 +730,7 @@ void OnLinkLost()
     S.LineUnsure = false;
     S.LineSettled = false;
     S.LineOwesReply = false;
+    lastAnswered() = {};
     Timers().Assestamento.setEnabled(false);
     S.LiveDataSeen = false;
     S.RxBuffer.clear();

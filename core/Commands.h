@@ -40,13 +40,44 @@ QByteArray QueueHead(const QByteArray& queue);
 // (LineOwesReply): every answer waits so (EndAtRequestTimeout).
 bool StartOperation(int code, const QByteArray& frames, bool frameSequence = false);
 
-// Assestamento tick: the line has settled; a held first frame goes out now.
+// Assestamento tick: the line has settled; a held first frame goes out now,
+// its windows saying that its answer is waited for. A wait that ends with no
+// reply at all leaves the line owing nothing (a reply later than
+// kLateReplyMs is no longer waited for).
 void OnLineSettled();
 
-// A reply came while no frame of an operation is on the line. On an unsure
-// line it is the late reply waited for: the line settles kLineSettleMs after
-// the last such reply.
-void NoteStrayReply();
+// A whole reply came while no frame of an operation is on the line: the line
+// is out of step. On an unsure line it may be the late reply waited for. It
+// may also be the own reply of the operation that last ended on an answer
+// (that answer line noise, or an earlier request's reply): when it comes
+// within that operation's last request's command time-out and late-reply
+// wait, and its letter (when given) answers that write's request, a single
+// write's result is put in doubt (see SetAnswerUndo). Either way the line is
+// unsure: it owes a reply, and settles kLineSettleMs after the last such
+// reply.
+void NoteStrayReply(char letter = 0);
+
+// The operation that ends now ended on an answer (EndOperation,
+// FailAnsweredOperation): a single write is remembered, with the time its
+// last request went out, as the one a later reply may put in doubt (a read
+// ending after it leaves it remembered; another write forgets it).
+void NoteOperationAnswered(int code);
+// What undoes what the case of that operation made of its answer (the value
+// it showed or filed as written), should a later reply put the answer in
+// doubt: a reply no request waits for, or one that finds the next
+// operation's replies out of step, within kCommandTimeoutMs + kLateReplyMs
+// of its last request. Then `undo` runs, the owner window is told
+// (OperationInDoubt, with its row's outOfStepText) and a box says it too,
+// as the result the technician saw has changed. Called by the case right
+// after it ended its operation.
+void SetAnswerUndo(std::function<void()> undo);
+
+// The pending operation's first answer has come and its case runs: its
+// windows stop saying that it is waited for.
+void AnswerWaitOver();
+
+// The engine's own state put back (the program's reset, for tests).
+void ResetCommandEngine();
 
 // The technician gives up the pending operation while its first frame is
 // still held (Esc, its window closed): nothing is sent, its window is told
@@ -84,11 +115,14 @@ constexpr int kCutNoAnswerText = 853;
 constexpr int kCutOutOfStepText = 854;
 constexpr int kCutUnusableText = 860;
 constexpr int kCutSelfCalibrationText = 861;
-// What a single write says when its reply came out of step.
+// What a single write says when its reply came out of step (unless its
+// row has an outOfStepText of its own).
 constexpr int kOutOfStepWriteText = 859;
 
 // TimeOutComandi tick. An answer held until its request's time-out
-// (EndAtRequestTimeout) is final now: its case runs. Otherwise the pending
+// (EndAtRequestTimeout) is final now: its case runs; an operation it ends
+// leaves the line owing the request's own reply, so the next operation's
+// first frame waits as after a time-out. Otherwise the pending
 // operation fails as its row says (beep, its window told, the data time-out
 // set); a write says that it may or may not have been written (its row's
 // unsureWriteText), a write of several frames that the ECU may hold it in
@@ -120,9 +154,9 @@ void EndOnQuietLine(std::function<void()> end);
 // owes a reply may be line noise or an earlier request's reply: such an
 // answer is final only once no other reply to its request can still come,
 // so `end` runs only when the request's command time-out (TimeOutComandi,
-// left running) comes with no other reply meanwhile, and the line then owes
-// nothing any more. A reply meanwhile makes the operation out of step
-// (FailOutOfStep), as with EndOnQuietLine.
+// left running) comes with no other reply meanwhile; meanwhile its windows
+// say that the ECU's answer is waited for. A reply meanwhile makes the
+// operation out of step (FailOutOfStep), as with EndOnQuietLine.
 void EndAtRequestTimeout(std::function<void()> end);
 // True while the pending operation waits for the quiet line, or for its
 // request's time-out, before its end.

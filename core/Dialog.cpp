@@ -182,6 +182,12 @@ void TavoDialog::OperationInterrupted(int /*code*/, int textId)
     setEnabled(true);
 }
 
+void TavoDialog::OperationInDoubt(int /*code*/, int textId)
+{
+    if (!OwnOperationPending())
+        Say(textId);
+}
+
 bool TavoDialog::RunModal(QDialog* child, int* result)
 {
     const int r = ExecModal(child, this);
@@ -233,11 +239,13 @@ void TavoDialog::showEvent(QShowEvent* event)
 void TavoDialog::closeEvent(QCloseEvent* event)
 {
     event->ignore();
+    // An operation whose first frame still waits for the line is given up,
+    // as Esc gives it up: also by a window whose close box closes nothing
+    // by itself (it stays open, saying that nothing was written).
+    if (S.FirstFrameHeld && actsForPendingOperation(this))
+        GiveUpHeldOperation();
     if (closeBox_ == CloseBox::Never)
         return;
-    // An operation whose first frame still waits for the line is given up.
-    if (OwnOperationPending() && S.FirstFrameHeld)
-        GiveUpHeldOperation();
     if (OwnOperationPending())
         return;
     CloseRequested();

@@ -63,6 +63,11 @@ public:
     // not use): the engine has beeped and will set the data time-out. The
     // default shows `textId` (when not 0) and enables the window.
     virtual void OperationInterrupted(int code, int textId);
+    // One of its operations ended on an answer that a later reply put in
+    // doubt: the engine has undone what its case made of the answer and
+    // beeped. The default shows `textId` unless another operation of the
+    // window is under way (its own texts follow).
+    virtual void OperationInDoubt(int code, int textId);
 
     // A modal child of this window (a file, folder or print dialog, a box,
     // a window opened from this one), run through ExecModal on its behalf;

@@ -295,7 +295,7 @@ void CutFrames()
         // A reply no frame on the line waits for: on an unsure line, the
         // late reply waited for; it is dropped at once.
         if (!Usable(frame)) {
-            NoteStrayReply();
+            NoteStrayReply(frame[1]);
             continue;
         }
         // Stale live frames give way to a backlog: on a slow computer past

@@ -34,6 +34,9 @@ struct Operation {
     // ECU: this text replaces failText when the frame on the line is a write
     // ('I' or 'W') and no refusal ended it (0: failText stays).
     int unsureWriteText = 0;
+    // The same when its reply came out of step, or a later reply put its
+    // answer in doubt (0: kOutOfStepWriteText).
+    int outOfStepText = 0;
     // What a single write cut off by a self-calibration leaves: the line
     // after the cause (0: the write is told nothing of it).
     int cutSingleWriteText = 0;

@@ -68,7 +68,7 @@ void dispatch(QByteArray& frame, char firstLetter, char secondLetter)
     if (S.FirstFrameHeld || S.PendingCommand == PendIdle) {
         // No frame of an operation is on the line: the reply belongs to
         // none; on an unsure line it is the late reply waited for.
-        NoteStrayReply();
+        NoteStrayReply(letter);
         return;
     }
     if (AwaitingQuietLine()) {
@@ -132,6 +132,7 @@ void dispatch(QByteArray& frame, char firstLetter, char secondLetter)
         EndOnQuietLine([handler = entry.handler, frame] { runCase(handler, frame); });
         return;
     }
+    AnswerWaitOver();
     runCase(entry.handler, frame);
 }
 
@@ -202,6 +203,8 @@ bool QueueStep()
 
 void EndOperation(bool dataTimeoutOn)
 {
+    if (S.PendingCommand != PendIdle)
+        NoteOperationAnswered(S.PendingCommand);
     S.PendingCommand = PendIdle;
     SetBusyCursor(false);
     if (dataTimeoutOn)

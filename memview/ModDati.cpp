@@ -74,6 +74,13 @@ void cellWriteReply(char memory, const QByteArray& frame)
             const QString path = memory == 'R' ? AppPath(ViewerRamImageName) : S.ImageFile;
             // The ECU holds the new value already: an image that cannot take
             // it must not pass for up to date.
+            // The value before, should a later reply put the acknowledgement
+            // in doubt: then the cell is no longer shown or filed as written.
+            QByteArray image;
+            const int bytes = table.NByte[write.cell] + 1;
+            const QString before = ReadImageFile(path, &image) == ImageRead::Ok
+                                       ? QString::fromLatin1(image.mid(2 * write.cell, 2 * bytes))
+                                       : QString();
             int fileError = 0;
             if (!PatchImageValue(path, write.cell, write.text, write.mode, boxesOf(viewer), table, &fileError)) {
                 Beep();
@@ -82,9 +89,17 @@ void cellWriteReply(char memory, const QByteArray& frame)
                     viewer->SayText(TextWithFittedPath(viewer->Segnalazione, Txt(730) + " %1", path, fileError));
                 else if (viewer)
                     viewer->Say(730);
-            } else if (viewer) {
-                // An earlier write's failure no longer holds.
-                viewer->Segnalazione->clear();
+            } else {
+                if (viewer) {
+                    // An earlier write's failure no longer holds.
+                    viewer->Segnalazione->clear();
+                }
+                SetAnswerUndo([memory, path, cell = write.cell, before, v = QPointer<MemoryViewer>(viewer)] {
+                    LabelTable& labels = memory == 'R' ? S.RamLabels : S.EepromLabels;
+                    PatchImageValue(path, cell, before, 0, {}, labels);
+                    if (v && !WindowGoing(v))
+                        v->LoadAndShowImage();
+                });
             }
         }
     } else if (viewer) {
@@ -131,6 +146,8 @@ ModDati::ModDati(QWidget* parent) : TavoDialog(Name, parent)
     Dato->setContextMenuPolicy(Qt::NoContextMenu); // only typed keys reach the value
     Dato->setAcceptDrops(false);
     Dato->installEventFilter(this);
+    // Greyed while its write waits for the ECU, the value still reads.
+    look::ReadableWhenDisabled(Dato);
     LabEE = new QLabel(QStringLiteral("HEX"), this);
     LabEE->setObjectName("LabEE");
     CreateStatusLabel();

@@ -11,6 +11,7 @@
 
 #include <QHeaderView>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
 
@@ -35,6 +36,7 @@ QTableWidgetItem* listCell(const QString& text = QString())
 {
     auto* item = new QTableWidgetItem(text);
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    item->setForeground(QColor(Qt::black)); // read also while the window is greyed
     item->setTextAlignment(Qt::AlignLeft | Qt::AlignTop);
     return item;
 }
@@ -57,6 +59,14 @@ void faultClearReply(const QByteArray& frame)
     if (!w)
         return;
     if (IsGoodAck(frame)) {
+        // The list read before, should a later reply put the
+        // acknowledgement in doubt: the faults are then shown again.
+        SetAnswerUndo([list = w->ShownFaults(), window = QPointer<Anomalie>(w)] {
+            if (window && !WindowGoing(window)) {
+                window->ClearRows();
+                window->ShowFaults(list);
+            }
+        });
         w->ClearRows();
         w->Say(345);
     } else {
@@ -134,6 +144,7 @@ Anomalie::Anomalie(QWidget* parent) : TavoDialog(Name, parent)
 
 void Anomalie::ShowFaults(const QByteArray& payload)
 {
+    shown_ = payload;
     int row = 0;
     for (int k = 0; k < kFaults; ++k) {
         bool ok = false;

@@ -28,8 +28,13 @@ public:
 
     // The read's reply: one row per byte that is not FF, from row 1 on.
     void ShowFaults(const QByteArray& payload);
+    // The faults' bytes the list shows.
+    const QByteArray& ShownFaults() const { return shown_; }
     // Rows 1..8 emptied in both columns.
     void ClearRows();
+
+private:
+    QByteArray shown_;
 };
 
 // The fault list opened from the main window, modal, with `caption`.

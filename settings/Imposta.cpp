@@ -715,7 +715,9 @@ void Imposta::WriteRefused()
 
 void Imposta::WriteDone()
 {
-    setBusy(false); // the restart text stays
+    // The values are stored: they act once the engine restarts.
+    Say(513);
+    setBusy(false);
 }
 
 void Imposta::TpsMinAnswered(bool good)
@@ -746,7 +748,7 @@ void Imposta::startWrite(int code, SettingsWrite kind)
     const QByteArray frames = SettingsWriteQueue(S.EcuParams, page, writes_);
     if (frames.isEmpty())
         return;
-    Say(513);
+    // The restart text comes once the ECU has taken every frame (WriteDone).
     setBusy(true);
     StartOperation(code, frames, true);
 }

@@ -1,8 +1,9 @@
 // The link's own status texts stand whole in the status line of every window
 // that may show them, in each language: the wait for a late reply before a
-// first frame goes out, a single write that may or may not be done (no
-// answer, or replies out of step), an operation given up before it was
-// sent, and the save's numberplate write after its image was filed.
+// first frame goes out, the wait for an answer's request time-out, a single
+// write that may or may not be done (no answer, or replies out of step; the
+// fault clear's own), an operation given up before it was sent, and the
+// save's numberplate write after its image was filed.
 #include "archive/Ripri.h"
 #include "archive/SalvatP.h"
 #include "core/Dialog.h"
@@ -37,7 +38,10 @@ SHARED_STATE(SharedApp);
 
 namespace {
 constexpr int kWaiting = 857, kMayOrMayNot = 858, kOutOfStep = 859, kNotWritten = 867, kNotRead = 868;
-const std::vector<int> kSingleWrite = {kWaiting, kMayOrMayNot, kOutOfStep, kNotWritten, kNotRead};
+constexpr int kWaitingForAnswer = 882;
+const std::vector<int> kSingleWrite = {kWaiting, kWaitingForAnswer, kMayOrMayNot, kOutOfStep, kNotWritten, kNotRead};
+// The fault clear's own: no answer, out of step.
+const std::vector<int> kFaultClear = {kWaiting, kWaitingForAnswer, 883, 884, kNotWritten, kNotRead};
 }
 
 TEST(LinkTexts, StandWholeInEveryStatusLineThatShowsThem)
@@ -50,16 +54,16 @@ TEST(LinkTexts, StandWholeInEveryStatusLineThatShowsThem)
     const Case cases[] = {
         {"LeggoEEPROM", [] { return new LeggoEEPROM(); }, kSingleWrite},
         {"LeggoRAM", [] { return new LeggoRAM(); }, kSingleWrite},
-        {"Anomalie", [] { return new Anomalie(); }, kSingleWrite},
+        {"Anomalie", [] { return new Anomalie(); }, kFaultClear},
         {"Imposta", [] { return new Imposta(); }, kSingleWrite},
         {"MessaP", [] { return new MessaP(); }, kSingleWrite},
-        {"Infile", [] { return new Infile(); }, {kWaiting, 863, 864, 865, kNotRead}},
-        {"Programma", [] { return new Programma(); }, {kWaiting, kNotWritten}},
-        {"InEEPROM", [] { return new InEEPROM(); }, {kWaiting, kNotWritten}},
-        {"LeggoIn", [] { return new LeggoIn(); }, {kWaiting}},
+        {"Infile", [] { return new Infile(); }, {kWaiting, kWaitingForAnswer, 863, 864, 865, kNotRead}},
+        {"Programma", [] { return new Programma(); }, {kWaiting, kWaitingForAnswer, kNotWritten}},
+        {"InEEPROM", [] { return new InEEPROM(); }, {kWaiting, kWaitingForAnswer, kNotWritten}},
+        {"LeggoIn", [] { return new LeggoIn(); }, {kWaiting, kWaitingForAnswer}},
         {"Ident", [] { return new Ident(); }, kSingleWrite},
-        {"AutoTarOff", [] { return new AutoTarOff(); }, {kWaiting, kNotRead}},
-        {"ManTarOff", [] { return new ManTarOff(); }, {kWaiting, kNotRead}},
+        {"AutoTarOff", [] { return new AutoTarOff(); }, {kWaiting, kWaitingForAnswer, kNotRead}},
+        {"ManTarOff", [] { return new ManTarOff(); }, {kWaiting, kWaitingForAnswer, kNotRead}},
     };
     for (int language = 1; language <= 4; ++language) {
         for (const Case& c : cases) {

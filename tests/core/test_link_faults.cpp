@@ -193,11 +193,19 @@ TEST(LinkFaults, AfterATimeOutTheFirstFrameWaitsForAQuietLine)
     t.TimeOutComandi.fire();
     EXPECT_EQ(replies, 1);
     EXPECT_EQ(S.PendingCommand, PendIdle);
-    EXPECT_FALSE(S.LineOwesReply);
-
-    // The line is sure again: the next operation sends at once.
+    // An answer final only by waiting does not prove that its request's own
+    // reply came: the line still owes it, and the next operation waits as
+    // after a time-out.
+    EXPECT_TRUE(S.LineOwesReply);
     StartOperation(PendFaultRead, CommandFrame('L', 240, 5));
+    EXPECT_EQ(line.sent.size(), 2);
+    EXPECT_TRUE(S.FirstFrameHeld);
+
+    // No reply for as long as a late reply can be: the line owes nothing,
+    // the frame goes out and its answer is taken on a quiet line.
+    t.Assestamento.fire();
     EXPECT_EQ(line.sent.size(), 3);
+    EXPECT_FALSE(S.LineOwesReply);
     t.TimeOutComandi.setEnabled(false);
     S.PendingCommand = PendIdle;
 
@@ -216,9 +224,10 @@ TEST(LinkFaults, AfterATimeOutTheFirstFrameWaitsForAQuietLine)
 // A reply of another letter than the frame on the line's answers another
 // request: the operation fails at once and the line is unsure, as the
 // frame's own reply may still come (a single write then may or may not have
-// been written, out of step). A read reply a byte short is the ECU's, but
-// unusable: once its request's time-out has passed with no other reply, the
-// operation fails and the line stays sure.
+// been written, out of step). A read reply a byte short is unusable: once
+// its request's time-out has passed with no other reply, the operation
+// fails; it may have been line noise, so the line still owes the request's
+// own reply and is unsure too.
 TEST(LinkFaults, AReplyThatCannotBelongToThePendingStepFailsIt)
 {
     struct Case {
@@ -227,13 +236,13 @@ TEST(LinkFaults, AReplyThatCannotBelongToThePendingStepFailsIt)
         QByteArray frame;
         QByteArray reply;
         int text;
-        bool unsure;
+        bool atOnce; // failed at once, not at its request's time-out
     };
     const Case cases[] = {
         {PendFaultRead, "Anomalie", F("L240005"), F("iok"), 231, true},         // wrong letter
-        {PendFaultRead, "Anomalie", F("L240005"), F("lFFFFFFFF"), 231, false},  // one byte short
-        {PendFaultClear, "Anomalie", F("I240005FFFFFFFFFF"), F("l00"), 859, true},
-        {PendArchiveRead, "Infile", F("L000016"), F("l" + QByteArray(30, '0')), 233, false},
+        {PendFaultRead, "Anomalie", F("L240005"), F("lFFFFFFFF"), 231, false},  // one byte short: waits
+        {PendFaultClear, "Anomalie", F("I240005FFFFFFFFFF"), F("l00"), 884, true},
+        {PendArchiveRead, "Infile", F("L000016"), F("l" + QByteArray(30, '0')), 233, false}, // waits
         {PendArchiveRead, "Infile", F("L000016"), F("wok"), 233, true},
         {PendProgram, "Programma", F("I000016" + QByteArray(32, '0')), F("wok"), 234, true},
     };
@@ -246,7 +255,7 @@ TEST(LinkFaults, AReplyThatCannotBelongToThePendingStepFailsIt)
         const int beeps = BeepCount();
         StartOperation(c.code, c.frame);
         Receive(c.reply);
-        if (!c.unsure) {
+        if (!c.atOnce) {
             // Unusable: final only at its request's time-out.
             EXPECT_EQ(S.PendingCommand, c.code);
             EXPECT_TRUE(AwaitingRequestTimeout());
@@ -256,7 +265,8 @@ TEST(LinkFaults, AReplyThatCannotBelongToThePendingStepFailsIt)
         EXPECT_EQ(label->text(), Txt(c.text));
         EXPECT_EQ(BeepCount(), beeps + 1);
         EXPECT_FALSE(Timers().TimeOutComandi.enabled());
-        EXPECT_EQ(S.LineUnsure, c.unsure);
+        EXPECT_TRUE(S.LineUnsure);
+        EXPECT_TRUE(S.LineOwesReply);
         delete owner;
     }
 }
@@ -436,7 +446,9 @@ TEST(LinkFaults, ACutWriteNamesWhatCutIt)
     Timers().TimeOutComandi.fire();
     Settle();
     EXPECT_EQ(boxes, QStringList{Txt(860) + "\n" + Txt(856)});
-    EXPECT_FALSE(S.LineUnsure);
+    // Final only by waiting: the line still owes that request's reply.
+    EXPECT_TRUE(S.LineUnsure);
+    Timers().Assestamento.fire();
 
     // A self-calibration frame cuts the store after its first value, and a
     // single write on the line: each is told once the main window is back.

@@ -174,17 +174,20 @@ TEST_F(Replies, QueuedOperationWalksItsQueueWithTheCursor)
 }
 
 // A reply that comes after its request's time-out, even after the next
-// operation's first frame waited for the line, is never taken for that
-// operation's answer: an answer on a line that still owes a reply counts
-// only once its request's time-out has passed with no other reply; with a
-// second reply meanwhile, the replies are out of step and nothing is used.
+// operation's first frame waited for the line as long as a late reply can
+// be, is never taken for that operation's answer: once no reply came over
+// the whole wait, an answer counts once the line has stayed quiet after it;
+// with a second reply meanwhile, the replies are out of step and nothing is
+// used.
 TEST_F(Replies, AReplyLaterThanTheWaitIsNeverTakenForTheNextRequests)
 {
     std::vector<QByteArray> seen;
-    borrow(PendFaultRead, 'l', [&](const QByteArray& f) {
+    const ReplyCase read = [&](const QByteArray& f) {
         seen.push_back(ReplyPayload(f));
         EndOperation(false);
-    });
+    };
+    borrow(PendFaultRead, 'l', read);
+    ASSERT_TRUE(RegisterFinalReply(PendFaultRead, 'l', read)); // as the fault list's read
     auto& t = Timers();
     for (bool secondReply : {true, false}) {
         SCOPED_TRACE(secondReply);
@@ -196,11 +199,11 @@ TEST_F(Replies, AReplyLaterThanTheWaitIsNeverTakenForTheNextRequests)
         EXPECT_EQ(sent.size(), 1u) << "held";
         t.Assestamento.fire(); // nothing came for longer than the wait
         ASSERT_EQ(sent.size(), 2u);
-        EXPECT_TRUE(S.LineOwesReply);
+        EXPECT_FALSE(S.LineOwesReply);
 
         eeprom(frame("lFFFFFFFFFF")); // the first request's reply, past the wait
         EXPECT_TRUE(seen.empty());
-        EXPECT_TRUE(AwaitingRequestTimeout());
+        EXPECT_TRUE(AwaitingQuietLine());
         if (secondReply) {
             eeprom(frame("l0102030405")); // the second request's own
             EXPECT_TRUE(seen.empty());
@@ -208,7 +211,7 @@ TEST_F(Replies, AReplyLaterThanTheWaitIsNeverTakenForTheNextRequests)
             EXPECT_TRUE(S.LineUnsure);
             EXPECT_TRUE(S.LineOwesReply);
         } else {
-            t.TimeOutComandi.fire();
+            t.Quiete.fire();
             EXPECT_EQ(seen, std::vector<QByteArray>{"FFFFFFFFFF"});
             EXPECT_FALSE(S.LineOwesReply);
         }
@@ -280,6 +283,11 @@ TEST_F(Replies, ReadReplyThatDoesNotFitIsNotPassedOn)
         Timers().TimeOutComandi.fire();
         EXPECT_FALSE(Timers().TimeOutComandi.enabled()) << f.toStdString();
         EXPECT_EQ(S.PendingCommand, PendIdle) << f.toStdString();
+        // It may have been noise: the line owes the request's own reply
+        // until none came for as long as a late reply can be.
+        EXPECT_TRUE(S.LineOwesReply) << f.toStdString();
+        Timers().Assestamento.fire();
+        EXPECT_FALSE(S.LineOwesReply) << f.toStdString();
     }
     EXPECT_EQ(calls, 0);
 

@@ -32,6 +32,7 @@
 #include "support/Clicks.h"
 #include "support/LineEcu.h"
 #include "support/SimEnv.h"
+#include "support/Ticks.h"
 #include "support/WindowFit.h"
 #include "ecu/ArchivedImage.h"
 #include "ecu/ClockedProgram.h"
@@ -102,8 +103,8 @@ protected:
     {
         return WaitFor(
             [w, textId] {
-                if (AwaitingRequestTimeout() && !ReplyWaiting(S.RxBuffer))
-                    Timers().TimeOutComandi.fire();
+                if (!ReplyWaiting(S.RxBuffer))
+                    RequestTimeOutOnQuietLine();
                 return w->Segnalazione->text() == Txt(textId) && S.PendingCommand == PendIdle;
             },
             ms);
@@ -444,6 +445,9 @@ TEST_F(ClockedLink, AWriteAcceptedInPartIsToldWithItsCause)
         EXPECT_NE(ecu->sim.eeprom().left(96), before.left(96));
         EXPECT_EQ(ecu->sim.eeprom().mid(96), before.mid(96));
         UnloadWindow(w);
+        // Final only at its request's time-out, the refusal leaves the line
+        // owing that request's reply: the next write waits for it.
+        settle();
     }
     {
         told.clear();
@@ -468,8 +472,6 @@ TEST_F(ClockedLink, AWriteAcceptedInPartIsToldWithItsCause)
         told.clear();
         S.TuningPage = 5;
         Imposta* w = open<Imposta>();
-        // Its read's first answer waits for its request's time-out: the line
-        // may still owe the late reply.
         ASSERT_TRUE(ecu->runUntil([w] { return w->isEnabled() && S.PendingCommand == PendIdle; }, 8000));
         TypeAndLeave(w->ValInibiz[0], "7");
         TypeAndLeave(w->ValInibiz[1], "8");

@@ -15,6 +15,7 @@
 #include "ecusim/EcuSim.h"
 #include "platform/CommControl.h"
 #include "support/SimEnv.h"
+#include "support/Ticks.h"
 #include "support/TestEnv.h"
 
 #include <QDialog>
@@ -76,7 +77,7 @@ protected:
     void refusalFinal()
     {
         ASSERT_TRUE(WaitFor([] { return AwaitingRequestTimeout(); }, 2000));
-        Timers().TimeOutComandi.fire();
+        RequestTimeOutOnQuietLine();
     }
 
     SimEnv s;

@@ -23,6 +23,7 @@
 #include "support/Clicks.h"
 #include "support/LineEcu.h"
 #include "support/SimEnv.h"
+#include "support/Ticks.h"
 #include "support/WindowFit.h"
 #include "support/RefuseRows.h"
 #include "ecu/ArchivedImage.h"
@@ -139,8 +140,7 @@ protected:
     {
         return WaitFor(
             [w] {
-                if (AwaitingRequestTimeout())
-                    Timers().TimeOutComandi.fire();
+                RequestTimeOutOnQuietLine();
                 return w->isEnabled() && S.PendingCommand == PendIdle;
             },
             8000);

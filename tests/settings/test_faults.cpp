@@ -150,7 +150,8 @@ TEST_F(FaultListTest, FailuresKeepTheList)
     Click(again->Cancella);
     OnCommandTimeout();
     Timers().Assestamento.fire(); // the line settles before the next operation
-    EXPECT_EQ(again->Segnalazione->text(), "No answer: the value may or may not have been written!");
+    // The clear writes no value: its own text.
+    EXPECT_EQ(again->Segnalazione->text(), "No answer: the faults may or may not have been cleared!");
     QStringList names;
     for (int r = 1; r <= 2; ++r)
         names << again->ElencoAnomalie->item(r, 0)->text();

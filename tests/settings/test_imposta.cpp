@@ -462,7 +462,8 @@ TEST_F(ImpostaTest, StoreResetAndDefault)
     EXPECT_EQ(look::BackColor(w->ValCom[2]), Red);
     sent.clear();
     Click(w->Applica[0]);
-    EXPECT_EQ(w->Segnalazione->text(), "Stop and restart the engine to make the entered values active.");
+    // The restart text waits until the ECU has taken the values.
+    EXPECT_EQ(w->Segnalazione->text(), QString());
     EXPECT_FALSE(w->isEnabled());
     ackAll();
     EXPECT_EQ(sentText(), QStringList({"I02400164", "I05800207D0", "I00600202D0", "I2380010A", "I1220020004"}));

@@ -230,10 +230,8 @@ TEST(ImpostaSim, FailuresInTheMiddleOfASequence)
     S.TuningPage = 1;
     w = new Imposta();
     w->show();
-    // The line may still owe the late reply: the first answer counts once
-    // its request's time-out has passed with no other reply.
-    ASSERT_TRUE(WaitFor([] { return AwaitingRequestTimeout(); }, 5000));
-    Timers().TimeOutComandi.fire();
+    // No late reply came for the whole wait: the line owes nothing, and the
+    // first answer is taken as it comes.
     ASSERT_TRUE(WaitFor([&] { return s->sim.commandLog().size() == 2; }, 5000));
     Timers().TimeOutComandi.fire();
     EXPECT_EQ(w->Segnalazione->text(), "Readout: interrupted!");

@@ -140,10 +140,15 @@ bool LineEcu::answerOne()
     // refusal: until its request's time-out); the ECU sends nothing unasked,
     // so the line is quiet: its end comes now.
     if (AwaitingQuietLine() && wire_.isEmpty() && !HasCompleteFrame(S.RxBuffer)) {
-        if (AwaitingRequestTimeout())
+        if (AwaitingRequestTimeout()) {
             Timers().TimeOutComandi.fire();
-        else
+            // Final only by waiting, the answer leaves the line owing its
+            // request's reply; none comes, so the late-reply wait passes too.
+            if (S.PendingCommand == PendIdle && S.LineUnsure && !S.LineSettled)
+                Timers().Assestamento.fire();
+        } else {
             Timers().Quiete.fire();
+        }
     }
     return true;
 }

@@ -33,6 +33,11 @@ void SimEnv::watchQuietLine()
         if (quietChecks_ >= 3) {
             quietChecks_ = 0;
             Timers().TimeOutComandi.fire();
+            // An answer final only by waiting leaves the line owing its
+            // request's reply; the simulated ECU owes none and sends nothing
+            // unasked, so the late-reply wait passes too.
+            if (S.PendingCommand == PendIdle && S.LineUnsure && !S.LineSettled && !sim.repliesOwed())
+                Timers().Assestamento.fire();
         }
     });
     quietLine_->start();

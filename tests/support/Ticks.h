@@ -4,6 +4,7 @@
 // in the program. A stopped timer never ticks.
 #pragma once
 #include "core/Commands.h"
+#include "core/SharedLink.h"
 #include "core/Timers.h"
 
 #include <QCoreApplication>
@@ -19,13 +20,25 @@ inline void Tick(QTimer* timer)
     QCoreApplication::sendEvent(timer, &tick);
 }
 
+// An answer that waits for its request's time-out (a refusal, or an answer
+// while the line owes a reply) is given it, on a line where nothing more
+// comes: it is final now, and the reply its request still owes never comes
+// either, so the late-reply wait passes too.
+inline void RequestTimeOutOnQuietLine()
+{
+    if (!AwaitingRequestTimeout())
+        return;
+    Timers().TimeOutComandi.fire();
+    if (SharedLink::PendingCommand == PendIdle && SharedLink::LineUnsure && !SharedLink::LineSettled)
+        Timers().Assestamento.fire();
+}
+
 // Nothing more comes on the line: an answer that waits for the line to stay
-// quiet (a refusal, or an answer while the line owes a reply: until its
-// request's time-out) is final now.
+// quiet (for kQuietLineMs, or until its request's time-out) is final now.
 inline void LineStaysQuiet()
 {
     if (AwaitingRequestTimeout())
-        Timers().TimeOutComandi.fire();
+        RequestTimeOutOnQuietLine();
     else if (AwaitingQuietLine())
         Timers().Quiete.fire();
 }
