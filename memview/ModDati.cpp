@@ -146,8 +146,6 @@ ModDati::ModDati(QWidget* parent) : TavoDialog(Name, parent)
     Dato->setContextMenuPolicy(Qt::NoContextMenu); // only typed keys reach the value
     Dato->setAcceptDrops(false);
     Dato->installEventFilter(this);
-    // Greyed while its write waits for the ECU, the value still reads.
-    look::ReadableWhenDisabled(Dato);
     LabEE = new QLabel(QStringLiteral("HEX"), this);
     LabEE->setObjectName("LabEE");
     CreateStatusLabel();

@@ -36,7 +36,6 @@ QTableWidgetItem* listCell(const QString& text = QString())
 {
     auto* item = new QTableWidgetItem(text);
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-    item->setForeground(QColor(Qt::black)); // read also while the window is greyed
     item->setTextAlignment(Qt::AlignLeft | Qt::AlignTop);
     return item;
 }
