@@ -45,9 +45,12 @@ void EndRunFailed(TavoDialog* window, int fileError, const QString& path, int ot
     endRunSaying(window, Txt(otherText) + "\n" + TextWithFittedPath(window->Segnalazione, "%1", path, fileError, true));
 }
 
-void EndRestoreStopped(TavoDialog* window, int restored, const QString& vehicle, int fileError, const QString& path)
+void EndRestoreStopped(TavoDialog* window, int restored, const QString& vehicle, int fileError, const QString& path,
+                       int heldText)
 {
     QString text = Txt(495) + "\n" + Txt(878) + QString::number(restored) + "\n" + Txt(879).arg(vehicle);
+    if (heldText)
+        text += "\n" + Txt(heldText);
     if (!path.isEmpty() && !WindowGone(window))
         text += "\n" + TextWithFittedPath(window->Segnalazione, "%1", path, fileError, true);
     else if (fileError)

@@ -14,6 +14,15 @@
 
 SHARED_STATE(SharedApp, SharedArchive);
 
+dao::TableDef CardFileJournalTable()
+{
+    // Where the file goes (its path under ARCHIVI, parts joined by "/"),
+    // the card's new values and those it had (Null for a card added).
+    return {CardFileTable,
+            {{"DOVE", dao::FieldType::Memo, 0}, {"NUOVA", dao::FieldType::Memo, 0}, {"VECCHIA", dao::FieldType::Memo, 0}},
+            {}};
+}
+
 dao::TableDef VehicleCardTable(const QString& tableName)
 {
     using dao::FieldType;
@@ -182,6 +191,10 @@ dao::Error completeCardTable(dao::Database& db, const QString& table, bool repai
         if (e != Error::None && e != Error::ColumnExists)
             return e;
     }
+    // An archive of an older version, or one repaired, gets its journal of
+    // card files now; one that cannot take it gets it with its first card.
+    if (!db.HasTable(CardFileTable))
+        db.CreateTable(CardFileJournalTable());
     return Error::None;
 }
 
@@ -321,7 +334,7 @@ bool ensureArchive(const QString& folderArg, const QString& fileName, const QStr
     const QFileInfo existing(path);
     if (existing.isFile() && !existing.isSymLink() && existing.size() == 0 && !dao::RemoveDatabaseFile(path))
         return false;
-    Error e = dao::CreateDatabaseFile(path, {VehicleCardTable(table)});
+    Error e = dao::CreateDatabaseFile(path, {VehicleCardTable(table), CardFileJournalTable()});
     if (e != Error::None && e != Error::DatabaseExists) {
         if (notMade)
             *notMade = notMadeError(e);
@@ -404,11 +417,4 @@ void CloseArchives()
 void ForgetReportedArchives()
 {
     reportedArchives().clear();
-}
-
-void ClearTemporaryFiles(const QString& folder)
-{
-    files::RemoveTemporaryFiles(folder, 0);
-    // ARCHIVI, its EEPROM and DIR_DATI folders, makes, models.
-    files::RemoveTemporaryFiles(folder + "/ARCHIVI", 3);
 }

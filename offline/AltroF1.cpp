@@ -1,6 +1,7 @@
 #include "offline/AltroF1.h"
 
 #include "archive/ArchiveRows.h"
+#include "archive/CardFiles.h"
 #include "archive/FileTools.h"
 #include "core/Archives.h"
 #include "core/Look.h"
@@ -92,19 +93,18 @@ bool StoreNewVehicle(const std::array<QString, 9>& card, const QVariant& tipoee,
     if (failed)
         return refuse(ArchiveNotWrittenText);
 
-    // The file is written whole first, the row stored next, and the file
-    // put in place only then: no row stands without its file, and no file
-    // is left that no row leads to (a stop in between leaves the whole file
-    // for the next start, which puts it in place when the row is there). A
-    // file already there that no row leads to (one an older version left)
-    // is replaced.
+    // The file is written whole first, the row stored next with a record
+    // of it, and the file put in place only then (archive/CardFiles.h): no
+    // row stands without its file, and no file is left that no row leads
+    // to, whatever stops or fails. A file already there that no row leads
+    // to (one an older version left) is replaced.
     int error = 0;
     if (!MakePath(target, &error)) {
         failedAt(error, target);
         return refuse(ArchiveNotWrittenText);
     }
-    files::PendingFile fresh;
-    if (const int e = fresh.WriteForCard(target, offline::OfflineImageFile(digits))) {
+    CardWithFile change(db, rs, "EEPROM");
+    if (const int e = change.WriteFile(target, offline::OfflineImageFile(digits))) {
         failedAt(e, target);
         return refuse(ArchiveNotWrittenText);
     }
@@ -112,31 +112,9 @@ bool StoreNewVehicle(const std::array<QString, 9>& card, const QVariant& tipoee,
     for (int i = 0; i < 9; ++i)
         values.emplace_back(kVehicleCardColumn[i], StoredCardValue(card[i], kVehicleCardLength[i]));
     values.emplace_back("TIPOEE", tipoee.isValid() && !tipoee.isNull() ? QVariant(tipoee.toString()) : QVariant());
-    dao::Error e = rs.AddNew();
-    if (e == dao::Error::None)
-        e = StoreCardValues(rs, values);
-    if (e != dao::Error::None) {
-        const QString archive = db.Path();
-        failedAt(ArchiveWriteError(e, rs.SystemError()), archive);
-        // A store that failed at its very end may have landed: the archive
-        // says what it holds.
-        switch (CardAfterFailure(db, rs, "EEPROM", values)) {
-        case CardOutcome::Stored:
-            break;
-        case CardOutcome::NotStored:
-            return refuse(ArchiveNotWrittenText);
-        case CardOutcome::Unknown:
-            fresh.Leave(); // the next start puts it in place if the row is there
-            return refuse(CardUnsureText);
-        }
-    }
-    if (const int e = fresh.Commit(true)) {
-        // The row goes again; one that cannot be taken out keeps the new
-        // file for the next start to put in place.
-        if (!UndoStoredCard(rs, values, nullptr))
-            fresh.Leave();
-        failedAt(e, target);
-        return refuse(ArchiveNotWrittenText);
+    if (const CardFileResult r = change.Store(values, false); !r.stored()) {
+        failedAt(r.error, r.failedFile);
+        return refuse(CardFileText(r, ArchiveNotWrittenText));
     }
     if (fileError)
         *fileError = 0;

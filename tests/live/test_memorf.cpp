@@ -269,7 +269,7 @@ TEST_F(CardFixture, StoringTrimsTheNamesAndStartsTheRecording)
     type(*m, " Fiat", "Punto", "ab12 ");
     QTest::mouseClick(m->Memorizza, Qt::LeftButton);
 
-    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_TRUE(asked.isEmpty()) << asked.join("/").toStdString();
     EXPECT_EQ(rows(), QStringList{"Fiat|Punto|AB12|6"});
     EXPECT_TRUE(QDir(env.path("ARCHIVI/DIR_DATI/Fiat/Punto")).exists());
     EXPECT_EQ(S.RecordingPath, env.path("ARCHIVI/DIR_DATI/Fiat/Punto/AB12.DAT"));

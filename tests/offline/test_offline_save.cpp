@@ -652,20 +652,28 @@ TEST(OfflineSaveAs, ChangesAreCheckedBeforeTheDialogAndAFailedSaveKeepsItsText)
     EXPECT_EQ(e.w->Segnalazione->text(), Txt(452));
     EXPECT_EQ(rows(e.db()), 1);
 
-    // The new vehicle is stored, then its file cannot take the edits.
+    // The new vehicle's file, its edits in it, cannot be put in place: the
+    // new vehicle is not stored, and the dialog says why.
     e.enter(e.w->ValCut[3], "1300");
     e.enter(e.w->ValPmp[1], "6");
     const QString target = e.env.path("ARCHIVI/EEPROM/FIAT/PUNTO/CD456.TVO");
     files::SetFaultInjector([target](const char* step, const QString& path) {
-        return QString(step) == "rename" && path == target && QFile::exists(target) ? ENOSPC : 0;
+        return QString(step) == "rename" && path == target ? ENOSPC : 0;
     });
-    // The save-as says that it made the new vehicle, without the changes.
-    EXPECT_FALSE(saveAs(e, "CD456").refused);
-    expectNamesFile(e.w->Segnalazione->text(), Txt(880), target, files::kDiskFull);
-    expectWhole(e.w->Segnalazione);
-    EXPECT_EQ(e.file("ARCHIVI/EEPROM/FIAT/PUNTO/CD456.TVO"), e.original) << "the copy as it was";
-    EXPECT_EQ(rows(e.db()), 2);
+    const SaveAsResult refused = saveAs(e, "CD456");
+    files::SetFaultInjector({});
+    EXPECT_TRUE(refused.refused);
+    expectNamesFile(refused.said, Txt(823), target, files::kDiskFull);
+    EXPECT_FALSE(QFile::exists(target));
+    EXPECT_EQ(rows(e.db()), 1);
     EXPECT_TRUE(e.messages.isEmpty());
+
+    // With room, the new vehicle holds the edits from the start.
+    EXPECT_FALSE(saveAs(e, "CD456").refused);
+    EXPECT_EQ(e.digits("ARCHIVI/EEPROM/FIAT/PUNTO/CD456.TVO"), withBytes(OfflineFixture("AFTM"), {{220, 0x26}}));
+    EXPECT_EQ(e.w->Segnalazione->text(), "");
+    EXPECT_EQ(rows(e.db()), 2);
+    EXPECT_EQ(e.messages, QStringList{Txt(661)});
 }
 
 TEST(OfflineSaveAs, CardBoxes)
@@ -852,9 +860,9 @@ QStringList platesIn(const QString& folder)
     return out;
 }
 
-// The opened vehicle as it was, and NEW1's card with its image (the image
-// as opened or as edited, whole) or neither; nothing left beside them.
-// True when NEW1 is there.
+// The opened vehicle as it was, and NEW1's card with its image (as edited:
+// the card never stands with the image as it was opened) or neither;
+// nothing left beside them. True when NEW1 is there.
 bool expectNewCardWithItsImage(const QString& folder, const QByteArray& opened, const QByteArray& edited)
 {
     auto read = [&folder](const QString& rel) {
@@ -875,7 +883,8 @@ bool expectNewCardWithItsImage(const QString& folder, const QByteArray& opened, 
     }
     EXPECT_EQ(plates, (QStringList{"AB123", "NEW1"}));
     const QByteArray image = read(kNewFile);
-    EXPECT_TRUE(image == opened || image == edited) << "a card without its whole image: " << image.left(40).constData();
+    EXPECT_TRUE(image == edited) << (image == opened ? "the card with the image as opened"
+                                                     : "a card without its whole image: " + image.left(40).toStdString());
     return true;
 }
 
@@ -883,8 +892,8 @@ bool expectNewCardWithItsImage(const QString& folder, const QByteArray& opened, 
 
 // The save-as of an edited image stopped at each file step from the new
 // card's commit to the end of the save, the program then started again:
-// NEW1's card stands with its image (as opened or as edited) or neither
-// does, and the opened vehicle is untouched. Each step's state is the
+// NEW1's card stands with its edited image or neither does, and the opened
+// vehicle is untouched. Each step's state is the
 // program folder as the seam found it just before that step.
 TEST(StoppedSaveAs, AtAnyStepFromTheCardsCommitTheNewCardStandsWithItsImageAfterTheNextStart)
 {
@@ -919,8 +928,8 @@ TEST(StoppedSaveAs, AtAnyStepFromTheCardsCommitTheNewCardStandsWithItsImageAfter
 // The same save-as with one of those file calls failing (a full disk, an
 // I/O error): what the technician is told is what the archive holds, the
 // file and the cause named: no new vehicle (the dialog says the archive
-// could not be written), the new vehicle without the changes, or the
-// changes saved; also after the next start.
+// could not be written), or the new vehicle with its changes; also after
+// the next start.
 TEST(StoppedSaveAs, AFailedFileCallIsToldAsTheArchiveHoldsIt)
 {
     QByteArray edited;
@@ -933,7 +942,7 @@ TEST(StoppedSaveAs, AFailedFileCallIsToldAsTheArchiveHoldsIt)
     }
     const size_t first = FirstDatabaseStep(steps);
     ASSERT_LT(first, steps.size());
-    int outcomes[3] = {};
+    int outcomes[2] = {};
     for (size_t at = first; at < steps.size(); ++at) {
         const int err = (at - first) % 2 ? EIO : ENOSPC;
         SCOPED_TRACE(steps[at].Name() + (err == ENOSPC ? ", full disk" : ", I/O error"));
@@ -944,22 +953,14 @@ TEST(StoppedSaveAs, AFailedFileCallIsToldAsTheArchiveHoldsIt)
         files::SetFaultInjector({});
         const QString folder = e.env.folder();
         const bool card = expectNewCardWithItsImage(folder, e.original, edited);
-        const QString shown = e.w->Segnalazione->text();
         if (!card) {
             ++outcomes[0];
             const QString file = refusal.contains("ARCHIVIO.MDB") ? e.db() : e.env.path(kNewFile);
             expectNamesFile(refusal, Txt(823), file, ToldAs(err));
-        } else if (e.file(kNewFile) == edited) {
-            ++outcomes[2];
-            EXPECT_EQ(refusal, "");
-            EXPECT_EQ(e.messages, QStringList{Txt(661)});
         } else {
             ++outcomes[1];
             EXPECT_EQ(refusal, "");
-            EXPECT_TRUE(e.messages.isEmpty()) << e.messages.join(" / ").toStdString();
-            const QString file =
-                shown.contains(ScratchImageName) ? e.env.path(ScratchImageName) : e.env.path(kNewFile);
-            expectNamesFile(shown, Txt(880), file, ToldAs(err));
+            EXPECT_EQ(e.messages, QStringList{Txt(661)});
         }
         TidyProgramFolder(folder);
         EXPECT_EQ(expectNewCardWithItsImage(folder, e.original, edited), card) << "the next start keeps what was told";
