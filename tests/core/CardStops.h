@@ -104,22 +104,24 @@ inline void ExpectEachFailureToldAsHeld(const CardWriter& w)
 
 // The file put in place after the commit fails, and so does every database
 // write after it (a stick pulled, a disk gone read-only): what the archive
-// holds is told (`expectTold`, with the held state and the cause), and the
-// next start makes it whole: the new card with its new file.
+// holds is told (`expectTold`, with the program folder), and the next start
+// makes it whole: the new card with its new file. `target` is the card's
+// file under the program folder.
 inline void ExpectFailedPutBackToldAsHeld(const CardWriter& w, const QString& target,
-                                          const std::function<void(const QString& told)>& expectTold)
+                                          const std::function<void(const QString& told, const QString& run)>& expectTold)
 {
     const QString run = w.fresh();
+    const QString file = run + "/" + target;
     auto renamed = std::make_shared<bool>(false);
-    files::SetFaultInjector([target, renamed](const char* step, const QString& path) {
-        if (qstrcmp(step, "rename") == 0 && path == target)
+    files::SetFaultInjector([file, renamed](const char* step, const QString& path) {
+        if (qstrcmp(step, "rename") == 0 && path == file)
             return *renamed = true, EROFS;
         return *renamed && IsDatabaseStep(step) ? EROFS : 0;
     });
     const QString told = w.store();
     files::SetFaultInjector({});
     EXPECT_TRUE(*renamed) << "the file was never put in place";
-    expectTold(told);
+    expectTold(told, run);
     TidyProgramFolder(run);
     std::string why;
     EXPECT_EQ(w.held(run, why), CardHeld::New) << why;

@@ -854,7 +854,7 @@ TEST_P(StoppedSave, AFailedFileCallIsToldAsTheArchiveHoldsIt)
 // does so.
 TEST_P(StoppedSave, AFailedPutBackIsToldAsTheArchiveHoldsIt)
 {
-    ExpectFailedPutBackToldAsHeld(writer(), run + "/" + imageFile, [this](const QString& said) {
-        expectNamesFile(said, Txt(892), run + "/" + imageFile, ToldAs(EROFS));
+    ExpectFailedPutBackToldAsHeld(writer(), imageFile, [this](const QString& said, const QString& folder) {
+        expectNamesFile(said, Txt(892), folder + "/" + imageFile, ToldAs(EROFS));
     });
 }

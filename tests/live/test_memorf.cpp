@@ -693,8 +693,8 @@ TEST_P(StoppedCard, AStoreWhoseFileCallFailsTellsWhatTheArchiveHolds)
 // does so.
 TEST_P(StoppedCard, AFailedPutBackIsToldAsTheArchiveHoldsIt)
 {
-    ExpectFailedPutBackToldAsHeld(writer(), run + "/" + kNewRecording, [this](const QString& said) {
-        EXPECT_EQ(said, NotWrittenFileText(892, run + "/" + kNewRecording, ToldAs(EROFS)));
+    ExpectFailedPutBackToldAsHeld(writer(), kNewRecording, [](const QString& said, const QString& folder) {
+        EXPECT_EQ(said, NotWrittenFileText(892, folder + "/" + kNewRecording, ToldAs(EROFS)));
         EXPECT_TRUE(S.RecordingPath.isEmpty());
     });
 }
