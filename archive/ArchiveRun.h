@@ -31,7 +31,9 @@ void EndRunFailed(TavoDialog* window, int fileError, const QString& path, int ot
 // `fileError`, each on its own line, the path giving way in its middle when
 // its line is too short for it.
 // `heldText`, when not 0, says what the archive holds of the row it
-// stopped at (archive/CardFiles.h, CardFileText).
+// stopped at (archive/CardFiles.h, CardFileText): its card stored with its
+// file put in place at the next start (counted as restored), or unknown;
+// the rows after it are then told as not restored.
 void EndRestoreStopped(TavoDialog* window, int restored, const QString& vehicle, int fileError, const QString& path,
                        int heldText = 0);
 
