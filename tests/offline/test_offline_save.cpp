@@ -893,7 +893,7 @@ struct StoppedSaveAs : ::testing::Test {
         const QByteArray image = read(kNewFile);
         const QByteArray digits = image == "<missing>" ? image : ImageDigits(image);
         why = (plates.join(" ; ") + " with NEW1's image "
-               + (digits == edited ? "as edited" : digits == e->original ? "as opened" : QString(digits.left(20)))
+               + (digits == edited ? "as edited" : digits == ImageDigits(e->original) ? "as opened" : QString(digits.left(20)))
                + (hidden.isEmpty() ? "" : ", left: " + hidden.join(", ")))
                   .toStdString();
         if (!hidden.isEmpty() || read(kFile) != e->original)
