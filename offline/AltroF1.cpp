@@ -5,6 +5,8 @@
 #include "archive/FileTools.h"
 #include "core/Archives.h"
 #include "core/Look.h"
+#include "core/Windows.h"
+#include "core/Messaggio.h"
 #include "core/Paths.h"
 #include "core/SharedApp.h"
 #include "core/SharedArchive.h"
@@ -20,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTextCursor>
@@ -304,13 +307,22 @@ void AltroF1::TastoConferma_Click()
     QString failedFile;
     if (!StoreNewVehicle(Card(), Tipoee, ImageText, &path, &refusal, &fileError, &failedFile)) {
         Beep();
-        // Why nothing was stored, so that the technician knows what to
-        // change; a file that could not be written with its cause.
         const int text = refusal ? refusal : ArchiveNotWrittenText;
-        if (fileError)
+        if (text == CardFileAtStartText || text == CardUnsureText) {
+            // The card is, or may be, stored all the same: told in a box
+            // that stays until it is read, with the file and the cause.
+            SayText(QString());
+            QPointer<AltroF1> self(this);
+            Tell(NotWrittenFileText(text, failedFile, fileError), Icon::Stop, 4, 171);
+            if (WindowGoing(self))
+                return;
+        } else if (fileError) {
+            // Why nothing was stored, so that the technician knows what to
+            // change; a file that could not be written with its cause.
             SayText(TextWithFittedPath(Segnalazione, Txt(text) + " %1", failedFile, fileError));
-        else
+        } else {
             Say(text);
+        }
         Inf_Scheda[kPlate]->setFocus();
         return;
     }

@@ -6,6 +6,7 @@
 #include "app/Startup.h"
 #include "core/Archives.h"
 #include "core/CardStops.h"
+#include "core/Widgets.h"
 #include "core/FileSteps.h"
 #include "core/Messaggio.h"
 #include "core/ParamTypes.h"
@@ -945,13 +946,13 @@ TEST_F(StoppedSaveAs, AFailedFileCallIsToldAsTheArchiveHoldsIt)
 }
 
 // NEW1's image not put in place after its card's commit, and the card then
-// not taken out either (the disk gone read-only): the dialog says that the
-// card is stored and its image is put in place at the next start, which
-// does so.
+// not taken out either (the disk gone read-only): a box says that the card
+// is stored and its image is put in place at the next start, which does
+// so.
 TEST_F(StoppedSaveAs, AFailedPutBackIsToldAsTheArchiveHoldsIt)
 {
     ExpectFailedPutBackToldAsHeld(writer(), kNewFile, [this](const QString& refusal, const QString& folder) {
-        expectNamesFile(refusal, Txt(892), folder + "/" + kNewFile, ToldAs(EROFS));
-        EXPECT_TRUE(e->messages.isEmpty());
+        EXPECT_EQ(refusal, "");
+        EXPECT_EQ(e->messages, QStringList{NotWrittenFileText(892, folder + "/" + kNewFile, ToldAs(EROFS))});
     });
 }
