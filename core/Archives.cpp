@@ -127,10 +127,12 @@ int replaceWithRepaired(const QString& rep, const QString& mdb)
     return files::RenameFile(rep, mdb, true);
 }
 
-// The card tables of both archives: a salvage keeps whichever it finds.
+// The tables of both archives: a salvage keeps whichever it finds.
 std::vector<dao::TableDef> cardTables()
 {
-    return {VehicleCardTable("EEPROM"), VehicleCardTable("DATI")};
+    // The journal of card files too: a change a stopped run left is still
+    // settled after the repair.
+    return {VehicleCardTable("EEPROM"), VehicleCardTable("DATI"), CardFileJournalTable()};
 }
 
 bool isIndexKey(const dao::TableDef& def, const QString& field)
