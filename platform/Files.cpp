@@ -784,13 +784,31 @@ int RemoveListedTemporaryFiles(const QString& list, const std::function<bool(con
             kept << name; // its folder cannot be reached now
         }
     }
-    // What went leaves the list; the list goes once it names nothing.
-    QByteArray gone;
-    for (const QByteArray& name : listedNames(list))
-        if (!kept.contains(name))
-            gone += "-" + name + '\n';
-    if (!gone.isEmpty() || kept.isEmpty())
-        appendToList(list, gone, kept.isEmpty());
+    // The list goes once it names nothing; otherwise it is written anew with
+    // only what it keeps, so that it does not grow from run to run.
+    if (kept.isEmpty()) {
+        appendToList(list, {}, true);
+        return removed;
+    }
+    QByteArray text = kListMark + QFile::encodeName(listFolder(list)) + '\n';
+    for (const QByteArray& name : kept)
+        text += "+" + name + '\n';
+    if (injected("write", list))
+        return removed;
+    const int fd = ::open(native(list).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd >= 0) {
+        size_t done = 0;
+        while (done < size_t(text.size())) {
+            const ssize_t w = ::write(fd, text.constData() + done, size_t(text.size()) - done);
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                break;
+            done += size_t(w);
+        }
+        (void)::fdatasync(fd);
+        ::close(fd);
+    }
     return removed;
 }
 
