@@ -167,8 +167,8 @@ CardFileResult CardWithFile::Store(const CardValues& card, bool edit)
     const QString place = withFile ? journalPlace(folder, target_) : QString();
     if (withFile && place.isEmpty())
         return failed(CardFileOutcome::NotStored, files::kPathAccess, target_);
-    // A card that was written with no record of its file is told with the
-    // archive's file and the cause.
+    // A card the archive could not take is told with the archive's file and
+    // the cause.
     auto notStored = [&archive](dao::Error e, int systemError) {
         return failed(CardFileOutcome::NotStored, ArchiveWriteError(e, systemError), archive);
     };
