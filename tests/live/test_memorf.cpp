@@ -661,7 +661,7 @@ TEST_P(StoppedCard, AStoreStoppedAtAnyStepFromItsCommitLeavesTheCardWithItsFileA
 {
     ExpectEachKillThenStartOldOrNew(writer());
 
-    // A real kill where the issue met it: at the rename of the whole file,
+    // A real kill where one was met: at the rename of the whole file,
     // after the card was committed.
     fresh();
     const std::vector<FileStep> steps = RecordFileSteps([this] { store(); });
