@@ -10,6 +10,7 @@
 #include "core/SharedProcs.h"
 #include "core/Startup.h"
 #include "core/Windows.h"
+#include "platform/Files.h"
 #include "platform/Resources.h"
 #include "platform/System.h"
 
@@ -20,8 +21,8 @@ SHARED_STATE(SharedApp);
 
 void TidyProgramFolder(const QString& folder)
 {
-    SettleCardFiles(folder);
-    ClearTemporaryFiles(folder);
+    const WaitingFilesKept kept = SettleCardFiles(folder);
+    files::RemoveListedTemporaryFiles(folder + "/" + TemporaryListName, kept);
 }
 
 int StartProgram(int argc, char** argv)
@@ -48,7 +49,6 @@ int StartProgram(int argc, char** argv)
     DetectEdition();
     InstallProgram();
     TidyProgramFolder(S.AppFolder);
-    ClearListedTemporaryFiles();
     const bool toldFolder = TellFolderInUse(S.ProgramDir, S.AppFolder);
     auto* main = new Tavo();
     main->Load();

@@ -115,12 +115,10 @@ CardOutcome seekCard(dao::Recordset& rs, const CardValues& values)
 
 } // namespace
 
-CardOutcome CardAfterFailure(dao::Database& db, dao::Recordset& rs, const QString& table, const CardValues& values)
+CardOutcome CardAfterFailure(dao::Database& db, const QString& table, const CardValues& values)
 {
-    const QString path = db.Path();
-    rs.Close();
-    db.Close();
-    if (path.isEmpty() || db.OpenDatabase(path) != dao::Error::None || rs.Open(db, table) != dao::Error::None)
+    dao::Recordset rs;
+    if (db.ReadAgain() != dao::Error::None || rs.Open(db, table) != dao::Error::None)
         return CardOutcome::Unknown;
     return seekCard(rs, values);
 }

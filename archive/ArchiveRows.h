@@ -65,17 +65,18 @@ dao::Error StoreCardValues(dao::Recordset& rs, const CardValues& values);
 
 // What the archive holds of a card whose storing failed: a commit that
 // failed at its end may have landed all the same, or a journal left
-// behind may still undo it. The database of `db` is closed and opened
-// again (a journal is played back as at any opening, so that what it holds
-// now is what it keeps), `rs` opened again on `table` with the index
-// PER_FILE, and the vehicle's card (MARCA, MODELLO and FILE of `values`)
-// looked for holding every value as written.
+// behind may still undo it. The database of `db` is read again under the
+// same handle (dao::Database::ReadAgain: a journal is played back as at
+// any opening, so that what it holds now is what it keeps; the recordsets
+// open on the handle stay open), and the vehicle's card (MARCA, MODELLO
+// and FILE of `values`) looked for in `table`, through a recordset of its
+// own, holding every value as written.
 enum class CardOutcome { Stored, NotStored, Unknown };
-// "The card may or may not be stored: the archive could not be read
-// again!" (Unknown: the file that goes with the card is left whole for the
-// next start, which puts it in place when the card is there.)
+// "The card may have been stored: the archive could not be read again!"
+// (Unknown: the next start keeps the new card with its new file, or the old
+// card with its old file, as the archive then holds it; archive/CardFiles.h.)
 constexpr int CardUnsureText = 877;
-CardOutcome CardAfterFailure(dao::Database& db, dao::Recordset& rs, const QString& table, const CardValues& values);
+CardOutcome CardAfterFailure(dao::Database& db, const QString& table, const CardValues& values);
 
 // The values the current row of `rs` holds in the fields of `fields`.
 CardValues HeldCardValues(dao::Recordset& rs, const CardValues& fields);

@@ -1,5 +1,7 @@
 #include "archive/ArchiveRun.h"
 
+#include "archive/CardFiles.h"
+
 #include "archive/FileTools.h"
 #include "core/Dialog.h"
 #include "core/SharedProcs.h"
@@ -45,9 +47,22 @@ void EndRunFailed(TavoDialog* window, int fileError, const QString& path, int ot
     endRunSaying(window, Txt(otherText) + "\n" + TextWithFittedPath(window->Segnalazione, "%1", path, fileError, true));
 }
 
-void EndRestoreStopped(TavoDialog* window, int restored, const QString& vehicle, int fileError, const QString& path)
+namespace {
+// "Not restored: the records after %1"
+constexpr int kRowsAfterNotRestoredText = 893;
+}
+
+void EndRestoreStopped(TavoDialog* window, int restored, const QString& vehicle, int fileError, const QString& path,
+                       int heldText)
 {
-    QString text = Txt(495) + "\n" + Txt(878) + QString::number(restored) + "\n" + Txt(879).arg(vehicle);
+    // A row whose card the archive holds, or may hold, is never told as not
+    // restored: the rows after it are, and what became of it follows.
+    if (heldText == CardFileAtStartText)
+        ++restored;
+    QString text = Txt(495) + "\n" + Txt(878) + QString::number(restored) + "\n"
+        + (heldText ? Txt(kRowsAfterNotRestoredText) : Txt(879)).arg(vehicle);
+    if (heldText)
+        text += "\n" + Txt(heldText);
     if (!path.isEmpty() && !WindowGone(window))
         text += "\n" + TextWithFittedPath(window->Segnalazione, "%1", path, fileError, true);
     else if (fileError)

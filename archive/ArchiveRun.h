@@ -30,7 +30,12 @@ void EndRunFailed(TavoDialog* window, int fileError, const QString& path, int ot
 // folder `path` it could not write (when known) and the cause of
 // `fileError`, each on its own line, the path giving way in its middle when
 // its line is too short for it.
-void EndRestoreStopped(TavoDialog* window, int restored, const QString& vehicle, int fileError, const QString& path);
+// `heldText`, when not 0, says what the archive holds of the row it
+// stopped at (archive/CardFiles.h, CardFileText): its card stored with its
+// file put in place at the next start (counted as restored), or unknown;
+// the rows after it are then told as not restored.
+void EndRestoreStopped(TavoDialog* window, int restored, const QString& vehicle, int fileError, const QString& path,
+                       int heldText = 0);
 
 // The same, ending with `textId` followed by `count` (how many rows were
 // left out) when it is not 0, else with `fullText`.

@@ -2,6 +2,7 @@
 
 #include "archive/AltroF.h"
 #include "archive/ArchiveRows.h"
+#include "archive/CardFiles.h"
 #include "archive/FileTools.h"
 #include "core/Archives.h"
 #include "core/Paths.h"
@@ -230,6 +231,9 @@ StepResult RestorePass::Open()
     const QString backup = PathUnder(source_, {"ARCHIVI", k.backupDb});
     const QString working = AppPath(k.backupDb);
     dao::RemoveDatabaseFile(working);
+    // Listed before it is made: the start removes a working copy that a
+    // stopped restore left, and no file of that name it did not make.
+    files::ListMadeFile(working, true);
     if (const int e = files::CopyFile(backup, working))
         return StepResult::Fail(e, working);
     ensureArchive(kind_, S.AppFolder, k.archive);
@@ -308,19 +312,19 @@ StepResult RestorePass::RestoreCurrentRow()
         return {StepResult::PassedOver, 0};
 
     // The file first, when the backup has one: copied whole beside the
-    // local file, then the row stored, and only then the copy put in place,
-    // so that no row stands without the file it came with and no copied
-    // file without its row (a stop in between leaves the whole copy for the
-    // next start, which puts it in place when the row is there).
+    // local file, then the row stored with a record of it, and only then
+    // the copy put in place (archive/CardFiles.h): no row stands without
+    // the file it came with and no copied file without its row, whatever
+    // stops or fails.
     const QString backupFile = RowFile(backupFolder, kind_, file);
-    files::PendingFile copy;
+    CardWithFile change(S.ArchiveDb, local, KindNames(kind_).table);
     if (PathExists(backupFile, 0)) {
         // A full disk ends the run naming the folder; any other cause
         // ends the walk after this row.
         if (int made = 0; !MakePath(S.RestoreFolder + "/", &made))
             return made == files::kDiskFull ? StepResult::Fail(made, S.RestoreFolder)
                                             : StepResult{StepResult::FolderNotMade, made, S.RestoreFolder};
-        if (const int e = copy.CopyForCard(backupFile, localFile))
+        if (const int e = change.CopyFile(backupFile, localFile))
             return backupStillThere() ? StepResult::Fail(e, localFile) : StepResult::Fail(files::kDiskNotReady);
     } else if (!backupStillThere()) {
         // Not a row saved without its file: the medium has gone.
@@ -332,38 +336,13 @@ StepResult RestorePass::RestoreCurrentRow()
     CardValues card;
     for (size_t i = 0; i < kCardFields.size(); ++i)
         card.emplace_back(kCardFields[i], values[static_cast<qsizetype>(i)]);
-    // The local row as it stands, for a copy that then cannot be put in
-    // place.
-    const CardValues before = adding ? CardValues{} : HeldCardValues(local, card);
-    if ((adding ? local.AddNew() : local.Edit()) != Error::None)
-        return dbFailure();
-    if (const Error e = StoreCardValues(local, card); e != Error::None) {
-        if (e == Error::TooLong)
-            return {StepResult::PassedOver, 0};
-        const QString archive = AppPath(QString("ARCHIVI/") + KindNames(kind_).archive);
-        const int cause = ArchiveWriteError(e, local.SystemError());
-        // A store that failed at its very end may have landed: the archive
-        // says what it holds.
-        switch (CardAfterFailure(S.ArchiveDb, local, KindNames(kind_).table, card)) {
-        case CardOutcome::Stored:
-            break;
-        case CardOutcome::NotStored:
-            return StepResult::Fail(cause ? cause : files::kFileErrorOther, archive);
-        case CardOutcome::Unknown:
-            copy.Leave(); // the next start puts it in place if the row is there
-            return StepResult::Fail(cause ? cause : files::kFileErrorOther, archive);
-        }
-    }
-    if (copy.Written()) {
-        if (const int e = copy.Commit(true)) {
-            // The row goes back to what it was: one added for this file
-            // goes again, an overwritten one gets back its values beside the
-            // local file it had. A row that cannot be put back keeps the
-            // copy for the next start to put in place.
-            if (!UndoStoredCard(local, card, adding ? nullptr : &before))
-                copy.Leave();
-            return StepResult::Fail(e, localFile);
-        }
+    const CardFileResult r = change.Store(card, !adding);
+    if (r.tooLong)
+        return {StepResult::PassedOver, 0};
+    if (!r.stored()) {
+        StepResult failed = StepResult::Fail(r.error, r.failedFile);
+        failed.held = r.outcome;
+        return failed;
     }
     return {StepResult::Done, 0, {}, true};
 }
@@ -378,8 +357,11 @@ void RestorePass::Close()
 
 void RemoveWorkingCopies()
 {
-    for (int kind : {1, 2})
-        dao::RemoveDatabaseFile(AppPath(KindNames(kind).backupDb));
+    for (int kind : {1, 2}) {
+        const QString working = AppPath(KindNames(kind).backupDb);
+        if (dao::RemoveDatabaseFile(working))
+            files::ListMadeFile(working, false);
+    }
 }
 
 // ---------------------------------------------------------------- data time-out

@@ -15,6 +15,7 @@
 // and a working copy of the backup database in SourceDb/SourceRs. Each walk
 // is in PER_FILE order; the caller moves SourceRs and picks the rows.
 #pragma once
+#include "archive/CardFiles.h"
 #include "platform/Dao.h"
 
 #include <QString>
@@ -34,6 +35,10 @@ struct StepResult {
                     // database failure), 0 when unknown
     QString path{}; // Failed, FolderNotMade: the file or folder that could not be written, when known
     bool restored = false; // Done: a row of the backup was written into the local archive
+    // Failed: what the archive holds of the row (archive/CardFiles.h): the
+    // local row as it was, the row stored with its file put in place at
+    // the next start, or unknown.
+    CardFileOutcome held = CardFileOutcome::NotStored;
 
     static StepResult Fail(int number, const QString& path = {}) { return {Failed, number, path}; }
     // The run may go on.
@@ -103,19 +108,18 @@ public:
     // written). Otherwise a new local row is added, or, when the local
     // archive holds the FILE under the same make and model, AskConflict
     // decides: 6 overwrites that row, 7 skips, 1 adds the row under the new
-    // name with the dialog's corrections. For 6 and 1 the backup file, when
-    // there is one, is copied whole beside the local file (in RestoreFolder,
-    // its folders made first), the row is stored, and only then does the
-    // copy replace the local file: no row stands without the file it came
-    // with, and no copy without its row. A file that cannot be brought
-    // back (a folder not made, a failed copy, the backup set gone from its
-    // medium) ends the step without the row; a row that cannot be stored
-    // (checked against what the archive holds after the failure:
-    // CardAfterFailure) ends it without the copy, naming the archive and
-    // the cause; a copy that cannot be put in place puts the row back as it
-    // was (an added row goes again). A backup row without a file in a
-    // backup set that is still there is restored alone. `restored` tells a
-    // row written.
+    // name with the dialog's corrections. For 6 and 1 the row and the
+    // backup file, when there is one, are stored together
+    // (archive/CardFiles.h): the file copied whole beside the local file (in
+    // RestoreFolder, its folders made first), the row stored with a record
+    // of it, and only then the copy put in place. A file that cannot be
+    // brought back (a folder not made, a failed copy, the backup set gone
+    // from its medium) ends the step without the row; a row that cannot be
+    // stored ends it without the copy, naming the archive and the cause; a
+    // copy that cannot be put in place puts the row back as it was, and
+    // `held` tells what the archive holds when even that fails. A backup row
+    // without a file in a backup set that is still there is restored alone.
+    // `restored` tells a row written.
     StepResult RestoreCurrentRow();
 
     // Close the four handles (working copy, then local archive).

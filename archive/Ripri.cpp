@@ -135,6 +135,7 @@ void Ripri::Ripristina_Click()
     int error = 0;         // the run-time error that ended the run
     QString failed;        // the file or folder it stopped at
     QString stoppedAt;     // the vehicle of the row a pass stopped at
+    int held = 0;          // what the archive holds of that row, when not as before
     bool stopped = false;  // a pass stopped at a row (a file, folder or archive not written)
     const int archiveKind = S.ArchiveKind;
     for (int kind : {1, 2}) {
@@ -171,6 +172,7 @@ void Ripri::Ripristina_Click()
                     stoppedAt = RowVehicle(rows);
                     error = r.error;
                     failed = r.path;
+                    held = CardFileText({r.held, r.error, r.path}, 0);
                 }
                 if (r.kind == StepResult::FolderNotMade)
                     passOk = false; // the walk ends after this row
@@ -196,7 +198,7 @@ void Ripri::Ripristina_Click()
 
     RemoveWorkingCopies();
     if (found && stopped)
-        EndRestoreStopped(self, restored, stoppedAt, error, failed);
+        EndRestoreStopped(self, restored, stoppedAt, error, failed, held);
     else if (found && error)
         EndRunFailed(self, error, failed, 495);
     else if (found && ok)

@@ -43,6 +43,7 @@ struct RestoreEnd {
     int restored = 0;
     bool stopped = false;
     QString stoppedAt;
+    int held = 0; // what the archive holds of that row, when not as before (CardFileText)
 };
 
 // The end after step result `r` that was not Done.
@@ -51,6 +52,7 @@ RestoreEnd failedEnd(const StepResult& r)
     RestoreEnd end;
     end.error = r.kind == StepResult::Failed || r.kind == StepResult::FolderNotMade ? r.error : 0;
     end.failed = r.path;
+    end.held = CardFileText({r.held, r.error, r.path}, 0);
     return end;
 }
 
@@ -246,7 +248,7 @@ void RipriP::Ripristina_Click()
     if (end.text == 494)
         EndRunCounted(self, 494, 802, end.left);
     else if (end.stopped)
-        EndRestoreStopped(self, end.restored, end.stoppedAt, end.error, end.failed);
+        EndRestoreStopped(self, end.restored, end.stoppedAt, end.error, end.failed, end.held);
     else if (end.error)
         EndRunFailed(self, end.error, end.failed, 495);
     else

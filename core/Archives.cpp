@@ -14,6 +14,15 @@
 
 SHARED_STATE(SharedApp, SharedArchive);
 
+dao::TableDef CardFileJournalTable()
+{
+    // Where the file goes (its path under ARCHIVI, parts joined by "/"),
+    // the card's new values and those it had (Null for a card added).
+    return {CardFileTable,
+            {{"DOVE", dao::FieldType::Memo, 0}, {"NUOVA", dao::FieldType::Memo, 0}, {"VECCHIA", dao::FieldType::Memo, 0}},
+            {}};
+}
+
 dao::TableDef VehicleCardTable(const QString& tableName)
 {
     using dao::FieldType;
@@ -118,10 +127,12 @@ int replaceWithRepaired(const QString& rep, const QString& mdb)
     return files::RenameFile(rep, mdb, true);
 }
 
-// The card tables of both archives: a salvage keeps whichever it finds.
+// The tables of both archives: a salvage keeps whichever it finds.
 std::vector<dao::TableDef> cardTables()
 {
-    return {VehicleCardTable("EEPROM"), VehicleCardTable("DATI")};
+    // The journal of card files too: a change a stopped run left is still
+    // settled after the repair.
+    return {VehicleCardTable("EEPROM"), VehicleCardTable("DATI"), CardFileJournalTable()};
 }
 
 bool isIndexKey(const dao::TableDef& def, const QString& field)
@@ -182,6 +193,10 @@ dao::Error completeCardTable(dao::Database& db, const QString& table, bool repai
         if (e != Error::None && e != Error::ColumnExists)
             return e;
     }
+    // An archive of an older version, or one repaired, gets its journal of
+    // card files now; one that cannot take it gets it with its first card.
+    if (!db.HasTable(CardFileTable))
+        db.CreateTable(CardFileJournalTable());
     return Error::None;
 }
 
@@ -321,7 +336,7 @@ bool ensureArchive(const QString& folderArg, const QString& fileName, const QStr
     const QFileInfo existing(path);
     if (existing.isFile() && !existing.isSymLink() && existing.size() == 0 && !dao::RemoveDatabaseFile(path))
         return false;
-    Error e = dao::CreateDatabaseFile(path, {VehicleCardTable(table)});
+    Error e = dao::CreateDatabaseFile(path, {VehicleCardTable(table), CardFileJournalTable()});
     if (e != Error::None && e != Error::DatabaseExists) {
         if (notMade)
             *notMade = notMadeError(e);
@@ -404,11 +419,4 @@ void CloseArchives()
 void ForgetReportedArchives()
 {
     reportedArchives().clear();
-}
-
-void ClearTemporaryFiles(const QString& folder)
-{
-    files::RemoveTemporaryFiles(folder, 0);
-    // ARCHIVI, its EEPROM and DIR_DATI folders, makes, models.
-    files::RemoveTemporaryFiles(folder + "/ARCHIVI", 3);
 }

@@ -10,6 +10,12 @@
 // The vehicle card: the ten fields and the two indexes of EEPROM and DATI.
 dao::TableDef VehicleCardTable(const QString& tableName);
 
+// The journal of card files beside the cards of each archive: the file a
+// stored card waits for, the card's new values and those it had
+// (archive/CardFiles.h).
+inline constexpr char CardFileTable[] = "CARDFILE";
+dao::TableDef CardFileJournalTable();
+
 // Make sure that {folder}/ARCHIVI/{fileName} exists with its table, fields
 // and indexes: create it when missing (whole, under a temporary name renamed
 // into place), add to an existing table the columns the program can add
@@ -51,10 +57,3 @@ void CloseArchives();
 // The archives already reported as unusable are forgotten (the program's
 // reset, for tests).
 void ForgetReportedArchives();
-
-// Remove the temporary files that a run stopped half-way left in `folder`
-// (the program's folder) and in its archive folders below ARCHIVI: files
-// being written are never left under their own names, so whatever still
-// bears a temporary name is incomplete. The program's start does this
-// before anything is opened.
-void ClearTemporaryFiles(const QString& folder);

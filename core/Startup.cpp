@@ -97,24 +97,13 @@ void RememberFolderNotice(const QString& own)
 
 namespace {
 
-QString absoluteFolder(const QString& folder)
-{
-    return QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
-}
-
-// The list for a temporary file made in `folder`: none where the start-up
-// sweep looks (ClearTemporaryFiles: the program's folder, and ARCHIVI with
-// three levels of folders below it).
-QString temporaryListFor(const QString& folder)
+// The list for a temporary file made in `folder`: the program's own, for
+// every folder, so that the start removes only files the program listed.
+QString temporaryListFor(const QString&)
 {
     if (S.AppFolder.isEmpty())
         return {};
-    const QString app = absoluteFolder(S.AppFolder);
-    const QString f = absoluteFolder(folder);
-    const QString archive = app + "/ARCHIVI";
-    if (f == app || f == archive || (f.startsWith(archive + "/") && f.mid(archive.size() + 1).count(u'/') < 3))
-        return {};
-    return app + "/" + TemporaryListName;
+    return QDir::cleanPath(QFileInfo(S.AppFolder).absoluteFilePath()) + "/" + TemporaryListName;
 }
 
 } // namespace
@@ -122,9 +111,4 @@ QString temporaryListFor(const QString& folder)
 void KeepTemporaryFileList()
 {
     files::SetTemporaryList(temporaryListFor);
-}
-
-void ClearListedTemporaryFiles()
-{
-    files::RemoveListedTemporaryFiles(AppPath(TemporaryListName));
 }

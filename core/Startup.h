@@ -1,6 +1,6 @@
 // Start-up procedures that need no window: the language and computer type
-// from TAVO.INI, the build edition, the settings file's defaults, the
-// temporary files a stopped run left beside files the technician chose.
+// from TAVO.INI, the build edition, the settings file's defaults, the list
+// of the temporary files the program is writing.
 #pragma once
 #include <QString>
 
@@ -33,14 +33,11 @@ void TellFilesNotMade(const std::vector<FileNotMade>& notMade);
 bool TellFolderInUse(const QString& own, const QString& used);
 void RememberFolderNotice(const QString& own);
 
-// The list, in the program's folder, of the temporary files being written
-// outside the folders the start-up sweep covers (ClearTemporaryFiles: the
-// program's folder and its archive folders): beside a file the technician
-// chose (an image saved as, an opened image written back, a tuning sheet, a
-// backup).
+// The list, in the program's folder, of the temporary files the program
+// is writing, wherever they lie (its own folders, beside a file the
+// technician chose), and of the files it makes that a stopped run would
+// leave (platform/Files.h, SetTemporaryList). The start removes what it
+// names and nothing else (TidyProgramFolder, app/Startup.h).
 inline constexpr char TemporaryListName[] = "TEMPFILE.LST";
 // The file layer lists them there from now on (platform/Files.h).
 void KeepTemporaryFileList();
-// At start: the temporary files a stopped run left that the list names are
-// removed (platform/Files.h, RemoveListedTemporaryFiles).
-void ClearListedTemporaryFiles();

@@ -1,6 +1,7 @@
 #include "ecu/EepromArchive.h"
 
 #include "archive/ArchiveRows.h"
+#include "archive/CardFiles.h"
 #include "archive/FileTools.h"
 #include "core/Archives.h"
 #include "core/VehicleCard.h"
@@ -14,7 +15,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <optional>
 
 PlateUse FindPlate(dao::Recordset& rs, const QString& plate, const QString& make, const QString& model)
 {
@@ -42,12 +42,12 @@ QString ArchivedImagePath(const QString& appFolder, const QString& make, const Q
 
 int StoreImageWithCard(dao::Database& db, dao::Recordset& rs, const QString& path, const QByteArray& image,
                        bool overwrite, const std::array<QString, 8>& boxes, const QString& file, int tipoee,
-                       bool* added, QString* failedFile, bool* cardUnsure)
+                       bool* added, QString* failedFile, CardFileOutcome* outcome)
 {
     if (added)
         *added = false;
-    if (cardUnsure)
-        *cardUnsure = false;
+    if (outcome)
+        *outcome = CardFileOutcome::NotStored;
     // Every failure below is the image file's until the card is written.
     if (failedFile)
         *failedFile = path;
@@ -55,65 +55,24 @@ int StoreImageWithCard(dao::Database& db, dao::Recordset& rs, const QString& pat
         return files::kPathAccess;
     if (int e = 0; !MakePath(path, &e))
         return e;
-    // The image is written whole beside an older one first; it takes the
-    // older one's place only once the card is stored, so that a card never
-    // stands without its image (a stop in between leaves the whole image
-    // for the next start to put in place).
-    files::PendingFile fresh;
-    if (const int e = fresh.WriteForCard(path, image))
+    // The image is written whole beside an older one first, then the card
+    // stored with a record of it, and only then does the image take the
+    // older one's place (archive/CardFiles.h): the card and its image change
+    // together, whatever stops or fails.
+    CardWithFile change(db, rs, "EEPROM");
+    if (const int e = change.WriteFile(path, image))
         return e;
-
-    // A card the archive could not take is told with the archive's file.
-    const QString archive = db.Path();
-    const auto cardNotStored = [&archive, failedFile](int cause) {
+    const bool edit = overwrite && FindPlate(rs, file, boxes[0], boxes[1]) == PlateUse::SameVehicle;
+    const CardFileResult r = change.Store(VehicleCardValues(boxes, file, tipoee), edit);
+    if (!r.stored()) {
         if (failedFile)
-            *failedFile = archive;
-        return cause;
-    };
-    // The vehicle's card as it stands, for an image that then cannot be put
-    // in place.
-    const CardValues card = VehicleCardValues(boxes, file, tipoee);
-    std::optional<CardValues> before;
-    if (overwrite && FindPlate(rs, file, boxes[0], boxes[1]) == PlateUse::SameVehicle)
-        before = HeldCardValues(rs, card);
-    if (const dao::Error e = db.BeginTrans(); e != dao::Error::None)
-        return cardNotStored(ArchiveWriteError(e, db.SystemError()));
-    bool cardAdded = false;
-    dao::Error cardError = dao::Error::None;
-    if (!WriteVehicleCard(rs, overwrite, boxes, file, tipoee, &cardAdded, &cardError)) {
-        const int cause = ArchiveWriteError(cardError, rs.SystemError());
-        db.Rollback();
-        return cardNotStored(cause);
-    }
-    if (const dao::Error committed = db.CommitTrans(); committed != dao::Error::None) {
-        const int cause = ArchiveWriteError(committed, db.SystemError());
-        // A commit that failed at its very end may have landed: the archive
-        // says what it holds.
-        switch (CardAfterFailure(db, rs, "EEPROM", card)) {
-        case CardOutcome::Stored:
-            break;
-        case CardOutcome::NotStored:
-            return cardNotStored(cause);
-        case CardOutcome::Unknown:
-            fresh.Leave(); // the next start puts it in place if the card is there
-            if (cardUnsure)
-                *cardUnsure = true;
-            return cardNotStored(cause);
-        }
-    }
-    if (const int e = fresh.Commit(true)) {
-        // The card goes back to what it was: a card added for this image
-        // goes again, the vehicle's own card gets back its values beside
-        // its older image. A card that cannot be put back keeps the new
-        // image for the next start to put in place.
-        if (!UndoStoredCard(rs, card, cardAdded || !before ? nullptr : &*before))
-            fresh.Leave();
-        if (failedFile)
-            *failedFile = path;
-        return e;
+            *failedFile = r.failedFile;
+        if (outcome)
+            *outcome = r.outcome;
+        return r.error;
     }
     if (added)
-        *added = cardAdded;
+        *added = !edit;
     if (failedFile)
         failedFile->clear();
     return 0;
@@ -143,7 +102,7 @@ ImageSaveResult StoreSavedImage(dao::Database& db, dao::Recordset& rs, const QSt
     // stored.
     const QString path = ArchivedImagePath(appFolder, card.make, card.model, card.file);
     result.error = StoreImageWithCard(db, rs, path, image, card.overwrite, card.boxes, card.file, card.tipoee,
-                                      &result.added, &result.failedFile, &result.cardUnsure);
+                                      &result.added, &result.failedFile, &result.cardOutcome);
     if (result.error != 0) {
         result.outcome = ImageSaveOutcome::NotStored;
         return result;

@@ -4,6 +4,7 @@
 // card needs without a window, and the three windows' openers.
 #pragma once
 #include "archive/ArchiveRows.h"
+#include "archive/CardFiles.h"
 
 #include <QByteArray>
 #include <QString>
@@ -36,23 +37,24 @@ SaveChoice ChooseSave(PlateUse use, bool oemOrZedEdition, int ecuVariant);
 QString ArchivedImagePath(const QString& appFolder, const QString& make, const QString& model,
                           const QString& file);
 
-// Store a saved image and its card together: the image is written whole
-// beside an older image of that path (ArchivedImagePath), its folders made;
-// the card is written (WriteVehicleCard) and committed; only then does the
-// image take the older one's place. A commit that fails is checked against
-// what the archive holds then (CardAfterFailure): a card that landed all
-// the same counts as stored. Whatever fails, the archive keeps the older
-// image byte for byte and the card goes back to what it was (a card added
-// for the image is taken out again); a stop part-way leaves the whole image
-// for the next start, which puts it in place when its card is there. 0 when done; otherwise the file error
-// number of platform/Files.h (the image could not be written or put in
-// place, or the archive could not take the card), `failedFile` the file
+// Store a saved image and its card together (archive/CardFiles.h): the
+// image is written whole beside an older image of that path
+// (ArchivedImagePath), its folders made; the card is stored (the vehicle's
+// card found again by FindPlate edited when `overwrite` is set and it is
+// still there, otherwise a card added) with a record of the waiting image,
+// and only then does the image take the older one's place. Whatever fails,
+// the archive keeps the older card with the older image byte for byte, or
+// the new card with the new image; a stop part-way is settled by the next
+// start from what the archive recorded. 0 when done; otherwise the file
+// error number of platform/Files.h (the image could not be written or put
+// in place, or the archive could not take the card), `failedFile` the file
 // that could not be written (the image file or the archive database), and
-// `cardUnsure` set when the archive could not be read again after a failed
-// commit (the image is then left whole for the next start).
+// `outcome` what the archive holds then: the older card (NotStored), the
+// new card with its image put in place at the next start (FileAtStart), or
+// unknown (Unknown: the archive could not be read again).
 int StoreImageWithCard(dao::Database& db, dao::Recordset& rs, const QString& path, const QByteArray& image,
                        bool overwrite, const std::array<QString, 8>& boxes, const QString& file, int tipoee,
-                       bool* added = nullptr, QString* failedFile = nullptr, bool* cardUnsure = nullptr);
+                       bool* added = nullptr, QString* failedFile = nullptr, CardFileOutcome* outcome = nullptr);
 
 // The values WriteVehicleCard stores: MARCA .. NOTE as they stand, FILE,
 // TIPOEE.
@@ -87,7 +89,7 @@ struct ImageSaveResult {
     ImageSaveOutcome outcome = ImageSaveOutcome::NotWhole;
     int error = 0;      // NotStored: as StoreImageWithCard answers it,
     QString failedFile; // with the file that could not be written,
-    bool cardUnsure = false; // and whether the card may be stored all the same
+    CardFileOutcome cardOutcome = CardFileOutcome::NotStored; // and what the archive holds then
     bool added = false; // Stored: a card was added (not the vehicle's edited)
 };
 

@@ -179,10 +179,10 @@ QString notStoredText(const QLabel* status, int fileError, const QString& file, 
 
 } // namespace
 
-void Infile::endSaveFailed(int fileError, const QString& file, bool cardUnsure)
+void Infile::endSaveFailed(int fileError, const QString& file, int textId)
 {
     EndOperation(false);
-    SayText(notStoredText(Segnalazione, fileError, file, cardUnsure ? CardUnsureText : kNotStoredText));
+    SayText(notStoredText(Segnalazione, fileError, file, textId));
     setEnabled(true);
 }
 
@@ -221,7 +221,8 @@ void Infile::ReadComplete()
         return;
     case ImageSaveOutcome::NotStored:
         Beep();
-        endSaveFailed(saved.error, saved.failedFile, saved.cardUnsure);
+        endSaveFailed(saved.error, saved.failedFile,
+                      CardFileText({saved.cardOutcome, saved.error, saved.failedFile}, kNotStoredText));
         return;
     case ImageSaveOutcome::Stored:
         break;

@@ -48,9 +48,9 @@ protected:
 private:
     void endSave(int textId);
     // The save ends unstored: `file` is the file the error `fileError`
-    // stopped; with `cardUnsure` the card may be stored all the same (the
-    // archive could not be read again).
-    void endSaveFailed(int fileError, const QString& file, bool cardUnsure = false);
+    // stopped, `textId` what the archive holds (not stored, the card stored
+    // with its image put in place at the next start, or unknown).
+    void endSaveFailed(int fileError, const QString& file, int textId);
     int scratchError_ = 0;
 
     // The card being saved, as it stood when Save was pressed.

@@ -1,6 +1,7 @@
 #include "live/Memorf.h"
 
 #include "archive/ArchiveRows.h"
+#include "archive/CardFiles.h"
 #include "archive/FileTools.h"
 #include "core/Archives.h"
 #include "core/Messaggio.h"
@@ -174,13 +175,12 @@ bool Memorf::store()
     const QString path = folder + "/" + name;
 
     // The new recording starts with its two header lines, written whole
-    // beside the older one before the card is touched, and put in place
-    // once the card is stored: a card is never left without its file (a
-    // stop in between leaves the whole file for the next start to put in
-    // place), and a disk that fills later still leaves the file its header
-    // and every whole sample line written.
-    files::PendingFile fresh;
-    if (const int error = fresh.WriteForCard(path, RecordingNamesLine() + RecordingUnitsLine())) {
+    // beside the older one, stored with the card and put in place once the
+    // card is stored (archive/CardFiles.h): the card and its file change
+    // together, whatever stops or fails, and a disk that fills later still
+    // leaves the file its header and every whole sample line written.
+    CardWithFile change(S.DataDb, rs, "DATI");
+    if (const int error = change.WriteFile(path, RecordingNamesLine() + RecordingUnitsLine())) {
         Tell(NotWrittenFileText(kNotStartedText, path, error), Icon::Stop, 4, 171);
         return false;
     }
@@ -190,39 +190,13 @@ bool Memorf::store()
         card.emplace_back(kVehicleCardColumn[i], Inf_Scheda[i]->text());
     card.emplace_back("FILE", file);
     card.emplace_back("TIPOEE", QString::number(S.EcuFamily * 5 + S.EcuVariant));
-    // The vehicle's card as it stands, for a file that then cannot be put
-    // in place.
-    const CardValues before = exists ? HeldCardValues(rs, card) : CardValues{};
-    dao::Error e = exists ? rs.Edit() : rs.AddNew();
-    if (e == dao::Error::None)
-        e = StoreCardValues(rs, card);
-    if (e != dao::Error::None) {
-        const QString archive = S.DataDb.Path();
-        const int cause = ArchiveWriteError(e, rs.SystemError());
-        // A store that failed at its very end may have landed: the archive
-        // says what it holds.
-        switch (CardAfterFailure(S.DataDb, rs, "DATI", card)) {
-        case CardOutcome::Stored:
-            break;
-        case CardOutcome::NotStored:
-            Tell(NotWrittenFileText(691, archive, cause), Icon::Stop, 4, 171);
-            return false;
-        case CardOutcome::Unknown:
-            fresh.Leave(); // the next start puts it in place if the card is there
-            Tell(NotWrittenFileText(CardUnsureText, archive, cause), Icon::Stop, 4, 171);
-            return false;
-        }
-    }
-
-    // The card is stored: the new recording takes the older one's place.
-    if (const int error = fresh.Commit(true)) {
-        // The card goes back to what it was: a card added for this
-        // recording goes again, the vehicle's own card keeps its older
-        // recording. A card that cannot be put back keeps the new file for
-        // the next start to put in place.
-        if (!UndoStoredCard(rs, card, exists ? &before : nullptr))
-            fresh.Leave();
-        Tell(NotWrittenFileText(kNotStartedText, path, error), Icon::Stop, 4, 171);
+    if (const CardFileResult r = change.Store(card, exists); !r.stored()) {
+        // What the archive holds: the older card with its older recording,
+        // the new card with its file put in place at the next start, or
+        // either.
+        const bool archiveFailed = r.failedFile != path;
+        const int text = CardFileText(r, archiveFailed ? 691 : kNotStartedText);
+        Tell(NotWrittenFileText(text, r.failedFile, r.error), Icon::Stop, 4, 171);
         return false;
     }
     // An older recording under another letter case goes only now, once the

@@ -1,9 +1,12 @@
 #include "offline/AltroF1.h"
 
 #include "archive/ArchiveRows.h"
+#include "archive/CardFiles.h"
 #include "archive/FileTools.h"
 #include "core/Archives.h"
 #include "core/Look.h"
+#include "core/Windows.h"
+#include "core/Messaggio.h"
 #include "core/Paths.h"
 #include "core/SharedApp.h"
 #include "core/SharedArchive.h"
@@ -19,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTextCursor>
@@ -92,19 +96,18 @@ bool StoreNewVehicle(const std::array<QString, 9>& card, const QVariant& tipoee,
     if (failed)
         return refuse(ArchiveNotWrittenText);
 
-    // The file is written whole first, the row stored next, and the file
-    // put in place only then: no row stands without its file, and no file
-    // is left that no row leads to (a stop in between leaves the whole file
-    // for the next start, which puts it in place when the row is there). A
-    // file already there that no row leads to (one an older version left)
-    // is replaced.
+    // The file is written whole first, the row stored next with a record
+    // of it, and the file put in place only then (archive/CardFiles.h): no
+    // row stands without its file, and no file is left that no row leads
+    // to, whatever stops or fails. A file already there that no row leads
+    // to (one an older version left) is replaced.
     int error = 0;
     if (!MakePath(target, &error)) {
         failedAt(error, target);
         return refuse(ArchiveNotWrittenText);
     }
-    files::PendingFile fresh;
-    if (const int e = fresh.WriteForCard(target, offline::OfflineImageFile(digits))) {
+    CardWithFile change(db, rs, "EEPROM");
+    if (const int e = change.WriteFile(target, offline::OfflineImageFile(digits))) {
         failedAt(e, target);
         return refuse(ArchiveNotWrittenText);
     }
@@ -112,31 +115,9 @@ bool StoreNewVehicle(const std::array<QString, 9>& card, const QVariant& tipoee,
     for (int i = 0; i < 9; ++i)
         values.emplace_back(kVehicleCardColumn[i], StoredCardValue(card[i], kVehicleCardLength[i]));
     values.emplace_back("TIPOEE", tipoee.isValid() && !tipoee.isNull() ? QVariant(tipoee.toString()) : QVariant());
-    dao::Error e = rs.AddNew();
-    if (e == dao::Error::None)
-        e = StoreCardValues(rs, values);
-    if (e != dao::Error::None) {
-        const QString archive = db.Path();
-        failedAt(ArchiveWriteError(e, rs.SystemError()), archive);
-        // A store that failed at its very end may have landed: the archive
-        // says what it holds.
-        switch (CardAfterFailure(db, rs, "EEPROM", values)) {
-        case CardOutcome::Stored:
-            break;
-        case CardOutcome::NotStored:
-            return refuse(ArchiveNotWrittenText);
-        case CardOutcome::Unknown:
-            fresh.Leave(); // the next start puts it in place if the row is there
-            return refuse(CardUnsureText);
-        }
-    }
-    if (const int e = fresh.Commit(true)) {
-        // The row goes again; one that cannot be taken out keeps the new
-        // file for the next start to put in place.
-        if (!UndoStoredCard(rs, values, nullptr))
-            fresh.Leave();
-        failedAt(e, target);
-        return refuse(ArchiveNotWrittenText);
+    if (const CardFileResult r = change.Store(values, false); !r.stored()) {
+        failedAt(r.error, r.failedFile);
+        return refuse(CardFileText(r, ArchiveNotWrittenText));
     }
     if (fileError)
         *fileError = 0;
@@ -326,13 +307,22 @@ void AltroF1::TastoConferma_Click()
     QString failedFile;
     if (!StoreNewVehicle(Card(), Tipoee, ImageText, &path, &refusal, &fileError, &failedFile)) {
         Beep();
-        // Why nothing was stored, so that the technician knows what to
-        // change; a file that could not be written with its cause.
         const int text = refusal ? refusal : ArchiveNotWrittenText;
-        if (fileError)
+        if (text == CardFileAtStartText || text == CardUnsureText) {
+            // The card is, or may be, stored all the same: told in a box
+            // that stays until it is read, with the file and the cause.
+            SayText(QString());
+            QPointer<AltroF1> self(this);
+            Tell(NotWrittenFileText(text, failedFile, fileError), Icon::Stop, 4, 171);
+            if (WindowGoing(self))
+                return;
+        } else if (fileError) {
+            // Why nothing was stored, so that the technician knows what to
+            // change; a file that could not be written with its cause.
             SayText(TextWithFittedPath(Segnalazione, Txt(text) + " %1", failedFile, fileError));
-        else
+        } else {
             Say(text);
+        }
         Inf_Scheda[kPlate]->setFocus();
         return;
     }

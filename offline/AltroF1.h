@@ -4,9 +4,8 @@
 // EEPROM archive with its own image file beside the opened vehicle's.
 //
 // The opened vehicle's row and image file are never touched. The new file
-// is written first, from the image the editor holds, and never over an
-// existing file; then the row. A row that cannot be stored takes its new
-// file away again.
+// is written from the image the editor holds, its edits included, and
+// stored with the row: both or neither (archive/CardFiles.h).
 #pragma once
 #include "core/Dialog.h"
 #include "core/VehicleCard.h"
@@ -26,19 +25,19 @@ class QPushButton;
 // AppFolder/ARCHIVI/EEPROM/<make>/<model>/<plate>.TVO written from `digits`
 // (whole, beside its name), then a row of table EEPROM holding the card's
 // values trimmed and padded with blanks to their lengths and `tipoee` (Null
-// stays Null), and only then the file put in place. A row whose storing
-// failed is looked for again (CardAfterFailure): one that landed all the
-// same counts as stored. Refused (false, nothing left behind) when the
+// stays Null) with a record of the waiting file, and only then the file put
+// in place (archive/CardFiles.h: the row and its file change together,
+// whatever stops or fails). Refused (false, nothing left behind) when the
 // plate is blank, cannot stand as a file name, already names a vehicle of
 // that make and model (trimmed, case ignored) or an existing image file
 // there, or when the archive cannot be opened or the file or the row cannot
 // be written. `path` gets the new file's path; `refusal` the text that says
-// why a card was refused (CardUnsureText when the archive could not be read
-// again: the file is then left whole for the next start), and `fileError`
-// the file error number (platform/Files.h) when the file or the row could
-// not be written (a full disk is kDiskFull), else 0, and `failedFile` then
-// the file that could not be written: the new image file or the archive
-// database.
+// why a card was refused (CardFileAtStartText when the row is stored and
+// its file is put in place at the next start, CardUnsureText when the
+// archive could not be read again), and `fileError` the file error number
+// (platform/Files.h) when the file or the row could not be written (a full
+// disk is kDiskFull), else 0, and `failedFile` then the file that could not
+// be written: the new image file or the archive database.
 bool StoreNewVehicle(const std::array<QString, 9>& card, const QVariant& tipoee, const QByteArray& digits,
                      QString* path = nullptr, int* refusal = nullptr, int* fileError = nullptr,
                      QString* failedFile = nullptr);
@@ -49,9 +48,6 @@ bool StoreNewVehicle(const std::array<QString, 9>& card, const QVariant& tipoee,
 constexpr int PlateNotValidText = 821;
 constexpr int PlateTakenText = 822;
 constexpr int ArchiveNotWrittenText = 823;
-// The save-as stored the new vehicle, but its image could not take the
-// editor's changes: "New vehicle stored without the changes:".
-constexpr int NewVehicleWithoutChangesText = 880;
 
 class AltroF1 : public TavoDialog {
     Q_OBJECT

@@ -107,6 +107,10 @@
 #include <optional>
 #include <span>
 
+namespace offline {
+struct OfflineEncoding;
+}
+
 class QComboBox;
 class QFrame;
 class QGroupBox;
@@ -336,11 +340,11 @@ private:
     void tellSaved();
     void giveFocusBack(const QPointer<QWidget>& before);
     // The save of the edited image; false when it stopped with a message.
-    // With `saveAs` the image goes into a new vehicle's copy just stored: a
-    // file that cannot be written then says that the new vehicle stands
-    // without the changes.
-    bool saveImage(bool saveAs = false);
+    bool saveImage();
     void paintSavedWhite();
+    // What a stored save leaves: the image and its records as written, the
+    // edits cleared and painted white, the notice.
+    void takeSaved(const offline::OfflineEncoding& encoding);
     // Whether the technician edited a control since the decoding or the
     // last save.
     std::function<bool(const ControlRef&)> edited() const;

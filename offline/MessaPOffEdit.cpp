@@ -495,7 +495,7 @@ void MessaPOff::Salva_Click()
 // False when the save stopped with a message (a check, a value that does
 // not fit, a file that could not be written); a refused save (an OEM image,
 // the LUMA edition) changes nothing and shows nothing.
-bool MessaPOff::saveImage(bool saveAs)
+bool MessaPOff::saveImage()
 {
     if (ImageClass == 2 || S.EditionLuma)
         return true;
@@ -510,12 +510,16 @@ bool MessaPOff::saveImage(bool saveAs)
     QString failedFile;
     if (const int error = offline::StoreOfflineImage(encoding.Image, ImagePath, &failedFile)) {
         Beep();
-        // What was not written, the file it stopped at and the cause; after
-        // a save-as, that the new vehicle was stored all the same.
-        const int what = saveAs ? NewVehicleWithoutChangesText : ArchiveNotWrittenText;
-        SayText(TextWithFittedPath(Segnalazione, Txt(what) + " %1", failedFile, error));
+        // What was not written, the file it stopped at and the cause.
+        SayText(TextWithFittedPath(Segnalazione, Txt(ArchiveNotWrittenText) + " %1", failedFile, error));
         return false;
     }
+    takeSaved(encoding);
+    return true;
+}
+
+void MessaPOff::takeSaved(const offline::OfflineEncoding& encoding)
+{
     ImageText = encoding.Image;
     offline::TakeSavedTexts(encoding, S.OfflineParams);
     editor_->ClearEdits(); // what was edited is what the image now holds
@@ -525,7 +529,6 @@ bool MessaPOff::saveImage(bool saveAs)
     }
     paintSavedWhite();
     tellSaved();
-    return true;
 }
 
 void MessaPOff::tellSaved()
@@ -576,10 +579,15 @@ void MessaPOff::Rinomina_Click()
     // hold values that the page checks refuse). When the save that follows
     // would write changes, they are checked before a new vehicle is made
     // for them, so that a refused save-as leaves nothing behind.
+    //
+    // The new vehicle's file is the image as the save would write it, the
+    // edits in it, stored with its card in one change: a stop part-way
+    // never leaves the new card with the image as it was opened.
     bool untouched = false;
+    std::optional<offline::OfflineEncoding> edits;
     if (ImageClass != 2) {
         const OfflineDecoding shown = ControlValues();
-        const offline::OfflineEncoding encoding = offline::EncodeOfflineImage(
+        offline::OfflineEncoding encoding = offline::EncodeOfflineImage(
             ImageText, shown, S.OfflineParams, ImageClass, S.EditionZed, S.EditionOem, edited());
         untouched = encoding.Changed == 0 && !encoding.Stop;
         if (!untouched && !S.EditionLuma) {
@@ -589,6 +597,7 @@ void MessaPOff::Rinomina_Click()
                 applyStop(*encoding.Stop);
                 return;
             }
+            edits = std::move(encoding);
         }
     }
 
@@ -600,7 +609,7 @@ void MessaPOff::Rinomina_Click()
         box->setText(text);
     }
     dialog->Tipoee = CardTipoee;
-    dialog->ImageText = ImageText;
+    dialog->ImageText = edits ? edits->Image : ImageText;
     if (!RunModal(dialog) || !dialog)
         return; // the editor is being closed: nothing saved
     const bool confirmed = S.DialogResult == 6;
@@ -613,17 +622,18 @@ void MessaPOff::Rinomina_Click()
         ImagePath = LabF->text();
         for (int i = 0; i < 9; ++i)
             Inf_Scheda[i]->setText(StoredCardValue(card[i], kVehicleCardLength[i]));
-        bool saved = true;
-        if (untouched)
+        // The new vehicle's file holds what the save would have written.
+        // An image that may not be saved (an OEM image, the LUMA edition)
+        // is stored as it was read, and the save refuses without a word.
+        if (edits) {
+            SayText(QString());
+            takeSaved(*edits);
+        } else if (untouched) {
             tellSaved(); // the copy is the save
-        else
-            saved = saveImage(true);
+        }
         if (Going())
             return; // closed under a notice of the save
-        const QString failure = Segnalazione->text();
         FillVehicleList();
-        if (!saved)
-            SayText(failure);
     }
     giveFocusBack(before);
 }

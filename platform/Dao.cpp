@@ -714,8 +714,11 @@ Error Database::CreateTable(const TableDef& def)
         rc = execSql(conn_->db, "COMMIT");
     if (rc != SQLITE_OK) {
         const QString msg = errorText(conn_->db);
+        const int systemError = systemErrorOf(conn_->db, rc);
         execSql(conn_->db, "ROLLBACK");
-        return fail(mapCode(rc), msg);
+        const Error e = fail(mapCode(rc), msg);
+        systemError_ = systemError;
+        return e;
     }
     return Error::None;
 }
@@ -802,6 +805,32 @@ void Database::Rollback()
     ++conn_->epoch;
     if (!sqlite3_get_autocommit(conn_->db))
         execSql(conn_->db, "ROLLBACK");
+}
+
+Error Database::ReadAgain()
+{
+    if (!IsOpen())
+        return fail(Error::NotOpen, {});
+    const std::shared_ptr<Connection> conn = conn_;
+    conn->resetWalks();
+    ++conn->epoch;
+    closeHandle(conn->db);
+    conn->db = nullptr;
+    Database fresh;
+    if (const Error e = fresh.OpenDatabase(conn->path); e != Error::None) {
+        lastError_ = e;
+        lastMessage_ = fresh.LastMessage();
+        systemError_ = fresh.SystemError();
+        return e;
+    }
+    // The new connection's file handle and lock pass to this handle's
+    // connection, which its recordsets share.
+    conn->db = fresh.conn_->db;
+    fresh.conn_->db = nullptr;
+    lastError_ = Error::None;
+    lastMessage_.clear();
+    systemError_ = 0;
+    return Error::None;
 }
 
 Error Database::CheckIntegrity()

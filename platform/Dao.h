@@ -107,6 +107,14 @@ public:
     Error CommitTrans();
     void Rollback();
 
+    // Let go of the file and open it again under this same handle, as a
+    // new opening would find it: a rollback journal that a failed commit
+    // left is played back, so that what the database holds afterwards is
+    // what it keeps. Every recordset opened on the handle stays open (its
+    // walk starts again). On a failure the handle and its recordsets hold
+    // nothing (NotOpen).
+    Error ReadAgain();
+
     // Full check of the file's structure: None when sound, Damaged otherwise.
     Error CheckIntegrity();
 

@@ -66,42 +66,111 @@ TemporaryList& temporaryList()
     return f;
 }
 
-// The names a list of temporary files holds, one a line.
+// What opens a list of temporary files this module wrote: this mark and
+// the folder the list was written in. A file without it is no list of ours
+// and nothing in it is followed.
+constexpr char kListMark[] = "#TAVO temporary files in ";
+
+// The folder a list lies in.
+QString listFolder(const QString& list)
+{
+    return QDir::cleanPath(QFileInfo(list).absolutePath());
+}
+
+// Whether `line` is a path as this module writes one into a list: absolute,
+// already in its clean form (no "." or ".." part, no doubled or trailing
+// slash), and read back as the same bytes. Anything else was not written
+// here and is never followed.
+bool isListedForm(const QByteArray& line)
+{
+    const QString path = QFile::decodeName(line);
+    return !line.isEmpty() && line.startsWith('/') && QFile::encodeName(path) == line
+        && QDir::cleanPath(path) == path && path != "/";
+}
+
+// The paths a list of temporary files holds now. The list is only ever
+// appended to, a line at a time: "+" and the path of a file listed, "-"
+// and the path of one gone; a line cut short by a stop (no line end) is no
+// line. A list written in another folder than the one it lies in now (the
+// program's folder moved or copied) has its paths under that folder taken
+// under this one.
 QList<QByteArray> listedNames(const QString& list)
 {
     QFile f(list);
     if (!f.open(QIODevice::ReadOnly))
         return {};
+    QList<QByteArray> lines = f.readAll().split('\n');
+    lines.removeLast(); // what follows the last line end: nothing, or a cut line
+    if (lines.isEmpty() || !lines.first().startsWith(kListMark))
+        return {};
+    const QByteArray written = lines.first().mid(qsizetype(qstrlen(kListMark)));
+    if (!isListedForm(written))
+        return {};
+    const QByteArray here = QFile::encodeName(listFolder(list));
     QList<QByteArray> names;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (!line.isEmpty())
-            names << line;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray& line = lines[i];
+        if (line.isEmpty() || (line[0] != '+' && line[0] != '-'))
+            continue;
+        QByteArray path = line.mid(1);
+        if (!isListedForm(path))
+            continue;
+        if (written != here && path.startsWith(written + '/'))
+            path = here + path.mid(written.size());
+        names.removeAll(path);
+        if (line[0] == '+')
+            names << path;
+    }
     return names;
 }
 
-// The list holding `names`, or no list when there are none.
-void writeList(const QString& list, const QList<QByteArray>& names)
+// Append lines to the list, made with its first line when missing, written
+// through to the disk. A list that no longer names anything is removed.
+void appendToList(const QString& list, const QByteArray& lines, bool empty)
 {
-    if (names.isEmpty()) {
-        if (QFileInfo::exists(list))
-            (void)RemoveFile(list);
+    if (empty) {
+        ::unlink(native(list).constData());
         return;
     }
-    (void)WriteFile(list, names.join('\n') + '\n');
-}
-
-// True while a list is written: its own temporary file lies in the
-// program's folder and is never listed.
-bool& writingList()
-{
-    static bool writing = false;
-    return writing;
+    if (injected("write", list))
+        return;
+    const int fd = ::open(native(list).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        ::close(fd);
+        return;
+    }
+    QByteArray out = lines;
+    if (st.st_size == 0)
+        out.prepend(kListMark + QFile::encodeName(listFolder(list)) + '\n');
+    size_t done = 0;
+    while (done < size_t(out.size())) {
+        const ssize_t w = ::write(fd, out.constData() + done, size_t(out.size()) - done);
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0)
+            break;
+        done += size_t(w);
+    }
+    // A line that did not go in whole is taken out again, and a list made
+    // for it goes.
+    if (done < size_t(out.size())) {
+        if (st.st_size == 0)
+            ::unlink(native(list).constData());
+        else
+            (void)::ftruncate(fd, st.st_size);
+    } else {
+        (void)::fdatasync(fd);
+    }
+    ::close(fd);
 }
 
 // The list that must name a temporary file made in `folder`, or "".
 QString listFor(const QString& folder)
 {
-    if (writingList() || !temporaryList())
+    if (!temporaryList())
         return {};
     return temporaryList()(folder);
 }
@@ -111,7 +180,7 @@ QString listFor(const QString& folder)
 // the list named it already (a file an earlier run left under that name).
 bool listTemporary(const QString& list, const QByteArray& temp, bool add)
 {
-    if (list.isEmpty() || temp.contains('\n'))
+    if (list.isEmpty() || !isListedForm(temp))
         return false;
     QList<QByteArray> names = listedNames(list);
     const bool listed = names.contains(temp);
@@ -121,9 +190,7 @@ bool listTemporary(const QString& list, const QByteArray& temp, bool add)
         names << temp;
     else
         names.removeAll(temp);
-    writingList() = true;
-    writeList(list, names);
-    writingList() = false;
+    appendToList(list, (add ? "+" : "-") + temp + '\n', names.isEmpty());
     return true;
 }
 
@@ -523,16 +590,25 @@ int PendingFile::markWhole()
     // Under its name of a whole file, with the folder written through like
     // any file put in place: a stop after the card is stored must find it.
     const QString whole = WholePendingName(target_);
+    // The whole file's name is listed before the file takes it, so that the
+    // start removes a whole file whose card was never stored (its card's
+    // change is recorded with the card, archive/CardFiles.h) and nothing of
+    // that name that the program did not make.
+    const QByteArray wholeName = native(whole);
+    const bool listed = listTemporary(list_, wholeName, true);
     const int e = placeFile(temp_, whole, true);
     if (e) {
+        if (listed)
+            listTemporary(list_, wholeName, false);
         Discard();
         return ErrorNumber(e, target_);
     }
-    // Renamed, the temporary file has left its list; the start settles the
-    // whole file beside its card.
+    // Renamed, the temporary file has left its list; the whole file stays
+    // listed until it is put in place or removed.
     QByteArray renamed = temp_;
-    temporaryGone(renamed, list_, false);
-    temp_ = native(whole);
+    QString list = list_;
+    temporaryGone(renamed, list, false);
+    temp_ = wholeName;
     return 0;
 }
 
@@ -677,34 +753,25 @@ QString WholePendingTarget(const QString& name)
     return name.mid(1, n);
 }
 
-int RemoveTemporaryFiles(const QString& folder, int depth)
-{
-    QDir dir(folder);
-    int removed = 0;
-    dir.setFilter(QDir::Files | QDir::Hidden | QDir::NoSymLinks | QDir::System);
-    for (const QString& name : dir.entryList())
-        if (IsTemporaryName(name) && ::unlink(native(dir.filePath(name)).constData()) == 0)
-            ++removed;
-    if (depth > 0)
-        for (const QString& sub : listEntries(folder, QDir::Dirs))
-            removed += RemoveTemporaryFiles(dir.filePath(sub), depth - 1);
-    return removed;
-}
-
 void SetTemporaryList(TemporaryList listFor)
 {
     temporaryList() = std::move(listFor);
 }
 
-int RemoveListedTemporaryFiles(const QString& list)
+int RemoveListedTemporaryFiles(const QString& list, const std::function<bool(const QString&)>& keep)
 {
     QList<QByteArray> kept;
     int removed = 0;
     for (const QByteArray& name : listedNames(list)) {
         const QString path = QFile::decodeName(name);
         const QFileInfo info(path);
-        if (!info.isAbsolute() || !IsTemporaryName(info.fileName()))
-            continue; // nothing this list may name: left alone
+        const QString file = info.fileName();
+        if (!IsTemporaryName(file) && WholePendingTarget(file).isEmpty())
+            continue; // not a name this module writes under: not followed
+        if (keep && keep(path)) {
+            kept << name;
+            continue;
+        }
         struct stat st {};
         if (::lstat(name.constData(), &st) == 0) {
             if (!S_ISREG(st.st_mode))
@@ -717,10 +784,43 @@ int RemoveListedTemporaryFiles(const QString& list)
             kept << name; // its folder cannot be reached now
         }
     }
-    writingList() = true;
-    writeList(list, kept);
-    writingList() = false;
+    // The list goes once it names nothing; otherwise it is written anew with
+    // only what it keeps, so that it does not grow from run to run.
+    if (kept.isEmpty()) {
+        appendToList(list, {}, true);
+        return removed;
+    }
+    QByteArray text = kListMark + QFile::encodeName(listFolder(list)) + '\n';
+    for (const QByteArray& name : kept)
+        text += "+" + name + '\n';
+    if (injected("write", list))
+        return removed;
+    const int fd = ::open(native(list).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd >= 0) {
+        size_t done = 0;
+        while (done < size_t(text.size())) {
+            const ssize_t w = ::write(fd, text.constData() + done, size_t(text.size()) - done);
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                break;
+            done += size_t(w);
+        }
+        (void)::fdatasync(fd);
+        ::close(fd);
+    }
     return removed;
+}
+
+void ListMadeFile(const QString& path, bool listed)
+{
+    const QString list = listFor(parentOf(path));
+    listTemporary(list, native(QDir::cleanPath(QFileInfo(path).absoluteFilePath())), listed);
+}
+
+bool IsListedFile(const QString& list, const QString& path)
+{
+    return listedNames(list).contains(native(QDir::cleanPath(QFileInfo(path).absoluteFilePath())));
 }
 
 int RemoveFile(const QString& path)

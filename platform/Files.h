@@ -92,11 +92,14 @@ public:
 
     // The file that goes with an archive card: written (WriteForCard) or
     // copied (CopyForCard) whole beside its target, then given the name
-    // WholePendingName(target), which tells that it is complete. The card
-    // is stored next, and only then does Commit put the file in place. A
-    // run stopped in between leaves it under that name for the next start
-    // to settle: put in place when the card was stored, removed when it was
-    // not. 0 or the error number (nothing is left behind on a failure).
+    // WholePendingName(target), which tells that it is complete (listed,
+    // SetTemporaryList). The card is stored next, with a record of the
+    // waiting file in the card's own transaction, and only then does
+    // Commit put the file in place (archive/CardFiles.h). A run stopped in
+    // between leaves it under that name for the next start to settle from
+    // that record: put in place when the card was stored, removed as a
+    // listed file when it was not. 0 or the error number (nothing is left
+    // behind on a failure).
     int WriteForCard(const QString& target, const QByteArray& bytes);
     int CopyForCard(const QString& source, const QString& target);
     // Forget the written file without removing it: when whether its card
@@ -139,34 +142,47 @@ bool IsTemporaryName(const QString& fileName);
 
 // The name of a complete file that waits for its archive card
 // (PendingFile::WriteForCard): "." + the target's name + ".~whole", in the
-// target's folder. RemoveTemporaryFiles leaves such files alone.
+// target's folder.
 QString WholePendingName(const QString& target);
 // The target's file name when `fileName` is such a name, else empty.
 QString WholePendingTarget(const QString& fileName);
 
-// Remove the temporary files (IsTemporaryName) that a stopped run left in
-// `folder` and, `depth` levels down, in its subfolders (links are not
-// followed). The number removed.
-int RemoveTemporaryFiles(const QString& folder, int depth);
-
 // A run stopped while it wrote a file leaves the temporary file beside the
-// target, where the start-up sweep (RemoveTemporaryFiles) may never look: a
-// folder the technician chose. With a list set, the list file that
-// `listFor` gives for a temporary file's folder ("" for none: a folder the
-// sweep covers) names that file, by its full path, from before the file is
-// made until it is gone (renamed into place or removed); a list left with
-// no name is removed. A list that cannot be written does not stop the
-// write.
+// target. The start removes only what the program made and listed itself,
+// never a file found by its name's look: with a list set, the list file
+// that `listFor` gives for a temporary file's folder ("" for none) names
+// that file, by its full path, from before the file is made until it is
+// gone (renamed into place or removed); a whole file that waits for its
+// card (WholePendingName) stays listed until it is put in place or
+// removed, also when it is left (PendingFile::Leave). A list left with no
+// name is removed. A list that cannot be written does not stop the write.
+// The list opens with a line of its own that names the folder it was
+// written in; a file without it is no list, and only lines of the form
+// written here (a full, clean path: no "." or ".." part, no doubled slash)
+// are ever followed.
 using TemporaryList = std::function<QString(const QString& folder)>;
 void SetTemporaryList(TemporaryList listFor);
 
 // At start, before anything is written: remove the temporary files the list
-// file `list` names that a stopped run left (only files of a temporary
-// file's name, IsTemporaryName, and no links or folders), and keep in the
-// list only those whose folder cannot be reached now (a stick not plugged
-// in), for a later start; no list is left when none is kept. The number
-// removed.
-int RemoveListedTemporaryFiles(const QString& list);
+// file `list` names that a stopped run left (only files of a name this
+// module writes under, IsTemporaryName or WholePendingName, and no links or
+// folders), except those `keep` holds on to (a whole file whose card is
+// stored and that could not be put in place yet); keep in the list those
+// and the ones whose folder cannot be reached now (a stick not plugged in),
+// for a later start; no list is left when none is kept. A list that lies
+// in another folder than the one it was written in (the program's folder
+// copied or moved) has its names under that folder taken under this one.
+// The number removed.
+int RemoveListedTemporaryFiles(const QString& list, const std::function<bool(const QString&)>& keep = {});
+
+// A file the program makes under its own name that a stopped run would
+// leave (a restore's working copy of a backup database): listed before it
+// is made, taken out of the list once it is gone again, in the list the
+// file's folder has (SetTemporaryList). The start removes it only when
+// listed (IsListedFile). RemoveListedTemporaryFiles does not follow such a
+// name.
+void ListMadeFile(const QString& path, bool listed);
+bool IsListedFile(const QString& list, const QString& path);
 
 // Remove a file; remove an empty folder.
 int RemoveFile(const QString& path);

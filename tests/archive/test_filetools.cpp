@@ -1,5 +1,6 @@
 // The file and folder procedures of the archive maintenance.
 #include "app/Startup.h"
+#include "archive/CardFiles.h"
 #include "archive/FileTools.h"
 #include "core/SharedProcs.h"
 #include "archive/Salvat.h"
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <memory>
 
 SHARED_STATE(SharedApp);
 
@@ -270,56 +272,127 @@ TEST(BackupDestination, ProgramFolderAndUnsafeNamesRefused)
         EXPECT_EQ(BackupDestination(c.typed), c.dest) << c.typed.toStdString();
 }
 
+namespace {
+
+// The values of the card of this vehicle, "ANNO|NOTE", or "" when there is
+// none.
+QString cardOf(const QString& archive, const char* table, const QString& file)
+{
+    for (const Row& r : ReadRows(archive, table))
+        if (r.value("FILE").toString() == file)
+            return r.value("ANNO").toString() + "|" + r.value("NOTE").toString();
+    return {};
+}
+
+// A card stored with its file whose file could not be put in place, and
+// then not even the card put back (a disk gone read-only): the archive
+// keeps the change for the next start. `edit`: over the vehicle's card.
+CardFileResult storeStuck(const QString& archive, const char* table, const QString& make, const QString& model,
+                          const QString& file, const QString& year, const QString& target, const QByteArray& bytes)
+{
+    dao::Database db;
+    EXPECT_EQ(db.OpenDatabase(archive), dao::Error::None);
+    dao::Recordset rs;
+    EXPECT_EQ(rs.Open(db, table), dao::Error::None);
+    EXPECT_EQ(rs.SetIndex("PER_FILE"), dao::Error::None);
+    const bool edit = SeekFile(rs, file);
+    CardWithFile change(db, rs, table);
+    EXPECT_EQ(change.WriteFile(target, bytes), 0);
+    auto renamed = std::make_shared<bool>(false);
+    files::SetFaultInjector([target, renamed](const char* step, const QString& path) {
+        if (qstrcmp(step, "rename") == 0 && path == target)
+            return *renamed = true, EROFS;
+        return *renamed && qstrcmp(step, "db-write") == 0 ? EROFS : 0;
+    });
+    const CardFileResult r = change.Store(
+        {{"MARCA", make}, {"MODELLO", model}, {"ANNO", year}, {"NOTE", "new"}, {"FILE", file}}, edit);
+    files::SetFaultInjector({});
+    return r;
+}
+
+} // namespace
+
 // What a stopped run left in the program folder, as the next start settles
-// it: a whole file waiting for its card is put in place when the card is in
-// the archive and its file missing (folders found in any letter case),
-// removed when the card keeps a file already or there is no card; an
-// archive that cannot be read leaves its waiting files for a later start;
-// a restore's working copies go.
-TEST(TidyProgramFolder, WholeFilesFollowTheirCardsAndWorkingCopiesGo)
+// it from what the archives recorded: a stored card's waiting file takes its
+// place (also over the vehicle's older file), a change whose files are both
+// gone puts the card back as it was; a whole file no card recorded goes as
+// a listed file; a file that only looks like one is left; an archive that
+// cannot be read leaves its waiting files for a later start; a restore's
+// working copies go only when a restore of this program left them.
+TEST(TidyProgramFolder, WaitingFilesFollowWhatTheArchiveRecorded)
 {
     TestEnv env;
     ASSERT_TRUE(EnsureEepromArchive(S.AppFolder, "ARCHIVIO.MDB"));
     ASSERT_TRUE(EnsureDataArchive(S.AppFolder, "ARCHDATI.MDB"));
-    auto card = [](const char* make, const char* model, const char* file) {
-        return Row{{"MARCA", make}, {"MODELLO", model}, {"FILE", file}};
-    };
-    AddRows(env.path("ARCHIVI/ARCHIVIO.MDB"), "EEPROM", {card("FIAT", "Punto", "P1"), card("FIAT", "Uno", "P2")});
-    AddRows(env.path("ARCHIVI/ARCHDATI.MDB"), "DATI", {card("Fiat", "Panda", "AB12")});
-    const QString eeprom = env.path("ARCHIVI/EEPROM/FIAT/");
-    WriteBytes(eeprom + "Punto/.P1.TVO.~whole", Image(1)); // its card's file missing
-    WriteBytes(eeprom + "Uno/P2.TVO", Image(2));
-    WriteBytes(eeprom + "Uno/.P2.TVO.~whole", Image(3)); // its card keeps a file
-    WriteBytes(eeprom + "Uno/.P3.TVO.~whole", Image(4)); // no card
-    WriteBytes(env.path("ARCHIVI/DIR_DATI/FIAT/PANDA/.AB12.DAT.~whole"), "recording");
-    WriteBytes(env.path("DBEEPROM.MDB"), "working copy");
-    WriteBytes(env.path("DBDATI.MDB-journal"), "its journal");
+    const QString eepromDb = env.path("ARCHIVI/ARCHIVIO.MDB");
+    const QString dataDb = env.path("ARCHIVI/ARCHDATI.MDB");
+    AddRows(eepromDb, "EEPROM",
+            {Row{{"MARCA", "FIAT"}, {"MODELLO", "Uno"}, {"FILE", "P2"}, {"ANNO", "2004"}, {"NOTE", "old"}},
+             Row{{"MARCA", "FIAT"}, {"MODELLO", "Uno"}, {"FILE", "P4"}, {"ANNO", "2005"}, {"NOTE", "old"}}});
+    const QString uno = env.path("ARCHIVI/EEPROM/FIAT/Uno/");
+    WriteBytes(uno + "P2.TVO", Image(2));
+    WriteBytes(uno + "P4.TVO", Image(4));
 
-    TidyProgramFolder(env.folder());
-    EXPECT_EQ(ReadBytes(eeprom + "Punto/P1.TVO"), Image(1));
-    EXPECT_EQ(ReadBytes(eeprom + "Uno/P2.TVO"), Image(2));
-    EXPECT_EQ(ReadBytes(env.path("ARCHIVI/DIR_DATI/FIAT/PANDA/AB12.DAT")), "recording");
-    EXPECT_EQ(QDir(eeprom + "Uno").entryList(QDir::Files | QDir::Hidden), QStringList{"P2.TVO"});
-    EXPECT_EQ(QDir(eeprom + "Punto").entryList(QDir::Files | QDir::Hidden), QStringList{"P1.TVO"});
-    EXPECT_EQ(QDir(env.folder()).entryList({"DB*"}, QDir::Files | QDir::Hidden), QStringList{});
+    // Changes the archive keeps: a card added, one over the vehicle's card,
+    // one whose files are both gone, one in the data archive.
+    EXPECT_EQ(storeStuck(eepromDb, "EEPROM", "FIAT", "Uno", "P1", "2011", uno + "P1.TVO", Image(1)).outcome,
+              CardFileOutcome::FileAtStart);
+    EXPECT_EQ(storeStuck(eepromDb, "EEPROM", "FIAT", "Uno", "P2", "2011", uno + "P2.TVO", Image(3)).outcome,
+              CardFileOutcome::FileAtStart);
+    EXPECT_EQ(storeStuck(eepromDb, "EEPROM", "FIAT", "Uno", "P4", "2011", uno + "P4.TVO", Image(5)).outcome,
+              CardFileOutcome::FileAtStart);
+    ASSERT_TRUE(QFile::remove(uno + ".P4.TVO.~whole"));
+    ASSERT_TRUE(QFile::remove(uno + "P4.TVO"));
+    const QString panda = env.path("ARCHIVI/DIR_DATI/Fiat/Panda/");
+    ASSERT_TRUE(QDir().mkpath(panda));
+    EXPECT_EQ(storeStuck(dataDb, "DATI", "Fiat", "Panda", "AB12", "2011", panda + "AB12.DAT", "recording").outcome,
+              CardFileOutcome::FileAtStart);
+    EXPECT_EQ(cardOf(eepromDb, "EEPROM", "P2"), "2011|new") << "the new card beside the older image";
+    EXPECT_EQ(ReadBytes(uno + "P2.TVO"), Image(2));
+    // A whole file whose card was never stored, and one of the technician's.
+    {
+        files::PendingFile left;
+        ASSERT_EQ(left.WriteForCard(uno + "P3.TVO", Image(6)), 0);
+        left.Leave();
+    }
+    WriteBytes(uno + ".P5.TVO.~whole", Image(7));
+    // The restore's working copy it left, and a file of that name of the
+    // technician's.
+    files::ListMadeFile(env.path("DBEEPROM.MDB"), true);
+    WriteBytes(env.path("DBEEPROM.MDB"), "working copy");
+    WriteBytes(env.path("DBEEPROM.MDB-journal"), "its journal");
+    WriteBytes(env.path("DBDATI.MDB"), "the technician's");
 
     // An archive another program holds: its waiting files wait.
-    WriteBytes(eeprom + "Uno/.P3.TVO.~whole", Image(4));
     {
         dao::Database holder;
-        ASSERT_EQ(holder.OpenDatabase(env.path("ARCHIVI/ARCHIVIO.MDB")), dao::Error::None);
+        ASSERT_EQ(holder.OpenDatabase(eepromDb), dao::Error::None);
         TidyProgramFolder(env.folder());
     }
-    EXPECT_EQ(ReadBytes(eeprom + "Uno/.P3.TVO.~whole"), Image(4));
+    EXPECT_EQ(ReadBytes(uno + ".P1.TVO.~whole"), Image(1));
+    EXPECT_EQ(ReadBytes(uno + ".P3.TVO.~whole"), Image(6));
+    EXPECT_EQ(ReadBytes(panda + "AB12.DAT"), "recording");
+
     TidyProgramFolder(env.folder());
-    EXPECT_FALSE(QFileInfo::exists(eeprom + "Uno/.P3.TVO.~whole"));
+    EXPECT_EQ(ReadBytes(uno + "P1.TVO"), Image(1));
+    EXPECT_EQ(ReadBytes(uno + "P2.TVO"), Image(3)) << "the new card's image";
+    EXPECT_EQ(cardOf(eepromDb, "EEPROM", "P1"), "2011|new");
+    EXPECT_EQ(cardOf(eepromDb, "EEPROM", "P2"), "2011|new");
+    EXPECT_EQ(cardOf(eepromDb, "EEPROM", "P4"), "2005|old") << "no file of the change: the card as it was";
+    EXPECT_EQ(QDir(uno).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{".P5.TVO.~whole", "P1.TVO", "P2.TVO"}));
+    EXPECT_EQ(QDir(panda).entryList(QDir::Files | QDir::Hidden), QStringList{"AB12.DAT"});
+    EXPECT_EQ(QDir(env.folder()).entryList({"DB*"}, QDir::Files | QDir::Hidden), QStringList{"DBDATI.MDB"});
+    for (const auto& [db, table] : {std::pair{eepromDb, "EEPROM"}, {dataDb, "DATI"}})
+        EXPECT_TRUE(ReadRows(db, CardFileTable).empty()) << "every change settled";
 
     // A damaged archive is left as it is for its repair, with its waiting
     // files.
+    EXPECT_EQ(storeStuck(dataDb, "DATI", "Fiat", "Panda", "AB13", "2011", panda + "AB13.DAT", "recording").outcome,
+              CardFileOutcome::FileAtStart);
     const QByteArray damaged(5000, '\x01');
-    WriteBytes(env.path("ARCHIVI/ARCHDATI.MDB"), damaged);
-    WriteBytes(env.path("ARCHIVI/DIR_DATI/FIAT/PANDA/.AB13.DAT.~whole"), "recording");
+    WriteBytes(dataDb, damaged);
     TidyProgramFolder(env.folder());
-    EXPECT_EQ(ReadBytes(env.path("ARCHIVI/ARCHDATI.MDB")), damaged);
-    EXPECT_EQ(ReadBytes(env.path("ARCHIVI/DIR_DATI/FIAT/PANDA/.AB13.DAT.~whole")), "recording");
+    EXPECT_EQ(ReadBytes(dataDb), damaged);
+    EXPECT_EQ(ReadBytes(panda + ".AB13.DAT.~whole"), "recording");
 }

@@ -18,8 +18,11 @@
 #include "support/TestEnv.h"
 
 #include "archive/ArchiveFixture.h"
+#include "app/Startup.h"
+#include "core/CardStops.h"
 
 #include <QApplication>
+#include <QDirIterator>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -396,4 +399,129 @@ TEST_F(PartialRestore, QuittingWithTheDialogUpEndsTheRun)
     ASSERT_EQ(local("P1").size(), 1u);
     EXPECT_EQ(local("P1")[0]["ANNO"], "1999") << "the answer was No";
     EXPECT_TRUE(local("K1").empty()) << "the run ended there";
+}
+
+namespace {
+
+// The partial restore of FIAT Punto AB123 (2011, its backup image) into a
+// program folder of its own: as a new vehicle, or over the vehicle's card
+// of an earlier visit (2004, its own image), the conflict answered Yes.
+class StoppedPartialRestore : public PartialRestore, public ::testing::WithParamInterface<bool> {
+protected:
+    QString empty = env.path("empty");
+    QString program = env.path("run");
+    const char* image = "ARCHIVI/EEPROM/FIAT/Punto/AB123.TVO";
+
+    bool overwrite() const { return GetParam(); }
+
+    void SetUp() override
+    {
+        PartialRestore::SetUp();
+        if (overwrite()) {
+            AddRows(eeprom(), "EEPROM", {vehicle("FIAT", "Punto", "AB123", "2004")});
+            WriteBytes(env.path(image), Image(9));
+        }
+        CopyTree(env.path("ARCHIVI"), empty + "/ARCHIVI");
+        AddRows(set("ARCHIVI/DBEEPROM.MDB"), "EEPROM", {vehicle("FIAT", "Punto", "AB123", "2011")});
+        WriteBytes(set(image), Image(2));
+    }
+    void TearDown() override
+    {
+        files::SetFaultInjector({});
+        S.AppFolder = env.folder();
+    }
+
+    QString fresh()
+    {
+        QDir(program).removeRecursively();
+        CopyTree(empty, program);
+        S.AppFolder = program;
+        return program;
+    }
+
+    QString restore()
+    {
+        Answers answers(overwrite() ? std::deque<Answers::Handler>{yes} : std::deque<Answers::Handler>{});
+        return run(1, set(), {"FIAT Punto"});
+    }
+
+    CardHeld held(const QString& folder, std::string& why)
+    {
+        QStringList cards;
+        for (const Row& r : ReadRows(folder + "/ARCHIVI/ARCHIVIO.MDB", "EEPROM"))
+            cards << r["MARCA"].toString() + "|" + r["MODELLO"].toString() + "|" + r["FILE"].toString() + "|"
+                         + r["ANNO"].toString();
+        QStringList hidden;
+        QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            if (it.next(), it.fileName().startsWith('.'))
+                hidden << it.fileName();
+        if (QFileInfo::exists(folder + "/DBEEPROM.MDB"))
+            hidden << "DBEEPROM.MDB";
+        const QByteArray file = ReadBytes(folder + "/" + image);
+        why = (cards.join(" ; ") + " with "
+               + (file == Image(2) ? "the backup's image" : file == Image(9) ? "its own image" : QString(file.left(12)))
+               + (hidden.isEmpty() ? "" : ", left: " + hidden.join(", ")))
+                  .toStdString();
+        if (!hidden.isEmpty())
+            return CardHeld::Mixed;
+        if (cards == QStringList{"FIAT|Punto|AB123|2011"} && file == Image(2))
+            return CardHeld::New;
+        if (overwrite() ? cards == QStringList{"FIAT|Punto|AB123|2004"} && file == Image(9)
+                        : cards.isEmpty() && !QFileInfo::exists(folder + "/" + image))
+            return CardHeld::Old;
+        return CardHeld::Mixed;
+    }
+
+    CardWriter writer()
+    {
+        return {[this] { return fresh(); }, [this] { return restore(); },
+                [this](const QString& folder, std::string& why) { return held(folder, why); },
+                [this](const QString& said, CardHeld h, int err, const FileStep&) {
+                    if (h == CardHeld::New) {
+                        EXPECT_EQ(said, Txt(494));
+                        return;
+                    }
+                    const QString file = said.contains("ARCHIVIO.MDB") ? program + "/ARCHIVI/ARCHIVIO.MDB"
+                                         : said.contains("DBEEPROM.MDB") ? program + "/DBEEPROM.MDB"
+                                                                         : program + "/" + image;
+                    if (said.startsWith(Txt(495) + "\n" + Txt(878)))
+                        ExpectRestoreStopped(said, 0, "FIAT Punto AB123", file, ToldAs(err));
+                    else
+                        expectNamesFile(said, Txt(495), file, ToldAs(err));
+                }};
+    }
+};
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(NewAndOverTheVehiclesCard, StoppedPartialRestore, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "Over" : "New"; });
+
+// The partial restore stopped at each file step from its card's commit on,
+// the program then started again: the card as it was with its image as it
+// was, or the backup's card with the backup's image.
+TEST_P(StoppedPartialRestore, AtAnyStepFromItsCommitTheCardStandsWithItsImageAfterTheNextStart)
+{
+    ExpectEachKillThenStartOldOrNew(writer());
+}
+
+// One of those file calls failing: what the run says is what the archive
+// holds, also after the next start.
+TEST_P(StoppedPartialRestore, AFailedFileCallIsToldAsTheArchiveHoldsIt)
+{
+    ExpectEachFailureToldAsHeld(writer());
+}
+
+// The image not put in place after the card's commit, and the card then not
+// put back either: the run counts the row as restored, says that its image
+// is put in place at the next start, which does so.
+TEST_P(StoppedPartialRestore, AFailedPutBackIsToldAsTheArchiveHoldsIt)
+{
+    ExpectFailedPutBackToldAsHeld(writer(), image, [this](const QString& said, const QString& folder) {
+        expectNamesFile(said,
+                        Txt(495) + "\nRecords restored: 1\nNot restored: the records after FIAT Punto AB123\n"
+                            + Txt(892),
+                        folder + "/" + image, ToldAs(EROFS));
+    });
 }

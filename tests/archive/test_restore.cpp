@@ -21,6 +21,7 @@
 
 #include "archive/ArchiveFixture.h"
 
+#include <memory>
 #include <QApplication>
 #include <QDirIterator>
 #include <QGroupBox>
@@ -522,9 +523,8 @@ protected:
     // The program folder `folder` after the run: no working copy, nothing
     // left beside the files, every card with its image and every image
     // with its card; P1 there with its image or not at all, P2 with its
-    // year and image as the backup has them, or its own, or (a stop
-    // between the card and its file) the backup's year with its own image.
-    // The FILEs restored.
+    // year and image as the backup has them, or with its own: never the
+    // backup's year beside its own image. The FILEs restored.
     QStringList expectEveryCardWithItsImage(const QString& folder)
     {
         EXPECT_FALSE(QFileInfo::exists(folder + "/DBEEPROM.MDB")) << "the working copy";
@@ -550,7 +550,8 @@ protected:
                 EXPECT_EQ(image, Image(1));
                 restored << file;
             } else if (r["ANNO"] == "2004") {
-                EXPECT_TRUE(image == Image(2) || image == Image(9)) << "P2's card without its image";
+                EXPECT_EQ(image, Image(2)) << (image == Image(9) ? "P2's restored card beside its own older image"
+                                                                 : "P2's card without its image");
                 restored << file;
             } else {
                 EXPECT_EQ(image, Image(9)) << "P2's own card with another image";
@@ -624,4 +625,28 @@ TEST_F(StoppedRestore, AFailedFileCallSaysWhatWasRestoredAndWhereItStopped)
         EXPECT_EQ(expectEveryCardWithItsImage(program), restored) << "the next start keeps what was told";
     }
     EXPECT_GT(stops, 0);
+}
+
+// P2's copy not put in place after its card's commit, and its card then not
+// put back either (the disk gone read-only): the run says that P2's card is
+// restored and its image is put in place at the next start, and that the
+// rows after it are not; the next start puts it in place.
+TEST_F(StoppedRestore, AFailedPutBackIsToldAsTheArchiveHoldsIt)
+{
+    fresh();
+    const QString image = program + "/ARCHIVI/EEPROM/FIAT/Uno/P2.TVO";
+    auto renamed = std::make_shared<bool>(false);
+    files::SetFaultInjector([image, renamed](const char* step, const QString& path) {
+        if (qstrcmp(step, "rename") == 0 && path == image)
+            return *renamed = true, EROFS;
+        return *renamed && qstrncmp(step, "db-", 3) == 0 ? EROFS : 0;
+    });
+    const QString said = restore();
+    files::SetFaultInjector({});
+    ASSERT_TRUE(*renamed);
+    expectNamesFile(said,
+                    "Interrupted reset!\nRecords restored: 2\nNot restored: the records after FIAT Uno P2\n" + Txt(892),
+                    image, ToldAs(EROFS));
+    TidyProgramFolder(program);
+    EXPECT_EQ(expectEveryCardWithItsImage(program), (QStringList{"P1", "P2"}));
 }

@@ -1,4 +1,5 @@
 // The archive databases: creation, upgrade, repair; the vehicle lists.
+#include "app/Startup.h"
 #include "core/ArchiveLists.h"
 #include "core/Archives.h"
 #include "core/Messaggio.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QListWidget>
 #include <QProcess>
@@ -744,22 +746,72 @@ TEST(EnsureArchives, ARepairLeftHalfDoneByAnOlderVersionIsTakenUp)
     EXPECT_TRUE(boxes.texts.isEmpty());
 }
 
-TEST(ClearTemporaryFiles, OnlyTheProgramsOwnUnfinishedFilesGo)
+// The start removes the unfinished files the program listed while it made
+// them, and nothing else: a file of the technician's that only looks like
+// one of them stays, wherever it lies, and so does one that a line of the
+// list it did not write names (a relative line, one with "..", one with
+// thousands of leading slashes, a list without the program's first line).
+TEST(TidyProgramFolder, RemovesOnlyWhatTheProgramListed)
 {
     TestEnv env;
-    const QStringList kept = {"TAVO.INI", "FILEEE1.APP", "ARCHIVI/ARCHIVIO.MDB", "ARCHIVI/ARCHIVIO.MDB-journal",
-                              "ARCHIVI/EEPROM/FIAT/PUNTO/AB12.TVO", "ARCHIVI/DIR_DATI/FIAT/PUNTO/AB12.DAT",
-                              "ARCHIVI/EEPROM/FIAT/PUNTO/.notes"};
-    const QStringList gone = {".TAVO.INI.~Ab12Cd", "ARCHIVI/.ARCHIVIO.MDB.~000000",
-                              "ARCHIVI/EEPROM/FIAT/PUNTO/.CD34.TVO.~xYz789",
-                              "ARCHIVI/DIR_DATI/FIAT/PUNTO/.AB12.DAT.~qwerty"};
-    for (const QString& f : kept + gone)
-        writeBytes(env.path(f), "x");
-    ClearTemporaryFiles(env.folder());
-    for (const QString& f : kept)
-        EXPECT_TRUE(QFileInfo::exists(env.path(f))) << f.toStdString();
-    for (const QString& f : gone)
-        EXPECT_FALSE(QFileInfo::exists(env.path(f))) << f.toStdString();
+    QTemporaryDir stickDir;
+    const QString stick = stickDir.path();
+    const QStringList own = {".notes.~backup", "ARCHIVI/.mine.~abc123", "ARCHIVI/EEPROM/FIAT/PANDA/.AB123CD.TVO.~copy01",
+                             "ARCHIVI/EEPROM/FIAT/PANDA/.CD456EF.TVO.~whole", "ARCHIVI/EEPROM/FIAT/PANDA/AB123CD.TVO",
+                             "TAVO.INI", "DBEEPROM.MDB"};
+    for (const QString& f : own)
+        writeBytes(env.path(f), "the technician's");
+    writeBytes(stick + "/.tech.~backup", "the technician's");
+    writeBytes(stick + "/.other.~abc123", "the technician's");
+
+    // What stopped runs of the program left: files being written in its
+    // folders and beside a chosen file, a whole file whose card was never
+    // stored.
+    const QStringList made = {"ARCHIVI/EEPROM/FIAT/PANDA/AB123CD.TVO", "TAVO.INI"};
+    for (const QString& f : made) {
+        files::PendingFile left;
+        ASSERT_EQ(left.Write(env.path(f), "unfinished"), 0);
+        left.Leave();
+    }
+    {
+        files::PendingFile left;
+        ASSERT_EQ(left.Write(stick + "/SHEET.PDF", "unfinished"), 0);
+        left.Leave();
+        files::PendingFile whole;
+        ASSERT_EQ(whole.WriteForCard(env.path("ARCHIVI/EEPROM/FIAT/PANDA/ZZ999.TVO"), "no card"), 0);
+        whole.Leave();
+    }
+    const auto entries = [](const QString& folder) {
+        return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    };
+    ASSERT_EQ(entries(env.path("ARCHIVI/EEPROM/FIAT/PANDA")).size(), 5);
+    ASSERT_EQ(entries(stick).size(), 3);
+
+    // Lines the program never writes.
+    {
+        QFile list(env.path("TEMPFILE.LST"));
+        ASSERT_TRUE(list.open(QIODevice::Append));
+        list.write("+.notes.~backup\n");
+        list.write("+ARCHIVI/.mine.~abc123\n");
+        list.write(("+" + env.folder() + "/ARCHIVI/../.notes.~backup\n").toUtf8());
+        list.write(("+" + stick + "/../" + QFileInfo(stick).fileName() + "/.tech.~backup\n").toUtf8());
+        list.write("+" + QByteArray(3000, '/') + (stick + "/.tech.~backup\n").toUtf8());
+        list.write(("+" + stick + "//.other.~abc123\n").toUtf8());
+        list.write(("+" + stick + "/.other.~abc123/.\n").toUtf8());
+    }
+    TidyProgramFolder(env.folder());
+
+    for (const QString& f : own)
+        EXPECT_EQ(fileBytes(env.path(f)), "the technician's") << f.toStdString();
+    EXPECT_EQ(entries(env.path("ARCHIVI/EEPROM/FIAT/PANDA")),
+              (QStringList{".AB123CD.TVO.~copy01", ".CD456EF.TVO.~whole", "AB123CD.TVO"}));
+    EXPECT_EQ(entries(stick), (QStringList{".other.~abc123", ".tech.~backup"}));
+    EXPECT_EQ(entries(env.folder()), (QStringList{".notes.~backup", "DBEEPROM.MDB", "TAVO.INI"}));
+
+    // A list the program did not write is not followed at all.
+    writeBytes(env.path("TEMPFILE.LST"), (stick + "/.tech.~backup\n+" + stick + "/.tech.~backup\n").toUtf8());
+    TidyProgramFolder(env.folder());
+    EXPECT_EQ(entries(stick), (QStringList{".other.~abc123", ".tech.~backup"}));
 }
 
 TEST(CompactArchive, SoundDatabaseIsCompactedInPlace)

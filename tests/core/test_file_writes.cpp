@@ -623,7 +623,9 @@ TEST(FullDisk, TheRecordingCardStoresNothingWithoutRoomForItsCard)
 {
     Bench b("");
     prepareRecordingCard(b);
-    b.fill(Strike::PartWay); // a page: the header's, none for the archive's journal
+    // Two pages: the list's of the files being written and the header's,
+    // none for the archive's journal.
+    b.small.Leave(8192);
     QPointer<Memorf> m = storeRecordingCard();
     b.empty();
     EXPECT_EQ(b.told.join(" / ").toStdString(),
@@ -729,7 +731,9 @@ TEST(FullDisk, AnImageWhoseCardFindsNoRoomIsToldAsAFullDisk)
         ASSERT_EQ(rs.Open(db, "EEPROM"), dao::Error::None);
         b.write("FILEEE1.APP", ImageFileText(QByteArray(1024, '2')));
         card.boxes[2] = "2020";
-        b.fill(Strike::PartWay); // a page: the new image's, none for the card
+        // Two pages: the list's of the files being written and the new
+        // image's, none for the card.
+        b.small.Leave(8192);
         const ImageSaveResult r = StoreSavedImage(db, rs, b.disk, scratch, card);
         b.empty();
         EXPECT_EQ(r.outcome, ImageSaveOutcome::NotStored);
@@ -744,7 +748,7 @@ TEST(FullDisk, AnImageWhoseCardFindsNoRoomIsToldAsAFullDisk)
     int refusal = 0;
     int fileError = 0;
     QString failedFile;
-    b.fill(Strike::PartWay);
+    b.small.Leave(8192);
     EXPECT_FALSE(StoreNewVehicle({"FIAT", "PUNTO", "", "", "", "", "", "", "CD456"}, QVariant("0"),
                                  QByteArray(1024, '3'), nullptr, &refusal, &fileError, &failedFile));
     b.empty();

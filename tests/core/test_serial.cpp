@@ -1,5 +1,6 @@
 // Serial settings in CONFIG.INI and opening the port, against the simulated
 // ECU's pseudo-terminal linked as COM1 in the program's folder.
+#include "app/Startup.h"
 #include "core/Serial.h"
 #include "FileSteps.h"
 #include "core/Archives.h"
@@ -124,7 +125,7 @@ TEST(SerialConfig, FirstStartKilledAtEachWriteLeavesNoFileOrAWholeOne)
         }
 
         // The next start clears what the stopped one left and opens the port.
-        ClearTemporaryFiles(env.folder());
+        TidyProgramFolder(env.folder());
         ecusim::EcuSim sim;
         sim.setLiveRate(0);
         ASSERT_TRUE(sim.open(env.path("COM1")));

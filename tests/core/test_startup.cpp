@@ -1,4 +1,5 @@
 // Start-up: product settings, edition, INI defaults, resources, instance lock.
+#include "app/Startup.h"
 #include "FileSteps.h"
 #include "core/Archives.h"
 #include "core/Messaggio.h"
@@ -148,7 +149,7 @@ TEST(EnsureAppIni, KilledAtEachWriteLeavesNoFileOrAWholeOne)
         if (QFile::exists(env.path("TAVO.INI"))) {
             EXPECT_EQ(env.readFile("TAVO.INI"), whole);
         }
-        ClearTemporaryFiles(env.folder());
+        TidyProgramFolder(env.folder());
         EXPECT_EQ(EnsureAppIni(), 0);
         EXPECT_EQ(env.readFile("TAVO.INI"), whole);
         EXPECT_EQ(QDir(env.folder()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"TAVO.INI"});
@@ -364,15 +365,24 @@ TEST(StartProgram, ClearsTheTemporaryFilesAStoppedRunLeft)
     ecusim::EcuSim sim;
     sim.setLiveRate(0);
     ASSERT_TRUE(sim.open(env.path("COM1")));
-    env.writeFile("ARCHIVI/EEPROM/FIAT/PUNTO/.CD34.TVO.~Ab12Cd", "half an image");
     env.writeFile("ARCHIVI/EEPROM/FIAT/PUNTO/AB12.TVO", "an image");
+    env.writeFile("ARCHIVI/EEPROM/FIAT/PUNTO/.EF56.TVO.~Ab12Cd", "the technician's");
+    // Half an image a stopped run left, listed as the program lists it.
+    {
+        files::PendingFile half;
+        ASSERT_EQ(half.Write(env.path("ARCHIVI/EEPROM/FIAT/PUNTO/CD34.TVO"), "half an image"), 0);
+        half.Leave();
+    }
+    const QStringList left = QDir(env.path("ARCHIVI/EEPROM/FIAT/PUNTO"))
+                                 .entryList({".CD34.TVO.~*"}, QDir::Files | QDir::Hidden);
+    ASSERT_EQ(left.size(), 1);
     QProcess p;
     p.setProcessEnvironment(offscreen());
     p.start(copy, {});
     ASSERT_TRUE(p.waitForStarted());
-    EXPECT_TRUE(WaitFor([&] { return !QFileInfo::exists(env.path("ARCHIVI/EEPROM/FIAT/PUNTO/.CD34.TVO.~Ab12Cd")); },
-                        20000));
+    EXPECT_TRUE(WaitFor([&] { return !QFileInfo::exists(env.path("ARCHIVI/EEPROM/FIAT/PUNTO/" + left[0])); }, 20000));
     EXPECT_EQ(env.readFile("ARCHIVI/EEPROM/FIAT/PUNTO/AB12.TVO"), "an image");
+    EXPECT_EQ(env.readFile("ARCHIVI/EEPROM/FIAT/PUNTO/.EF56.TVO.~Ab12Cd"), "the technician's");
     p.kill();
     p.waitForFinished();
 }

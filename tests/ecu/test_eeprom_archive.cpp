@@ -4,6 +4,7 @@
 // afterwards, the numberplate of an S_OEM ECU, refusals) and initialising.
 #include "app/Startup.h"
 #include "app/Tavo.h"
+#include "core/CardStops.h"
 #include "core/FileSteps.h"
 #include "core/Archives.h"
 #include "core/Commands.h"
@@ -688,19 +689,41 @@ TEST(EepromArchiveMenus, TheMainWindowOpensTheThreeWindows)
 
 namespace {
 
-// The EEPROM save of a new vehicle's image, Fiat Panda AB123CD, against the
-// ECU in the test's own process, in a program folder of its own.
-class StoppedSave : public ::testing::Test {
+// The EEPROM save of the ECU's image under Fiat Panda AB123CD, against the
+// ECU in the test's own process, in a program folder of its own: a new
+// vehicle, or over the vehicle's card of an earlier visit (2004, another
+// image), the year and notes typed anew.
+class StoppedSave : public ::testing::TestWithParam<bool> {
 protected:
     TestEnv env;
     QStringList told;
     QString empty = env.path("empty");
     QString run = env.path("run");
     std::unique_ptr<LineEcu> ecu;
+    const QByteArray olderImage = EcuSim::toHexImage(QByteArray(512, '\x11'));
+    const char* imageFile = "ARCHIVI/EEPROM/Fiat/Panda/AB123CD.TVO";
+
+    bool overwrite() const { return GetParam(); }
 
     void SetUp() override
     {
         ASSERT_TRUE(EnsureEepromArchive(S.AppFolder, "ARCHIVIO.MDB"));
+        if (overwrite()) {
+            dao::Database db;
+            ASSERT_EQ(db.OpenDatabase(env.path("ARCHIVI/ARCHIVIO.MDB")), dao::Error::None);
+            dao::Recordset rs;
+            ASSERT_EQ(rs.Open(db, "EEPROM"), dao::Error::None);
+            ASSERT_EQ(rs.AddNew(), dao::Error::None);
+            for (const auto& [field, value] : std::vector<std::pair<const char*, const char*>>{
+                     {"MARCA", "Fiat"}, {"MODELLO", "Panda"}, {"ANNO", "2004"}, {"NOTE", "first visit"},
+                     {"FILE", "AB123CD"}, {"TIPOEE", "0"}})
+                ASSERT_EQ(rs.SetValue(field, QString(value)), dao::Error::None);
+            ASSERT_EQ(rs.Update(), dao::Error::None);
+            QDir().mkpath(env.path("ARCHIVI/EEPROM/Fiat/Panda"));
+            QFile f(env.path(imageFile));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(olderImage);
+        }
         CopyTree(env.folder() + "/ARCHIVI", empty + "/ARCHIVI");
         SetMessageAnswerer([this](const QString& text, int, const QString&) {
             told << text;
@@ -716,23 +739,27 @@ protected:
         S.AppFolder = env.folder();
     }
 
-    // A program folder with an empty archive as `run`.
-    void fresh()
+    // A program folder as the save finds it, as `run`.
+    QString fresh()
     {
         QDir(run).removeRecursively();
         CopyTree(empty, run);
         S.AppFolder = run;
         told.clear();
+        return run;
     }
 
-    // The card typed as the technician types it, Salva clicked, the image
-    // read from the ECU; the window's text at the end, once it is closed.
+    // The card typed as the technician types it, Salva clicked (the
+    // overwrite confirmed), the image read from the ECU; the window's text
+    // at the end, once it is closed.
     QString save()
     {
         QPointer<Infile> w = ShowActive(new Infile());
-        const std::pair<int, QString> boxes[] = {{0, "Fiat"}, {1, "Panda"}, {8, "ab123cd"}};
+        const std::pair<int, QString> boxes[] = {{0, "Fiat"}, {1, "Panda"}, {2, "2011"}, {7, "km 123456 new"},
+                                                 {8, "ab123cd"}};
         for (const auto& [index, text] : boxes) {
             QTest::mouseClick(w->Inf_Scheda[index], Qt::LeftButton);
+            QTest::keyClick(w->Inf_Scheda[index], Qt::Key_A, Qt::ControlModifier);
             QTest::keyClicks(w->Inf_Scheda[index], text);
         }
         QTest::mouseClick(w->Salva, Qt::LeftButton);
@@ -744,94 +771,90 @@ protected:
         return said;
     }
 
-    // The card and its image agree under `folder`: both there (the image the
-    // ECU's) or neither, nothing left beside them. True when they are there.
-    bool expectCardWithItsImage(const QString& folder)
+    // The card's values against the image's bytes under `folder`, nothing
+    // left beside them.
+    CardHeld held(const QString& folder, std::string& why)
     {
         QStringList cards;
         {
             dao::Database db;
-            if (db.OpenDatabase(folder + "/ARCHIVI/ARCHIVIO.MDB") == dao::Error::None)
-                cards = ArchivedCardRows(db);
-            else
-                cards = QStringList{"archive not open"};
+            if (db.OpenDatabase(folder + "/ARCHIVI/ARCHIVIO.MDB") != dao::Error::None)
+                return why = "archive not open", CardHeld::Mixed;
+            dao::Recordset rs;
+            rs.Open(db, "EEPROM");
+            for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext())
+                cards << QStringList{rs.Text("MARCA").trimmed(), rs.Text("MODELLO").trimmed(), rs.Text("ANNO").trimmed(),
+                                     rs.Text("NOTE").trimmed(), rs.Text("FILE"), rs.Text("TIPOEE")}
+                             .join('|');
         }
         QStringList hidden;
         QDirIterator it(folder + "/ARCHIVI", QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
         while (it.hasNext())
             if (it.next(), it.fileName().startsWith('.'))
                 hidden << it.fileName();
-        EXPECT_TRUE(hidden.isEmpty()) << hidden.join(", ").toStdString();
-        const QString image = folder + "/ARCHIVI/EEPROM/Fiat/Panda/AB123CD.TVO";
-        if (cards.isEmpty()) {
-            EXPECT_FALSE(QFileInfo::exists(image)) << "an image without its card";
-            return false;
-        }
-        EXPECT_EQ(cards, QStringList{"Fiat|Panda||AB123CD|0"});
-        QFile f(image);
-        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << "a card without its image";
-        EXPECT_EQ(f.readAll(), EcuSim::toHexImage(ecu->eeprom()));
-        return true;
+        QFile f(folder + "/" + imageFile);
+        const QByteArray image = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+        why = (cards.join(" ; ") + " with " + (image == olderImage                     ? "the older image"
+                                               : image == EcuSim::toHexImage(ecu->eeprom()) ? "the ECU's image"
+                                                                                           : "image " + image.left(20))
+               + (hidden.isEmpty() ? "" : ", left: " + hidden.join(", ")))
+                  .toStdString();
+        if (!hidden.isEmpty())
+            return CardHeld::Mixed;
+        if (cards == QStringList{"Fiat|Panda|2011|km 123456 new|AB123CD|0"} && image == EcuSim::toHexImage(ecu->eeprom()))
+            return CardHeld::New;
+        if (overwrite() ? cards == QStringList{"Fiat|Panda|2004|first visit|AB123CD|0"} && image == olderImage
+                        : cards.isEmpty() && image == "<missing>")
+            return CardHeld::Old;
+        return CardHeld::Mixed;
+    }
+
+    CardWriter writer()
+    {
+        return {[this] { return fresh(); }, [this] { return save(); },
+                [this](const QString& folder, std::string& why) { return held(folder, why); },
+                [this](const QString& said, CardHeld h, int err, const FileStep&) {
+                    EXPECT_EQ(told, overwrite() ? QStringList{Txt(334)} : QStringList{});
+                    if (h == CardHeld::New) {
+                        EXPECT_EQ(said, Txt(312));
+                        return;
+                    }
+                    const QString file = said.contains("ARCHIVIO.MDB") ? run + "/ARCHIVI/ARCHIVIO.MDB" : run + "/" + imageFile;
+                    expectNamesFile(said, Txt(695), file, ToldAs(err));
+                }};
     }
 };
 
 } // namespace
 
+INSTANTIATE_TEST_SUITE_P(NewAndOverTheVehiclesCard, StoppedSave, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "Over" : "New"; });
+
 // The save stopped at each file step from its card's commit to its end, the
-// program then started again: the card stands with its image or neither
-// does. Each step's state is the program folder as the seam found it just
-// before that step.
-TEST_F(StoppedSave, AtAnyStepFromItsCommitTheCardStandsWithItsImageAfterTheNextStart)
+// program then started again: the card as it was with its image as it was,
+// or the new card with the ECU's image. Each step's state is the program
+// folder as the seam found it just before that step.
+TEST_P(StoppedSave, AtAnyStepFromItsCommitTheCardStandsWithItsImageAfterTheNextStart)
 {
-    fresh();
-    const std::vector<FileStep> steps = RecordFileSteps([this] { EXPECT_EQ(save(), Txt(312)); });
-    const size_t first = FirstDatabaseStep(steps);
-    ASSERT_LT(first, steps.size());
-    fresh();
-    const std::vector<StepCopy> copies = CopiesAtFileSteps(run, first, [this] { save(); });
-    ASSERT_EQ(copies.size(), steps.size() - first + 1);
-    int withCard = 0;
-    for (const StepCopy& c : copies) {
-        SCOPED_TRACE(c.step.step.isEmpty() ? std::string("at the end") : "before " + c.step.Name());
-        TidyProgramFolder(c.Path());
-        withCard += expectCardWithItsImage(c.Path()) ? 1 : 0;
-    }
-    EXPECT_GT(withCard, 1) << "stops after the commit leave the card";
-    EXPECT_TRUE(expectCardWithItsImage(copies.back().Path()));
+    ExpectEachKillThenStartOldOrNew(writer());
 }
 
 // The same save with one of those file calls failing (a full disk, an I/O
 // error): stored, or the technician told what was not stored, the file and
-// the cause, while the archive holds neither card nor image; also after the
-// next start.
-TEST_F(StoppedSave, AFailedFileCallIsToldAsTheArchiveHoldsIt)
+// the cause, while the archive holds the older card and image; also after
+// the next start.
+TEST_P(StoppedSave, AFailedFileCallIsToldAsTheArchiveHoldsIt)
 {
-    fresh();
-    const std::vector<FileStep> steps = RecordFileSteps([this] { save(); });
-    const size_t first = FirstDatabaseStep(steps);
-    ASSERT_LT(first, steps.size());
-    int storedRuns = 0;
-    for (size_t at = first; at < steps.size(); ++at) {
-        // A full disk and an I/O error by turns.
-        const int err = (at - first) % 2 ? EIO : ENOSPC;
-        SCOPED_TRACE(steps[at].Name() + (err == ENOSPC ? ", full disk" : ", I/O error"));
-        fresh();
-        FailFileStep(at, err);
-        const QString said = save();
-        files::SetFaultInjector({});
-        EXPECT_TRUE(told.isEmpty()) << told.join(" / ").toStdString();
-        const bool stored = expectCardWithItsImage(run);
-        if (stored) {
-            ++storedRuns;
-            EXPECT_EQ(said, Txt(312));
-        } else {
-            const QString file = said.contains("ARCHIVIO.MDB") ? run + "/ARCHIVI/ARCHIVIO.MDB"
-                                                               : run + "/ARCHIVI/EEPROM/Fiat/Panda/AB123CD.TVO";
-            expectNamesFile(said, Txt(695), file, ToldAs(err));
-        }
-        TidyProgramFolder(run);
-        EXPECT_EQ(expectCardWithItsImage(run), stored) << "the next start keeps what was told";
-    }
-    EXPECT_GT(storedRuns, 0);
-    EXPECT_LT(storedRuns, int(steps.size() - first));
+    ExpectEachFailureToldAsHeld(writer());
+}
+
+// The image not put in place after the card's commit, and the card then not
+// put back either (the disk gone read-only): the technician is told that
+// the card is stored and its image is put in place at the next start, which
+// does so.
+TEST_P(StoppedSave, AFailedPutBackIsToldAsTheArchiveHoldsIt)
+{
+    ExpectFailedPutBackToldAsHeld(writer(), imageFile, [this](const QString& said, const QString& folder) {
+        expectNamesFile(said, Txt(892), folder + "/" + imageFile, ToldAs(EROFS));
+    });
 }

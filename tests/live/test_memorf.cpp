@@ -2,6 +2,7 @@
 // from the list, the boxes' padding and Enter order, and storing the card.
 #include "app/Startup.h"
 #include "core/ArchiveLists.h"
+#include "core/CardStops.h"
 #include "core/FileSteps.h"
 #include "core/Archives.h"
 #include "core/Messaggio.h"
@@ -269,7 +270,7 @@ TEST_F(CardFixture, StoringTrimsTheNamesAndStartsTheRecording)
     type(*m, " Fiat", "Punto", "ab12 ");
     QTest::mouseClick(m->Memorizza, Qt::LeftButton);
 
-    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_TRUE(asked.isEmpty()) << asked.join("/").toStdString();
     EXPECT_EQ(rows(), QStringList{"Fiat|Punto|AB12|6"});
     EXPECT_TRUE(QDir(env.path("ARCHIVI/DIR_DATI/Fiat/Punto")).exists());
     EXPECT_EQ(S.RecordingPath, env.path("ARCHIVI/DIR_DATI/Fiat/Punto/AB12.DAT"));
@@ -540,124 +541,162 @@ bool expectCardWithItsFile(const QString& folder)
     return true;
 }
 
-} // namespace
+// The recording card of Fiat Panda AB12 stored, as a new vehicle or over
+// the vehicle's card of an earlier visit (2004, its older recording), in a
+// program folder of its own.
+struct StoppedCard : CardFixture, ::testing::WithParamInterface<bool> {
+    const QByteArray older = QByteArray("Samples ;") + QByteArray(600, 'x') + "\r\n";
+    QString empty = env.path("empty");
+    QString run = env.path("run");
 
-// The store of a new vehicle's card stopped (a kill, a power cut) at each
-// file step from its card's commit to its end, the program then started
-// again: the card stands with its file or neither does. Each step's state
-// is the program folder as the seam found it just before that step.
-TEST_F(CardFixture, AStoreStoppedAtAnyStepFromItsCommitLeavesTheCardWithItsFileAfterTheNextStart)
-{
-    const QString empty = env.path("empty");
-    CopyTree(env.folder() + "/ARCHIVI", empty + "/ARCHIVI");
-    auto store = [] {
-        QPointer<Memorf> m = new Memorf();
-        type(*m, "Fiat", "Panda", "ab12");
-        QTest::mouseClick(m->Memorizza, Qt::LeftButton);
-        EXPECT_TRUE(WaitFor([&m] { return m.isNull(); }, 2000)) << "stored";
-    };
-    auto fresh = [&](const QString& folder) {
-        QDir(folder).removeRecursively();
-        CopyTree(empty, folder);
-        S.AppFolder = folder;
-        S.RecordingPath.clear();
-    };
-    const QString run = env.path("run");
-    fresh(run);
-    const std::vector<FileStep> steps = RecordFileSteps(store);
-    const size_t first = FirstDatabaseStep(steps);
-    ASSERT_LT(first, steps.size()) << "the card is stored through the database";
+    bool overwrite() const { return GetParam(); }
 
-    fresh(run);
-    const std::vector<StepCopy> copies = CopiesAtFileSteps(run, first, store);
-    ASSERT_EQ(copies.size(), steps.size() - first + 1);
-    int withCard = 0;
-    for (const StepCopy& c : copies) {
-        SCOPED_TRACE(c.step.step.isEmpty() ? std::string("at the end") : "before " + c.step.Name());
-        TidyProgramFolder(c.Path());
-        withCard += expectCardWithItsFile(c.Path()) ? 1 : 0;
+    void SetUp() override
+    {
+        CardFixture::SetUp();
+        if (overwrite()) {
+            addRows({{"Fiat", "Panda", "AB12", "0", "2004"}});
+            env.writeFile(kNewRecording, older);
+        }
+        CopyTree(env.folder() + "/ARCHIVI", empty + "/ARCHIVI");
     }
-    EXPECT_GT(withCard, 1) << "stops after the commit leave the card";
-    EXPECT_TRUE(expectCardWithItsFile(copies.back().Path()));
+    void TearDown() override
+    {
+        files::SetFaultInjector({});
+        S.AppFolder = env.folder();
+    }
 
-    // A real kill where the issue met it: at the rename of the whole file,
-    // after the card was committed.
-    size_t rename = first;
-    while (rename < steps.size() && !(steps[rename].step == "rename" && steps[rename].path.endsWith("AB12.DAT")))
-        ++rename;
-    ASSERT_LT(rename, steps.size());
-    fresh(run);
-    ASSERT_EQ(RunStoppedAtFileStep(int(rename) + 1, store, true), StepRun::Killed);
-    EXPECT_EQ(cardsIn(run), QStringList{"Fiat|Panda|AB12"});
-    EXPECT_FALSE(QFileInfo::exists(run + "/" + kNewRecording)) << "the card's file still waits beside its name";
-    TidyProgramFolder(run);
-    EXPECT_TRUE(expectCardWithItsFile(run));
-    S.AppFolder = env.folder();
-}
-
-// The same store with one of those file calls failing (a full disk, an I/O
-// error): the card with its file and the recording started, or neither
-// and the technician told what was not stored, the file and the cause; never
-// "not stored" while the archive holds the card, also after the next start.
-TEST_F(CardFixture, AStoreWhoseFileCallFailsTellsWhatTheArchiveHolds)
-{
-    const QString empty = env.path("empty");
-    CopyTree(env.folder() + "/ARCHIVI", empty + "/ARCHIVI");
-    const QString run = env.path("run");
-    auto fresh = [&] {
+    QString fresh()
+    {
         QDir(run).removeRecursively();
         CopyTree(empty, run);
         S.AppFolder = run;
         S.RecordingPath.clear();
         asked.clear();
         started = 0;
-    };
-    auto store = [] {
+        return run;
+    }
+
+    // The card typed (the year anew), stored, the window closed; what the
+    // technician was told.
+    QString store()
+    {
         QPointer<Memorf> m = new Memorf();
         type(*m, "Fiat", "Panda", "ab12");
+        QTest::mouseClick(m->Inf_Scheda[2], Qt::LeftButton);
+        m->Inf_Scheda[2]->selectAll();
+        QTest::keyClicks(m->Inf_Scheda[2], "2011");
         QTest::mouseClick(m->Memorizza, Qt::LeftButton);
         if (m)
             QTest::mouseClick(m->Esci, Qt::LeftButton);
         EXPECT_TRUE(WaitFor([&m] { return m.isNull(); }, 2000));
-    };
-    fresh();
-    const std::vector<FileStep> steps = RecordFileSteps(store);
-    const size_t first = FirstDatabaseStep(steps);
-    ASSERT_LT(first, steps.size());
-    int storedRuns = 0;
-    for (size_t at = first; at < steps.size(); ++at) {
-        {
-            // Every call fails once, a full disk and an I/O error in turn.
-            const int err = (at - first) % 2 ? EIO : ENOSPC;
-            SCOPED_TRACE(steps[at].Name() + (err == ENOSPC ? ", full disk" : ", I/O error"));
-            fresh();
-            FailFileStep(at, err);
-            store();
-            files::SetFaultInjector({});
-            const bool stored = expectCardWithItsFile(run);
-            if (stored) {
-                ++storedRuns;
-                EXPECT_TRUE(asked.isEmpty()) << asked.join(" / ").toStdString();
-                EXPECT_EQ(S.RecordingPath, run + "/" + kNewRecording);
-                EXPECT_EQ(started, 1);
-            } else {
-                const QStringList notStored = {
-                    NotWrittenFileText(691, run + "/ARCHIVI/ARCHDATI.MDB", ToldAs(err)),
-                    NotWrittenFileText(870, run + "/" + kNewRecording, ToldAs(err))};
-                EXPECT_EQ(asked.size(), 1);
-                EXPECT_TRUE(notStored.contains(asked.value(0))) << asked.value(0).toStdString();
-                EXPECT_TRUE(S.RecordingPath.isEmpty());
-                EXPECT_EQ(started, 0);
-            }
-            TidyProgramFolder(run);
-            EXPECT_EQ(expectCardWithItsFile(run), stored) << "the next start keeps what was told";
-        }
+        QStringList said = asked;
+        if (overwrite() && said.value(0) == Txt(334))
+            said.removeFirst();
+        return said.join(" / ");
     }
-    // Failures before the commit's end undo it; some after it (the journal's
-    // last sync, the folder's) leave it stored.
-    EXPECT_GT(storedRuns, 0);
-    EXPECT_LT(storedRuns, int(steps.size() - first));
-    S.AppFolder = env.folder();
+
+    CardHeld held(const QString& folder, std::string& why)
+    {
+        QStringList cards;
+        {
+            dao::Database db;
+            if (db.OpenDatabase(folder + "/ARCHIVI/ARCHDATI.MDB") != dao::Error::None)
+                return why = "archive not open", CardHeld::Mixed;
+            dao::Recordset rs;
+            rs.Open(db, "DATI");
+            for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext())
+                cards << rs.Text("MARCA").trimmed() + "|" + rs.Text("MODELLO").trimmed() + "|"
+                             + rs.Text("ANNO").trimmed() + "|" + rs.Text("FILE");
+        }
+        QFile f(folder + "/" + kNewRecording);
+        const QByteArray file = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+        const QByteArray header = RecordingNamesLine() + RecordingUnitsLine();
+        const QStringList hidden = hiddenFilesIn(folder);
+        why = (cards.join(" ; ") + " with "
+               + (file == older ? "the older recording" : file == header ? "the new recording" : QString(file.left(20)))
+               + (hidden.isEmpty() ? "" : ", left: " + hidden.join(", ")))
+                  .toStdString();
+        if (!hidden.isEmpty())
+            return CardHeld::Mixed;
+        if (cards == QStringList{"Fiat|Panda|2011|AB12"} && file == header)
+            return CardHeld::New;
+        if (overwrite() ? cards == QStringList{"Fiat|Panda|2004|AB12"} && file == older
+                        : cards.isEmpty() && file == "<missing>")
+            return CardHeld::Old;
+        return CardHeld::Mixed;
+    }
+
+    CardWriter writer()
+    {
+        return {[this] { return fresh(); }, [this] { return store(); },
+                [this](const QString& folder, std::string& why) { return held(folder, why); },
+                [this](const QString& said, CardHeld h, int err, const FileStep&) {
+                    if (h == CardHeld::New) {
+                        EXPECT_EQ(said, "");
+                        EXPECT_EQ(S.RecordingPath, run + "/" + kNewRecording);
+                        EXPECT_EQ(started, 1);
+                        return;
+                    }
+                    const QStringList notStored = {
+                        NotWrittenFileText(691, run + "/ARCHIVI/ARCHDATI.MDB", ToldAs(err)),
+                        NotWrittenFileText(870, run + "/" + kNewRecording, ToldAs(err))};
+                    EXPECT_TRUE(notStored.contains(said)) << said.toStdString();
+                    EXPECT_TRUE(S.RecordingPath.isEmpty());
+                    EXPECT_EQ(started, 0);
+                }};
+    }
+};
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(NewAndOverTheVehiclesCard, StoppedCard, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "Over" : "New"; });
+
+// The store stopped (a kill, a power cut) at each file step from its card's
+// commit to its end, the program then started again: the card as it was
+// with its file as it was, or the new card with its new file. Each step's
+// state is the program folder as the seam found it just before that step.
+TEST_P(StoppedCard, AStoreStoppedAtAnyStepFromItsCommitLeavesTheCardWithItsFileAfterTheNextStart)
+{
+    ExpectEachKillThenStartOldOrNew(writer());
+
+    // A real kill where one was met: at the rename of the whole file,
+    // after the card was committed.
+    fresh();
+    const std::vector<FileStep> steps = RecordFileSteps([this] { store(); });
+    size_t rename = FirstDatabaseStep(steps);
+    while (rename < steps.size() && !(steps[rename].step == "rename" && steps[rename].path.endsWith("AB12.DAT")))
+        ++rename;
+    ASSERT_LT(rename, steps.size());
+    fresh();
+    ASSERT_EQ(RunStoppedAtFileStep(int(rename) + 1, [this] { store(); }, true), StepRun::Killed);
+    std::string why;
+    EXPECT_EQ(held(run, why), CardHeld::Mixed) << "the card's file still waits beside its name";
+    TidyProgramFolder(run);
+    EXPECT_EQ(held(run, why), CardHeld::New) << why;
+}
+
+// The same store with one of those file calls failing (a full disk, an I/O
+// error): the card with its file and the recording started, or the card as
+// it was and the technician told what was not stored, the file and the
+// cause; never "not stored" while the archive holds the new card, also
+// after the next start.
+TEST_P(StoppedCard, AStoreWhoseFileCallFailsTellsWhatTheArchiveHolds)
+{
+    ExpectEachFailureToldAsHeld(writer());
+}
+
+// The file not put in place after the card's commit, and the card then not
+// put back either (the disk gone read-only): the technician is told that
+// the card is stored and its file is put in place at the next start, which
+// does so.
+TEST_P(StoppedCard, AFailedPutBackIsToldAsTheArchiveHoldsIt)
+{
+    ExpectFailedPutBackToldAsHeld(writer(), kNewRecording, [](const QString& said, const QString& folder) {
+        EXPECT_EQ(said, NotWrittenFileText(892, folder + "/" + kNewRecording, ToldAs(EROFS)));
+        EXPECT_TRUE(S.RecordingPath.isEmpty());
+    });
 }
 
 // A store whose commit fails when the archive then cannot be opened again

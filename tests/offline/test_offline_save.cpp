@@ -5,6 +5,8 @@
 // one, and the save under another vehicle leaves the opened one alone.
 #include "app/Startup.h"
 #include "core/Archives.h"
+#include "core/CardStops.h"
+#include "core/Widgets.h"
 #include "core/FileSteps.h"
 #include "core/Messaggio.h"
 #include "core/ParamTypes.h"
@@ -652,20 +654,28 @@ TEST(OfflineSaveAs, ChangesAreCheckedBeforeTheDialogAndAFailedSaveKeepsItsText)
     EXPECT_EQ(e.w->Segnalazione->text(), Txt(452));
     EXPECT_EQ(rows(e.db()), 1);
 
-    // The new vehicle is stored, then its file cannot take the edits.
+    // The new vehicle's file, its edits in it, cannot be put in place: the
+    // new vehicle is not stored, and the dialog says why.
     e.enter(e.w->ValCut[3], "1300");
     e.enter(e.w->ValPmp[1], "6");
     const QString target = e.env.path("ARCHIVI/EEPROM/FIAT/PUNTO/CD456.TVO");
     files::SetFaultInjector([target](const char* step, const QString& path) {
-        return QString(step) == "rename" && path == target && QFile::exists(target) ? ENOSPC : 0;
+        return QString(step) == "rename" && path == target ? ENOSPC : 0;
     });
-    // The save-as says that it made the new vehicle, without the changes.
-    EXPECT_FALSE(saveAs(e, "CD456").refused);
-    expectNamesFile(e.w->Segnalazione->text(), Txt(880), target, files::kDiskFull);
-    expectWhole(e.w->Segnalazione);
-    EXPECT_EQ(e.file("ARCHIVI/EEPROM/FIAT/PUNTO/CD456.TVO"), e.original) << "the copy as it was";
-    EXPECT_EQ(rows(e.db()), 2);
+    const SaveAsResult refused = saveAs(e, "CD456");
+    files::SetFaultInjector({});
+    EXPECT_TRUE(refused.refused);
+    expectNamesFile(refused.said, Txt(823), target, files::kDiskFull);
+    EXPECT_FALSE(QFile::exists(target));
+    EXPECT_EQ(rows(e.db()), 1);
     EXPECT_TRUE(e.messages.isEmpty());
+
+    // With room, the new vehicle holds the edits from the start.
+    EXPECT_FALSE(saveAs(e, "CD456").refused);
+    EXPECT_EQ(e.digits("ARCHIVI/EEPROM/FIAT/PUNTO/CD456.TVO"), withBytes(OfflineFixture("AFTM"), {{220, 0x26}}));
+    EXPECT_EQ(e.w->Segnalazione->text(), "");
+    EXPECT_EQ(rows(e.db()), 2);
+    EXPECT_EQ(e.messages, QStringList{Txt(661)});
 }
 
 TEST(OfflineSaveAs, CardBoxes)
@@ -852,118 +862,97 @@ QStringList platesIn(const QString& folder)
     return out;
 }
 
-// The opened vehicle as it was, and NEW1's card with its image (the image
-// as opened or as edited, whole) or neither; nothing left beside them.
-// True when NEW1 is there.
-bool expectNewCardWithItsImage(const QString& folder, const QByteArray& opened, const QByteArray& edited)
-{
-    auto read = [&folder](const QString& rel) {
-        QFile f(folder + "/" + rel);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-    };
-    EXPECT_EQ(read(kFile), opened) << "the opened vehicle's image";
-    QStringList hidden;
-    QDirIterator it(folder + "/ARCHIVI", QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        if (it.next(), it.fileName().startsWith('.'))
-            hidden << it.fileName();
-    EXPECT_TRUE(hidden.isEmpty()) << hidden.join(", ").toStdString();
-    const QStringList plates = platesIn(folder);
-    if (plates == QStringList{"AB123"}) {
-        EXPECT_FALSE(QFileInfo::exists(folder + "/" + kNewFile)) << "an image without its card";
-        return false;
+// The save-as of an edited image (ValPmp(1) typed as 6) under NEW1, each
+// run in an editor and a program folder of its own.
+struct StoppedSaveAs : ::testing::Test {
+    std::unique_ptr<Editor> e;
+    const QByteArray edited = withBytes(OfflineFixture("AFTM"), {{220, 0x26}});
+
+    QString fresh()
+    {
+        e.reset();
+        e = std::make_unique<Editor>("ZED", OfflineFixture("AFTM"));
+        e->enter(e->w->ValPmp[1], "6");
+        return e->env.folder();
     }
-    EXPECT_EQ(plates, (QStringList{"AB123", "NEW1"}));
-    const QByteArray image = read(kNewFile);
-    EXPECT_TRUE(image == opened || image == edited) << "a card without its whole image: " << image.left(40).constData();
-    return true;
-}
+
+    // The opened vehicle as it was, and NEW1's card with its image as
+    // edited (never the image as it was opened) or neither; nothing left
+    // beside them.
+    CardHeld held(const QString& folder, std::string& why)
+    {
+        auto read = [&folder](const QString& rel) {
+            QFile f(folder + "/" + rel);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+        };
+        QStringList hidden;
+        QDirIterator it(folder + "/ARCHIVI", QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            if (it.next(), it.fileName().startsWith('.'))
+                hidden << it.fileName();
+        const QStringList plates = platesIn(folder);
+        const QByteArray image = read(kNewFile);
+        const QByteArray digits = image == "<missing>" ? image : ImageDigits(image);
+        why = (plates.join(" ; ") + " with NEW1's image "
+               + (digits == edited ? "as edited" : digits == ImageDigits(e->original) ? "as opened" : QString(digits.left(20)))
+               + (hidden.isEmpty() ? "" : ", left: " + hidden.join(", ")))
+                  .toStdString();
+        if (!hidden.isEmpty() || read(kFile) != e->original)
+            return CardHeld::Mixed;
+        if (plates == QStringList{"AB123"} && image == "<missing>")
+            return CardHeld::Old;
+        if (plates == QStringList{"AB123", "NEW1"} && digits == edited)
+            return CardHeld::New;
+        return CardHeld::Mixed;
+    }
+
+    CardWriter writer()
+    {
+        return {[this] { return fresh(); }, [this] { return saveEditAs(*e); },
+                [this](const QString& folder, std::string& why) { return held(folder, why); },
+                [this](const QString& refusal, CardHeld h, int err, const FileStep&) {
+                    if (h == CardHeld::New) {
+                        EXPECT_EQ(refusal, "");
+                        EXPECT_EQ(e->messages, QStringList{Txt(661)});
+                        return;
+                    }
+                    const QString file = refusal.contains("ARCHIVIO.MDB") ? e->db() : e->env.path(kNewFile);
+                    expectNamesFile(refusal, Txt(823), file, ToldAs(err));
+                    EXPECT_TRUE(e->messages.isEmpty());
+                }};
+    }
+};
 
 } // namespace
 
 // The save-as of an edited image stopped at each file step from the new
-// card's commit to the end of the save, the program then started again:
-// NEW1's card stands with its image (as opened or as edited) or neither
-// does, and the opened vehicle is untouched. Each step's state is the
-// program folder as the seam found it just before that step.
-TEST(StoppedSaveAs, AtAnyStepFromTheCardsCommitTheNewCardStandsWithItsImageAfterTheNextStart)
+// card's commit to its end, the program then started again: NEW1's card
+// stands with its edited image or neither does, and the opened vehicle is
+// untouched. Each step's state is the program folder as the seam found it
+// just before that step.
+TEST_F(StoppedSaveAs, AtAnyStepFromTheCardsCommitTheNewCardStandsWithItsImageAfterTheNextStart)
 {
-    QByteArray edited;
-    std::vector<FileStep> steps;
-    {
-        Editor e("ZED", OfflineFixture("AFTM"));
-        e.enter(e.w->ValPmp[1], "6");
-        steps = RecordFileSteps([&e] { EXPECT_EQ(saveEditAs(e), ""); });
-        EXPECT_EQ(e.messages, QStringList{Txt(661)});
-        edited = e.file(kNewFile);
-        ASSERT_NE(edited, e.original);
-    }
-    const size_t first = FirstDatabaseStep(steps);
-    ASSERT_LT(first, steps.size());
-    Editor e("ZED", OfflineFixture("AFTM"));
-    e.enter(e.w->ValPmp[1], "6");
-    const std::vector<StepCopy> copies = CopiesAtFileSteps(e.env.folder(), first, [&e] { saveEditAs(e); });
-    ASSERT_EQ(copies.size(), steps.size() - first + 1);
-    int withCard = 0;
-    for (const StepCopy& c : copies) {
-        SCOPED_TRACE(c.step.step.isEmpty() ? std::string("at the end") : "before " + c.step.Name());
-        TidyProgramFolder(c.Path());
-        withCard += expectNewCardWithItsImage(c.Path(), e.original, edited) ? 1 : 0;
-    }
-    EXPECT_GT(withCard, 1);
-    QFile last(copies.back().Path() + "/" + kNewFile);
-    ASSERT_TRUE(last.open(QIODevice::ReadOnly));
-    EXPECT_EQ(last.readAll(), edited);
+    ExpectEachKillThenStartOldOrNew(writer());
 }
 
 // The same save-as with one of those file calls failing (a full disk, an
 // I/O error): what the technician is told is what the archive holds, the
 // file and the cause named: no new vehicle (the dialog says the archive
-// could not be written), the new vehicle without the changes, or the
-// changes saved; also after the next start.
-TEST(StoppedSaveAs, AFailedFileCallIsToldAsTheArchiveHoldsIt)
+// could not be written), or the new vehicle with its changes; also after
+// the next start.
+TEST_F(StoppedSaveAs, AFailedFileCallIsToldAsTheArchiveHoldsIt)
 {
-    QByteArray edited;
-    std::vector<FileStep> steps;
-    {
-        Editor e("ZED", OfflineFixture("AFTM"));
-        e.enter(e.w->ValPmp[1], "6");
-        steps = RecordFileSteps([&e] { saveEditAs(e); });
-        edited = e.file(kNewFile);
-    }
-    const size_t first = FirstDatabaseStep(steps);
-    ASSERT_LT(first, steps.size());
-    int outcomes[3] = {};
-    for (size_t at = first; at < steps.size(); ++at) {
-        const int err = (at - first) % 2 ? EIO : ENOSPC;
-        SCOPED_TRACE(steps[at].Name() + (err == ENOSPC ? ", full disk" : ", I/O error"));
-        Editor e("ZED", OfflineFixture("AFTM"));
-        e.enter(e.w->ValPmp[1], "6");
-        FailFileStep(at, err);
-        const QString refusal = saveEditAs(e);
-        files::SetFaultInjector({});
-        const QString folder = e.env.folder();
-        const bool card = expectNewCardWithItsImage(folder, e.original, edited);
-        const QString shown = e.w->Segnalazione->text();
-        if (!card) {
-            ++outcomes[0];
-            const QString file = refusal.contains("ARCHIVIO.MDB") ? e.db() : e.env.path(kNewFile);
-            expectNamesFile(refusal, Txt(823), file, ToldAs(err));
-        } else if (e.file(kNewFile) == edited) {
-            ++outcomes[2];
-            EXPECT_EQ(refusal, "");
-            EXPECT_EQ(e.messages, QStringList{Txt(661)});
-        } else {
-            ++outcomes[1];
-            EXPECT_EQ(refusal, "");
-            EXPECT_TRUE(e.messages.isEmpty()) << e.messages.join(" / ").toStdString();
-            const QString file =
-                shown.contains(ScratchImageName) ? e.env.path(ScratchImageName) : e.env.path(kNewFile);
-            expectNamesFile(shown, Txt(880), file, ToldAs(err));
-        }
-        TidyProgramFolder(folder);
-        EXPECT_EQ(expectNewCardWithItsImage(folder, e.original, edited), card) << "the next start keeps what was told";
-    }
-    for (const int n : outcomes)
-        EXPECT_GT(n, 0);
+    ExpectEachFailureToldAsHeld(writer());
+}
+
+// NEW1's image not put in place after its card's commit, and the card then
+// not taken out either (the disk gone read-only): a box says that the card
+// is stored and its image is put in place at the next start, which does
+// so.
+TEST_F(StoppedSaveAs, AFailedPutBackIsToldAsTheArchiveHoldsIt)
+{
+    ExpectFailedPutBackToldAsHeld(writer(), kNewFile, [this](const QString& refusal, const QString& folder) {
+        EXPECT_EQ(refusal, "");
+        EXPECT_EQ(e->messages, QStringList{NotWrittenFileText(892, folder + "/" + kNewFile, ToldAs(EROFS))});
+    });
 }

@@ -341,6 +341,48 @@ TEST_F(DaoTest, ClosingTheDatabaseClosesItsRecordsetsAndFreesTheFile)
     ASSERT_EQ(rs.Update(), Error::None);
 }
 
+// Reading a database again after a commit that failed: the journal the
+// commit left is played back, and every recordset open on the handle
+// stays open and walks on (a second one the caller keeps is not dropped).
+TEST_F(DaoTest, ReadAgainPlaysBackALeftJournalAndKeepsTheRecordsetsOpen)
+{
+    add({{"FIAT", "Punto", "P1"}, {"FIAT", "Uno", "P2"}});
+    dao::Recordset walking;
+    ASSERT_EQ(walking.Open(db, "EEPROM"), Error::None);
+    ASSERT_EQ(walking.SetIndex("PER_FILE"), Error::None);
+    ASSERT_EQ(walking.MoveFirst(), Error::None);
+    dao::Recordset other;
+    ASSERT_EQ(other.Open(db, "EEPROM"), Error::None);
+
+    // A commit that fails at its last sync leaves its journal hot.
+    ASSERT_EQ(db.BeginTrans(), Error::None);
+    add({{"FIAT", "Panda", "P3"}});
+    files::SetFaultInjector([this](const char* step, const QString& p) {
+        return qstrcmp(step, "db-write") == 0 && p == path ? EIO : 0;
+    });
+    EXPECT_NE(db.CommitTrans(), Error::None);
+    files::SetFaultInjector({});
+
+    ASSERT_EQ(db.ReadAgain(), Error::None);
+    EXPECT_TRUE(walking.IsOpen());
+    EXPECT_TRUE(other.IsOpen());
+    EXPECT_EQ(walk(walking), (QStringList{"FIAT/Punto/P1", "FIAT/Uno/P2"})) << "the failed commit is undone";
+    ASSERT_EQ(other.MoveFirst(), Error::None);
+    EXPECT_EQ(walk(other).size(), 2);
+    add({{"FIAT", "Panda", "P3"}});
+    ASSERT_EQ(other.MoveFirst(), Error::None);
+    EXPECT_EQ(walk(other).size(), 3) << "the handle writes on";
+
+    // A file gone: the handle and its recordsets hold nothing.
+    db.Close();
+    ASSERT_EQ(db.OpenDatabase(path), Error::None);
+    ASSERT_EQ(other.Open(db, "EEPROM"), Error::None);
+    ASSERT_TRUE(QFile::rename(path, path + ".away"));
+    EXPECT_NE(db.ReadAgain(), Error::None);
+    EXPECT_FALSE(db.IsOpen());
+    EXPECT_FALSE(other.IsOpen());
+}
+
 TEST_F(DaoTest, CompactingASoundDatabaseKeepsEveryRow)
 {
     add({{"A", "1", "F1"}, {"B", QVariant(), "F2"}});

@@ -308,7 +308,6 @@ TEST(Files, AFileForACardWaitsWholeUnderItsOwnName)
         ASSERT_EQ(copy ? fresh.CopyForCard(env.path("in/K1.TVO"), target) : fresh.WriteForCard(target, "new image"), 0);
         EXPECT_EQ(entries(env.path("out")), (QStringList{".AB12.TVO.~whole", "AB12.TVO"}));
         EXPECT_EQ(read(env.path("out/.AB12.TVO.~whole")), copy ? "backup image" : "new image");
-        EXPECT_EQ(files::RemoveTemporaryFiles(env.path("out"), 0), 0);
         EXPECT_EQ(read(target), "old image");
         fresh.Leave();
     }
@@ -341,9 +340,8 @@ TEST(Files, AFileForACardWaitsWholeUnderItsOwnName)
         EXPECT_EQ(files::WholePendingTarget(n.name), n.target) << n.name;
 }
 
-TEST(Files, TemporaryFilesOfAStoppedRunAreRecognisedAndRemoved)
+TEST(Files, TemporaryFilesOfAStoppedRunAreRecognised)
 {
-    TestEnv env;
     const struct {
         const char* name;
         bool temporary;
@@ -353,16 +351,8 @@ TEST(Files, TemporaryFilesOfAStoppedRunAreRecognisedAndRemoved)
         {".AB12.TVO.~a1B2c", false}, {".AB12.TVO.a1B2c3", false},    {".AB12.TVO.~a1-2c3", false},
         {".ninja_log", false},       {"ARCHIVIO.BAD", false},
     };
-    for (const auto& n : names) {
-        EXPECT_EQ(files::IsTemporaryName(n.name), n.temporary) << n.name;
-        write(env.path(QString("ARCHIVI/EEPROM/FIAT/PUNTO/") + n.name), "x");
-    }
-    write(env.path("ARCHIVI/EEPROM/FIAT/PUNTO/DEEPER/.a.~abcdef"), "x");
-    EXPECT_EQ(files::RemoveTemporaryFiles(env.path("ARCHIVI"), 2), 0) << "not that deep";
-    EXPECT_EQ(files::RemoveTemporaryFiles(env.path("ARCHIVI"), 3), 3);
     for (const auto& n : names)
-        EXPECT_EQ(QFileInfo::exists(env.path(QString("ARCHIVI/EEPROM/FIAT/PUNTO/") + n.name)), !n.temporary) << n.name;
-    EXPECT_TRUE(QFileInfo::exists(env.path("ARCHIVI/EEPROM/FIAT/PUNTO/DEEPER/.a.~abcdef")));
+        EXPECT_EQ(files::IsTemporaryName(n.name), n.temporary) << n.name;
 }
 
 namespace {
@@ -377,11 +367,32 @@ QStringList temporaryFiles(const QString& folder)
     return found;
 }
 
-// The names a list of temporary files holds.
+// The names a list of temporary files holds now: its lines after the
+// first add ("+") or take out ("-") a name given by its full path.
 QStringList listed(const QString& list)
 {
     const QByteArray text = read(list);
-    return text == "<missing>" ? QStringList() : QString::fromUtf8(text).split('\n', Qt::SkipEmptyParts);
+    if (text == "<missing>")
+        return {};
+    QStringList names;
+    const QStringList lines = QString::fromUtf8(text).split('\n', Qt::SkipEmptyParts);
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        if (lines[i].mid(1, 1) != "/")
+            continue; // no full path: never followed
+        names.removeAll(lines[i].mid(1));
+        if (lines[i].startsWith('+'))
+            names << lines[i].mid(1);
+    }
+    return names;
+}
+
+// A list as the program writes it, in `folder`, naming `names`.
+QByteArray listNaming(const QString& folder, const QStringList& names)
+{
+    QByteArray text = "#TAVO temporary files in " + folder.toUtf8() + "\n";
+    for (const QString& name : names)
+        text += "+" + name.toUtf8() + "\n";
+    return text;
 }
 
 } // namespace
@@ -456,7 +467,7 @@ TEST(Files, ListedTemporaryFilesAreRemovedAndNothingElse)
         ".R.TVO.~Ab12Cd",           // no full path
         away + "/.C.TVO.~Ab12Cd",   // its folder away
     };
-    write(list, names.join('\n').toUtf8() + '\n');
+    write(list, listNaming(env.folder(), names));
     EXPECT_EQ(files::RemoveListedTemporaryFiles(list), 1);
     EXPECT_EQ(entries(stick), QStringList({".D.TVO.~Ab12Cd", ".L.TVO.~Ab12Cd", "NOTES.TXT"}));
     EXPECT_EQ(read(stick + "/NOTES.TXT"), "the technician's");
