@@ -254,8 +254,9 @@ TEST_F(AnswerInDoubt, NoiseLikeARefusalThenTheLateAcknowledgementThenASecondWrit
                     ecu->sim.sendRaw(Reply(t.letter, noise));
                     ASSERT_TRUE(idle(t.window, 6000));
                     EXPECT_FALSE(t.shown(first, false)) << "not shown as written";
-                    if (delay < kCommandTimeoutMs)
+                    if (delay < kCommandTimeoutMs) {
                         EXPECT_EQ(t.window->Segnalazione->text(), Txt(kOutOfStep));
+                    }
                     else
                         EXPECT_EQ(t.window->Segnalazione->text(), Txt(t.refusedText));
 
@@ -277,21 +278,25 @@ TEST_F(AnswerInDoubt, NoiseLikeARefusalThenTheLateAcknowledgementThenASecondWrit
                     // The first value reached the ECU; it was never shown as
                     // written, and the technician was told that it may be.
                     EXPECT_FALSE(t.shown(first, false)) << "the first value shown as written";
-                    if (delay > kCommandTimeoutMs)
+                    if (delay > kCommandTimeoutMs) {
                         EXPECT_TRUE(told.contains(Txt(kOutOfStep))) << told.join(" | ").toStdString();
+                    }
                     if (secondRefused) {
                         EXPECT_EQ(t.window->Segnalazione->text(), Txt(t.refusedText));
                         EXPECT_FALSE(t.shown(second, true)) << "the refused value shown or filed";
                         EXPECT_EQ(uint8_t(t.ecuByte(false)), first);
-                        if (!sameValue)
+                        if (!sameValue) {
                             EXPECT_EQ(uint8_t(t.ecuByte(true)), beforeSecond);
+                        }
                     } else {
                         EXPECT_EQ(t.window->Segnalazione->text(), QString());
                         EXPECT_EQ(uint8_t(t.ecuByte(true)), second);
-                        if (!sameValue)
+                        if (!sameValue) {
                             EXPECT_EQ(uint8_t(t.ecuByte(false)), first);
-                        if (k != 2)
+                        }
+                        if (k != 2) {
                             EXPECT_TRUE(t.shown(second, true)) << "the written value shown";
+                        }
                     }
                     t.afterCase();
                     settle();
@@ -320,8 +325,9 @@ TEST_F(AnswerInDoubt, NoiseLikeAnAcknowledgementBeforeTheEcusRefusal)
         ecu->sim.sendRaw(Reply(t.letter, "ok"));
         ASSERT_TRUE(idle(t.window, 2000));
         EXPECT_EQ(t.window->Segnalazione->text(), QString()) << "taken for done";
-        if (k != 2)
+        if (k != 2) {
             EXPECT_TRUE(t.shown(77, false));
+        }
         ecu->run(2800);
         ecu->sim.sendRaw(Reply(t.letter, "no"));
         ecu->run(300);
