@@ -7,14 +7,14 @@
 #   bash tools/run-sanitizers.sh [build|test]
 #     build: only the build; test: only the tests and the fuzz targets of
 #     the build made before; neither: both.
-#   FUZZ_SECONDS  time for each fuzz target (default 12)
+#   FUZZ_SECONDS  time for each fuzz target (default 20)
 #   JOBS          parallel build jobs and tests (default: the processors)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$PWD"
 build="$root/build-asan"
 stage="${1:-all}"
-fuzz_seconds="${FUZZ_SECONDS:-12}"
+fuzz_seconds="${FUZZ_SECONDS:-20}"
 jobs="${JOBS:-$(nproc)}"
 
 if [ "$stage" != test ]; then
