@@ -86,9 +86,9 @@ void ResetProgram()
         timer->setHandler({});
     }
     t.Elaborazione.setInterval(kTickMs);
-    t.TimeOutComandi.setInterval(1000);
+    t.TimeOutComandi.setInterval(kCommandTimeoutIdleMs);
     t.TimeOutDati.setInterval(kDataTimeoutMs);
-    t.Assestamento.setInterval(kLineSettleMs);
+    t.Assestamento.setInterval(kLateReplyMs);
     t.Quiete.setInterval(kQuietLineMs);
     TestClock::Stop();
     ClearReplyCases();

@@ -55,6 +55,9 @@ constexpr int kTickMs = 100;
 constexpr int kDataTimeoutMs = 4000;
 // Every frame's reply is waited for this long (the command time-out).
 constexpr int kCommandTimeoutMs = 5000;
+// The command time-out's interval while no frame has set its own: every
+// sender sets kCommandTimeoutMs before switching it on.
+constexpr int kCommandTimeoutIdleMs = 1000;
 // Replies carry no address: an operation whose last reply has come ends only
 // once the line has stayed free of replies this long after it. A refusal, a
 // reply that cannot be used and any answer on a line that still owes a reply
@@ -67,15 +70,19 @@ constexpr int kQuietLineMs = 300;
 // request, 15 s after its time-out, is no longer waited for).
 constexpr int kLineSettleMs = 2000;
 constexpr int kLateReplyMs = 15000;
+// The live-data window's LED animation steps this often; a blink timer
+// switched on takes its first step at once (kBlinkStartMs).
+constexpr int kBlinkMs = 500;
+constexpr int kBlinkStartMs = 1;
 
 // The main window's timers, owned by the shared module so that the core's
 // procedures work without the window.
 struct CoreTimers {
     AppTimer Elaborazione{kTickMs};
-    AppTimer TimeOutComandi{1000};
+    AppTimer TimeOutComandi{kCommandTimeoutIdleMs};
     AppTimer TimeOutDati{kDataTimeoutMs};
-    AppTimer Lampeggio{500};
-    AppTimer LampeggioC{500};
+    AppTimer Lampeggio{kBlinkMs};
+    AppTimer LampeggioC{kBlinkMs};
     AppTimer Riapertura{1000}; // reopening a port whose device is not there
     AppTimer Assestamento{kLateReplyMs}; // the line settling after a command time-out
     AppTimer Quiete{kQuietLineMs};       // the line kept quiet after an operation's last reply

@@ -146,12 +146,12 @@ void writeReplica(Grafici* g, const leds::Replica& r)
     g->LedC->setFillColor(r.LedC);
 }
 
-// A blink timer that is off starts at once (1 ms) and then runs at its 500 ms.
+// A blink timer that is off takes its first step at once, then runs at kBlinkMs.
 void startBlink(AppTimer& timer)
 {
     if (timer.enabled())
         return;
-    timer.setInterval(1);
+    timer.setInterval(kBlinkStartMs);
     timer.setEnabled(true);
 }
 
@@ -235,7 +235,7 @@ void ClearLeds()
 
 void LampeggioTick()
 {
-    Timers().Lampeggio.setInterval(500);
+    Timers().Lampeggio.setInterval(kBlinkMs);
     Grafici* g = LiveDataWindow();
     Replica r = readReplica(g);
     leds::AnimateStep(ledState(), r);
@@ -246,7 +246,7 @@ void LampeggioCTick()
 {
     if (ledState() == u"8")
         return;
-    Timers().LampeggioC.setInterval(500);
+    Timers().LampeggioC.setInterval(kBlinkMs);
     Grafici* g = LiveDataWindow();
     Replica r = readReplica(g);
     if (r.LedC.rgb() == leds::White.rgb()) {

@@ -7,14 +7,14 @@
 #   bash tools/run-sanitizers.sh [build|test]
 #     build: only the build; test: only the tests and the fuzz targets of
 #     the build made before; neither: both.
-#   FUZZ_SECONDS  time for each fuzz target (default 12)
+#   FUZZ_SECONDS  time for each fuzz target (default 20)
 #   JOBS          parallel build jobs and tests (default: the processors)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$PWD"
 build="$root/build-asan"
 stage="${1:-all}"
-fuzz_seconds="${FUZZ_SECONDS:-12}"
+fuzz_seconds="${FUZZ_SECONDS:-20}"
 jobs="${JOBS:-$(nproc)}"
 
 if [ "$stage" != test ]; then
@@ -33,15 +33,17 @@ export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:check_initia
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$root/tools/lsan.supp"
 export QT_QPA_PLATFORM=offscreen
+source "$root/tools/test-tmpdir.sh"
+TMPDIR="$(test_tmpdir)"
+export TMPDIR
 
 cd "$build"
 ctest --output-on-failure -j"$jobs" --timeout 600
 cd "$root"
 
 # The fuzz targets run side by side, each on a copy of its seeds in the
-# build folder, their scratch files in memory when the machine has
-# /dev/shm. A finding is kept in build-asan/fuzz-artifacts and fails the run.
-if [ -d /dev/shm ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
+# build folder, their scratch files where the tests' were. A finding is kept
+# in build-asan/fuzz-artifacts and fails the run.
 artifacts="$build/fuzz-artifacts"
 rm -rf "$artifacts"
 mkdir -p "$artifacts"

@@ -25,10 +25,12 @@ nice -n 10 bash tools/run-sanitizers.sh build >"$log" 2>&1 &
 checking=$!
 set +m
 trap 'kill -- -"$checking" 2>/dev/null || true' EXIT
+source tools/test-tmpdir.sh
 
 cmake --build build -j"$(nproc)"
 tests=0
-(cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)" --timeout 300) || tests=$?
+(cd build && TMPDIR="$(test_tmpdir)" QT_QPA_PLATFORM=offscreen \
+  ctest --output-on-failure -j"$(nproc)" --timeout 300) || tests=$?
 built=0
 wait "$checking" || built=$?
 if [ "$built" -ne 0 ]; then

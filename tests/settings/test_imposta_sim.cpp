@@ -1,7 +1,9 @@
 // The settings window against the simulated ECU: every page read, stored,
 // reset and defaulted with the frames byte for byte and the EEPROM holding
 // exactly what was sent; refusals and silences in the middle of a sequence;
-// the T.P.S. minimum and the tank acquisition from live values.
+// the T.P.S. minimum and the tank acquisition from live values. The ECU
+// answers by itself and streams live frames on the tests' clock, on which
+// the program's timers run too: its waits cost no real time.
 #include "core/Messaggio.h"
 #include "core/SharedApp.h"
 #include "core/SharedEcu.h"
@@ -12,7 +14,9 @@
 #include "core/Windows.h"
 #include "ecu/LeggoIn.h"
 #include "settings/Imposta.h"
-#include "support/SimEnv.h"
+#include "support/LineEcu.h"
+#include "support/TestEnv.h"
+#include "support/Ticks.h"
 #include "support/Typing.h"
 
 #include <QComboBox>
@@ -33,12 +37,28 @@ QString R8(const QString& t)
     return (QString(8, ' ') + t).right(8);
 }
 
-// The simulated ECU with installation values, identified as `variant`
-// (1 S_OEM, 2 OEM, else AFTM), the program linked to it and the initial
-// readout done.
-std::unique_ptr<SimEnv> Connect(const QString& edition, int variant)
+// The program folder of `edition` and the simulated ECU on its line.
+struct Bench {
+    explicit Bench(const QString& edition) : env(edition) {}
+    TestEnv env;
+    LineEcu ecu;
+    EcuSim& sim = ecu.sim;
+};
+
+// The line's clock run until `done` holds (true) or `ms` have passed.
+Bench* bench = nullptr;
+bool Until(const std::function<bool()>& done, qint64 ms)
 {
-    auto s = std::make_unique<SimEnv>(edition, 40);
+    return bench->ecu.runUntil(done, ms);
+}
+
+// The simulated ECU with installation values, identified as `variant`
+// (1 S_OEM, 2 OEM, else AFTM), streaming a live frame every 40 ms, the
+// program's frame cutter and time-outs running and the initial readout done.
+std::unique_ptr<Bench> Connect(const QString& edition, int variant)
+{
+    auto s = std::make_unique<Bench>(edition);
+    bench = s.get();
     QByteArray& e = s->sim.eeprom();
     auto put = [&e](int address, const QByteArray& bytes) { e.replace(address, bytes.size(), bytes); };
     e[18] = 20;
@@ -63,11 +83,10 @@ std::unique_ptr<SimEnv> Connect(const QString& edition, int variant)
     put(182, variant == 1 ? "SSS" : variant == 2 ? "PQR" : "\xFF\xFF\xFF");
     put(250, variant == 1 ? "SS" : variant == 2 ? "42" : "\xFF\xFF");
     put(368, variant == 1 ? "S" : variant == 2 ? "H" : "\xFF");
-    if (!s->openPort())
-        return s;
-    s->runTicks(5);
-    EXPECT_TRUE(WaitFor([] { return S.PendingCommand == PendIdle && !S.InitialReadoutDue && S.EcuVariant >= 0; }, 15000));
-    EXPECT_TRUE(WaitFor([] { return FindWindow<LeggoIn>() == nullptr; }, 2000));
+    s->ecu.runOnTestClock(40);
+    Timers().Elaborazione.setEnabled(true);
+    EXPECT_TRUE(Until([] { return S.PendingCommand == PendIdle && !S.InitialReadoutDue && S.EcuVariant >= 0; }, 15000));
+    EXPECT_TRUE(Until([] { return FindWindow<LeggoIn>() == nullptr; }, 2000));
     s->sim.clearLog();
     return s;
 }
@@ -77,7 +96,7 @@ Imposta* Open(int page)
     S.TuningPage = page;
     auto* w = new Imposta();
     ShowActive(w);
-    EXPECT_TRUE(WaitFor([w] { return w->isEnabled() && S.PendingCommand == PendIdle; }, 8000));
+    EXPECT_TRUE(Until([w] { return w->isEnabled() && S.PendingCommand == PendIdle; }, 8000));
     return w;
 }
 
@@ -86,17 +105,17 @@ void Close(Imposta* w)
 {
     QPointer<Imposta> watch(w);
     UnloadWindow(w);
-    EXPECT_TRUE(WaitFor([&watch] { return watch.isNull(); }, 2000));
+    EXPECT_TRUE(Until([&watch] { return watch.isNull(); }, 2000));
 }
 
 bool Idle(Imposta* w)
 {
-    return WaitFor([w] { return w->isEnabled() && S.PendingCommand == PendIdle; }, 8000);
+    return Until([w] { return w->isEnabled() && S.PendingCommand == PendIdle; }, 8000);
 }
 
-QByteArray Bytes(const SimEnv& s, int address, int count)
+QByteArray Bytes(Bench& s, int address, int count)
 {
-    return const_cast<SimEnv&>(s).sim.eeprom().mid(address, count);
+    return s.sim.eeprom().mid(address, count);
 }
 
 } // namespace
@@ -213,7 +232,7 @@ TEST(ImpostaSim, FailuresInTheMiddleOfASequence)
     s->sim.clearLog();
     s->sim.setFault(EcuSim::Fault::NoReply, 1, 1);
     Click(w->Applica[0]);
-    ASSERT_TRUE(WaitFor([&] { return s->sim.commandLog().size() == 2; }, 5000));
+    ASSERT_TRUE(Until([&] { return s->sim.commandLog().size() == 2; }, 5000));
     Timers().TimeOutComandi.fire();
     EXPECT_EQ(w->Segnalazione->text(), "Writing: interrupted!");
     EXPECT_TRUE(w->isEnabled());
@@ -232,7 +251,7 @@ TEST(ImpostaSim, FailuresInTheMiddleOfASequence)
     w->show();
     // No late reply came for the whole wait: the line owes nothing, and the
     // first answer is taken as it comes.
-    ASSERT_TRUE(WaitFor([&] { return s->sim.commandLog().size() == 2; }, 5000));
+    ASSERT_TRUE(Until([&] { return s->sim.commandLog().size() == 2; }, 5000));
     Timers().TimeOutComandi.fire();
     EXPECT_EQ(w->Segnalazione->text(), "Readout: interrupted!");
     EXPECT_TRUE(w->Esci->isEnabled());
@@ -252,7 +271,10 @@ TEST(ImpostaSim, TpsMinimumAndTankAcquisitionFromLiveValues)
 
     Imposta* w = Open(1);
     EXPECT_EQ(S.IdleRevsLimit, 1800);
-    ASSERT_TRUE(WaitFor([w] { return w->TpsVis->text() == " 025"; }, 3000));
+    // The live T.P.S. reaches the window's display at its timer's next tick.
+    ASSERT_TRUE(Until([] { return S.CurrentSample[0].RawText[2] == " 025"; }, 3000));
+    Tick(w->TimerTPS);
+    ASSERT_EQ(w->TpsVis->text(), " 025");
     s->sim.clearLog();
     Click(w->MemorTPS); // read-only with an OEM ECU, the minimum is still taken
     ASSERT_TRUE(Idle(w));
@@ -261,7 +283,7 @@ TEST(ImpostaSim, TpsMinimumAndTankAcquisitionFromLiveValues)
     EXPECT_EQ(w->Segnalazione->text(), "");
 
     s->sim.setLiveValue(EcuSim::LiveField::Revs, 1900);
-    ASSERT_TRUE(WaitFor([] { return S.CurrentSample[0].RawText[0] == "1900"; }, 3000));
+    ASSERT_TRUE(Until([] { return S.CurrentSample[0].RawText[0] == "1900"; }, 3000));
     s->sim.clearLog();
     Click(w->MemorTPS);
     EXPECT_EQ(w->Segnalazione->text(), "R.p.m. over the idle speed!");
@@ -281,7 +303,7 @@ TEST(ImpostaSim, TankAcquisitionSpreadsAndStores)
 {
     auto s = Connect("", 0);
     s->sim.setLiveValue(EcuSim::LiveField::GasLevel, 198);
-    ASSERT_TRUE(WaitFor([] { return S.CurrentSample[0].RawText[3] == " 198"; }, 3000));
+    ASSERT_TRUE(Until([] { return S.CurrentSample[0].RawText[3] == " 198"; }, 3000));
     Imposta* w = Open(3);
     Click(w->Acquisisci[1]);
     EXPECT_EQ(w->ValSerb[1]->text(), R8("198"));

@@ -1,13 +1,16 @@
 // The tuning window against the simulated ECU: the read on the line, both
 // columns filled from the two memories, an OEM ECU's locked page, a reply
-// missing or garbled in the middle of the read, and the refresh.
+// missing or garbled in the middle of the read, and the refresh. The ECU
+// answers by itself on the tests' clock, on which the program's timers run
+// too: its waits cost no real time.
 #include "core/FrameCutter.h"
 #include "core/SharedApp.h"
 #include "core/SharedEcu.h"
 #include "core/SharedLink.h"
 #include "core/Timers.h"
 #include "core/Windows.h"
-#include "support/SimEnv.h"
+#include "support/LineEcu.h"
+#include "support/TestEnv.h"
 #include "support/Ticks.h"
 #include "support/Typing.h"
 #include "core/Look.h"
@@ -35,36 +38,44 @@ class TuningSimTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(s.linked);
-        ASSERT_TRUE(s.openPort());
-        s.runTicks(10);
+        line.runOnTestClock(0);
+        Timers().Elaborazione.setEnabled(true);
+    }
+    // The line's clock run until `done` holds (true) or `ms` have passed; the
+    // frame cutter takes one reply a tick (100 ms).
+    bool until(const std::function<bool()>& done, qint64 ms = 30000) { return line.runUntil(done, ms); }
+    bool waitIdle()
+    {
+        return until([] { return S.PendingCommand == PendIdle; });
     }
     // The simulated ECU holds `ecu`'s memories; the program knows it as the
     // initial readout would have left it.
     void load(const TestEcu& ecu)
     {
-        s.sim.eeprom() = ecu.eeprom;
-        s.sim.ram() = ecu.ram;
+        sim.eeprom() = ecu.eeprom;
+        sim.ram() = ecu.ram;
         ecu.decode();
     }
     MessaP* open(int page)
     {
         S.TuningPage = page;
-        s.sim.clearLog();
+        sim.clearLog();
         return new MessaP();
     }
     MessaP* openRead(int page)
     {
         MessaP* w = open(page);
-        EXPECT_TRUE(s.waitIdle());
+        EXPECT_TRUE(waitIdle());
         return w;
     }
     bool logged(int count)
     {
-        return WaitFor([&] { return s.sim.commandLog().size() >= count; }, 8000);
+        return until([&] { return sim.commandLog().size() >= count; });
     }
 
-    SimEnv s{QString(), 0};
+    TestEnv env;
+    LineEcu line;
+    EcuSim& sim = line.sim;
     TestEcu ecu;
 };
 
@@ -77,7 +88,7 @@ TEST_F(TuningSimTest, LambdaPageOfAnAftmEcuOnTheLine)
     ecu.putRam(156, 120);
     load(ecu);
     MessaP* w = openRead(0);
-    EXPECT_EQ(s.sim.commandLog(), QStringList({"L080001", "R384001", "L081001", "R383001", "L224001", "R423001",
+    EXPECT_EQ(sim.commandLog(), QStringList({"L080001", "R384001", "L081001", "R383001", "L224001", "R423001",
                                                "L232001", "R422001", "R156001"}));
     EXPECT_TRUE(w->isEnabled());
     EXPECT_TRUE(w->LeggoTPS->isActive());
@@ -127,7 +138,7 @@ TEST_F(TuningSimTest, IdleAndPumpingPagesFillBothColumns)
     }
     load(ecu);
     w = openRead(4);
-    EXPECT_EQ(s.sim.commandLog().size(), 28);
+    EXPECT_EQ(sim.commandLog().size(), 28);
     EXPECT_EQ(w->PmpDef[0]->text(), "      10");
     EXPECT_EQ(w->ValPmp[0]->text(), "      12");
     EXPECT_EQ(w->PmpDef[1]->text(), "       8");
@@ -153,7 +164,7 @@ TEST_F(TuningSimTest, AnOemEcuLocksThePage)
     load(ecu);
     ASSERT_EQ(S.EcuVariant, 2);
     MessaP* w = openRead(1);
-    EXPECT_EQ(s.sim.commandLog().size(), 12);
+    EXPECT_EQ(sim.commandLog().size(), 12);
     for (int n = 1; n <= 5; ++n) {
         EXPECT_TRUE(look::IsLocked(w->ValCut[n]));
         EXPECT_EQ(look::BackColor(w->ValCut[n]), look::Black);
@@ -171,18 +182,18 @@ TEST_F(TuningSimTest, AMissingOrGarbledReplyEndsTheRead)
     for (EcuSim::Fault fault : {EcuSim::Fault::NoReply, EcuSim::Fault::GarbledReply}) {
         SCOPED_TRACE(int(fault));
         load(ecu);
-        s.sim.setFault(fault, 1, 4); // the fifth frame's reply
+        sim.setFault(fault, 1, 4); // the fifth frame's reply
         int replies = 0;
-        QMetaObject::Connection watch = QObject::connect(&s.sim, &EcuSim::frameSent, [&] { ++replies; });
+        QMetaObject::Connection watch = QObject::connect(&sim, &EcuSim::frameSent, [&] { ++replies; });
         MessaP* w = open(1);
         ASSERT_TRUE(logged(5));
         if (fault == EcuSim::Fault::GarbledReply) {
-            ASSERT_TRUE(WaitFor([&] { return replies == 5 && !HasCompleteFrame(S.RxBuffer); }, 2000));
+            ASSERT_TRUE(until([&] { return replies == 5 && !HasCompleteFrame(S.RxBuffer); }, 2000));
         }
         QObject::disconnect(watch);
         EXPECT_EQ(S.PendingCommand, PendTuneLoad);
         Timers().TimeOutComandi.fire(); // the 5 seconds have passed
-        ASSERT_TRUE(WaitFor([&] { return S.PendingCommand == PendIdle; }, 8000));
+        ASSERT_TRUE(until([&] { return S.PendingCommand == PendIdle; }, 8000));
         EXPECT_EQ(w->Segnalazione->text(), "Readout: interrupted!");
         EXPECT_TRUE(w->isEnabled());
         EXPECT_TRUE(w->Esci->isEnabled());
@@ -190,10 +201,10 @@ TEST_F(TuningSimTest, AMissingOrGarbledReplyEndsTheRead)
         EXPECT_FALSE(w->Applica[0]->isEnabled());
         EXPECT_FALSE(w->LeggoTPS->isActive());
         EXPECT_EQ(S.EcuParams.CutOffVars[2].InitialText, "        ");
-        EXPECT_EQ(s.sim.commandLog().size(), 5);
-        s.sim.clearFaults();
+        EXPECT_EQ(sim.commandLog().size(), 5);
+        sim.clearFaults();
         UnloadWindow(w);
-        EXPECT_TRUE(WaitFor([] { return !FindWindow<MessaP>(); }, 1000));
+        EXPECT_TRUE(until([] { return !FindWindow<MessaP>(); }, 1000));
         Timers().Assestamento.fire(); // no late reply came: the line settles
     }
 }
@@ -204,17 +215,17 @@ TEST_F(TuningSimTest, RefreshFollowsTheRamAndStopsWithoutReply)
     load(ecu);
     MessaP* w = ShowActive(openRead(0));
     TypeOver(w->ValLam[4], "150");
-    s.sim.ram()[156 - EcuSim::kRamBase] = char(99);
-    s.sim.clearLog();
+    sim.ram()[156 - EcuSim::kRamBase] = char(99);
+    sim.clearLog();
     Tick(w->LeggoTPS);
-    ASSERT_TRUE(s.waitIdle());
-    EXPECT_EQ(s.sim.commandLog(), QStringList{"R156001"});
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(sim.commandLog(), QStringList{"R156001"});
     EXPECT_EQ(w->LamDef[4]->text(), "      99");
     EXPECT_EQ(w->LamDef[5]->text(), "      99");
     EXPECT_EQ(w->ValLam[4]->text(), "150");
 
-    s.sim.setFault(EcuSim::Fault::NoReply, 1);
-    s.sim.clearLog();
+    sim.setFault(EcuSim::Fault::NoReply, 1);
+    sim.clearLog();
     Tick(w->LeggoTPS);
     ASSERT_TRUE(logged(1));
     Timers().TimeOutComandi.fire();

@@ -1,7 +1,9 @@
 // The tuning window's writes against the simulated ECU, byte for byte: the
 // stores of the lambda page, the cut-off store with its derived write, the
 // idle apply with the stepper window, refused and missing acknowledgements,
-// and values nobody touched going back exactly as the ECU held them.
+// and values nobody touched going back exactly as the ECU held them. The ECU
+// answers by itself on the tests' clock, on which the program's timers run
+// too: its waits cost no real time.
 #include "core/SharedProcs.h"
 #include "core/Messaggio.h"
 #include "core/SharedApp.h"
@@ -10,7 +12,8 @@
 #include "core/SharedLive.h"
 #include "core/Timers.h"
 #include "core/Windows.h"
-#include "support/SimEnv.h"
+#include "support/LineEcu.h"
+#include "support/TestEnv.h"
 #include "support/Typing.h"
 #include "core/Look.h"
 #include "tuning/MessaP.h"
@@ -34,17 +37,24 @@ class TuningWritesSimTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(s.linked);
-        ASSERT_TRUE(s.openPort());
-        s.runTicks(10);
+        line.runOnTestClock(0);
+        Timers().Elaborazione.setEnabled(true);
         area('4');
     }
     static void area(char c) { S.CurrentSample[0].RawText[5] = QStringLiteral("   ") + QChar(c); }
     void load(const TestEcu& ecu)
     {
-        s.sim.eeprom() = ecu.eeprom;
-        s.sim.ram() = ecu.ram;
+        line.sim.eeprom() = ecu.eeprom;
+        line.sim.ram() = ecu.ram;
         ecu.decode();
+    }
+    // The line's clock run until `done` holds (true) or `ms` have passed.
+    // The frame cutter takes one reply a tick (100 ms): the S_OEM lambda
+    // page's read and store, 85 frames each, take some 9 s of that clock.
+    bool until(const std::function<bool()>& done, qint64 ms = 30000) { return line.runUntil(done, ms); }
+    bool waitIdle()
+    {
+        return until([] { return S.PendingCommand == PendIdle; });
     }
     MessaP* openRead(int page)
     {
@@ -52,19 +62,21 @@ protected:
             UnloadWindow(old);
         S.TuningPage = page;
         auto* w = new MessaP();
-        EXPECT_TRUE(s.waitIdle());
+        EXPECT_TRUE(waitIdle());
         ShowActive(w);
-        s.sim.clearLog();
+        line.sim.clearLog();
         return w;
     }
     bool logged(int count)
     {
-        return WaitFor([&] { return s.sim.commandLog().size() >= count; }, 8000);
+        return until([&] { return line.sim.commandLog().size() >= count; });
     }
-    uint8_t ee(int address) { return uint8_t(s.sim.eeprom()[address]); }
-    uint8_t ram(int address) { return uint8_t(s.sim.ram()[address - EcuSim::kRamBase]); }
+    uint8_t ee(int address) { return uint8_t(line.sim.eeprom()[address]); }
+    uint8_t ram(int address) { return uint8_t(line.sim.ram()[address - EcuSim::kRamBase]); }
 
-    SimEnv s{QString(), 0};
+    TestEnv env;
+    LineEcu line;
+    EcuSim& sim = line.sim;
     TestEcu ecu;
 };
 
@@ -102,8 +114,8 @@ TEST_F(TuningWritesSimTest, StoresOfTheLambdaPage)
     load(ecu);
     MessaP* w = openRead(0);
     Click(w->InMemor);
-    ASSERT_TRUE(s.waitIdle());
-    EXPECT_EQ(s.sim.commandLog(), QStringList({"W38400128", "I08000128", "W38300150", "I08100150", "W4230010A",
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(sim.commandLog(), QStringList({"W38400128", "I08000128", "W38300150", "I08100150", "W4230010A",
                                                "I2240010A", "W42200105", "I23200105", "W38100128", "W38200150"}));
     EXPECT_EQ(ee(80), 40);
     EXPECT_EQ(ee(81), 80);
@@ -119,8 +131,8 @@ TEST_F(TuningWritesSimTest, StoresOfTheLambdaPage)
     load(ecu);
     w = openRead(0);
     Click(w->InMemor);
-    ASSERT_TRUE(s.waitIdle());
-    const QStringList log = s.sim.commandLog();
+    ASSERT_TRUE(waitIdle());
+    const QStringList log = sim.commandLog();
     ASSERT_EQ(log.size(), 85);
     const int mode = log.indexOf("I255001FF");
     ASSERT_GT(mode, 0);
@@ -146,8 +158,8 @@ TEST_F(TuningWritesSimTest, SelfAdaptingCutOffStoreOfAnSOemEcu)
     load(ecu);
     MessaP* w = openRead(1);
     Click(w->InMemor);
-    ASSERT_TRUE(s.waitIdle());
-    const QStringList log = s.sim.commandLog();
+    ASSERT_TRUE(waitIdle());
+    const QStringList log = sim.commandLog();
     ASSERT_EQ(log.size(), 10);
     EXPECT_EQ(log.first(), "R146001");
     EXPECT_EQ(log.last(), "W41700164");
@@ -176,8 +188,8 @@ TEST_F(TuningWritesSimTest, IdleApplyWritesTheStepperWindow)
         load(ecu);
         MessaP* w = openRead(2);
         Click(w->Applica[0]);
-        ASSERT_TRUE(s.waitIdle());
-        const QStringList log = s.sim.commandLog();
+        ASSERT_TRUE(waitIdle());
+        const QStringList log = sim.commandLog();
         ASSERT_EQ(log.size(), 10);
         EXPECT_EQ(log.mid(5, 3), QStringList({"W3810011E", "W38200150", "R156001"}));
         EXPECT_EQ(log[8], c.low);
@@ -204,12 +216,12 @@ TEST_F(TuningWritesSimTest, RefusedAndMissingAcknowledgements)
     });
     // The EEPROM write of ValFreq(1), the fourth frame, is refused: the
     // values are partly stored, and the technician is told so.
-    s.sim.setFault(EcuSim::Fault::RefuseWrite, 1, 3);
+    sim.setFault(EcuSim::Fault::RefuseWrite, 1, 3);
     Click(w->InMemor);
-    ASSERT_TRUE(s.waitIdle());
-    ASSERT_TRUE(WaitFor([&] { return !told.isEmpty(); }, 2000));
+    ASSERT_TRUE(waitIdle());
+    ASSERT_TRUE(until([&] { return !told.isEmpty(); }, 2000));
     EXPECT_EQ(told, QStringList{Txt(852) + "\n" + Txt(856)});
-    EXPECT_EQ(s.sim.commandLog().size(), 4); // no further frame
+    EXPECT_EQ(sim.commandLog().size(), 4); // no further frame
     EXPECT_EQ(ram(183) * 256 + ram(184), 2222); // the RAM new
     EXPECT_EQ(ee(38) * 256 + ee(39), 1900);     // the EEPROM old
     EXPECT_EQ(w->FreqDef[0]->text(), "    1111");
@@ -220,9 +232,9 @@ TEST_F(TuningWritesSimTest, RefusedAndMissingAcknowledgements)
     EXPECT_TRUE(w->isEnabled());
 
     // No reply in the middle of the store.
-    s.sim.clearFaults();
-    s.sim.setFault(EcuSim::Fault::NoReply, 1, 2);
-    s.sim.clearLog();
+    sim.clearFaults();
+    sim.setFault(EcuSim::Fault::NoReply, 1, 2);
+    sim.clearLog();
     Click(w->InMemor);
     ASSERT_TRUE(logged(3));
     told.clear();
@@ -232,7 +244,7 @@ TEST_F(TuningWritesSimTest, RefusedAndMissingAcknowledgements)
     EXPECT_TRUE(w->isEnabled());
     EXPECT_TRUE(w->MP1[6]->isEnabled());
     EXPECT_FALSE(w->LeggoTPS->isActive());
-    ASSERT_TRUE(WaitFor([&] { return !told.isEmpty(); }, 2000));
+    ASSERT_TRUE(until([&] { return !told.isEmpty(); }, 2000));
     EXPECT_EQ(told, QStringList{Txt(853) + "\n" + Txt(856)});
     SetMessageAnswerer({});
 }
@@ -253,29 +265,29 @@ TEST_F(TuningWritesSimTest, UntouchedValuesGoBackAsTheEcuHeldThem)
         }
     }
     load(ecu);
-    const QByteArray before = s.sim.eeprom();
+    const QByteArray before = sim.eeprom();
     MessaP* w = openRead(4);
     Click(w->InMemor);
-    ASSERT_TRUE(s.waitIdle());
-    EXPECT_EQ(s.sim.commandLog().size(), 28);
-    EXPECT_EQ(s.sim.commandLog().value(3), "I22000133");
-    EXPECT_EQ(s.sim.commandLog().value(5), "I2220020" + QString("3E8"));
-    EXPECT_EQ(s.sim.eeprom(), before); // byte-identical
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(sim.commandLog().size(), 28);
+    EXPECT_EQ(sim.commandLog().value(3), "I22000133");
+    EXPECT_EQ(sim.commandLog().value(5), "I2220020" + QString("3E8"));
+    EXPECT_EQ(sim.eeprom(), before); // byte-identical
 
     // A changed value differs: the exit asks, Yes restores the stored bytes
     // and closes on the last "ok".
     SetMessageAnswerer([](const QString&, int, const QString&) { return AnswerYes; });
     TypeAndLeave(w->ValPmp[0], "12");
     Click(w->Applica[0]);
-    ASSERT_TRUE(s.waitIdle());
+    ASSERT_TRUE(waitIdle());
     EXPECT_EQ(ram(360), 12);
-    s.sim.clearLog();
+    sim.clearLog();
     QPointer<MessaP> alive = w;
     Click(w->Esci);
-    ASSERT_TRUE(s.waitIdle());
-    EXPECT_EQ(s.sim.commandLog().mid(0, 4), QStringList({"W3600010A", "W55700133", "W5580020" + QString("3E8"), "W57500101"}));
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(sim.commandLog().mid(0, 4), QStringList({"W3600010A", "W55700133", "W5580020" + QString("3E8"), "W57500101"}));
     EXPECT_EQ(ram(360), 10);
-    EXPECT_TRUE(WaitFor([&] { return alive.isNull(); }, 2000));
+    EXPECT_TRUE(until([&] { return alive.isNull(); }, 2000));
 
     // Idle: the frequency 550 (5.5, shown 6) is stored and restored as 550.
     ecu = TestEcu();
@@ -290,22 +302,22 @@ TEST_F(TuningWritesSimTest, UntouchedValuesGoBackAsTheEcuHeldThem)
     ecu.putEe(62, 2000, 2);
     area('0');
     load(ecu);
-    const QByteArray idleBefore = s.sim.eeprom();
+    const QByteArray idleBefore = sim.eeprom();
     w = openRead(2);
     Click(w->InMemor);
-    ASSERT_TRUE(s.waitIdle());
-    EXPECT_EQ(s.sim.commandLog().value(7), "I0400020226");
-    EXPECT_EQ(s.sim.eeprom(), idleBefore);
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(sim.commandLog().value(7), "I0400020226");
+    EXPECT_EQ(sim.eeprom(), idleBefore);
     TypeAndLeave(w->ValMin[3], "3");
     Click(w->Applica[0]);
-    ASSERT_TRUE(s.waitIdle());
+    ASSERT_TRUE(waitIdle());
     EXPECT_EQ(ram(185) * 256 + ram(186), 800);
-    s.sim.clearLog();
+    sim.clearLog();
     alive = w;
     Click(w->Esci);
-    ASSERT_TRUE(s.waitIdle());
-    EXPECT_EQ(s.sim.commandLog().value(3), "W1850020226");
-    EXPECT_TRUE(WaitFor([&] { return alive.isNull(); }, 2000));
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(sim.commandLog().value(3), "W1850020226");
+    EXPECT_TRUE(until([&] { return alive.isNull(); }, 2000));
 
     // A stored list byte outside its list goes back as it is.
     ecu = TestEcu();
@@ -313,7 +325,7 @@ TEST_F(TuningWritesSimTest, UntouchedValuesGoBackAsTheEcuHeldThem)
     load(ecu);
     w = openRead(1);
     Click(w->Applica[1]);
-    ASSERT_TRUE(s.waitIdle());
-    EXPECT_EQ(s.sim.commandLog().value(1), "W42800107");
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(sim.commandLog().value(1), "W42800107");
     EXPECT_EQ(ram(428), 7);
 }

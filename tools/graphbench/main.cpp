@@ -4,6 +4,8 @@
 // what share of one core the display takes while 10 frames a second stream
 // in.
 //
+// Not built with the rest: cmake --build build --target tavo-graphbench
+//
 //   tavo-graphbench [--ticks N] [--realtime SECONDS] [--units phys|ecu] [--main] [--events]
 //                   [--snapshot FILE.png]
 //
