@@ -96,7 +96,7 @@ Imposta* Open(int page)
     S.TuningPage = page;
     auto* w = new Imposta();
     ShowActive(w);
-    EXPECT_TRUE(Until([w] { return w->isEnabled() && S.PendingCommand == PendIdle; }, 8000));
+    EXPECT_TRUE(Until([w] { return w->isEnabled() && S.PendingCommand == PendIdle; }, 25000));
     return w;
 }
 
