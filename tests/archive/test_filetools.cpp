@@ -10,6 +10,7 @@
 #include "platform/Files.h"
 #include "platform/System.h"
 #include "support/TestEnv.h"
+#include "support/WindowFit.h"
 
 #include "archive/ArchiveData.h"
 
@@ -131,10 +132,10 @@ TEST(CopyWithFolders, FullDiskAsksRetryOrCancel)
     boxes.answers = {AnswerRetry, AnswerRetry};
     SetBusyCursor(true);
     EXPECT_TRUE(CopyWithFolders(env.path("src/a.PDF"), env.path("dst/sub/a.PDF")));
-    // The file not copied, and the full disk.
-    const QString notCopied = "This file could not be copied:\n" + QDir::toNativeSeparators(env.path("dst/sub/a.PDF"))
-                              + "\nFull disk : replace the disk";
-    EXPECT_EQ(boxes.texts, (QStringList{notCopied, notCopied}));
+    // The file not copied, and the full disk (the path fitted to the box).
+    ASSERT_EQ(boxes.texts.size(), 2);
+    for (const QString& text : boxes.texts)
+        expectNamesFile(text, "This file could not be copied:", env.path("dst/sub/a.PDF"), files::kDiskFull);
     EXPECT_EQ(ReadBytes(env.path("dst/sub/a.PDF")), "schematic");
     EXPECT_TRUE(BusyCursorShown()) << "the hourglass comes back after each box";
 

@@ -15,6 +15,7 @@
 #include "platform/Files.h"
 #include "platform/System.h"
 #include "support/TestEnv.h"
+#include "support/WindowFit.h"
 
 #include "archive/ArchiveFixture.h"
 
@@ -201,9 +202,11 @@ TEST_F(Schematics, AListThatCannotBeWrittenIsPutToTheTechnician)
     answer = AnswerCancel;
     AggSchemi w;
     EXPECT_EQ(update(w), "Diagram updating: interrupted!");
-    EXPECT_EQ(boxes, QStringList{"The list of the diagrams to copy could not be written!\n"
-                                 + QDir::toNativeSeparators(env.path("ELENCO.TXT"))
-                                 + "\nFull disk : replace the disk/21"});
+    // The list's file and the full disk, the path fitted to the box.
+    ASSERT_EQ(boxes.size(), 1);
+    ASSERT_TRUE(boxes[0].endsWith("/21")) << boxes[0].toStdString();
+    expectNamesFile(boxes[0].chopped(3), "The list of the diagrams to copy could not be written!", env.path("ELENCO.TXT"),
+                    files::kDiskFull);
     EXPECT_TRUE(Tree(target()).filter(".pdf").isEmpty()) << "nothing copied without its list";
     EXPECT_TRUE(listFiles(env.folder()).filter("ELENCO", Qt::CaseInsensitive).isEmpty());
     files::SetFaultInjector({});

@@ -10,7 +10,9 @@
 #include "memview/LeggoRAM.h"
 #include "memview/ViewerState.h"
 #include "platform/System.h"
+#include "platform/Files.h"
 #include "support/TestEnv.h"
+#include "support/WindowFit.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -289,8 +291,8 @@ TEST_F(LabelEditors, FailedSaveKeepsTheEditorOpen)
     EXPECT_EQ(BeepCount(), beeps + 1);
     ASSERT_EQ(boxes.size(), 1);
     // The file, what was not saved, and why.
-    EXPECT_EQ(boxes[0], Txt(871) + "\n" + QDir::toNativeSeparators(env.path("CONFEE.INI")) + "\n" + Txt(483) + " : "
-                            + Txt(491));
+    expectNamesFile(boxes[0], Txt(871), env.path("CONFEE.INI"), files::kPermissionDenied);
+    EXPECT_TRUE(boxes[0].endsWith("\n" + Txt(483) + " : " + Txt(491))) << boxes[0].toStdString();
     EXPECT_EQ(FindWindow<LabEEPROM>(), e);
     EXPECT_EQ(S.EepromLabels.NByte[0], 1);
     EXPECT_EQ(env.readFile("CONFEE.INI"), "[CONFIG]\r\n");
