@@ -13,6 +13,8 @@
 #include "ecu/Infile.h"
 #include "ecu/LeggoIn.h"
 #include "ecu/Programma.h"
+#include "memview/LeggoEEPROM.h"
+#include "memview/ViewerState.h"
 #include "platform/Dao.h"
 #include "support/Clicks.h"
 #include "support/LineEcu.h"
@@ -26,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -171,6 +174,19 @@ protected:
         auto* w = new W();
         w->setWindowModality(Qt::ApplicationModal);
         return ShowActive(w);
+    }
+
+    // A memory viewer opened from the menus and read from the ECU, on show.
+    template <typename Viewer> Viewer* readViewer()
+    {
+        Viewer* w = open<Viewer>();
+        if constexpr (std::is_same_v<Viewer, LeggoEEPROM>)
+            w->MenuF[3]->trigger();
+        else
+            w->MenuF[0]->trigger();
+        EXPECT_TRUE(ecu->runUntil(
+            [] { return SharedLink::PendingCommand == PendIdle && SharedViewers::ImageFromEcu; }, 10000));
+        return w;
     }
 
     // The line settles: a line left unsure by the last operation is waited

@@ -106,17 +106,6 @@ protected:
 
     // ---- the windows
 
-    template <typename Viewer> Viewer* readViewer()
-    {
-        Viewer* w = open<Viewer>();
-        if constexpr (std::is_same_v<Viewer, LeggoEEPROM>)
-            w->MenuF[3]->trigger();
-        else
-            w->MenuF[0]->trigger();
-        EXPECT_TRUE(ecu->runUntil([] { return S.PendingCommand == PendIdle && S.ImageFromEcu; }, 10000));
-        return w;
-    }
-
     // The cell editor as a double-click on the cell's box opens it, the
     // value typed and saved.
     ModDati* writeCell(MemoryViewer* viewer, int cell, int value)

@@ -69,18 +69,6 @@ protected:
     // the line's time waiting: two a second are enough.
     int LiveMs() const override { return 500; }
 
-    // The viewer read from the ECU, on show.
-    template <typename Viewer> Viewer* readViewer()
-    {
-        Viewer* w = open<Viewer>();
-        if constexpr (std::is_same_v<Viewer, LeggoEEPROM>)
-            w->MenuF[3]->trigger();
-        else
-            w->MenuF[0]->trigger();
-        EXPECT_TRUE(ecu->runUntil([] { return S.PendingCommand == PendIdle && S.ImageFromEcu; }, 10000));
-        return w;
-    }
-
     // The cell editor as a double-click on cell `cell`'s box opens it
     // (without running it modal), the value typed in it and saved.
     ModDati* writeCell(MemoryViewer* viewer, int cell, const QString& value)
