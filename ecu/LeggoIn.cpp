@@ -1,5 +1,6 @@
 #include "ecu/LeggoIn.h"
 
+#include "core/Replies.h"
 #include "core/SharedApp.h"
 #include "core/SharedEcu.h"
 #include "core/SharedLink.h"
@@ -147,10 +148,11 @@ BlockTransferHooks InitialReadoutHooks()
 
 void EndInitialReadout()
 {
-    SetBusyCursor(false);
-    S.PendingCommand = PendIdle;
-    S.InitialReadoutDue = false;
+    // Ended through the engine as every operation is; the data time-out is
+    // set below, as the readout's outcome decides.
     Timers().TimeOutComandi.setEnabled(false);
+    EndOperation(false);
+    S.InitialReadoutDue = false;
 
     const bool decoded = DecodeEepromImage();
     LeggoIn* w = FindWindow<LeggoIn>();

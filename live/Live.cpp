@@ -234,7 +234,8 @@ void ResetLiveState()
 
     ResetGraphs();
 
-    S.PendingCommand = PendIdle;
+    // The pending operation is the command engine's: it ends through the
+    // engine (its reset, a link loss), never by a reset of the live view.
     S.SpecialMode = -1;
     S.RecordingPath.clear();
     S.MainClosing = false;
