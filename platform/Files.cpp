@@ -20,6 +20,25 @@ namespace {
 
 QStringList listEntries(const QString& folder, QDir::Filters kind);
 
+// All of `data` onto `fd`, through interrupted and short writes; 0 or the
+// error number (the fault injector is the caller's to ask).
+int writeWhole(int fd, const char* data, size_t n)
+{
+    size_t done = 0;
+    while (done < n) {
+        const ssize_t w = ::write(fd, data + done, n - done);
+        if (w < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (w == 0)
+            return EIO;
+        done += static_cast<size_t>(w);
+    }
+    return 0;
+}
+
 FaultInjector& injector()
 {
     static FaultInjector f;
@@ -145,18 +164,9 @@ void appendToList(const QString& list, const QByteArray& lines, bool empty)
     QByteArray out = lines;
     if (st.st_size == 0)
         out.prepend(kListMark + QFile::encodeName(listFolder(list)) + '\n');
-    size_t done = 0;
-    while (done < size_t(out.size())) {
-        const ssize_t w = ::write(fd, out.constData() + done, size_t(out.size()) - done);
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0)
-            break;
-        done += size_t(w);
-    }
     // A line that did not go in whole is taken out again, and a list made
     // for it goes.
-    if (done < size_t(out.size())) {
+    if (writeWhole(fd, out.constData(), size_t(out.size())) != 0) {
         if (st.st_size == 0)
             ::unlink(native(list).constData());
         else
@@ -353,19 +363,9 @@ namespace {
 // error number.
 int writeAll(int fd, const char* data, size_t n, const QString& path)
 {
-    size_t done = 0;
-    while (done < n) {
-        if (const int e = injected("write", path))
-            return e;
-        const ssize_t w = ::write(fd, data + done, n - done);
-        if (w < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        done += static_cast<size_t>(w);
-    }
-    return 0;
+    if (const int e = injected("write", path))
+        return e;
+    return writeWhole(fd, data, n);
 }
 
 // The file on the disk before it is closed (a rename must never put a file
@@ -797,15 +797,7 @@ int RemoveListedTemporaryFiles(const QString& list, const std::function<bool(con
         return removed;
     const int fd = ::open(native(list).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     if (fd >= 0) {
-        size_t done = 0;
-        while (done < size_t(text.size())) {
-            const ssize_t w = ::write(fd, text.constData() + done, size_t(text.size()) - done);
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w <= 0)
-                break;
-            done += size_t(w);
-        }
+        (void)writeWhole(fd, text.constData(), size_t(text.size()));
         (void)::fdatasync(fd);
         ::close(fd);
     }
