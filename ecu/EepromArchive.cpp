@@ -15,7 +15,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-
 PlateUse FindPlate(dao::Recordset& rs, const QString& plate, const QString& make, const QString& model)
 {
     if (!rs.IsOpen() || rs.SetIndex("PER_FILE") != dao::Error::None || !SeekFile(rs, plate))
@@ -110,30 +109,6 @@ ImageSaveResult StoreSavedImage(dao::Database& db, dao::Recordset& rs, const QSt
     QFile::remove(scratch);
     result.outcome = ImageSaveOutcome::Stored;
     return result;
-}
-
-bool WriteVehicleCard(dao::Recordset& rs, bool overwrite, const std::array<QString, 8>& boxes, const QString& file,
-                      int tipoee, bool* added, dao::Error* error)
-{
-    if (error)
-        *error = dao::Error::None;
-    if (!rs.IsOpen())
-        return false;
-    const bool edit = overwrite && FindPlate(rs, file, boxes[0], boxes[1]) == PlateUse::SameVehicle;
-    if (added)
-        *added = false;
-    dao::Error e = edit ? rs.Edit() : rs.AddNew();
-    if (e == dao::Error::None)
-        e = StoreCardValues(rs, VehicleCardValues(boxes, file, tipoee));
-    if (e != dao::Error::None) {
-        rs.CancelUpdate();
-        if (error)
-            *error = e;
-        return false;
-    }
-    if (added)
-        *added = !edit;
-    return true;
 }
 
 void RegisterEepromArchiveCases()

@@ -56,18 +56,8 @@ int StoreImageWithCard(dao::Database& db, dao::Recordset& rs, const QString& pat
                        bool overwrite, const std::array<QString, 8>& boxes, const QString& file, int tipoee,
                        bool* added = nullptr, QString* failedFile = nullptr, CardFileOutcome* outcome = nullptr);
 
-// The values WriteVehicleCard stores: MARCA .. NOTE as they stand, FILE,
-// TIPOEE.
+// The vehicle's card as stored: MARCA .. NOTE as they stand, FILE, TIPOEE.
 CardValues VehicleCardValues(const std::array<QString, 8>& boxes, const QString& file, int tipoee);
-
-// Write the card: the vehicle's card found again by FindPlate is edited
-// when `overwrite` is set and it is still there, otherwise a card is added.
-// `boxes` are the texts of MARCA .. NOTE as they stand, `file` the FILE,
-// `tipoee` the ECU kind (5 x family + variant). False, with nothing written,
-// when the archive refuses it (`error` then gets why); `added` tells whether
-// a card was added.
-bool WriteVehicleCard(dao::Recordset& rs, bool overwrite, const std::array<QString, 8>& boxes, const QString& file,
-                      int tipoee, bool* added = nullptr, dao::Error* error = nullptr);
 
 // A card as the technician saves it: the texts of MARCA .. NOTE as they
 // stand; make, model and FILE trimmed (FILE upper case), each able to stand
