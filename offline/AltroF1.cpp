@@ -5,7 +5,6 @@
 #include "archive/FileTools.h"
 #include "core/Archives.h"
 #include "core/Look.h"
-#include "core/Windows.h"
 #include "core/Messaggio.h"
 #include "core/Paths.h"
 #include "core/SharedApp.h"
@@ -22,7 +21,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTextCursor>
@@ -312,10 +310,9 @@ void AltroF1::TastoConferma_Click()
             // The card is, or may be, stored all the same: told in a box
             // that stays until it is read, with the file and the cause.
             SayText(QString());
-            QPointer<AltroF1> self(this);
             Tell(NotWrittenFileText(text, failedFile, fileError), Icon::Stop, 4, 171);
-            if (WindowGoing(self))
-                return;
+            if (Going())
+                return; // closed under the box
         } else if (fileError) {
             // Why nothing was stored, so that the technician knows what to
             // change; a file that could not be written with its cause.
