@@ -101,7 +101,7 @@ TEST(FilePaths, StatusLinesKeepAMarginInEveryLanguage)
         {"Infile", [] { return new Infile(); }, [] { return QStringLiteral("%1"); }, false},
         {"LeggoIn", [] { return new LeggoIn(); }, [] { return QStringLiteral("%1"); }, false},
         {"Programma", [] { return new Programma(); }, [] { return QStringLiteral("%1"); }, true},
-        {"MessaPOff", [] { return new MessaPOff(); }, [] { return Txt(880) + " %1"; }, false},
+        {"MessaPOff", [] { return new MessaPOff(); }, [] { return Txt(823) + " %1"; }, false},
         {"Ripri", [] { return new Ripri(); }, [] { return QStringLiteral("%1"); }, true},
         {"SalvatP", [] { return new SalvatP(); }, [] { return QStringLiteral("%1"); }, true},
     };

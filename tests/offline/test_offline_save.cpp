@@ -53,7 +53,6 @@
 SHARED_STATE(SharedApp, SharedEcu);
 
 using dao::Error;
-using offline::ScratchImageName;
 
 namespace {
 
