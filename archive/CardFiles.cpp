@@ -268,9 +268,9 @@ CardFileResult CardWithFile::putBack(const CardValues& card, const CardValues* b
     return failed(CardFileOutcome::Unknown, cause, target_);
 }
 
-int CardFileText(const CardFileResult& result, int notStored)
+int CardFileText(CardFileOutcome outcome, int notStored)
 {
-    switch (result.outcome) {
+    switch (outcome) {
     case CardFileOutcome::FileAtStart:
         return CardFileAtStartText;
     case CardFileOutcome::Unknown:

@@ -78,7 +78,7 @@ private:
 
 // The text a window tells for a card that was not stored as asked: `notStored`
 // (the window's own) for NotStored, CardFileAtStartText, CardUnsureText.
-int CardFileText(const CardFileResult& result, int notStored);
+int CardFileText(CardFileOutcome outcome, int notStored);
 
 // At start, before anything is opened: finish or undo, from the journal of
 // each archive under `folder` (the program's folder), the changes of cards

@@ -172,7 +172,7 @@ void Ripri::Ripristina_Click()
                     stoppedAt = RowVehicle(rows);
                     error = r.error;
                     failed = r.path;
-                    held = CardFileText({r.held, r.error, r.path}, 0);
+                    held = CardFileText(r.held, 0);
                 }
                 if (r.kind == StepResult::FolderNotMade)
                     passOk = false; // the walk ends after this row

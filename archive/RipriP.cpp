@@ -52,7 +52,7 @@ RestoreEnd failedEnd(const StepResult& r)
     RestoreEnd end;
     end.error = r.kind == StepResult::Failed || r.kind == StepResult::FolderNotMade ? r.error : 0;
     end.failed = r.path;
-    end.held = CardFileText({r.held, r.error, r.path}, 0);
+    end.held = CardFileText(r.held, 0);
     return end;
 }
 

@@ -222,7 +222,7 @@ void Infile::ReadComplete()
     case ImageSaveOutcome::NotStored:
         Beep();
         endSaveFailed(saved.error, saved.failedFile,
-                      CardFileText({saved.cardOutcome, saved.error, saved.failedFile}, kNotStoredText));
+                      CardFileText(saved.cardOutcome, kNotStoredText));
         return;
     case ImageSaveOutcome::Stored:
         break;

@@ -195,7 +195,7 @@ bool Memorf::store()
         // the new card with its file put in place at the next start, or
         // either.
         const bool archiveFailed = r.failedFile != path;
-        const int text = CardFileText(r, archiveFailed ? 691 : kNotStartedText);
+        const int text = CardFileText(r.outcome, archiveFailed ? 691 : kNotStartedText);
         Tell(NotWrittenFileText(text, r.failedFile, r.error), Icon::Stop, 4, 171);
         return false;
     }

@@ -115,7 +115,7 @@ bool StoreNewVehicle(const std::array<QString, 9>& card, const QVariant& tipoee,
     values.emplace_back("TIPOEE", tipoee.isValid() && !tipoee.isNull() ? QVariant(tipoee.toString()) : QVariant());
     if (const CardFileResult r = change.Store(values, false); !r.stored()) {
         failedAt(r.error, r.failedFile);
-        return refuse(CardFileText(r, ArchiveNotWrittenText));
+        return refuse(CardFileText(r.outcome, ArchiveNotWrittenText));
     }
     if (fileError)
         *fileError = 0;
