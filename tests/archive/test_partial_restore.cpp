@@ -22,7 +22,6 @@
 #include "core/CardStops.h"
 
 #include <QApplication>
-#include <QDirIterator>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -451,26 +450,17 @@ protected:
         for (const Row& r : ReadRows(folder + "/ARCHIVI/ARCHIVIO.MDB", "EEPROM"))
             cards << r["MARCA"].toString() + "|" + r["MODELLO"].toString() + "|" + r["FILE"].toString() + "|"
                          + r["ANNO"].toString();
-        QStringList hidden;
-        QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-        while (it.hasNext())
-            if (it.next(), it.fileName().startsWith('.'))
-                hidden << it.fileName();
+        QStringList hidden = HiddenFilesIn(folder);
         if (QFileInfo::exists(folder + "/DBEEPROM.MDB"))
             hidden << "DBEEPROM.MDB";
         const QByteArray file = ReadBytes(folder + "/" + image);
         why = (cards.join(" ; ") + " with "
-               + (file == Image(2) ? "the backup's image" : file == Image(9) ? "its own image" : QString(file.left(12)))
-               + (hidden.isEmpty() ? "" : ", left: " + hidden.join(", ")))
+               + (file == Image(2) ? "the backup's image" : file == Image(9) ? "its own image" : QString(file.left(12))))
                   .toStdString();
-        if (!hidden.isEmpty())
-            return CardHeld::Mixed;
-        if (cards == QStringList{"FIAT|Punto|AB123|2011"} && file == Image(2))
-            return CardHeld::New;
-        if (overwrite() ? cards == QStringList{"FIAT|Punto|AB123|2004"} && file == Image(9)
-                        : cards.isEmpty() && !QFileInfo::exists(folder + "/" + image))
-            return CardHeld::Old;
-        return CardHeld::Mixed;
+        return HeldAs(cards == QStringList{"FIAT|Punto|AB123|2011"} && file == Image(2),
+                      overwrite() ? cards == QStringList{"FIAT|Punto|AB123|2004"} && file == Image(9)
+                                  : cards.isEmpty() && !QFileInfo::exists(folder + "/" + image),
+                      hidden, why);
     }
 
     CardWriter writer()

@@ -8,6 +8,7 @@
 #include "archive/Ripri.h"
 #include "archive/Salvat.h"
 #include "core/Archives.h"
+#include "core/CardStops.h"
 #include "core/Messaggio.h"
 #include "core/SharedApp.h"
 #include "core/SharedArchive.h"
@@ -528,11 +529,7 @@ protected:
     QStringList expectEveryCardWithItsImage(const QString& folder)
     {
         EXPECT_FALSE(QFileInfo::exists(folder + "/DBEEPROM.MDB")) << "the working copy";
-        QStringList hidden;
-        QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-        while (it.hasNext())
-            if (it.next(), it.fileName().startsWith('.'))
-                hidden << it.fileName();
+        const QStringList hidden = HiddenFilesIn(folder);
         EXPECT_TRUE(hidden.isEmpty()) << hidden.join(", ").toStdString();
         QStringList restored;
         QStringList images;

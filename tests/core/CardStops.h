@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QDirIterator>
 #include <QString>
+#include <QStringList>
 #include <cerrno>
 #include <functional>
 #include <memory>
@@ -29,6 +32,30 @@ enum class CardHeld {
 inline void PrintTo(CardHeld h, std::ostream* os)
 {
     *os << (h == CardHeld::Old ? "old" : h == CardHeld::New ? "new" : "mixed");
+}
+
+// The files under `folder` whose names begin with a dot, as paths under
+// it: what a stopped or failed write left beside its target.
+inline QStringList HiddenFilesIn(const QString& folder)
+{
+    QStringList out;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        if (it.next(), it.fileName().startsWith('.'))
+            out << QDir(folder).relativeFilePath(it.filePath());
+    return out;
+}
+
+// What a program folder holds, its cards and file already told in `why`:
+// the new change or the old state as the writer's checks found them, and
+// mixed whatever they found when files were `left` beside (added to `why`).
+inline CardHeld HeldAs(bool asNew, bool asOld, const QStringList& left, std::string& why)
+{
+    if (!left.isEmpty()) {
+        why += ", left: " + left.join(", ").toStdString();
+        return CardHeld::Mixed;
+    }
+    return asNew ? CardHeld::New : asOld ? CardHeld::Old : CardHeld::Mixed;
 }
 
 struct CardWriter {

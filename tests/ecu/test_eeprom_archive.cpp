@@ -33,7 +33,6 @@
 #include <QApplication>
 #include <QGroupBox>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -787,26 +786,17 @@ protected:
                                      rs.Text("NOTE").trimmed(), rs.Text("FILE"), rs.Text("TIPOEE")}
                              .join('|');
         }
-        QStringList hidden;
-        QDirIterator it(folder + "/ARCHIVI", QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-        while (it.hasNext())
-            if (it.next(), it.fileName().startsWith('.'))
-                hidden << it.fileName();
         QFile f(folder + "/" + imageFile);
         const QByteArray image = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
         why = (cards.join(" ; ") + " with " + (image == olderImage                     ? "the older image"
                                                : image == EcuSim::toHexImage(ecu->eeprom()) ? "the ECU's image"
-                                                                                           : "image " + image.left(20))
-               + (hidden.isEmpty() ? "" : ", left: " + hidden.join(", ")))
+                                                                                           : "image " + image.left(20)))
                   .toStdString();
-        if (!hidden.isEmpty())
-            return CardHeld::Mixed;
-        if (cards == QStringList{"Fiat|Panda|2011|km 123456 new|AB123CD|0"} && image == EcuSim::toHexImage(ecu->eeprom()))
-            return CardHeld::New;
-        if (overwrite() ? cards == QStringList{"Fiat|Panda|2004|first visit|AB123CD|0"} && image == olderImage
-                        : cards.isEmpty() && image == "<missing>")
-            return CardHeld::Old;
-        return CardHeld::Mixed;
+        return HeldAs(cards == QStringList{"Fiat|Panda|2011|km 123456 new|AB123CD|0"}
+                          && image == EcuSim::toHexImage(ecu->eeprom()),
+                      overwrite() ? cards == QStringList{"Fiat|Panda|2004|first visit|AB123CD|0"} && image == olderImage
+                                  : cards.isEmpty() && image == "<missing>",
+                      HiddenFilesIn(folder + "/ARCHIVI"), why);
     }
 
     CardWriter writer()

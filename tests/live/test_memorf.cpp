@@ -21,7 +21,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -510,18 +509,6 @@ QStringList cardsIn(const QString& folder)
     return out;
 }
 
-// The files under `folder` whose names begin with a dot: what a stopped or
-// failed write left beside its target.
-QStringList hiddenFilesIn(const QString& folder)
-{
-    QStringList out;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        if (it.next(), it.fileName().startsWith('.'))
-            out << QDir(folder).relativeFilePath(it.filePath());
-    return out;
-}
-
 // The card of Fiat Panda AB12 and its recording agree under `folder`: both
 // there (the file holding its two header lines) or neither; nothing left
 // beside them. True when they are there.
@@ -529,7 +516,7 @@ bool expectCardWithItsFile(const QString& folder)
 {
     const QStringList cards = cardsIn(folder);
     const QString file = folder + "/" + kNewRecording;
-    EXPECT_TRUE(hiddenFilesIn(folder).isEmpty()) << hiddenFilesIn(folder).join(", ").toStdString();
+    EXPECT_TRUE(HiddenFilesIn(folder).isEmpty()) << HiddenFilesIn(folder).join(", ").toStdString();
     if (cards.isEmpty()) {
         EXPECT_FALSE(QFileInfo::exists(file)) << "a file without its card";
         return false;
@@ -612,19 +599,13 @@ struct StoppedCard : CardFixture, ::testing::WithParamInterface<bool> {
         QFile f(folder + "/" + kNewRecording);
         const QByteArray file = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
         const QByteArray header = RecordingNamesLine() + RecordingUnitsLine();
-        const QStringList hidden = hiddenFilesIn(folder);
         why = (cards.join(" ; ") + " with "
-               + (file == older ? "the older recording" : file == header ? "the new recording" : QString(file.left(20)))
-               + (hidden.isEmpty() ? "" : ", left: " + hidden.join(", ")))
+               + (file == older ? "the older recording" : file == header ? "the new recording" : QString(file.left(20))))
                   .toStdString();
-        if (!hidden.isEmpty())
-            return CardHeld::Mixed;
-        if (cards == QStringList{"Fiat|Panda|2011|AB12"} && file == header)
-            return CardHeld::New;
-        if (overwrite() ? cards == QStringList{"Fiat|Panda|2004|AB12"} && file == older
-                        : cards.isEmpty() && file == "<missing>")
-            return CardHeld::Old;
-        return CardHeld::Mixed;
+        return HeldAs(cards == QStringList{"Fiat|Panda|2011|AB12"} && file == header,
+                      overwrite() ? cards == QStringList{"Fiat|Panda|2004|AB12"} && file == older
+                                  : cards.isEmpty() && file == "<missing>",
+                      HiddenFilesIn(folder), why);
     }
 
     CardWriter writer()
@@ -721,7 +702,7 @@ TEST_F(CardFixture, AnArchiveNotReadAgainAfterAFailedStoreLeavesTheCardToTheNext
     ASSERT_FALSE(m.isNull());
     QTest::mouseClick(m->Esci, Qt::LeftButton);
     ASSERT_TRUE(WaitFor([&m] { return m.isNull(); }, 2000));
-    EXPECT_EQ(hiddenFilesIn(env.folder()), QStringList{"ARCHIVI/DIR_DATI/Fiat/Panda/.AB12.DAT.~whole"});
+    EXPECT_EQ(HiddenFilesIn(env.folder()), QStringList{"ARCHIVI/DIR_DATI/Fiat/Panda/.AB12.DAT.~whole"});
 
     ASSERT_TRUE(QFile::rename(archive + ".away", archive));
     TidyProgramFolder(env.folder());

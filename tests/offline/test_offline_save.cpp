@@ -32,7 +32,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -884,25 +883,16 @@ struct StoppedSaveAs : ::testing::Test {
             QFile f(folder + "/" + rel);
             return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
         };
-        QStringList hidden;
-        QDirIterator it(folder + "/ARCHIVI", QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-        while (it.hasNext())
-            if (it.next(), it.fileName().startsWith('.'))
-                hidden << it.fileName();
         const QStringList plates = platesIn(folder);
         const QByteArray image = read(kNewFile);
         const QByteArray digits = image == "<missing>" ? image : ImageDigits(image);
         why = (plates.join(" ; ") + " with NEW1's image "
-               + (digits == edited ? "as edited" : digits == ImageDigits(e->original) ? "as opened" : QString(digits.left(20)))
-               + (hidden.isEmpty() ? "" : ", left: " + hidden.join(", ")))
+               + (digits == edited ? "as edited" : digits == ImageDigits(e->original) ? "as opened" : QString(digits.left(20))))
                   .toStdString();
-        if (!hidden.isEmpty() || read(kFile) != e->original)
-            return CardHeld::Mixed;
-        if (plates == QStringList{"AB123"} && image == "<missing>")
-            return CardHeld::Old;
-        if (plates == QStringList{"AB123", "NEW1"} && digits == edited)
-            return CardHeld::New;
-        return CardHeld::Mixed;
+        if (read(kFile) != e->original)
+            return why += ", the opened vehicle's image changed", CardHeld::Mixed;
+        return HeldAs(plates == QStringList{"AB123", "NEW1"} && digits == edited,
+                      plates == QStringList{"AB123"} && image == "<missing>", HiddenFilesIn(folder + "/ARCHIVI"), why);
     }
 
     CardWriter writer()
