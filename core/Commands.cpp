@@ -97,12 +97,6 @@ std::vector<HeldStatus>& heldStatus()
     static std::vector<HeldStatus> held;
     return held;
 }
-// The wait text they show.
-int& heldStatusText()
-{
-    static int text = 0;
-    return text;
-}
 
 // The owner's status as the operation starts, to tell afterwards whether
 // its starter said something of it.
@@ -152,7 +146,6 @@ void sayWaitStatus(int code, int text)
         if (TavoDialog* over = windowOverOwner(owner); over && over->Segnalazione)
             heldStatus().push_back({over, QString()});
     }
-    heldStatusText() = text;
     for (const HeldStatus& h : heldStatus())
         if (h.window && h.window->Segnalazione && !WindowGoing(h.window))
             h.window->Say(text);
@@ -175,11 +168,14 @@ void showHeldStatus()
 void endHeldStatus()
 {
     startStatus() = {};
-    const int text = std::exchange(heldStatusText(), 0);
     const std::vector<HeldStatus> held = std::exchange(heldStatus(), {});
-    for (const HeldStatus& h : held)
-        if (h.window && h.window->Segnalazione && text && h.window->Segnalazione->text() == Txt(text))
+    for (const HeldStatus& h : held) {
+        if (!h.window || !h.window->Segnalazione)
+            continue;
+        const QString shown = h.window->Segnalazione->text();
+        if (shown == Txt(kWaitingForLineText) || shown == Txt(kWaitingForAnswerText))
             h.window->SayText(h.after);
+    }
 }
 
 // ---- the last operation that ended on an answer
@@ -313,7 +309,6 @@ void ResetCommandEngine()
 {
     quietHold() = {};
     heldStatus().clear();
-    heldStatusText() = 0;
     startStatus() = {};
     lastAnswered() = {};
     lastRequestAt() = 0;
