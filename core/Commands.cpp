@@ -213,13 +213,6 @@ AnsweredOperation& lastAnswered()
     return answered;
 }
 
-// A reply came while the line was unsure, since it was marked so.
-bool& replyNotedWhileUnsure()
-{
-    static bool noted = false;
-    return noted;
-}
-
 // The reply to the frame on the line may still come: the next operation's
 // first frame waits for it, or for the line to be free of replies for longer
 // than a late reply can be.
@@ -229,7 +222,6 @@ void markLineUnsure()
     S.LineUnsure = true;
     S.LineOwesReply = true;
     S.LineSettled = false;
-    replyNotedWhileUnsure() = false;
     t.Assestamento.setEnabled(false);
     t.Assestamento.setInterval(kLateReplyMs);
     t.Assestamento.setEnabled(true);
@@ -312,7 +304,6 @@ void ResetCommandEngine()
     startStatus() = {};
     lastAnswered() = {};
     lastRequestAt() = 0;
-    replyNotedWhileUnsure() = false;
 }
 
 QString CutWriteText(int code, WriteCut cause)
@@ -448,9 +439,10 @@ void OnLineSettled()
     auto& t = Timers();
     t.Assestamento.setEnabled(false);
     S.LineSettled = true;
-    // No reply came for as long as a late reply can be: none is owed any
-    // more (a reply later still cannot be told from the next answer).
-    if (!replyNotedWhileUnsure())
+    // No reply came for as long as a late reply can be (a reply coming
+    // meanwhile shortens the wait to kLineSettleMs): none is owed any more
+    // (a reply later still cannot be told from the next answer).
+    if (t.Assestamento.interval() == kLateReplyMs)
         S.LineOwesReply = false;
     if (!S.FirstFrameHeld)
         return;
@@ -482,7 +474,6 @@ void NoteStrayReply(char letter)
     S.LineUnsure = true;
     S.LineOwesReply = true;
     S.LineSettled = false;
-    replyNotedWhileUnsure() = true;
     t.Assestamento.setEnabled(false);
     t.Assestamento.setInterval(kLineSettleMs);
     t.Assestamento.setEnabled(true);
