@@ -264,12 +264,12 @@ void doubtLastAnswer(char letter = 0)
     const char* ownerName = found->owner;
     if (answered.undo)
         answered.undo();
-    Beep();
     TavoDialog* owner = FindDialog(ownerName);
     if (owner && !WindowGoing(owner))
         owner->OperationInDoubt(code, text);
     if (S.MainClosing)
         return;
+    // The box beeps as it shows (Tell): once for the status line and the box.
     QTimer::singleShot(0, DeferredOwner(), [message = Txt(text)] {
         if (!S.MainClosing)
             Tell(message, Icon::Exclamation);
