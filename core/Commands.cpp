@@ -97,12 +97,6 @@ std::vector<HeldStatus>& heldStatus()
     static std::vector<HeldStatus> held;
     return held;
 }
-// The wait text they show.
-int& heldStatusText()
-{
-    static int text = 0;
-    return text;
-}
 
 // The owner's status as the operation starts, to tell afterwards whether
 // its starter said something of it.
@@ -152,7 +146,6 @@ void sayWaitStatus(int code, int text)
         if (TavoDialog* over = windowOverOwner(owner); over && over->Segnalazione)
             heldStatus().push_back({over, QString()});
     }
-    heldStatusText() = text;
     for (const HeldStatus& h : heldStatus())
         if (h.window && h.window->Segnalazione && !WindowGoing(h.window))
             h.window->Say(text);
@@ -175,11 +168,14 @@ void showHeldStatus()
 void endHeldStatus()
 {
     startStatus() = {};
-    const int text = std::exchange(heldStatusText(), 0);
     const std::vector<HeldStatus> held = std::exchange(heldStatus(), {});
-    for (const HeldStatus& h : held)
-        if (h.window && h.window->Segnalazione && text && h.window->Segnalazione->text() == Txt(text))
+    for (const HeldStatus& h : held) {
+        if (!h.window || !h.window->Segnalazione)
+            continue;
+        const QString shown = h.window->Segnalazione->text();
+        if (shown == Txt(kWaitingForLineText) || shown == Txt(kWaitingForAnswerText))
             h.window->SayText(h.after);
+    }
 }
 
 // ---- the last operation that ended on an answer
@@ -217,13 +213,6 @@ AnsweredOperation& lastAnswered()
     return answered;
 }
 
-// A reply came while the line was unsure, since it was marked so.
-bool& replyNotedWhileUnsure()
-{
-    static bool noted = false;
-    return noted;
-}
-
 // The reply to the frame on the line may still come: the next operation's
 // first frame waits for it, or for the line to be free of replies for longer
 // than a late reply can be.
@@ -233,7 +222,6 @@ void markLineUnsure()
     S.LineUnsure = true;
     S.LineOwesReply = true;
     S.LineSettled = false;
-    replyNotedWhileUnsure() = false;
     t.Assestamento.setEnabled(false);
     t.Assestamento.setInterval(kLateReplyMs);
     t.Assestamento.setEnabled(true);
@@ -276,12 +264,12 @@ void doubtLastAnswer(char letter = 0)
     const char* ownerName = found->owner;
     if (answered.undo)
         answered.undo();
-    Beep();
     TavoDialog* owner = FindDialog(ownerName);
     if (owner && !WindowGoing(owner))
         owner->OperationInDoubt(code, text);
     if (S.MainClosing)
         return;
+    // The box beeps as it shows (Tell): once for the status line and the box.
     QTimer::singleShot(0, DeferredOwner(), [message = Txt(text)] {
         if (!S.MainClosing)
             Tell(message, Icon::Exclamation);
@@ -313,11 +301,9 @@ void ResetCommandEngine()
 {
     quietHold() = {};
     heldStatus().clear();
-    heldStatusText() = 0;
     startStatus() = {};
     lastAnswered() = {};
     lastRequestAt() = 0;
-    replyNotedWhileUnsure() = false;
 }
 
 QString CutWriteText(int code, WriteCut cause)
@@ -453,9 +439,10 @@ void OnLineSettled()
     auto& t = Timers();
     t.Assestamento.setEnabled(false);
     S.LineSettled = true;
-    // No reply came for as long as a late reply can be: none is owed any
-    // more (a reply later still cannot be told from the next answer).
-    if (!replyNotedWhileUnsure())
+    // No reply came for as long as a late reply can be (a reply coming
+    // meanwhile shortens the wait to kLineSettleMs): none is owed any more
+    // (a reply later still cannot be told from the next answer).
+    if (t.Assestamento.interval() == kLateReplyMs)
         S.LineOwesReply = false;
     if (!S.FirstFrameHeld)
         return;
@@ -487,7 +474,6 @@ void NoteStrayReply(char letter)
     S.LineUnsure = true;
     S.LineOwesReply = true;
     S.LineSettled = false;
-    replyNotedWhileUnsure() = true;
     t.Assestamento.setEnabled(false);
     t.Assestamento.setInterval(kLineSettleMs);
     t.Assestamento.setEnabled(true);

@@ -64,8 +64,8 @@ public:
     // default shows `textId` (when not 0) and enables the window.
     virtual void OperationInterrupted(int code, int textId);
     // One of its operations ended on an answer that a later reply put in
-    // doubt: the engine has undone what its case made of the answer and
-    // beeped. The default shows `textId` unless another operation of the
+    // doubt: the engine has undone what its case made of the answer (the
+    // box it shows next beeps). The default shows `textId` unless another operation of the
     // window is under way (its own texts follow).
     virtual void OperationInDoubt(int code, int textId);
 

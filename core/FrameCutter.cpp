@@ -292,8 +292,8 @@ void CutFrames()
         if (IsNoise(frame))
             continue;
         const bool live = frame[1] == 'D';
-        // A reply no frame on the line waits for: on an unsure line, the
-        // late reply waited for; it is dropped at once.
+        // A reply no frame on the line waits for: a late reply, perhaps the
+        // last answered write's own (NoteStrayReply); it is dropped at once.
         if (!Usable(frame)) {
             NoteStrayReply(frame[1]);
             continue;

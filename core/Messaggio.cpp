@@ -312,8 +312,7 @@ void TellLasting(const QString& text, Icon icon, std::function<void()> closedUnr
     S.MsgTitle = Txt(titleId);
     const int flags = static_cast<int>(Buttons::Ok) + static_cast<int>(icon);
     if (answerer()) {
-        const MessageAnswerer a = answerer(); // it may replace itself
-        S.DialogResult = a(S.MsgText, flags, S.MsgTitle);
+        ShowMessage(S.MsgText, flags, S.MsgTitle, position); // the answerer reads it at once
         return;
     }
     if (ProgramEnding())

@@ -67,7 +67,8 @@ void dispatch(QByteArray& frame, char firstLetter, char secondLetter)
         return;
     if (S.FirstFrameHeld || S.PendingCommand == PendIdle) {
         // No frame of an operation is on the line: the reply belongs to
-        // none; on an unsure line it is the late reply waited for.
+        // none; it may be a late reply, even the last answered write's own
+        // (NoteStrayReply).
         NoteStrayReply(letter);
         return;
     }
