@@ -361,20 +361,6 @@ int drawnWidth(const QFontMetrics& metrics, const QString& line)
     return std::max(metrics.horizontalAdvance(line), metrics.boundingRect(line).width());
 }
 
-// `path` in `room` pixels: its folders give way in their middle, its file's
-// name stays whole.
-QString fittedPath(const QFontMetrics& metrics, const QString& path, int room)
-{
-    if (metrics.horizontalAdvance(path) <= room)
-        return path;
-    const qsizetype cut = path.lastIndexOf(QDir::separator());
-    if (cut <= 0)
-        return metrics.elidedText(path, Qt::ElideMiddle, std::max(room, 0));
-    const QString name = path.mid(cut);
-    const int forFolders = std::max(room - metrics.horizontalAdvance(name), metrics.horizontalAdvance(QChar(0x2026)));
-    return metrics.elidedText(path.left(cut), Qt::ElideMiddle, forFolders) + name;
-}
-
 } // namespace
 
 QString TextWithFittedPath(const QFont& font, int width, const QString& format, const QString& path, int fileError,
@@ -384,7 +370,6 @@ QString TextWithFittedPath(const QFont& font, int width, const QString& format, 
     // own.
     const QString cause = fileError ? FileErrorMessage(fileError) : QString();
     const QString tail = cause.isEmpty() ? QString() : (causeBelow ? "\n" : " ") + cause;
-    const QString shown = QDir::toNativeSeparators(path);
     // Only the line that holds the path gives way.
     const QString lines = format + (causeBelow ? QString() : tail);
     QString pathLine;
@@ -396,13 +381,13 @@ QString TextWithFittedPath(const QFont& font, int width, const QString& format, 
     int forPath = room - metrics.horizontalAdvance(QString(pathLine).replace(QLatin1String("%1"), QString()));
     // A line measured whole can come out a pixel wider than its parts
     // measured apart: the path gives way until its line fits.
-    QString fitted = fittedPath(metrics, shown, forPath);
+    QString fitted = FittedPath(metrics, path, forPath);
     for (int tries = 0; tries < 8; ++tries) {
         const int over = drawnWidth(metrics, QString(pathLine).replace(QLatin1String("%1"), fitted)) - room;
         if (over <= 0 || forPath <= 0)
             break;
         forPath -= over;
-        fitted = fittedPath(metrics, shown, forPath);
+        fitted = FittedPath(metrics, path, forPath);
     }
     return format.arg(fitted) + tail;
 }
@@ -416,5 +401,13 @@ QString TextWithFittedPath(const QLabel* label, const QString& format, const QSt
 
 QString FittedPath(const QFontMetrics& metrics, const QString& path, int width)
 {
-    return fittedPath(metrics, QDir::toNativeSeparators(path), width);
+    const QString shown = QDir::toNativeSeparators(path);
+    if (metrics.horizontalAdvance(shown) <= width)
+        return shown;
+    const qsizetype cut = shown.lastIndexOf(QDir::separator());
+    if (cut <= 0)
+        return metrics.elidedText(shown, Qt::ElideMiddle, std::max(width, 0));
+    const QString name = shown.mid(cut);
+    const int forFolders = std::max(width - metrics.horizontalAdvance(name), metrics.horizontalAdvance(QChar(0x2026)));
+    return metrics.elidedText(shown.left(cut), Qt::ElideMiddle, forFolders) + name;
 }

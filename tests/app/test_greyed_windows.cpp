@@ -87,6 +87,20 @@ void typeInto(QLineEdit* box, const QString& text)
     QTest::keyClicks(box, text);
 }
 
+// The memory viewer with a variable named at `cell`, its read started from
+// its menu and `replies` of it answered.
+LeggoEEPROM* readingViewer(TestEnv& env, LineEcu& ecu, int cell, int replies)
+{
+    env.writeFile("CONFEE.INI", QString("[CONFIG]\r\nNome_%1=due\r\nNByte_%1=1\r\nNByte_%2=-1\r\n")
+                                    .arg(cell)
+                                    .arg(cell + 1)
+                                    .toLatin1());
+    auto* viewer = ShowActive(new LeggoEEPROM());
+    viewer->MenuF[3]->trigger();
+    ecu.answer(replies);
+    return viewer;
+}
+
 struct Case {
     const char* name;
     // Opens the window and starts its operation as the technician does;
@@ -152,10 +166,7 @@ TEST(GreyedWindows, TextsStayReadableWhileTheOperationRuns)
          }},
         {"cell editor write",
          [](TestEnv& env, LineEcu& ecu) -> QWidget* {
-             env.writeFile("CONFEE.INI", "[CONFIG]\r\nNome_20=due\r\nNByte_20=1\r\nNByte_21=-1\r\n");
-             auto* viewer = ShowActive(new LeggoEEPROM());
-             viewer->MenuF[3]->trigger();
-             ecu.answer(40);
+             LeggoEEPROM* viewer = readingViewer(env, ecu, 20, 40);
              // The editor as a double-click on the cell opens it, not run
              // modal here.
              QLineEdit* cell = viewer->ValueBox(0, 20);
@@ -169,11 +180,7 @@ TEST(GreyedWindows, TextsStayReadableWhileTheOperationRuns)
          }},
         {"memory viewer read",
          [](TestEnv& env, LineEcu& ecu) -> QWidget* {
-             env.writeFile("CONFEE.INI", "[CONFIG]\r\nNome_2=due\r\nNByte_2=1\r\nNByte_3=-1\r\n");
-             auto* viewer = ShowActive(new LeggoEEPROM());
-             viewer->MenuF[3]->trigger();
-             ecu.answer(3); // the first blocks come in
-             return viewer;
+             return readingViewer(env, ecu, 2, 3); // the first blocks come in
          }},
         {"first acquisition read",
          [](TestEnv&, LineEcu&) -> QWidget* { return ShowActive(new AutoTarOff()); }},

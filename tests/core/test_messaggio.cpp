@@ -324,7 +324,7 @@ TEST(ShowMessage, ALongPathIsFittedToTheBox)
             room = LabelTextRect(box->Segnalazione).width();
             drawn = WrappedLines(box->Segnalazione->text(), font, room);
             EXPECT_LE(box->Segnalazione->geometry().bottom(), box->TastoOK->y()) << "the text above the button";
-            box->TastoOK->click();
+            QTest::mouseClick(box->TastoOK, Qt::LeftButton);
         });
         ShowMessage(text, 16, "WARNING!", 4);
         // The path's line as the box lays its text out: whole, inside.

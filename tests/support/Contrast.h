@@ -59,15 +59,19 @@ struct Drawn {
     double ratio = 1;
 };
 
-// The text drawn in `area` of `control` (in the control's coordinates: a
-// list's line, a grid's cell).
-inline Drawn MeasureArea(QWidget* control, const QRect& area)
+// `window`, active, as drawn.
+inline QImage Shot(QWidget* window)
 {
-    QWidget* window = control->window();
     window->activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(window));
-    const QImage shot = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    const QRect r = area.translated(control->mapTo(window, QPoint(0, 0))).intersected(shot.rect());
+    return window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// The text drawn in `area` of `control` (in the control's coordinates: a
+// list's line, a grid's cell) in `shot`, its window's Shot.
+inline Drawn MeasureIn(const QImage& shot, QWidget* control, const QRect& area)
+{
+    const QRect r = area.translated(control->mapTo(control->window(), QPoint(0, 0))).intersected(shot.rect());
     QHash<QRgb, int> count;
     for (int y = r.top(); y <= r.bottom(); ++y)
         for (int x = r.left(); x <= r.right(); ++x)
@@ -100,6 +104,13 @@ inline Drawn MeasureArea(QWidget* control, const QRect& area)
     return d;
 }
 
+// The text drawn in `area` of `control`, from a shot of its window taken
+// now.
+inline Drawn MeasureArea(QWidget* control, const QRect& area)
+{
+    return MeasureIn(Shot(control->window()), control, area);
+}
+
 // `inset` pixels of the control's edge are left out (a box's frame).
 inline Drawn Measure(QWidget* control, int inset = 0)
 {
@@ -123,9 +134,11 @@ inline std::string Describe(const Drawn& d)
 inline int ExpectTextsReadable(QWidget* window)
 {
     int measured = 0;
+    // One shot for all: the window does not change while it is measured.
+    const QImage shot = Shot(window);
     auto expect = [&](QWidget* control, const QRect& area, const QString& what) {
         SCOPED_TRACE((control->objectName() + " " + what).toStdString());
-        const Drawn d = MeasureArea(control, area);
+        const Drawn d = MeasureIn(shot, control, area);
         EXPECT_GE(d.ratio, 4.5) << Describe(d);
         ++measured;
     };
