@@ -66,6 +66,8 @@
 
 #include <memory>
 
+namespace TAVO_TEST_FILE {
+
 SHARED_STATE(SharedApp, SharedLink, SharedEcu, SharedLive, SharedSelfCal);
 
 using namespace archivetest;
@@ -597,3 +599,5 @@ TEST(ClosingUnderADialog, TuningExitQuestion)
             EXPECT_TRUE(frame.startsWith('R') || frame.startsWith('L')) << frame.toStdString();
     }
 }
+
+} // namespace TAVO_TEST_FILE

@@ -43,6 +43,8 @@
 #include <algorithm>
 #include <functional>
 
+namespace TAVO_TEST_FILE {
+
 SHARED_STATE(SharedApp, SharedEcu, SharedLink);
 
 namespace {
@@ -209,3 +211,5 @@ TEST(GreyedWindows, TextsStayReadableWhileTheOperationRuns)
         SetMessageAnswerer({});
     }
 }
+
+} // namespace TAVO_TEST_FILE

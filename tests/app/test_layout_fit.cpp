@@ -109,6 +109,8 @@
 #include <functional>
 #include <set>
 
+namespace TAVO_TEST_FILE {
+
 SHARED_STATE(SharedApp, SharedLink, SharedEcu);
 
 namespace {
@@ -1115,3 +1117,5 @@ TEST(LayoutFit, FaceFillsItsButton)
     const QImage off = b.grab().toImage();
     EXPECT_EQ(off.pixelColor(3, 20), QColor(0xd8, 0xd8, 0xd8));
 }
+
+} // namespace TAVO_TEST_FILE

@@ -34,6 +34,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+namespace TAVO_TEST_FILE {
+
 SHARED_STATE(SharedApp);
 
 namespace {
@@ -134,3 +136,5 @@ TEST(FilePaths, StatusLinesKeepAMarginInEveryLanguage)
     }
     EXPECT_EQ(tight, 0);
 }
+
+} // namespace TAVO_TEST_FILE

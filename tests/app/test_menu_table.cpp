@@ -7,6 +7,8 @@
 #include <QString>
 #include <gtest/gtest.h>
 
+namespace TAVO_TEST_FILE {
+
 TEST(MenuTable, EveryRowHasItsPlace)
 {
     const std::span<const MainCommand> commands = MainCommands();
@@ -40,3 +42,5 @@ TEST(MenuTable, EveryRowHasItsPlace)
     }
     EXPECT_EQ(ToolbarLength(), 23);
 }
+
+} // namespace TAVO_TEST_FILE

@@ -29,6 +29,8 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+namespace TAVO_TEST_FILE {
+
 SHARED_STATE(SharedApp, SharedLink, SharedEcu, SharedLive, SharedSelfCal);
 
 namespace {
@@ -389,3 +391,5 @@ TEST(RecordingLink, LiveDataIntoTheVehiclesFile)
     EXPECT_TRUE(main.Button("Apri_File")->Action->isEnabled());
     EXPECT_EQ(QFileInfo(file).size(), 170 + 298 + buffered * 234);
 }
+
+} // namespace TAVO_TEST_FILE

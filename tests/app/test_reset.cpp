@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+namespace TAVO_TEST_FILE {
+
 SHARED_STATE(SharedLink, SharedEcu, SharedViewers);
 
 TEST(ProgramReset, ClosesTheSerialControlAndForgetsTheViewersStateAndTheSharedState)
@@ -53,3 +55,5 @@ TEST(ProgramReset, RunsEachRegisteredResetOnceAndTheLatestUnderAName)
     // Nothing of this test may run at a later test's reset.
     RegisterReset("test: counter", {});
 }
+
+} // namespace TAVO_TEST_FILE

@@ -24,6 +24,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+namespace TAVO_TEST_FILE {
+
 SHARED_STATE(SharedApp, SharedLink, SharedLive);
 
 namespace {
@@ -356,3 +358,5 @@ TEST(LiveTick, EchoesOnceAndLaysNothingOut)
     EXPECT_EQ(w.LiveWindow->DatiMot[0]->text().trimmed(), "1507");
     S.MainClosing = true;
 }
+
+} // namespace TAVO_TEST_FILE

@@ -39,6 +39,8 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+namespace TAVO_TEST_FILE {
+
 SHARED_STATE(SharedApp, SharedArchive, SharedLink);
 
 namespace {
@@ -236,3 +238,5 @@ TEST(GreyedPages, ReadableAndNotEditableWhileReadingAndAfterAFailedRead)
         }
     }
 }
+
+} // namespace TAVO_TEST_FILE

@@ -14,6 +14,8 @@
 
 #include <cerrno>
 
+namespace TAVO_TEST_FILE {
+
 using namespace archivetest;
 
 namespace {
@@ -134,3 +136,5 @@ TEST_F(ArchiveDelete, ARowTheArchiveRefusesKeepsItsFile)
     EXPECT_EQ(files(), QStringList{"FIAT/Punto/P1"});
     EXPECT_EQ(ReadBytes(env.path("ARCHIVI/EEPROM/FIAT/Punto/P1.TVO")), Image(1));
 }
+
+} // namespace TAVO_TEST_FILE

@@ -45,6 +45,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace TAVO_TEST_FILE {
+
 SHARED_STATE(SharedApp, SharedArchive);
 
 using namespace archivetest;
@@ -530,3 +532,5 @@ TEST_F(Media, TheDriveListFollowsMediaMountedAndRemovedWhileItIsOpen)
     EXPECT_EQ(w.Directory->Path(), QDir::cleanPath(program));
     EXPECT_EQ(w.NomeFileS->toPlainText(), QDir::cleanPath(program));
 }
+
+} // namespace TAVO_TEST_FILE

@@ -19,6 +19,8 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+namespace TAVO_TEST_FILE {
+
 SHARED_STATE(SharedApp, SharedEcu, SharedArchive);
 
 namespace {
@@ -109,3 +111,5 @@ TEST(ArchiveMenus, ALightEcuIsRefusedAndArchiveKindKept)
     main.MenuSEE[0]->trigger();
     EXPECT_EQ(S.ArchiveKind, 1);
 }
+
+} // namespace TAVO_TEST_FILE

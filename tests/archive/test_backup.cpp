@@ -26,6 +26,8 @@
 
 #include <cerrno>
 
+namespace TAVO_TEST_FILE {
+
 SHARED_STATE(SharedApp, SharedArchive);
 
 using namespace archivetest;
@@ -295,3 +297,5 @@ TEST_F(Backup, QuittingDuringARunEndsIt)
     EXPECT_EQ(kept[0]["MARCA"], "OLD");
     EXPECT_FALSE(QFileInfo::exists(dest("ARCHIVI/DBDATI.MDB")));
 }
+
+} // namespace TAVO_TEST_FILE

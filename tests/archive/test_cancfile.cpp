@@ -25,6 +25,8 @@
 
 #include <cerrno>
 
+namespace TAVO_TEST_FILE {
+
 SHARED_STATE(SharedApp, SharedEcu, SharedArchive);
 
 using namespace archivetest;
@@ -373,3 +375,5 @@ TEST_F(DeleteWindows, DataWindowDeletesARecordingWithItsFolders)
     w.Cancella->click();
     EXPECT_EQ(boxes.texts, QStringList{"No acquisition file to be cleared!"});
 }
+
+} // namespace TAVO_TEST_FILE

@@ -27,6 +27,8 @@
 
 #include <memory>
 
+namespace TAVO_TEST_FILE {
+
 SHARED_STATE(SharedArchive);
 
 using namespace archivetest;
@@ -111,3 +113,5 @@ TEST(DisabledData, LockedCardBoxesLookApartFromEditableOnes)
         EXPECT_GE(d.ratio, 4.5) << contrast::Describe(d);
     }
 }
+
+} // namespace TAVO_TEST_FILE

@@ -22,6 +22,8 @@
 #include <cerrno>
 #include <memory>
 
+namespace TAVO_TEST_FILE {
+
 SHARED_STATE(SharedApp);
 
 using namespace archivetest;
@@ -397,3 +399,5 @@ TEST(TidyProgramFolder, WaitingFilesFollowWhatTheArchiveRecorded)
     EXPECT_EQ(ReadBytes(dataDb), damaged);
     EXPECT_EQ(ReadBytes(panda + ".AB13.DAT.~whole"), "recording");
 }
+
+} // namespace TAVO_TEST_FILE

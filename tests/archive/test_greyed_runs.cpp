@@ -27,6 +27,8 @@
 #include <functional>
 #include <memory>
 
+namespace TAVO_TEST_FILE {
+
 SHARED_STATE(SharedApp);
 
 using namespace archivetest;
@@ -135,3 +137,5 @@ TEST_F(GreyedRuns, BackupAndRestoreWindowsStayReadable)
     }
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(" | ").toStdString();
 }
+
+} // namespace TAVO_TEST_FILE

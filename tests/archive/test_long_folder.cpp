@@ -22,6 +22,8 @@
 #include <functional>
 #include <memory>
 
+namespace TAVO_TEST_FILE {
+
 SHARED_STATE(SharedApp);
 
 using namespace archivetest;
@@ -77,3 +79,5 @@ TEST(LongProgramFolder, BackupAndRestoreWindowsFitTheScreen)
         }
     }
 }
+
+} // namespace TAVO_TEST_FILE

@@ -26,6 +26,8 @@
 
 #include <cerrno>
 
+namespace TAVO_TEST_FILE {
+
 SHARED_STATE(SharedApp, SharedArchive);
 
 using namespace archivetest;
@@ -286,3 +288,5 @@ TEST_F(PartialBackup, AFailedRunKeepsTheEarlierDatabase)
     EXPECT_EQ(run(1, {"FIAT Panda", "FIAT Punto"}, dest()), "Successful saving!");
     EXPECT_EQ(ReadRows(dest("ARCHIVI/DBEEPROM.MDB"), "EEPROM").size(), 2u);
 }
+
+} // namespace TAVO_TEST_FILE

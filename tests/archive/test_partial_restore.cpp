@@ -38,6 +38,8 @@
 #include <deque>
 #include <memory>
 
+namespace TAVO_TEST_FILE {
+
 SHARED_STATE(SharedApp, SharedArchive);
 
 using namespace archivetest;
@@ -515,3 +517,5 @@ TEST_P(StoppedPartialRestore, AFailedPutBackIsToldAsTheArchiveHoldsIt)
                         folder + "/" + image, ToldAs(EROFS));
     });
 }
+
+} // namespace TAVO_TEST_FILE

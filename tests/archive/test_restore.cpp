@@ -41,6 +41,8 @@
 #include <cerrno>
 #include <deque>
 
+namespace TAVO_TEST_FILE {
+
 SHARED_STATE(SharedApp, SharedArchive);
 
 using namespace archivetest;
@@ -647,3 +649,5 @@ TEST_F(StoppedRestore, AFailedPutBackIsToldAsTheArchiveHoldsIt)
     TidyProgramFolder(program);
     EXPECT_EQ(expectEveryCardWithItsImage(program), (QStringList{"P1", "P2"}));
 }
+
+} // namespace TAVO_TEST_FILE

@@ -33,6 +33,8 @@
 
 #include <cerrno>
 
+namespace TAVO_TEST_FILE {
+
 using namespace archivetest;
 
 namespace {
@@ -378,3 +380,5 @@ TEST_F(Schematics, TheViewerListsThePdfFilesAndHandsOneOver)
     EXPECT_TRUE(main.isEnabled());
     EXPECT_TRUE(WaitFor([&] { return w.isNull() && update.isNull(); }, 2000));
 }
+
+} // namespace TAVO_TEST_FILE

@@ -29,6 +29,8 @@
 #include <cstdio>
 #include <functional>
 
+namespace TAVO_TEST_FILE {
+
 SHARED_STATE(SharedApp, SharedArchive);
 
 using dao::Error;
@@ -1026,3 +1028,5 @@ TEST(EcuTypeName, LabelOfEveryCode)
     for (const Case& c : cases)
         EXPECT_EQ(EcuTypeName(c.value), c.label) << c.value.toString().toStdString();
 }
+
+} // namespace TAVO_TEST_FILE

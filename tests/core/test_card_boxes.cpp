@@ -23,6 +23,8 @@
 #include <functional>
 #include <memory>
 
+namespace TAVO_TEST_FILE {
+
 SHARED_STATE(SharedArchive, SharedEcu);
 
 using namespace archivetest;
@@ -105,3 +107,5 @@ TEST(CardBoxes, EnterSelectsTheNextBoxForTyping)
         EXPECT_EQ(enterThenType(from, to, "Q").trimmed().toStdString(), "Q");
     }
 }
+
+} // namespace TAVO_TEST_FILE

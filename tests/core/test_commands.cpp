@@ -29,6 +29,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+namespace TAVO_TEST_FILE {
+
 SHARED_STATE(SharedLink, SharedEcu, SharedSelfCal);
 
 namespace {
@@ -325,3 +327,5 @@ TEST(OnLinkLost, ResetsTheLinkAndLeavesTheRest)
     EXPECT_FALSE(S.EcuIdPresent);
     t.TimeOutComandi.setEnabled(false);
 }
+
+} // namespace TAVO_TEST_FILE

@@ -27,6 +27,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+namespace TAVO_TEST_FILE {
+
 SHARED_STATE(SharedLink, SharedEcu, SharedSelfCal);
 
 namespace {
@@ -341,3 +343,5 @@ TEST(ConfSer, MenuItem)
     EXPECT_EQ(FindWindow<ConfSer>(), nullptr);
     EXPECT_EQ(s.env.readFile("CONFIG.INI"), kDefaults);
 }
+
+} // namespace TAVO_TEST_FILE

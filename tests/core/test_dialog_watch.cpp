@@ -19,6 +19,8 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+namespace TAVO_TEST_FILE {
+
 namespace {
 
 // The program's own print dialog, run as the program runs it.
@@ -99,3 +101,5 @@ TEST(DialogWatch, ExpectedDialogsAndTheProgramsOwnWindowsRun)
     ExecModal(window);
     EXPECT_TRUE(ran);
 }
+
+} // namespace TAVO_TEST_FILE

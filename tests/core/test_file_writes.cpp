@@ -65,6 +65,8 @@
 #include <cerrno>
 #include <functional>
 
+namespace TAVO_TEST_FILE {
+
 SHARED_STATE(SharedApp, SharedEcu, SharedLink, SharedLive, SharedViewers);
 
 namespace {
@@ -929,3 +931,5 @@ TEST(StoppedBesideChosenFiles, TheNextStartRemovesWhatTheyLeftAndNothingElse)
     program.waitForFinished();
     EXPECT_TRUE(filesUnder(stick) == own) << QStringList(filesUnder(stick).keys()).join(" ").toStdString();
 }
+
+} // namespace TAVO_TEST_FILE

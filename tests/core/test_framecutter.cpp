@@ -14,6 +14,8 @@
 #include <QLabel>
 #include <gtest/gtest.h>
 
+namespace TAVO_TEST_FILE {
+
 SHARED_STATE(SharedApp, SharedLink, SharedEcu);
 
 namespace {
@@ -243,3 +245,5 @@ TEST(UpdateRxIndicator, LampSequence)
     EXPECT_EQ(seen, "R0,R0,--1,");
     EXPECT_EQ(S.LinkStateCount, 0);
 }
+
+} // namespace TAVO_TEST_FILE

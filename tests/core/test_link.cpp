@@ -28,6 +28,8 @@
 #include <QPointer>
 #include <gtest/gtest.h>
 
+namespace TAVO_TEST_FILE {
+
 SHARED_STATE(SharedLink, SharedEcu, SharedLive);
 
 using ecusim::EcuSim;
@@ -181,3 +183,5 @@ TEST(Link, APortWhoseDeviceAppearsLaterIsOpenedByItself)
     EXPECT_TRUE(WaitFor([] { return S.CurrentSample[0].SampleNumber >= 3; }, 5000));
     EXPECT_EQ(boxes.texts.size(), 1);
 }
+
+} // namespace TAVO_TEST_FILE

@@ -30,6 +30,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+namespace TAVO_TEST_FILE {
+
 SHARED_STATE(SharedLink, SharedEcu);
 
 using ecusim::EcuSim;
@@ -479,3 +481,5 @@ TEST(LinkFaults, ACutWriteNamesWhatCutIt)
     ResetProgram();
     InstallProgram();
 }
+
+} // namespace TAVO_TEST_FILE

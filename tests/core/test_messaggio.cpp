@@ -21,6 +21,8 @@
 #include <QPointer>
 #include <gtest/gtest.h>
 
+namespace TAVO_TEST_FILE {
+
 SHARED_STATE(SharedApp, SharedLink);
 
 namespace {
@@ -334,3 +336,5 @@ TEST(ShowMessage, ALongPathIsFittedToTheBox)
         EXPECT_LE(QFontMetrics(font).horizontalAdvance(pathLine), room) << pathLine.toStdString();
     }
 }
+
+} // namespace TAVO_TEST_FILE

@@ -23,6 +23,8 @@
 #include <functional>
 #include <vector>
 
+namespace TAVO_TEST_FILE {
+
 namespace {
 
 // A page of three boxes, a list, a grid, a bar and a button, each bound to
@@ -400,3 +402,5 @@ TEST(PageEditor, EveryNameARowUsesIsAControl)
     const EditRow noControl[] = {{"Vall", 0, nullptr}};
     EXPECT_THROW(PageEditor(&page, noControl, {}), UnknownControl);
 }
+
+} // namespace TAVO_TEST_FILE

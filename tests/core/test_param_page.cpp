@@ -15,6 +15,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+namespace TAVO_TEST_FILE {
+
 namespace {
 
 // A page with two value boxes and a list whose key filter is the one a
@@ -215,3 +217,5 @@ TEST(ParamPage, ALockedListKeepsItsChoice)
 }
 
 } // namespace
+
+} // namespace TAVO_TEST_FILE

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <gtest/gtest.h>
 
+namespace TAVO_TEST_FILE {
+
 TEST(Paths, SafeComponents)
 {
     for (const char* good : {"FIAT", "Punto 1.2", "AB123CD", "a-b_c", "x.TVO"})
@@ -32,3 +34,5 @@ TEST(Paths, PathUnderTheRoot)
     EXPECT_EQ(PathUnder("/", {"tmp"}), QDir(QDir::rootPath()).filePath("tmp"));
     EXPECT_EQ(PathUnder("/", {".."}), "");
 }
+
+} // namespace TAVO_TEST_FILE

@@ -19,6 +19,8 @@
 #include <QLabel>
 #include <gtest/gtest.h>
 
+namespace TAVO_TEST_FILE {
+
 SHARED_STATE(SharedApp, SharedLink, SharedEcu);
 
 namespace {
@@ -165,3 +167,5 @@ TEST(Reconnect, PortThatVanishesMidReadoutIsOpenedAgain)
     for (QWidget* w : OpenWindows())
         EXPECT_NE(w->objectName(), "Messaggio");
 }
+
+} // namespace TAVO_TEST_FILE

@@ -15,6 +15,8 @@
 
 #include <vector>
 
+namespace TAVO_TEST_FILE {
+
 SHARED_STATE(SharedLink);
 
 namespace {
@@ -311,3 +313,5 @@ TEST_F(Replies, RequestedCountComesFromTheFrameOnTheLine)
 }
 
 } // namespace
+
+} // namespace TAVO_TEST_FILE

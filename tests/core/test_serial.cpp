@@ -20,6 +20,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+namespace TAVO_TEST_FILE {
+
 SHARED_STATE(SharedApp, SharedLink);
 
 namespace {
@@ -231,3 +233,5 @@ TEST(SerialPort, TheProgramsOwnFolderStillNamesThePortWhenItWorksElsewhere)
     EXPECT_EQ(CommControl::DeviceName(2, env.path("data"), own), "/dev/ttyS1");
 #endif
 }
+
+} // namespace TAVO_TEST_FILE

@@ -23,6 +23,8 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+namespace TAVO_TEST_FILE {
+
 SHARED_STATE(SharedApp);
 
 namespace {
@@ -210,3 +212,5 @@ TEST_F(DialogFixture, KeywordPromptTakesLettersAndDigitsOnly)
     AskServiceKeyword();
     EXPECT_EQ(S.ServiceKeyword, "      ");
 }
+
+} // namespace TAVO_TEST_FILE

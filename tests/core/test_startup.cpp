@@ -27,6 +27,8 @@
 
 #include <cerrno>
 
+namespace TAVO_TEST_FILE {
+
 SHARED_STATE(SharedApp);
 
 namespace {
@@ -386,3 +388,5 @@ TEST(StartProgram, ClearsTheTemporaryFilesAStoppedRunLeft)
     p.kill();
     p.waitForFinished();
 }
+
+} // namespace TAVO_TEST_FILE

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace TAVO_TEST_FILE {
+
 namespace {
 
 TEST(Vb, ValReadsTheLeadingNumber)
@@ -146,3 +148,5 @@ TEST(Vb, Cp1252)
 }
 
 } // namespace
+
+} // namespace TAVO_TEST_FILE

@@ -43,6 +43,8 @@
 #include <functional>
 #include <string>
 
+namespace TAVO_TEST_FILE {
+
 SHARED_STATE(SharedApp, SharedLink, SharedEcu, SharedLive, SharedViewers);
 
 using namespace clocked;
@@ -532,3 +534,5 @@ TEST_F(AnswerInDoubt, TheTpsPagesCloseBoxGivesUpAHeldWrite)
     EXPECT_TRUE(received.empty()) << ecu->sentText().join(' ').toStdString();
     EXPECT_EQ(t.ecuByte(false), before);
 }
+
+} // namespace TAVO_TEST_FILE

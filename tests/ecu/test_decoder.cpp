@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+namespace TAVO_TEST_FILE {
+
 SHARED_STATE(SharedEcu, SharedLive);
 
 namespace {
@@ -454,3 +456,5 @@ TEST_F(Decoder, RunsOnAnyImageFile)
     ASSERT_TRUE(DecodeEepromImageFile(env.path("elsewhere/IMAGE.APP")));
     EXPECT_EQ(S.EcuVariant, 1);
 }
+
+} // namespace TAVO_TEST_FILE

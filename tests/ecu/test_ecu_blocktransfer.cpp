@@ -18,6 +18,8 @@
 
 #include <vector>
 
+namespace TAVO_TEST_FILE {
+
 SHARED_STATE(SharedLink, SharedEcu);
 
 namespace {
@@ -265,3 +267,5 @@ TEST_F(BlockTransfer, AReadKilledAtAnyFileStepLeavesTheEarlierImageOrTheNewOneWh
 }
 
 } // namespace
+
+} // namespace TAVO_TEST_FILE

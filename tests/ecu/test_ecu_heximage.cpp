@@ -12,6 +12,8 @@
 #include <memory>
 #include <vector>
 
+namespace TAVO_TEST_FILE {
+
 namespace {
 
 // An image whose byte k is k & 0xFF.
@@ -320,3 +322,5 @@ TEST(HexImage, PatchRewritesAnotherFormInTheProgramsOwn)
     expected.replace(30, 2, "AB").replace(34, 2, "CD");
     EXPECT_EQ(env.readFile("IMG.APP"), expected);
 }
+
+} // namespace TAVO_TEST_FILE

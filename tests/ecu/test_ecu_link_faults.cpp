@@ -19,9 +19,10 @@
 #include "core/SharedSelfCal.h"
 #include "core/Timers.h"
 #include "core/Windows.h"
-#include "ecu/Infile.h"
-#include "support/Typing.h"
+#include "ecu/ArchivedImage.h"
+#include "ecu/ClockedProgram.h"
 #include "ecu/InEEPROM.h"
+#include "ecu/Infile.h"
 #include "ecu/LeggoIn.h"
 #include "ecu/Programma.h"
 #include "platform/CommControl.h"
@@ -31,11 +32,11 @@
 #include "settings/Imposta.h"
 #include "support/Clicks.h"
 #include "support/LineEcu.h"
+#include "support/PrintTexts.h"
 #include "support/SimEnv.h"
 #include "support/Ticks.h"
+#include "support/Typing.h"
 #include "support/WindowFit.h"
-#include "ecu/ArchivedImage.h"
-#include "ecu/ClockedProgram.h"
 
 #include <QApplication>
 #include <QDir>
@@ -50,15 +51,12 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+namespace TAVO_TEST_FILE {
+
 SHARED_STATE(SharedApp, SharedLink, SharedEcu, SharedSelfCal);
 
 using ecusim::EcuSim;
 using namespace clocked;
-
-static void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace {
 
@@ -697,3 +695,5 @@ TEST_F(ClockedLink, ASelfCalibrationCutIsToldInABoxThatStaysUntilItsOk)
         }
     }
 }
+
+} // namespace TAVO_TEST_FILE

@@ -24,6 +24,8 @@
 #include <QPointer>
 #include <gtest/gtest.h>
 
+namespace TAVO_TEST_FILE {
+
 SHARED_STATE(SharedLink, SharedEcu);
 
 using ecusim::EcuSim;
@@ -182,3 +184,5 @@ TEST_F(SimulatedEcu, RefusedWriteEndsTheProgramming)
 }
 
 } // namespace
+
+} // namespace TAVO_TEST_FILE

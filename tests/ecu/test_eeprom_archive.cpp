@@ -4,10 +4,10 @@
 // afterwards, the numberplate of an S_OEM ECU, refusals) and initialising.
 #include "app/Startup.h"
 #include "app/Tavo.h"
-#include "core/CardStops.h"
-#include "core/FileSteps.h"
 #include "core/Archives.h"
+#include "core/CardStops.h"
 #include "core/Commands.h"
+#include "core/FileSteps.h"
 #include "core/Messaggio.h"
 #include "core/SharedApp.h"
 #include "core/SharedArchive.h"
@@ -15,6 +15,7 @@
 #include "core/SharedLink.h"
 #include "core/SharedProcs.h"
 #include "core/Windows.h"
+#include "ecu/ArchivedImage.h"
 #include "ecu/InEEPROM.h"
 #include "ecu/Infile.h"
 #include "ecu/Programma.h"
@@ -23,11 +24,11 @@
 #include "platform/System.h"
 #include "support/Clicks.h"
 #include "support/LineEcu.h"
+#include "support/PrintTexts.h"
+#include "support/RefuseRows.h"
 #include "support/SimEnv.h"
 #include "support/Ticks.h"
 #include "support/WindowFit.h"
-#include "support/RefuseRows.h"
-#include "ecu/ArchivedImage.h"
 
 #include <QAction>
 #include <QApplication>
@@ -44,15 +45,11 @@
 
 #include <cerrno>
 
+namespace TAVO_TEST_FILE {
+
 SHARED_STATE(SharedApp, SharedLink, SharedEcu, SharedArchive);
 
 using ecusim::EcuSim;
-
-// Test messages show texts as texts.
-static void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace {
 
@@ -848,3 +845,5 @@ TEST_P(StoppedSave, AFailedPutBackIsToldAsTheArchiveHoldsIt)
         expectNamesFile(said, Txt(892), folder + "/" + imageFile, ToldAs(EROFS));
     });
 }
+
+} // namespace TAVO_TEST_FILE

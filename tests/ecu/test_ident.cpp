@@ -37,6 +37,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+namespace TAVO_TEST_FILE {
+
 SHARED_STATE(SharedApp, SharedLink, SharedEcu);
 
 using ecusim::EcuSim;
@@ -499,3 +501,5 @@ TEST(IdentLink, RewritesTheIdentificationOfTheSimulatedEcu)
     EXPECT_EQ(S.EcuVariant, 2);
     EXPECT_TRUE(s.program->isEnabled());
 }
+
+} // namespace TAVO_TEST_FILE

@@ -23,6 +23,8 @@
 
 #include <cerrno>
 
+namespace TAVO_TEST_FILE {
+
 SHARED_STATE(SharedApp);
 
 namespace {
@@ -187,3 +189,5 @@ TEST_F(ImageStore, AnImageInPlaceIsStoredWithItsCardWhenItsFolderCannotBeSynced)
     EXPECT_EQ(rows(), QStringList{"Fiat|Panda|2020|AB12|1"});
     EXPECT_FALSE(QFileInfo::exists(env.path("FILEEE1.APP")));
 }
+
+} // namespace TAVO_TEST_FILE

@@ -28,6 +28,8 @@
 
 #include <type_traits>
 
+namespace TAVO_TEST_FILE {
+
 SHARED_STATE(SharedApp, SharedLink, SharedEcu, SharedViewers);
 
 using namespace clocked;
@@ -284,3 +286,4 @@ TEST_F(LateAcknowledgement, AWriteGivenUpWhileItWaitsIsNeverSent)
     }
 }
 
+} // namespace TAVO_TEST_FILE

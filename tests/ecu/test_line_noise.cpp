@@ -24,6 +24,8 @@
 #include <QPushButton>
 #include <QTableWidget>
 
+namespace TAVO_TEST_FILE {
+
 SHARED_STATE(SharedApp, SharedLink, SharedEcu);
 
 using namespace clocked;
@@ -232,3 +234,5 @@ TEST_P(NoisyLine, TheFaultListIsReadAndClearedExactly)
 
 INSTANTIATE_TEST_SUITE_P(Seeds, NoisyConnection, ::testing::Values(7u, 4711u, 90210u));
 INSTANTIATE_TEST_SUITE_P(Seeds, NoisyLine, ::testing::Values(7u, 4711u, 90210u));
+
+} // namespace TAVO_TEST_FILE

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace TAVO_TEST_FILE {
+
 namespace {
 
 struct Place {
@@ -187,3 +189,7 @@ TEST(ParamMap, EveryRecordIsPlacedAndOnlyItsAddressesChange)
 }
 
 } // namespace
+
+#undef REC
+
+} // namespace TAVO_TEST_FILE

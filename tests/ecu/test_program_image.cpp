@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace TAVO_TEST_FILE {
+
 namespace {
 
 constexpr int kIdBytes[8] = {46, 47, 182, 183, 184, 250, 251, 368};
@@ -114,3 +116,5 @@ TEST(ProgramImage, PlatePaddedToTenCharactersAsHex)
     EXPECT_EQ(PlateHexDigits("ABCDEFGHIJKL"), "4142434445464748494A");
     EXPECT_EQ(PlateHexDigits(""), QByteArray(10, ' ').toHex().toUpper());
 }
+
+} // namespace TAVO_TEST_FILE

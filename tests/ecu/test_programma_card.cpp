@@ -16,6 +16,7 @@
 #include "live/Memorf.h"
 #include "platform/Dao.h"
 #include "support/Clicks.h"
+#include "support/PrintTexts.h"
 #include "support/TestEnv.h"
 
 #include <QApplication>
@@ -30,13 +31,9 @@
 #include <gtest/gtest.h>
 #include <type_traits>
 
-SHARED_STATE(SharedApp, SharedLink, SharedEcu);
+namespace TAVO_TEST_FILE {
 
-// Test messages show texts as texts.
-static void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
+SHARED_STATE(SharedApp, SharedLink, SharedEcu);
 
 namespace {
 
@@ -280,3 +277,5 @@ TEST_F(CardWindows, EveryTextFitsItsControlInEveryLanguage)
         check(open<Memorf>(), 2);
     }
 }
+
+} // namespace TAVO_TEST_FILE

@@ -40,6 +40,8 @@
 
 #include <cerrno>
 
+namespace TAVO_TEST_FILE {
+
 SHARED_STATE(SharedApp, SharedLink, SharedEcu, SharedLive, SharedSelfCal);
 
 using ecusim::EcuSim;
@@ -490,3 +492,5 @@ TEST(ClockedReadout, AFullDiskAtTheImageIsToldInTheReadoutWindow)
         S.MainClosing = true;
     }
 }
+
+} // namespace TAVO_TEST_FILE

@@ -12,6 +12,8 @@
 #include <limits>
 #include <memory>
 
+namespace TAVO_TEST_FILE {
+
 namespace {
 
 std::unique_ptr<PlotBox> Plot(int w, int h, const QColor& back = Qt::black)
@@ -384,3 +386,5 @@ TEST(GraphDraw, ScrollGraphOfTheWholeWidthOrBackwards)
     p->Cls();
     EXPECT_EQ(CountColour(p->Image(), pen), 0);
 }
+
+} // namespace TAVO_TEST_FILE

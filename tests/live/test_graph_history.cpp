@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+namespace TAVO_TEST_FILE {
+
 SHARED_STATE(SharedApp, SharedLink, SharedLive);
 
 namespace {
@@ -303,3 +305,5 @@ TEST_F(HistoryFixture, APaneFilledLaterShowsTheHistory)
     EXPECT_EQ(shown.pixel(int(b.x()), int(b.y())), Grafici::PaneColour(1).rgb());
     S.MainClosing = true;
 }
+
+} // namespace TAVO_TEST_FILE

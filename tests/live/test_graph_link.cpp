@@ -19,6 +19,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+namespace TAVO_TEST_FILE {
+
 SHARED_STATE(SharedApp, SharedLink, SharedLive);
 
 namespace {
@@ -112,3 +114,5 @@ TEST(GraphLink, PanesAndReplicaFollowTheSimulatedEcu)
     Start(s);
     EXPECT_EQ(Assigned(), (std::array<int, 4>{0, 3, 1, 4}));
 }
+
+} // namespace TAVO_TEST_FILE

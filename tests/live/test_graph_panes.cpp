@@ -17,8 +17,6 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-SHARED_STATE(SharedApp, SharedLink, SharedLive, SharedSelfCal);
-
 static bool operator==(const PaneRect& a, const PaneRect& b)
 {
     return a.Left == b.Left && a.Top == b.Top && a.Width == b.Width && a.Height == b.Height;
@@ -27,6 +25,10 @@ static std::ostream& operator<<(std::ostream& os, const PaneRect& r)
 {
     return os << "(" << r.Left << ", " << r.Top << ", " << r.Width << " x " << r.Height << ")";
 }
+
+namespace TAVO_TEST_FILE {
+
+SHARED_STATE(SharedApp, SharedLink, SharedLive, SharedSelfCal);
 
 namespace {
 
@@ -287,3 +289,5 @@ TEST_F(PaneFixture, TheXScaleFollowsTheScrolledWindow)
     EXPECT_DOUBLE_EQ(g->GraficoC[1]->ScaleTop, 255);
     EXPECT_DOUBLE_EQ(g->GraficoC[1]->ScaleHeight, -255);
 }
+
+} // namespace TAVO_TEST_FILE

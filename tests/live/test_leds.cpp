@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+namespace TAVO_TEST_FILE {
+
 SHARED_STATE(SharedApp, SharedLink, SharedEcu, SharedLive);
 
 using namespace leds;
@@ -265,3 +267,5 @@ TEST_F(LedFixture, AFrameOfAnotherLengthShowsPositionOneWhiteAndDark)
     EXPECT_EQ(fuel(), White);
     EXPECT_EQ(bar(), "WWWW");
 }
+
+} // namespace TAVO_TEST_FILE

@@ -18,6 +18,8 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+namespace TAVO_TEST_FILE {
+
 SHARED_STATE(SharedLink, SharedLive, SharedSelfCal);
 
 namespace {
@@ -455,3 +457,5 @@ TEST_F(LiveFixture, ResetGraphsClearsEverythingTheGraphsShow)
     EXPECT_EQ(now().SampleNumber, 1);
     EXPECT_EQ(S.ChannelTable[0].Units[0].AxisLow, 796);
 }
+
+} // namespace TAVO_TEST_FILE

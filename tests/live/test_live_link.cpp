@@ -23,6 +23,8 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
+namespace TAVO_TEST_FILE {
+
 SHARED_STATE(SharedLink, SharedEcu, SharedLive);
 
 using ecusim::EcuSim;
@@ -156,3 +158,5 @@ TEST(LiveLink, ValuesFromTheSimulatedEcuAfterAFailedReadout)
     EXPECT_EQ(Shown(g), QStringList(7, QString()));
     EXPECT_EQ(S.CurrentSample[1].SampleNumber, -1);
 }
+
+} // namespace TAVO_TEST_FILE

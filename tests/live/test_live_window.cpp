@@ -25,6 +25,8 @@
 #include <cmath>
 #include <memory>
 
+namespace TAVO_TEST_FILE {
+
 SHARED_STATE(SharedApp, SharedLink, SharedLive);
 
 namespace {
@@ -518,3 +520,5 @@ TEST_F(WindowFixture, AClosedWindowLeavesNoDanglingReferenceInTheMainWindow)
     EnableMainControls(false); // must not touch the closed window
     EnableMainControls(true);
 }
+
+} // namespace TAVO_TEST_FILE

@@ -34,6 +34,8 @@
 
 #include <cerrno>
 
+namespace TAVO_TEST_FILE {
+
 SHARED_STATE(SharedApp, SharedEcu, SharedLive);
 
 namespace {
@@ -708,3 +710,5 @@ TEST_F(CardFixture, AnArchiveNotReadAgainAfterAFailedStoreLeavesTheCardToTheNext
     TidyProgramFolder(env.folder());
     expectCardWithItsFile(env.folder());
 }
+
+} // namespace TAVO_TEST_FILE

@@ -19,6 +19,8 @@
 
 #include <cerrno>
 
+namespace TAVO_TEST_FILE {
+
 SHARED_STATE(SharedLink, SharedLive);
 
 namespace {
@@ -216,3 +218,5 @@ TEST(RecordingFilePath, UnderTheDataFolderAndOnlyForSafeNames)
         EXPECT_TRUE(RecordingFilePath(bad, "Punto", "AB12").isEmpty()) << bad;
     EXPECT_TRUE(RecordingFilePath("Fiat", "Punto", "../AB").isEmpty());
 }
+
+} // namespace TAVO_TEST_FILE

@@ -40,6 +40,8 @@
 
 #include <cerrno>
 
+namespace TAVO_TEST_FILE {
+
 SHARED_STATE(SharedLink, SharedEcu, SharedViewers);
 
 using ecusim::EcuSim;
@@ -443,3 +445,5 @@ TEST_F(CellEditor, ImageFileEditedWithoutTheEcu)
     EXPECT_EQ(env.readFile("A.TVO"), image);
     EXPECT_EQ(FindWindow<ModDati>(), e);
 }
+
+} // namespace TAVO_TEST_FILE

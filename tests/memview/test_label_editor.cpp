@@ -25,6 +25,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+namespace TAVO_TEST_FILE {
+
 SHARED_STATE(SharedEcu, SharedViewers);
 
 namespace {
@@ -337,3 +339,5 @@ TEST_F(LabelEditors, ViewersRereadTheirMapsAfterTheEditor)
     EXPECT_TRUE(env.readFile("CONFRAML_O.INI").contains("Nome_0=oem2\r\n"));
     EXPECT_EQ(r->IndEEPROM[0][0]->text(), "aftm     ");
 }
+
+} // namespace TAVO_TEST_FILE

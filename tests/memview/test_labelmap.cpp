@@ -10,6 +10,8 @@
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
 
+namespace TAVO_TEST_FILE {
+
 namespace {
 
 QStringList lines(const QByteArray& bytes)
@@ -270,3 +272,5 @@ TEST(LabelMap, EnterTargets)
     t.NByte[47] = -1;
     EXPECT_EQ(LabelEnterRow(t, 0, 46, 512), -1);
 }
+
+} // namespace TAVO_TEST_FILE

@@ -44,6 +44,8 @@
 
 #include <algorithm>
 
+namespace TAVO_TEST_FILE {
+
 SHARED_STATE(SharedApp, SharedLink, SharedEcu, SharedViewers);
 
 using ecusim::EcuSim;
@@ -491,3 +493,5 @@ TEST_F(Viewers, ServiceKeysOpenTheViewersModal)
         EXPECT_EQ(FindWindow<LeggoRAM>(), nullptr);
     }
 }
+
+} // namespace TAVO_TEST_FILE

@@ -27,6 +27,8 @@
 
 #include <ctime>
 
+namespace TAVO_TEST_FILE {
+
 SHARED_STATE(SharedApp, SharedViewers);
 
 namespace {
@@ -179,3 +181,5 @@ TEST(ViewerLayout, LargeLabelFileOpensAtOnce)
     EXPECT_EQ(S.EepromLabels.NByte[0], 0);
     UnloadWindow(w);
 }
+
+} // namespace TAVO_TEST_FILE

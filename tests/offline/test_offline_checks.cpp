@@ -12,6 +12,8 @@
 
 #include <functional>
 
+namespace TAVO_TEST_FILE {
+
 using namespace offline;
 
 namespace {
@@ -151,3 +153,5 @@ TEST(OfflineChecks, IdleEntryAgainstTheExitShownNow)
     d.c.ValCut[3].Text = R8(vb::Val(d.c.ValMin[0].Text) + 1);
     EXPECT_EQ(where(CtrlMinimoOff(d.c, d.p)), "valid");
 }
+
+} // namespace TAVO_TEST_FILE

@@ -17,6 +17,8 @@
 #include <QScrollBar>
 #include <QSet>
 #include <QTableWidget>
+
+namespace TAVO_TEST_FILE {
 SHARED_STATE(SharedEcu);
 
 namespace {
@@ -500,3 +502,5 @@ TEST(OfflineDecode, EveryNameIsAControlOfTheEditor)
         EXPECT_TRUE(controls.Find("LabRPM(0)"));
     }
 }
+
+} // namespace TAVO_TEST_FILE

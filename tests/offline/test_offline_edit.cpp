@@ -25,6 +25,8 @@
 
 #include <memory>
 
+namespace TAVO_TEST_FILE {
+
 SHARED_STATE(SharedEcu);
 
 namespace {
@@ -331,3 +333,5 @@ TEST(OfflineEdit, TankLevelRulesWithoutAWindow)
     EXPECT_TRUE(offline::TankLevelInBounds(6, 255, now, 255));
     EXPECT_FALSE(offline::TankLevelInBounds(6, 199, now, 255));
 }
+
+} // namespace TAVO_TEST_FILE

@@ -14,6 +14,8 @@
 #include "core/TabRows.h"
 #include <gtest/gtest.h>
 
+namespace TAVO_TEST_FILE {
+
 namespace {
 
 constexpr int kModelByte = 319; // 11: the light family
@@ -131,3 +133,5 @@ TEST(OfflinePageRefs, AMisspeltNameFailsLoudly)
     const ControlRef elsewhere[] = {{"ValCom(0)"}};
     EXPECT_THROW(ControlBinder(w.Pages[1]).Check(elsewhere), UnknownControl);
 }
+
+} // namespace TAVO_TEST_FILE

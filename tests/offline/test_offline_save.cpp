@@ -49,6 +49,8 @@
 
 #include <memory>
 
+namespace TAVO_TEST_FILE {
+
 SHARED_STATE(SharedApp, SharedEcu);
 
 using dao::Error;
@@ -945,3 +947,5 @@ TEST_F(StoppedSaveAs, AFailedPutBackIsToldAsTheArchiveHoldsIt)
         EXPECT_EQ(e->messages, QStringList{NotWrittenFileText(892, folder + "/" + kNewFile, ToldAs(EROFS))});
     });
 }
+
+} // namespace TAVO_TEST_FILE

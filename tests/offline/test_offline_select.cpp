@@ -24,6 +24,8 @@
 #include "core/TabRows.h"
 #include <gtest/gtest.h>
 
+namespace TAVO_TEST_FILE {
+
 SHARED_STATE(SharedApp, SharedArchive);
 
 using dao::Error;
@@ -349,3 +351,5 @@ TEST(OfflineSelect, LookupsWithoutTheWindow)
     QFile::remove(a.env.path("ARCHIVI/ARCHIVIO.MDB"));
     EXPECT_EQ(FindVehicleImage("FIAT PUNTO", "AB123", path), ArchiveLookup::Unavailable);
 }
+
+} // namespace TAVO_TEST_FILE

@@ -32,6 +32,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+namespace TAVO_TEST_FILE {
+
 SHARED_STATE(SharedApp, SharedEcu);
 
 namespace {
@@ -857,3 +859,5 @@ TEST(OfflineWindow, LambdaMapLaidOutRevsAcross)
     for (QWidget* cell : w.B_Lam->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         EXPECT_TRUE(w.B_Lam->rect().contains(cell->geometry())) << cell->objectName().toStdString();
 }
+
+} // namespace TAVO_TEST_FILE

@@ -8,6 +8,8 @@
 
 #include <cerrno>
 
+namespace TAVO_TEST_FILE {
+
 using dao::Error;
 using dao::FieldType;
 using dao::SeekOp;
@@ -491,3 +493,5 @@ TEST_F(DaoTest, AFileCallThatFailsWhileARowIsStoredIsToldAndLeavesTheDatabaseSou
         }
     }
 }
+
+} // namespace TAVO_TEST_FILE

@@ -11,6 +11,8 @@
 
 #include <cerrno>
 
+namespace TAVO_TEST_FILE {
+
 namespace {
 
 void write(const QString& path, const QByteArray& bytes)
@@ -500,3 +502,5 @@ TEST(Files, AKeptFileHoldsTheOriginalBytes)
     write(env.path("A.MDB"), "changed");
     EXPECT_EQ(read(env.path("A.BAD2")), "original") << "a copy, not a second name";
 }
+
+} // namespace TAVO_TEST_FILE

@@ -11,6 +11,8 @@
 #include <QPrinter>
 #include <gtest/gtest.h>
 
+namespace TAVO_TEST_FILE {
+
 namespace {
 
 std::vector<Drawn::Kind> kinds(const RecordingPrinter& device)
@@ -128,3 +130,5 @@ TEST(PrintDoc, PdfIsWrittenOnlyWhenTheDocumentEnds)
     EXPECT_EQ(doc.WriteError(), 0);
     EXPECT_TRUE(env.readFile("sheet.pdf").startsWith("%PDF-"));
 }
+
+} // namespace TAVO_TEST_FILE

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace TAVO_TEST_FILE {
+
 namespace {
 
 class ProfileFileTest : public ::testing::Test {
@@ -253,3 +255,5 @@ TEST_F(ProfileFileTest, ReadOnlyFolderReportsFalse)
 }
 
 } // namespace
+
+} // namespace TAVO_TEST_FILE

@@ -8,6 +8,8 @@
 #include <QSet>
 #include <gtest/gtest.h>
 
+namespace TAVO_TEST_FILE {
+
 namespace {
 QSet<int> baseIdsInBlock(int block)
 {
@@ -51,3 +53,5 @@ TEST(StringTable, EveryIdTheCodeUsesExists)
     }
     EXPECT_GT(found, 3);
 }
+
+} // namespace TAVO_TEST_FILE

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace TAVO_TEST_FILE {
+
 SHARED_STATE(SharedApp);
 
 TEST(CalibrationTexts, CodesAndFallbacks)
@@ -40,3 +42,5 @@ TEST(CalibrationTexts, InTheChosenLanguage)
     EXPECT_FALSE(TextNormalInverted("1").isEmpty());
     EXPECT_EQ(TextLambdaRange("4"), "0-5V");
 }
+
+} // namespace TAVO_TEST_FILE

@@ -23,6 +23,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+namespace TAVO_TEST_FILE {
+
 SHARED_STATE(SharedLink, SharedEcu);
 
 namespace {
@@ -216,3 +218,5 @@ TEST(FaultListOpener, ToolbarKeyAndMenuTitle)
     EXPECT_TRUE(sent.empty());
     EXPECT_EQ(FindWindow<Anomalie>(), nullptr);
 }
+
+} // namespace TAVO_TEST_FILE

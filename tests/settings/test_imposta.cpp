@@ -39,6 +39,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+namespace TAVO_TEST_FILE {
+
 SHARED_STATE(SharedApp, SharedLink, SharedEcu, SharedLive);
 
 namespace {
@@ -806,3 +808,5 @@ TEST_F(ImpostaTest, SettingsMenuOpensItsPage)
     EXPECT_TRUE(sent.empty());
     EXPECT_EQ(FindWindow<Imposta>(), nullptr);
 }
+
+} // namespace TAVO_TEST_FILE

@@ -21,6 +21,8 @@
 #include <QLineEdit>
 #include <gtest/gtest.h>
 
+namespace TAVO_TEST_FILE {
+
 SHARED_STATE(SharedApp, SharedLink, SharedEcu);
 
 namespace {
@@ -167,3 +169,5 @@ TEST_F(ImpostaBinding, AMisspeltNameFailsLoudly)
     OpenSettingsWindow(3, QStringLiteral("&Settings"));
     EXPECT_TRUE(seen);
 }
+
+} // namespace TAVO_TEST_FILE

@@ -26,6 +26,8 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 
+namespace TAVO_TEST_FILE {
+
 SHARED_STATE(SharedApp, SharedLink, SharedEcu, SharedLive);
 
 namespace {
@@ -229,3 +231,5 @@ TEST_F(ImpostaCommitTest, KeyOrButtonWhileTypingActsAsAfterTab)
         EXPECT_EQ(text(atOnce.stored), text(afterTab.stored));
     }
 }
+
+} // namespace TAVO_TEST_FILE

@@ -26,6 +26,8 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+namespace TAVO_TEST_FILE {
+
 SHARED_STATE(SharedApp, SharedLink, SharedEcu, SharedLive);
 
 using ecusim::EcuSim;
@@ -316,3 +318,5 @@ TEST(ImpostaSim, TankAcquisitionSpreadsAndStores)
     EXPECT_EQ(s->sim.eeprom().at(118), char(198));
     EXPECT_EQ(s->sim.eeprom().at(117), char(207));
 }
+
+} // namespace TAVO_TEST_FILE

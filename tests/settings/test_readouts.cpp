@@ -23,6 +23,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+namespace TAVO_TEST_FILE {
+
 SHARED_STATE(SharedApp, SharedLink, SharedEcu);
 
 namespace {
@@ -205,3 +207,5 @@ TEST(ReadoutOpeners, OfflineMenuItems)
     main.MenuOff[0]->trigger();
     EXPECT_EQ(sent.size(), 1u);
 }
+
+} // namespace TAVO_TEST_FILE

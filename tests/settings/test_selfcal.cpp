@@ -28,6 +28,8 @@
 #include <QPointer>
 #include <gtest/gtest.h>
 
+namespace TAVO_TEST_FILE {
+
 SHARED_STATE(SharedLink, SharedEcu, SharedSelfCal);
 
 namespace {
@@ -447,3 +449,4 @@ TEST(SelfCalibration, SilenceEndsInTheLinkReset)
     EXPECT_TRUE(controlsEnabled(main));
 }
 
+} // namespace TAVO_TEST_FILE

@@ -33,6 +33,8 @@
 
 #include <functional>
 
+namespace TAVO_TEST_FILE {
+
 SHARED_STATE(SharedLink, SharedEcu, SharedSelfCal);
 
 using ecusim::EcuSim;
@@ -374,3 +376,5 @@ TEST_F(ClockedLink, SelfCalibrationFramesActWhateverTheirCodesAre)
     }
     EXPECT_TRUE(told.isEmpty()) << told.join(" | ").toStdString();
 }
+
+} // namespace TAVO_TEST_FILE

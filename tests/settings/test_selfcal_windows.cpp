@@ -15,6 +15,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+namespace TAVO_TEST_FILE {
+
 SHARED_STATE(SharedSelfCal);
 
 namespace {
@@ -203,3 +205,5 @@ TEST(ManTarWindow, TickShowsTheCellsThroughTheirTexts)
     EXPECT_EQ(w->LabAuto[0]->text(), "Level gauge");
     EXPECT_EQ(w->BoxTa->title(), "Set parameters");
 }
+
+} // namespace TAVO_TEST_FILE

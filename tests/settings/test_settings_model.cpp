@@ -9,11 +9,13 @@
 
 #include <gtest/gtest.h>
 
+namespace TAVO_TEST_FILE {
+
 SHARED_STATE(SharedEcu);
 
 namespace {
 
-QString F(const QByteArray& frame)
+QString Body(const QByteArray& frame)
 {
     return QString::fromLatin1(frame.mid(1, frame.size() - 2));
 }
@@ -90,10 +92,10 @@ TEST_F(SettingsModel, ReadFramesPerPage)
 TEST_F(SettingsModel, WriteFramesCarryTheLowBytes)
 {
     const ParamSet& p = S.EcuParams;
-    EXPECT_EQ(F(SettingWriteFrame(p.TankVars[0], 300)), "I1120012C");
-    EXPECT_EQ(F(SettingWriteFrame(p.SwitchoverVars[2], 720)), "I00600202D0");
-    EXPECT_EQ(F(SettingWriteFrame(p.FullLoadInhibitVars[0], 65537)), "I1240020001");
-    EXPECT_EQ(F(SettingWriteFrame(p.TankVars[0], -1)), "I112001FF");
+    EXPECT_EQ(Body(SettingWriteFrame(p.TankVars[0], 300)), "I1120012C");
+    EXPECT_EQ(Body(SettingWriteFrame(p.SwitchoverVars[2], 720)), "I00600202D0");
+    EXPECT_EQ(Body(SettingWriteFrame(p.FullLoadInhibitVars[0], 65537)), "I1240020001");
+    EXPECT_EQ(Body(SettingWriteFrame(p.TankVars[0], -1)), "I112001FF");
 }
 
 TEST_F(SettingsModel, WritesKeepTheStoredValuesNobodyChanged)
@@ -226,3 +228,5 @@ TEST_F(SettingsModel, LimitsIncludeTheirEnds)
     EXPECT_EQ(FirstOutOfLimits(records, {22, 3001, 0, 241, 1}), 1);
     EXPECT_EQ(FirstOutOfLimits(records, {221, 3000, 0, 240, 1}), 0);
 }
+
+} // namespace TAVO_TEST_FILE

@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+namespace TAVO_TEST_FILE {
+
 using ecusim::EcuSim;
 
 namespace {
@@ -471,3 +473,5 @@ TEST(EcuSim, SilenceStopsProcedureFramesToo)
     got.clear();
     ASSERT_TRUE(WaitFor([&] { return !(got += line.frames('T')).isEmpty(); }, 3000));
 }
+
+} // namespace TAVO_TEST_FILE

@@ -34,6 +34,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+namespace TAVO_TEST_FILE {
+
 SHARED_STATE(SharedApp, SharedLink, SharedEcu);
 
 using namespace tuning;
@@ -998,3 +1000,5 @@ TEST_F(MessaPTest, TuningMenuGates)
         SetMessageAnswerer({});
     }
 }
+
+} // namespace TAVO_TEST_FILE

@@ -21,6 +21,8 @@
 #include <functional>
 #include <set>
 
+namespace TAVO_TEST_FILE {
+
 SHARED_STATE(SharedApp, SharedLink, SharedEcu);
 
 using namespace tuning;
@@ -206,3 +208,5 @@ TEST(MessaPBinding, AMisspeltNameFailsLoudly)
     UnloadWindow(w);
     SetLineSink({});
 }
+
+} // namespace TAVO_TEST_FILE

@@ -31,6 +31,8 @@
 #include <gtest/gtest.h>
 #include <initializer_list>
 
+namespace TAVO_TEST_FILE {
+
 SHARED_STATE(SharedApp, SharedLink, SharedEcu, SharedLive);
 
 using namespace tuning;
@@ -857,3 +859,5 @@ TEST_F(MessaPWriteTest, AnIdleFrequencyClampedBackToItsValueGoesOutAsRead)
         UnloadWindow(w);
     }
 }
+
+} // namespace TAVO_TEST_FILE

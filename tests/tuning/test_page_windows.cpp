@@ -28,6 +28,8 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+namespace TAVO_TEST_FILE {
+
 SHARED_STATE(SharedApp, SharedEcu, SharedLink);
 
 namespace {
@@ -152,3 +154,5 @@ TEST(PageWindows, EveryBoxIsEditedAlike)
         EXPECT_TRUE(WaitFor([&] { return page.window.isNull(); }, 2000));
     }
 }
+
+} // namespace TAVO_TEST_FILE

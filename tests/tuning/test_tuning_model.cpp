@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace TAVO_TEST_FILE {
+
 SHARED_STATE(SharedEcu);
 
 using namespace tuning;
@@ -309,3 +311,5 @@ TEST_F(TuningModelTest, PumpRpmRounding)
     for (const auto& c : cases)
         EXPECT_EQ(RoundPumpRpm(c[0]), c[1]) << c[0];
 }
+
+} // namespace TAVO_TEST_FILE

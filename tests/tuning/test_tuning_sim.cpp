@@ -26,6 +26,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+namespace TAVO_TEST_FILE {
+
 SHARED_STATE(SharedApp, SharedLink, SharedEcu);
 
 using ecusim::EcuSim;
@@ -234,3 +236,5 @@ TEST_F(TuningSimTest, RefreshFollowsTheRamAndStopsWithoutReply)
     EXPECT_EQ(S.PendingCommand, PendIdle);
     EXPECT_TRUE(w->isEnabled());
 }
+
+} // namespace TAVO_TEST_FILE

@@ -12,6 +12,8 @@
 #include <QMap>
 #include <gtest/gtest.h>
 
+namespace TAVO_TEST_FILE {
+
 SHARED_STATE(SharedEcu);
 
 using namespace tuning;
@@ -694,3 +696,5 @@ TEST(Exit, PageDiffersByNumbersAndRaws)
     control.InitialText = "       1";
     EXPECT_TRUE(PageDiffers(full, 3, 0, false, stepEdited));
 }
+
+} // namespace TAVO_TEST_FILE

@@ -25,6 +25,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+namespace TAVO_TEST_FILE {
+
 SHARED_STATE(SharedApp, SharedLink, SharedEcu, SharedLive);
 
 using ecusim::EcuSim;
@@ -329,3 +331,5 @@ TEST_F(TuningWritesSimTest, UntouchedValuesGoBackAsTheEcuHeldThem)
     EXPECT_EQ(sim.commandLog().value(1), "W42800107");
     EXPECT_EQ(ram(428), 7);
 }
+
+} // namespace TAVO_TEST_FILE

@@ -31,6 +31,8 @@
 #include <csignal>
 #include <sys/resource.h>
 
+namespace TAVO_TEST_FILE {
+
 namespace {
 
 // The output of a poppler tool (tools/packages.txt: poppler-utils).
@@ -376,3 +378,5 @@ TEST(TuningSheetPdf, StatusAfterAGoodJob)
     PrintTuningSheetFrom(w, doc);
     EXPECT_EQ(w.Segnalazione->text(), "");
 }
+
+} // namespace TAVO_TEST_FILE

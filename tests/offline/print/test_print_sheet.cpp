@@ -28,6 +28,8 @@
 
 #include <cmath>
 
+namespace TAVO_TEST_FILE {
+
 namespace {
 
 using Page = std::vector<Drawn>;
@@ -684,3 +686,5 @@ TEST(TuningSheet, F8OpensThePrintDialog)
     QTest::keyClick(&w, Qt::Key_F8);
     EXPECT_EQ(dialogs, 2);
 }
+
+} // namespace TAVO_TEST_FILE
