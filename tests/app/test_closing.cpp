@@ -66,6 +66,7 @@
 
 #include <memory>
 
+namespace {
 namespace TAVO_TEST_FILE {
 
 SHARED_STATE(SharedApp, SharedLink, SharedEcu, SharedLive, SharedSelfCal);
@@ -601,3 +602,4 @@ TEST(ClosingUnderADialog, TuningExitQuestion)
 }
 
 } // namespace TAVO_TEST_FILE
+} // namespace

@@ -43,6 +43,7 @@
 #include <algorithm>
 #include <functional>
 
+namespace {
 namespace TAVO_TEST_FILE {
 
 SHARED_STATE(SharedApp, SharedEcu, SharedLink);
@@ -213,3 +214,4 @@ TEST(GreyedWindows, TextsStayReadableWhileTheOperationRuns)
 }
 
 } // namespace TAVO_TEST_FILE
+} // namespace

@@ -109,6 +109,7 @@
 #include <functional>
 #include <set>
 
+namespace {
 namespace TAVO_TEST_FILE {
 
 SHARED_STATE(SharedApp, SharedLink, SharedEcu);
@@ -1119,3 +1120,4 @@ TEST(LayoutFit, FaceFillsItsButton)
 }
 
 } // namespace TAVO_TEST_FILE
+} // namespace

@@ -34,6 +34,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+namespace {
 namespace TAVO_TEST_FILE {
 
 SHARED_STATE(SharedApp);
@@ -138,3 +139,4 @@ TEST(FilePaths, StatusLinesKeepAMarginInEveryLanguage)
 }
 
 } // namespace TAVO_TEST_FILE
+} // namespace

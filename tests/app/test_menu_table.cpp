@@ -7,6 +7,7 @@
 #include <QString>
 #include <gtest/gtest.h>
 
+namespace {
 namespace TAVO_TEST_FILE {
 
 TEST(MenuTable, EveryRowHasItsPlace)
@@ -44,3 +45,4 @@ TEST(MenuTable, EveryRowHasItsPlace)
 }
 
 } // namespace TAVO_TEST_FILE
+} // namespace

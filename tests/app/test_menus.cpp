@@ -29,6 +29,7 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+namespace {
 namespace TAVO_TEST_FILE {
 
 SHARED_STATE(SharedApp, SharedLink, SharedEcu, SharedLive, SharedSelfCal);
@@ -393,3 +394,4 @@ TEST(RecordingLink, LiveDataIntoTheVehiclesFile)
 }
 
 } // namespace TAVO_TEST_FILE
+} // namespace

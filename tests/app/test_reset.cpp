@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+namespace {
 namespace TAVO_TEST_FILE {
 
 SHARED_STATE(SharedLink, SharedEcu, SharedViewers);
@@ -57,3 +58,4 @@ TEST(ProgramReset, RunsEachRegisteredResetOnceAndTheLatestUnderAName)
 }
 
 } // namespace TAVO_TEST_FILE
+} // namespace

@@ -24,6 +24,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+namespace {
 namespace TAVO_TEST_FILE {
 
 SHARED_STATE(SharedApp, SharedLink, SharedLive);
@@ -360,3 +361,4 @@ TEST(LiveTick, EchoesOnceAndLaysNothingOut)
 }
 
 } // namespace TAVO_TEST_FILE
+} // namespace

@@ -39,6 +39,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+namespace {
 namespace TAVO_TEST_FILE {
 
 SHARED_STATE(SharedApp, SharedArchive, SharedLink);
@@ -240,3 +241,4 @@ TEST(GreyedPages, ReadableAndNotEditableWhileReadingAndAfterAFailedRead)
 }
 
 } // namespace TAVO_TEST_FILE
+} // namespace

@@ -14,6 +14,7 @@
 
 #include <cerrno>
 
+namespace {
 namespace TAVO_TEST_FILE {
 
 using namespace archivetest;
@@ -138,3 +139,4 @@ TEST_F(ArchiveDelete, ARowTheArchiveRefusesKeepsItsFile)
 }
 
 } // namespace TAVO_TEST_FILE
+} // namespace

@@ -45,6 +45,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace {
 namespace TAVO_TEST_FILE {
 
 SHARED_STATE(SharedApp, SharedArchive);
@@ -534,3 +535,4 @@ TEST_F(Media, TheDriveListFollowsMediaMountedAndRemovedWhileItIsOpen)
 }
 
 } // namespace TAVO_TEST_FILE
+} // namespace

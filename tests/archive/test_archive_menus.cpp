@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+namespace {
 namespace TAVO_TEST_FILE {
 
 SHARED_STATE(SharedApp, SharedEcu, SharedArchive);
@@ -113,3 +114,4 @@ TEST(ArchiveMenus, ALightEcuIsRefusedAndArchiveKindKept)
 }
 
 } // namespace TAVO_TEST_FILE
+} // namespace

@@ -26,6 +26,7 @@
 
 #include <cerrno>
 
+namespace {
 namespace TAVO_TEST_FILE {
 
 SHARED_STATE(SharedApp, SharedArchive);
@@ -299,3 +300,4 @@ TEST_F(Backup, QuittingDuringARunEndsIt)
 }
 
 } // namespace TAVO_TEST_FILE
+} // namespace

@@ -25,6 +25,7 @@
 
 #include <cerrno>
 
+namespace {
 namespace TAVO_TEST_FILE {
 
 SHARED_STATE(SharedApp, SharedEcu, SharedArchive);
@@ -377,3 +378,4 @@ TEST_F(DeleteWindows, DataWindowDeletesARecordingWithItsFolders)
 }
 
 } // namespace TAVO_TEST_FILE
+} // namespace

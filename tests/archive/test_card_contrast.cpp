@@ -27,6 +27,7 @@
 
 #include <memory>
 
+namespace {
 namespace TAVO_TEST_FILE {
 
 SHARED_STATE(SharedArchive);
@@ -115,3 +116,4 @@ TEST(DisabledData, LockedCardBoxesLookApartFromEditableOnes)
 }
 
 } // namespace TAVO_TEST_FILE
+} // namespace

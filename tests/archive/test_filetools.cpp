@@ -22,6 +22,7 @@
 #include <cerrno>
 #include <memory>
 
+namespace {
 namespace TAVO_TEST_FILE {
 
 SHARED_STATE(SharedApp);
@@ -401,3 +402,4 @@ TEST(TidyProgramFolder, WaitingFilesFollowWhatTheArchiveRecorded)
 }
 
 } // namespace TAVO_TEST_FILE
+} // namespace

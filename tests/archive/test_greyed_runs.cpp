@@ -27,6 +27,7 @@
 #include <functional>
 #include <memory>
 
+namespace {
 namespace TAVO_TEST_FILE {
 
 SHARED_STATE(SharedApp);
@@ -139,3 +140,4 @@ TEST_F(GreyedRuns, BackupAndRestoreWindowsStayReadable)
 }
 
 } // namespace TAVO_TEST_FILE
+} // namespace

@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 
+namespace {
 namespace TAVO_TEST_FILE {
 
 SHARED_STATE(SharedApp);
@@ -81,3 +82,4 @@ TEST(LongProgramFolder, BackupAndRestoreWindowsFitTheScreen)
 }
 
 } // namespace TAVO_TEST_FILE
+} // namespace

@@ -26,6 +26,7 @@
 
 #include <cerrno>
 
+namespace {
 namespace TAVO_TEST_FILE {
 
 SHARED_STATE(SharedApp, SharedArchive);
@@ -290,3 +291,4 @@ TEST_F(PartialBackup, AFailedRunKeepsTheEarlierDatabase)
 }
 
 } // namespace TAVO_TEST_FILE
+} // namespace

@@ -38,6 +38,7 @@
 #include <deque>
 #include <memory>
 
+namespace {
 namespace TAVO_TEST_FILE {
 
 SHARED_STATE(SharedApp, SharedArchive);
@@ -519,3 +520,4 @@ TEST_P(StoppedPartialRestore, AFailedPutBackIsToldAsTheArchiveHoldsIt)
 }
 
 } // namespace TAVO_TEST_FILE
+} // namespace

@@ -41,6 +41,7 @@
 #include <cerrno>
 #include <deque>
 
+namespace {
 namespace TAVO_TEST_FILE {
 
 SHARED_STATE(SharedApp, SharedArchive);
@@ -651,3 +652,4 @@ TEST_F(StoppedRestore, AFailedPutBackIsToldAsTheArchiveHoldsIt)
 }
 
 } // namespace TAVO_TEST_FILE
+} // namespace

@@ -33,6 +33,7 @@
 
 #include <cerrno>
 
+namespace {
 namespace TAVO_TEST_FILE {
 
 using namespace archivetest;
@@ -382,3 +383,4 @@ TEST_F(Schematics, TheViewerListsThePdfFilesAndHandsOneOver)
 }
 
 } // namespace TAVO_TEST_FILE
+} // namespace

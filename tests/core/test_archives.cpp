@@ -29,6 +29,7 @@
 #include <cstdio>
 #include <functional>
 
+namespace {
 namespace TAVO_TEST_FILE {
 
 SHARED_STATE(SharedApp, SharedArchive);
@@ -1030,3 +1031,4 @@ TEST(EcuTypeName, LabelOfEveryCode)
 }
 
 } // namespace TAVO_TEST_FILE
+} // namespace

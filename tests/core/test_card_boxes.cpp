@@ -23,6 +23,7 @@
 #include <functional>
 #include <memory>
 
+namespace {
 namespace TAVO_TEST_FILE {
 
 SHARED_STATE(SharedArchive, SharedEcu);
@@ -109,3 +110,4 @@ TEST(CardBoxes, EnterSelectsTheNextBoxForTyping)
 }
 
 } // namespace TAVO_TEST_FILE
+} // namespace

@@ -29,6 +29,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+namespace {
 namespace TAVO_TEST_FILE {
 
 SHARED_STATE(SharedLink, SharedEcu, SharedSelfCal);
@@ -329,3 +330,4 @@ TEST(OnLinkLost, ResetsTheLinkAndLeavesTheRest)
 }
 
 } // namespace TAVO_TEST_FILE
+} // namespace

@@ -27,6 +27,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+namespace {
 namespace TAVO_TEST_FILE {
 
 SHARED_STATE(SharedLink, SharedEcu, SharedSelfCal);
@@ -345,3 +346,4 @@ TEST(ConfSer, MenuItem)
 }
 
 } // namespace TAVO_TEST_FILE
+} // namespace

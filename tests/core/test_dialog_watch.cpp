@@ -19,6 +19,7 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+namespace {
 namespace TAVO_TEST_FILE {
 
 namespace {
@@ -103,3 +104,4 @@ TEST(DialogWatch, ExpectedDialogsAndTheProgramsOwnWindowsRun)
 }
 
 } // namespace TAVO_TEST_FILE
+} // namespace

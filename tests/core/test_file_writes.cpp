@@ -65,6 +65,7 @@
 #include <cerrno>
 #include <functional>
 
+namespace {
 namespace TAVO_TEST_FILE {
 
 SHARED_STATE(SharedApp, SharedEcu, SharedLink, SharedLive, SharedViewers);
@@ -933,3 +934,4 @@ TEST(StoppedBesideChosenFiles, TheNextStartRemovesWhatTheyLeftAndNothingElse)
 }
 
 } // namespace TAVO_TEST_FILE
+} // namespace

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <gtest/gtest.h>
 
+namespace {
 namespace TAVO_TEST_FILE {
 
 SHARED_STATE(SharedApp, SharedLink, SharedEcu);
@@ -247,3 +248,4 @@ TEST(UpdateRxIndicator, LampSequence)
 }
 
 } // namespace TAVO_TEST_FILE
+} // namespace

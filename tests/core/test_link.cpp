@@ -28,6 +28,7 @@
 #include <QPointer>
 #include <gtest/gtest.h>
 
+namespace {
 namespace TAVO_TEST_FILE {
 
 SHARED_STATE(SharedLink, SharedEcu, SharedLive);
@@ -185,3 +186,4 @@ TEST(Link, APortWhoseDeviceAppearsLaterIsOpenedByItself)
 }
 
 } // namespace TAVO_TEST_FILE
+} // namespace

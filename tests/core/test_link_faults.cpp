@@ -30,6 +30,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+namespace {
 namespace TAVO_TEST_FILE {
 
 SHARED_STATE(SharedLink, SharedEcu);
@@ -483,3 +484,4 @@ TEST(LinkFaults, ACutWriteNamesWhatCutIt)
 }
 
 } // namespace TAVO_TEST_FILE
+} // namespace

@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <gtest/gtest.h>
 
+namespace {
 namespace TAVO_TEST_FILE {
 
 SHARED_STATE(SharedApp, SharedLink);
@@ -338,3 +339,4 @@ TEST(ShowMessage, ALongPathIsFittedToTheBox)
 }
 
 } // namespace TAVO_TEST_FILE
+} // namespace

@@ -23,6 +23,7 @@
 #include <functional>
 #include <vector>
 
+namespace {
 namespace TAVO_TEST_FILE {
 
 namespace {
@@ -404,3 +405,4 @@ TEST(PageEditor, EveryNameARowUsesIsAControl)
 }
 
 } // namespace TAVO_TEST_FILE
+} // namespace

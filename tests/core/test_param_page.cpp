@@ -15,6 +15,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+namespace {
 namespace TAVO_TEST_FILE {
 
 namespace {
@@ -219,3 +220,4 @@ TEST(ParamPage, ALockedListKeepsItsChoice)
 } // namespace
 
 } // namespace TAVO_TEST_FILE
+} // namespace

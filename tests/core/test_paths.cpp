@@ -5,6 +5,7 @@
 #include <QDir>
 #include <gtest/gtest.h>
 
+namespace {
 namespace TAVO_TEST_FILE {
 
 TEST(Paths, SafeComponents)
@@ -36,3 +37,4 @@ TEST(Paths, PathUnderTheRoot)
 }
 
 } // namespace TAVO_TEST_FILE
+} // namespace

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <gtest/gtest.h>
 
+namespace {
 namespace TAVO_TEST_FILE {
 
 SHARED_STATE(SharedApp, SharedLink, SharedEcu);
@@ -169,3 +170,4 @@ TEST(Reconnect, PortThatVanishesMidReadoutIsOpenedAgain)
 }
 
 } // namespace TAVO_TEST_FILE
+} // namespace

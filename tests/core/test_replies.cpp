@@ -15,6 +15,7 @@
 
 #include <vector>
 
+namespace {
 namespace TAVO_TEST_FILE {
 
 SHARED_STATE(SharedLink);
@@ -315,3 +316,4 @@ TEST_F(Replies, RequestedCountComesFromTheFrameOnTheLine)
 } // namespace
 
 } // namespace TAVO_TEST_FILE
+} // namespace

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+namespace {
 namespace TAVO_TEST_FILE {
 
 SHARED_STATE(SharedApp, SharedLink);
@@ -235,3 +236,4 @@ TEST(SerialPort, TheProgramsOwnFolderStillNamesThePortWhenItWorksElsewhere)
 }
 
 } // namespace TAVO_TEST_FILE
+} // namespace

@@ -23,6 +23,7 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+namespace {
 namespace TAVO_TEST_FILE {
 
 SHARED_STATE(SharedApp);
@@ -214,3 +215,4 @@ TEST_F(DialogFixture, KeywordPromptTakesLettersAndDigitsOnly)
 }
 
 } // namespace TAVO_TEST_FILE
+} // namespace

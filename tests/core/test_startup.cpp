@@ -27,6 +27,7 @@
 
 #include <cerrno>
 
+namespace {
 namespace TAVO_TEST_FILE {
 
 SHARED_STATE(SharedApp);
@@ -390,3 +391,4 @@ TEST(StartProgram, ClearsTheTemporaryFilesAStoppedRunLeft)
 }
 
 } // namespace TAVO_TEST_FILE
+} // namespace

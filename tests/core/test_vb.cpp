@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+namespace {
 namespace TAVO_TEST_FILE {
 
 namespace {
@@ -150,3 +151,4 @@ TEST(Vb, Cp1252)
 } // namespace
 
 } // namespace TAVO_TEST_FILE
+} // namespace

@@ -43,6 +43,7 @@
 #include <functional>
 #include <string>
 
+namespace {
 namespace TAVO_TEST_FILE {
 
 SHARED_STATE(SharedApp, SharedLink, SharedEcu, SharedLive, SharedViewers);
@@ -536,3 +537,4 @@ TEST_F(AnswerInDoubt, TheTpsPagesCloseBoxGivesUpAHeldWrite)
 }
 
 } // namespace TAVO_TEST_FILE
+} // namespace

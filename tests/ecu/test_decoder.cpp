@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+namespace {
 namespace TAVO_TEST_FILE {
 
 SHARED_STATE(SharedEcu, SharedLive);
@@ -458,3 +459,4 @@ TEST_F(Decoder, RunsOnAnyImageFile)
 }
 
 } // namespace TAVO_TEST_FILE
+} // namespace

@@ -18,6 +18,7 @@
 
 #include <vector>
 
+namespace {
 namespace TAVO_TEST_FILE {
 
 SHARED_STATE(SharedLink, SharedEcu);
@@ -269,3 +270,4 @@ TEST_F(BlockTransfer, AReadKilledAtAnyFileStepLeavesTheEarlierImageOrTheNewOneWh
 } // namespace
 
 } // namespace TAVO_TEST_FILE
+} // namespace

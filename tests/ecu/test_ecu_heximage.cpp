@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+namespace {
 namespace TAVO_TEST_FILE {
 
 namespace {
@@ -324,3 +325,4 @@ TEST(HexImage, PatchRewritesAnotherFormInTheProgramsOwn)
 }
 
 } // namespace TAVO_TEST_FILE
+} // namespace

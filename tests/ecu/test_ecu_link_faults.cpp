@@ -51,6 +51,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+namespace {
 namespace TAVO_TEST_FILE {
 
 SHARED_STATE(SharedApp, SharedLink, SharedEcu, SharedSelfCal);
@@ -697,3 +698,4 @@ TEST_F(ClockedLink, ASelfCalibrationCutIsToldInABoxThatStaysUntilItsOk)
 }
 
 } // namespace TAVO_TEST_FILE
+} // namespace

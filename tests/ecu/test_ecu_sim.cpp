@@ -24,6 +24,7 @@
 #include <QPointer>
 #include <gtest/gtest.h>
 
+namespace {
 namespace TAVO_TEST_FILE {
 
 SHARED_STATE(SharedLink, SharedEcu);
@@ -186,3 +187,4 @@ TEST_F(SimulatedEcu, RefusedWriteEndsTheProgramming)
 } // namespace
 
 } // namespace TAVO_TEST_FILE
+} // namespace

@@ -45,6 +45,7 @@
 
 #include <cerrno>
 
+namespace {
 namespace TAVO_TEST_FILE {
 
 SHARED_STATE(SharedApp, SharedLink, SharedEcu, SharedArchive);
@@ -847,3 +848,4 @@ TEST_P(StoppedSave, AFailedPutBackIsToldAsTheArchiveHoldsIt)
 }
 
 } // namespace TAVO_TEST_FILE
+} // namespace

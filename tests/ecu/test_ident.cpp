@@ -37,6 +37,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+namespace {
 namespace TAVO_TEST_FILE {
 
 SHARED_STATE(SharedApp, SharedLink, SharedEcu);
@@ -503,3 +504,4 @@ TEST(IdentLink, RewritesTheIdentificationOfTheSimulatedEcu)
 }
 
 } // namespace TAVO_TEST_FILE
+} // namespace

@@ -23,6 +23,7 @@
 
 #include <cerrno>
 
+namespace {
 namespace TAVO_TEST_FILE {
 
 SHARED_STATE(SharedApp);
@@ -191,3 +192,4 @@ TEST_F(ImageStore, AnImageInPlaceIsStoredWithItsCardWhenItsFolderCannotBeSynced)
 }
 
 } // namespace TAVO_TEST_FILE
+} // namespace

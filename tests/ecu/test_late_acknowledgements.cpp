@@ -28,6 +28,7 @@
 
 #include <type_traits>
 
+namespace {
 namespace TAVO_TEST_FILE {
 
 SHARED_STATE(SharedApp, SharedLink, SharedEcu, SharedViewers);
@@ -287,3 +288,4 @@ TEST_F(LateAcknowledgement, AWriteGivenUpWhileItWaitsIsNeverSent)
 }
 
 } // namespace TAVO_TEST_FILE
+} // namespace

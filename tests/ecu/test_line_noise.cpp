@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 
+namespace {
 namespace TAVO_TEST_FILE {
 
 SHARED_STATE(SharedApp, SharedLink, SharedEcu);
@@ -236,3 +237,4 @@ INSTANTIATE_TEST_SUITE_P(Seeds, NoisyConnection, ::testing::Values(7u, 4711u, 90
 INSTANTIATE_TEST_SUITE_P(Seeds, NoisyLine, ::testing::Values(7u, 4711u, 90210u));
 
 } // namespace TAVO_TEST_FILE
+} // namespace

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+namespace {
 namespace TAVO_TEST_FILE {
 
 namespace {
@@ -193,3 +194,4 @@ TEST(ParamMap, EveryRecordIsPlacedAndOnlyItsAddressesChange)
 #undef REC
 
 } // namespace TAVO_TEST_FILE
+} // namespace

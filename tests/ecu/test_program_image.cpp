@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+namespace {
 namespace TAVO_TEST_FILE {
 
 namespace {
@@ -118,3 +119,4 @@ TEST(ProgramImage, PlatePaddedToTenCharactersAsHex)
 }
 
 } // namespace TAVO_TEST_FILE
+} // namespace

@@ -31,6 +31,7 @@
 #include <gtest/gtest.h>
 #include <type_traits>
 
+namespace {
 namespace TAVO_TEST_FILE {
 
 SHARED_STATE(SharedApp, SharedLink, SharedEcu);
@@ -279,3 +280,4 @@ TEST_F(CardWindows, EveryTextFitsItsControlInEveryLanguage)
 }
 
 } // namespace TAVO_TEST_FILE
+} // namespace

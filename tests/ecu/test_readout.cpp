@@ -40,6 +40,7 @@
 
 #include <cerrno>
 
+namespace {
 namespace TAVO_TEST_FILE {
 
 SHARED_STATE(SharedApp, SharedLink, SharedEcu, SharedLive, SharedSelfCal);
@@ -494,3 +495,4 @@ TEST(ClockedReadout, AFullDiskAtTheImageIsToldInTheReadoutWindow)
 }
 
 } // namespace TAVO_TEST_FILE
+} // namespace

@@ -12,6 +12,7 @@
 #include <limits>
 #include <memory>
 
+namespace {
 namespace TAVO_TEST_FILE {
 
 namespace {
@@ -388,3 +389,4 @@ TEST(GraphDraw, ScrollGraphOfTheWholeWidthOrBackwards)
 }
 
 } // namespace TAVO_TEST_FILE
+} // namespace

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+namespace {
 namespace TAVO_TEST_FILE {
 
 SHARED_STATE(SharedApp, SharedLink, SharedLive);
@@ -307,3 +308,4 @@ TEST_F(HistoryFixture, APaneFilledLaterShowsTheHistory)
 }
 
 } // namespace TAVO_TEST_FILE
+} // namespace

@@ -19,6 +19,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+namespace {
 namespace TAVO_TEST_FILE {
 
 SHARED_STATE(SharedApp, SharedLink, SharedLive);
@@ -116,3 +117,4 @@ TEST(GraphLink, PanesAndReplicaFollowTheSimulatedEcu)
 }
 
 } // namespace TAVO_TEST_FILE
+} // namespace

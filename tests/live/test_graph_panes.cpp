@@ -26,6 +26,7 @@ static std::ostream& operator<<(std::ostream& os, const PaneRect& r)
     return os << "(" << r.Left << ", " << r.Top << ", " << r.Width << " x " << r.Height << ")";
 }
 
+namespace {
 namespace TAVO_TEST_FILE {
 
 SHARED_STATE(SharedApp, SharedLink, SharedLive, SharedSelfCal);
@@ -291,3 +292,4 @@ TEST_F(PaneFixture, TheXScaleFollowsTheScrolledWindow)
 }
 
 } // namespace TAVO_TEST_FILE
+} // namespace

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+namespace {
 namespace TAVO_TEST_FILE {
 
 SHARED_STATE(SharedApp, SharedLink, SharedEcu, SharedLive);
@@ -269,3 +270,4 @@ TEST_F(LedFixture, AFrameOfAnotherLengthShowsPositionOneWhiteAndDark)
 }
 
 } // namespace TAVO_TEST_FILE
+} // namespace

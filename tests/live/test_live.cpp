@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+namespace {
 namespace TAVO_TEST_FILE {
 
 SHARED_STATE(SharedLink, SharedLive, SharedSelfCal);
@@ -459,3 +460,4 @@ TEST_F(LiveFixture, ResetGraphsClearsEverythingTheGraphsShow)
 }
 
 } // namespace TAVO_TEST_FILE
+} // namespace

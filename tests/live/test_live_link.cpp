@@ -23,6 +23,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
+namespace {
 namespace TAVO_TEST_FILE {
 
 SHARED_STATE(SharedLink, SharedEcu, SharedLive);
@@ -160,3 +161,4 @@ TEST(LiveLink, ValuesFromTheSimulatedEcuAfterAFailedReadout)
 }
 
 } // namespace TAVO_TEST_FILE
+} // namespace

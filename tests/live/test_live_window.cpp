@@ -25,6 +25,7 @@
 #include <cmath>
 #include <memory>
 
+namespace {
 namespace TAVO_TEST_FILE {
 
 SHARED_STATE(SharedApp, SharedLink, SharedLive);
@@ -522,3 +523,4 @@ TEST_F(WindowFixture, AClosedWindowLeavesNoDanglingReferenceInTheMainWindow)
 }
 
 } // namespace TAVO_TEST_FILE
+} // namespace

@@ -34,6 +34,7 @@
 
 #include <cerrno>
 
+namespace {
 namespace TAVO_TEST_FILE {
 
 SHARED_STATE(SharedApp, SharedEcu, SharedLive);
@@ -712,3 +713,4 @@ TEST_F(CardFixture, AnArchiveNotReadAgainAfterAFailedStoreLeavesTheCardToTheNext
 }
 
 } // namespace TAVO_TEST_FILE
+} // namespace

@@ -19,6 +19,7 @@
 
 #include <cerrno>
 
+namespace {
 namespace TAVO_TEST_FILE {
 
 SHARED_STATE(SharedLink, SharedLive);
@@ -220,3 +221,4 @@ TEST(RecordingFilePath, UnderTheDataFolderAndOnlyForSafeNames)
 }
 
 } // namespace TAVO_TEST_FILE
+} // namespace

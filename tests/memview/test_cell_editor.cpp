@@ -40,6 +40,7 @@
 
 #include <cerrno>
 
+namespace {
 namespace TAVO_TEST_FILE {
 
 SHARED_STATE(SharedLink, SharedEcu, SharedViewers);
@@ -447,3 +448,4 @@ TEST_F(CellEditor, ImageFileEditedWithoutTheEcu)
 }
 
 } // namespace TAVO_TEST_FILE
+} // namespace

@@ -25,6 +25,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+namespace {
 namespace TAVO_TEST_FILE {
 
 SHARED_STATE(SharedEcu, SharedViewers);
@@ -341,3 +342,4 @@ TEST_F(LabelEditors, ViewersRereadTheirMapsAfterTheEditor)
 }
 
 } // namespace TAVO_TEST_FILE
+} // namespace

@@ -10,6 +10,7 @@
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
 
+namespace {
 namespace TAVO_TEST_FILE {
 
 namespace {
@@ -274,3 +275,4 @@ TEST(LabelMap, EnterTargets)
 }
 
 } // namespace TAVO_TEST_FILE
+} // namespace

@@ -44,6 +44,7 @@
 
 #include <algorithm>
 
+namespace {
 namespace TAVO_TEST_FILE {
 
 SHARED_STATE(SharedApp, SharedLink, SharedEcu, SharedViewers);
@@ -495,3 +496,4 @@ TEST_F(Viewers, ServiceKeysOpenTheViewersModal)
 }
 
 } // namespace TAVO_TEST_FILE
+} // namespace

@@ -27,6 +27,7 @@
 
 #include <ctime>
 
+namespace {
 namespace TAVO_TEST_FILE {
 
 SHARED_STATE(SharedApp, SharedViewers);
@@ -183,3 +184,4 @@ TEST(ViewerLayout, LargeLabelFileOpensAtOnce)
 }
 
 } // namespace TAVO_TEST_FILE
+} // namespace

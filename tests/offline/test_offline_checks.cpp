@@ -12,6 +12,7 @@
 
 #include <functional>
 
+namespace {
 namespace TAVO_TEST_FILE {
 
 using namespace offline;
@@ -155,3 +156,4 @@ TEST(OfflineChecks, IdleEntryAgainstTheExitShownNow)
 }
 
 } // namespace TAVO_TEST_FILE
+} // namespace

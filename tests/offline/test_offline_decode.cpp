@@ -18,6 +18,7 @@
 #include <QSet>
 #include <QTableWidget>
 
+namespace {
 namespace TAVO_TEST_FILE {
 SHARED_STATE(SharedEcu);
 
@@ -504,3 +505,4 @@ TEST(OfflineDecode, EveryNameIsAControlOfTheEditor)
 }
 
 } // namespace TAVO_TEST_FILE
+} // namespace

@@ -25,6 +25,7 @@
 
 #include <memory>
 
+namespace {
 namespace TAVO_TEST_FILE {
 
 SHARED_STATE(SharedEcu);
@@ -335,3 +336,4 @@ TEST(OfflineEdit, TankLevelRulesWithoutAWindow)
 }
 
 } // namespace TAVO_TEST_FILE
+} // namespace

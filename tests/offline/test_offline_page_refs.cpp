@@ -14,6 +14,7 @@
 #include "core/TabRows.h"
 #include <gtest/gtest.h>
 
+namespace {
 namespace TAVO_TEST_FILE {
 
 namespace {
@@ -135,3 +136,4 @@ TEST(OfflinePageRefs, AMisspeltNameFailsLoudly)
 }
 
 } // namespace TAVO_TEST_FILE
+} // namespace

@@ -49,6 +49,7 @@
 
 #include <memory>
 
+namespace {
 namespace TAVO_TEST_FILE {
 
 SHARED_STATE(SharedApp, SharedEcu);
@@ -949,3 +950,4 @@ TEST_F(StoppedSaveAs, AFailedPutBackIsToldAsTheArchiveHoldsIt)
 }
 
 } // namespace TAVO_TEST_FILE
+} // namespace

@@ -24,6 +24,7 @@
 #include "core/TabRows.h"
 #include <gtest/gtest.h>
 
+namespace {
 namespace TAVO_TEST_FILE {
 
 SHARED_STATE(SharedApp, SharedArchive);
@@ -353,3 +354,4 @@ TEST(OfflineSelect, LookupsWithoutTheWindow)
 }
 
 } // namespace TAVO_TEST_FILE
+} // namespace

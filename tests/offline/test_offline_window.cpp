@@ -32,6 +32,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+namespace {
 namespace TAVO_TEST_FILE {
 
 SHARED_STATE(SharedApp, SharedEcu);
@@ -861,3 +862,4 @@ TEST(OfflineWindow, LambdaMapLaidOutRevsAcross)
 }
 
 } // namespace TAVO_TEST_FILE
+} // namespace

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 
+namespace {
 namespace TAVO_TEST_FILE {
 
 using dao::Error;
@@ -495,3 +496,4 @@ TEST_F(DaoTest, AFileCallThatFailsWhileARowIsStoredIsToldAndLeavesTheDatabaseSou
 }
 
 } // namespace TAVO_TEST_FILE
+} // namespace

@@ -11,6 +11,7 @@
 
 #include <cerrno>
 
+namespace {
 namespace TAVO_TEST_FILE {
 
 namespace {
@@ -504,3 +505,4 @@ TEST(Files, AKeptFileHoldsTheOriginalBytes)
 }
 
 } // namespace TAVO_TEST_FILE
+} // namespace

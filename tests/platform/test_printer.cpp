@@ -11,6 +11,7 @@
 #include <QPrinter>
 #include <gtest/gtest.h>
 
+namespace {
 namespace TAVO_TEST_FILE {
 
 namespace {
@@ -132,3 +133,4 @@ TEST(PrintDoc, PdfIsWrittenOnlyWhenTheDocumentEnds)
 }
 
 } // namespace TAVO_TEST_FILE
+} // namespace

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+namespace {
 namespace TAVO_TEST_FILE {
 
 namespace {
@@ -257,3 +258,4 @@ TEST_F(ProfileFileTest, ReadOnlyFolderReportsFalse)
 } // namespace
 
 } // namespace TAVO_TEST_FILE
+} // namespace

@@ -8,6 +8,7 @@
 #include <QSet>
 #include <gtest/gtest.h>
 
+namespace {
 namespace TAVO_TEST_FILE {
 
 namespace {
@@ -55,3 +56,4 @@ TEST(StringTable, EveryIdTheCodeUsesExists)
 }
 
 } // namespace TAVO_TEST_FILE
+} // namespace

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+namespace {
 namespace TAVO_TEST_FILE {
 
 SHARED_STATE(SharedApp);
@@ -44,3 +45,4 @@ TEST(CalibrationTexts, InTheChosenLanguage)
 }
 
 } // namespace TAVO_TEST_FILE
+} // namespace

@@ -23,6 +23,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+namespace {
 namespace TAVO_TEST_FILE {
 
 SHARED_STATE(SharedLink, SharedEcu);
@@ -220,3 +221,4 @@ TEST(FaultListOpener, ToolbarKeyAndMenuTitle)
 }
 
 } // namespace TAVO_TEST_FILE
+} // namespace

@@ -39,6 +39,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+namespace {
 namespace TAVO_TEST_FILE {
 
 SHARED_STATE(SharedApp, SharedLink, SharedEcu, SharedLive);
@@ -810,3 +811,4 @@ TEST_F(ImpostaTest, SettingsMenuOpensItsPage)
 }
 
 } // namespace TAVO_TEST_FILE
+} // namespace

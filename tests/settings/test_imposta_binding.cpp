@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <gtest/gtest.h>
 
+namespace {
 namespace TAVO_TEST_FILE {
 
 SHARED_STATE(SharedApp, SharedLink, SharedEcu);
@@ -171,3 +172,4 @@ TEST_F(ImpostaBinding, AMisspeltNameFailsLoudly)
 }
 
 } // namespace TAVO_TEST_FILE
+} // namespace

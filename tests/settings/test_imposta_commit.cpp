@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 
+namespace {
 namespace TAVO_TEST_FILE {
 
 SHARED_STATE(SharedApp, SharedLink, SharedEcu, SharedLive);
@@ -233,3 +234,4 @@ TEST_F(ImpostaCommitTest, KeyOrButtonWhileTypingActsAsAfterTab)
 }
 
 } // namespace TAVO_TEST_FILE
+} // namespace

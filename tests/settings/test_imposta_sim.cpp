@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+namespace {
 namespace TAVO_TEST_FILE {
 
 SHARED_STATE(SharedApp, SharedLink, SharedEcu, SharedLive);
@@ -320,3 +321,4 @@ TEST(ImpostaSim, TankAcquisitionSpreadsAndStores)
 }
 
 } // namespace TAVO_TEST_FILE
+} // namespace

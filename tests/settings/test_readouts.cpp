@@ -23,6 +23,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+namespace {
 namespace TAVO_TEST_FILE {
 
 SHARED_STATE(SharedApp, SharedLink, SharedEcu);
@@ -209,3 +210,4 @@ TEST(ReadoutOpeners, OfflineMenuItems)
 }
 
 } // namespace TAVO_TEST_FILE
+} // namespace

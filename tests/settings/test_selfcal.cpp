@@ -28,6 +28,7 @@
 #include <QPointer>
 #include <gtest/gtest.h>
 
+namespace {
 namespace TAVO_TEST_FILE {
 
 SHARED_STATE(SharedLink, SharedEcu, SharedSelfCal);
@@ -450,3 +451,4 @@ TEST(SelfCalibration, SilenceEndsInTheLinkReset)
 }
 
 } // namespace TAVO_TEST_FILE
+} // namespace

@@ -33,6 +33,7 @@
 
 #include <functional>
 
+namespace {
 namespace TAVO_TEST_FILE {
 
 SHARED_STATE(SharedLink, SharedEcu, SharedSelfCal);
@@ -378,3 +379,4 @@ TEST_F(ClockedLink, SelfCalibrationFramesActWhateverTheirCodesAre)
 }
 
 } // namespace TAVO_TEST_FILE
+} // namespace

@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+namespace {
 namespace TAVO_TEST_FILE {
 
 SHARED_STATE(SharedSelfCal);
@@ -207,3 +208,4 @@ TEST(ManTarWindow, TickShowsTheCellsThroughTheirTexts)
 }
 
 } // namespace TAVO_TEST_FILE
+} // namespace

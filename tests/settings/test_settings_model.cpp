@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+namespace {
 namespace TAVO_TEST_FILE {
 
 SHARED_STATE(SharedEcu);
@@ -230,3 +231,4 @@ TEST_F(SettingsModel, LimitsIncludeTheirEnds)
 }
 
 } // namespace TAVO_TEST_FILE
+} // namespace

@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+namespace {
 namespace TAVO_TEST_FILE {
 
 using ecusim::EcuSim;
@@ -475,3 +476,4 @@ TEST(EcuSim, SilenceStopsProcedureFramesToo)
 }
 
 } // namespace TAVO_TEST_FILE
+} // namespace

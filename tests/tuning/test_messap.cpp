@@ -34,6 +34,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+namespace {
 namespace TAVO_TEST_FILE {
 
 SHARED_STATE(SharedApp, SharedLink, SharedEcu);
@@ -1002,3 +1003,4 @@ TEST_F(MessaPTest, TuningMenuGates)
 }
 
 } // namespace TAVO_TEST_FILE
+} // namespace

@@ -21,6 +21,7 @@
 #include <functional>
 #include <set>
 
+namespace {
 namespace TAVO_TEST_FILE {
 
 SHARED_STATE(SharedApp, SharedLink, SharedEcu);
@@ -210,3 +211,4 @@ TEST(MessaPBinding, AMisspeltNameFailsLoudly)
 }
 
 } // namespace TAVO_TEST_FILE
+} // namespace

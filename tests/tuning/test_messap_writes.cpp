@@ -31,6 +31,7 @@
 #include <gtest/gtest.h>
 #include <initializer_list>
 
+namespace {
 namespace TAVO_TEST_FILE {
 
 SHARED_STATE(SharedApp, SharedLink, SharedEcu, SharedLive);
@@ -861,3 +862,4 @@ TEST_F(MessaPWriteTest, AnIdleFrequencyClampedBackToItsValueGoesOutAsRead)
 }
 
 } // namespace TAVO_TEST_FILE
+} // namespace

@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+namespace {
 namespace TAVO_TEST_FILE {
 
 SHARED_STATE(SharedApp, SharedEcu, SharedLink);
@@ -156,3 +157,4 @@ TEST(PageWindows, EveryBoxIsEditedAlike)
 }
 
 } // namespace TAVO_TEST_FILE
+} // namespace

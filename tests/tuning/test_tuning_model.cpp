@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+namespace {
 namespace TAVO_TEST_FILE {
 
 SHARED_STATE(SharedEcu);
@@ -313,3 +314,4 @@ TEST_F(TuningModelTest, PumpRpmRounding)
 }
 
 } // namespace TAVO_TEST_FILE
+} // namespace

@@ -26,6 +26,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+namespace {
 namespace TAVO_TEST_FILE {
 
 SHARED_STATE(SharedApp, SharedLink, SharedEcu);
@@ -238,3 +239,4 @@ TEST_F(TuningSimTest, RefreshFollowsTheRamAndStopsWithoutReply)
 }
 
 } // namespace TAVO_TEST_FILE
+} // namespace

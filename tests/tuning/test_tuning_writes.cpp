@@ -12,6 +12,7 @@
 #include <QMap>
 #include <gtest/gtest.h>
 
+namespace {
 namespace TAVO_TEST_FILE {
 
 SHARED_STATE(SharedEcu);
@@ -698,3 +699,4 @@ TEST(Exit, PageDiffersByNumbersAndRaws)
 }
 
 } // namespace TAVO_TEST_FILE
+} // namespace

@@ -25,6 +25,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+namespace {
 namespace TAVO_TEST_FILE {
 
 SHARED_STATE(SharedApp, SharedLink, SharedEcu, SharedLive);
@@ -333,3 +334,4 @@ TEST_F(TuningWritesSimTest, UntouchedValuesGoBackAsTheEcuHeldThem)
 }
 
 } // namespace TAVO_TEST_FILE
+} // namespace

@@ -31,6 +31,7 @@
 #include <csignal>
 #include <sys/resource.h>
 
+namespace {
 namespace TAVO_TEST_FILE {
 
 namespace {
@@ -380,3 +381,4 @@ TEST(TuningSheetPdf, StatusAfterAGoodJob)
 }
 
 } // namespace TAVO_TEST_FILE
+} // namespace

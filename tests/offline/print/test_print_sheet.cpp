@@ -28,6 +28,7 @@
 
 #include <cmath>
 
+namespace {
 namespace TAVO_TEST_FILE {
 
 namespace {
@@ -688,3 +689,4 @@ TEST(TuningSheet, F8OpensThePrintDialog)
 }
 
 } // namespace TAVO_TEST_FILE
+} // namespace
