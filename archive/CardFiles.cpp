@@ -87,22 +87,21 @@ bool seekJournal(dao::Recordset& j, const QString& place, const QString& fresh, 
     return false;
 }
 
-enum class JournalHeld { Row, NoRow, Unknown };
-
 // After a failure: the archive read again (a journal a failed commit left
-// is played back) and the change's row looked for.
-JournalHeld journalAfterFailure(dao::Database& db, const QString& place, const QString& fresh)
+// is played back) and the change's row looked for: while it stands, the
+// change's card is stored.
+CardOutcome journalAfterFailure(dao::Database& db, const QString& place, const QString& fresh)
 {
     if (db.ReadAgain() != dao::Error::None)
-        return JournalHeld::Unknown;
+        return CardOutcome::Unknown;
     dao::Recordset j;
     if (!db.HasTable(CardFileTable))
-        return JournalHeld::NoRow;
+        return CardOutcome::NotStored;
     if (j.Open(db, CardFileTable) != dao::Error::None)
-        return JournalHeld::Unknown;
+        return CardOutcome::Unknown;
     bool readable = true;
     const bool found = seekJournal(j, place, fresh, readable);
-    return !readable ? JournalHeld::Unknown : found ? JournalHeld::Row : JournalHeld::NoRow;
+    return !readable ? CardOutcome::Unknown : found ? CardOutcome::Stored : CardOutcome::NotStored;
 }
 
 // Take the change's row out of the journal, in whatever transaction runs.
@@ -206,25 +205,15 @@ CardFileResult CardWithFile::Store(const CardValues& card, bool edit)
         const int cause = ArchiveWriteError(committed, db_.SystemError());
         // A commit that failed at its very end may have landed: the archive
         // says what it holds, the journal's row for a card with a file.
-        if (withFile) {
-            switch (journalAfterFailure(db_, place, freshText)) {
-            case JournalHeld::Row:
-                break;
-            case JournalHeld::NoRow:
-                return failed(CardFileOutcome::NotStored, cause, archive);
-            case JournalHeld::Unknown:
+        switch (withFile ? journalAfterFailure(db_, place, freshText) : CardAfterFailure(db_, table_, card)) {
+        case CardOutcome::Stored:
+            break;
+        case CardOutcome::NotStored:
+            return failed(CardFileOutcome::NotStored, cause, archive);
+        case CardOutcome::Unknown:
+            if (withFile)
                 file_.Leave(); // the next start settles it from the journal
-                return failed(CardFileOutcome::Unknown, cause, archive);
-            }
-        } else {
-            switch (CardAfterFailure(db_, table_, card)) {
-            case CardOutcome::Stored:
-                break;
-            case CardOutcome::NotStored:
-                return failed(CardFileOutcome::NotStored, cause, archive);
-            case CardOutcome::Unknown:
-                return failed(CardFileOutcome::Unknown, cause, archive);
-            }
+            return failed(CardFileOutcome::Unknown, cause, archive);
         }
     }
     if (!withFile)
@@ -255,13 +244,13 @@ CardFileResult CardWithFile::putBack(const CardValues& card, const CardValues* b
     // Not even that could be written: as after a failed commit, what the
     // archive holds is what is told.
     switch (journalAfterFailure(db_, place, freshText)) {
-    case JournalHeld::NoRow:
+    case CardOutcome::NotStored:
         file_.Discard();
         return failed(CardFileOutcome::NotStored, cause, target_);
-    case JournalHeld::Row:
+    case CardOutcome::Stored:
         file_.Leave(); // the next start puts it in place
         return failed(CardFileOutcome::FileAtStart, cause, target_);
-    case JournalHeld::Unknown:
+    case CardOutcome::Unknown:
         break;
     }
     file_.Leave(); // the next start settles it from the journal

@@ -24,6 +24,7 @@
 #include "platform/System.h"
 #include "settings/Anomalie.h"
 #include "settings/Imposta.h"
+#include "support/CellEditor.h"
 #include "support/Contrast.h"
 #include "support/Ticks.h"
 #include "support/Typing.h"
@@ -109,21 +110,9 @@ protected:
 
     // ---- the windows
 
-    // The cell editor as a double-click on the cell's box opens it, the
-    // value typed and saved.
     ModDati* writeCell(MemoryViewer* viewer, int cell, int value)
     {
-        ShowActive(viewer);
-        QApplication::setActiveWindow(viewer);
-        auto* e = new ModDati(viewer);
-        e->Prepare(viewer, cell, viewer->ValueBox(0, cell)->text());
-        ShowActive(e);
-        QApplication::setActiveWindow(e);
-        EXPECT_EQ(QApplication::focusWidget(), e->Dato);
-        QTest::keyClick(e->Dato, Qt::Key_Space);
-        QTest::keyClicks(e->Dato, QString::number(value));
-        QTest::mouseClick(e->Salva, Qt::LeftButton);
-        return e;
+        return WriteCell(viewer, cell, QString::number(value));
     }
 
     template <typename Viewer> Target cellTarget(char memory)

@@ -17,6 +17,7 @@
 #include "memview/ViewerState.h"
 #include "memview/ModDati.h"
 #include "settings/Anomalie.h"
+#include "support/CellEditor.h"
 #include "support/Typing.h"
 #include "support/WindowFit.h"
 #include "platform/System.h"
@@ -72,23 +73,6 @@ protected:
     // the line's time waiting: two a second are enough.
     int LiveMs() const override { return 500; }
 
-    // The cell editor as a double-click on cell `cell`'s box opens it
-    // (without running it modal), the value typed in it and saved.
-    ModDati* writeCell(MemoryViewer* viewer, int cell, const QString& value)
-    {
-        ShowActive(viewer);
-        QApplication::setActiveWindow(viewer);
-        auto* e = new ModDati(viewer);
-        e->Prepare(viewer, cell, viewer->ValueBox(0, cell)->text());
-        ShowActive(e);
-        QApplication::setActiveWindow(e);
-        EXPECT_EQ(QApplication::focusWidget(), e->Dato);
-        QTest::keyClick(e->Dato, Qt::Key_Space);
-        QTest::keyClicks(e->Dato, value);
-        QTest::mouseClick(e->Salva, Qt::LeftButton);
-        return e;
-    }
-
     // A write of cell 10 answered `delay` ms after its request: its
     // time-out says that the value may or may not be written; returns when
     // the acknowledgement comes on the tests' clock.
@@ -97,7 +81,7 @@ protected:
         ecu->sim.setLateDelay(delay);
         ecu->sim.setFault(EcuSim::Fault::LateReply, 1);
         received.clear();
-        writeCell(viewer, 10, value);
+        WriteCell(viewer, 10, value);
         EXPECT_TRUE(says(viewer, kNoAnswer, 6000)) << viewer->Segnalazione->text().toStdString();
         EXPECT_EQ(received.size(), 1u);
         return received.empty() ? 0 : received.front() + delay;
@@ -131,7 +115,7 @@ protected:
             SCOPED_TRACE(delay);
             const char before = ecuCell(*ecu, memory);
             const qint64 lateAt = lateCellWrite(w, delay, "77");
-            writeCell(w, 10, "66"); // at once
+            WriteCell(w, 10, "66"); // at once
             ecu->sim.setFault(EcuSim::Fault::RefuseWrite, 1);
             runPast(lateAt);
             EXPECT_EQ(w->Segnalazione->text(), Txt(expectedText(delay)));
@@ -209,7 +193,7 @@ TEST_F(LateAcknowledgement, NoiseLikeARefusalNeverLetsARefusedWritePass)
             const char before = ecu->eeprom()[10];
             ecu->sim.setLateDelay(delay);
             ecu->sim.setFault(EcuSim::Fault::LateReply, 1);
-            writeCell(w, 10, "77");
+            WriteCell(w, 10, "77");
             ecu->run(300);
             ecu->sim.sendRaw(noise);
             ASSERT_TRUE(ecu->runUntil([] { return S.PendingCommand == PendIdle; }, 6000));
@@ -224,7 +208,7 @@ TEST_F(LateAcknowledgement, NoiseLikeARefusalNeverLetsARefusedWritePass)
                 EXPECT_TRUE(shownAndFiled(w, 77));
             }
 
-            ModDati* e = writeCell(w, 10, "66");
+            ModDati* e = WriteCell(w, 10, "66");
             ecu->sim.setFault(EcuSim::Fault::RefuseWrite, 1);
             if (refusalForm) {
                 // The line is unsure: the write waits, saying so where the
@@ -254,7 +238,7 @@ TEST_F(LateAcknowledgement, AWriteGivenUpWhileItWaitsIsNeverSent)
         LeggoEEPROM* w = readViewer<LeggoEEPROM>();
         lateCellWrite(w, 40000, "77"); // its reply never comes in time
         const char before = ecu->eeprom()[10];
-        ModDati* e = writeCell(w, 10, "66");
+        ModDati* e = WriteCell(w, 10, "66");
         ecu->run(200);
         ASSERT_TRUE(S.FirstFrameHeld);
         EXPECT_EQ(e->Segnalazione->text(), Txt(kWaiting));
