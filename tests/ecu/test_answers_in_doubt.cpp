@@ -37,7 +37,6 @@
 #include <QTableWidget>
 #include <QTimer>
 
-#include <QHash>
 #include <QImage>
 
 #include <algorithm>
@@ -409,34 +408,6 @@ TEST_F(AnswerInDoubt, EveryWaitIsSaidOnScreen)
     EXPECT_EQ(uint8_t(ecu->eeprom()[20]), 66);
 }
 
-// The contrast of what is drawn in `area` of `widget` (its coordinates):
-// the text's core against the commonest colour there.
-double DrawnContrast(QWidget* widget, QRect area)
-{
-    QWidget* window = widget->window();
-    const QImage shot = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    const QRect r = QRect(widget->mapTo(window, area.topLeft()), area.size()).intersected(shot.rect());
-    QHash<QRgb, int> count;
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x)
-            ++count[shot.pixel(x, y)];
-    QRgb background = 0;
-    int most = 0;
-    for (auto it = count.begin(); it != count.end(); ++it)
-        if (it.value() > most)
-            most = it.value(), background = it.key();
-    std::vector<std::pair<double, int>> inks;
-    for (auto it = count.begin(); it != count.end(); ++it)
-        if (it.key() != background)
-            inks.push_back({contrast::Ratio(it.key(), background), it.value()});
-    std::sort(inks.begin(), inks.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-    int pixels = 0;
-    for (const auto& [ratio, n] : inks)
-        if ((pixels += n) >= 5)
-            return ratio;
-    return 1;
-}
-
 // While a write waits for the ECU its window is greyed, and what the
 // technician reads there still stands out: the cell editor's value, the
 // fault list's header and faults.
@@ -448,7 +419,7 @@ TEST_F(AnswerInDoubt, WhatAGreyedWindowShowsWhileItWaitsStillReads)
     ecu->run(300);
     ASSERT_TRUE(AwaitingRequestTimeout());
     ASSERT_FALSE(e->Dato->isEnabled());
-    EXPECT_GE(DrawnContrast(e->Dato, e->Dato->rect().adjusted(3, 3, -3, -3)), 4.5) << "the value";
+    EXPECT_GE(contrast::Measure(e->Dato, 3).ratio, 4.5) << "the value";
     ASSERT_TRUE(idle(viewer, 6000));
     UnloadWindow(viewer);
     settle();
@@ -463,10 +434,11 @@ TEST_F(AnswerInDoubt, WhatAGreyedWindowShowsWhileItWaitsStillReads)
     ASSERT_FALSE(w->isEnabled());
     EXPECT_EQ(w->Segnalazione->text(), Txt(kWaitingForAnswer));
     QTableWidget* list = w->ElencoAnomalie;
+    const QImage shot = contrast::Shot(w);
     for (auto [row, column] : {std::pair{0, 0}, {0, 1}, {1, 0}, {1, 1}}) {
         SCOPED_TRACE(std::to_string(row) + "," + std::to_string(column));
         const QRect cell = list->visualItemRect(list->item(row, column)).adjusted(2, 2, -2, -2);
-        EXPECT_GE(DrawnContrast(list->viewport(), cell), 4.5);
+        EXPECT_GE(contrast::MeasureIn(shot, list->viewport(), cell).ratio, 4.5);
     }
     ASSERT_TRUE(idle(w, 6000));
     EXPECT_EQ(w->Segnalazione->text(), Txt(346));
