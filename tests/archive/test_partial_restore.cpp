@@ -488,8 +488,7 @@ protected:
 
 } // namespace
 
-INSTANTIATE_TEST_SUITE_P(NewAndOverTheVehiclesCard, StoppedPartialRestore, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "Over" : "New"; });
+INSTANTIATE_TEST_SUITE_P(NewAndOverTheVehiclesCard, StoppedPartialRestore, ::testing::Bool(), NewOrOver);
 
 // The partial restore stopped at each file step from its card's commit on,
 // the program then started again: the card as it was with its image as it

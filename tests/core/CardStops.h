@@ -34,6 +34,13 @@ inline void PrintTo(CardHeld h, std::ostream* os)
     *os << (h == CardHeld::Old ? "old" : h == CardHeld::New ? "new" : "mixed");
 }
 
+// A writer's table runs twice: for a new vehicle's card, and over the
+// card of a vehicle already in the archive (the parameter true).
+inline std::string NewOrOver(const ::testing::TestParamInfo<bool>& p)
+{
+    return p.param ? "Over" : "New";
+}
+
 // The files under `folder` whose names begin with a dot, as paths under
 // it: what a stopped or failed write left beside its target.
 inline QStringList HiddenFilesIn(const QString& folder)

@@ -815,8 +815,7 @@ protected:
 
 } // namespace
 
-INSTANTIATE_TEST_SUITE_P(NewAndOverTheVehiclesCard, StoppedSave, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "Over" : "New"; });
+INSTANTIATE_TEST_SUITE_P(NewAndOverTheVehiclesCard, StoppedSave, ::testing::Bool(), NewOrOver);
 
 // The save stopped at each file step from its card's commit to its end, the
 // program then started again: the card as it was with its image as it was,

@@ -634,8 +634,7 @@ struct StoppedCard : CardFixture, ::testing::WithParamInterface<bool> {
 
 } // namespace
 
-INSTANTIATE_TEST_SUITE_P(NewAndOverTheVehiclesCard, StoppedCard, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "Over" : "New"; });
+INSTANTIATE_TEST_SUITE_P(NewAndOverTheVehiclesCard, StoppedCard, ::testing::Bool(), NewOrOver);
 
 // The store stopped (a kill, a power cut) at each file step from its card's
 // commit to its end, the program then started again: the card as it was
