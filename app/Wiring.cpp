@@ -71,7 +71,8 @@ void InstallProgram()
     t.TimeOutComandi.setHandler(OnCommandTimeout);
     t.TimeOutDati.setHandler(OnLinkLost);
     t.Riapertura.setHandler(OnReopenTick);
-    t.Assestamento.setHandler(OnLineSettled);
+    t.Assestamento.setHandler(OnLateReplyWait);
+    t.Attesa.setHandler(OnAnswerWait);
     t.Quiete.setHandler(OnQuietLine);
     InstallLedTimers();
     KeepTemporaryFileList();
@@ -81,7 +82,7 @@ void ResetProgram()
 {
     ResetWindows();
     auto& t = Timers();
-    for (AppTimer* timer : {&t.Elaborazione, &t.TimeOutComandi, &t.TimeOutDati, &t.Lampeggio, &t.LampeggioC, &t.Riapertura, &t.Assestamento, &t.Quiete}) {
+    for (AppTimer* timer : {&t.Elaborazione, &t.TimeOutComandi, &t.TimeOutDati, &t.Lampeggio, &t.LampeggioC, &t.Riapertura, &t.Assestamento, &t.Quiete, &t.Attesa}) {
         timer->setEnabled(false);
         timer->setHandler({});
     }
@@ -90,6 +91,7 @@ void ResetProgram()
     t.TimeOutDati.setInterval(kDataTimeoutMs);
     t.Assestamento.setInterval(kLateReplyMs);
     t.Quiete.setInterval(kQuietLineMs);
+    t.Attesa.setInterval(kAnswerWaitMs);
     TestClock::Stop();
     ClearReplyCases();
     ResetCommandEngine();

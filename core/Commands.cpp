@@ -2,9 +2,11 @@
 
 #include "core/Dialog.h"
 #include "core/FrameCutter.h"
+#include "core/Line.h"
 #include "core/LineSink.h"
 #include "core/Messaggio.h"
 #include "core/Operations.h"
+#include "core/ReadBack.h"
 #include "core/Replies.h"
 #include "core/Serial.h"
 #include "core/SharedApp.h"
@@ -25,23 +27,33 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <utility>
 
 SHARED_STATE(SharedApp, SharedLink, SharedEcu);
 
-namespace {
-constexpr char kStx = 0x02;
-constexpr char kEtx = 0x03;
-
-QByteArray ThreeDigits(int value)
+LineState& Line()
 {
-    return ("000" + QByteArray::number(value)).right(3);
+    static LineState line;
+    return line;
 }
 
-// The one way a frame reaches the line: the serial control's output when the
-// port is open (with the port closed nothing is sent and the operation runs
-// into its time-out), or the test sink.
-void Transmit(const QByteArray& frame)
+qint64 LineNow()
+{
+    if (TestClock::Running())
+        return TestClock::Now();
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
+    return clock.elapsed();
+}
+
+quint64 NewRun()
+{
+    return ++Line().lastRun;
+}
+
+void TransmitFrame(const QByteArray& frame)
 {
     if (const auto& sink = CurrentLineSink()) {
         sink(frame);
@@ -52,63 +64,51 @@ void Transmit(const QByteArray& frame)
         port.Output(frame);
 }
 
+namespace {
+constexpr char kStx = 0x02;
+constexpr char kEtx = 0x03;
+
+QByteArray ThreeDigits(int value)
+{
+    return ("000" + QByteArray::number(value)).right(3);
+}
+
 void RestoreDataTimeout(DataTimeoutAfter rule)
 {
     Timers().TimeOutDati.setEnabled(rule == DataTimeoutAfter::On || S.LiveDataSeen);
 }
 
-// The operation whose answer has come, and its end, while the line must
-// stay quiet before that end runs: for kQuietLineMs (Quiete), or until the
-// request's command time-out (TimeOutComandi).
-struct QuietHold {
-    int code = PendIdle;
-    bool untilRequestTimeout = false;
-    std::function<void()> end;
-};
-// It holds only while its operation is the pending one: whatever ends that
-// operation otherwise (a link loss, a self-calibration, the program's
-// reset) leaves it void.
-QuietHold& quietHold()
+bool isWriteFrame(const QByteArray& frame)
 {
-    static QuietHold hold;
-    return hold;
+    return frame.size() > 1 && (frame.at(1) == 'I' || frame.at(1) == 'W');
 }
 
-void dropQuietHold()
-{
-    quietHold() = {};
-    Timers().Quiete.setEnabled(false);
-}
-
-// The status lines that say what the operation waits for (its first frame
-// held for the line to settle, its answer held until its request's
-// time-out): the owner's, and that of a window of its open over it (the
-// cell editor over its viewer), each with what it is to say once the wait
-// is over: what the starter said when it started the operation, or
-// nothing, never a text left from before.
-constexpr int kWaitingForLineText = 857;
+// ---- what the windows say while the operation waits
+//
+// The status lines that say what the operation waits for (its frame held for
+// the line, its answer not yet come): the owner's, and that of a window of
+// its open over it (the cell editor over its viewer), each with what it is to
+// say once the wait is over: what the starter said when it started the
+// operation, or nothing, never a text left from before.
 constexpr int kWaitingForAnswerText = 882;
+constexpr int kWaitingForLineText = 894; // with the seconds it may still take
 struct HeldStatus {
     QPointer<TavoDialog> window;
     QString after;
 };
-std::vector<HeldStatus>& heldStatus()
-{
-    static std::vector<HeldStatus> held;
-    return held;
-}
-
-// The owner's status as the operation starts, to tell afterwards whether
-// its starter said something of it.
-struct StartStatus {
-    QPointer<TavoDialog> window;
-    int said = 0;
-    QString text;
+struct WaitStatus {
+    std::vector<HeldStatus> held;
+    QString said; // the wait text on show
+    // The owner's status as the operation started, to tell afterwards
+    // whether its starter said something of it.
+    QPointer<TavoDialog> startWindow;
+    int startSaid = 0;
+    QString startText;
 };
-StartStatus& startStatus()
+WaitStatus& waitStatus()
 {
-    static StartStatus start;
-    return start;
+    static WaitStatus status;
+    return status;
 }
 
 TavoDialog* ownerOf(int code)
@@ -130,106 +130,135 @@ TavoDialog* windowOverOwner(TavoDialog* owner)
     return nullptr;
 }
 
-// The owner (and the window over it) says `text` while the wait lasts.
-// What each is to say after it is what the starter said (a wait already
-// on show keeps what it had).
-void sayWaitStatus(int code, int text)
+// The owner (and the window over it) says `text` while the wait lasts. What
+// each is to say after it is what the starter said (a wait already on show
+// keeps what it had).
+void sayWait(int code, const QString& text)
 {
     TavoDialog* owner = ownerOf(code);
     if (!owner || !owner->Segnalazione || WindowGoing(owner))
         return;
-    if (heldStatus().empty()) {
-        const StartStatus start = std::exchange(startStatus(), {});
+    WaitStatus& status = waitStatus();
+    if (status.held.empty()) {
         const QString now = owner->Segnalazione->text();
-        const bool spoke = start.window != owner || owner->SaidCount() != start.said || now != start.text;
-        heldStatus().push_back({owner, spoke ? now : QString()});
+        const bool spoke = status.startWindow != owner || owner->SaidCount() != status.startSaid || now != status.startText;
+        status.startWindow = nullptr;
+        status.held.push_back({owner, spoke ? now : QString()});
         if (TavoDialog* over = windowOverOwner(owner); over && over->Segnalazione)
-            heldStatus().push_back({over, QString()});
+            status.held.push_back({over, QString()});
     }
-    for (const HeldStatus& h : heldStatus())
+    status.said = text;
+    for (const HeldStatus& h : status.held)
         if (h.window && h.window->Segnalazione && !WindowGoing(h.window))
-            h.window->Say(text);
+            h.window->SayText(text);
 }
 
-// Said once the starter's own texts are shown (they follow StartOperation),
-// and only while the frame is still held.
-void showHeldStatus()
+// The wait is over (its answer has come, or the operation ends): each window
+// says what the operation's start said, unless it has said something else
+// meanwhile.
+void endWait()
 {
-    QTimer::singleShot(0, DeferredOwner(), [code = S.PendingCommand] {
-        if (!S.FirstFrameHeld || S.PendingCommand != code)
-            return;
-        sayWaitStatus(code, kWaitingForLineText);
-    });
-}
-
-// The wait is over (the frame goes out and its answer has come, or the
-// operation ends): each window says what the operation's start said,
-// unless it has said something else meanwhile.
-void endHeldStatus()
-{
-    startStatus() = {};
-    const std::vector<HeldStatus> held = std::exchange(heldStatus(), {});
+    WaitStatus& status = waitStatus();
+    status.startWindow = nullptr;
+    const std::vector<HeldStatus> held = std::exchange(status.held, {});
+    const QString said = std::exchange(status.said, QString());
     for (const HeldStatus& h : held) {
         if (!h.window || !h.window->Segnalazione)
             continue;
-        const QString shown = h.window->Segnalazione->text();
-        if (shown == Txt(kWaitingForLineText) || shown == Txt(kWaitingForAnswerText))
+        if (h.window->Segnalazione->text() == said)
             h.window->SayText(h.after);
     }
 }
 
-// ---- the last operation that ended on an answer
-//
-// Replies carry no address: an answer taken as final is put in doubt by a
-// reply that comes after it while no request waits for one, or that finds
-// the next operation's replies out of step, as long as it may still be the
-// answer to that operation's last request (it comes within the request's
-// command time-out and the late-reply wait).
-qint64 lineNow()
+QString heldText()
 {
-    if (TestClock::Running())
-        return TestClock::Now();
-    static QElapsedTimer clock;
-    if (!clock.isValid())
-        clock.start();
-    return clock.elapsed();
+    LineState& line = Line();
+    const qint64 now = LineNow();
+    if (ReadBackHasLine() || (ReadBackWaiting() && line.sent == 0 && !ReadBackHeldUntil(now)))
+        return Txt(kCheckingText);
+    const std::optional<qint64> until = line.record.HeldUntil(LineRecord::ReplyLetter(line.held), now);
+    const qint64 seconds = until ? std::max<qint64>(1, (*until - now + 999) / 1000) : 1;
+    return Txt(kWaitingForLineText).arg(seconds);
 }
 
-qint64& lastRequestAt()
+// Said once the starter's own texts are shown (they follow StartOperation),
+// and only while the frame is still held.
+void sayHeld()
 {
-    static qint64 at = 0;
-    return at;
+    QTimer::singleShot(0, DeferredOwner(), [code = S.PendingCommand, run = Line().run] {
+        const LineState& line = Line();
+        if (line.stage != Stage::Held || line.run != run || S.PendingCommand != code)
+            return;
+        sayWait(code, heldText());
+    });
 }
 
-struct AnsweredOperation {
-    int code = PendIdle;
-    qint64 requestAt = 0;
-    char replyLetter = 0; // the letter of its request's reply
-    std::function<void()> undo;
-};
-AnsweredOperation& lastAnswered()
-{
-    static AnsweredOperation answered;
-    return answered;
-}
+// ---- the send path
 
-// The reply to the frame on the line may still come: the next operation's
-// first frame waits for it, or for the line to be free of replies for longer
-// than a late reply can be.
-void markLineUnsure()
+void stopRequestTimers()
 {
     auto& t = Timers();
-    S.LineUnsure = true;
-    S.LineOwesReply = true;
-    S.LineSettled = false;
-    t.Assestamento.setEnabled(false);
-    t.Assestamento.setInterval(kLateReplyMs);
-    t.Assestamento.setEnabled(true);
+    t.TimeOutComandi.setEnabled(false);
+    t.Attesa.setEnabled(false);
 }
 
-bool isWriteFrame(const QByteArray& frame)
+// The pending operation's frame goes on the line, with its command time-out.
+void putOnLine(const QByteArray frame)
 {
-    return frame.size() > 1 && (frame.at(1) == 'I' || frame.at(1) == 'W');
+    LineState& line = Line();
+    line.request = line.record.Sent(frame, S.PendingCommand, line.run, LineNow());
+    line.stage = Stage::OnLine;
+    line.held.clear();
+    ++line.sent;
+    auto& t = Timers();
+    t.TimeOutComandi.setEnabled(false);
+    t.TimeOutComandi.setInterval(kCommandTimeoutMs);
+    t.Attesa.setEnabled(false);
+    t.Attesa.setInterval(kAnswerWaitMs);
+    TransmitFrame(frame);
+    t.TimeOutComandi.setEnabled(true);
+    t.Attesa.setEnabled(true);
+}
+
+// What may still be held waits for the next window end that frees it: the
+// late-reply timer is armed for it. While the line owes a reply and nothing
+// waits, it is armed for the last such window, after which nothing is owed.
+void armLateReplyWait()
+{
+    LineState& line = Line();
+    const qint64 now = LineNow();
+    std::optional<qint64> due;
+    if (line.stage == Stage::Held && !ReadBackHasLine())
+        due = line.record.HeldUntil(LineRecord::ReplyLetter(line.held), now);
+    if (!due && !ReadBackHasLine())
+        due = ReadBackHeldUntil(now);
+    if (!due && line.record.Owes(now))
+        for (const LineRecord::Request& r : line.record.Requests())
+            if (!r.answered)
+                due = std::max(due.value_or(r.WindowEnd()), r.WindowEnd());
+    AppTimer& wait = Timers().Assestamento;
+    if (!due) {
+        line.armedFor = -1;
+        wait.setEnabled(false);
+        return;
+    }
+    if (line.armedFor == *due && wait.enabled())
+        return;
+    line.armedFor = *due;
+    wait.setEnabled(false);
+    wait.setInterval(static_cast<int>(std::max<qint64>(1, *due - now)));
+    wait.setEnabled(true);
+}
+
+// The operation's end, whatever ended it: nothing of it waits any more.
+void clearStage()
+{
+    LineState& line = Line();
+    line.stage = Stage::None;
+    line.request = 0;
+    line.held.clear();
+    line.end = {};
+    Timers().Quiete.setEnabled(false);
 }
 
 // A cut write to tell once the main window is back; one already waiting is
@@ -242,68 +271,39 @@ void queueCutWriteNotice(const QString& text)
     else if (!waiting.contains(text))
         waiting += QStringLiteral("\n\n") + text;
 }
-
-// The last operation that ended on an answer is put in doubt, when the reply
-// just seen may have been that answer's request's own: what its case made of
-// the answer is undone (a value shown or filed as written is no longer), and
-// the technician is told that it may or may not be written, on its window's
-// status line and in a box, as the result he saw has changed. Once only.
-// `letter`: the reply's, when it is known (0: any reply).
-void doubtLastAnswer(char letter = 0)
-{
-    if (letter && letter != lastAnswered().replyLetter)
-        return; // it cannot answer that request (and a later one may)
-    AnsweredOperation answered = std::exchange(lastAnswered(), {});
-    if (answered.code == PendIdle || lineNow() - answered.requestAt > kCommandTimeoutMs + kLateReplyMs)
-        return;
-    const Operation* found = FindOperation(answered.code);
-    if (!found || !found->unsureWriteText)
-        return; // only a single write's result can be in doubt
-    const int code = answered.code;
-    const int text = found->outOfStepText ? found->outOfStepText : kOutOfStepWriteText;
-    const char* ownerName = found->owner;
-    if (answered.undo)
-        answered.undo();
-    TavoDialog* owner = FindDialog(ownerName);
-    if (owner && !WindowGoing(owner))
-        owner->OperationInDoubt(code, text);
-    if (S.MainClosing)
-        return;
-    // The box beeps as it shows (Tell): once for the status line and the box.
-    QTimer::singleShot(0, DeferredOwner(), [message = Txt(text)] {
-        if (!S.MainClosing)
-            Tell(message, Icon::Exclamation);
-    });
-}
 } // namespace
 
-void NoteOperationAnswered(int code)
+void EndStage()
 {
-    // A single write is remembered. A read leaves the write remembered
-    // before it: its replies' letters cannot answer that write (one that
-    // came during the read failed it). Any other write forgets it.
-    const Operation* row = FindOperation(code);
-    const QByteArray head = QueueHead(S.CommandQueue);
-    const bool writes = !row || row->unsureWriteText || row->partWrite != PartWrite::None || isWriteFrame(head);
-    if (row && row->unsureWriteText && isWriteFrame(head))
-        lastAnswered() = {code, lastRequestAt(), char(head.at(1) + ('a' - 'A')), {}};
-    else if (writes)
-        lastAnswered() = {};
+    stopRequestTimers();
+    endWait();
+    clearStage();
 }
 
-void SetAnswerUndo(std::function<void()> undo)
+void PumpLine()
 {
-    if (lastAnswered().code != PendIdle)
-        lastAnswered().undo = std::move(undo);
-}
-
-void ResetCommandEngine()
-{
-    quietHold() = {};
-    heldStatus().clear();
-    startStatus() = {};
-    lastAnswered() = {};
-    lastRequestAt() = 0;
+    LineState& line = Line();
+    const qint64 now = LineNow();
+    line.record.Expire(now);
+    // A read-back of writes in doubt goes first, while no operation is
+    // under way; one that waits for its letter lets the operation go.
+    const bool underWay = line.stage == Stage::OnLine || line.stage == Stage::Ending ||
+                          (line.stage == Stage::Held && line.sent > 0);
+    if (!underWay && !ReadBackHasLine())
+        StartReadBack();
+    if (line.stage == Stage::Held && !ReadBackHasLine()) {
+        const bool readBackFirst = ReadBackWaiting() && line.sent == 0 && !ReadBackHeldUntil(now);
+        if (!readBackFirst && !line.record.HeldUntil(LineRecord::ReplyLetter(line.held), now)) {
+            // It goes out: its windows now say that its answer is waited
+            // for, until it comes.
+            if (!waitStatus().held.empty())
+                sayWait(S.PendingCommand, Txt(kWaitingForAnswerText));
+            putOnLine(line.held);
+        } else if (!waitStatus().held.empty()) {
+            sayWait(S.PendingCommand, heldText());
+        }
+    }
+    armLateReplyWait();
 }
 
 QString CutWriteText(int code, WriteCut cause)
@@ -313,7 +313,9 @@ QString CutWriteText(int code, WriteCut cause)
         return {};
     // Nothing was written while no write frame was accepted and none is on
     // the line (a store cut at its first read, say).
-    if (S.WriteAcks == 0 && !isWriteFrame(QueueHead(S.CommandQueue)))
+    const LineState& line = Line();
+    const LineRecord::Request* onLine = line.stage == Stage::OnLine ? line.record.Find(line.request) : nullptr;
+    if (line.accepted == 0 && !(onLine && onLine->IsWrite()))
         return {};
     if (row->partWrite == PartWrite::None) {
         if (cause != WriteCut::SelfCalibration || !row->cutSingleWriteText)
@@ -386,14 +388,26 @@ bool StartOperation(int code, const QByteArray& frames, bool frameSequence)
         qWarning("StartOperation: code %d has no row in the operation table", code);
         return false;
     }
+    LineState& line = Line();
     auto& t = Timers();
-    dropQuietHold();
-    endHeldStatus();
-    if (TavoDialog* owner = FindDialog(row->owner); owner && owner->Segnalazione)
-        startStatus() = {owner, owner->SaidCount(), owner->Segnalazione->text()};
+    // An operation still pending is taken over (the stepper reset during a
+    // refresh): its request stays in the record, and its reply is taken for
+    // it when it comes.
+    clearStage();
+    stopRequestTimers();
+    endWait();
+    WaitStatus& status = waitStatus();
+    if (TavoDialog* owner = FindDialog(row->owner); owner && owner->Segnalazione) {
+        status.startWindow = owner;
+        status.startSaid = owner->SaidCount();
+        status.startText = owner->Segnalazione->text();
+    }
     // The programming's identification write goes on with the blocks' count.
-    if (!(code == PendProgramIdent && S.PendingCommand == PendProgram))
-        S.WriteAcks = 0;
+    const bool continues = code == PendProgramIdent && S.PendingCommand == PendProgram;
+    if (!continues)
+        line.accepted = 0;
+    line.run = NewRun();
+    line.sent = 0;
     S.CommandQueue = frames;
     if (frameSequence) {
         S.SequenceStep = -1;
@@ -401,112 +415,91 @@ bool StartOperation(int code, const QByteArray& frames, bool frameSequence)
     }
     if (!row->keepsDataTimeout)
         t.TimeOutDati.setEnabled(false);
-    // An operation that takes over from one still on the line (the stepper
-    // reset during a refresh) will see that one's reply first.
-    TakenOverOperation() = S.PendingCommand;
     S.PendingCommand = code;
-    S.FirstFrameHeld = false;
     SetBusyCursor(true);
-    if (S.LineUnsure) {
-        // A reply of the operation that timed out may still come: nothing of
-        // what waits is used, and the first frame goes out only once the
-        // line has settled.
+    if (row->discardsInput)
         DiscardInput();
-        DiscardWaitingReplies();
-        if (!S.LineSettled) {
-            S.FirstFrameHeld = true;
-            if (!t.Assestamento.enabled()) {
-                t.Assestamento.setInterval(kLateReplyMs);
-                t.Assestamento.setEnabled(true);
-            }
-            // A line that never settles ends as a reply that never comes.
-            t.TimeOutComandi.setEnabled(false);
-            t.TimeOutComandi.setInterval(kLateReplyMs + kCommandTimeoutMs);
-            t.TimeOutComandi.setEnabled(true);
-            showHeldStatus();
-            return true;
-        }
-        S.LineUnsure = false;
-    } else if (row->discardsInput) {
-        DiscardInput();
-    }
-    SendStep(QueueHead(S.CommandQueue));
+    // The first frame goes now, or waits (see SendStep).
+    line.stage = Stage::Held;
+    line.held = QueueHead(S.CommandQueue);
+    PumpLine();
+    if (line.stage == Stage::Held)
+        sayHeld();
     return true;
 }
 
-void OnLineSettled()
+void SendStep(const QByteArray& frame)
 {
-    auto& t = Timers();
-    t.Assestamento.setEnabled(false);
-    S.LineSettled = true;
-    // No reply came for as long as a late reply can be (a reply coming
-    // meanwhile shortens the wait to kLineSettleMs): none is owed any more
-    // (a reply later still cannot be told from the next answer).
-    if (t.Assestamento.interval() == kLateReplyMs)
-        S.LineOwesReply = false;
-    if (!S.FirstFrameHeld)
-        return;
-    S.FirstFrameHeld = false;
-    if (S.PendingCommand == PendIdle) {
-        // The operation ended meanwhile (link loss, self-calibration).
-        endHeldStatus();
-        return;
-    }
-    // Its first frame goes out: the windows now say that its answer is
-    // waited for, until it is final.
-    sayWaitStatus(S.PendingCommand, kWaitingForAnswerText);
-    S.LineUnsure = false;
-    DiscardInput();
-    DiscardWaitingReplies();
-    t.TimeOutComandi.setEnabled(false);
-    SendStep(QueueHead(S.CommandQueue)); // starts the command time-out
+    LineState& line = Line();
+    line.stage = Stage::Held;
+    line.held = frame;
+    PumpLine();
+    if (line.stage == Stage::Held)
+        sayWait(S.PendingCommand, heldText());
 }
 
-void NoteStrayReply(char letter)
+bool FirstFrameHeld()
 {
-    // A reply no request waits for may be the last answered operation's own
-    // (its answer was line noise or an earlier request's reply): its result
-    // is in doubt. Whatever it was, the line is out of step: the next answer
-    // waits for its request's time-out, and the next first frame until the
-    // line has been free of replies a little while.
-    doubtLastAnswer(letter);
-    auto& t = Timers();
-    S.LineUnsure = true;
-    S.LineOwesReply = true;
-    S.LineSettled = false;
-    t.Assestamento.setEnabled(false);
-    t.Assestamento.setInterval(kLineSettleMs);
-    t.Assestamento.setEnabled(true);
+    const LineState& line = Line();
+    return S.PendingCommand != PendIdle && line.stage == Stage::Held && line.sent == 0;
+}
+
+bool LineOwesReply()
+{
+    return Line().record.Owes(LineNow());
+}
+
+void OnLateReplyWait()
+{
+    LineState& line = Line();
+    Timers().Assestamento.setEnabled(false);
+    // The window it was armed for has ended, whatever the clock says (tests
+    // tick the timer by hand).
+    line.record.Expire(std::max(LineNow(), line.armedFor));
+    line.armedFor = -1;
+    PumpLine();
+}
+
+void OnAnswerWait()
+{
+    Timers().Attesa.setEnabled(false);
+    const LineState& line = Line();
+    if (line.stage == Stage::OnLine && S.PendingCommand != PendIdle)
+        sayWait(S.PendingCommand, Txt(kWaitingForAnswerText));
+}
+
+void AnswerWaitOver()
+{
+    Timers().Attesa.setEnabled(false);
+    endWait();
+}
+
+void ResetCommandEngine()
+{
+    Line() = {};
+    waitStatus() = {};
+    ResetReadBack();
 }
 
 bool GiveUpHeldOperation()
 {
     const int code = S.PendingCommand;
     const Operation* found = FindOperation(code);
-    if (!S.FirstFrameHeld || !found || found->runsByItself)
+    if (!FirstFrameHeld() || !found || found->runsByItself)
         return false;
     const Operation row = *found;
-    const bool write = isWriteFrame(QueueHead(S.CommandQueue));
-    Timers().TimeOutComandi.setEnabled(false);
+    const bool write = isWriteFrame(Line().held);
+    stopRequestTimers();
     SetBusyCursor(false);
-    S.FirstFrameHeld = false;
-    endHeldStatus();
-    dropQuietHold();
-    // Nothing went out: the line goes on settling for the next operation.
+    endWait();
+    clearStage();
     S.PendingCommand = PendIdle;
     S.CommandQueue.clear();
     if (TavoDialog* owner = FindDialog(row.owner))
         owner->OperationInterrupted(code, write ? kGivenUpWriteText : kGivenUpReadText);
     RestoreDataTimeout(row.dataTimeout);
+    PumpLine();
     return true;
-}
-
-void SendStep(const QByteArray& frame)
-{
-    lastRequestAt() = lineNow();
-    Timers().TimeOutComandi.setInterval(kCommandTimeoutMs);
-    Transmit(frame);
-    Timers().TimeOutComandi.setEnabled(true);
 }
 
 namespace {
@@ -529,90 +522,48 @@ void FailAsItsRowSays(int code, int text)
         row.after(text);
 }
 
-// The pending operation ends without a usable reply to the frame on the line
-// (`cause`: none came, or one out of step): that frame's reply may still
-// come, so the line is unsure; a write says that it may or may not have
-// been written, a write of several frames that it may be only partly done.
-// An operation whose first frame was still held sent nothing.
+// The pending operation ends without a usable reply to its request on the
+// line (`cause`: none came, or its replies were out of step); that request
+// stays in the record, awaiting its reply. A single write says that it may
+// or may not have been written, and is read back; a write of several frames
+// that it may be only partly done. An operation whose frame was still held
+// sent nothing of it.
 void failUnanswered(WriteCut cause)
 {
-    Timers().TimeOutComandi.setEnabled(false);
+    stopRequestTimers();
     SetBusyCursor(false);
-
+    LineState& line = Line();
     const int code = S.PendingCommand;
-    const bool held = S.FirstFrameHeld;
-    S.FirstFrameHeld = false;
-    endHeldStatus();
-    dropQuietHold();
+    const bool onLine = line.stage == Stage::OnLine;
+    const LineRecord::Request* request = onLine ? line.record.Find(line.request) : nullptr;
+    const bool write = request && request->IsWrite();
+    endWait();
     const Operation* row = FindOperation(code);
-    if (!held) {
-        // Replies out of step: the one left over may be the answer the last
-        // operation took. Either way that operation is no longer the last.
-        if (cause == WriteCut::OutOfStep)
-            doubtLastAnswer();
-        lastAnswered() = {};
-    }
-    if (row && !held)
-        markLineUnsure();
     int text = row ? row->failText : 0;
-    if (row && !held && row->unsureWriteText && isWriteFrame(QueueHead(S.CommandQueue)))
+    if (row && write && row->unsureWriteText) {
         text = cause == WriteCut::OutOfStep ? (row->outOfStepText ? row->outOfStepText : kOutOfStepWriteText)
                                             : row->unsureWriteText;
-    FailAsItsRowSays(code, text);
-    if (!held)
-        TellCutWrite(code, cause);
-    S.PendingCommand = PendIdle;
-}
-} // namespace
-
-namespace {
-// The held answer's wait is over: it ends its operation (`end`), unless a
-// reply came in the last moment and still waits to be cut. An answer that
-// became final only at its request's whole command time-out
-// (`wholeTimeout`) does not prove that the request's own reply came: the
-// line goes on owing it, and the next operation's first frame waits for it
-// as after a time-out. (The next frames of the same operation do not: its
-// end, once the line stays quiet after its last reply, finds them out of
-// step should they be.)
-void endHeldAnswer(bool wholeTimeout)
-{
-    if (ReplyWaiting(S.RxBuffer)) {
-        FailOutOfStep();
-        return;
+        if (line.record.DoubtOne(request->id, LineNow()))
+            QueueReadBack({*request}, DoubtCause::NoAnswer);
     }
-    const int code = S.PendingCommand;
-    endHeldStatus();
-    const std::function<void()> end = std::move(quietHold().end);
-    quietHold() = {};
-    if (end)
-        end();
-    else
-        EndOperation(false);
-    if (!wholeTimeout)
-        return;
-    if (S.PendingCommand == PendIdle)
-        markLineUnsure();
-    else if (S.PendingCommand == code)
-        S.LineOwesReply = false;
-    else
-        S.LineOwesReply = true; // an operation its end started has its frame out: its answers wait
+    FailAsItsRowSays(code, text);
+    if (line.sent > 0)
+        TellCutWrite(code, cause);
+    clearStage();
+    S.PendingCommand = PendIdle;
+    PumpLine();
 }
 } // namespace
-
-void AnswerWaitOver()
-{
-    endHeldStatus();
-}
 
 void OnCommandTimeout()
 {
-    if (AwaitingRequestTimeout()) {
-        // The answer's request has had its whole time: no other reply to it
-        // can come now, and the line owes nothing any more.
-        Timers().TimeOutComandi.setEnabled(false);
-        endHeldAnswer(true);
+    if (ReadBackHasLine()) {
+        ReadBackTimedOut();
+        PumpLine();
         return;
     }
+    if (Line().stage == Stage::Ending)
+        return; // every reply came: its end waits for the quiet line
     failUnanswered(WriteCut::NoAnswer);
 }
 
@@ -623,100 +574,111 @@ void FailOutOfStep()
 
 void FailAnsweredOperation()
 {
-    Timers().TimeOutComandi.setEnabled(false);
+    stopRequestTimers();
     SetBusyCursor(false);
     const int code = S.PendingCommand;
-    S.FirstFrameHeld = false;
-    endHeldStatus();
-    dropQuietHold();
+    endWait();
+    clearStage();
     const Operation* row = FindOperation(code);
-    NoteOperationAnswered(code);
     FailAsItsRowSays(code, row ? row->failText : 0);
     S.PendingCommand = PendIdle;
+    PumpLine();
+}
+
+void NoteStrayReply(const QByteArray& frame)
+{
+    if (frame.size() < 2)
+        return;
+    const char letter = frame.at(1);
+    LineState& line = Line();
+    const qint64 now = LineNow();
+    const std::vector<LineRecord::Request> doubted = line.record.Doubt(letter, now);
+    // A read of the pending operation answered with that letter may have
+    // taken another request's reply: its data is not proved the ECU's.
+    const bool underWay = S.PendingCommand != PendIdle && (line.stage == Stage::OnLine || line.stage == Stage::Ending);
+    const bool readsOfLetter = (letter == 'l' || letter == 'r') && line.record.Answered(line.run, letter);
+    if (!doubted.empty()) {
+        // Each window whose write is in doubt says so until the read-back
+        // has settled it (the one still under way says it at its end).
+        std::vector<int> told;
+        for (const LineRecord::Request& r : doubted) {
+            if (std::find(told.begin(), told.end(), r.code) != told.end() || (r.run == line.run && underWay))
+                continue;
+            told.push_back(r.code);
+            if (TavoDialog* owner = ownerOf(r.code); owner && !WindowGoing(owner))
+                owner->OperationInDoubt(r.code, kCheckingText);
+        }
+        QueueReadBack(doubted, DoubtCause::LaterReply);
+    }
+    if (underWay && readsOfLetter) {
+        FailOutOfStep();
+        return;
+    }
+    PumpLine();
 }
 
 void EndOnQuietLine(std::function<void()> end)
 {
-    Timers().TimeOutComandi.setEnabled(false);
-    if (ReplyWaiting(S.RxBuffer)) {
-        FailOutOfStep();
-        return;
-    }
-    endHeldStatus();
-    quietHold() = {S.PendingCommand, false, std::move(end)};
+    stopRequestTimers();
+    LineState& line = Line();
+    endWait();
+    line.stage = Stage::Ending;
+    line.end = std::move(end);
     AppTimer& quiet = Timers().Quiete;
     quiet.setEnabled(false);
     quiet.setInterval(kQuietLineMs);
     quiet.setEnabled(true);
 }
 
-void EndAtRequestTimeout(std::function<void()> end)
-{
-    if (ReplyWaiting(S.RxBuffer)) {
-        FailOutOfStep();
-        return;
-    }
-    Timers().Quiete.setEnabled(false);
-    quietHold() = {S.PendingCommand, true, std::move(end)};
-    // Its windows say what the program waits for.
-    sayWaitStatus(S.PendingCommand, kWaitingForAnswerText);
-    // The request's own command time-out, started when it went out, ends
-    // the wait; should it have been stopped, the wait is a whole one.
-    AppTimer& timeout = Timers().TimeOutComandi;
-    if (!timeout.enabled()) {
-        timeout.setInterval(kCommandTimeoutMs);
-        timeout.setEnabled(true);
-    }
-}
-
 bool AwaitingQuietLine()
 {
-    return quietHold().code != PendIdle && quietHold().code == S.PendingCommand;
-}
-
-bool AwaitingRequestTimeout()
-{
-    return AwaitingQuietLine() && quietHold().untilRequestTimeout;
+    return S.PendingCommand != PendIdle && Line().stage == Stage::Ending;
 }
 
 void OnQuietLine()
 {
     Timers().Quiete.setEnabled(false);
-    if (!AwaitingQuietLine() || AwaitingRequestTimeout()) {
-        quietHold() = {}; // the operation ended meanwhile (link loss, self-calibration)
+    LineState& line = Line();
+    if (!AwaitingQuietLine()) {
+        line.end = {};
         return;
     }
-    endHeldAnswer(false);
+    const std::function<void()> end = std::exchange(line.end, {});
+    if (end)
+        end();
+    else
+        EndOperation(false);
+    PumpLine();
 }
 
 void OnLinkLost()
 {
     // The operation on the line ends through its window, as at its
-    // time-out, before the windows close; one whose first frame was still
-    // held never sent anything, and is given up.
+    // time-out, before the windows close; one that sent nothing yet is
+    // given up.
+    // What waited to be read back is told unknown: the ECU is read afresh.
+    AbortReadBack();
     const int code = S.PendingCommand;
-    const bool held = S.FirstFrameHeld;
-    if (!(held && GiveUpHeldOperation())) {
-        S.FirstFrameHeld = false;
-        endHeldStatus();
-        dropQuietHold();
+    LineState& line = Line();
+    if (!(FirstFrameHeld() && GiveUpHeldOperation())) {
+        endWait();
         if (const Operation* row = FindOperation(code)) {
-            Timers().TimeOutComandi.setEnabled(false);
+            stopRequestTimers();
             SetBusyCursor(false);
             FailAsItsRowSays(code, row->failText);
-            if (!held)
+            if (line.sent > 0)
                 TellCutWrite(code, WriteCut::LinkLost);
         }
     }
+    clearStage();
+    stopRequestTimers();
     Timers().TimeOutDati.setEnabled(false);
     S.PendingCommand = PendIdle;
-    // The ECU fell silent (or its device went) and is read afresh: a reply it
-    // still owed is no longer waited for. (One that came after all would
-    // fail the readout with its text, as replies out of step do.)
-    S.LineUnsure = false;
-    S.LineSettled = false;
-    S.LineOwesReply = false;
-    lastAnswered() = {};
+    // A reply the ECU still owed is no longer waited for. (One that came
+    // after all would be evidence against nothing.)
+    AbortReadBack();
+    line.record.Clear();
+    line.armedFor = -1;
     Timers().Assestamento.setEnabled(false);
     S.LiveDataSeen = false;
     S.RxBuffer.clear();
@@ -757,23 +719,24 @@ void ShowCutWriteNotice()
 
 void AbandonForSelfCalibration()
 {
-    Timers().TimeOutComandi.setEnabled(false);
+    stopRequestTimers();
+    LineState& line = Line();
+    // What waited to be read back cannot be now: the ECU runs its procedure.
+    AbortReadBack();
     const int code = S.PendingCommand;
     if (code == PendIdle) {
         S.CommandQueue.clear();
+        PumpLine();
         return;
     }
-    const bool held = S.FirstFrameHeld;
     SetBusyCursor(false);
-    S.FirstFrameHeld = false;
-    endHeldStatus();
-    dropQuietHold();
-    if (!held) {
-        markLineUnsure();
+    endWait();
+    if (line.sent > 0)
         TellCutWrite(code, WriteCut::SelfCalibration);
-    }
+    clearStage();
     S.PendingCommand = PendIdle;
     S.CommandQueue.clear();
+    PumpLine();
 }
 
 void DiscardInput()

@@ -59,7 +59,7 @@ bool actsForPendingOperation(const QWidget* window)
 
 bool givesUpHeldOperation(const TavoDialog* dialog, const QKeyEvent* key)
 {
-    if (key->key() != Qt::Key_Escape || !plainKey(key) || key->isAutoRepeat() || !S.FirstFrameHeld)
+    if (key->key() != Qt::Key_Escape || !plainKey(key) || key->isAutoRepeat() || !FirstFrameHeld())
         return false;
     return actsForPendingOperation(dialog) && GiveUpHeldOperation();
 }
@@ -242,7 +242,7 @@ void TavoDialog::closeEvent(QCloseEvent* event)
     // An operation whose first frame still waits for the line is given up,
     // as Esc gives it up: also by a window whose close box closes nothing
     // by itself (it stays open, saying that nothing was written).
-    if (S.FirstFrameHeld && actsForPendingOperation(this))
+    if (FirstFrameHeld() && actsForPendingOperation(this))
         GiveUpHeldOperation();
     if (closeBox_ == CloseBox::Never)
         return;

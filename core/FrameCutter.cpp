@@ -1,6 +1,7 @@
 #include "core/FrameCutter.h"
 
 #include "core/Commands.h"
+#include "core/Line.h"
 #include "core/Serial.h"
 #include "core/SharedApp.h"
 #include "core/SharedEcu.h"
@@ -85,11 +86,11 @@ bool IsNoise(const QByteArray& frame)
 }
 
 // Of the frames that are no noise, one some handler can use: live and
-// self-calibration frames, and replies while an operation has a frame on
-// the line (the reply dispatch decides whether it fits).
+// self-calibration frames, and replies that some request on the line
+// awaits (the reply dispatch takes it for the oldest of them).
 bool Usable(const QByteArray& frame)
 {
-    return !IsReplyLetter(frame[1]) || (S.PendingCommand != PendIdle && !S.FirstFrameHeld);
+    return !IsReplyLetter(frame[1]) || Line().record.Taker(frame[1], LineNow());
 }
 
 const QColor kWhite(255, 255, 255);
@@ -230,22 +231,12 @@ template <typename Visit> void ForEachWholeFrame(const QByteArray& rx, Visit vis
 }
 } // namespace
 
-void DiscardWaitingReplies()
-{
-    QByteArray& rx = S.RxBuffer;
-    ForEachWholeFrame(rx, [&](qsizetype start, qsizetype length) {
-        if (!IsReplyFrame(QByteArrayView(rx).sliced(start, length)))
-            return start + length;
-        rx.remove(start, length);
-        return start;
-    });
-}
-
-bool ReplyWaiting(const QByteArray& rx)
+bool ReplyWaiting(const QByteArray& rx, char letter)
 {
     bool found = false;
     ForEachWholeFrame(rx, [&](qsizetype start, qsizetype length) {
-        found = IsReplyFrame(QByteArrayView(rx).sliced(start, length));
+        const QByteArrayView frame = QByteArrayView(rx).sliced(start, length);
+        found = IsReplyFrame(frame) && (!letter || frame.at(1) == letter);
         return found ? rx.size() : start + length;
     });
     return found;
@@ -292,10 +283,10 @@ void CutFrames()
         if (IsNoise(frame))
             continue;
         const bool live = frame[1] == 'D';
-        // A reply no frame on the line waits for: a late reply, perhaps the
-        // last answered write's own (NoteStrayReply); it is dropped at once.
+        // A reply no request awaits: evidence against the answered writes
+        // of its letter (NoteStrayReply); it takes no tick of its own.
         if (!Usable(frame)) {
-            NoteStrayReply(frame[1]);
+            NoteStrayReply(frame);
             continue;
         }
         // Stale live frames give way to a backlog: on a slow computer past

@@ -33,12 +33,9 @@ bool IsReplyFrame(QByteArrayView frame);
 // 0) included, is line noise and never abandons an operation.
 bool IsSelfCalFrame(QByteArrayView frame);
 
-// Every whole reply frame waiting in RxBuffer removed: none of them can
-// answer a frame not yet sent.
-void DiscardWaitingReplies();
-
-// True when `rx` holds a whole reply frame, as the frame cutter would cut it.
-bool ReplyWaiting(const QByteArray& rx);
+// True when `rx` holds a whole reply frame (of `letter` when given), as the
+// frame cutter would cut it.
+bool ReplyWaiting(const QByteArray& rx, char letter = 0);
 
 // True when `rx` holds a whole STX...ETX frame.
 bool HasCompleteFrame(const QByteArray& rx);

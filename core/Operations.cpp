@@ -10,16 +10,9 @@ std::vector<Operation>& table()
 }
 } // namespace
 
-int& TakenOverOperation()
-{
-    static int code = -1;
-    return code;
-}
-
 void SetOperationTable(std::vector<Operation> rows)
 {
     table() = std::move(rows);
-    TakenOverOperation() = -1;
 }
 
 const std::vector<Operation>& OperationTable()

@@ -60,10 +60,5 @@ const std::vector<Operation>& OperationTable();
 // The row of `code`, or nullptr.
 const Operation* FindOperation(int code);
 
-// The operation another one took over while it was still on the line (the
-// stepper reset during a refresh): its reply may still come, and is dropped
-// once. -1 when none; installing a table clears it.
-int& TakenOverOperation();
-
 // True when the row of `code` has a case letter `letter`.
 bool OperationServes(int code, char letter);

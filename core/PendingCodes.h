@@ -30,4 +30,7 @@ enum PendingCode : int {
     PendIdentWrite = 131,
     PendFirstAcqRead = 150,
     PendManualRead = 151,
+    // Not an operation of a window: the engine's own read-back of writes in
+    // doubt (core/ReadBack.h). It never becomes PendingCommand.
+    PendReadBack = 160,
 };

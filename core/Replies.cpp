@@ -2,6 +2,9 @@
 
 #include "core/Commands.h"
 #include "core/FrameCutter.h"
+#include "core/Line.h"
+#include "core/PendingCodes.h"
+#include "core/ReadBack.h"
 #include "core/SharedLink.h"
 #include "core/Timers.h"
 #include "core/Operations.h"
@@ -48,8 +51,8 @@ void runCase(const ReplyCase& handler, const QByteArray& frame)
     const char letter = frame.at(1);
     if (letter == 'i' || letter == 'w') {
         if (IsGoodAck(frame))
-            ++S.WriteAcks;
-        else if (S.WriteAcks > 0)
+            ++Line().accepted;
+        else if (Line().accepted > 0)
             TellCutWrite(S.PendingCommand, WriteCut::Refused);
     }
     handler(frame);
@@ -65,70 +68,47 @@ void dispatch(QByteArray& frame, char firstLetter, char secondLetter)
     // Line noise that happens to begin with a reply letter is no reply.
     if (!IsReplyFrame(frame))
         return;
-    if (S.FirstFrameHeld || S.PendingCommand == PendIdle) {
-        // No frame of an operation is on the line: the reply belongs to
-        // none; it may be a late reply, even the last answered write's own
-        // (NoteStrayReply).
-        NoteStrayReply(letter);
+    LineState& line = Line();
+    const LineRecord::Request* taken = line.record.Take(frame, LineNow());
+    if (!taken) {
+        // No request awaits a reply of its letter: evidence against the
+        // answered writes it may have been the answer of.
+        NoteStrayReply(frame);
         return;
     }
-    if (AwaitingQuietLine()) {
-        // The operation has had a reply for every request it sent: this
-        // one is left over, so one of those it took answered another.
-        FailOutOfStep();
+    const LineRecord::Request request = *taken;
+    if (request.code == PendReadBack) {
+        ReadBackReply(request, frame);
+        PumpLine();
+        return;
+    }
+    // The reply of a request whose operation has ended (its time-out, its
+    // window closed, an operation that took over): it is accounted for, and
+    // the next request of its letter may go.
+    if (S.PendingCommand == PendIdle || line.stage != Stage::OnLine || request.id != line.request) {
+        PumpLine();
         return;
     }
     const auto it = caseTable().find({S.PendingCommand, letter});
-    if (it == caseTable().end() || !it->second.handler) {
-        // A reply of a letter the pending operation never gets cannot be its
-        // answer: the line is out of step, and the operation fails with its
-        // text rather than wait for a reply that may have been this one.
-        if (OperationServes(TakenOverOperation(), letter)) {
-            TakenOverOperation() = PendIdle; // the reply of the operation taken over
-            return;
-        }
-        if (FindOperation(S.PendingCommand) && !OperationServes(S.PendingCommand, letter))
-            FailOutOfStep();
-        return; // no case for this code and letter
-    }
+    if (it == caseTable().end() || !it->second.handler)
+        return; // a served pair without a case: its time-out ends it
 
-    // A reply answers the frame on the line: its letter is that frame's in
-    // lower case. Another letter answers another request.
-    const QByteArray head = QueueHead(S.CommandQueue);
-    if (head.size() < 2 || head.at(1) != char(letter - ('a' - 'A'))) {
+    // Another reply of its letter already waits behind this one, and no
+    // request awaits it: one of the two answers another request.
+    if (ReplyWaiting(S.RxBuffer, letter) && !line.record.Taker(letter, LineNow())) {
         FailOutOfStep();
-        return;
-    }
-
-    // A second reply already waits behind this one, though only one
-    // request is on the line: one of the two answers an earlier request.
-    if (ReplyWaiting(S.RxBuffer)) {
-        FailOutOfStep();
-        return;
-    }
-
-    TakenOverOperation() = PendIdle;
-    const CaseEntry entry = it->second; // the case may register others
-    const bool read = letter == 'l' || letter == 'r';
-    const bool unusable = read && !readPayloadFits(frame, letter);
-    const bool refusal = !read && !IsGoodAck(frame);
-    if (unusable || refusal || S.LineOwesReply) {
-        // Line noise can take a reply's form, and a reply owed to an earlier
-        // request can still come: an answer that ends the operation as
-        // failed, and any answer while the line owes a reply, is final only
-        // once its request's time-out has passed with no other reply. Its
-        // command time-out keeps running meanwhile.
-        EndAtRequestTimeout([handler = entry.handler, frame, unusable] {
-            if (unusable)
-                FailUnusableReply();
-            else
-                runCase(handler, frame);
-        });
         return;
     }
 
     // First step of every case.
     Timers().TimeOutComandi.setEnabled(false);
+    Timers().Attesa.setEnabled(false);
+    const CaseEntry entry = it->second; // the case may register others
+    const bool read = letter == 'l' || letter == 'r';
+    if (read && !readPayloadFits(frame, letter)) {
+        FailUnusableReply();
+        return;
+    }
     if (entry.final) {
         EndOnQuietLine([handler = entry.handler, frame] { runCase(handler, frame); });
         return;
@@ -170,6 +150,7 @@ bool RegisterFinalReply(int code, char letter, ReplyCase handler)
 void ClearReplyCases()
 {
     caseTable().clear();
+    ClearSettleCases();
 }
 
 QByteArray ReplyPayload(const QByteArray& frame)
@@ -204,20 +185,19 @@ bool QueueStep()
 
 void EndOperation(bool dataTimeoutOn)
 {
-    if (S.PendingCommand != PendIdle)
-        NoteOperationAnswered(S.PendingCommand);
+    EndStage();
     S.PendingCommand = PendIdle;
     SetBusyCursor(false);
     if (dataTimeoutOn)
         Timers().TimeOutDati.setEnabled(true);
+    // A read-back of writes in doubt, or an operation it held, may go now.
+    PumpLine();
 }
 
 namespace {
 // A read reply of a reply's form that does not fit the request on the line
-// (a byte short, say), once its request's time-out has passed with no other
-// reply: the ECU answered, but nothing of it can be used. The operation
-// fails with its text; the line is sure, and a write of several frames it
-// cuts off is told.
+// (a byte short, say): nothing of it can be used. The operation fails with
+// its text, and a write of several frames it cuts off is told.
 void FailUnusableReply()
 {
     const int code = S.PendingCommand;

@@ -21,16 +21,8 @@ struct LinkGroup {
     int PendingCommand = PendIdle;
     int SequenceStep = -1, SequenceStep2 = -1;
     int TransferAddress = 0, TransferRemaining = 0;
-    // After a command time-out (or replies out of step) the line is unsure:
-    // a late reply may still come. The next operation holds its first frame
-    // (FirstFrameHeld) until the line has settled (LineSettled); and the line
-    // owes a reply (LineOwesReply) until an answer has passed its request's
-    // whole command time-out with no other reply beside it.
-    bool LineUnsure = false;
-    bool LineSettled = false;
-    bool FirstFrameHeld = false;
-    bool LineOwesReply = false;
-    int WriteAcks = 0;                // good write acknowledgements of the pending write
+    // What the line owes and where the pending operation stands are the
+    // command engine's own (core/Line.h).
     QString CutWriteNotice;           // a cut-off write not yet told, for the main window
     bool LiveDataSeen = false;
     bool InitialReadoutDue = true;
@@ -54,11 +46,6 @@ struct SharedLink {
     SHARED_FIELD(LinkData, SequenceStep2);
     SHARED_FIELD(LinkData, TransferAddress);
     SHARED_FIELD(LinkData, TransferRemaining);
-    SHARED_FIELD(LinkData, LineUnsure);
-    SHARED_FIELD(LinkData, LineSettled);
-    SHARED_FIELD(LinkData, FirstFrameHeld);
-    SHARED_FIELD(LinkData, LineOwesReply);
-    SHARED_FIELD(LinkData, WriteAcks);
     SHARED_FIELD(LinkData, CutWriteNotice);
     SHARED_FIELD(LinkData, LiveDataSeen);
     SHARED_FIELD(LinkData, InitialReadoutDue);

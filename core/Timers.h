@@ -59,16 +59,14 @@ constexpr int kCommandTimeoutMs = 5000;
 // sender sets kCommandTimeoutMs before switching it on.
 constexpr int kCommandTimeoutIdleMs = 1000;
 // Replies carry no address: an operation whose last reply has come ends only
-// once the line has stayed free of replies this long after it. A refusal, a
-// reply that cannot be used and any answer on a line that still owes a reply
-// wait longer: until their request's command time-out.
+// once the line has stayed free of replies this long after it.
 constexpr int kQuietLineMs = 300;
-// After a command time-out, the reply that did not come in time may still
-// come: the next operation's first frame waits until it has come and the
-// line has then been free of replies for kLineSettleMs, or until the line
-// has been free of replies for kLateReplyMs (a reply 20 s after its
-// request, 15 s after its time-out, is no longer waited for).
-constexpr int kLineSettleMs = 2000;
+// A request that has had no answer this long: its windows say that the ECU's
+// answer is waited for.
+constexpr int kAnswerWaitMs = 500;
+// A request's reply may come this long after its command time-out: its
+// window (core/LineRecord.h) is kCommandTimeoutMs + kLateReplyMs from the
+// moment it went out. A reply 20 s after its request is no longer waited for.
 constexpr int kLateReplyMs = 15000;
 // The live-data window's LED animation steps this often; a blink timer
 // switched on takes its first step at once (kBlinkStartMs).
@@ -84,7 +82,8 @@ struct CoreTimers {
     AppTimer Lampeggio{kBlinkMs};
     AppTimer LampeggioC{kBlinkMs};
     AppTimer Riapertura{1000}; // reopening a port whose device is not there
-    AppTimer Assestamento{kLateReplyMs}; // the line settling after a command time-out
+    AppTimer Assestamento{kLateReplyMs}; // a window of the record ends: what it held may go
     AppTimer Quiete{kQuietLineMs};       // the line kept quiet after an operation's last reply
+    AppTimer Attesa{kAnswerWaitMs};      // a request without an answer yet: the wait is said
 };
 CoreTimers& Timers();

@@ -173,7 +173,7 @@ void UnloadWindow(QWidget* window)
     if (auto* own = qobject_cast<TavoDialog*>(window)) {
         // Its operation whose first frame still waits for the line is given
         // up: nothing may go out for a window that is gone.
-        if (own->OwnOperationPending() && S.FirstFrameHeld)
+        if (own->OwnOperationPending() && FirstFrameHeld())
             GiveUpHeldOperation();
         own->Unloading();
     }

@@ -2,6 +2,8 @@
 
 #include "core/Commands.h"
 #include "core/Look.h"
+#include "core/Messaggio.h"
+#include "core/ReadBack.h"
 #include "core/Replies.h"
 #include "core/SharedEcu.h"
 #include "core/SharedLink.h"
@@ -74,13 +76,6 @@ void cellWriteReply(char memory, const QByteArray& frame)
             const QString path = memory == 'R' ? AppPath(ViewerRamImageName) : S.ImageFile;
             // The ECU holds the new value already: an image that cannot take
             // it must not pass for up to date.
-            // The value before, should a later reply put the acknowledgement
-            // in doubt: then the cell is no longer shown or filed as written.
-            QByteArray image;
-            const int bytes = table.NByte[write.cell] + 1;
-            const QString before = ReadImageFile(path, &image) == ImageRead::Ok
-                                       ? QString::fromLatin1(image.mid(2 * write.cell, 2 * bytes))
-                                       : QString();
             int fileError = 0;
             if (!PatchImageValue(path, write.cell, write.text, write.mode, boxesOf(viewer), table, &fileError)) {
                 Beep();
@@ -89,23 +84,58 @@ void cellWriteReply(char memory, const QByteArray& frame)
                     viewer->SayText(TextWithFittedPath(viewer->Segnalazione, Txt(730) + " %1", path, fileError));
                 else if (viewer)
                     viewer->Say(730);
-            } else {
-                if (viewer) {
-                    // An earlier write's failure no longer holds.
-                    viewer->Segnalazione->clear();
-                }
-                SetAnswerUndo([memory, path, cell = write.cell, before, v = QPointer<MemoryViewer>(viewer)] {
-                    LabelTable& labels = memory == 'R' ? S.RamLabels : S.EepromLabels;
-                    PatchImageValue(path, cell, before, 0, {}, labels);
-                    if (v && !WindowGoing(v))
-                        v->LoadAndShowImage();
-                });
+            } else if (viewer) {
+                // An earlier write's failure no longer holds, nor an unknown
+                // value of the cell.
+                viewer->Segnalazione->clear();
+                viewer->SetCellUnknown(write.cell, false);
             }
         }
     } else if (viewer) {
         viewer->Say(232);
     }
     CellWriteEnded();
+}
+
+// A cell write in doubt, read back: the image read from the ECU and the
+// viewer take what the ECU holds; a cell that could not be read shows "?"
+// and its file keeps what it had.
+QString settleCellWrites(char memory, const Settlement& settlement)
+{
+    MemoryViewer* viewer = viewerOf(memory);
+    LabelTable& table = memory == 'R' ? S.RamLabels : S.EepromLabels;
+    // The image the write patched: the RAM's, or the EEPROM image while it
+    // is still the one read from the ECU (a file opened since is not).
+    const QString path = memory == 'R' ? AppPath(ViewerRamImageName) : (S.ImageFromEcu ? S.ImageFile : QString());
+    const int base = memory == 'R' ? 64 : 0;
+    bool filed = true;
+    int fileError = 0;
+    for (const WriteReadBack& w : settlement.writes) {
+        const int cell = w.address - base;
+        if (cell < 0 || cell >= ImageBytes)
+            continue;
+        if (viewer)
+            viewer->SetCellUnknown(cell, !w.Known());
+        if (w.Known() && !path.isEmpty() && filed)
+            filed = PatchImageValue(path, cell, QString::fromLatin1(*w.held), 0, {}, table, &fileError);
+    }
+    const QString notFiled = Txt(730) + " %1";
+    if (viewer && !WindowGoing(viewer)) {
+        if (viewer->ImagePath() == path)
+            viewer->LoadAndShowImage();
+        else
+            viewer->TipoVis_Click();
+        viewer->SayText(filed ? QString() : TextWithFittedPath(viewer->Segnalazione, notFiled, path, fileError));
+    }
+    QString lines = SettleLines(settlement, [&](const WriteReadBack& w) {
+        const int cell = w.address - base;
+        const QString name = cell >= 0 && cell < ImageBytes ? vb::Trim(table.Nome[cell]) : QString();
+        const QString where = Txt(memory == 'R' ? 899 : 898).arg(w.address);
+        return name.isEmpty() ? where : name + QStringLiteral(" (") + where + QLatin1Char(')');
+    });
+    if (!filed)
+        lines += QLatin1Char('\n') + TextWithFittedPath(MessageTextFont(), MessageTextWidth(), notFiled, path, fileError);
+    return lines;
 }
 
 bool isHexLetter(QChar c)
@@ -350,6 +380,8 @@ void RegisterCellWriteCases()
 {
     RegisterFinalReply(PendViewerEepromWrite, 'i', [](const QByteArray& f) { cellWriteReply('F', f); });
     RegisterFinalReply(PendViewerRamWrite, 'w', [](const QByteArray& f) { cellWriteReply('R', f); });
+    RegisterSettleCase(PendViewerEepromWrite, [](const Settlement& s) { return settleCellWrites('F', s); });
+    RegisterSettleCase(PendViewerRamWrite, [](const Settlement& s) { return settleCellWrites('R', s); });
 }
 
 void ResetCellWrite()

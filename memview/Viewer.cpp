@@ -254,15 +254,34 @@ void MemoryViewer::CartellaEE_Click(int previousTab)
     tearDownPage(previousTab);
     const int tab = ShownTab();
     BuildViewerPage(tab);
-    if (tab >= 0 && tab < ViewerTabs)
-        ShowImagePage(tab, NomeVar[tab], ImageSize(), DisplayMode(), Table());
+    TipoVis_Click();
 }
 
 void MemoryViewer::TipoVis_Click()
 {
     const int tab = ShownTab();
-    if (tab >= 0 && tab < ViewerTabs)
-        ShowImagePage(tab, NomeVar[tab], ImageSize(), DisplayMode(), Table());
+    if (tab < 0 || tab >= ViewerTabs)
+        return;
+    ShowImagePage(tab, NomeVar[tab], ImageSize(), DisplayMode(), Table());
+    // A cell the ECU could not be read back at after a write in doubt shows
+    // no value: the image's may not be the ECU's.
+    for (int cell : unknownCells_)
+        if (cell / ViewerCellsPerTab == tab)
+            if (QLineEdit* box = ValueBox(tab, cell % ViewerCellsPerTab))
+                box->setText(QStringLiteral("?"));
+}
+
+void MemoryViewer::SetCellUnknown(int cell, bool unknown)
+{
+    if (unknown)
+        unknownCells_.insert(cell);
+    else
+        unknownCells_.erase(cell);
+}
+
+bool MemoryViewer::CellUnknown(int cell) const
+{
+    return unknownCells_.count(cell) > 0;
 }
 
 void MemoryViewer::NomeVar_DblClick(int tab, int index)
@@ -272,7 +291,7 @@ void MemoryViewer::NomeVar_DblClick(int tab, int index)
         return; // no image read or opened: nothing to edit
     const int cell = tab * ViewerCellsPerTab + index;
     QPointer<ModDati> editor = new ModDati(this);
-    editor->Prepare(this, cell, box->text());
+    editor->Prepare(this, cell, CellUnknown(cell) ? QString() : box->text());
     const bool stays = RunModal(editor);
     if (editor)
         UnloadWindow(editor);
@@ -284,6 +303,7 @@ void MemoryViewer::ReadStarting()
 {
     for (QString& v : Table().ImageValues)
         v.clear();
+    unknownCells_.clear();
     TipoVis_Click();
     EnableReadControls(false);
 }
@@ -360,7 +380,7 @@ void MemoryViewer::closeEvent(QCloseEvent* event)
     // a one-cell write waits for its reply, unless it still waits for the
     // line: then it is given up, never sent.
     event->ignore();
-    if (S.PendingCommand == WriteCode() && S.FirstFrameHeld)
+    if (S.PendingCommand == WriteCode() && FirstFrameHeld())
         GiveUpHeldOperation();
     if (S.PendingCommand == WriteCode())
         return;

@@ -14,6 +14,7 @@
 #include <QString>
 #include <array>
 #include <functional>
+#include <set>
 
 class QComboBox;
 class QLabel;
@@ -81,6 +82,10 @@ public:
     void ReadStarting();
     // The File menu, the tabs and the display mode enabled or disabled.
     void EnableReadControls(bool enabled);
+    // After a write in doubt: the cell's value could not be read back from
+    // the ECU (shown as "?" until the memory is read again), or it was.
+    void SetCellUnknown(int cell, bool unknown);
+    bool CellUnknown(int cell) const;
     // The read's image loaded into the table and shown; anything but Ok
     // (the values blank) when the file was refused.
     ImageRead LoadAndShowImage();
@@ -111,6 +116,7 @@ protected:
 
 private:
     int scratchError_ = 0;
+    std::set<int> unknownCells_;
     void tearDownPage(int page);
     void onTabChanged(int index);
     int shownTab_ = 0;

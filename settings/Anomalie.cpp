@@ -58,14 +58,6 @@ void faultClearReply(const QByteArray& frame)
     if (!w)
         return;
     if (IsGoodAck(frame)) {
-        // The list read before, should a later reply put the
-        // acknowledgement in doubt: the faults are then shown again.
-        SetAnswerUndo([list = w->ShownFaults(), window = QPointer<Anomalie>(w)] {
-            if (window && !WindowGoing(window)) {
-                window->ClearRows();
-                window->ShowFaults(list);
-            }
-        });
         w->ClearRows();
         w->Say(345);
     } else {

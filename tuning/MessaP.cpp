@@ -1496,10 +1496,6 @@ void MessaP::StepperResetDone()
 {
     TuneVar& reset = S.EcuParams.LambdaVars[4];
     const int32_t held = plan_.empty() ? -1 : HeldValue(plan_.front().raw, reset.ByteCount);
-    // What the window knew before, should a later reply put the
-    // acknowledgement in doubt: the reset is then no longer shown as written.
-    const TuneVar before = reset;
-    const QString shownBefore[2] = {LamDef[4]->text(), LamDef[5]->text()};
     reset.CurrentText = vb::FixedLength(resetText_, 8);
     reset.InitialText = reset.CurrentText;
     reset.CurrentRaw = held;
@@ -1508,18 +1504,6 @@ void MessaP::StepperResetDone()
     LamDef[4]->setText(reset.InitialText);
     LamDef[5]->setText(reset.CurrentText);
     EndOperation(true);
-    SetAnswerUndo([before, stored = shownBefore[0], running = shownBefore[1], w = QPointer<MessaP>(this)] {
-        TuneVar& var = S.EcuParams.LambdaVars[4];
-        var.CurrentText = before.CurrentText;
-        var.InitialText = before.InitialText;
-        var.CurrentRaw = before.CurrentRaw;
-        var.InitialRaw = before.InitialRaw;
-        if (!w || WindowGoing(w))
-            return;
-        look::SetBackColor(w->ValLam[4], look::Red);
-        w->LamDef[4]->setText(stored);
-        w->LamDef[5]->setText(running);
-    });
     setEnabled(true);
     LeggoTPS->start();
 }

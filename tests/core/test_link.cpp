@@ -109,8 +109,7 @@ TEST(Link, AgainstTheSimulatedEcu)
 
     // A reply that comes too late: the time-out (5 seconds after the frame)
     // ends the operation, and the reply, when it comes, is handed to no
-    // case: it is the reply the unsure line waited for, and the line
-    // settles soon after it.
+    // case: it is taken for its own request, which the line owed till then.
     h.replies.clear();
     sim.setFault(EcuSim::Fault::LateReply, 1);
     StartOperation(PendFaultRead, CommandFrame('L', 240, 5));
@@ -121,8 +120,8 @@ TEST(Link, AgainstTheSimulatedEcu)
     EXPECT_EQ(S.PendingCommand, PendIdle);
     EXPECT_EQ(label->text(), "Readout: interrupted!");
     EXPECT_TRUE(h.replies.isEmpty());
-    EXPECT_EQ(t.Assestamento.interval(), kLateReplyMs);
-    ASSERT_TRUE(WaitFor([&] { return t.Assestamento.interval() == kLineSettleMs; }, 4000));
+    EXPECT_TRUE(LineOwesReply());
+    ASSERT_TRUE(WaitFor([&] { return !LineOwesReply(); }, 4000));
     EXPECT_TRUE(h.replies.isEmpty());
     EXPECT_EQ(label->text(), "Readout: interrupted!");
     EXPECT_EQ(S.PendingCommand, PendIdle);

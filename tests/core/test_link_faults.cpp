@@ -147,9 +147,12 @@ TEST(LinkFaults, APortNameFollowsItsLinkEvenWhileTheTargetIsMissing)
 #endif
 }
 
-// After a command time-out the next operation's first frame waits for a line
-// free of replies; a reply that arrives meanwhile belongs to nothing.
-TEST(LinkFaults, AfterATimeOutTheFirstFrameWaitsForAQuietLine)
+// After a command time-out the request stays in the record, awaiting its
+// reply until its window ends: the next request of its letter waits until
+// that reply has come or the window has ended, and a request of another
+// letter goes at once. A late reply is taken for its own request, never for
+// the next one.
+TEST(LinkFaults, AfterATimeOutTheNextRequestOfItsLetterWaitsForItsReply)
 {
     TestEnv env;
     Line line;
@@ -165,89 +168,74 @@ TEST(LinkFaults, AfterATimeOutTheFirstFrameWaitsForAQuietLine)
         ++replies;
         EndOperation(false);
     });
+    RegisterReplyCase(PendFaultClear, 'i', [&](const QByteArray&) { EndOperation(false); });
 
     // A fault read that gets no reply.
     StartOperation(PendFaultRead, CommandFrame('L', 240, 5));
     ASSERT_EQ(line.sent.size(), 1);
     t.TimeOutComandi.fire();
     EXPECT_EQ(label->text(), "Readout: interrupted!");
+    EXPECT_TRUE(LineOwesReply());
     EXPECT_TRUE(t.Assestamento.enabled());
 
-    // The next one starts but holds its frame; the late reply comes and is
-    // not taken for the new operation's answer.
+    // The next one starts but holds its frame; the late reply comes, is
+    // taken for its own request, and the held frame goes out at once.
     StartOperation(PendFaultRead, CommandFrame('L', 240, 5));
     EXPECT_EQ(line.sent.size(), 1);
     EXPECT_EQ(S.PendingCommand, PendFaultRead);
-    EXPECT_TRUE(t.TimeOutComandi.enabled()); // a line that never settles still ends
+    EXPECT_TRUE(FirstFrameHeld());
+    EXPECT_FALSE(t.TimeOutComandi.enabled());
     Receive(F("lFFFFFFFFFF"));
     EXPECT_EQ(replies, 0);
-    EXPECT_EQ(S.PendingCommand, PendFaultRead);
-    EXPECT_EQ(line.sent.size(), 1);
-
-    // Quiet for the settling time: the frame goes out. The line may still
-    // owe the late reply, so its answer counts only once its request's
-    // time-out has passed without another reply.
-    t.Assestamento.fire();
     ASSERT_EQ(line.sent.size(), 2);
     EXPECT_EQ(line.sent[1], F("L240005"));
-    Receive(F("lFFFFFFFFFF"));
-    EXPECT_EQ(replies, 0);
     EXPECT_TRUE(t.TimeOutComandi.enabled());
-    t.TimeOutComandi.fire();
+    // Its own answer is its answer at once.
+    Receive(F("lFFFFFFFFFF"));
     EXPECT_EQ(replies, 1);
     EXPECT_EQ(S.PendingCommand, PendIdle);
-    // An answer final only by waiting does not prove that its request's own
-    // reply came: the line still owes it, and the next operation waits as
-    // after a time-out.
-    EXPECT_TRUE(S.LineOwesReply);
-    StartOperation(PendFaultRead, CommandFrame('L', 240, 5));
-    EXPECT_EQ(line.sent.size(), 2);
-    EXPECT_TRUE(S.FirstFrameHeld);
+    EXPECT_FALSE(LineOwesReply());
 
-    // No reply for as long as a late reply can be: the line owes nothing,
-    // the frame goes out and its answer is taken on a quiet line.
-    t.Assestamento.fire();
-    EXPECT_EQ(line.sent.size(), 3);
-    EXPECT_FALSE(S.LineOwesReply);
-    t.TimeOutComandi.setEnabled(false);
-    S.PendingCommand = PendIdle;
-
-    // After a quiet line a new operation after a time-out is not held.
+    // Another time-out: a write, of another letter, is not held; the next
+    // read is, until the window of the unanswered one has ended.
     StartOperation(PendFaultRead, CommandFrame('L', 240, 5));
     t.TimeOutComandi.fire();
-    t.Assestamento.fire();
+    StartOperation(PendFaultClear, CommandFrame('I', 240, 5, "FFFFFFFFFF"));
+    EXPECT_EQ(line.sent.size(), 4);
+    Receive(F("iok"));
+    EXPECT_EQ(S.PendingCommand, PendIdle);
     StartOperation(PendFaultRead, CommandFrame('L', 240, 5));
+    EXPECT_EQ(line.sent.size(), 4);
+    EXPECT_TRUE(FirstFrameHeld());
+    t.Assestamento.fire(); // the window of the unanswered read has ended
     EXPECT_EQ(line.sent.size(), 5);
+    EXPECT_FALSE(FirstFrameHeld());
 
     delete owner;
     ResetProgram();
     InstallProgram();
 }
 
-// A reply of another letter than the frame on the line's answers another
-// request: the operation fails at once and the line is unsure, as the
-// frame's own reply may still come (a single write then may or may not have
-// been written, out of step). A read reply a byte short is unusable: once
-// its request's time-out has passed with no other reply, the operation
-// fails; it may have been line noise, so the line still owes the request's
-// own reply and is unsure too.
-TEST(LinkFaults, AReplyThatCannotBelongToThePendingStepFailsIt)
+// A reply no request awaits is evidence only against the writes of its
+// letter: the operation on the line goes on waiting for its own reply. A
+// read reply of another length than asked for is unusable: the operation
+// fails at once with its text.
+TEST(LinkFaults, AReplyNoRequestAwaitsLeavesThePendingStepAlone)
 {
     struct Case {
         int code;
         const char* owner;
         QByteArray frame;
         QByteArray reply;
-        int text;
-        bool atOnce; // failed at once, not at its request's time-out
+        int text; // 0: it goes on
     };
     const Case cases[] = {
-        {PendFaultRead, "Anomalie", F("L240005"), F("iok"), 231, true},         // wrong letter
-        {PendFaultRead, "Anomalie", F("L240005"), F("lFFFFFFFF"), 231, false},  // one byte short: waits
-        {PendFaultClear, "Anomalie", F("I240005FFFFFFFFFF"), F("l00"), 884, true},
-        {PendArchiveRead, "Infile", F("L000016"), F("l" + QByteArray(30, '0')), 233, false}, // waits
-        {PendArchiveRead, "Infile", F("L000016"), F("wok"), 233, true},
-        {PendProgram, "Programma", F("I000016" + QByteArray(32, '0')), F("wok"), 234, true},
+        {PendFaultRead, "Anomalie", F("L240005"), F("iok"), 0},               // another letter
+        {PendFaultRead, "Anomalie", F("L240005"), F("lFFFFFFFF"), 231},       // one byte short
+        {PendFaultClear, "Anomalie", F("I240005FFFFFFFFFF"), F("l00"), 0},
+        {PendArchiveRead, "Infile", F("L000016"), F("l" + QByteArray(30, '0')), 233},
+        {PendArchiveRead, "Infile", F("L000016"), F("wok"), 0},
+        {PendProgram, "Programma", F("I000016" + QByteArray(32, '0')), F("wok"), 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reply.toStdString());
@@ -258,18 +246,18 @@ TEST(LinkFaults, AReplyThatCannotBelongToThePendingStepFailsIt)
         const int beeps = BeepCount();
         StartOperation(c.code, c.frame);
         Receive(c.reply);
-        if (!c.atOnce) {
-            // Unusable: final only at its request's time-out.
+        if (!c.text) {
             EXPECT_EQ(S.PendingCommand, c.code);
-            EXPECT_TRUE(AwaitingRequestTimeout());
-            Timers().TimeOutComandi.fire();
+            EXPECT_TRUE(Timers().TimeOutComandi.enabled());
+            EXPECT_EQ(BeepCount(), beeps);
+            EXPECT_TRUE(LineOwesReply());
+        } else {
+            EXPECT_EQ(S.PendingCommand, PendIdle);
+            EXPECT_EQ(label->text(), Txt(c.text));
+            EXPECT_EQ(BeepCount(), beeps + 1);
+            EXPECT_FALSE(Timers().TimeOutComandi.enabled());
+            EXPECT_FALSE(LineOwesReply());
         }
-        EXPECT_EQ(S.PendingCommand, PendIdle);
-        EXPECT_EQ(label->text(), Txt(c.text));
-        EXPECT_EQ(BeepCount(), beeps + 1);
-        EXPECT_FALSE(Timers().TimeOutComandi.enabled());
-        EXPECT_TRUE(S.LineUnsure);
-        EXPECT_TRUE(S.LineOwesReply);
         delete owner;
     }
 }
@@ -342,9 +330,9 @@ TEST(LinkFaults, ALinkLossRemembersAWriteItCutOff)
         TestEnv env;
         QPointer<TavoDialog> owner = new TavoDialog(c.owner);
         QPointer<QLabel> label = owner->CreateStatusLabel();
-        S.PendingCommand = c.code;
-        S.CommandQueue = c.notice ? F("I000016" + QByteArray(32, 'F')) : F("L240005");
-        Timers().TimeOutComandi.setEnabled(c.code != PendIdle);
+        Line line;
+        if (c.code != PendIdle)
+            ASSERT_TRUE(StartOperation(c.code, c.notice ? F("I000016" + QByteArray(32, 'F')) : F("L240005")));
         OnLinkLost();
         EXPECT_EQ(S.PendingCommand, PendIdle);
         EXPECT_FALSE(Timers().TimeOutComandi.enabled());
@@ -377,7 +365,7 @@ TEST(LinkFaults, AWriteLeftPartlyDoneIsToldWithItsCause)
         {"programming refused at its third block", PendProgram, "Programma", {ok, ok, no}, false,
          Txt(852) + "\n" + memory},
         {"programming unanswered at its first block", PendProgram, "Programma", {}, true, Txt(853) + "\n" + memory},
-        {"programming answered out of step", PendProgram, "Programma", {ok, F("l00")}, false, Txt(854) + "\n" + memory},
+        {"programming answered out of step", PendProgram, "Programma", {ok, ok + ok}, false, Txt(854) + "\n" + memory},
         {"initialising unanswered", PendInitialise, "InEEPROM", {ok}, true, Txt(853) + "\n" + memory},
         {"store unanswered, its window gone", PendTuneStore, "", {}, true, Txt(853) + "\n" + values},
     };
@@ -404,8 +392,7 @@ TEST(LinkFaults, AWriteLeftPartlyDoneIsToldWithItsCause)
         }
         for (const QByteArray& reply : c.replies)
             Receive(reply);
-        // A refusal, too, is final only at its request's time-out.
-        if (c.timeOut || AwaitingRequestTimeout())
+        if (c.timeOut)
             Timers().TimeOutComandi.fire();
         Settle();
         EXPECT_EQ(S.PendingCommand, PendIdle);
@@ -445,13 +432,10 @@ TEST(LinkFaults, ACutWriteNamesWhatCutIt)
     Receive(F("wok"));
     ASSERT_EQ(line.sent.size(), 2);
     Receive(F("r0102"));
-    EXPECT_EQ(S.PendingCommand, PendTuneStore) << "final only at its time-out";
-    Timers().TimeOutComandi.fire();
+    EXPECT_EQ(S.PendingCommand, PendIdle) << "failed at once";
     Settle();
     EXPECT_EQ(boxes, QStringList{Txt(860) + "\n" + Txt(856)});
-    // Final only by waiting: the line still owes that request's reply.
-    EXPECT_TRUE(S.LineUnsure);
-    Timers().Assestamento.fire();
+    EXPECT_FALSE(LineOwesReply());
 
     // A self-calibration frame cuts the store after its first value, and a
     // single write on the line: each is told once the main window is back.
@@ -460,7 +444,7 @@ TEST(LinkFaults, ACutWriteNamesWhatCutIt)
     Receive(F("wok"));
     AbandonForSelfCalibration();
     EXPECT_EQ(S.PendingCommand, PendIdle);
-    EXPECT_TRUE(S.LineUnsure);
+    EXPECT_TRUE(LineOwesReply()) << "the reply to the write on the line may still come";
     EXPECT_EQ(S.CutWriteNotice, Txt(861) + "\n" + Txt(856));
     S.CutWriteNotice.clear();
     Timers().Assestamento.fire();

@@ -84,17 +84,13 @@ TEST_F(Replies, ReplyWithoutCaseChangesNothing)
     int calls = 0;
     borrow(PendFaultClear, 'i', [&](const QByteArray&) { ++calls; });
     auto& t = Timers();
-    t.TimeOutComandi.setEnabled(true);
-    t.TimeOutDati.setEnabled(false);
-    S.CommandQueue = command("I240005FFFFFFFFFF");
 
-    // Nothing pending: an "ok" is lost and the running time-out keeps running.
-    S.PendingCommand = PendIdle;
+    // Nothing on the line: an "ok" answers no request.
     eeprom(frame("iok"));
+    EXPECT_TRUE(sent.empty());
     // A letter neither handler takes, and a frame too short to hold one.
-    // (A reply letter the pending operation never gets fails it: see the
-    // link-fault tests.)
-    S.PendingCommand = PendFaultClear;
+    ASSERT_TRUE(StartOperation(PendFaultClear, command("I240005FFFFFFFFFF")));
+    t.TimeOutDati.setEnabled(false);
     eeprom(frame("rok"));
     eeprom(QByteArray("\x02"));
 
@@ -103,7 +99,8 @@ TEST_F(Replies, ReplyWithoutCaseChangesNothing)
     EXPECT_FALSE(t.TimeOutDati.enabled());
     EXPECT_EQ(S.PendingCommand, PendFaultClear);
     EXPECT_EQ(S.CommandQueue, command("I240005FFFFFFFFFF"));
-    EXPECT_TRUE(sent.empty());
+    EXPECT_EQ(sent, std::vector<QByteArray>{command("I240005FFFFFFFFFF")});
+    EXPECT_TRUE(LineOwesReply());
 }
 
 TEST_F(Replies, CaseRunsWithCommandTimeoutAlreadyOff)
@@ -114,9 +111,8 @@ TEST_F(Replies, CaseRunsWithCommandTimeoutAlreadyOff)
         timerWasOn = Timers().TimeOutComandi.enabled();
         seen = f;
     });
-    S.PendingCommand = PendFaultClear;
-    S.CommandQueue = command("I240005FFFFFFFFFF");
-    Timers().TimeOutComandi.setEnabled(true);
+    ASSERT_TRUE(StartOperation(PendFaultClear, command("I240005FFFFFFFFFF")));
+    EXPECT_TRUE(Timers().TimeOutComandi.enabled());
     eeprom(frame("iok"));
     EXPECT_FALSE(timerWasOn);
     EXPECT_EQ(seen, frame("iok"));
@@ -150,15 +146,14 @@ TEST_F(Replies, QueuedOperationWalksItsQueueWithTheCursor)
             ++ends;
         }
     });
-    S.CommandQueue = command("L017003") + command("L050002") + command("L032004");
-    S.PendingCommand = PendFirstAcqRead;
-    S.SequenceStep = -1;
-    SetBusyCursor(true);
+    ASSERT_TRUE(StartOperation(PendFirstAcqRead, command("L017003") + command("L050002") + command("L032004"), true));
+    EXPECT_EQ(S.SequenceStep, -1);
+    EXPECT_TRUE(BusyCursorShown());
     auto& t = Timers();
     t.TimeOutComandi.setInterval(1234);
 
     eeprom(frame("l0A0B0C"));
-    EXPECT_EQ(sent, std::vector<QByteArray>{command("L050002")});
+    EXPECT_EQ(sent, (std::vector<QByteArray>{command("L017003"), command("L050002")}));
     EXPECT_TRUE(t.TimeOutComandi.enabled());
     EXPECT_EQ(t.TimeOutComandi.interval(), 5000);
     t.TimeOutDati.setEnabled(true);
@@ -169,19 +164,18 @@ TEST_F(Replies, QueuedOperationWalksItsQueueWithTheCursor)
 
     EXPECT_EQ(indexes, (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(payloads, (std::vector<QByteArray>{"0A0B0C", "1234", "01020304"}));
-    EXPECT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent.size(), 3u);
     EXPECT_EQ(ends, 1);
     EXPECT_EQ(S.PendingCommand, PendIdle);
     EXPECT_FALSE(BusyCursorShown());
     EXPECT_FALSE(t.TimeOutComandi.enabled());
 }
 
-// A reply that comes after its request's time-out, even after the next
-// operation's first frame waited for the line as long as a late reply can
-// be, is never taken for that operation's answer: once no reply came over
-// the whole wait, an answer counts once the line has stayed quiet after it;
-// with a second reply meanwhile, the replies are out of step and nothing is
-// used.
+// After a time-out the next request of the same letter waits until the
+// late reply has come or its window has ended. A reply later than the
+// window is no longer told from the next request's: an answer counts once
+// the line has stayed quiet after it; with a second reply meanwhile, the
+// read's replies are out of step and nothing is used.
 TEST_F(Replies, AReplyLaterThanTheWaitIsNeverTakenForTheNextRequests)
 {
     std::vector<QByteArray> seen;
@@ -200,27 +194,23 @@ TEST_F(Replies, AReplyLaterThanTheWaitIsNeverTakenForTheNextRequests)
         t.TimeOutComandi.fire(); // no answer: the line owes it
         ASSERT_TRUE(StartOperation(PendFaultRead, CommandFrame('L', 240, 5)));
         EXPECT_EQ(sent.size(), 1u) << "held";
-        t.Assestamento.fire(); // nothing came for longer than the wait
+        EXPECT_TRUE(FirstFrameHeld());
+        t.Assestamento.fire(); // nothing came within the first request's window
         ASSERT_EQ(sent.size(), 2u);
-        EXPECT_FALSE(S.LineOwesReply);
+        EXPECT_TRUE(LineOwesReply()); // the second request's own reply
 
-        eeprom(frame("lFFFFFFFFFF")); // the first request's reply, past the wait
+        eeprom(frame("lFFFFFFFFFF")); // the first request's reply, past its window
         EXPECT_TRUE(seen.empty());
         EXPECT_TRUE(AwaitingQuietLine());
         if (secondReply) {
             eeprom(frame("l0102030405")); // the second request's own
             EXPECT_TRUE(seen.empty());
             EXPECT_EQ(S.PendingCommand, PendIdle);
-            EXPECT_TRUE(S.LineUnsure);
-            EXPECT_TRUE(S.LineOwesReply);
         } else {
             t.Quiete.fire();
             EXPECT_EQ(seen, std::vector<QByteArray>{"FFFFFFFFFF"});
-            EXPECT_FALSE(S.LineOwesReply);
         }
-        t.Assestamento.fire();
-        S.LineUnsure = false;
-        S.LineOwesReply = false;
+        EXPECT_FALSE(LineOwesReply());
     }
 }
 
@@ -250,9 +240,8 @@ TEST(ReplyForm, OnlyAReplysFormIsAReply)
 // A read reply must carry two upper-case hex digits for each byte the frame
 // on the line asked for. A frame of another form is line noise: the
 // operation goes on waiting for its reply. One of a reply's form but of
-// another length is the ECU's answer, unusable: once its request's time-out
-// has passed with no other reply, the operation fails, and no case ever sees
-// it.
+// another length is taken for the request, unusable: the operation fails at
+// once, and no case ever sees it.
 TEST_F(Replies, ReadReplyThatDoesNotFitIsNotPassedOn)
 {
     int calls = 0;
@@ -264,10 +253,8 @@ TEST_F(Replies, ReadReplyThatDoesNotFitIsNotPassedOn)
         frame("l0102030405ff"),  // lower case
         frame("l01020304 5"),    // blank
     };
-    S.PendingCommand = PendFaultRead;
-    S.CommandQueue = command("L240005");
+    ASSERT_TRUE(StartOperation(PendFaultRead, command("L240005")));
     for (const QByteArray& f : noise) {
-        Timers().TimeOutComandi.setEnabled(true);
         eeprom(f);
         EXPECT_TRUE(Timers().TimeOutComandi.enabled()) << f.toStdString();
         EXPECT_EQ(S.PendingCommand, PendFaultRead) << f.toStdString();
@@ -276,26 +263,18 @@ TEST_F(Replies, ReadReplyThatDoesNotFitIsNotPassedOn)
         frame("l01020304"),     // a byte short
         frame("l010203040506"), // a byte long
     };
+    Timers().TimeOutComandi.fire(); // the noise took nothing: its reply never came
+    Timers().Assestamento.fire();
     for (const QByteArray& f : unusable) {
-        S.PendingCommand = PendFaultRead;
-        S.CommandQueue = command("L240005");
-        Timers().TimeOutComandi.setEnabled(true);
+        ASSERT_TRUE(StartOperation(PendFaultRead, command("L240005")));
         eeprom(f);
-        EXPECT_TRUE(AwaitingRequestTimeout()) << f.toStdString();
-        EXPECT_TRUE(Timers().TimeOutComandi.enabled()) << f.toStdString();
-        Timers().TimeOutComandi.fire();
         EXPECT_FALSE(Timers().TimeOutComandi.enabled()) << f.toStdString();
         EXPECT_EQ(S.PendingCommand, PendIdle) << f.toStdString();
-        // It may have been noise: the line owes the request's own reply
-        // until none came for as long as a late reply can be.
-        EXPECT_TRUE(S.LineOwesReply) << f.toStdString();
-        Timers().Assestamento.fire();
-        EXPECT_FALSE(S.LineOwesReply) << f.toStdString();
+        EXPECT_FALSE(LineOwesReply()) << f.toStdString();
     }
     EXPECT_EQ(calls, 0);
 
-    S.PendingCommand = PendFaultRead;
-    S.CommandQueue = command("L240005");
+    ASSERT_TRUE(StartOperation(PendFaultRead, command("L240005")));
     eeprom(frame("l0102030405"));
     EXPECT_EQ(calls, 1);
 }

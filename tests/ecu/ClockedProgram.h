@@ -3,6 +3,7 @@
 #pragma once
 #include "app/Tavo.h"
 #include "core/Archives.h"
+#include "core/Commands.h"
 #include "core/Messaggio.h"
 #include "core/SharedApp.h"
 #include "core/SharedEcu.h"
@@ -189,13 +190,11 @@ protected:
         return w;
     }
 
-    // The line settles: a line left unsure by the last operation is waited
-    // on until the next operation's first frame would go out (the late reply
-    // came, or it is no longer waited for).
+    // The line settles: a request left awaiting its reply by the last
+    // operation is waited on until it has come or its window has ended.
     void settle()
     {
-        ASSERT_TRUE(ecu->runUntil([] { return !SharedLink::LineUnsure || SharedLink::LineSettled; },
-                                  kLateReplyMs + kCommandTimeoutMs));
+        ASSERT_TRUE(ecu->runUntil([] { return !LineOwesReply(); }, kLateReplyMs + kCommandTimeoutMs));
     }
 
     // The operation has ended and its window says `text`.

@@ -52,7 +52,7 @@ using namespace clocked;
 
 namespace {
 
-constexpr int kOutOfStep = 859, kWaitingForLine = 857, kWaitingForAnswer = 882, kNotWritten = 867;
+constexpr int kOutOfStep = 859, kWaitingForLine = 894, kWaitingForAnswer = 882, kNotWritten = 867;
 
 QByteArray Reply(char letter, const QByteArray& payload)
 {
@@ -316,7 +316,6 @@ TEST_F(AnswerInDoubt, NoiseLikeAnAcknowledgementBeforeTheEcusRefusal)
         EXPECT_EQ(t.window->Segnalazione->text(), Txt(kOutOfStep));
         expectWhole(t.window->Segnalazione);
         EXPECT_EQ(told, QStringList{Txt(kOutOfStep)});
-        EXPECT_TRUE(S.LineUnsure);
         t.afterCase();
         closeTarget(t);
     }
@@ -371,41 +370,42 @@ TEST_F(AnswerInDoubt, ANumberplateWritePutInDoubtIsTold)
 }
 
 // Every wait is said where the technician looks, in a text that fits its
-// line: the refusal waiting for its request's time-out (viewer and cell
-// editor), the next write's first frame waiting for the line, then its
-// answer waiting for its own request's time-out.
+// line: an answer that has not come half a second after its request (viewer
+// and cell editor), and a write held while an earlier request of its letter
+// still awaits its reply, with how long it may still wait.
 TEST_F(AnswerInDoubt, EveryWaitIsSaidOnScreen)
 {
     LeggoEEPROM* w = readViewer<LeggoEEPROM>();
-    ecu->sim.setFault(EcuSim::Fault::RefuseWrite, 1);
+    ecu->sim.setLateDelay(2000);
+    ecu->sim.setFault(EcuSim::Fault::LateReply, 1);
     ModDati* e = writeCell(w, 10, 77);
-    ecu->run(300);
-    ASSERT_TRUE(AwaitingRequestTimeout());
-    for (QLabel* line : {w->Segnalazione, e->Segnalazione}) {
-        EXPECT_EQ(line->text(), Txt(kWaitingForAnswer));
-        expectWhole(line);
-    }
-    ASSERT_TRUE(idle(w, 6000));
-    EXPECT_EQ(w->Segnalazione->text(), Txt(232));
-
-    // Final only by waiting, the refusal leaves the line owing its
-    // request's reply: the next write waits for the line, then for its
-    // answer's request time-out, and says so all along.
-    e = writeCell(w, 20, 66);
-    ecu->run(200);
-    ASSERT_TRUE(S.FirstFrameHeld);
-    EXPECT_EQ(e->Segnalazione->text(), Txt(kWaitingForLine));
-    ecu->sim.sendRaw(Reply('i', "ok")); // a late reply: the line settles 2 s after it
-    ASSERT_TRUE(ecu->runUntil([] { return !S.FirstFrameHeld; }, 3000));
-    ecu->run(100);
-    ASSERT_TRUE(AwaitingRequestTimeout());
+    ecu->run(700);
+    ASSERT_EQ(S.PendingCommand, PendViewerEepromWrite);
     for (QLabel* line : {w->Segnalazione, e->Segnalazione}) {
         EXPECT_EQ(line->text(), Txt(kWaitingForAnswer));
         expectWhole(line);
     }
     ASSERT_TRUE(idle(w, 6000));
     EXPECT_EQ(w->Segnalazione->text(), QString());
-    EXPECT_EQ(uint8_t(ecu->eeprom()[20]), 66);
+    EXPECT_EQ(uint8_t(ecu->eeprom()[10]), 77);
+
+    // No answer at all: the write's request awaits its reply till its window
+    // ends, and the next write of its letter waits for it, saying how long.
+    ecu->sim.setFault(EcuSim::Fault::NoReply, 1);
+    writeCell(w, 20, 66);
+    ASSERT_TRUE(idle(w, 8000));
+    e = writeCell(w, 30, 55);
+    ecu->run(200);
+    ASSERT_TRUE(FirstFrameHeld());
+    const QString held = e->Segnalazione->text();
+    EXPECT_TRUE(held == Txt(kWaitingForLine).arg(15) || held == Txt(kWaitingForLine).arg(14)) << held.toStdString();
+    for (QLabel* line : {w->Segnalazione, e->Segnalazione}) {
+        EXPECT_EQ(line->text(), held);
+        expectWhole(line);
+    }
+    ASSERT_TRUE(ecu->runUntil([] { return !FirstFrameHeld(); }, 16000));
+    ASSERT_TRUE(idle(w, 2000));
+    EXPECT_EQ(uint8_t(ecu->eeprom()[30]), 55);
 }
 
 // While a write waits for the ECU its window is greyed, and what the
@@ -414,10 +414,11 @@ TEST_F(AnswerInDoubt, EveryWaitIsSaidOnScreen)
 TEST_F(AnswerInDoubt, WhatAGreyedWindowShowsWhileItWaitsStillReads)
 {
     LeggoEEPROM* viewer = readViewer<LeggoEEPROM>();
-    ecu->sim.setFault(EcuSim::Fault::RefuseWrite, 1);
+    ecu->sim.setLateDelay(2000);
+    ecu->sim.setFault(EcuSim::Fault::LateReply, 1);
     ModDati* e = writeCell(viewer, 10, 77);
-    ecu->run(300);
-    ASSERT_TRUE(AwaitingRequestTimeout());
+    ecu->run(700);
+    ASSERT_EQ(S.PendingCommand, PendViewerEepromWrite);
     ASSERT_FALSE(e->Dato->isEnabled());
     EXPECT_GE(contrast::Measure(e->Dato, 3).ratio, 4.5) << "the value";
     ASSERT_TRUE(idle(viewer, 6000));
@@ -428,9 +429,10 @@ TEST_F(AnswerInDoubt, WhatAGreyedWindowShowsWhileItWaitsStillReads)
     ASSERT_TRUE(idle(w, 30000));
     ASSERT_FALSE(w->ElencoAnomalie->item(1, 0)->text().isEmpty());
     ecu->sim.setFault(EcuSim::Fault::RefuseWrite, 1);
+    ecu->sim.setFault(EcuSim::Fault::LateReply, 1);
     Press(Qt::Key_F2);
-    ecu->run(300);
-    ASSERT_TRUE(AwaitingRequestTimeout());
+    ecu->run(700);
+    ASSERT_EQ(S.PendingCommand, PendFaultClear);
     ASSERT_FALSE(w->isEnabled());
     EXPECT_EQ(w->Segnalazione->text(), Txt(kWaitingForAnswer));
     QTableWidget* list = w->ElencoAnomalie;
@@ -441,7 +443,6 @@ TEST_F(AnswerInDoubt, WhatAGreyedWindowShowsWhileItWaitsStillReads)
         EXPECT_GE(contrast::MeasureIn(shot, list->viewport(), cell).ratio, 4.5);
     }
     ASSERT_TRUE(idle(w, 6000));
-    EXPECT_EQ(w->Segnalazione->text(), Txt(346));
 }
 
 // The settings store says that the values act after a restart only once
@@ -485,7 +486,7 @@ TEST_F(AnswerInDoubt, TheTpsPagesCloseBoxGivesUpAHeldWrite)
     const char before = t.ecuByte(false);
     t.write(60, false);
     ecu->run(200);
-    ASSERT_TRUE(S.FirstFrameHeld);
+    ASSERT_TRUE(FirstFrameHeld());
     received.clear();
     ShowActive(w);
     w->close();

@@ -126,11 +126,11 @@ protected:
         // Done again at once: the first frame waits for a quiet line.
         s->sim.clearLog();
         Press(Qt::Key_F1);
-        ASSERT_TRUE(S.FirstFrameHeld);
+        ASSERT_TRUE(FirstFrameHeld());
         ASSERT_TRUE(WaitFor([&] { return received && !ReplyWaiting(S.RxBuffer); }, 5000));
         QObject::disconnect(watch);
         EXPECT_TRUE(s->sim.commandLog().isEmpty());
-        EXPECT_TRUE(S.FirstFrameHeld);
+        EXPECT_TRUE(FirstFrameHeld());
         Timers().Assestamento.fire(); // quiet for the settling time
     }
 };
@@ -350,7 +350,7 @@ TEST_F(ClockedLink, AProgrammingGivenUpWhileItWaitsIsNeverSent)
         received.clear();
         Press(Qt::Key_F1);
         ecu->run(200);
-        ASSERT_TRUE(S.FirstFrameHeld);
+        ASSERT_TRUE(FirstFrameHeld());
         EXPECT_FALSE(w->isEnabled());
         EXPECT_EQ(w->Segnalazione->text(), Txt(857));
         QPointer<Programma> window(w);

@@ -75,12 +75,11 @@ protected:
     {
         return WaitFor([] { return S.PendingCommand == PendIdle; }, ms);
     }
-    // A refusal or an unusable reply has come: it is final at its request's
-    // time-out, which the test gives (nothing more comes).
+    // A refusal or an unusable reply has come: it is final once the line
+    // has stayed quiet after it.
     void refusalFinal()
     {
-        ASSERT_TRUE(WaitFor([] { return AwaitingRequestTimeout(); }, 2000));
-        RequestTimeOutOnQuietLine();
+        ASSERT_TRUE(WaitFor([] { return S.PendingCommand == PendIdle; }, 2000));
     }
 
     SimEnv s;

@@ -8,6 +8,7 @@
 // Nothing the ECU refused is ever shown or stored as written: each write
 // ends written, refused, or with a text saying that it may or may not be
 // written, and why.
+#include "core/Commands.h"
 #include "core/SharedEcu.h"
 #include "core/SharedLink.h"
 #include "ecu/ClockedProgram.h"
@@ -240,7 +241,7 @@ TEST_F(LateAcknowledgement, AWriteGivenUpWhileItWaitsIsNeverSent)
         const char before = ecu->eeprom()[10];
         ModDati* e = WriteCell(w, 10, "66");
         ecu->run(200);
-        ASSERT_TRUE(S.FirstFrameHeld);
+        ASSERT_TRUE(FirstFrameHeld());
         EXPECT_EQ(e->Segnalazione->text(), Txt(kWaiting));
         received.clear();
         QPointer<ModDati> editor(e);

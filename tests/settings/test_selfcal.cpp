@@ -245,7 +245,7 @@ TEST(SelfCalibration, AFrameAbandonsAReadInFlightSilently)
     EXPECT_FALSE(Timers().TimeOutComandi.enabled());
     EXPECT_FALSE(BusyCursorShown());
     EXPECT_TRUE(S.RxBuffer.isEmpty());
-    EXPECT_TRUE(S.LineUnsure);
+    EXPECT_TRUE(LineOwesReply()) << "the read's reply may still come";
     EXPECT_TRUE(S.CutWriteNotice.isEmpty());
 
     // The reply that comes late finds nothing waiting for it.

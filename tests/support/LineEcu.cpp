@@ -136,20 +136,10 @@ bool LineEcu::answerOne()
     S.RxBuffer += wire_;
     wire_.clear();
     CutFrames();
-    // The operation has had its last reply and waits for a quiet line (a
-    // refusal: until its request's time-out); the ECU sends nothing unasked,
-    // so the line is quiet: its end comes now.
-    if (AwaitingQuietLine() && wire_.isEmpty() && !HasCompleteFrame(S.RxBuffer)) {
-        if (AwaitingRequestTimeout()) {
-            Timers().TimeOutComandi.fire();
-            // Final only by waiting, the answer leaves the line owing its
-            // request's reply; none comes, so the late-reply wait passes too.
-            if (S.PendingCommand == PendIdle && S.LineUnsure && !S.LineSettled)
-                Timers().Assestamento.fire();
-        } else {
-            Timers().Quiete.fire();
-        }
-    }
+    // The operation has had its last reply and waits for a quiet line; the
+    // ECU sends nothing unasked, so the line is quiet: its end comes now.
+    if (AwaitingQuietLine() && wire_.isEmpty() && !HasCompleteFrame(S.RxBuffer))
+        Timers().Quiete.fire();
     return true;
 }
 

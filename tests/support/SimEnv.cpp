@@ -27,17 +27,15 @@ void SimEnv::watchQuietLine()
             quietChecks_ = 0; // a reply on its way
     });
     QObject::connect(quietLine_, &QTimer::timeout, [this] {
-        const bool quiet = AwaitingRequestTimeout() && !sim.repliesOwed() && !ReplyWaiting(S.RxBuffer)
+        // A request that still awaits its reply holds the next one of its
+        // letter until its window ends; the simulated ECU owes none and
+        // sends nothing unasked, so that window may end now.
+        const bool quiet = FirstFrameHeld() && LineOwesReply() && !sim.repliesOwed() && !ReplyWaiting(S.RxBuffer)
                            && Telefono().InBufferCount() == 0;
         quietChecks_ = quiet ? quietChecks_ + 1 : 0;
         if (quietChecks_ >= 3) {
             quietChecks_ = 0;
-            Timers().TimeOutComandi.fire();
-            // An answer final only by waiting leaves the line owing its
-            // request's reply; the simulated ECU owes none and sends nothing
-            // unasked, so the late-reply wait passes too.
-            if (S.PendingCommand == PendIdle && S.LineUnsure && !S.LineSettled && !sim.repliesOwed())
-                Timers().Assestamento.fire();
+            Timers().Assestamento.fire();
         }
     });
     quietLine_->start();
@@ -46,7 +44,7 @@ void SimEnv::watchQuietLine()
 SimEnv::~SimEnv()
 {
     auto& t = Timers();
-    for (AppTimer* timer : {&t.Elaborazione, &t.TimeOutComandi, &t.TimeOutDati, &t.Lampeggio, &t.LampeggioC, &t.Riapertura, &t.Assestamento, &t.Quiete})
+    for (AppTimer* timer : {&t.Elaborazione, &t.TimeOutComandi, &t.TimeOutDati, &t.Lampeggio, &t.LampeggioC, &t.Riapertura, &t.Assestamento, &t.Quiete, &t.Attesa})
         timer->setEnabled(false);
     Telefono().setPortOpen(false);
     if (program) {

@@ -20,25 +20,19 @@ inline void Tick(QTimer* timer)
     QCoreApplication::sendEvent(timer, &tick);
 }
 
-// An answer that waits for its request's time-out (a refusal, or an answer
-// while the line owes a reply) is given it, on a line where nothing more
-// comes: it is final now, and the reply its request still owes never comes
-// either, so the late-reply wait passes too.
-inline void RequestTimeOutOnQuietLine()
-{
-    if (!AwaitingRequestTimeout())
-        return;
-    Timers().TimeOutComandi.fire();
-    if (SharedLink::PendingCommand == PendIdle && SharedLink::LineUnsure && !SharedLink::LineSettled)
-        Timers().Assestamento.fire();
-}
-
 // Nothing more comes on the line: an answer that waits for the line to stay
-// quiet (for kQuietLineMs, or until its request's time-out) is final now.
+// quiet is final now.
 inline void LineStaysQuiet()
 {
-    if (AwaitingRequestTimeout())
-        RequestTimeOutOnQuietLine();
-    else if (AwaitingQuietLine())
+    if (AwaitingQuietLine())
         Timers().Quiete.fire();
+}
+
+// The same, and the reply a request still awaits never comes: its window
+// ends, so that the next request of its letter goes out.
+inline void RequestTimeOutOnQuietLine()
+{
+    LineStaysQuiet();
+    if (SharedLink::PendingCommand == PendIdle && LineOwesReply())
+        Timers().Assestamento.fire();
 }

@@ -543,7 +543,6 @@ TEST_F(MessaPWriteTest, StepperReset)
     EXPECT_EQ(w->Segnalazione->text(), Txt(859));
     EXPECT_EQ(w->LamDef[4]->text(), "     190");
     EXPECT_EQ(S.PendingCommand, PendIdle);
-    EXPECT_TRUE(S.LineUnsure);
 }
 
 TEST_F(MessaPWriteTest, ApplyingTheStoredValuesMarksTheRecordsOnly)

@@ -1,0 +1,105 @@
+// What the line owes: every request the program put on the line, with the
+// reply it awaits, until its window has ended. Replies carry no address and
+// no checksum, so this record is the only proof of which request a reply
+// answers. It holds no timer and no window: the command engine feeds it the
+// frames sent and the replies cut, with the time, and asks it.
+//
+// A request (a single write, each block of a write of several frames, each
+// read, each read-back) is in one of these states, and no other:
+//
+//   awaiting  sent; no reply taken for it yet. It takes the first reply of
+//             its letter (the frame's letter in lower case) that no older
+//             request awaits: a reply is taken for the oldest request that
+//             awaits one of its letter.
+//   answered  a reply was taken for it. A write among them may be put in
+//             doubt (below); it is then handed out once for reading back.
+//   gone      its window has ended (its command time-out plus the late-reply
+//             wait after it went out): nothing is expected of it any more,
+//             and it leaves the record.
+//
+// And the line as a whole:
+//
+//   quiet     the record is empty: nothing is owed, and a reply is evidence
+//             against nothing.
+//   owing     a request awaits its reply: a new request of the same letter
+//             is held until that reply has come or that window has ended,
+//             so that the reply is never taken for the wrong request. A
+//             request of another letter goes at once.
+//   watched   requests are answered and their windows still run: a reply no
+//             request can take (a stray) is evidence against every answered
+//             write of its letter whose window it falls in.
+//
+// Line noise that has no reply's form never reaches the record.
+#pragma once
+#include <QByteArray>
+#include <QtGlobal>
+
+#include <deque>
+#include <optional>
+#include <vector>
+
+class LineRecord {
+public:
+    struct Request {
+        quint64 id = 0;
+        quint64 run = 0; // the run of the operation (or read-back) that sent it
+        int code = -1;   // that operation's code
+        QByteArray frame;
+        char letter = 0; // the letter of the reply it awaits
+        qint64 sentAt = 0;
+        bool answered = false;
+        QByteArray reply; // the reply taken for it
+        bool doubted = false;
+
+        bool IsWrite() const;
+        qint64 WindowEnd() const;
+    };
+
+    // The letter of the reply `frame` (a command frame) awaits: its letter
+    // in lower case; 0 for a frame without a command letter.
+    static char ReplyLetter(const QByteArray& frame);
+
+    // `frame` went on the line at `now` for run `run` of operation `code`.
+    quint64 Sent(const QByteArray& frame, int code, quint64 run, qint64 now);
+
+    // The request a reply of `letter` would be taken for at `now` (the
+    // oldest one awaiting that letter), or nullptr: a stray.
+    const Request* Taker(char letter, qint64 now);
+    // `reply` (STX, its letter, payload, ETX) taken at `now`: the request it
+    // answers, or nullptr when no request can take it (then nothing changes:
+    // see Doubt).
+    const Request* Take(const QByteArray& reply, qint64 now);
+
+    // A stray reply of `letter` at `now`: every answered write of that
+    // letter whose window holds `now` and that is not yet in doubt is put in
+    // doubt; those returned, oldest first.
+    std::vector<Request> Doubt(char letter, qint64 now);
+    // One request put in doubt by the engine (a write whose answer never
+    // came); false when it is gone or already in doubt.
+    bool DoubtOne(quint64 id, qint64 now);
+
+    // Until when a new request of `letter` must be held at `now`: the window
+    // end of the latest request still awaiting that letter; nothing when it
+    // may go at once.
+    std::optional<qint64> HeldUntil(char letter, qint64 now);
+    // True while some request awaits its reply.
+    bool Owes(qint64 now);
+    // The first window end still to come (the next time the record changes
+    // by itself); nothing when the record is empty.
+    std::optional<qint64> NextWindowEnd(qint64 now);
+
+    // Requests of run `run` answered with a reply of `letter`.
+    bool Answered(quint64 run, char letter) const;
+
+    const Request* Find(quint64 id) const;
+    const std::deque<Request>& Requests() const { return requests_; }
+
+    // Every window that ends by `t` has ended.
+    void Expire(qint64 t);
+    // Nothing is owed or watched any more (the ECU is read afresh).
+    void Clear();
+
+private:
+    std::deque<Request> requests_;
+    quint64 nextId_ = 1;
+};
