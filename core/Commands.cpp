@@ -28,11 +28,12 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 SHARED_STATE(SharedApp, SharedLink, SharedEcu);
 
-LineState& Line()
+LineState& TheLine()
 {
     static LineState line;
     return line;
@@ -50,7 +51,7 @@ qint64 LineNow()
 
 quint64 NewRun()
 {
-    return ++Line().lastRun;
+    return ++TheLine().lastRun;
 }
 
 void TransmitFrame(const QByteArray& frame)
@@ -172,7 +173,7 @@ void endWait()
 
 QString heldText()
 {
-    LineState& line = Line();
+    LineState& line = TheLine();
     const qint64 now = LineNow();
     if (ReadBackHasLine() || (ReadBackWaiting() && line.sent == 0 && !ReadBackHeldUntil(now)))
         return Txt(kCheckingText);
@@ -185,8 +186,8 @@ QString heldText()
 // and only while the frame is still held.
 void sayHeld()
 {
-    QTimer::singleShot(0, DeferredOwner(), [code = S.PendingCommand, run = Line().run] {
-        const LineState& line = Line();
+    QTimer::singleShot(0, DeferredOwner(), [code = S.PendingCommand, run = TheLine().run] {
+        const LineState& line = TheLine();
         if (line.stage != Stage::Held || line.run != run || S.PendingCommand != code)
             return;
         sayWait(code, heldText());
@@ -205,7 +206,7 @@ void stopRequestTimers()
 // The pending operation's frame goes on the line, with its command time-out.
 void putOnLine(const QByteArray frame)
 {
-    LineState& line = Line();
+    LineState& line = TheLine();
     line.request = line.record.Sent(frame, S.PendingCommand, line.run, LineNow());
     line.stage = Stage::OnLine;
     line.held.clear();
@@ -225,7 +226,7 @@ void putOnLine(const QByteArray frame)
 // waits, it is armed for the last such window, after which nothing is owed.
 void armLateReplyWait()
 {
-    LineState& line = Line();
+    LineState& line = TheLine();
     const qint64 now = LineNow();
     std::optional<qint64> due;
     if (line.stage == Stage::Held && !ReadBackHasLine())
@@ -253,7 +254,7 @@ void armLateReplyWait()
 // The operation's end, whatever ended it: nothing of it waits any more.
 void clearStage()
 {
-    LineState& line = Line();
+    LineState& line = TheLine();
     line.stage = Stage::None;
     line.request = 0;
     line.held.clear();
@@ -282,7 +283,7 @@ void EndStage()
 
 void PumpLine()
 {
-    LineState& line = Line();
+    LineState& line = TheLine();
     const qint64 now = LineNow();
     line.record.Expire(now);
     // A read-back of writes in doubt goes first, while no operation is
@@ -313,7 +314,7 @@ QString CutWriteText(int code, WriteCut cause)
         return {};
     // Nothing was written while no write frame was accepted and none is on
     // the line (a store cut at its first read, say).
-    const LineState& line = Line();
+    const LineState& line = TheLine();
     const LineRecord::Request* onLine = line.stage == Stage::OnLine ? line.record.Find(line.request) : nullptr;
     if (line.accepted == 0 && !(onLine && onLine->IsWrite()))
         return {};
@@ -388,7 +389,7 @@ bool StartOperation(int code, const QByteArray& frames, bool frameSequence)
         qWarning("StartOperation: code %d has no row in the operation table", code);
         return false;
     }
-    LineState& line = Line();
+    LineState& line = TheLine();
     auto& t = Timers();
     // An operation still pending is taken over (the stepper reset during a
     // refresh): its request stays in the record, and its reply is taken for
@@ -430,7 +431,7 @@ bool StartOperation(int code, const QByteArray& frames, bool frameSequence)
 
 void SendStep(const QByteArray& frame)
 {
-    LineState& line = Line();
+    LineState& line = TheLine();
     line.stage = Stage::Held;
     line.held = frame;
     PumpLine();
@@ -440,18 +441,18 @@ void SendStep(const QByteArray& frame)
 
 bool FirstFrameHeld()
 {
-    const LineState& line = Line();
+    const LineState& line = TheLine();
     return S.PendingCommand != PendIdle && line.stage == Stage::Held && line.sent == 0;
 }
 
 bool LineOwesReply()
 {
-    return Line().record.Owes(LineNow());
+    return TheLine().record.Owes(LineNow());
 }
 
 void OnLateReplyWait()
 {
-    LineState& line = Line();
+    LineState& line = TheLine();
     Timers().Assestamento.setEnabled(false);
     // The window it was armed for has ended, whatever the clock says (tests
     // tick the timer by hand).
@@ -463,7 +464,7 @@ void OnLateReplyWait()
 void OnAnswerWait()
 {
     Timers().Attesa.setEnabled(false);
-    const LineState& line = Line();
+    const LineState& line = TheLine();
     if (line.stage == Stage::OnLine && S.PendingCommand != PendIdle)
         sayWait(S.PendingCommand, Txt(kWaitingForAnswerText));
 }
@@ -476,7 +477,7 @@ void AnswerWaitOver()
 
 void ResetCommandEngine()
 {
-    Line() = {};
+    TheLine() = {};
     waitStatus() = {};
     ResetReadBack();
 }
@@ -488,7 +489,7 @@ bool GiveUpHeldOperation()
     if (!FirstFrameHeld() || !found || found->runsByItself)
         return false;
     const Operation row = *found;
-    const bool write = isWriteFrame(Line().held);
+    const bool write = isWriteFrame(TheLine().held);
     stopRequestTimers();
     SetBusyCursor(false);
     endWait();
@@ -532,10 +533,10 @@ void failUnanswered(WriteCut cause)
 {
     stopRequestTimers();
     SetBusyCursor(false);
-    LineState& line = Line();
+    LineState& line = TheLine();
     const int code = S.PendingCommand;
-    const bool onLine = line.stage == Stage::OnLine;
-    const LineRecord::Request* request = onLine ? line.record.Find(line.request) : nullptr;
+    const LineRecord::Request* found = line.stage == Stage::OnLine ? line.record.Find(line.request) : nullptr;
+    const std::optional<LineRecord::Request> request = found ? std::optional(*found) : std::nullopt;
     const bool write = request && request->IsWrite();
     endWait();
     const Operation* row = FindOperation(code);
@@ -562,7 +563,7 @@ void OnCommandTimeout()
         PumpLine();
         return;
     }
-    if (Line().stage == Stage::Ending)
+    if (TheLine().stage == Stage::Ending)
         return; // every reply came: its end waits for the quiet line
     failUnanswered(WriteCut::NoAnswer);
 }
@@ -590,7 +591,7 @@ void NoteStrayReply(const QByteArray& frame)
     if (frame.size() < 2)
         return;
     const char letter = frame.at(1);
-    LineState& line = Line();
+    LineState& line = TheLine();
     const qint64 now = LineNow();
     const std::vector<LineRecord::Request> doubted = line.record.Doubt(letter, now);
     // A read of the pending operation answered with that letter may have
@@ -620,7 +621,7 @@ void NoteStrayReply(const QByteArray& frame)
 void EndOnQuietLine(std::function<void()> end)
 {
     stopRequestTimers();
-    LineState& line = Line();
+    LineState& line = TheLine();
     endWait();
     line.stage = Stage::Ending;
     line.end = std::move(end);
@@ -632,13 +633,13 @@ void EndOnQuietLine(std::function<void()> end)
 
 bool AwaitingQuietLine()
 {
-    return S.PendingCommand != PendIdle && Line().stage == Stage::Ending;
+    return S.PendingCommand != PendIdle && TheLine().stage == Stage::Ending;
 }
 
 void OnQuietLine()
 {
     Timers().Quiete.setEnabled(false);
-    LineState& line = Line();
+    LineState& line = TheLine();
     if (!AwaitingQuietLine()) {
         line.end = {};
         return;
@@ -659,7 +660,7 @@ void OnLinkLost()
     // What waited to be read back is told unknown: the ECU is read afresh.
     AbortReadBack();
     const int code = S.PendingCommand;
-    LineState& line = Line();
+    LineState& line = TheLine();
     if (!(FirstFrameHeld() && GiveUpHeldOperation())) {
         endWait();
         if (const Operation* row = FindOperation(code)) {
@@ -720,7 +721,7 @@ void ShowCutWriteNotice()
 void AbandonForSelfCalibration()
 {
     stopRequestTimers();
-    LineState& line = Line();
+    LineState& line = TheLine();
     // What waited to be read back cannot be now: the ECU runs its procedure.
     AbortReadBack();
     const int code = S.PendingCommand;

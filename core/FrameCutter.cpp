@@ -90,7 +90,7 @@ bool IsNoise(const QByteArray& frame)
 // awaits (the reply dispatch takes it for the oldest of them).
 bool Usable(const QByteArray& frame)
 {
-    return !IsReplyLetter(frame[1]) || Line().record.Taker(frame[1], LineNow());
+    return !IsReplyLetter(frame[1]) || TheLine().record.Taker(frame[1], LineNow());
 }
 
 const QColor kWhite(255, 255, 255);

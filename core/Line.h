@@ -41,7 +41,7 @@ struct LineState {
     qint64 armedFor = -1;       // the window end the late-reply timer waits for
     quint64 lastRun = 0;
 };
-LineState& Line();
+LineState& TheLine();
 
 // The line's clock: the tests' clock while it runs, else time since start.
 qint64 LineNow();

@@ -91,6 +91,8 @@ public:
     // Requests of run `run` answered with a reply of `letter`.
     bool Answered(quint64 run, char letter) const;
 
+    // (A pointer the record gives stays good only until it next changes:
+    // any call with a time may end windows.)
     const Request* Find(quint64 id) const;
     const std::deque<Request>& Requests() const { return requests_; }
 

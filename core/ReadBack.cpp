@@ -201,7 +201,7 @@ std::optional<qint64> ReadBackHeldUntil(qint64 now)
     if (rb.request || rb.batches.empty())
         return std::nullopt;
     const Batch& batch = rb.batches.front();
-    return Line().record.HeldUntil(readLetterFor(batch.writes[batch.next]), now);
+    return TheLine().record.HeldUntil(readLetterFor(batch.writes[batch.next]), now);
 }
 
 bool StartReadBack()
@@ -216,7 +216,7 @@ bool StartReadBack()
     const QByteArray frame = readFrameFor(batch.writes[batch.next]);
     if (!rb.run)
         rb.run = NewRun();
-    rb.request = Line().record.Sent(frame, PendReadBack, rb.run, now);
+    rb.request = TheLine().record.Sent(frame, PendReadBack, rb.run, now);
     AppTimer& timeout = Timers().TimeOutComandi;
     timeout.setEnabled(false);
     timeout.setInterval(kCommandTimeoutMs);

@@ -51,8 +51,8 @@ void runCase(const ReplyCase& handler, const QByteArray& frame)
     const char letter = frame.at(1);
     if (letter == 'i' || letter == 'w') {
         if (IsGoodAck(frame))
-            ++Line().accepted;
-        else if (Line().accepted > 0)
+            ++TheLine().accepted;
+        else if (TheLine().accepted > 0)
             TellCutWrite(S.PendingCommand, WriteCut::Refused);
     }
     handler(frame);
@@ -68,7 +68,7 @@ void dispatch(QByteArray& frame, char firstLetter, char secondLetter)
     // Line noise that happens to begin with a reply letter is no reply.
     if (!IsReplyFrame(frame))
         return;
-    LineState& line = Line();
+    LineState& line = TheLine();
     const LineRecord::Request* taken = line.record.Take(frame, LineNow());
     if (!taken) {
         // No request awaits a reply of its letter: evidence against the

@@ -114,6 +114,9 @@ TEST(StartOperation, WholeMemoryReadsDiscardUnreadInput)
     Settle();
     EXPECT_EQ(S.RxBuffer, "kept");
     sim.clearFaults();
+    // No reply came: once its window has ended, the next read goes out.
+    Timers().TimeOutComandi.fire();
+    Timers().Assestamento.fire();
     // ...but not for other operations.
     sim.sendRaw(F("l00"));
     StartOperation(PendFaultRead, CommandFrame('L', 240, 5));

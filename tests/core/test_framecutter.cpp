@@ -8,6 +8,7 @@
 #include "core/SharedLink.h"
 #include "core/Widgets.h"
 #include "support/Frames.h"
+#include "support/LineCapture.h"
 #include "support/TestEnv.h"
 
 #include <QFontMetrics>
@@ -55,7 +56,7 @@ TEST(CutFrames, OneTickCases)
         int computerClass = 1;
         int family = 0, variant = -1;
         const char* edition = "";
-        int pending = PendFaultRead; // replies are cut for an operation that waits
+        int pending = PendFaultRead; // replies are cut for requests that await them
     };
     const QByteArray live27 = F("D" + QByteArray(25, '1'));
     const QByteArray partial = STX + "D1234567";
@@ -95,7 +96,8 @@ TEST(CutFrames, OneTickCases)
         S.ComputerClass = c.computerClass;
         S.EcuFamily = c.family;
         S.EcuVariant = c.variant;
-        S.PendingCommand = c.pending;
+        if (c.pending != PendIdle)
+            AwaitReplies({F("L240005"), F("I240005FF"), F("R064002"), F("W064001FF")});
         S.RxBuffer = c.buffer;
         CutFrames();
         EXPECT_EQ(rec.take(), c.dispatched);
@@ -107,7 +109,7 @@ TEST(CutFrames, FramesCompleteOnLaterTicksInOrder)
 {
     TestEnv env;
     Recorder rec;
-    S.PendingCommand = PendFaultRead;
+    AwaitReplies({F("L240005"), F("W064001FF")});
     S.RxBuffer = STX + "D1234";
     CutFrames();
     EXPECT_TRUE(rec.take().isEmpty());
@@ -132,7 +134,7 @@ TEST(CutFrames, EchoInTheStatusArea)
     EXPECT_EQ(w.Label1->text(), "before");
 
     // Frame bytes that cannot be drawn show as a visible mark the font has.
-    S.PendingCommand = PendFaultRead;
+    AwaitReplies({F("L240005")});
     S.RxBuffer = "ab" + F("l01") + "\x7f\x85\xe8" "c";
     CutFrames();
     const QString echo = w.Label1->text();
@@ -178,10 +180,9 @@ TEST(RxBuffer, BoundKeepsEveryFrame)
     S.RxBuffer = in;
     BoundRxBuffer();
     EXPECT_EQ(S.RxBuffer, in.mid(2));       // only the leading noise went
-    S.PendingCommand = PendFaultRead;       // replies are awaited, so none is of no use
+    AwaitReplies({F("L240005")});          // replies are awaited, so none is of no use
     for (int i = 0; i < 300; ++i)
         CutFrames();
-    S.PendingCommand = PendIdle;
     EXPECT_EQ(rec.take(), expected);
 
     // In the unfinished tail only the newest STX can still start a frame.
@@ -189,10 +190,9 @@ TEST(RxBuffer, BoundKeepsEveryFrame)
     BoundRxBuffer();
     EXPECT_EQ(S.RxBuffer, F("l01") + STX + "r0");
     S.RxBuffer += "2" + ETX;
-    S.PendingCommand = PendFaultRead;
+    AwaitReplies({F("R064001")});
     CutFrames();
     CutFrames();
-    S.PendingCommand = PendIdle;
     EXPECT_EQ(rec.take(), (QStringList{Seen("eeprom", F("l01")), Seen("ram", F("r02"))}));
 
     // A run after STX far longer than any frame, with no end, is dropped.

@@ -8,6 +8,7 @@
 #include "app/Wiring.h"
 #include "core/Dialog.h"
 #include "core/Commands.h"
+#include "core/Replies.h"
 #include "core/FrameCutter.h"
 #include "core/Serial.h"
 #include "core/SharedEcu.h"
@@ -39,7 +40,8 @@ namespace {
 
 // Stands in for the subsystems behind the cutter, doing only what the link
 // relies on: a live frame restarts the data time-out (outside a command) and
-// an EEPROM reply of the pending fault read ends it.
+// the pending fault read's reply ends it (a reply for no pending operation
+// reaches no case).
 struct Handlers {
     Handlers()
     {
@@ -51,14 +53,11 @@ struct Handlers {
                 Timers().TimeOutDati.setEnabled(true);
             }
         };
-        FrameDispatch().Eeprom = [this](QByteArray& f) {
+        RegisterReplyCase(PendFaultRead, 'l', [this](const QByteArray& f) {
             replies << QString::fromLatin1(f) + "@" + QString::number(S.PendingCommand);
-            if (S.PendingCommand != PendFaultRead)
-                return; // a reply for no pending operation has no effect
-            Timers().TimeOutComandi.setEnabled(false);
-            S.PendingCommand = PendIdle;
+            EndOperation(false);
             Timers().TimeOutDati.setEnabled(S.LiveDataSeen);
-        };
+        });
     }
     ~Handlers() { InstallProgram(); }
     QList<QByteArray> live;

@@ -450,7 +450,7 @@ TEST(LinkFaults, ACutWriteNamesWhatCutIt)
     Timers().Assestamento.fire();
     Timers().TimeOutComandi.setEnabled(false);
     ASSERT_TRUE(StartOperation(PendViewerEepromWrite, F("I010001" "4D")));
-    Timers().Assestamento.fire(); // the frame goes out once the line settles
+    ASSERT_EQ(line.sent.last(), F("I010001" "4D")) << "of another letter, it is not held";
     AbandonForSelfCalibration();
     EXPECT_EQ(S.CutWriteNotice, Txt(861) + "\n" + Txt(862));
     S.CutWriteNotice.clear();

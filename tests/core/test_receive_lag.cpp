@@ -13,6 +13,7 @@
 #include "core/Windows.h"
 #include "ecu/LeggoIn.h"
 #include "platform/CommControl.h"
+#include "support/LineCapture.h"
 #include "support/SimEnv.h"
 #include "support/TestEnv.h"
 
@@ -129,7 +130,8 @@ TEST(ReceiveLag, RepliesAndSelfCalibrationFramesAreNeverDropped)
     FrameDispatch().SelfConfig = [&](QByteArray&) { seen << "T"; };
     FrameDispatch().Eeprom = [&](QByteArray&) { seen << "l"; };
     S.ComputerClass = 0;
-    S.PendingCommand = PendFaultRead; // the reply is awaited
+    Line line;
+    ASSERT_TRUE(StartOperation(PendFaultRead, CommandFrame('L', 240, 5))); // the reply is awaited
     for (int i = 0; i < 40; ++i)
         S.RxBuffer += Live(i);
     S.RxBuffer += Frame("T0") + Frame("l00");

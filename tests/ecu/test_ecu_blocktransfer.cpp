@@ -134,6 +134,7 @@ TEST_F(BlockTransfer, ReadStepsSwitchDataTimeoutOffForViewerAndInitialReadout)
         answerReads(1);
         EXPECT_FALSE(Timers().TimeOutDati.enabled()) << code;
         S.PendingCommand = PendIdle;
+        Timers().Assestamento.fire(); // the read left behind: its window ends
     }
     StartBlockRead(PendArchiveRead, {});
     Timers().TimeOutDati.setEnabled(true);

@@ -95,15 +95,14 @@ protected:
     template <typename W> W* open() { return ShowActive(new W()); }
 
     // The window says `textId` once its operation has ended. An answer that
-    // waits for its request's time-out (the first after a time-out, a
-    // refusal) is given it at once: the simulated ECU sends nothing unasked
-    // here, so nothing else can come.
+    // waits for a quiet line is given it at once: the simulated ECU sends
+    // nothing unasked here, so nothing else can come.
     template <typename W> bool says(W* w, int textId, int ms)
     {
         return WaitFor(
             [w, textId] {
                 if (!ReplyWaiting(S.RxBuffer))
-                    RequestTimeOutOnQuietLine();
+                    LineStaysQuiet();
                 return w->Segnalazione->text() == Txt(textId) && S.PendingCommand == PendIdle;
             },
             ms);
@@ -111,7 +110,8 @@ protected:
 
     // The command the simulator keeps back comes in, the command time-out
     // is fired, and the late reply (letter `reply`) comes back while the
-    // line settles: it is received and dropped before the line is quiet.
+    // next operation holds its first frame: it is taken for its own
+    // request, and the held frame goes out at once.
     template <typename W> void timeOutWithALateReply(W* w, int failText, char reply)
     {
         ASSERT_TRUE(WaitFor([this] { return s->sim.commandLog().join('|').contains("(late)"); }, 5000));
@@ -123,15 +123,13 @@ protected:
         QMetaObject::Connection watch = QObject::connect(&Telefono(), &CommControl::OnComm, [&] {
             received = received || S.RxBuffer.contains(start);
         });
-        // Done again at once: the first frame waits for a quiet line.
+        // Done again at once: the first frame waits for the late reply.
         s->sim.clearLog();
         Press(Qt::Key_F1);
         ASSERT_TRUE(FirstFrameHeld());
-        ASSERT_TRUE(WaitFor([&] { return received && !ReplyWaiting(S.RxBuffer); }, 5000));
+        ASSERT_TRUE(WaitFor([&] { return received && !FirstFrameHeld(); }, 5000));
         QObject::disconnect(watch);
-        EXPECT_TRUE(s->sim.commandLog().isEmpty());
-        EXPECT_TRUE(FirstFrameHeld());
-        Timers().Assestamento.fire(); // quiet for the settling time
+        EXPECT_FALSE(LineOwesReply() && S.PendingCommand == PendIdle);
     }
 };
 

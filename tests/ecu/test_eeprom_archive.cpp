@@ -138,7 +138,7 @@ protected:
     {
         return WaitFor(
             [w] {
-                RequestTimeOutOnQuietLine();
+                LineStaysQuiet();
                 return w->isEnabled() && S.PendingCommand == PendIdle;
             },
             8000);

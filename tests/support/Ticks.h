@@ -27,12 +27,3 @@ inline void LineStaysQuiet()
     if (AwaitingQuietLine())
         Timers().Quiete.fire();
 }
-
-// The same, and the reply a request still awaits never comes: its window
-// ends, so that the next request of its letter goes out.
-inline void RequestTimeOutOnQuietLine()
-{
-    LineStaysQuiet();
-    if (SharedLink::PendingCommand == PendIdle && LineOwesReply())
-        Timers().Assestamento.fire();
-}
