@@ -86,3 +86,7 @@ void ResetReadBack();
 constexpr int kCheckingText = 895;     // the window, while the read-back waits or runs
 constexpr int kDoubtHeadText = 896;    // the notice: a later reply put an answer in doubt
 constexpr int kNoAnswerHeadText = 897; // the notice: a write got no usable answer
+// The window once settled: what it shows was read back from the ECU, or
+// could not be.
+constexpr int kReadBackText = 905;
+constexpr int kNotReadBackText = 906;

@@ -125,7 +125,12 @@ QString settleCellWrites(char memory, const Settlement& settlement)
             viewer->LoadAndShowImage();
         else
             viewer->TipoVis_Click();
-        viewer->SayText(filed ? QString() : TextWithFittedPath(viewer->Segnalazione, notFiled, path, fileError));
+        const bool known = std::all_of(settlement.writes.begin(), settlement.writes.end(),
+                                       [](const WriteReadBack& w) { return w.Known(); });
+        if (filed)
+            viewer->Say(known ? kReadBackText : kNotReadBackText);
+        else
+            viewer->SayText(TextWithFittedPath(viewer->Segnalazione, notFiled, path, fileError));
     }
     QString lines = SettleLines(settlement, [&](const WriteReadBack& w) {
         const int cell = w.address - base;

@@ -352,12 +352,27 @@ TEST_F(CellEditor, NoReplyAndAnImageThatCannotTakeTheValue)
     EXPECT_EQ(FindWindow<ModDati>(), e);
     const int beeps = BeepCount();
     Timers().TimeOutComandi.fire(); // the value may or may not have been written
-    Timers().Assestamento.fire(); // the line settles before the next operation
     EXPECT_EQ(BeepCount(), beeps + 1);
     EXPECT_EQ(w->Segnalazione->text(), Txt(858));
     EXPECT_EQ(FindWindow<ModDati>(), nullptr);
+    // The cell is read back (the ECU never had the write): it shows and
+    // files what the ECU holds, and a notice says so.
+    QStringList told;
+    SetMessageAnswerer([&told](const QString& text, int, const QString&) {
+        told << text;
+        return int(AnswerOk);
+    });
+    ASSERT_EQ(sent.back(), CommandFrame('L', 20, 2));
+    ecu.answerOne();
+    Settle();
+    EXPECT_EQ(w->Segnalazione->text(), Txt(905));
     EXPECT_EQ(S.EepromLabels.ImageValues[20], "    1415");
     EXPECT_EQ(w->NomeVar[0][20]->text(), "1415");
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].startsWith(Txt(897))) << told[0].toStdString();
+    EXPECT_TRUE(told[0].contains(Txt(903).arg(QString(), "1415", "1234").mid(2))) << told[0].toStdString();
+    FailUnexpectedBoxes();
+    Timers().Assestamento.fire(); // the unanswered write's window ends
 
     // The ECU takes the value but the image file is gone: told, with a beep.
     e = editorFor(w, 20);
@@ -365,7 +380,7 @@ TEST_F(CellEditor, NoReplyAndAnImageThatCannotTakeTheValue)
     QTest::mouseClick(e->Salva, Qt::LeftButton);
     QFile::remove(S.ImageFile);
     ecu.answerOne();
-    EXPECT_EQ(BeepCount(), beeps + 2);
+    EXPECT_EQ(BeepCount(), beeps + 3); // the notice beeped too
     EXPECT_EQ(w->Segnalazione->text(), Txt(730));
     EXPECT_EQ(FindWindow<ModDati>(), nullptr);
 }
