@@ -196,10 +196,13 @@ void sayHeld()
 
 // ---- the send path
 
+// The pending operation's request timers stop. The command time-out is the
+// read-back's while one has the line (an operation then has none on it).
 void stopRequestTimers()
 {
     auto& t = Timers();
-    t.TimeOutComandi.setEnabled(false);
+    if (!ReadBackHasLine())
+        t.TimeOutComandi.setEnabled(false);
     t.Attesa.setEnabled(false);
 }
 

@@ -70,8 +70,35 @@ std::vector<LineRecord::Request> LineRecord::Doubt(char letter, qint64 now)
     for (Request& r : requests_) {
         if (r.answered && !r.doubted && r.IsWrite() && r.letter == letter) {
             r.doubted = true;
+            r.unsettled = false;
             doubted.push_back(r);
         }
+    }
+    return doubted;
+}
+
+std::vector<LineRecord::Request> LineRecord::DoubtSwapped(quint64 id, qint64 now)
+{
+    Expire(now);
+    const auto good = [](const Request& r) { return r.reply.size() >= 4 && r.reply.at(2) == 'o' && r.reply.at(3) == 'k'; };
+    const Request* taken = Find(id);
+    if (!taken || !taken->answered || !taken->IsWrite() || now - taken->sentAt < kAnswerWaitMs)
+        return {};
+    std::vector<Request*> swapped;
+    for (Request& r : requests_)
+        if (&r != taken && r.answered && r.IsWrite() && r.letter == taken->letter && r.run != taken->run && !r.doubted &&
+            (!good(r) || !good(*taken)))
+            swapped.push_back(&r);
+    if (swapped.empty())
+        return {};
+    swapped.push_back(const_cast<Request*>(taken));
+    std::vector<Request> doubted;
+    for (Request& r : requests_) {
+        if (std::find(swapped.begin(), swapped.end(), &r) == swapped.end() || r.doubted)
+            continue;
+        r.doubted = true;
+        r.unsettled = false;
+        doubted.push_back(r);
     }
     return doubted;
 }
@@ -85,9 +112,20 @@ bool LineRecord::DoubtOne(quint64 id, qint64 now)
         if (r.doubted)
             return false;
         r.doubted = true;
+        r.unsettled = false;
         return true;
     }
     return false;
+}
+
+void LineRecord::Unsettled(quint64 id)
+{
+    for (Request& r : requests_) {
+        if (r.id == id) {
+            r.doubted = false;
+            r.unsettled = true;
+        }
+    }
 }
 
 std::optional<qint64> LineRecord::HeldUntil(char letter, qint64 now)

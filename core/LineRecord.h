@@ -50,6 +50,7 @@ public:
         bool answered = false;
         QByteArray reply; // the reply taken for it
         bool doubted = false;
+        bool unsettled = false; // in doubt, and the ECU could not be read back
 
         bool IsWrite() const;
         qint64 WindowEnd() const;
@@ -74,9 +75,21 @@ public:
     // letter whose window holds `now` and that is not yet in doubt is put in
     // doubt; those returned, oldest first.
     std::vector<Request> Doubt(char letter, qint64 now);
+    // The write `id` has just taken its reply, late (kAnswerWaitMs or more
+    // after it went out): replies carry no address, so when another
+    // operation's write of the same letter stands answered within its
+    // window and either verdict is a refusal, either reply may have been the
+    // other's (one of them line noise, the other's own reply lost on the
+    // line): both are put in doubt. Those put in doubt returned, oldest
+    // first (none when the verdicts cannot have been swapped). A reply that
+    // comes at once is its own request's.
+    std::vector<Request> DoubtSwapped(quint64 id, qint64 now);
     // One request put in doubt by the engine (a write whose answer never
     // came); false when it is gone or already in doubt.
     bool DoubtOne(quint64 id, qint64 now);
+    // A write in doubt that could not be read back: unsettled; the next
+    // evidence against it, or its own late reply, puts it in doubt again.
+    void Unsettled(quint64 id);
 
     // Until when a new request of `letter` must be held at `now`: the window
     // end of the latest request still awaiting that letter; nothing when it

@@ -85,6 +85,11 @@ char readLetterFor(const WriteReadBack& w)
 // found, and the technician is told in a notice that stays until its OK.
 void settle(const Batch& batch)
 {
+    // A write the ECU could not be read back at is not settled: the next
+    // evidence against it, or its own late reply, has it read again.
+    for (size_t k = 0; k < batch.writes.size(); ++k)
+        if (!batch.writes[k].Known())
+            TheLine().record.Unsettled(batch.requests[k].id);
     // The writes of one operation's run together, in the order sent.
     std::vector<quint64> runs;
     std::vector<Settlement> settlements;
@@ -104,10 +109,14 @@ void settle(const Batch& batch)
         QString text = found != settleCases().end() && found->second ? found->second(s) : QString();
         lines << (text.isEmpty() ? SettleLines(s) : text);
     }
-    if (lines.isEmpty() || S.MainClosing)
+    // Verdicts that may have been each other's, found as they were taken:
+    // nothing on screen changed, nothing to tell.
+    const bool asAnswered = std::all_of(batch.writes.begin(), batch.writes.end(),
+                                        [](const WriteReadBack& w) { return w.AsAnswered(); });
+    if (lines.isEmpty() || S.MainClosing || (batch.cause == DoubtCause::Swapped && asAnswered))
         return;
     const QString notice =
-        Txt(batch.cause == DoubtCause::LaterReply ? kDoubtHeadText : kNoAnswerHeadText) + QLatin1Char('\n') + lines.join('\n');
+        Txt(batch.cause == DoubtCause::NoAnswer ? kNoAnswerHeadText : kDoubtHeadText) + QLatin1Char('\n') + lines.join('\n');
     // Out of the reply handler or the tick that settled it; nothing waits on
     // the box, so the line is served while it shows.
     QTimer::singleShot(0, DeferredOwner(), [notice] {
@@ -139,6 +148,14 @@ void readDone(std::optional<QByteArray> held)
     settle(done);
 }
 } // namespace
+
+bool WriteReadBack::AsAnswered() const
+{
+    if (!held || reply.isEmpty())
+        return false;
+    const bool acknowledged = reply.size() >= 4 && reply.at(2) == 'o' && reply.at(3) == 'k';
+    return acknowledged == Same();
+}
 
 bool RegisterSettleCase(int code, SettleCase settle)
 {
@@ -178,6 +195,8 @@ void QueueReadBack(const std::vector<LineRecord::Request>& writes, DoubtCause ca
         WriteReadBack w = fromFrame(r.frame);
         if (w.address < 0 || w.count <= 0)
             continue;
+        if (r.answered)
+            w.reply = r.reply;
         batch.writes.push_back(std::move(w));
         batch.requests.push_back(r);
     }

@@ -22,6 +22,7 @@
 // One write in doubt and what the ECU was found to hold.
 struct WriteReadBack {
     QByteArray frame;               // the write as it went out
+    QByteArray reply;               // the answer it had taken (none: no answer)
     char memory = 'I';              // 'I' EEPROM, 'W' RAM
     int address = 0;
     int count = 0;
@@ -29,11 +30,15 @@ struct WriteReadBack {
     std::optional<QByteArray> held; // the hex digits read back; none when the read failed
     bool Known() const { return held.has_value(); }
     bool Same() const { return held && *held == written; }
+    // What was read agrees with the answer it had taken: an acknowledged
+    // write holds what was written, a refused one does not.
+    bool AsAnswered() const;
 };
 
 enum class DoubtCause {
     LaterReply, // a later reply put the answer it had in doubt
     NoAnswer,   // it had no usable answer (its time-out, replies out of step)
+    Swapped,    // its verdict and another write's may have been each other's
 };
 
 struct Settlement {

@@ -84,8 +84,12 @@ void dispatch(QByteArray& frame, char firstLetter, char secondLetter)
     }
     // The reply of a request whose operation has ended (its time-out, its
     // window closed, an operation that took over): it is accounted for, and
-    // the next request of its letter may go.
+    // the next request of its letter may go. A write the ECU could not be
+    // read back at after it got no answer has now been heard of: it is read
+    // back again.
     if (S.PendingCommand == PendIdle || line.stage != Stage::OnLine || request.id != line.request) {
+        if (request.unsettled && line.record.DoubtOne(request.id, LineNow()))
+            QueueReadBack({request}, DoubtCause::NoAnswer);
         PumpLine();
         return;
     }
@@ -99,6 +103,13 @@ void dispatch(QByteArray& frame, char firstLetter, char secondLetter)
         FailOutOfStep();
         return;
     }
+
+    // An answer that another operation's write of its letter may have had
+    // instead (a refusal beside an answer still in its window): both are
+    // read back once this operation has ended; the case runs all the same.
+    const std::vector<LineRecord::Request> swapped = line.record.DoubtSwapped(request.id, LineNow());
+    if (!swapped.empty())
+        QueueReadBack(swapped, DoubtCause::Swapped);
 
     // First step of every case.
     Timers().TimeOutComandi.setEnabled(false);

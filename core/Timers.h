@@ -66,8 +66,8 @@ constexpr int kQuietLineMs = 300;
 constexpr int kAnswerWaitMs = 500;
 // A request's reply may come this long after its command time-out: its
 // window (core/LineRecord.h) is kCommandTimeoutMs + kLateReplyMs from the
-// moment it went out. A reply 20 s after its request is no longer waited for.
-constexpr int kLateReplyMs = 15000;
+// moment it went out. A reply 30 s after its request is no longer waited for.
+constexpr int kLateReplyMs = 25000;
 // The live-data window's LED animation steps this often; a blink timer
 // switched on takes its first step at once (kBlinkStartMs).
 constexpr int kBlinkMs = 500;

@@ -171,6 +171,48 @@ TEST(LineRecord, AHoldLastsUntilTheReplyComesOrTheWindowEnds)
     EXPECT_TRUE(record.Doubt('w', 10000 + kWindow).empty());
 }
 
+// Replies carry no address: a refusal taken late while another operation's
+// write of its letter stands answered in its window (or a late
+// acknowledgement while a refused one does) may have been that write's, its
+// own lost or line noise. Both are put in doubt. An answer that comes at
+// once, two acknowledgements, writes of another letter, or blocks of one
+// operation are not.
+TEST(LineRecord, AVerdictThatMayBeAnotherWritesPutsBothInDoubt)
+{
+    struct Swap {
+        const char* name;
+        const char* first;   // the earlier write's answer
+        quint64 secondRun;   // the later write's operation run (1: the same)
+        const char* secondFrame;
+        const char* second;  // the later write's answer
+        qint64 at;           // when the later one is answered
+        bool doubted;
+        qint64 after = 3000; // how long after its request
+    };
+    const Swap cases[] = {
+        {"acknowledged, then a refusal", "iok", 2, "I020001" "42", "ino", 4000, true},
+        {"refused, then an acknowledgement", "i12", 2, "I020001" "42", "iok", 4000, true},
+        {"two refusals", "ino", 2, "I020001" "42", "ino", 4000, true},
+        {"two acknowledgements", "iok", 2, "I020001" "42", "iok", 4000, false},
+        {"a write of another letter", "iok", 2, "W084001" "42", "wno", 4000, false},
+        {"the blocks of one operation", "iok", 1, "I016016" "00", "ino", 4000, false},
+        {"the earlier window over", "iok", 2, "I020001" "42", "ino", kWindow + 10, false},
+        {"a refusal at once", "iok", 2, "I020001" "42", "ino", 4000, false, 20},
+    };
+    for (const Swap& c : cases) {
+        SCOPED_TRACE(c.name);
+        LineRecord record;
+        const quint64 first = record.Sent(F("I010001" "4D"), 71, 1, 0);
+        ASSERT_NE(record.Take(F(c.first), 10), nullptr);
+        const quint64 second = record.Sent(F(c.secondFrame), 71, c.secondRun, c.at - c.after);
+        ASSERT_NE(record.Take(F(c.second), c.at), nullptr);
+        const std::vector<LineRecord::Request> doubted = record.DoubtSwapped(second, c.at);
+        const std::vector<int> expected = c.doubted ? std::vector<int>{0, 1} : std::vector<int>{};
+        EXPECT_EQ(IndexesOf({first, second}, doubted), expected);
+        EXPECT_TRUE(record.DoubtSwapped(second, c.at).empty()) << "once";
+    }
+}
+
 // A write that got no answer is put in doubt by the engine once; a read or a
 // write already in doubt is not.
 TEST(LineRecord, OneRequestPutInDoubtByItsId)

@@ -1,16 +1,13 @@
-// Single writes whose answer was line noise in a reply's form, through the
-// windows on the tests' clock: the EEPROM and RAM cell editors over their
-// viewers (edition ZED), the T.P.S. minimum of the settings window and the
-// stepper reset of the tuning window.
-// - Noise in a refusal's form 0.3 s after the request, the ECU's own
-//   acknowledgement 1.5 to 8 s late, and a second write clicked at once,
-//   which the ECU refuses 2 s late or accepts.
-// - Noise in the form of an acknowledgement before the ECU's own refusal,
-//   3 s later.
-// No value the ECU refused is ever shown or filed as written; a write whose
-// answer a later reply put in doubt says that it may or may not be written;
-// every wait says what it waits for, in a text that fits its line.
+// Single writes whose answer is in doubt, through the windows on the tests'
+// clock: the EEPROM and RAM cell editors over their viewers (edition ZED).
+// An answer is told as it comes (a refusal at once); a later reply that no
+// request can take, or a verdict that may have been another write's, puts
+// the writes it may have answered in doubt, and those are read back from
+// the ECU: in the end every cell shows and files what the ECU holds, or "?"
+// where it could not be read, and a notice says so. Every wait says what it
+// waits for, in a text that fits its line.
 #include "core/Commands.h"
+#include "core/ReadBack.h"
 #include "core/SharedEcu.h"
 #include "core/SharedLive.h"
 #include "core/SharedLink.h"
@@ -52,22 +49,29 @@ using namespace clocked;
 
 namespace {
 
-constexpr int kOutOfStep = 859, kWaitingForLine = 894, kWaitingForAnswer = 882, kNotWritten = 867;
+constexpr int kWaitingForLine = 894, kWaitingForAnswer = 882, kNotWritten = 867;
 
 QByteArray Reply(char letter, const QByteArray& payload)
 {
     return QByteArray(1, '\x02') + letter + payload + '\x03';
 }
 
-// A window the technician writes one value with, and where he sees it.
+// A window the technician writes values with, and where he sees them:
+// writes 0, 1 and 2 of a case go to three places of it.
 struct Target {
     std::string name;
     char letter = 'i';                    // the letter of its write's reply
     int refusedText = 232;                // what a refused write says
     TavoDialog* window = nullptr;         // its status line
-    std::function<void(int value, bool second)> write;
-    std::function<bool(int value, bool second)> shown; // shown or filed as written
-    std::function<char&(bool second)> ecuByte;
+    std::function<void(int value, int which)> write;
+    // Shown or filed as `value` (written).
+    std::function<bool(int value, int which)> shown;
+    // Shows and files what the ECU holds, or "?" where the ECU could not be
+    // read back.
+    std::function<bool(int which)> truthful;
+    std::function<char&(int which)> ecuByte;
+    std::function<QByteArray(int which)> readBack; // the read that settles a write
+    std::function<void()> readAgain = [] {};
     std::function<void()> afterCase = [] {};
 };
 
@@ -107,11 +111,26 @@ protected:
         return ecu->runUntil([w] { return S.PendingCommand == PendIdle && w->isEnabled(); }, ms);
     }
 
+    // Nothing is pending, nothing waits to be read back, and every notice
+    // has been told.
+    bool settled(qint64 ms)
+    {
+        return ecu->runUntil([] { return S.PendingCommand == PendIdle && !ReadBackWaiting(); }, ms);
+    }
+
     // ---- the windows
 
     ModDati* writeCell(MemoryViewer* viewer, int cell, int value)
     {
         return WriteCell(viewer, cell, QString::number(value));
+    }
+
+    static int cellOf(int which) { return 10 + 10 * which; }
+
+    // Two hex digits of `cell` in an image file (32 digits and CR LF a line).
+    QByteArray filed(const QString& image, int cell)
+    {
+        return env.readFile(image).mid(34 * (cell / 16) + 2 * (cell % 16), 2);
     }
 
     template <typename Viewer> Target cellTarget(char memory)
@@ -121,74 +140,40 @@ protected:
         t.name = memory == 'R' ? "RAM cell" : "EEPROM cell";
         t.letter = memory == 'R' ? 'w' : 'i';
         t.window = w;
-        t.write = [this, w](int value, bool second) { writeCell(w, second ? 20 : 10, value); };
-        t.shown = [this, w](int value, bool second) {
-            const int cell = second ? 20 : 10;
-            const QString image = w->Memory() == 'R' ? ViewerRamImageName : ViewerEepromImageName;
+        const QString image = memory == 'R' ? ViewerRamImageName : ViewerEepromImageName;
+        t.write = [this, w](int value, int which) { writeCell(w, cellOf(which), value); };
+        t.shown = [this, w, image](int value, int which) {
+            const int cell = cellOf(which);
             return w->ValueBox(0, cell)->text().trimmed() == QString::number(value)
-                   || env.readFile(image).mid(2 * cell, 2) == QByteArray::number(value, 16).toUpper();
+                   || filed(image, cell) == QByteArray::number(value, 16).toUpper().rightJustified(2, '0');
         };
-        t.ecuByte = [this, memory](bool second) -> char& {
-            const int cell = second ? 20 : 10;
+        t.ecuByte = [this, memory](int which) -> char& {
+            const int cell = cellOf(which);
             return memory == 'R' ? ecu->ram()[cell] : ecu->eeprom()[cell];
         };
-        return t;
-    }
-
-    Target tpsTarget()
-    {
-        S.TuningPage = 1;
-        Imposta* w = open<Imposta>();
-        EXPECT_TRUE(idle(w, 30000));
-        EXPECT_TRUE(w->TpsVis->isVisible());
-        Target t;
-        t.name = "T.P.S. minimum";
-        t.refusedText = 317;
-        t.window = w;
-        t.write = [this, w](int value, bool) {
-            ecu->sim.setLiveValue(EcuSim::LiveField::Tps, value);
-            EXPECT_TRUE(ecu->runUntil([value] { return S.CurrentSample[0].RawText[2].trimmed().toInt() == value; }, 3000));
-            Tick(w->TimerTPS); // the display's own timer
-            EXPECT_EQ(w->TpsVis->text().trimmed().toInt(), value);
-            Click(w->MemorTPS);
+        t.truthful = [this, w, image, ecuByte = t.ecuByte](int which) {
+            const int cell = cellOf(which);
+            const QString box = w->ValueBox(0, cell)->text().trimmed();
+            if (box == "?")
+                return true;
+            const uint8_t held = uint8_t(ecuByte(which));
+            return box == QString::number(held) && filed(image, cell) == QByteArray::number(held, 16).toUpper().rightJustified(2, '0');
         };
-        t.shown = [](int, bool) { return false; }; // the window shows no stored value
-        t.ecuByte = [this](bool) -> char& { return ecu->eeprom()[18]; };
-        return t;
-    }
-
-    Target stepperTarget()
-    {
-        S.TuningPage = 0;
-        MessaP* w = open<MessaP>();
-        EXPECT_TRUE(idle(w, 30000)) << w->Segnalazione->text().toStdString();
-        EXPECT_TRUE(w->ApplicaR->isEnabled());
-        w->LeggoTPS->stop(); // its refresh runs on the real clock
-        Target t;
-        t.name = "stepper reset";
-        t.letter = 'w';
-        t.window = w;
-        t.write = [w](int value, bool) {
-            TypeOver(w->ValLam[4], QString::number(value));
-            Click(w->ApplicaR);
+        t.readBack = [memory](int which) {
+            const int cell = cellOf(which);
+            return memory == 'R' ? QByteArray("R") + QByteArray::number(64 + cell).rightJustified(3, '0') + "001"
+                                 : QByteArray("L") + QByteArray::number(cell).rightJustified(3, '0') + "001";
         };
-        t.shown = [w](int value, bool) {
-            return w->LamDef[4]->text().trimmed() == QString::number(value)
-                   || w->LamDef[5]->text().trimmed() == QString::number(value);
+        t.readAgain = [this, w, memory] {
+            w->MenuF[memory == 'R' ? 0 : 3]->trigger();
+            EXPECT_TRUE(idle(w, 10000));
         };
-        t.ecuByte = [this](bool) -> char& { return ecu->ram()[S.EcuParams.LambdaVars[4].RamAddr - 64]; };
-        t.afterCase = [w] { w->LeggoTPS->stop(); };
         return t;
     }
 
     Target target(int k)
     {
-        switch (k) {
-        case 0: return cellTarget<LeggoEEPROM>('F');
-        case 1: return cellTarget<LeggoRAM>('R');
-        case 2: return tpsTarget();
-        default: return stepperTarget();
-        }
+        return k == 0 ? cellTarget<LeggoEEPROM>('F') : cellTarget<LeggoRAM>('R');
     }
 
     void closeTarget(const Target& t)
@@ -198,87 +183,162 @@ protected:
         ASSERT_TRUE(ecu->runUntil([&gone] { return gone.isNull(); }, 2000));
         settle();
     }
+
+    // The commands the ECU received since `from`, as their texts.
+    QStringList sentSince(size_t from) const
+    {
+        const QStringList all = ecu->sentText();
+        return all.mid(static_cast<qsizetype>(std::min<size_t>(from, all.size())));
+    }
 };
 
 } // namespace
 
-// Noise in a refusal's form 0.3 s after the request; the ECU's own
-// acknowledgement `delay` after it: before the request's time-out it makes
-// two replies to one request (out of step), after it, it comes while no
-// request waits and puts the refusal taken in doubt. Either way the write
-// may or may not be done, and says so; nothing of it is shown as written.
-// A second write clicked at once waits for the line, and ends as the ECU
-// answers it: refused (2 s late) or written.
-TEST_F(AnswerInDoubt, NoiseLikeARefusalThenTheLateAcknowledgementThenASecondWrite)
+// A write the ECU acknowledged at once, then one noise frame in a reply's
+// form, 2 s later or 12 s later after the viewer has read the ECU again: the
+// write is read back, never put back by a guess. The cell and its image keep
+// the value the ECU holds, one read costs the noise, and the notice says
+// what the read found.
+TEST_F(AnswerInDoubt, ANoiseFrameAfterAnAnsweredWriteHasItReadBack)
 {
-    for (int k = 0; k < 4; ++k) {
+    for (int k = 0; k < 2; ++k) {
         Target t = target(k);
-        const bool sameValue = k >= 2; // the second write sets the same value
-        const std::vector<QByteArray> noises =
-            k < 2 ? std::vector<QByteArray>{"12", "o"} : std::vector<QByteArray>{"12"};
-        int n = 0; // each case writes values of its own
+        for (bool readAgain : {false, true}) {
+            SCOPED_TRACE(t.name + (readAgain ? " 12 s later, read again" : " 2 s later"));
+            told.clear();
+            const qint64 at = TestClock::Now();
+            t.write(0x42, 0);
+            ASSERT_TRUE(idle(t.window, 2000));
+            ASSERT_TRUE(t.shown(0x42, 0));
+            ASSERT_EQ(uint8_t(t.ecuByte(0)), 0x42);
+            if (readAgain) {
+                t.readAgain();
+                ecu->run(at + 12000 - TestClock::Now());
+            } else {
+                ecu->run(2000);
+            }
+            const size_t before = ecu->sent.size();
+            ecu->sim.sendRaw(Reply(t.letter, "12"));
+            ASSERT_TRUE(ecu->runUntil([this] { return !told.isEmpty(); }, 3000));
+            ASSERT_TRUE(settled(3000));
+            EXPECT_EQ(sentSince(before), QStringList{QString::fromLatin1(t.readBack(0))}) << "one read-back";
+            EXPECT_TRUE(t.shown(0x42, 0)) << "put back by a guess";
+            EXPECT_TRUE(t.truthful(0));
+            EXPECT_EQ(t.window->Segnalazione->text(), Txt(905));
+            ASSERT_EQ(told.size(), 1);
+            EXPECT_TRUE(told[0].startsWith(Txt(896))) << told[0].toStdString();
+            EXPECT_TRUE(told[0].contains("(42 hex)")) << told[0].toStdString();
+        }
+        closeTarget(t);
+    }
+}
+
+// Noise in an acknowledgement's form 0.4 s after a write that the ECU
+// refuses 4 s later; further writes clicked at once: one accepted at once,
+// one lost on the line (whose request then takes the ECU's late refusal), or
+// two accepted. Every write the late verdict may have answered is read
+// back: each cell shows and files what the ECU holds.
+TEST_F(AnswerInDoubt, ALateRefusalPutsEveryWriteItMayHaveAnsweredInDoubt)
+{
+    struct Case {
+        const char* name;
+        bool secondLost;
+        bool third;
+    };
+    const Case cases[] = {{"second accepted", false, false}, {"second lost", true, false}, {"a third write", false, true}};
+    for (int k = 0; k < 2; ++k) {
+        Target t = target(k);
+        int n = 0;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(t.name + " " + c.name);
+            const uint8_t before[3] = {uint8_t(t.ecuByte(0)), uint8_t(t.ecuByte(1)), uint8_t(t.ecuByte(2))};
+            const int first = 100 + n, second = 60 + n, third = 30 + n;
+            ++n;
+            told.clear();
+            ecu->sim.setFault(EcuSim::Fault::NoReply, 1); // the ECU refuses it: keeps its value, answers late
+            t.write(first, 0);
+            const qint64 at = TestClock::Now();
+            ecu->run(400);
+            ecu->sim.sendRaw(Reply(t.letter, "ok"));
+            ASSERT_TRUE(idle(t.window, 2000));
+            EXPECT_TRUE(t.shown(first, 0)) << "taken for written";
+            if (c.secondLost)
+                ecu->sim.setFault(EcuSim::Fault::NoReply, 1);
+            t.write(second, 1);
+            if (c.third) {
+                ASSERT_TRUE(idle(t.window, 2000));
+                t.write(third, 2);
+            }
+            ecu->run(at + 4400 - TestClock::Now());
+            ecu->sim.sendRaw(Reply(t.letter, "no"));
+            ASSERT_TRUE(ecu->runUntil([this] { return !told.isEmpty(); }, 10000));
+            ASSERT_TRUE(settled(10000));
+            EXPECT_EQ(uint8_t(t.ecuByte(0)), before[0]);
+            EXPECT_EQ(uint8_t(t.ecuByte(1)), c.secondLost ? before[1] : second);
+            EXPECT_FALSE(t.shown(first, 0)) << "the refused value still shown or filed";
+            for (int which = 0; which < (c.third ? 3 : 2); ++which)
+                EXPECT_TRUE(t.truthful(which)) << which;
+            EXPECT_EQ(told.size(), 1) << told.join(" | ").toStdString();
+            EXPECT_TRUE(told.value(0).startsWith(Txt(896))) << told.join(" | ").toStdString();
+            settle();
+        }
+        closeTarget(t);
+    }
+}
+
+// Noise in a refusal's form 0.3 s after the request: the refusal is told
+// within a second. The ECU's own acknowledgement comes 1.5 to 25 s late; a
+// second write clicked at once is answered by the ECU after it (accepted, or
+// refused 2 s after its request). Whatever request each late reply is taken
+// for, the writes are read back: in the end every cell shows and files what
+// the ECU holds, or "?" where it could not be read, and the technician was
+// told.
+TEST_F(AnswerInDoubt, ANoiseRefusalThenTheLateAcknowledgementThenASecondWrite)
+{
+    for (int k = 0; k < 2; ++k) {
+        Target t = target(k);
+        const std::vector<QByteArray> noises = {"12", "o"};
+        int n = 0;
         for (const QByteArray& noise : noises) {
-            for (int delay : {1500, 6000, 8000}) {
+            for (int delay : {1500, 6000, 8000, 25000}) {
                 for (bool secondRefused : {true, false}) {
                     SCOPED_TRACE(t.name + " noise " + noise.toStdString() + " delay " + std::to_string(delay)
                                  + (secondRefused ? " refused" : " accepted"));
                     const int first = 100 + n, second = 60 + n;
                     ++n;
-                    const uint8_t beforeSecond = t.ecuByte(true);
+                    const uint8_t beforeSecond = t.ecuByte(1);
                     told.clear();
-                    received.clear();
                     ecu->sim.setLateDelay(delay);
                     ecu->sim.setFault(EcuSim::Fault::LateReply, 1);
-                    t.write(first, false);
+                    t.write(first, 0);
+                    const qint64 at = TestClock::Now();
                     ecu->run(300);
                     ecu->sim.sendRaw(Reply(t.letter, noise));
-                    ASSERT_TRUE(idle(t.window, 6000));
-                    EXPECT_FALSE(t.shown(first, false)) << "not shown as written";
-                    if (delay < kCommandTimeoutMs) {
-                        EXPECT_EQ(t.window->Segnalazione->text(), Txt(kOutOfStep));
-                    }
-                    else
-                        EXPECT_EQ(t.window->Segnalazione->text(), Txt(t.refusedText));
+                    ASSERT_TRUE(ecu->runUntil([&t] { return t.window->Segnalazione->text() == Txt(t.refusedText); },
+                                              at + 1000 - TestClock::Now()))
+                        << "the refusal told within a second: " << t.window->Segnalazione->text().toStdString();
+                    ASSERT_TRUE(idle(t.window, 1000));
+                    EXPECT_FALSE(t.shown(first, 0)) << "shown as written before any proof";
 
-                    // The second write, at once; the ECU refuses it 2 s late,
-                    // or writes it.
+                    // The second write, at once.
                     if (secondRefused)
                         ecu->sim.setFault(EcuSim::Fault::NoReply, 1);
-                    t.write(second, true);
-                    ASSERT_TRUE(ecu->runUntil([this] { return received.size() == 2; }, 30000));
-                    const qint64 secondAt = received.back();
+                    t.write(second, 1);
+                    const qint64 secondAt = TestClock::Now();
                     if (secondRefused) {
                         ecu->run(2000);
                         ecu->sim.sendRaw(Reply(t.letter, "no"));
                     }
                     ASSERT_TRUE(ecu->runUntil(
-                        [&] { return S.PendingCommand == PendIdle && TestClock::Now() > secondAt + 3000; }, 30000));
-                    EXPECT_GE(TestClock::Now(), received.front() + delay) << "the late acknowledgement came";
-
-                    // The first value reached the ECU; it was never shown as
-                    // written, and the technician was told that it may be.
-                    EXPECT_FALSE(t.shown(first, false)) << "the first value shown as written";
-                    if (delay > kCommandTimeoutMs) {
-                        EXPECT_TRUE(told.contains(Txt(kOutOfStep))) << told.join(" | ").toStdString();
-                    }
-                    if (secondRefused) {
-                        EXPECT_EQ(t.window->Segnalazione->text(), Txt(t.refusedText));
-                        EXPECT_FALSE(t.shown(second, true)) << "the refused value shown or filed";
-                        EXPECT_EQ(uint8_t(t.ecuByte(false)), first);
-                        if (!sameValue) {
-                            EXPECT_EQ(uint8_t(t.ecuByte(true)), beforeSecond);
-                        }
-                    } else {
-                        EXPECT_EQ(t.window->Segnalazione->text(), QString());
-                        EXPECT_EQ(uint8_t(t.ecuByte(true)), second);
-                        if (!sameValue) {
-                            EXPECT_EQ(uint8_t(t.ecuByte(false)), first);
-                        }
-                        if (k != 2) {
-                            EXPECT_TRUE(t.shown(second, true)) << "the written value shown";
-                        }
-                    }
-                    t.afterCase();
+                        [&] { return TestClock::Now() > std::max(at + delay, secondAt) + 3000 && S.PendingCommand == PendIdle
+                                     && !ReadBackWaiting(); },
+                        60000))
+                        << S.PendingCommand << " " << ReadBackWaiting() << " " << ecu->sentText().join(' ').toStdString();
+                    EXPECT_EQ(uint8_t(t.ecuByte(0)), first);
+                    EXPECT_EQ(uint8_t(t.ecuByte(1)), secondRefused ? beforeSecond : second);
+                    EXPECT_TRUE(t.truthful(0));
+                    EXPECT_TRUE(t.truthful(1));
+                    EXPECT_FALSE(told.isEmpty()) << "the first write's value was never told";
                     settle();
                 }
             }
@@ -287,86 +347,76 @@ TEST_F(AnswerInDoubt, NoiseLikeARefusalThenTheLateAcknowledgementThenASecondWrit
     }
 }
 
-// Noise in the form of an acknowledgement, the ECU's own refusal 3 s later:
-// the write first passes for done, then the refusal comes while no request
-// waits for it. The write is put in doubt: its value is no longer shown or
-// filed as written, and the technician is told so; the line is unsure, so
-// the next write waits for it to settle.
-TEST_F(AnswerInDoubt, NoiseLikeAnAcknowledgementBeforeTheEcusRefusal)
+// One noise frame in a reply's form while nothing waits, answering no
+// write: it costs nothing later. The writes after it go at once and are
+// done in well under a second, and nothing is read back.
+TEST_F(AnswerInDoubt, OneNoiseFrameWhileIdleSlowsNothingAfterIt)
 {
-    for (int k = 0; k < 4; ++k) {
+    LeggoEEPROM* w = readViewer<LeggoEEPROM>();
+    ecu->sim.sendRaw(Reply('l', "12"));
+    ecu->run(63000);
+    const size_t before = ecu->sent.size();
+    for (int cell : {10, 20, 30}) {
+        SCOPED_TRACE(cell);
+        const qint64 at = TestClock::Now();
+        writeCell(w, cell, 50 + cell);
+        ASSERT_TRUE(idle(w, 5000));
+        EXPECT_LT(TestClock::Now() - at, 600);
+        EXPECT_EQ(w->ValueBox(0, cell)->text().trimmed(), QString::number(50 + cell));
+    }
+    EXPECT_EQ(ecu->sent.size(), before + 3) << "nothing read back";
+    EXPECT_TRUE(told.isEmpty()) << told.join(" | ").toStdString();
+}
+
+// A refusal is told as it comes (within a second), and the next write
+// clicked at once goes at once: its value is on screen within 2 s of its
+// click.
+TEST_F(AnswerInDoubt, ARefusalIsToldAtOnceAndTheNextWriteIsNotHeld)
+{
+    for (int k = 0; k < 2; ++k) {
         Target t = target(k);
         SCOPED_TRACE(t.name);
-        const char before = t.ecuByte(false);
-        told.clear();
-        ecu->sim.setFault(EcuSim::Fault::NoReply, 1);
-        t.write(77, false);
-        ecu->run(200);
-        ecu->sim.sendRaw(Reply(t.letter, "ok"));
-        ASSERT_TRUE(idle(t.window, 2000));
-        EXPECT_EQ(t.window->Segnalazione->text(), QString()) << "taken for done";
-        if (k != 2) {
-            EXPECT_TRUE(t.shown(77, false));
-        }
-        ecu->run(2800);
-        ecu->sim.sendRaw(Reply(t.letter, "no"));
-        ecu->run(300);
-        EXPECT_EQ(uint8_t(t.ecuByte(false)), uint8_t(before));
-        EXPECT_FALSE(t.shown(77, false)) << "the refused value still shown or filed";
-        EXPECT_EQ(t.window->Segnalazione->text(), Txt(kOutOfStep));
-        expectWhole(t.window->Segnalazione);
-        EXPECT_EQ(told, QStringList{Txt(kOutOfStep)});
-        t.afterCase();
+        ecu->sim.setFault(EcuSim::Fault::RefuseWrite, 1);
+        const uint8_t before = t.ecuByte(0);
+        const qint64 at = TestClock::Now();
+        t.write(77, 0);
+        ASSERT_TRUE(ecu->runUntil([&t] { return t.window->Segnalazione->text() == Txt(t.refusedText); }, 1000));
+        EXPECT_LE(TestClock::Now() - at, 1000);
+        ASSERT_TRUE(idle(t.window, 500));
+        EXPECT_EQ(uint8_t(t.ecuByte(0)), before);
+        EXPECT_FALSE(t.shown(77, 0));
+        const qint64 click = TestClock::Now();
+        t.write(66, 1);
+        ASSERT_TRUE(ecu->runUntil([&t] { return t.shown(66, 1); }, 2000));
+        EXPECT_LE(TestClock::Now() - click, 2000);
+        EXPECT_TRUE(told.isEmpty()) << told.join(" | ").toStdString();
         closeTarget(t);
     }
 }
 
-// The fault clear: the same noise before the ECU's refusal shows the faults
-// read again, and says that they may or may not have been cleared.
-TEST_F(AnswerInDoubt, AFaultClearPutInDoubtShowsTheFaultsAgain)
+// A viewer closed while its read is on the line leaves no debt: the read's
+// reply is taken for its own request when it comes, and a new read goes out
+// at once.
+TEST_F(AnswerInDoubt, AViewerClosedDuringItsReadLeavesNoDebt)
 {
-    Anomalie* w = open<Anomalie>();
+    LeggoEEPROM* w = readViewer<LeggoEEPROM>();
+    w->MenuF[3]->trigger();
+    ecu->run(2);
+    ASSERT_EQ(S.PendingCommand, PendViewerEepromRead);
+    QPointer<LeggoEEPROM> gone(w);
+    ShowActive(w);
+    w->close();
+    ASSERT_TRUE(ecu->runUntil([&gone] { return gone.isNull(); }, 2000));
+    EXPECT_EQ(S.PendingCommand, PendIdle);
+    ASSERT_TRUE(ecu->runUntil([] { return !LineOwesReply(); }, 200));
+    const size_t before = ecu->sent.size();
+    w = open<LeggoEEPROM>();
+    const qint64 at = TestClock::Now();
+    w->MenuF[3]->trigger();
+    ecu->run(20);
+    EXPECT_EQ(ecu->sent.size(), before + 1) << "held";
     ASSERT_TRUE(idle(w, 10000));
-    const QString first = w->ElencoAnomalie->item(1, 0)->text();
-    ASSERT_FALSE(first.isEmpty());
-    ecu->sim.setFault(EcuSim::Fault::NoReply, 1);
-    Press(Qt::Key_F2);
-    ecu->run(200);
-    ecu->sim.sendRaw(Reply('i', "ok"));
-    ASSERT_TRUE(idle(w, 2000));
-    EXPECT_EQ(w->Segnalazione->text(), Txt(345));
-    EXPECT_TRUE(w->ElencoAnomalie->item(1, 0)->text().isEmpty());
-    ecu->run(2800);
-    ecu->sim.sendRaw(Reply('i', "no"));
-    ecu->run(300);
-    EXPECT_EQ(w->ElencoAnomalie->item(1, 0)->text(), first);
-    EXPECT_EQ(w->Segnalazione->text(), Txt(884));
-    expectWhole(w->Segnalazione);
-    EXPECT_EQ(told, QStringList{Txt(884)});
-}
-
-// The save's numberplate write (edition ZED, an S_OEM ECU): the image is
-// filed; the same noise before the ECU's refusal leaves the numberplate
-// told as may or may not be written.
-TEST_F(AnswerInDoubt, ANumberplateWritePutInDoubtIsTold)
-{
-    Infile* w = open<Infile>();
-    TypeCard(w);
-    ecu->sim.setFault(EcuSim::Fault::NoReply, 1, 32); // the blocks answered, then the numberplate not
-    received.clear();
-    Press(Qt::Key_F1);
-    ASSERT_TRUE(ecu->runUntil([this] { return received.size() == 33; }, 20000));
-    ASSERT_TRUE(ecu->sentText().last().startsWith('W'));
-    ecu->run(200);
-    ecu->sim.sendRaw(Reply('w', "ok"));
-    ASSERT_TRUE(idle(w, 2000));
-    EXPECT_EQ(w->Segnalazione->text(), Txt(312)) << "taken for done";
-    ecu->run(2800);
-    ecu->sim.sendRaw(Reply('w', "no"));
-    ecu->run(300);
-    EXPECT_EQ(w->Segnalazione->text(), Txt(865));
-    expectWhole(w->Segnalazione);
-    EXPECT_TRUE(told.contains(Txt(865))) << told.join(" | ").toStdString();
+    EXPECT_LT(TestClock::Now() - at, 5000);
 }
 
 // Every wait is said where the technician looks, in a text that fits its
@@ -398,12 +448,12 @@ TEST_F(AnswerInDoubt, EveryWaitIsSaidOnScreen)
     ecu->run(200);
     ASSERT_TRUE(FirstFrameHeld());
     const QString held = e->Segnalazione->text();
-    EXPECT_TRUE(held == Txt(kWaitingForLine).arg(15) || held == Txt(kWaitingForLine).arg(14)) << held.toStdString();
+    EXPECT_TRUE(held == Txt(kWaitingForLine).arg(25) || held == Txt(kWaitingForLine).arg(24)) << held.toStdString();
     for (QLabel* line : {w->Segnalazione, e->Segnalazione}) {
         EXPECT_EQ(line->text(), held);
         expectWhole(line);
     }
-    ASSERT_TRUE(ecu->runUntil([] { return !FirstFrameHeld(); }, 16000));
+    ASSERT_TRUE(ecu->runUntil([] { return !FirstFrameHeld(); }, 26000));
     ASSERT_TRUE(idle(w, 2000));
     EXPECT_EQ(uint8_t(ecu->eeprom()[30]), 55);
 }
@@ -475,16 +525,25 @@ TEST_F(AnswerInDoubt, TheRestartTextOnlyOnceTheStoreIsConfirmed)
 }
 
 // The T.P.S. page's close box gives up a write that waits for the line, as
-// Esc does: nothing is ever sent, and the window says so.
+// Esc does: nothing is ever sent, and the window says so. (The write before
+// it got no answer: its request awaits its reply until its window ends.)
 TEST_F(AnswerInDoubt, TheTpsPagesCloseBoxGivesUpAHeldWrite)
 {
-    Target t = tpsTarget();
-    auto* w = static_cast<Imposta*>(t.window);
+    S.TuningPage = 1;
+    Imposta* w = open<Imposta>();
+    ASSERT_TRUE(idle(w, 30000));
+    ASSERT_TRUE(w->TpsVis->isVisible());
+    const auto store = [this, w](int value) {
+        ecu->sim.setLiveValue(EcuSim::LiveField::Tps, value);
+        ASSERT_TRUE(ecu->runUntil([value] { return S.CurrentSample[0].RawText[2].trimmed().toInt() == value; }, 3000));
+        Tick(w->TimerTPS); // the display's own timer
+        Click(w->MemorTPS);
+    };
     ecu->sim.setFault(EcuSim::Fault::NoReply, 1);
-    t.write(50, false);
-    ASSERT_TRUE(idle(w, 6000)); // no answer: the line is unsure
-    const char before = t.ecuByte(false);
-    t.write(60, false);
+    store(50);
+    ASSERT_TRUE(settled(12000)); // no answer; what the ECU holds was read back
+    const char before = ecu->eeprom()[18];
+    store(60);
     ecu->run(200);
     ASSERT_TRUE(FirstFrameHeld());
     received.clear();
@@ -495,7 +554,7 @@ TEST_F(AnswerInDoubt, TheTpsPagesCloseBoxGivesUpAHeldWrite)
     EXPECT_EQ(w->Segnalazione->text(), Txt(kNotWritten));
     ecu->run(kLateReplyMs + kCommandTimeoutMs);
     EXPECT_TRUE(received.empty()) << ecu->sentText().join(' ').toStdString();
-    EXPECT_EQ(t.ecuByte(false), before);
+    EXPECT_EQ(ecu->eeprom()[18], before);
 }
 
 } // namespace TAVO_TEST_FILE

@@ -1,14 +1,16 @@
-// Single writes whose answer cannot be trusted at once, through the memory
+// Single writes whose answer comes late or is in doubt, through the memory
 // viewers and the fault list on the tests' clock:
 // - an earlier write answered 5.5 to 30 s after its request (after its
-//   time-out, before, during or past the next write's wait for the line),
-//   then a write the ECU refuses;
+//   time-out, before or after the next write's request), then a write the
+//   ECU refuses;
 // - line noise in the form of a refusal before a slow ECU's real
 //   acknowledgement, then a write the ECU refuses.
-// Nothing the ECU refused is ever shown or stored as written: each write
-// ends written, refused, or with a text saying that it may or may not be
-// written, and why.
+// Nothing the ECU refused is ever shown or stored as written once the line
+// has had its say: a write that got no answer, or whose answer a later reply
+// contradicts, is read back from the ECU, and the cell shows what the ECU
+// holds, or "?" where it could not be read.
 #include "core/Commands.h"
+#include "core/ReadBack.h"
 #include "core/SharedEcu.h"
 #include "core/SharedLink.h"
 #include "ecu/ClockedProgram.h"
@@ -39,31 +41,16 @@ using namespace clocked;
 
 namespace {
 
-constexpr int kRefused = 232, kNoAnswer = 858, kOutOfStep = 859, kWaiting = 857, kNotWritten = 867;
+constexpr int kRefused = 232, kNoAnswer = 858, kChecking = 895, kNotWritten = 867;
 
-// What a write answered after the wait says: the next write's first frame
-// goes out once the late reply has come and the line has settled (2 s), or
-// 20 s after the earlier request. A late reply before then leaves the next
-// write's refusal its own; one after it but within the next request's
-// time-out makes two replies to one request (out of step); one later still
-// leaves the next write unanswered.
-int expectedText(int delay)
-{
-    if (delay < kLateReplyMs + kCommandTimeoutMs)
-        return kRefused;
-    if (delay < kLateReplyMs + 2 * kCommandTimeoutMs)
-        return kOutOfStep;
-    return kNoAnswer;
-}
-
-// The delays: the earlier sweep (5.5 to 15 s) and the later one, past the
-// wait, none on a boundary of expectedText.
+// The delays: the earlier sweep (5.5 to 15 s) and the later one, up to the
+// end of the request's window (30 s).
 std::vector<int> lateDelays()
 {
     std::vector<int> delays;
     for (int d = 5500; d <= 15000; d += 500)
         delays.push_back(d);
-    for (int d : {16000, 17500, 19000, 19900, 20300, 21000, 22000, 23000, 24500, 25500, 27000, 30000})
+    for (int d : {16000, 17500, 19000, 19900, 20300, 21000, 22000, 23000, 24500, 25500, 27000, 29500})
         delays.push_back(d);
     return delays;
 }
@@ -88,11 +75,13 @@ protected:
         return received.empty() ? 0 : received.front() + delay;
     }
 
-    // Runs the clock past the late acknowledgement and until nothing waits.
+    // Runs the clock past the late acknowledgement and until nothing waits
+    // or is left to read back.
     void runPast(qint64 lateAt)
     {
-        ASSERT_TRUE(ecu->runUntil([lateAt] { return S.PendingCommand == PendIdle && TestClock::Now() > lateAt + 3000; },
-                                  60000));
+        ASSERT_TRUE(ecu->runUntil(
+            [lateAt] { return S.PendingCommand == PendIdle && !ReadBackWaiting() && TestClock::Now() > lateAt + 3000; },
+            60000));
     }
 
     // The ECU's byte of cell 10 of the viewer's memory.
@@ -107,6 +96,19 @@ protected:
                || env.readFile(image).mid(20, 2) == QByteArray::number(value, 16).toUpper();
     }
 
+    // Cell 10 shows and files what the ECU holds, or "?" where it could not
+    // be read back (then a notice said so).
+    bool truthful(MemoryViewer* w, char memory)
+    {
+        const QString box = w->ValueBox(0, 10)->text().trimmed();
+        if (box == "?")
+            return told.join('\n').contains(Txt(904).arg("EEPROM 10").mid(9)) || told.join('\n').contains(Txt(904).arg("RAM 74").mid(6));
+        const uint8_t held = uint8_t(ecuCell(*ecu, memory));
+        const QString image = memory == 'R' ? ViewerRamImageName : ViewerEepromImageName;
+        return box == QString::number(held)
+               && env.readFile(image).mid(20, 2) == QByteArray::number(held, 16).toUpper().rightJustified(2, '0');
+    }
+
     // Cell 10 written with 77 answered late, then 66, which the ECU
     // refuses, written at once: what each delay leaves.
     template <typename Viewer> void lateThenRefused(char memory)
@@ -119,9 +121,10 @@ protected:
             WriteCell(w, 10, "66"); // at once
             ecu->sim.setFault(EcuSim::Fault::RefuseWrite, 1);
             runPast(lateAt);
-            EXPECT_EQ(w->Segnalazione->text(), Txt(expectedText(delay)));
             EXPECT_EQ(uint8_t(ecuCell(*ecu, memory)), 77) << "the late write took";
             EXPECT_FALSE(shownAndFiled(w, 66)) << "the refused value shown or filed";
+            EXPECT_TRUE(truthful(w, memory)) << w->ValueBox(0, 10)->text().toStdString();
+            told.clear();
             ecuCell(*ecu, memory) = before;
             settle(); // nothing more comes
         }
@@ -153,16 +156,6 @@ TEST_F(LateAcknowledgement, AFaultClearTheEcuRefusesIsNeverShownAsDone)
         ShowActive(viewer);
         Anomalie* w = open<Anomalie>();
         ASSERT_TRUE(ecu->runUntil([w] { return S.PendingCommand == PendIdle && w->isEnabled(); }, 60000));
-        if (delay >= kLateReplyMs + kCommandTimeoutMs) {
-            // Its read met the late reply: it failed, and is read again.
-            EXPECT_NE(w->Segnalazione->text(), QString());
-            QPointer<Anomalie> gone(w);
-            UnloadWindow(w);
-            ASSERT_TRUE(ecu->runUntil([&gone] { return gone.isNull(); }, 2000));
-            settle();
-            w = open<Anomalie>();
-            ASSERT_TRUE(ecu->runUntil([w] { return S.PendingCommand == PendIdle && w->isEnabled(); }, 60000));
-        }
         ASSERT_FALSE(w->ElencoAnomalie->item(1, 0)->text().isEmpty());
         ecu->sim.setFault(EcuSim::Fault::RefuseWrite, 1);
         Press(Qt::Key_F2);
@@ -180,49 +173,47 @@ TEST_F(LateAcknowledgement, AFaultClearTheEcuRefusesIsNeverShownAsDone)
 // A slow ECU's acknowledgement 1 to 4.5 s after the request, line noise
 // 0.3 s after the request. Noise without a reply's form (an empty
 // acknowledgement) changes nothing: the write is done. Noise in the form of
-// a refusal followed by the real acknowledgement is two replies to one
-// request: the write may or may not be done, and says so; the next write,
-// which the ECU refuses, waits for the line and is refused, never done on
-// the first write's acknowledgement.
+// a refusal is taken for the answer and told at once; the real
+// acknowledgement, whichever request it is then taken for, puts it in doubt
+// and it is read back. The next write, which the ECU refuses, is never shown
+// as done.
 TEST_F(LateAcknowledgement, NoiseLikeARefusalNeverLetsARefusedWritePass)
 {
     LeggoEEPROM* w = readViewer<LeggoEEPROM>();
+    int value = 70; // each case writes a value of its own
     for (const QByteArray& noise : {QByteArray("\x02i12\x03"), QByteArray("\x02i\x03")}) {
         const bool refusalForm = noise.size() > 3;
         for (int delay : {1000, 2000, 3000, 4500}) {
             SCOPED_TRACE(std::to_string(delay) + (refusalForm ? " refusal form" : " empty"));
             const char before = ecu->eeprom()[10];
+            const int first = ++value;
+            told.clear();
             ecu->sim.setLateDelay(delay);
             ecu->sim.setFault(EcuSim::Fault::LateReply, 1);
-            WriteCell(w, 10, "77");
+            WriteCell(w, 10, QString::number(first));
+            const qint64 at = TestClock::Now();
             ecu->run(300);
             ecu->sim.sendRaw(noise);
             ASSERT_TRUE(ecu->runUntil([] { return S.PendingCommand == PendIdle; }, 6000));
+            if (refusalForm) {
+                EXPECT_LE(TestClock::Now() - at, 1000) << "a refusal is told as it comes";
+                EXPECT_EQ(w->Segnalazione->text(), Txt(kRefused));
+                EXPECT_FALSE(shownAndFiled(w, first)) << "not shown as written";
+            }
             ecu->run(500);
-            EXPECT_EQ(uint8_t(ecu->eeprom()[10]), 77);
-            if (refusalForm) {
-                EXPECT_EQ(w->Segnalazione->text(), Txt(kOutOfStep));
-                expectWhole(w->Segnalazione);
-                EXPECT_FALSE(shownAndFiled(w, 77)) << "not shown as written";
-            } else {
-                EXPECT_EQ(w->Segnalazione->text(), QString());
-                EXPECT_TRUE(shownAndFiled(w, 77));
-            }
 
-            ModDati* e = WriteCell(w, 10, "66");
+            WriteCell(w, 10, "66");
             ecu->sim.setFault(EcuSim::Fault::RefuseWrite, 1);
+            runPast(at + delay);
+            EXPECT_FALSE(shownAndFiled(w, 66)) << "the refused value shown or filed";
+            EXPECT_EQ(uint8_t(ecu->eeprom()[10]), first);
+            EXPECT_TRUE(truthful(w, 'F')) << w->ValueBox(0, 10)->text().toStdString();
             if (refusalForm) {
-                // The line is unsure: the write waits, saying so where the
-                // technician looks.
-                ecu->run(200);
-                EXPECT_EQ(e->Segnalazione->text(), Txt(kWaiting));
-                EXPECT_EQ(w->Segnalazione->text(), Txt(kWaiting)) << "never the earlier failure";
-                expectWhole(e->Segnalazione);
+                EXPECT_FALSE(told.isEmpty()) << "the refusal taken was never put right";
+            } else {
+                EXPECT_EQ(w->Segnalazione->text(), Txt(kRefused));
+                EXPECT_TRUE(told.isEmpty()) << told.join(" | ").toStdString();
             }
-            ASSERT_TRUE(ecu->runUntil([] { return S.PendingCommand == PendIdle; }, 30000));
-            EXPECT_EQ(w->Segnalazione->text(), Txt(kRefused));
-            EXPECT_FALSE(shownAndFiled(w, 66));
-            EXPECT_EQ(uint8_t(ecu->eeprom()[10]), 77);
             ecu->eeprom()[10] = before;
             settle();
         }
@@ -242,7 +233,8 @@ TEST_F(LateAcknowledgement, AWriteGivenUpWhileItWaitsIsNeverSent)
         ModDati* e = WriteCell(w, 10, "66");
         ecu->run(200);
         ASSERT_TRUE(FirstFrameHeld());
-        EXPECT_EQ(e->Segnalazione->text(), Txt(kWaiting));
+        // The cell of the write without an answer is being read back.
+        EXPECT_EQ(e->Segnalazione->text(), Txt(kChecking));
         received.clear();
         QPointer<ModDati> editor(e);
         QPointer<LeggoEEPROM> viewer(w);
