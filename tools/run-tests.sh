@@ -31,6 +31,10 @@ cmake --build build -j"$(nproc)"
 tests=0
 (cd build && TMPDIR="$(test_tmpdir)" QT_QPA_PLATFORM=offscreen \
   ctest --output-on-failure -j"$(nproc)" --timeout 300) || tests=$?
+# What the line costs, on the tests' clock: printed as a table, and failed
+# when a figure passes its bound.
+(cd build && TMPDIR="$(test_tmpdir)" QT_QPA_PLATFORM=offscreen \
+  ./tavo-linkbench --gtest_brief=1 2>&1 | grep -v '^This plugin does not support') || tests=$?
 built=0
 wait "$checking" || built=$?
 if [ "$built" -ne 0 ]; then
