@@ -15,6 +15,7 @@
 #include "core/SharedProcs.h"
 #include "core/Timers.h"
 #include "core/Ui.h"
+#include "core/WaitStatus.h"
 #include "core/Windows.h"
 #include "platform/CommControl.h"
 #include "platform/System.h"
@@ -84,92 +85,8 @@ bool isWriteFrame(const QByteArray& frame)
     return frame.size() > 1 && (frame.at(1) == 'I' || frame.at(1) == 'W');
 }
 
-// ---- what the windows say while the operation waits
-//
-// The status lines that say what the operation waits for (its frame held for
-// the line, its answer not yet come): the owner's, and that of a window of
-// its open over it (the cell editor over its viewer), each with what it is to
-// say once the wait is over: what the starter said when it started the
-// operation, or nothing, never a text left from before.
 constexpr int kWaitingForAnswerText = 882;
 constexpr int kWaitingForLineText = 894; // with the seconds it may still take
-struct HeldStatus {
-    QPointer<TavoDialog> window;
-    QString after;
-};
-struct WaitStatus {
-    std::vector<HeldStatus> held;
-    QString said; // the wait text on show
-    // The owner's status as the operation started, to tell afterwards
-    // whether its starter said something of it.
-    QPointer<TavoDialog> startWindow;
-    int startSaid = 0;
-    QString startText;
-};
-WaitStatus& waitStatus()
-{
-    static WaitStatus status;
-    return status;
-}
-
-TavoDialog* ownerOf(int code)
-{
-    const Operation* row = FindOperation(code);
-    return row ? FindDialog(row->owner) : nullptr;
-}
-
-// The window of the owner's open over it that the technician looks at.
-TavoDialog* windowOverOwner(TavoDialog* owner)
-{
-    QWidget* active = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
-    auto* top = qobject_cast<TavoDialog*>(active);
-    if (!top || top == owner || !owner || WindowGoing(top))
-        return nullptr;
-    for (QWidget* p = top->parentWidget(); p; p = p->parentWidget())
-        if (p == owner)
-            return top;
-    return nullptr;
-}
-
-// The owner (and the window over it) says `text` while the wait lasts. What
-// each is to say after it is what the starter said (a wait already on show
-// keeps what it had).
-void sayWait(int code, const QString& text)
-{
-    TavoDialog* owner = ownerOf(code);
-    if (!owner || !owner->Segnalazione || WindowGoing(owner))
-        return;
-    WaitStatus& status = waitStatus();
-    if (status.held.empty()) {
-        const QString now = owner->Segnalazione->text();
-        const bool spoke = status.startWindow != owner || owner->SaidCount() != status.startSaid || now != status.startText;
-        status.startWindow = nullptr;
-        status.held.push_back({owner, spoke ? now : QString()});
-        if (TavoDialog* over = windowOverOwner(owner); over && over->Segnalazione)
-            status.held.push_back({over, QString()});
-    }
-    status.said = text;
-    for (const HeldStatus& h : status.held)
-        if (h.window && h.window->Segnalazione && !WindowGoing(h.window))
-            h.window->SayText(text);
-}
-
-// The wait is over (its answer has come, or the operation ends): each window
-// says what the operation's start said, unless it has said something else
-// meanwhile.
-void endWait()
-{
-    WaitStatus& status = waitStatus();
-    status.startWindow = nullptr;
-    const std::vector<HeldStatus> held = std::exchange(status.held, {});
-    const QString said = std::exchange(status.said, QString());
-    for (const HeldStatus& h : held) {
-        if (!h.window || !h.window->Segnalazione)
-            continue;
-        if (h.window->Segnalazione->text() == said)
-            h.window->SayText(h.after);
-    }
-}
 
 QString heldText()
 {
@@ -190,7 +107,7 @@ void sayHeld()
         const LineState& line = TheLine();
         if (line.stage != Stage::Held || line.run != run || S.PendingCommand != code)
             return;
-        sayWait(code, heldText());
+        SayWait(code, heldText());
     });
 }
 
@@ -265,22 +182,12 @@ void clearStage()
     Timers().Quiete.setEnabled(false);
 }
 
-// A cut write to tell once the main window is back; one already waiting is
-// kept, never replaced.
-void queueCutWriteNotice(const QString& text)
-{
-    QString& waiting = S.CutWriteNotice;
-    if (waiting.isEmpty())
-        waiting = text;
-    else if (!waiting.contains(text))
-        waiting += QStringLiteral("\n\n") + text;
-}
 } // namespace
 
 void EndStage()
 {
     stopRequestTimers();
-    endWait();
+    EndWait();
     clearStage();
 }
 
@@ -300,71 +207,14 @@ void PumpLine()
         if (!readBackFirst && !line.record.HeldUntil(LineRecord::ReplyLetter(line.held), now)) {
             // It goes out: its windows now say that its answer is waited
             // for, until it comes.
-            if (!waitStatus().held.empty())
-                sayWait(S.PendingCommand, Txt(kWaitingForAnswerText));
+            if (!!WaitShown())
+                SayWait(S.PendingCommand, Txt(kWaitingForAnswerText));
             putOnLine(line.held);
-        } else if (!waitStatus().held.empty()) {
-            sayWait(S.PendingCommand, heldText());
+        } else if (!!WaitShown()) {
+            SayWait(S.PendingCommand, heldText());
         }
     }
     armLateReplyWait();
-}
-
-QString CutWriteText(int code, WriteCut cause)
-{
-    const Operation* row = FindOperation(code);
-    if (!row)
-        return {};
-    // Nothing was written while no write frame was accepted and none is on
-    // the line (a store cut at its first read, say).
-    const LineState& line = TheLine();
-    const LineRecord::Request* onLine = line.stage == Stage::OnLine ? line.record.Find(line.request) : nullptr;
-    if (line.accepted == 0 && !(onLine && onLine->IsWrite()))
-        return {};
-    if (row->partWrite == PartWrite::None) {
-        if (cause != WriteCut::SelfCalibration || !row->cutSingleWriteText)
-            return {};
-        return Txt(kCutSelfCalibrationText) + QLatin1Char('\n') + Txt(row->cutSingleWriteText);
-    }
-    const bool memory = row->partWrite == PartWrite::Memory;
-    if (cause == WriteCut::LinkLost)
-        return Txt(memory ? kPartlyWrittenText : kPartlyStoredText);
-    int why = kCutOutOfStepText;
-    switch (cause) {
-    case WriteCut::Refused: why = kCutRefusedText; break;
-    case WriteCut::NoAnswer: why = kCutNoAnswerText; break;
-    case WriteCut::OutOfStep: why = kCutOutOfStepText; break;
-    case WriteCut::Unusable: why = kCutUnusableText; break;
-    case WriteCut::SelfCalibration: why = kCutSelfCalibrationText; break;
-    case WriteCut::LinkLost: break;
-    }
-    return Txt(why) + QLatin1Char('\n') + Txt(memory ? 855 : 856);
-}
-
-void TellCutWrite(int code, WriteCut cause)
-{
-    const QString text = CutWriteText(code, cause);
-    if (text.isEmpty())
-        return;
-    const Operation* row = FindOperation(code);
-    TavoDialog* owner = row ? FindDialog(row->owner) : nullptr;
-    if (cause == WriteCut::LinkLost || cause == WriteCut::SelfCalibration || !owner || WindowGoing(owner)) {
-        // Its window is closing: told once the main window is back.
-        queueCutWriteNotice(text);
-        return;
-    }
-    // Told over its window at once (the failure itself beeped), out of the
-    // reply handler or the tick, so that the line is served while the box
-    // shows. A link loss that closes the window closes the box too: then it
-    // is told again once the main window is back.
-    QTimer::singleShot(0, DeferredOwner(), [text, window = QPointer<TavoDialog>(owner)] {
-        if (S.MainClosing)
-            return;
-        if (window && !WindowGoing(window))
-            Ask(text, Buttons::Ok, Icon::Exclamation);
-        if (!window || WindowGoing(window))
-            queueCutWriteNotice(text);
-    });
 }
 
 QByteArray CommandFrame(char letter, int address, int count, const QByteArray& hexData)
@@ -399,13 +249,8 @@ bool StartOperation(int code, const QByteArray& frames, bool frameSequence)
     // it when it comes.
     clearStage();
     stopRequestTimers();
-    endWait();
-    WaitStatus& status = waitStatus();
-    if (TavoDialog* owner = FindDialog(row->owner); owner && owner->Segnalazione) {
-        status.startWindow = owner;
-        status.startSaid = owner->SaidCount();
-        status.startText = owner->Segnalazione->text();
-    }
+    EndWait();
+    NoteStartStatus(code);
     // The programming's identification write goes on with the blocks' count.
     const bool continues = code == PendProgramIdent && S.PendingCommand == PendProgram;
     if (!continues)
@@ -439,7 +284,7 @@ void SendStep(const QByteArray& frame)
     line.held = frame;
     PumpLine();
     if (line.stage == Stage::Held)
-        sayWait(S.PendingCommand, heldText());
+        SayWait(S.PendingCommand, heldText());
 }
 
 bool FirstFrameHeld()
@@ -469,19 +314,19 @@ void OnAnswerWait()
     Timers().Attesa.setEnabled(false);
     const LineState& line = TheLine();
     if (line.stage == Stage::OnLine && S.PendingCommand != PendIdle)
-        sayWait(S.PendingCommand, Txt(kWaitingForAnswerText));
+        SayWait(S.PendingCommand, Txt(kWaitingForAnswerText));
 }
 
 void AnswerWaitOver()
 {
     Timers().Attesa.setEnabled(false);
-    endWait();
+    EndWait();
 }
 
 void ResetCommandEngine()
 {
     TheLine() = {};
-    waitStatus() = {};
+    ResetWaitStatus();
     ResetReadBack();
 }
 
@@ -495,7 +340,7 @@ bool GiveUpHeldOperation()
     const bool write = isWriteFrame(TheLine().held);
     stopRequestTimers();
     SetBusyCursor(false);
-    endWait();
+    EndWait();
     clearStage();
     S.PendingCommand = PendIdle;
     S.CommandQueue.clear();
@@ -541,7 +386,7 @@ void failUnanswered(WriteCut cause)
     const LineRecord::Request* found = line.stage == Stage::OnLine ? line.record.Find(line.request) : nullptr;
     const std::optional<LineRecord::Request> request = found ? std::optional(*found) : std::nullopt;
     const bool write = request && request->IsWrite();
-    endWait();
+    EndWait();
     const Operation* row = FindOperation(code);
     int text = row ? row->failText : 0;
     if (row && write && row->unsureWriteText) {
@@ -581,7 +426,7 @@ void FailAnsweredOperation()
     stopRequestTimers();
     SetBusyCursor(false);
     const int code = S.PendingCommand;
-    endWait();
+    EndWait();
     clearStage();
     const Operation* row = FindOperation(code);
     FailAsItsRowSays(code, row ? row->failText : 0);
@@ -609,7 +454,7 @@ void NoteStrayReply(const QByteArray& frame)
             if (std::find(told.begin(), told.end(), r.code) != told.end() || (r.run == line.run && underWay))
                 continue;
             told.push_back(r.code);
-            if (TavoDialog* owner = ownerOf(r.code); owner && !WindowGoing(owner))
+            if (TavoDialog* owner = OwnerOf(r.code); owner && !WindowGoing(owner))
                 owner->OperationInDoubt(r.code, kCheckingText);
         }
         QueueReadBack(doubted, DoubtCause::LaterReply);
@@ -625,7 +470,7 @@ void EndOnQuietLine(std::function<void()> end)
 {
     stopRequestTimers();
     LineState& line = TheLine();
-    endWait();
+    EndWait();
     line.stage = Stage::Ending;
     line.end = std::move(end);
     AppTimer& quiet = Timers().Quiete;
@@ -665,7 +510,7 @@ void OnLinkLost()
     const int code = S.PendingCommand;
     LineState& line = TheLine();
     if (!(FirstFrameHeld() && GiveUpHeldOperation())) {
-        endWait();
+        EndWait();
         if (const Operation* row = FindOperation(code)) {
             stopRequestTimers();
             SetBusyCursor(false);
@@ -703,24 +548,6 @@ void OnLinkLost()
     UpdateRxIndicator(2);
 }
 
-void ShowCutWriteNotice()
-{
-    if (S.CutWriteNotice.isEmpty() || S.MainClosing || QApplication::activeModalWidget())
-        return;
-    const QWidget* main = MainWindowWidget();
-    if (!main || !main->isVisible() || !main->isEnabled())
-        return;
-    const QString notice = std::exchange(S.CutWriteNotice, QString());
-    // The box stands until the technician's OK, whatever closes the windows
-    // meanwhile (a self-calibration's end, the readout that follows, a link
-    // reset); nothing waits on it, so the line is served while it shows.
-    // Should it go unread, it is told again.
-    TellLasting(notice, Icon::Exclamation, [notice] {
-        if (!S.MainClosing)
-            queueCutWriteNotice(notice);
-    });
-}
-
 void AbandonForSelfCalibration()
 {
     stopRequestTimers();
@@ -734,7 +561,7 @@ void AbandonForSelfCalibration()
         return;
     }
     SetBusyCursor(false);
-    endWait();
+    EndWait();
     if (line.sent > 0)
         TellCutWrite(code, WriteCut::SelfCalibration);
     clearStage();
