@@ -12,7 +12,8 @@
 //   2 bytes from the line: length, bytes           6 a new start when idle and
 //   3 the command time-out                            the ECU read: the next byte chooses
 //   7 a processing tick alone; then, when an operation waits for the quiet
-//     line after its last reply, the end of that wait
+//     line after its last reply, the end of that wait, or else the end of
+//     the window that holds a frame back
 #include "app/Wiring.h"
 #include "core/Commands.h"
 #include "core/FrameCutter.h"
@@ -128,7 +129,9 @@ void checkWrites()
         return;
     int writes = 0;
     for (const auto& [code, f] : sent) {
-        if (code != started)
+        // A read-back of earlier writes in doubt may go first while the
+        // transfer waits: it only reads.
+        if (code != started || (f.size() > 1 && (f[1] == 'L' || f[1] == 'R')))
             continue;
         check(++writes <= 28);
         check(f.size() == 41 && f[1] == 'I' && f.mid(5, 3) == "016");
@@ -239,8 +242,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             timers.Elaborazione.fire();
             if (timers.Quiete.enabled())
                 timers.Quiete.fire();
-            else if (AwaitingRequestTimeout())
-                timers.TimeOutComandi.fire();
+            else if (timers.Assestamento.enabled())
+                timers.Assestamento.fire(); // a window of the record ends
             break;
         }
         checkWrites();
