@@ -9,7 +9,9 @@
 #include "core/SharedEcu.h"
 #include "core/Windows.h"
 #include "platform/Files.h"
+#include "core/SharedProcs.h"
 #include "support/TestEnv.h"
+#include "support/WindowFit.h"
 
 #include "archive/ArchiveData.h"
 
@@ -314,15 +316,19 @@ TEST_F(DeleteWindows, ARowWhoseNamesCannotStandInAPathGoesAlone)
 TEST_F(DeleteWindows, AFileThatCannotBeDeletedIsReported)
 {
     AddRows(eeprom(), "EEPROM", {card("FIAT", "Punto", "P1")});
-    WriteBytes(env.path("ARCHIVI/EEPROM/FIAT/Punto/P1.TVO"), Image(1));
+    const QString file = env.path("ARCHIVI/EEPROM/FIAT/Punto/P1.TVO");
+    WriteBytes(file, Image(1));
     files::SetFaultInjector([](const char* step, const QString&) { return qstrcmp(step, "remove") == 0 ? EACCES : 0; });
     CancFile w;
     choose(&w, "FIAT Punto");
     w.Cancella->click();
-    EXPECT_EQ(boxes.texts, (QStringList{"Do you really want to clear the EEPROM file?",
-                                        "Refused permission : verify the disk"}));
-    EXPECT_TRUE(ReadRows(S.ArchiveDb, "EEPROM").empty()) << "the row goes first";
-    EXPECT_TRUE(QFileInfo::exists(env.path("ARCHIVI/EEPROM/FIAT/Punto/P1.TVO")));
+    files::SetFaultInjector({});
+    ASSERT_EQ(boxes.texts.size(), 2);
+    EXPECT_EQ(boxes.texts[0], "Do you really want to clear the EEPROM file?");
+    expectNamesFile(boxes.texts[1], Txt(910), file, files::kPermissionDenied);
+    EXPECT_EQ(ReadRows(S.ArchiveDb, "EEPROM").size(), 1u) << "the row stays with its file";
+    EXPECT_EQ(ReadBytes(file), Image(1));
+    EXPECT_EQ(w.InfSc[6]->text(), "P1") << "the card still shown";
 }
 
 TEST_F(DeleteWindows, AnArchiveThatCannotBeOpenedClosesTheWindow)
