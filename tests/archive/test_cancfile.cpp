@@ -2,6 +2,7 @@
 // card, deleting a row with its file and emptied folders, and the failures.
 #include "archive/CancFile.h"
 #include "archive/Openers.h"
+#include "core/CardStops.h"
 #include "core/Archives.h"
 #include "core/Messaggio.h"
 #include "core/SharedApp.h"
@@ -381,6 +382,151 @@ TEST_F(DeleteWindows, DataWindowDeletesARecordingWithItsFolders)
     boxes.texts.clear();
     w.Cancella->click();
     EXPECT_EQ(boxes.texts, QStringList{"No acquisition file to be cleared!"});
+}
+
+// ---------------------------------------------------------------- stopped and failed deletes
+
+namespace {
+
+// The delete of FIAT Punto P1 through its window, as the technician makes
+// it, in a program folder of its own where FIAT Panda P2 stands beside it:
+// from the EEPROM archive (CancFile, the parameter 1) and from the
+// recordings' (CancFileD, 2). Its change is to no card and no file.
+class StoppedDelete : public ::testing::TestWithParam<int> {
+protected:
+    TestEnv env;
+    QStringList told;
+    QString empty = env.path("empty");
+    QString run = env.path("run");
+    const QByteArray bytes = Image(1);
+    const QByteArray otherBytes = Image(2);
+
+    int kind() const { return GetParam(); }
+    QString archive() const { return kind() == 1 ? "ARCHIVI/ARCHIVIO.MDB" : "ARCHIVI/ARCHDATI.MDB"; }
+    const char* table() const { return kind() == 1 ? "EEPROM" : "DATI"; }
+    QString file(const char* model = "Punto", const char* name = "P1") const
+    {
+        return QString(kind() == 1 ? "ARCHIVI/EEPROM/FIAT/%1/%2.TVO" : "ARCHIVI/DIR_DATI/FIAT/%1/%2.DAT").arg(model, name);
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(kind() == 1 ? EnsureEepromArchive(S.AppFolder, "ARCHIVIO.MDB")
+                                : EnsureDataArchive(S.AppFolder, "ARCHDATI.MDB"));
+        AddRows(env.path(archive()), table(), {card("FIAT", "Punto", "P1", "0"), card("FIAT", "Panda", "P2", "0")});
+        WriteBytes(env.path(file()), bytes);
+        WriteBytes(env.path(file("Panda", "P2")), otherBytes);
+        CopyTree(env.folder() + "/ARCHIVI", empty + "/ARCHIVI");
+        SetMessageAnswerer([this](const QString& text, int, const QString&) {
+            told << text;
+            return AnswerYes;
+        });
+        S.EcuFamily = 0;
+        S.EcuVariant = 0;
+    }
+    void TearDown() override
+    {
+        files::SetFaultInjector({});
+        S.AppFolder = env.folder();
+    }
+
+    QString fresh()
+    {
+        QDir(run).removeRecursively();
+        CopyTree(empty, run);
+        S.AppFolder = run;
+        told.clear();
+        return run;
+    }
+
+    // The vehicle clicked in the list, F2, the question answered Yes; the
+    // last box's text, once the window is closed with Esc.
+    QString remove()
+    {
+        QPointer<VehicleDeleteWindow> w = kind() == 1 ? static_cast<VehicleDeleteWindow*>(new CancFile())
+                                                      : static_cast<VehicleDeleteWindow*>(new CancFileD());
+        w->show();
+        QApplication::setActiveWindow(w);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+        QListWidgetItem* item = w->ElencoEsi->findItems("FIAT Punto", Qt::MatchExactly).value(0);
+        EXPECT_NE(item, nullptr);
+        if (item)
+            QTest::mouseClick(w->ElencoEsi->viewport(), Qt::LeftButton, {}, w->ElencoEsi->visualItemRect(item).center());
+        QTest::keyClick(w->ElencoEsi, Qt::Key_F2);
+        const QString said = told.value(told.size() - 1);
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w.data(), Qt::Key_Escape);
+        EXPECT_TRUE(WaitFor([&w] { return w.isNull(); }, 2000));
+        return said;
+    }
+
+    // The cards against the files under `folder`, nothing left beside them,
+    // the other vehicle untouched.
+    CardHeld held(const QString& folder, std::string& why)
+    {
+        QStringList cards;
+        for (const Row& r : ReadRows(folder + "/" + archive(), table()))
+            cards << r["MODELLO"].toString() + "|" + r["ANNO"].toString() + "|" + r["FILE"].toString();
+        const QByteArray image = QFileInfo::exists(folder + "/" + file()) ? ReadBytes(folder + "/" + file())
+                                                                           : QByteArray("<missing>");
+        why = (cards.join(" ; ") + " with " + (image == bytes ? "its file" : "file " + image.left(20))).toStdString();
+        const bool other = cards.contains("Panda|2004|P2") && ReadBytes(folder + "/" + file("Panda", "P2")) == otherBytes;
+        return HeldAs(other && !cards.contains("Punto|2004|P1") && image == "<missing>",
+                      other && cards.contains("Punto|2004|P1") && image == bytes, HiddenFilesIn(folder + "/ARCHIVI"),
+                      why);
+    }
+
+    CardWriter writer()
+    {
+        return {[this] { return fresh(); }, [this] { return remove(); },
+                [this](const QString& folder, std::string& why) { return held(folder, why); },
+                [this](const QString& said, CardHeld h, int err, const FileStep&) {
+                    EXPECT_EQ(told.value(0), Txt(kind() == 1 ? 332 : 607));
+                    if (h == CardHeld::New) {
+                        EXPECT_EQ(said, Txt(kind() == 1 ? 333 : 608));
+                        return;
+                    }
+                    // The archive refused, or the file could not be removed.
+                    if (said != Txt(362))
+                        expectNamesFile(said, Txt(910), run + "/" + file(), ToldAs(err));
+                }};
+    }
+};
+
+std::string KindName(const ::testing::TestParamInfo<int>& p)
+{
+    return p.param == 1 ? "Images" : "Recordings";
+}
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(BothArchives, StoppedDelete, ::testing::Values(1, 2), KindName);
+
+// The delete stopped at each file step from its first database step to its
+// end, the program then started again: the card with its file, or neither.
+TEST_P(StoppedDelete, AtAnyStepTheCardStandsWithItsFileOrNeitherAfterTheNextStart)
+{
+    ExpectEachKillThenStartOldOrNew(writer());
+}
+
+// Each of those file calls failing: deleted and told so, or the card kept
+// with its file and the technician told why, naming the file it could not
+// remove; also after the next start.
+TEST_P(StoppedDelete, AFailedFileCallIsToldAsTheArchiveHoldsIt)
+{
+    ExpectEachFailureToldAsHeld(writer());
+}
+
+// The file not removed, and the card then not put back either (the disk
+// gone read-only): the technician is told that the card is deleted and its
+// file stays until the next start, which removes it.
+TEST_P(StoppedDelete, AFailedPutBackIsToldAsTheArchiveHoldsIt)
+{
+    ExpectFailedPutBackToldAsHeld(
+        writer(), file(),
+        [this](const QString& said, const QString& folder) {
+            expectNamesFile(said, Txt(911), folder + "/" + file(), ToldAs(EROFS));
+        },
+        "remove");
 }
 
 } // namespace TAVO_TEST_FILE

@@ -4,6 +4,7 @@
 // afterwards, the numberplate of an S_OEM ECU, refusals) and initialising.
 #include "app/Startup.h"
 #include "app/Tavo.h"
+#include "archive/CancFile.h"
 #include "core/Archives.h"
 #include "core/CardStops.h"
 #include "core/Commands.h"
@@ -14,11 +15,14 @@
 #include "core/SharedEcu.h"
 #include "core/SharedLink.h"
 #include "core/SharedProcs.h"
+#include "core/Startup.h"
 #include "core/Windows.h"
 #include "ecu/ArchivedImage.h"
 #include "ecu/InEEPROM.h"
 #include "ecu/Infile.h"
 #include "ecu/Programma.h"
+#include "offline/MessaPOff.h"
+#include "offline/OfflineFixtures.h"
 #include "platform/Dao.h"
 #include "platform/Files.h"
 #include "platform/System.h"
@@ -28,6 +32,7 @@
 #include "support/RefuseRows.h"
 #include "support/SimEnv.h"
 #include "support/Ticks.h"
+#include "support/Typing.h"
 #include "support/WindowFit.h"
 
 #include <QAction>
@@ -797,6 +802,22 @@ protected:
                       HiddenFilesIn(folder + "/ARCHIVI"), why);
     }
 
+    // The save with its image not put in place and its card not put back
+    // either (a disk gone read-only), told as 892; then the disk back.
+    void saveLeavingTheImageForTheNextStart(const QString& image)
+    {
+        auto renamed = std::make_shared<bool>(false);
+        files::SetFaultInjector([image, renamed](const char* step, const QString& path) {
+            if (qstrcmp(step, "rename") == 0 && path == image)
+                return *renamed = true, EROFS;
+            return *renamed && IsDatabaseStep(step) ? EROFS : 0;
+        });
+        const QString said = save();
+        files::SetFaultInjector({});
+        expectNamesFile(said, Txt(892), image, ToldAs(EROFS));
+        told.clear();
+    }
+
     CardWriter writer()
     {
         return {[this] { return fresh(); }, [this] { return save(); },
@@ -844,6 +865,77 @@ TEST_P(StoppedSave, AFailedPutBackIsToldAsTheArchiveHoldsIt)
     ExpectFailedPutBackToldAsHeld(writer(), imageFile, [this](const QString& said, const QString& folder) {
         expectNamesFile(said, Txt(892), folder + "/" + imageFile, ToldAs(EROFS));
     });
+}
+
+// ---------------------------------------------------------------- the vehicle changed again while its image waits
+
+// The save's image left for the next start (892), the disk back, and the
+// vehicle then deleted through EEPROM > Clear EEPROM file, its entry clicked
+// and F2 pressed: the next start brings back neither its card nor an image.
+TEST_P(StoppedSave, AVehicleDeletedWhileItsImageWaitedStaysDeletedAfterTheNextStart)
+{
+    const QString folder = fresh();
+    saveLeavingTheImageForTheNextStart(folder + "/" + imageFile);
+    QPointer<CancFile> w = ShowActive(new CancFile());
+    QListWidgetItem* item = w->ElencoEsi->findItems("FIAT Panda", Qt::MatchExactly).value(0);
+    ASSERT_NE(item, nullptr);
+    QTest::mouseClick(w->ElencoEsi->viewport(), Qt::LeftButton, {}, w->ElencoEsi->visualItemRect(item).center());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+    EXPECT_EQ(told, (QStringList{Txt(332), Txt(333)}));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(WaitFor([&w] { return w.isNull(); }, 2000));
+
+    TidyProgramFolder(folder);
+    {
+        dao::Database db;
+        ASSERT_EQ(db.OpenDatabase(folder + "/ARCHIVI/ARCHIVIO.MDB"), dao::Error::None);
+        EXPECT_EQ(ArchivedCardRows(db), QStringList{});
+    }
+    EXPECT_FALSE(QFileInfo::exists(folder + "/" + imageFile)) << "no image without its card";
+    EXPECT_EQ(HiddenFilesIn(folder + "/ARCHIVI"), QStringList{});
+}
+
+// Or its older image opened in the offline editor, edited and saved (F5):
+// what the technician saved stays after the next start.
+TEST_P(StoppedSave, AnImageSavedOfflineWhileTheSavedOneWaitedStaysAfterTheNextStart)
+{
+    if (!overwrite())
+        GTEST_SKIP() << "the offline editor opens a vehicle whose image stands";
+    const QString folder = fresh();
+    const QString image = folder + "/" + imageFile;
+    {
+        QFile f(image);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(ImageFileOf(OfflineFixture("AFTM")));
+    }
+    saveLeavingTheImageForTheNextStart(image);
+
+    SetBuildEditionText("ZED");
+    DetectEdition();
+    QPointer<MessaPOff> w = ShowActive(new MessaPOff());
+    const QList<QListWidgetItem*> entries = w->ElencoEsi->findItems("FIAT Panda", Qt::MatchExactly);
+    ASSERT_EQ(entries.size(), 1);
+    ClickLine(w->ElencoEsi, w->ElencoEsi->row(entries[0]));
+    Click(w->Seleziona);
+    ASSERT_EQ(w->ImageText, OfflineFixture("AFTM")) << "the older image opened";
+    for (int t = 0; t < w->Cartelle->count(); ++t)
+        if (w->Cartelle->widget(t)->isAncestorOf(w->ValPmp[1]))
+            ClickTab(w->Cartelle, t);
+    TypeOver(w->ValPmp[1], "6");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
+    EXPECT_EQ(told, QStringList{Txt(661)});
+    const auto read = [&image] {
+        QFile f(image);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    };
+    const QByteArray saved = read();
+    EXPECT_NE(ImageDigits(saved), OfflineFixture("AFTM")) << "the edit saved";
+    UnloadWindow(w);
+    Settle();
+
+    TidyProgramFolder(folder);
+    EXPECT_EQ(read(), saved);
+    EXPECT_EQ(HiddenFilesIn(folder + "/ARCHIVI"), QStringList{});
 }
 
 } // namespace TAVO_TEST_FILE
