@@ -459,11 +459,13 @@ TEST(TidyProgramFolder, ARowIsFollowedOnlyToItsOwnCardsFile)
     struct Case {
         const char* what;
         const char* place;
-        bool linked; // EEPROM/FIAT a link to a folder outside the archive
+        bool linked;  // EEPROM/FIAT a link to a folder outside the archive
+        bool waiting; // a whole file waiting beside the file the row names
     } cases[] = {
-        {"a row naming the recording archive", "ARCHDATI.MDB", false},
-        {"a row through a folder linked outside", "EEPROM/FIAT/Uno/P1.TVO", true},
-        {"a row whose file is not its card's", "EEPROM/FIAT/Uno/P9.TVO", false},
+        {"a row naming the recording archive", "ARCHDATI.MDB", false, true},
+        {"a row through a folder linked outside", "EEPROM/FIAT/Uno/P1.TVO", true, true},
+        // Neither file there: followed, it would put the card back.
+        {"a row whose file is not its card's", "EEPROM/FIAT/Uno/P9.TVO", false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -479,9 +481,8 @@ TEST(TidyProgramFolder, ARowIsFollowedOnlyToItsOwnCardsFile)
         } else {
             WriteBytes(env.path("ARCHIVI/EEPROM/FIAT/Uno/P1.TVO"), Image(1));
         }
-        // A whole file waiting beside the file the row names.
-        const QString named = env.path(QString("ARCHIVI/") + c.place);
-        WriteBytes(files::WholePendingName(named), Image(2));
+        if (c.waiting)
+            WriteBytes(files::WholePendingName(env.path(QString("ARCHIVI/") + c.place)), Image(2));
         addJournalRow(eepromDb, c.place, journalCard(card));
         const auto before = filesUnder(env.folder());
 
