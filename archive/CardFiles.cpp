@@ -188,6 +188,18 @@ dao::Error dropJournalRow(dao::Database& db, const QString& place, const QString
     return j.Delete();
 }
 
+// The same in a transaction of its own, once the change is whole; a row
+// that cannot be dropped now stays for a later settling, which drops it.
+void dropJournalRowAlone(dao::Database& db, const QString& place, const QString& fresh)
+{
+    if (db.BeginTrans() != dao::Error::None)
+        return;
+    if (dropJournalRow(db, place, fresh) == dao::Error::None)
+        db.CommitTrans();
+    else
+        db.Rollback();
+}
+
 // The card of `fresh` put back to `before` (null: the card taken out) and
 // the row dropped, in one transaction. True when it committed.
 bool undoChange(dao::Database& db, dao::Recordset& rs, const QString& place, const CardValues& fresh,
@@ -310,12 +322,7 @@ CardFileResult CardWithFile::Store(const CardValues& card, bool edit)
         return putBack(card, edit ? &before : nullptr, place, freshText, error);
     // The change is whole: its row goes. A row left (a failed write) finds
     // its file in place at the next start, which only drops it then.
-    if (db_.BeginTrans() == dao::Error::None) {
-        if (dropJournalRow(db_, place, freshText) == dao::Error::None)
-            db_.CommitTrans();
-        else
-            db_.Rollback();
-    }
+    dropJournalRowAlone(db_, place, freshText);
     return {};
 }
 
@@ -391,12 +398,7 @@ CardFileResult CardWithFile::Delete(const QString& target)
     }
     // The deletion is whole: its row goes. A row left finds no card and no
     // file at the next start, which only drops it then.
-    if (db_.BeginTrans() == dao::Error::None) {
-        if (dropJournalRow(db_, place, deleted) == dao::Error::None)
-            db_.CommitTrans();
-        else
-            db_.Rollback();
-    }
+    dropJournalRowAlone(db_, place, deleted);
     return {};
 }
 
@@ -594,18 +596,22 @@ RowSettled settleRow(dao::Database& db, const QString& table, int kind, const QS
         return out;
     }
 
+    // A waiting file that could not be moved stays, with its row, for a
+    // later settling.
+    auto stays = [&out, &waiting](RowSettled::What what, int error, const QString& file) {
+        out.what = what;
+        out.error = error;
+        out.file = file;
+        out.waiting = waiting;
+        return out;
+    };
     const bool waits = files::EntryAt(waiting) == files::Entry::File;
     if (card == CardOutcome::NotStored) {
         // The card has changed since (or is gone): the waiting file is no
         // longer its file, and goes with the row.
         if (waits) {
-            if (const int e = files::RemoveFile(waiting)) {
-                out.what = RowSettled::WaitingNotGone;
-                out.error = e;
-                out.file = waiting;
-                out.waiting = waiting;
-                return out;
-            }
+            if (const int e = files::RemoveFile(waiting))
+                return stays(RowSettled::WaitingNotGone, e, waiting);
             waitingGone(waiting);
         }
         dropRow(db, row.id);
@@ -613,13 +619,8 @@ RowSettled settleRow(dao::Database& db, const QString& table, int kind, const QS
     }
     if (waits) {
         // The card is stored: its file takes its place.
-        if (const int e = files::RenameFile(waiting, target, true)) {
-            out.what = RowSettled::NotPlaced;
-            out.error = e;
-            out.file = target;
-            out.waiting = waiting;
-            return out;
-        }
+        if (const int e = files::RenameFile(waiting, target, true))
+            return stays(RowSettled::NotPlaced, e, target);
         waitingGone(waiting);
     } else if (files::EntryAt(target) != files::Entry::File) {
         // Neither the new file nor one in place: the card goes back to what

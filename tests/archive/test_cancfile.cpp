@@ -11,6 +11,7 @@
 #include "core/Windows.h"
 #include "platform/Files.h"
 #include "core/SharedProcs.h"
+#include "support/Clicks.h"
 #include "support/TestEnv.h"
 #include "support/WindowFit.h"
 
@@ -443,18 +444,15 @@ protected:
     // last box's text, once the window is closed with Esc.
     QString remove()
     {
-        QPointer<VehicleDeleteWindow> w = kind() == 1 ? static_cast<VehicleDeleteWindow*>(new CancFile())
-                                                      : static_cast<VehicleDeleteWindow*>(new CancFileD());
-        w->show();
-        QApplication::setActiveWindow(w);
-        EXPECT_TRUE(QTest::qWaitForWindowActive(w));
-        QListWidgetItem* item = w->ElencoEsi->findItems("FIAT Punto", Qt::MatchExactly).value(0);
-        EXPECT_NE(item, nullptr);
-        if (item)
-            QTest::mouseClick(w->ElencoEsi->viewport(), Qt::LeftButton, {}, w->ElencoEsi->visualItemRect(item).center());
-        QTest::keyClick(w->ElencoEsi, Qt::Key_F2);
+        QPointer<VehicleDeleteWindow> w = ShowActive(kind() == 1 ? static_cast<VehicleDeleteWindow*>(new CancFile())
+                                                                 : static_cast<VehicleDeleteWindow*>(new CancFileD()));
+        const QList<QListWidgetItem*> entry = w->ElencoEsi->findItems("FIAT Punto", Qt::MatchExactly);
+        EXPECT_EQ(entry.size(), 1);
+        if (!entry.isEmpty())
+            ClickLine(w->ElencoEsi, w->ElencoEsi->row(entry[0]));
+        PressKey(Qt::Key_F2);
         const QString said = told.value(told.size() - 1);
-        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w.data(), Qt::Key_Escape);
+        PressKey(Qt::Key_Escape);
         EXPECT_TRUE(WaitFor([&w] { return w.isNull(); }, 2000));
         return said;
     }

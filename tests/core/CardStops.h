@@ -137,6 +137,20 @@ inline void ExpectEachFailureToldAsHeld(const CardWriter& w)
     EXPECT_LT(fresh, int(steps.size() - first));
 }
 
+// From now on the file call `fileStep` on `file` fails as on a disk gone
+// read-only, and so does every database call after it; the flag tells
+// whether it came.
+inline std::shared_ptr<bool> FailFileThenDatabase(const QString& file, const char* fileStep = "rename")
+{
+    auto failed = std::make_shared<bool>(false);
+    files::SetFaultInjector([file, failed, fileStep](const char* step, const QString& path) {
+        if (qstrcmp(step, fileStep) == 0 && path == file)
+            return *failed = true, EROFS;
+        return *failed && IsDatabaseStep(step) ? EROFS : 0;
+    });
+    return failed;
+}
+
 // The file put in place after the commit fails (a delete's file removed:
 // `fileStep` "remove"), and so does every database write after it (a stick
 // pulled, a disk gone read-only): what the archive holds is told
@@ -148,13 +162,7 @@ inline void ExpectFailedPutBackToldAsHeld(const CardWriter& w, const QString& ta
                                           const char* fileStep = "rename")
 {
     const QString run = w.fresh();
-    const QString file = run + "/" + target;
-    auto renamed = std::make_shared<bool>(false);
-    files::SetFaultInjector([file, renamed, fileStep](const char* step, const QString& path) {
-        if (qstrcmp(step, fileStep) == 0 && path == file)
-            return *renamed = true, EROFS;
-        return *renamed && IsDatabaseStep(step) ? EROFS : 0;
-    });
+    const auto renamed = FailFileThenDatabase(run + "/" + target, fileStep);
     const QString told = w.store();
     files::SetFaultInjector({});
     EXPECT_TRUE(*renamed) << "the file was never put in place";

@@ -806,12 +806,7 @@ protected:
     // either (a disk gone read-only), told as 892; then the disk back.
     void saveLeavingTheImageForTheNextStart(const QString& image)
     {
-        auto renamed = std::make_shared<bool>(false);
-        files::SetFaultInjector([image, renamed](const char* step, const QString& path) {
-            if (qstrcmp(step, "rename") == 0 && path == image)
-                return *renamed = true, EROFS;
-            return *renamed && IsDatabaseStep(step) ? EROFS : 0;
-        });
+        FailFileThenDatabase(image);
         const QString said = save();
         files::SetFaultInjector({});
         expectNamesFile(said, Txt(892), image, ToldAs(EROFS));
@@ -877,12 +872,12 @@ TEST_P(StoppedSave, AVehicleDeletedWhileItsImageWaitedStaysDeletedAfterTheNextSt
     const QString folder = fresh();
     saveLeavingTheImageForTheNextStart(folder + "/" + imageFile);
     QPointer<CancFile> w = ShowActive(new CancFile());
-    QListWidgetItem* item = w->ElencoEsi->findItems("FIAT Panda", Qt::MatchExactly).value(0);
-    ASSERT_NE(item, nullptr);
-    QTest::mouseClick(w->ElencoEsi->viewport(), Qt::LeftButton, {}, w->ElencoEsi->visualItemRect(item).center());
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+    const QList<QListWidgetItem*> entry = w->ElencoEsi->findItems("FIAT Panda", Qt::MatchExactly);
+    ASSERT_EQ(entry.size(), 1);
+    ClickLine(w->ElencoEsi, w->ElencoEsi->row(entry[0]));
+    PressKey(Qt::Key_F2);
     EXPECT_EQ(told, (QStringList{Txt(332), Txt(333)}));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    PressKey(Qt::Key_Escape);
     ASSERT_TRUE(WaitFor([&w] { return w.isNull(); }, 2000));
 
     TidyProgramFolder(folder);
@@ -922,7 +917,7 @@ TEST_P(StoppedSave, AnImageSavedOfflineWhileTheSavedOneWaitedStaysAfterTheNextSt
         if (w->Cartelle->widget(t)->isAncestorOf(w->ValPmp[1]))
             ClickTab(w->Cartelle, t);
     TypeOver(w->ValPmp[1], "6");
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
+    PressKey(Qt::Key_F5);
     EXPECT_EQ(told, QStringList{Txt(661)});
     const auto read = [&image] {
         QFile f(image);
