@@ -508,8 +508,8 @@ void dropRow(dao::Database& db, int64_t id)
     dao::Recordset j;
     bool dropped = j.Open(db, CardFileTable) == dao::Error::None;
     bool readable = dropped && j.MoveFirst() == dao::Error::None;
-    for (; readable && !j.Eof() && j.RowId() != id; readable = j.MoveNext() == dao::Error::None) {
-    }
+    while (readable && !j.Eof() && j.RowId() != id)
+        readable = j.MoveNext() == dao::Error::None;
     dropped = readable && (j.Eof() || j.Delete() == dao::Error::None);
     if (dropped)
         db.CommitTrans();
@@ -520,16 +520,16 @@ void dropRow(dao::Database& db, int64_t id)
 // What became of a row.
 struct RowSettled {
     enum What {
-        Done,             // settled, or dropped with nothing followed
-        NotPlaced,        // the waiting file could not be put in place
-        NotRemoved,       // the deleted card's file could not be removed
-        WaitingNotGone,   // the waiting file of a card changed since could not be removed
-        Unreadable,       // the cards, or the way to the file, could not be read now
+        Done,           // settled, or dropped with nothing followed
+        NotPlaced,      // the waiting file could not be put in place
+        NotRemoved,     // the deleted card's file could not be removed
+        WaitingNotGone, // the waiting file of a card changed since could not be removed
+        Unreadable,     // the cards, or the way to the file, could not be read now
     } what = Done;
     int error = 0;
-    QString file;     // the file of NotPlaced, NotRemoved
-    QString waiting;  // a waiting file that stays for a later start
-    QString vehicle;  // the card's vehicle
+    QString file;    // the file that could not be put in place or removed
+    QString waiting; // a waiting file that stays for a later start
+    QString vehicle; // the card's vehicle
 };
 
 // The waiting file `waiting` is gone (put in place or removed): it leaves
