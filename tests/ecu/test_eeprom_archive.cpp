@@ -454,6 +454,34 @@ TEST_F(ArchiveSim, AFullDiskNamesALongImagePathWithinTheStatusLine)
     EXPECT_TRUE(rows().isEmpty());
 }
 
+// A save whose commit fails when the archive then cannot be opened again
+// (its medium gone): in every language the status line says that the card
+// may have been stored and what to do, then names the archive and the
+// cause, all of it in sight.
+TEST_F(ArchiveSim, AnArchiveNotReadAgainIsToldWithinTheStatusLine)
+{
+    start("", 0);
+    const QString archive = path("ARCHIVI/ARCHIVIO.MDB");
+    for (int language = 1; language <= 4; ++language) {
+        SCOPED_TRACE(language);
+        S.LanguageIndex = language;
+        files::SetFaultInjector([archive](const char* step, const QString& p) {
+            if (qstrcmp(step, "db-sync") != 0 || p != archive + "-journal")
+                return 0;
+            QFile::rename(archive, archive + ".away");
+            return EIO;
+        });
+        Infile* w = save("FIAT", "PANDA", QStringLiteral("AB%1").arg(language));
+        files::SetFaultInjector({});
+        expectNamesFile(RoomOf(w->Segnalazione), w->Segnalazione->text(), Txt(877), archive, files::kDiskNotReady);
+        EXPECT_TRUE(WaitFor([w] { return fits(w->Segnalazione); }, 2000))
+            << w->Segnalazione->text().toStdString() << " needs "
+            << w->Segnalazione->heightForWidth(w->Segnalazione->width()) << " px, has " << w->Segnalazione->height();
+        close(w);
+        ASSERT_TRUE(QFile::rename(archive + ".away", archive));
+    }
+}
+
 TEST_F(ArchiveSim, SaveRefusesNamesThatCannotStandInAPath)
 {
     start("", 0);
