@@ -43,8 +43,8 @@ void SetPlaceSource(PlaceSource source);
 // The drive list (DiscoDest): the places above, with the program folder
 // always among them; each entry opens its folder. As a PathList
 // (core/PathList.h), its width never follows a long entry: the chosen one is
-// shown fitted to the list in its own font, its folders giving way in their
-// middle and its last name whole. While the list is shown
+// shown fitted to the list in its own font, its middle giving way. While
+// the list is shown
 // it follows the mount table: a medium mounted meanwhile appears, one
 // removed goes (when it was the chosen one, the list goes back to the
 // program folder and says so through DriveChanged). It does not change

@@ -260,8 +260,9 @@ TEST(GreyedWindows, MainWindowReadsWhileTheEcuIsReadAtItsConnection)
 }
 
 // Windows that never asked for the readable look themselves, with what the
-// technician reads in them, greyed: the dialog base gives it to each.
-TEST(GreyedWindows, EveryWindowOnTheDialogBaseReadsGreyed)
+// technician reads in them, greyed as a whole (as whatever works in them
+// or under them greys them): the dialog base gives the look to each.
+TEST(GreyedWindows, WindowsThatNeverAskedForTheLookReadGreyed)
 {
     const Case cases[] = {
         {"vehicle delete",

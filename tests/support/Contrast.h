@@ -134,8 +134,8 @@ inline std::string Describe(const Drawn& d)
 
 // Every text `window` shows, as drawn: each label, text line, box, list's
 // choice, frame caption, menu title, and each line of a list or cell of a
-// grid in sight, stands out
-// from its background by 4.5 : 1 or better. How many texts were measured.
+// grid in sight, stands out from its background by 4.5 : 1 or better. How
+// many texts were measured.
 inline int ExpectTextsReadable(QWidget* window)
 {
     int measured = 0;
