@@ -142,7 +142,7 @@ TEST(CopyWithFolders, FullDiskAsksRetryOrCancel)
     // The file not copied, and the full disk (the path fitted to the box).
     ASSERT_EQ(boxes.texts.size(), 2);
     for (const QString& text : boxes.texts)
-        expectNamesFile(text, "This file could not be copied:", env.path("dst/sub/a.PDF"), files::kDiskFull);
+        expectNamesFile(BoxRoom(), text, "This file could not be copied:", env.path("dst/sub/a.PDF"), files::kDiskFull);
     EXPECT_EQ(ReadBytes(env.path("dst/sub/a.PDF")), "schematic");
     EXPECT_TRUE(BusyCursorShown()) << "the hourglass comes back after each box";
 
@@ -171,9 +171,9 @@ TEST(CopyWithFolders, FolderThatCannotBeMadeAsksWithText479)
     });
     boxes.answers = {AnswerRetry};
     EXPECT_TRUE(CopyWithFolders(env.path("src/a.PDF"), env.path("dst/a.PDF")));
-    EXPECT_EQ(boxes.texts, QStringList{"Error in the destination directory creation!\n"
-                                       + QDir::toNativeSeparators(env.path("dst"))
-                                       + "\nRefused permission : verify the disk"});
+    ASSERT_EQ(boxes.texts.size(), 1);
+    expectNamesFile(BoxRoom(), boxes.texts[0], "Error in the destination directory creation!", env.path("dst"),
+                    files::kPermissionDenied);
     EXPECT_EQ(boxes.flags, QList<int>{21});
     refusals = 1;
     EXPECT_FALSE(CopyWithFolders(env.path("src/a.PDF"), env.path("dst2/a.PDF")));

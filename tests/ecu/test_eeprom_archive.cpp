@@ -420,7 +420,7 @@ TEST_F(ArchiveSim, AnOverwriteThatCannotBeStoredKeepsTheOlderImageAndCard)
         Infile* w = save("FIAT", "PANDA", "AB12", "2020");
         EXPECT_EQ(told, QStringList{Txt(334)});
         // What was not stored, the file it stopped at and the cause.
-        expectNamesFile(w->Segnalazione->text(), Txt(695), c.at, c.cause);
+        expectNamesFile(RoomOf(w->Segnalazione), w->Segnalazione->text(), Txt(695), c.at, c.cause);
         // The status line grows for the path's line once its window has
         // laid itself out again.
         EXPECT_TRUE(WaitFor([w] { return fits(w->Segnalazione); }, 2000))
@@ -450,13 +450,41 @@ TEST_F(ArchiveSim, AFullDiskNamesALongImagePathWithinTheStatusLine)
     });
     Infile* w = save(make, model, "AB12", "2020");
     files::SetFaultInjector({});
-    expectNamesFile(w->Segnalazione->text(), Txt(695), path("ARCHIVI/EEPROM/" + make + "/" + model + "/AB12.TVO"),
-                    files::kDiskFull);
+    expectNamesFile(RoomOf(w->Segnalazione), w->Segnalazione->text(), Txt(695),
+                    path("ARCHIVI/EEPROM/" + make + "/" + model + "/AB12.TVO"), files::kDiskFull);
     EXPECT_TRUE(w->Segnalazione->text().contains(QChar(0x2026))) << "a path longer than the line";
     EXPECT_TRUE(fits(w->Segnalazione));
     expectWhole(w->Segnalazione);
     close(w);
     EXPECT_TRUE(rows().isEmpty());
+}
+
+// A save whose commit fails when the archive then cannot be opened again
+// (its medium gone): in every language the status line says that the card
+// may have been stored and what to do, then names the archive and the
+// cause, all of it in sight.
+TEST_F(ArchiveSim, AnArchiveNotReadAgainIsToldWithinTheStatusLine)
+{
+    start("", 0);
+    const QString archive = path("ARCHIVI/ARCHIVIO.MDB");
+    for (int language = 1; language <= 4; ++language) {
+        SCOPED_TRACE(language);
+        S.LanguageIndex = language;
+        files::SetFaultInjector([archive](const char* step, const QString& p) {
+            if (qstrcmp(step, "db-sync") != 0 || p != archive + "-journal")
+                return 0;
+            QFile::rename(archive, archive + ".away");
+            return EIO;
+        });
+        Infile* w = save("FIAT", "PANDA", QStringLiteral("AB%1").arg(language));
+        files::SetFaultInjector({});
+        expectNamesFile(RoomOf(w->Segnalazione), w->Segnalazione->text(), Txt(877), archive, files::kDiskNotReady);
+        EXPECT_TRUE(WaitFor([w] { return fits(w->Segnalazione); }, 2000))
+            << w->Segnalazione->text().toStdString() << " needs "
+            << w->Segnalazione->heightForWidth(w->Segnalazione->width()) << " px, has " << w->Segnalazione->height();
+        close(w);
+        ASSERT_TRUE(QFile::rename(archive + ".away", archive));
+    }
 }
 
 TEST_F(ArchiveSim, SaveRefusesNamesThatCannotStandInAPath)
@@ -704,6 +732,8 @@ protected:
     std::unique_ptr<LineEcu> ecu;
     const QByteArray olderImage = EcuSim::toHexImage(QByteArray(512, '\x11'));
     const char* imageFile = "ARCHIVI/EEPROM/Fiat/Panda/AB123CD.TVO";
+    // The room of the status line the last save's end was said on.
+    PathRoom said;
 
     bool overwrite() const { return GetParam(); }
 
@@ -767,10 +797,11 @@ protected:
         QTest::mouseClick(w->Salva, Qt::LeftButton);
         ecu->answer();
         EXPECT_TRUE(WaitFor([&w] { return w->isEnabled() && S.PendingCommand == PendIdle; }, 5000));
-        const QString said = w->Segnalazione->text();
+        said = RoomOf(w->Segnalazione);
+        const QString text = w->Segnalazione->text();
         QTest::mouseClick(w->Esci, Qt::LeftButton);
         EXPECT_TRUE(WaitFor([&w] { return w.isNull(); }, 2000));
-        return said;
+        return text;
     }
 
     // The card's values against the image's bytes under `folder`, nothing
@@ -817,14 +848,14 @@ protected:
     {
         return {[this] { return fresh(); }, [this] { return save(); },
                 [this](const QString& folder, std::string& why) { return held(folder, why); },
-                [this](const QString& said, CardHeld h, int err, const FileStep&) {
+                [this](const QString& text, CardHeld h, int err, const FileStep&) {
                     EXPECT_EQ(told, overwrite() ? QStringList{Txt(334)} : QStringList{});
                     if (h == CardHeld::New) {
-                        EXPECT_EQ(said, Txt(312));
+                        EXPECT_EQ(text, Txt(312));
                         return;
                     }
-                    const QString file = said.contains("ARCHIVIO.MDB") ? run + "/ARCHIVI/ARCHIVIO.MDB" : run + "/" + imageFile;
-                    expectNamesFile(said, Txt(695), file, ToldAs(err));
+                    const QString file = text.contains("ARCHIVIO.MDB") ? run + "/ARCHIVI/ARCHIVIO.MDB" : run + "/" + imageFile;
+                    expectNamesFile(said, text, Txt(695), file, ToldAs(err));
                 }};
     }
 };
@@ -857,8 +888,8 @@ TEST_P(StoppedSave, AFailedFileCallIsToldAsTheArchiveHoldsIt)
 // does so.
 TEST_P(StoppedSave, AFailedPutBackIsToldAsTheArchiveHoldsIt)
 {
-    ExpectFailedPutBackToldAsHeld(writer(), imageFile, [this](const QString& said, const QString& folder) {
-        expectNamesFile(said, Txt(892), folder + "/" + imageFile, ToldAs(EROFS));
+    ExpectFailedPutBackToldAsHeld(writer(), imageFile, [this](const QString& text, const QString& folder) {
+        expectNamesFile(said, text, Txt(892), folder + "/" + imageFile, ToldAs(EROFS));
     });
 }
 
