@@ -327,7 +327,7 @@ TEST_F(DeleteWindows, AFileThatCannotBeDeletedIsReported)
     files::SetFaultInjector({});
     ASSERT_EQ(boxes.texts.size(), 2);
     EXPECT_EQ(boxes.texts[0], "Do you really want to clear the EEPROM file?");
-    expectNamesFile(boxes.texts[1], Txt(910), file, files::kPermissionDenied);
+    expectNamesFile(BoxRoom(), boxes.texts[1], Txt(910), file, files::kPermissionDenied);
     EXPECT_EQ(ReadRows(S.ArchiveDb, "EEPROM").size(), 1u) << "the row stays with its file";
     EXPECT_EQ(ReadBytes(file), Image(1));
     EXPECT_EQ(w.InfSc[6]->text(), "P1") << "the card still shown";
@@ -485,7 +485,7 @@ protected:
                     }
                     // The archive refused, or the file could not be removed.
                     if (said != Txt(362))
-                        expectNamesFile(said, Txt(910), run + "/" + file(), ToldAs(err));
+                        expectNamesFile(BoxRoom(), said, Txt(910), run + "/" + file(), ToldAs(err));
                 }};
     }
 };
@@ -522,7 +522,7 @@ TEST_P(StoppedDelete, AFailedPutBackIsToldAsTheArchiveHoldsIt)
     ExpectFailedPutBackToldAsHeld(
         writer(), file(),
         [this](const QString& said, const QString& folder) {
-            expectNamesFile(said, Txt(911), folder + "/" + file(), ToldAs(EROFS));
+            expectNamesFile(BoxRoom(), said, Txt(911), folder + "/" + file(), ToldAs(EROFS));
         },
         "remove");
 }

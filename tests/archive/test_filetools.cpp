@@ -550,7 +550,7 @@ TEST(TidyProgramFolder, AFileTheStartCannotPutInPlaceIsTold)
     TidyProgramFolder(env.folder());
     files::SetFaultInjector({});
     ASSERT_EQ(boxes.texts.size(), 1);
-    expectNamesFile(boxes.texts[0], Txt(914) + "\nFIAT Uno P1", uno + "P1.TVO", files::kPermissionDenied);
+    expectNamesFile(BoxRoom(), boxes.texts[0], Txt(914) + "\nFIAT Uno P1", uno + "P1.TVO", files::kPermissionDenied);
     EXPECT_EQ(ReadBytes(uno + ".P1.TVO.~whole"), Image(1)) << "it waits for a later start";
 
     boxes.texts.clear();
@@ -595,7 +595,7 @@ TEST(TidyProgramFolder, ADeletedCardsFileTheStartCannotRemoveIsTold)
     TidyProgramFolder(env.folder());
     files::SetFaultInjector({});
     ASSERT_EQ(boxes.texts.size(), 1);
-    expectNamesFile(boxes.texts[0], Txt(915) + "\nFIAT Panda P3", panda, files::kPermissionDenied);
+    expectNamesFile(BoxRoom(), boxes.texts[0], Txt(915) + "\nFIAT Panda P3", panda, files::kPermissionDenied);
     EXPECT_EQ(ReadBytes(panda), Image(3));
 
     boxes.texts.clear();

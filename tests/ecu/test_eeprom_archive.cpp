@@ -838,9 +838,9 @@ protected:
     void saveLeavingTheImageForTheNextStart(const QString& image)
     {
         FailFileThenDatabase(image);
-        const QString said = save();
+        const QString text = save();
         files::SetFaultInjector({});
-        expectNamesFile(said, Txt(892), image, ToldAs(EROFS));
+        expectNamesFile(said, text, Txt(892), image, ToldAs(EROFS));
         told.clear();
     }
 
