@@ -21,8 +21,11 @@ SHARED_STATE(SharedApp);
 
 void TidyProgramFolder(const QString& folder)
 {
-    const WaitingFilesKept kept = SettleCardFiles(folder);
-    files::RemoveListedTemporaryFiles(folder + "/" + TemporaryListName, kept);
+    const CardFilesSettled settled = SettleCardFiles(folder);
+    files::RemoveListedTemporaryFiles(folder + "/" + TemporaryListName, settled.kept);
+    // A card that stands beside a file other than its own until a later
+    // start is told, with its file and the cause.
+    TellCardFilesNotSettled(settled.notSettled);
 }
 
 int StartProgram(int argc, char** argv)

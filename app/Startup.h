@@ -8,5 +8,6 @@ int StartProgram(int argc, char** argv);
 // right before anything is opened: the changes of cards and their files
 // finished or undone from what the archives recorded (SettleCardFiles,
 // archive/CardFiles.h), then the files the program listed while it made
-// them removed (TEMPFILE.LST, core/Startup.h), and nothing else.
+// them removed (TEMPFILE.LST, core/Startup.h), and nothing else. A card
+// whose file could not be put in place (or removed) is told.
 void TidyProgramFolder(const QString& folder);

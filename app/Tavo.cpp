@@ -3,6 +3,7 @@
 #include "app/MenuCommands.h"
 #include "core/Archives.h"
 #include "core/Dialog.h"
+#include "core/Look.h"
 #include "core/Messaggio.h"
 #include "core/Profile.h"
 #include "core/SceltaLingua.h"
@@ -82,6 +83,9 @@ Tavo::Tavo(QWidget* parent) : QMainWindow(parent)
         if (g_main)
             g_main->showRecording();
     };
+    // Greyed while the ECU is read at its connection, and its menus and
+    // live window while a self-calibration runs, what it shows still reads.
+    look::ReadableWhenDisabled(this);
     Mdi = new QMdiArea(this);
     setCentralWidget(Mdi);
     buildMenus();

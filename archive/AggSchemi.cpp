@@ -186,8 +186,6 @@ AggSchemi::AggSchemi(QWidget* parent) : TavoDialog(Name, parent)
     layout->addLayout(pick);
     layout->addWidget(Segnalazione);
     layout->addLayout(buttons);
-    // Greyed while a run copies, what it shows stays readable.
-    look::ReadableWhenDisabled(this);
 }
 
 void AggSchemi::Salva_Click()

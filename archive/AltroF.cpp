@@ -76,9 +76,6 @@ AltroF::AltroF(int kind, QWidget* parent) : TavoDialog(Name, parent), kind_(kind
     }
     cardBoxes_.Attach(this, Inf_Scheda, kVehicleCardLength);
     sourceFile_ = rs.Text("FILE");
-    // While the question is asked the card cannot be edited, yet it is what
-    // the technician reads to decide: it stays as readable as a locked box.
-    look::ReadableWhenDisabled(Scheda);
     Scheda->setEnabled(false);
 
     auto button = [this](const char* name, int face) {

@@ -85,9 +85,9 @@ QVariant valueOf(const CardValues& values, const char* field)
     return {};
 }
 
-// Put `rs` on the vehicle's card holding every value of `values`.
-// NotStored when there is none, Unknown when the walk fails.
-CardOutcome seekCard(dao::Recordset& rs, const CardValues& values)
+// Put `rs` on the vehicle's card, holding every value of `values` when
+// `allValues`. NotStored when there is none, Unknown when the walk fails.
+CardOutcome seekCard(dao::Recordset& rs, const CardValues& values, bool allValues)
 {
     const QString file = valueOf(values, "FILE").toString();
     const QString make = valueOf(values, "MARCA").toString();
@@ -100,6 +100,8 @@ CardOutcome seekCard(dao::Recordset& rs, const CardValues& values)
         if (!RowIsVehicle(rs, make, model))
             continue;
         bool same = true;
+        if (!allValues)
+            return CardOutcome::Stored;
         for (const auto& [field, value] : values) {
             const QVariant held = rs.Value(field);
             if (held.isValid() != value.isValid() || (value.isValid() && held.toString() != value.toString())) {
@@ -115,12 +117,22 @@ CardOutcome seekCard(dao::Recordset& rs, const CardValues& values)
 
 } // namespace
 
+CardOutcome SeekHeldCard(dao::Recordset& rs, const CardValues& values)
+{
+    return seekCard(rs, values, true);
+}
+
+CardOutcome SeekVehicleCard(dao::Recordset& rs, const CardValues& values)
+{
+    return seekCard(rs, values, false);
+}
+
 CardOutcome CardAfterFailure(dao::Database& db, const QString& table, const CardValues& values)
 {
     dao::Recordset rs;
     if (db.ReadAgain() != dao::Error::None || rs.Open(db, table) != dao::Error::None)
         return CardOutcome::Unknown;
-    return seekCard(rs, values);
+    return SeekHeldCard(rs, values);
 }
 
 CardValues HeldCardValues(dao::Recordset& rs, const CardValues& fields)
@@ -133,7 +145,7 @@ CardValues HeldCardValues(dao::Recordset& rs, const CardValues& fields)
 
 bool UndoStoredCard(dao::Recordset& rs, const CardValues& values, const CardValues* before)
 {
-    switch (seekCard(rs, values)) {
+    switch (SeekHeldCard(rs, values)) {
     case CardOutcome::NotStored:
         return true;
     case CardOutcome::Unknown:

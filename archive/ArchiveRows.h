@@ -78,6 +78,14 @@ enum class CardOutcome { Stored, NotStored, Unknown };
 constexpr int CardUnsureText = 877;
 CardOutcome CardAfterFailure(dao::Database& db, const QString& table, const CardValues& values);
 
+// Put `rs` (open on a card table) on the card of the vehicle `values`
+// names (its MARCA, MODELLO and FILE) that holds every value of `values`
+// (SeekHeldCard), or on any card of that vehicle (SeekVehicleCard): Stored
+// when there is one, NotStored when not, Unknown when the table cannot be
+// read. The index of `rs` becomes PER_FILE.
+CardOutcome SeekHeldCard(dao::Recordset& rs, const CardValues& values);
+CardOutcome SeekVehicleCard(dao::Recordset& rs, const CardValues& values);
+
 // The values the current row of `rs` holds in the fields of `fields`.
 CardValues HeldCardValues(dao::Recordset& rs, const CardValues& fields);
 

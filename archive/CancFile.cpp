@@ -46,6 +46,17 @@ struct WindowTexts {
 };
 constexpr WindowTexts kTexts[2] = {{301, 330, 331, 332, 333}, {310, 605, 606, 607, 608}};
 
+// A delete that did not end as asked, each told with the file and the
+// cause: "Nothing was deleted: the file could not be removed:", "The card
+// is deleted; its file could not be removed and stays until the next start
+// removes it:", "Nothing was deleted: the file of the card's last save
+// could not be put in place:", "The card may have been deleted: the
+// archive could not be read again! ...".
+constexpr int kFileKeptText = 910;
+constexpr int kFileAtStartText = 911;
+constexpr int kEarlierChangeText = 912;
+constexpr int kDeletedUnsureText = 913;
+
 // TIPOEE as a number; nullopt for Null.
 std::optional<double> typeCode(const QVariant& tipoee)
 {
@@ -297,19 +308,34 @@ void VehicleDeleteWindow::Cancella_Click()
     if (Ask(texts.question, Buttons::YesNo, Icon::Question) != AnswerYes || !open_)
         return;
 
-    const DeleteResult deleted = DeleteArchivedVehicle(rs(), S.AppFolder, kind_, vb::Trim(Inf_Scheda[0]->text()),
-                                                       vb::Trim(Inf_Scheda[1]->text()), vb::Trim(InfSc[6]->text()));
+    const DeleteResult deleted =
+        DeleteArchivedVehicle(S.ArchiveDb, rs(), S.AppFolder, kind_, vb::Trim(Inf_Scheda[0]->text()),
+                              vb::Trim(Inf_Scheda[1]->text()), vb::Trim(InfSc[6]->text()));
+    // What was not done names the file it stopped at and the cause, and
+    // says what the archive holds.
+    auto tellFile = [&deleted](int text) {
+        Tell(NotWrittenFileText(text, deleted.file, deleted.fileError), Icon::Stop);
+    };
     switch (deleted.outcome) {
     case DeleteOutcome::NotFound:
         return;
     case DeleteOutcome::RowRefused:
         Tell(362, Icon::Exclamation);
         return;
+    case DeleteOutcome::FileKept:
+        tellFile(kFileKeptText);
+        return;
+    case DeleteOutcome::EarlierChange:
+        tellFile(kEarlierChangeText);
+        return;
+    case DeleteOutcome::FileAtStart:
+        tellFile(kFileAtStartText);
+        break;
+    case DeleteOutcome::Unknown:
+        tellFile(kDeletedUnsureText);
+        break;
     case DeleteOutcome::Deleted:
-        if (deleted.fileError)
-            Tell(FileErrorMessage(deleted.fileError), Icon::Stop);
-        else
-            Tell(texts.cleared, Icon::Exclamation);
+        Tell(texts.cleared, Icon::Exclamation);
         break;
     }
     // The card's labels empty, its ECU type with them.

@@ -1,9 +1,14 @@
 #include "archive/CardFiles.h"
 
 #include "archive/ArchiveRows.h"
+#include "archive/FileTools.h"
 #include "core/Archives.h"
+#include "core/Messaggio.h"
 #include "core/Paths.h"
+#include "core/SharedProcs.h"
 #include "core/Startup.h"
+#include "core/Vb.h"
+#include "core/Widgets.h"
 #include "platform/Dao.h"
 #include "platform/Files.h"
 
@@ -76,6 +81,73 @@ QString journalTarget(const QString& folder, const QString& place)
     return path;
 }
 
+bool samePlace(const QString& a, const QString& b)
+{
+    return !a.isEmpty() && a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// The archive kind whose cards lie in `table`.
+int kindOfTable(const QString& table)
+{
+    return table.compare(QLatin1String(KindNames(2).table), Qt::CaseInsensitive) == 0 ? 2 : 1;
+}
+
+QVariant cardValue(const CardValues& card, const char* field)
+{
+    for (const auto& [name, value] : card)
+        if (qstrcmp(name, field) == 0)
+            return value;
+    return {};
+}
+
+// The vehicle of a card as the technician names it: make, model and FILE.
+QString vehicleOf(const CardValues& card)
+{
+    return vb::Trim(cardValue(card, "MARCA").toString()) + " " + vb::Trim(cardValue(card, "MODELLO").toString())
+         + " " + vb::Trim(cardValue(card, "FILE").toString());
+}
+
+// Whether the file of `place` under `folder` may be followed: every folder
+// on the way below the archive's folder a real folder, the file and its
+// waiting file regular files, where they stand; no link anywhere.
+enum class Way { Followed, NotFollowed, NotNow };
+Way wayTo(const QString& folder, const QString& place)
+{
+    // Each entry on the way as it stands itself, a link not followed: what
+    // is missing or a regular file (a folder on the way) is all it may be.
+    auto way = [](const QString& path, files::Entry expected) {
+        switch (const files::Entry e = files::EntryAt(path)) {
+        case files::Entry::Unknown:
+            return Way::NotNow;
+        default:
+            return e == files::Entry::None || e == expected ? Way::Followed : Way::NotFollowed;
+        }
+    };
+    const QStringList parts = place.split('/');
+    QString path = folder;
+    for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
+        path += "/" + parts[i];
+        if (const Way w = way(path, files::Entry::Folder); w != Way::Followed)
+            return w;
+        if (files::EntryAt(path) == files::Entry::None)
+            return Way::Followed; // nothing below it either
+    }
+    path += "/" + parts.last();
+    if (const Way w = way(path, files::Entry::File); w != Way::Followed)
+        return w;
+    return way(files::WholePendingName(path), files::Entry::File);
+}
+
+// Every card field the table of `rs` has, with the current row's values.
+CardValues currentCard(dao::Recordset& rs)
+{
+    CardValues fields;
+    for (const char* field : kCardFields)
+        if (rs.HasField(field))
+            fields.emplace_back(field, QVariant());
+    return HeldCardValues(rs, fields);
+}
+
 // Put `j` (open on the journal) on the row of this change. False when
 // there is none; `readable` false when the walk failed.
 bool seekJournal(dao::Recordset& j, const QString& place, const QString& fresh, bool& readable)
@@ -116,6 +188,18 @@ dao::Error dropJournalRow(dao::Database& db, const QString& place, const QString
     return j.Delete();
 }
 
+// The same in a transaction of its own, once the change is whole; a row
+// that cannot be dropped now stays for a later settling, which drops it.
+void dropJournalRowAlone(dao::Database& db, const QString& place, const QString& fresh)
+{
+    if (db.BeginTrans() != dao::Error::None)
+        return;
+    if (dropJournalRow(db, place, fresh) == dao::Error::None)
+        db.CommitTrans();
+    else
+        db.Rollback();
+}
+
 // The card of `fresh` put back to `before` (null: the card taken out) and
 // the row dropped, in one transaction. True when it committed.
 bool undoChange(dao::Database& db, dao::Recordset& rs, const QString& place, const CardValues& fresh,
@@ -146,15 +230,26 @@ CardWithFile::CardWithFile(dao::Database& db, dao::Recordset& rs, const QString&
 {
 }
 
+int CardWithFile::settleFirst(const QString& target)
+{
+    // The waiting file of a change still pending bears the name this one's
+    // takes: that change is settled before this one begins.
+    return SettlePendingChange(db_, table_, target).error;
+}
+
 int CardWithFile::WriteFile(const QString& target, const QByteArray& bytes)
 {
     target_ = target;
+    if (const int e = settleFirst(target))
+        return e;
     return file_.WriteForCard(target, bytes);
 }
 
 int CardWithFile::CopyFile(const QString& source, const QString& target)
 {
     target_ = target;
+    if (const int e = settleFirst(target))
+        return e;
     return file_.CopyForCard(source, target);
 }
 
@@ -164,8 +259,13 @@ CardFileResult CardWithFile::Store(const CardValues& card, bool edit)
     const QString folder = archiveFolder(db_);
     const bool withFile = file_.Written();
     const QString place = withFile ? journalPlace(folder, target_) : QString();
-    if (withFile && place.isEmpty())
+    // The journal is followed only to a card's own file: no other is
+    // recorded in it.
+    if (withFile && !samePlace(place, CardFilePlace(kindOfTable(table_), card)))
         return failed(CardFileOutcome::NotStored, files::kPathAccess, target_);
+    if (const QString own = CardFilePlace(kindOfTable(table_), card); !withFile && !own.isEmpty())
+        if (const CardFileResult pending = SettlePendingChange(db_, table_, folder + "/" + own); !pending.stored())
+            return pending;
     // A card the archive could not take is told with the archive's file and
     // the cause.
     auto notStored = [&archive](dao::Error e, int systemError) {
@@ -222,12 +322,83 @@ CardFileResult CardWithFile::Store(const CardValues& card, bool edit)
         return putBack(card, edit ? &before : nullptr, place, freshText, error);
     // The change is whole: its row goes. A row left (a failed write) finds
     // its file in place at the next start, which only drops it then.
-    if (db_.BeginTrans() == dao::Error::None) {
-        if (dropJournalRow(db_, place, freshText) == dao::Error::None)
-            db_.CommitTrans();
-        else
-            db_.Rollback();
+    dropJournalRowAlone(db_, place, freshText);
+    return {};
+}
+
+CardFileResult CardWithFile::Delete(const QString& target)
+{
+    const QString archive = db_.Path();
+    const QString folder = archiveFolder(db_);
+    const CardValues card = currentCard(rs_);
+    const QString place = journalPlace(folder, target);
+    if (!samePlace(place, CardFilePlace(kindOfTable(table_), card)))
+        return failed(CardFileOutcome::NotStored, files::kPathAccess, target);
+    auto notStored = [&archive](dao::Error e, int systemError) {
+        return failed(CardFileOutcome::NotStored, ArchiveWriteError(e, systemError), archive);
+    };
+    if (!db_.HasTable(CardFileTable))
+        if (const dao::Error e = db_.CreateTable(CardFileJournalTable()); e != dao::Error::None)
+            return notStored(e, db_.SystemError());
+
+    // The card goes with a row that records it: no new values, its old ones.
+    const QString deleted; // a deletion's NUOVA, as the journal reads it
+    if (const dao::Error e = db_.BeginTrans(); e != dao::Error::None)
+        return notStored(e, db_.SystemError());
+    dao::Error e = rs_.Delete();
+    int systemError = rs_.SystemError();
+    if (e == dao::Error::None) {
+        dao::Recordset j;
+        e = j.Open(db_, CardFileTable);
+        if (e == dao::Error::None)
+            e = j.AddNew();
+        if (e == dao::Error::None)
+            e = StoreCardValues(j, {{"DOVE", place}, {"NUOVA", QVariant()}, {"VECCHIA", encodeCard(card)}});
+        systemError = j.SystemError();
     }
+    if (e != dao::Error::None) {
+        db_.Rollback();
+        return notStored(e, systemError);
+    }
+    if (const dao::Error committed = db_.CommitTrans(); committed != dao::Error::None) {
+        const int cause = ArchiveWriteError(committed, db_.SystemError());
+        switch (journalAfterFailure(db_, place, deleted)) {
+        case CardOutcome::Stored:
+            break;
+        case CardOutcome::NotStored:
+            return failed(CardFileOutcome::NotStored, cause, archive);
+        case CardOutcome::Unknown:
+            return failed(CardFileOutcome::Unknown, cause, archive);
+        }
+    }
+
+    if (files::EntryAt(target) == files::Entry::File) {
+        if (const int error = files::RemoveFile(target)) {
+            // The card comes back beside its file, and the row goes with it.
+            bool back = db_.BeginTrans() == dao::Error::None;
+            if (back) {
+                back = rs_.AddNew() == dao::Error::None && StoreCardValues(rs_, card) == dao::Error::None
+                    && dropJournalRow(db_, place, deleted) == dao::Error::None;
+                if (back)
+                    back = db_.CommitTrans() == dao::Error::None;
+                else
+                    db_.Rollback();
+            }
+            if (back)
+                return failed(CardFileOutcome::NotStored, error, target);
+            switch (journalAfterFailure(db_, place, deleted)) {
+            case CardOutcome::NotStored:
+                return failed(CardFileOutcome::NotStored, error, target);
+            case CardOutcome::Stored:
+                return failed(CardFileOutcome::FileAtStart, error, target);
+            case CardOutcome::Unknown:
+                return failed(CardFileOutcome::Unknown, error, target);
+            }
+        }
+    }
+    // The deletion is whole: its row goes. A row left finds no card and no
+    // file at the next start, which only drops it then.
+    dropJournalRowAlone(db_, place, deleted);
     return {};
 }
 
@@ -257,6 +428,18 @@ CardFileResult CardWithFile::putBack(const CardValues& card, const CardValues* b
     return failed(CardFileOutcome::Unknown, cause, target_);
 }
 
+QString CardFilePlace(int kind, const CardValues& card)
+{
+    const ArchiveKindNames& k = KindNames(kind);
+    const QString make = vb::Trim(cardValue(card, "MARCA").toString());
+    const QString model = vb::Trim(cardValue(card, "MODELLO").toString());
+    const QString name = vb::Trim(cardValue(card, "FILE").toString()) + k.extension;
+    for (const QString& part : {make, model, name})
+        if (!IsSafePathComponent(part))
+            return {};
+    return QString::fromLatin1(k.folder) + "/" + make + "/" + model + "/" + name;
+}
+
 int CardFileText(CardFileOutcome outcome, int notStored)
 {
     switch (outcome) {
@@ -269,7 +452,7 @@ int CardFileText(CardFileOutcome outcome, int notStored)
     }
 }
 
-// ---------------------------------------------------------------- at start
+// ---------------------------------------------------------------- pending rows
 
 bool WaitingFilesKept::operator()(const QString& path) const
 {
@@ -283,69 +466,233 @@ bool WaitingFilesKept::operator()(const QString& path) const
 
 namespace {
 
-// Whether a file of that name stands in its folder.
-bool fileStands(const QString& path)
+// "The card below is stored, but its new file could not be put in place;
+// the next start tries again:"
+constexpr int kFileNotPlacedAtStartText = 914;
+// "The card below is deleted, but its file could not be removed; the next
+// start tries again:"
+constexpr int kFileNotRemovedAtStartText = 915;
+
+// One row of the journal as it stands.
+struct JournalRow {
+    int64_t id = 0;
+    QString place, fresh, old;
+    bool hasFresh = false, hasOld = false;
+};
+
+// The rows of the journal of `db` (those of `place` only, when one is
+// given, letter case aside). False when it cannot be read.
+bool readJournal(dao::Database& db, std::vector<JournalRow>& rows, const QString& place = {})
 {
-    return QFileInfo(path).isFile();
+    rows.clear();
+    dao::Recordset j;
+    if (j.Open(db, CardFileTable) != dao::Error::None)
+        return false;
+    bool readable = j.MoveFirst() == dao::Error::None;
+    for (; readable && !j.Eof(); readable = j.MoveNext() == dao::Error::None) {
+        JournalRow r{j.RowId(), j.Text("DOVE"), j.Text("NUOVA"), j.Text("VECCHIA"), j.Value("NUOVA").isValid(),
+                     j.Value("VECCHIA").isValid()};
+        if (place.isEmpty() || samePlace(r.place, place))
+            rows.push_back(std::move(r));
+    }
+    return readable;
 }
+
+// The row `id` taken out of the journal, in a transaction of its own. A
+// row that cannot be dropped now stays: what it records is whole, and a
+// later settling only drops it.
+void dropRow(dao::Database& db, int64_t id)
+{
+    if (db.BeginTrans() != dao::Error::None)
+        return;
+    dao::Recordset j;
+    bool dropped = j.Open(db, CardFileTable) == dao::Error::None;
+    bool readable = dropped && j.MoveFirst() == dao::Error::None;
+    while (readable && !j.Eof() && j.RowId() != id)
+        readable = j.MoveNext() == dao::Error::None;
+    dropped = readable && (j.Eof() || j.Delete() == dao::Error::None);
+    if (dropped)
+        db.CommitTrans();
+    else
+        db.Rollback();
+}
+
+// What became of a row.
+struct RowSettled {
+    enum What {
+        Done,           // settled, or dropped with nothing followed
+        NotPlaced,      // the waiting file could not be put in place
+        NotRemoved,     // the deleted card's file could not be removed
+        WaitingNotGone, // the waiting file of a card changed since could not be removed
+        Unreadable,     // the cards, or the way to the file, could not be read now
+    } what = Done;
+    int error = 0;
+    QString file;    // the file that could not be put in place or removed
+    QString waiting; // a waiting file that stays for a later start
+    QString vehicle; // the card's vehicle
+};
+
+// The waiting file `waiting` is gone (put in place or removed): it leaves
+// the program's list of temporary files.
+void waitingGone(const QString& waiting)
+{
+    files::ListMadeFile(waiting, false);
+}
+
+// Settle one row of the journal of `db` (cards of kind `kind` in `table`,
+// files under `folder`, the archive's folder).
+RowSettled settleRow(dao::Database& db, const QString& table, int kind, const QString& folder, const JournalRow& row)
+{
+    RowSettled out;
+    CardValues fresh, old;
+    const bool deletion = !row.hasFresh;
+    bool known = (deletion || decodeCard(row.fresh, fresh)) && (!row.hasOld || decodeCard(row.old, old))
+              && (row.hasFresh || row.hasOld);
+    // Only to its own card's file, as the writer named it: the new card's,
+    // and the old card's too where it has one.
+    known = known && samePlace(row.place, CardFilePlace(kind, deletion ? old : fresh))
+         && (!row.hasOld || samePlace(row.place, CardFilePlace(kind, old)));
+    const QString target = known ? journalTarget(folder, row.place) : QString();
+    const Way way = target.isEmpty() ? Way::NotFollowed : wayTo(folder, row.place);
+    if (way == Way::NotFollowed) {
+        // No row the program wrote: dropped, nothing followed.
+        dropRow(db, row.id);
+        return out;
+    }
+    out.vehicle = vehicleOf(deletion ? old : fresh);
+    const QString waiting = files::WholePendingName(target);
+    if (way == Way::NotNow) {
+        out.what = RowSettled::Unreadable;
+        out.waiting = deletion ? QString() : waiting;
+        return out;
+    }
+    dao::Recordset rs;
+    const CardOutcome card = rs.Open(db, table) != dao::Error::None ? CardOutcome::Unknown
+                           : deletion                               ? SeekVehicleCard(rs, old)
+                                                                    : SeekHeldCard(rs, fresh);
+    if (card == CardOutcome::Unknown) {
+        out.what = RowSettled::Unreadable;
+        out.waiting = deletion ? QString() : waiting;
+        return out;
+    }
+
+    if (deletion) {
+        // While no card of the vehicle stands, its file goes; a card that
+        // stands again owns the file.
+        if (card == CardOutcome::NotStored && files::EntryAt(target) == files::Entry::File) {
+            if (const int e = files::RemoveFile(target)) {
+                out.what = RowSettled::NotRemoved;
+                out.error = e;
+                out.file = target;
+                return out;
+            }
+        }
+        dropRow(db, row.id);
+        if (card == CardOutcome::NotStored) {
+            const QString model = QFileInfo(target).path();
+            RemoveEmptyFolder(model);
+            RemoveEmptyFolder(QFileInfo(model).path());
+        }
+        return out;
+    }
+
+    // A waiting file that could not be moved stays, with its row, for a
+    // later settling.
+    auto stays = [&out, &waiting](RowSettled::What what, int error, const QString& file) {
+        out.what = what;
+        out.error = error;
+        out.file = file;
+        out.waiting = waiting;
+        return out;
+    };
+    const bool waits = files::EntryAt(waiting) == files::Entry::File;
+    if (card == CardOutcome::NotStored) {
+        // The card has changed since (or is gone): the waiting file is no
+        // longer its file, and goes with the row.
+        if (waits) {
+            if (const int e = files::RemoveFile(waiting))
+                return stays(RowSettled::WaitingNotGone, e, waiting);
+            waitingGone(waiting);
+        }
+        dropRow(db, row.id);
+        return out;
+    }
+    if (waits) {
+        // The card is stored: its file takes its place.
+        if (const int e = files::RenameFile(waiting, target, true))
+            return stays(RowSettled::NotPlaced, e, target);
+        waitingGone(waiting);
+    } else if (files::EntryAt(target) != files::Entry::File) {
+        // Neither the new file nor one in place: the card goes back to what
+        // it was, beside the file it had.
+        if (!undoChange(db, rs, row.place, fresh, row.fresh, row.hasOld ? &old : nullptr))
+            db.Rollback();
+        return out;
+    }
+    // The file stands in place: the change is whole.
+    dropRow(db, row.id);
+    return out;
+}
+
+} // namespace
+
+CardFileResult SettlePendingChange(dao::Database& db, const QString& table, const QString& target)
+{
+    if (!db.HasTable(CardFileTable))
+        return {};
+    const QString folder = archiveFolder(db);
+    const QString place = journalPlace(folder, target);
+    if (place.isEmpty())
+        return {};
+    std::vector<JournalRow> rows;
+    if (!readJournal(db, rows, place))
+        return failed(CardFileOutcome::NotStored, files::kFileErrorOther, db.Path());
+    for (const JournalRow& row : rows) {
+        const RowSettled r = settleRow(db, table, kindOfTable(table), folder, row);
+        switch (r.what) {
+        case RowSettled::Done:
+            break;
+        case RowSettled::Unreadable:
+            return failed(CardFileOutcome::NotStored, files::kFileErrorOther, db.Path());
+        default:
+            return failed(CardFileOutcome::NotStored, r.error, r.file);
+        }
+    }
+    return {};
+}
+
+CardFileResult SettlePendingChange(const QString& archive, const QString& table, const QString& target)
+{
+    dao::Database db;
+    if (const dao::Error e = db.OpenDatabase(archive); e != dao::Error::None)
+        return failed(CardFileOutcome::NotStored, ArchiveWriteError(e, db.SystemError()), archive);
+    return SettlePendingChange(db, table, target);
+}
+
+// ---------------------------------------------------------------- at start
+
+namespace {
 
 // Settle each row of the journal of the archive open in `db`, its files
-// under `folder`. Files still waiting are added to `kept`.
-void settleJournal(dao::Database& db, const QString& table, const QString& folder, WaitingFilesKept& kept)
+// under `folder`. Files still waiting are added to `kept`, what could not
+// be settled to `notSettled`.
+void settleJournal(dao::Database& db, int kind, const QString& folder, CardFilesSettled& settled)
 {
-    dao::Recordset j;
-    dao::Recordset rs;
-    if (j.Open(db, CardFileTable) != dao::Error::None || rs.Open(db, table) != dao::Error::None) {
-        kept.folders << folder;
+    std::vector<JournalRow> rows;
+    if (!readJournal(db, rows)) {
+        settled.kept.folders << folder;
         return;
     }
-    struct Change {
-        QString place, fresh, old;
-        bool added;
-    };
-    std::vector<Change> changes;
-    bool readable = j.MoveFirst() == dao::Error::None;
-    for (; readable && !j.Eof(); readable = j.MoveNext() == dao::Error::None)
-        changes.push_back({j.Text("DOVE"), j.Text("NUOVA"), j.Text("VECCHIA"), !j.Value("VECCHIA").isValid()});
-    if (!readable) {
-        kept.folders << folder;
-        return;
-    }
-    for (const Change& c : changes) {
-        const QString target = journalTarget(folder, c.place);
-        CardValues fresh, old;
-        const bool known = !target.isEmpty() && decodeCard(c.fresh, fresh) && (c.added || decodeCard(c.old, old));
-        if (!known) {
-            // No row the program wrote: dropped, nothing followed.
-            if (db.BeginTrans() == dao::Error::None && dropJournalRow(db, c.place, c.fresh) == dao::Error::None)
-                db.CommitTrans();
-            else
-                db.Rollback();
-            continue;
-        }
-        const QString waiting = files::WholePendingName(target);
-        if (fileStands(waiting)) {
-            // The card is stored: its file takes its place.
-            if (files::RenameFile(waiting, target, true) != 0) {
-                kept.files << waiting;
-                continue;
-            }
-        } else if (!fileStands(target)) {
-            // Neither the new file nor one in place: the card goes back to
-            // what it was, beside the file it had.
-            if (!undoChange(db, rs, c.place, fresh, c.fresh, c.added ? nullptr : &old))
-                db.Rollback();
-            continue;
-        }
-        // The file stands in place: the change is whole.
-        if (db.BeginTrans() == dao::Error::None && dropJournalRow(db, c.place, c.fresh) == dao::Error::None)
-            db.CommitTrans();
-        else
-            db.Rollback();
+    for (const JournalRow& row : rows) {
+        const RowSettled r = settleRow(db, KindNames(kind).table, kind, folder, row);
+        if (!r.waiting.isEmpty())
+            settled.kept.files << r.waiting;
+        if (r.what == RowSettled::NotPlaced || r.what == RowSettled::NotRemoved)
+            settled.notSettled.push_back({r.vehicle, r.file, r.error, r.what == RowSettled::NotRemoved});
     }
 }
 
-void settleKind(const QString& folder, int kind, WaitingFilesKept& kept)
+void settleKind(const QString& folder, int kind, CardFilesSettled& settled)
 {
     const ArchiveKindNames& k = KindNames(kind);
     const QString archives = PathUnder(folder, {"ARCHIVI"});
@@ -358,24 +705,34 @@ void settleKind(const QString& folder, int kind, WaitingFilesKept& kept)
     // its repair must find it as it is, and a later start settles it.
     dao::Database db;
     if (dao::CheckDatabaseFile(archive) != dao::Error::None || db.OpenDatabase(archive) != dao::Error::None) {
-        kept.folders << files + "/" + k.folder;
+        settled.kept.folders << files + "/" + k.folder;
         return;
     }
     if (db.HasTable(CardFileTable))
-        settleJournal(db, k.table, files, kept);
+        settleJournal(db, kind, files, settled);
 }
 
 } // namespace
 
-WaitingFilesKept SettleCardFiles(const QString& folder)
+CardFilesSettled SettleCardFiles(const QString& folder)
 {
-    WaitingFilesKept kept;
+    CardFilesSettled settled;
     const QString list = folder + "/" + TemporaryListName;
     for (int kind : {1, 2}) {
-        settleKind(folder, kind, kept);
+        settleKind(folder, kind, settled);
         const QString working = folder + "/" + KindNames(kind).backupDb;
         if (files::IsListedFile(list, working))
             dao::RemoveDatabaseFile(working);
     }
-    return kept;
+    return settled;
+}
+
+void TellCardFilesNotSettled(const std::vector<CardFileNotSettled>& notSettled)
+{
+    for (const CardFileNotSettled& n : notSettled) {
+        const int text = n.deleted ? kFileNotRemovedAtStartText : kFileNotPlacedAtStartText;
+        Tell(Txt(text) + "\n" + n.vehicle + "\n"
+                 + TextWithFittedPath(MessageTextFont(), MessageTextWidth(), "%1", n.file, n.error, true),
+             Icon::Stop, 4, 171);
+    }
 }

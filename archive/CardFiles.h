@@ -1,7 +1,7 @@
 // A card of an archive and the file it names, changed together: the one
-// way the EEPROM save, the recording card, the offline save-as and the
-// restores store a card with its file, and what the start does with a
-// change a stopped run left.
+// way the EEPROM save, the recording card, the offline save-as, the
+// restores and the delete windows store or delete a card with its file,
+// and what the start does with a change a stopped run left.
 //
 // The file is written whole beside its name first (WriteFile, CopyFile:
 // files::PendingFile, under WholePendingName, listed). The card is stored
@@ -19,6 +19,20 @@
 // a disk gone read-only), the archive is read again and what it holds is
 // told: the card back as it was, or stored with its file left whole for
 // the next start, or unknown (CardUnsureText).
+//
+// A deletion is the same change the other way: the card goes with a row
+// recording its values and no new ones, then its file is removed, then the
+// row goes; a file that cannot be removed puts the card back.
+//
+// A row is trusted only as far as the program wrote it: it is followed only
+// to its own card's file (CardFilePlace), through real folders (no link on
+// the way), and only while the card still holds what the row records (the
+// new values of a store; no card of the vehicle after a deletion). Any
+// other row is dropped with nothing done for it; a row whose card has
+// changed since is dropped with its waiting file, which is the program's
+// own. And before a card changes again, a row still pending for its file is
+// settled first (SettlePendingChange), so that no later start undoes what
+// the technician did since.
 #pragma once
 #include "archive/ArchiveRows.h"
 #include "core/Archives.h"
@@ -27,6 +41,8 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+
+#include <vector>
 
 // What became of a card and its file.
 enum class CardFileOutcome {
@@ -49,6 +65,13 @@ struct CardFileResult {
 // "The card is stored; its file is put in place at the next start:"
 constexpr int CardFileAtStartText = 892;
 
+// The place of a card's own file under its archive's folder (ARCHIVI), as
+// every writer names it: <kind's folder>/<make>/<model>/<FILE><extension>
+// (EEPROM/.../<FILE>.TVO, DIR_DATI/.../<FILE>.DAT), make, model and FILE
+// trimmed; empty when one of them cannot stand in a path. An existing
+// folder or file is found in any letter case, so places compare without it.
+QString CardFilePlace(int kind, const CardValues& card);
+
 // One card stored with its file into the archive of `db` (its database
 // file lies in ARCHIVI, the card's file below it), `rs` open on the card
 // table `table` of that database.
@@ -57,16 +80,35 @@ public:
     CardWithFile(dao::Database& db, dao::Recordset& rs, const QString& table);
 
     // The card's new file, written or copied whole beside `target`: 0 or
-    // the file error number (nothing is left behind on a failure). Without
-    // either, the card is stored alone.
+    // the file error number (nothing is left behind on a failure). A change
+    // of `target` still pending from before is settled first
+    // (SettlePendingChange); its failure is this call's. Without either,
+    // the card is stored alone.
     int WriteFile(const QString& target, const QByteArray& bytes);
     int CopyFile(const QString& source, const QString& target);
 
     // Store `card`: the current row of `rs` edited (its values kept, to put
     // back) when `edit`, otherwise a card added; then the file put in place.
+    // The file must be the card's own (CardFilePlace): another one is not
+    // stored (NotStored, kPathAccess). A card stored alone settles a change
+    // of its file still pending first.
     CardFileResult Store(const CardValues& card, bool edit);
 
+    // Delete the card the current row of `rs` holds, and its own file
+    // `target` (when it stands): the card goes with a row recording it,
+    // the file is removed, the row goes. The caller settles a change of
+    // `target` still pending first (SettlePendingChange) and finds the row
+    // again afterwards. Stored: the card and its file are gone. NotStored:
+    // the card stands with its file (`failedFile` the archive when it
+    // refused, the file when the file could not be removed and the card was
+    // put back). FileAtStart: the card is deleted, its file could not be
+    // removed and the next start removes it. Unknown: the archive could not
+    // be read again; the next start leaves the card with its file or
+    // neither.
+    CardFileResult Delete(const QString& target);
+
 private:
+    int settleFirst(const QString& target);
     CardFileResult putBack(const CardValues& card, const CardValues* before, const QString& where,
                            const QString& fresh, int cause);
     dao::Database& db_;
@@ -80,6 +122,20 @@ private:
 // (the window's own) for NotStored, CardFileAtStartText, CardUnsureText.
 int CardFileText(CardFileOutcome outcome, int notStored);
 
+// Before a card changes (a store over it, a save of its file, a delete, a
+// restore): a change of its file `target` (the card's own file, in the
+// archive of `db`, cards in `table`) that a journal row still records is
+// settled first, as the start would settle it: its waiting file put in
+// place while the card holds the row's new values, a deleted card's file
+// removed while no card of the vehicle stands, otherwise the row dropped
+// with its waiting file. Stored when nothing is pending any more;
+// NotStored with the file that could not be put in place or removed (or
+// the archive, when its journal or cards could not be read) and the cause:
+// the change must not go on, the next start would undo it.
+CardFileResult SettlePendingChange(dao::Database& db, const QString& table, const QString& target);
+// The same on the archive database `archive`, opened for the call.
+CardFileResult SettlePendingChange(const QString& archive, const QString& table, const QString& target);
+
 // At start, before anything is opened: finish or undo, from the journal of
 // each archive under `folder` (the program's folder), the changes of cards
 // and files that a stopped run left (see above). The working copies of a
@@ -88,10 +144,29 @@ int CardFileText(CardFileOutcome outcome, int notStored);
 // archive that cannot be read, or is damaged (left as it is for its
 // repair), leaves its changes to a later start. Answers the waiting files
 // that must stay (their change not settled yet), for the removal of the
-// listed temporary files that follows.
+// listed temporary files that follows, and the changes that could not be
+// settled, to be told.
 struct WaitingFilesKept {
     QStringList files;   // these files
     QStringList folders; // every file under these folders
     bool operator()(const QString& path) const;
 };
-WaitingFilesKept SettleCardFiles(const QString& folder);
+// A card whose file the start could not put in place (or, `deleted`,
+// remove): the vehicle (make, model and FILE), the file and its file error
+// number (platform/Files.h). The row stays for a later start.
+struct CardFileNotSettled {
+    QString vehicle;
+    QString file;
+    int error = 0;
+    bool deleted = false;
+};
+struct CardFilesSettled {
+    WaitingFilesKept kept;
+    std::vector<CardFileNotSettled> notSettled;
+};
+CardFilesSettled SettleCardFiles(const QString& folder);
+
+// Tell the technician, a box each, which card's file the start could not
+// put in place or remove, the file and the cause: until then the card
+// stands beside its older file (or its file beside no card).
+void TellCardFilesNotSettled(const std::vector<CardFileNotSettled>& notSettled);

@@ -15,8 +15,6 @@
 #include <QAbstractItemView>
 #include <QTimer>
 #include <QSignalBlocker>
-#include <QStyleOptionComboBox>
-#include <QStylePainter>
 #include <algorithm>
 
 SHARED_STATE(SharedApp);
@@ -164,12 +162,9 @@ void SetPlaceSource(PlaceSource source)
     placeSource() = std::move(source);
 }
 
-DriveList::DriveList(QWidget* parent) : QComboBox(parent)
+DriveList::DriveList(QWidget* parent) : PathList(parent)
 {
-    // A long folder is shown fitted, never widening the window.
-    setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     setMinimumContentsLength(kShownLetters);
-    view()->setTextElideMode(Qt::ElideMiddle);
     poll_ = new QTimer(this);
     poll_->setInterval(kPollMs);
     connect(poll_, &QTimer::timeout, this, [this] { poll(); });
@@ -223,26 +218,6 @@ void DriveList::SetDrive(const QString& root)
     }
     setCurrentIndex(i);
     emit DriveChanged(root);
-}
-
-QString DriveList::ShownText() const
-{
-    QStyleOptionComboBox opt;
-    initStyleOption(&opt);
-    const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this);
-    return FittedPath(fontMetrics(), currentText(), field.width() - 2);
-}
-
-void DriveList::paintEvent(QPaintEvent* /*event*/)
-{
-    // As the list draws itself, with its choice fitted.
-    QStylePainter painter(this);
-    painter.setPen(palette().color(QPalette::Text));
-    QStyleOptionComboBox opt;
-    initStyleOption(&opt);
-    painter.drawComplexControl(QStyle::CC_ComboBox, opt);
-    opt.currentText = ShownText();
-    painter.drawControl(QStyle::CE_ComboBoxLabel, opt);
 }
 
 void DriveList::showEvent(QShowEvent* event)

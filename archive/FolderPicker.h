@@ -2,6 +2,7 @@
 // folder list, as the backup and restore windows pick their destination or
 // source, and the key rule of a typed destination.
 #pragma once
+#include "core/PathList.h"
 #include "platform/Files.h"
 
 #include <QComboBox>
@@ -40,14 +41,15 @@ using PlaceSource = std::function<std::vector<Place>()>;
 void SetPlaceSource(PlaceSource source);
 
 // The drive list (DiscoDest): the places above, with the program folder
-// always among them; each entry opens its folder. Its width never follows
-// a long entry: the chosen one is shown fitted to the list, its folders
-// giving way in their middle and its last name whole. While the list is shown
+// always among them; each entry opens its folder. As a PathList
+// (core/PathList.h), its width never follows a long entry: the chosen one is
+// shown fitted to the list in its own font, its middle giving way. While
+// the list is shown
 // it follows the mount table: a medium mounted meanwhile appears, one
 // removed goes (when it was the chosen one, the list goes back to the
 // program folder and says so through DriveChanged). It does not change
 // while its window is disabled (a run is going on) or its popup is open.
-class DriveList : public QComboBox {
+class DriveList : public PathList {
     Q_OBJECT
 public:
     explicit DriveList(QWidget* parent = nullptr);
@@ -59,8 +61,6 @@ public:
     // Choose the entry of `root` (added, and kept while the folder exists,
     // when it is not a place); emits the change.
     void SetDrive(const QString& root);
-    // The chosen entry as the list shows it.
-    QString ShownText() const;
 
 signals:
     void DriveChanged(const QString& root);
@@ -68,7 +68,6 @@ signals:
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     void poll();

@@ -6,7 +6,6 @@
 #include "archive/FileTools.h"
 #include "archive/FolderPicker.h"
 #include "core/ArchiveLists.h"
-#include "core/Look.h"
 #include "core/SharedApp.h"
 #include "core/SharedArchive.h"
 #include "core/SharedProcs.h"
@@ -99,8 +98,6 @@ Ripri::Ripri(QWidget* parent) : TavoDialog(Name, parent)
     layout->addLayout(body);
     layout->addWidget(Segnalazione);
     layout->addLayout(buttons);
-    // Greyed while a run copies, what it shows stays readable.
-    look::ReadableWhenDisabled(this);
 }
 
 void Ripri::showCurrentRow()

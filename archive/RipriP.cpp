@@ -5,7 +5,6 @@
 #include "archive/BackupSet.h"
 #include "archive/FileTools.h"
 #include "archive/FolderPicker.h"
-#include "core/Look.h"
 #include "core/Paths.h"
 #include "core/SharedApp.h"
 #include "core/SharedArchive.h"
@@ -170,8 +169,6 @@ RipriP::RipriP(QWidget* parent) : PartialWindow(Name, S.ArchiveKind, parent)
     // Every change of folder lists that folder's backup, the first one too.
     connect(Directory, &FolderList::PathChanged, this, [this] { Listing(); });
     PairDriveAndFolder(DiscoDest, Directory);
-    // Greyed while a run copies, the card and the lists stay readable.
-    look::ReadableWhenDisabled(this);
 }
 
 QString RipriP::CardDatabase() const

@@ -4,7 +4,6 @@
 #include "archive/BackupSet.h"
 #include "archive/FileTools.h"
 #include "archive/FolderPicker.h"
-#include "core/Look.h"
 #include "core/SharedApp.h"
 #include "core/SharedArchive.h"
 #include "core/SharedProcs.h"
@@ -134,8 +133,6 @@ Salvat::Salvat(QWidget* parent) : TavoDialog(Name, parent)
     layout->addWidget(Directory);
     layout->addWidget(Segnalazione);
     layout->addLayout(buttons);
-    // Greyed while a run copies, what it shows stays readable.
-    look::ReadableWhenDisabled(this);
 }
 
 void Salvat::Salva_Click()

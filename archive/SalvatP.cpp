@@ -6,7 +6,6 @@
 #include "archive/FileTools.h"
 #include "archive/FolderPicker.h"
 #include "archive/Salvat.h"
-#include "core/Look.h"
 #include "core/SharedApp.h"
 #include "core/SharedArchive.h"
 #include "core/SharedProcs.h"
@@ -149,8 +148,6 @@ SalvatP::SalvatP(QWidget* parent) : PartialWindow(Name, S.ArchiveKind, parent)
     // The variant boxes start unticked, so the list starts empty.
     if (KindServed())
         FillLists(archivePath());
-    // Greyed while a run copies, the card and the lists stay readable.
-    look::ReadableWhenDisabled(this);
 }
 
 QString SalvatP::archivePath() const

@@ -292,9 +292,9 @@ void reportRepair(const QString& folder, const QString& path, int cards, const Q
 {
     if (!isProgramFolder(folder))
         return;
-    QString text = Txt(830) + "\n" + QDir::toNativeSeparators(path) + "\n" + Txt(831) + QString::number(cards);
+    QString text = Txt(830) + "\n" + BoxPathLine(path) + "\n" + Txt(831) + QString::number(cards);
     if (!aside.isEmpty())
-        text += "\n" + Txt(832) + "\n" + QDir::toNativeSeparators(aside);
+        text += "\n" + Txt(832) + "\n" + BoxPathLine(aside);
     Tell(text, Icon::Exclamation);
 }
 

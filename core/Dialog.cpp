@@ -122,6 +122,9 @@ TavoDialog::TavoDialog(const char* name, QWidget* parent) : QDialog(parent), nam
 {
     RegisterWindow(this, QString::fromLatin1(name));
     installKeyPreview();
+    // Greyed while it works, or a part of it disabled, what it shows still
+    // reads.
+    look::ReadableWhenDisabled(this);
 }
 
 QLabel* TavoDialog::CreateStatusLabel()

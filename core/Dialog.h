@@ -14,7 +14,9 @@
 //   it is unloaded: nothing is sent;
 // - shows its results in the status label Segnalazione (CreateStatusLabel);
 // - is told by the engine when one of its operations fails
-//   (OperationInterrupted), which replaces reaching into its controls.
+//   (OperationInterrupted), which replaces reaching into its controls;
+// - stays readable while it is greyed (look::ReadableWhenDisabled): its
+//   captions keep their colour, its boxes and lists take the read-only look.
 #pragma once
 #include <QDialog>
 #include <functional>

@@ -1,9 +1,11 @@
 #include "core/Look.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPalette>
 #include <QVariant>
 #include <QWidget>
@@ -144,11 +146,74 @@ void PaintColours(QWidget* w, bool editable)
     SetForeColor(w, editable ? Black : Green);
 }
 
-void ReadableWhenDisabled(QWidget* w)
+namespace {
+
+constexpr char kReadable[] = "ReadableWhenDisabled";
+
+// A drop-down list draws its choice as a button's caption: disabled, in the
+// read-only look too (a push button keeps the style's greyed look, which
+// tells that it cannot be pressed).
+void readableList(QComboBox* list)
 {
-    if (!w)
+    QPalette own = list->palette();
+    own.setColor(QPalette::Disabled, QPalette::Button, Black);
+    own.setColor(QPalette::Disabled, QPalette::ButtonText, Green);
+    list->setPalette(own);
+}
+
+// A menu bar draws its titles as buttons' captions.
+void readableTitles(QMenuBar* bar)
+{
+    QPalette own = bar->palette();
+    own.setColor(QPalette::Disabled, QPalette::ButtonText, GreyedText);
+    bar->setPalette(own);
+}
+
+// Lists and menu bars take their look where they are made ready to be
+// shown, when their window has the readable disabled look: those made after
+// it was given too.
+bool inReadableWindow(const QWidget* w)
+{
+    for (; w; w = w->isWindow() ? nullptr : w->parentWidget())
+        if (w->property(kReadable).toBool())
+            return true;
+    return false;
+}
+
+void giveOwnLook(QWidget* w)
+{
+    if (auto* list = qobject_cast<QComboBox*>(w))
+        readableList(list);
+    else if (auto* bar = qobject_cast<QMenuBar*>(w))
+        readableTitles(bar);
+}
+
+class ReadableFilter : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Polish && watched->isWidgetType()) {
+            auto* w = static_cast<QWidget*>(watched);
+            if ((qobject_cast<QComboBox*>(w) || qobject_cast<QMenuBar*>(w)) && inReadableWindow(w))
+                giveOwnLook(w);
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+void ReadableWhenDisabled(QWidget* window)
+{
+    if (!window)
         return;
-    QPalette pal = w->palette();
+    static ReadableFilter* filter = nullptr;
+    if (!filter && qApp) {
+        filter = new ReadableFilter();
+        qApp->installEventFilter(filter);
+    }
+    window->setProperty(kReadable, true);
+    QPalette pal = window->palette();
     pal.setColor(QPalette::Disabled, QPalette::Base, Black);
     pal.setColor(QPalette::Disabled, QPalette::Text, Green);
     pal.setColor(QPalette::Disabled, QPalette::WindowText, pal.color(QPalette::Active, QPalette::WindowText));
@@ -156,19 +221,10 @@ void ReadableWhenDisabled(QWidget* w)
     // black text (the style's own marks it white on mid grey).
     pal.setColor(QPalette::Disabled, QPalette::Highlight, Green);
     pal.setColor(QPalette::Disabled, QPalette::HighlightedText, Black);
-    w->setPalette(pal);
-    // A drop-down list draws its choice as a button's caption: disabled, in
-    // the read-only look too (a push button keeps the style's greyed look,
-    // which tells that it cannot be pressed).
-    QList<QComboBox*> lists = w->findChildren<QComboBox*>();
-    if (auto* self = qobject_cast<QComboBox*>(w))
-        lists << self;
-    for (QComboBox* list : lists) {
-        QPalette own = list->palette();
-        own.setColor(QPalette::Disabled, QPalette::Button, Black);
-        own.setColor(QPalette::Disabled, QPalette::ButtonText, Green);
-        list->setPalette(own);
-    }
+    window->setPalette(pal);
+    for (QWidget* w : window->findChildren<QWidget*>())
+        if (w->testAttribute(Qt::WA_WState_Polished) && inReadableWindow(w))
+            giveOwnLook(w);
 }
 
 void PaintEditable(QWidget* w, bool editable)

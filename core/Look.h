@@ -33,6 +33,8 @@ inline const QColor Red(0xFF, 0, 0);
 inline const QColor Blue(0, 0, 0x80);
 inline const QColor Grey(0xC0, 0xC0, 0xC0);
 inline const QColor WarningRed(0xC0, 0, 0);
+// A disabled menu title: 6.5 : 1 from the menu bar's light grey.
+inline const QColor GreyedText(0x55, 0x55, 0x55);
 
 // A label's text in WarningRed, enabled or not.
 void PaintWarning(QWidget* w);
@@ -57,17 +59,19 @@ void PaintColours(QWidget* w, bool editable);
 // The read-only look: black with green text, locked.
 inline void LockReadOnly(QWidget* w) { PaintEditable(w, false); }
 
-// A control that its window disables while it shows what the technician
-// reads (a card shown for a decision before it may be edited, a parameter
-// window after a failed read, any window while it works with the ECU or
-// copies files): disabled, a text box or a list is drawn in the read-only
-// look, black with green text (its chosen line green with black text), and
-// a caption or a label keeps its own text colour, so that its text reads as
-// well as an enabled one's and a box still looks apart from an editable
-// one; enabled, nothing changes. Given a container (a card's frame, a
-// window), it holds for the controls inside that do not set these colours
-// themselves; the drop-down lists inside when it is called take the
-// read-only look too.
-void ReadableWhenDisabled(QWidget* w);
+// A window greyed while it works (reads or writes the ECU, copies files, a
+// card shown for a decision before it may be edited, a parameter page after
+// a failed read) still reads: given to a window once, its controls, made
+// before or after, are drawn disabled as follows, unless they set these
+// colours themselves. A caption or a label keeps its own text colour; a
+// text box or a list takes the read-only look, black with green text (its
+// chosen line green with black text), so that it still looks apart from an
+// editable one; a drop-down list's choice takes it too; a menu bar's titles
+// are drawn in GreyedText, which reads as well as a caption yet tells that
+// the menu cannot be opened. A push button keeps the style's greyed look
+// (its face tells that it cannot be pressed). Enabled, nothing changes.
+// The dialog base gives it to every window on it, the main window to
+// itself.
+void ReadableWhenDisabled(QWidget* window);
 
 } // namespace look

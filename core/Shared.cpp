@@ -86,6 +86,11 @@ QString NotWrittenFileText(int textId, const QString& path, int fileError)
     return TextWithFittedPath(MessageTextFont(), MessageTextWidth(), Txt(textId) + "\n%1", path, fileError, true);
 }
 
+QString BoxPathLine(const QString& path)
+{
+    return TextWithFittedPath(MessageTextFont(), MessageTextWidth(), "%1", path);
+}
+
 QString AppPath(const QString& relative)
 {
     QString rel = relative;

@@ -41,3 +41,6 @@ QString FileErrorMessage(int number);
 // status line shows the same parts through TextWithFittedPath
 // (core/Widgets.h), which builds both.
 QString NotWrittenFileText(int textId, const QString& path, int fileError);
+// A path on a line of its own in a box, as NotWrittenFileText shows it:
+// fitted to the box's width.
+QString BoxPathLine(const QString& path);

@@ -68,7 +68,7 @@ void TellFilesNotMade(const std::vector<FileNotMade>& notMade)
     QString text = Txt(851);
     bool full = false;
     for (const FileNotMade& f : notMade) {
-        text += "\n" + QDir::toNativeSeparators(f.path);
+        text += "\n" + BoxPathLine(f.path);
         full = full || f.error == files::kDiskFull;
     }
     text += "\n" + (full ? FullDiskText() : Txt(485));
@@ -85,8 +85,7 @@ bool TellFolderInUse(const QString& own, const QString& used)
         return false;
     if (ReadProfile("IMPOSTAZIONI", kToldFolderKey, "", "TAVO.INI") == QDir::toNativeSeparators(own))
         return false;
-    Tell(Txt(833) + "\n" + QDir::toNativeSeparators(own) + "\n" + Txt(834) + "\n" + QDir::toNativeSeparators(used),
-         Icon::Information);
+    Tell(Txt(833) + "\n" + BoxPathLine(own) + "\n" + Txt(834) + "\n" + BoxPathLine(used), Icon::Information);
     return true;
 }
 

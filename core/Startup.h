@@ -20,14 +20,16 @@ struct FileNotMade {
     QString path;
     int error = 0;
 };
-// The files the start could not make, told in one box: their paths, then
-// the full-disk text when the disk is full, else the access error text.
+// The files the start could not make, told in one box: their paths, each
+// fitted to the box's width, then the full-disk text when the disk is
+// full, else the access error text.
 // Nothing when the list is empty.
 void TellFilesNotMade(const std::vector<FileNotMade>& notMade);
 
 // The program works outside its own folder `own` (no file can be made
 // there): the technician is told, once for that folder, which folder keeps
-// its settings and archive instead (`used`, the AppFolder). True when the
+// its settings and archive instead (`used`, the AppFolder), both fitted to
+// the box's width. True when the
 // notice was shown; RememberFolderNotice then records it in TAVO.INI, once
 // that file has its defaults.
 bool TellFolderInUse(const QString& own, const QString& used);

@@ -35,7 +35,10 @@ constexpr int kMargin = 120;
 constexpr int kListWidth = 3600;
 constexpr int kCardWidth = 7800;
 constexpr int kWindowWidth = kMargin + kListWidth + kMargin + kCardWidth + kMargin;
-constexpr int kStatusLines = 2;
+// The status line: what became of a save, which may take two lines of its
+// own (the card that may have been stored and what to do), then the file
+// it names with the cause.
+constexpr int kStatusLines = 3;
 
 // The list of cards: an entry is picked when the technician clicks it or
 // moves to it with the keys. Qt makes the first entry current when the

@@ -1,6 +1,8 @@
+#include "core/Widgets.h"
+
+#include "core/PathList.h"
 #include "core/SharedApp.h"
 #include "core/SharedProcs.h"
-#include "core/Widgets.h"
 #include "platform/Files.h"
 #include "platform/Resources.h"
 #include <QCheckBox>
@@ -242,7 +244,8 @@ void fitCheck(QAbstractButton* b, QStyle::SubElement element)
 
 void fitCombo(QComboBox* c)
 {
-    if (c->count() == 0)
+    // A list of folders fits its choice itself, in its own font.
+    if (c->count() == 0 || qobject_cast<PathList*>(c))
         return;
     QStyleOptionComboBox opt;
     opt.initFrom(c);

@@ -34,7 +34,8 @@ void ShowTextFromStart(QLineEdit* box);
 // list's choices 8); a
 // wrapped caption never leaves its ":" alone on the last line. Windows on
 // the dialog base do this when first shown; a window that sets captions
-// later calls it again. A FittedLabel is left to fit itself.
+// later calls it again. A FittedLabel and a PathList (core/PathList.h) are
+// left to fit themselves.
 void FitTexts(QWidget* root);
 
 // The rectangle a label draws its text in.

@@ -1,7 +1,6 @@
 #include "ecu/Ident.h"
 
 #include "core/Commands.h"
-#include "core/Look.h"
 #include "core/Messaggio.h"
 #include "core/PendingCodes.h"
 #include "core/Replies.h"
@@ -226,8 +225,6 @@ Ident::Ident(QWidget* parent) : TavoDialog(Name, parent)
     LabCentr[6]->setVisible(S.EcuVariant == 1);
     InfCentra[5]->setVisible(S.EcuVariant == 1);
 
-    // Greyed while it reads or writes, what it shows stays readable.
-    look::ReadableWhenDisabled(this);
     setEnabled(false);
     StartOperation(PendIdentRead, IdentReadQueue(S.EcuVariant), true);
 }

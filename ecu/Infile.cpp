@@ -1,7 +1,6 @@
 #include "ecu/Infile.h"
 
 #include "core/Commands.h"
-#include "core/Look.h"
 #include "core/Messaggio.h"
 #include "core/Paths.h"
 #include "core/PendingCodes.h"
@@ -86,8 +85,6 @@ Infile::Infile(QWidget* parent) : VehicleCardWindow(Name, 301, S.ArchiveRs, pare
     if (!archive.isEmpty() && S.ArchiveDb.OpenDatabase(archive) == dao::Error::None)
         S.ArchiveRs.Open(S.ArchiveDb, "EEPROM");
     StartList();
-    // Greyed while it reads the image, the card typed stays readable.
-    look::ReadableWhenDisabled(this);
 }
 
 void Infile::Unloading()

@@ -3,7 +3,6 @@
 #include "archive/ArchiveRows.h"
 #include "core/ArchiveLists.h"
 #include "core/Commands.h"
-#include "core/Look.h"
 #include "core/Messaggio.h"
 #include "core/Paths.h"
 #include "core/PendingCodes.h"
@@ -91,8 +90,6 @@ Programma::Programma(QWidget* parent) : VehicleCardWindow(Name, 301, S.ArchiveRs
     if (!archive.isEmpty() && S.ArchiveDb.OpenDatabase(archive) == dao::Error::None)
         S.ArchiveRs.Open(S.ArchiveDb, "EEPROM");
     StartList();
-    // Greyed while it programmes, the card stays readable.
-    look::ReadableWhenDisabled(this);
 }
 
 void Programma::Unloading()

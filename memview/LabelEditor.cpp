@@ -2,7 +2,6 @@
 #include "memview/ViewerState.h"
 
 #include "archive/FileTools.h"
-#include "core/Look.h"
 #include "core/Messaggio.h"
 #include "core/Profile.h"
 #include "core/SharedProcs.h"
@@ -75,9 +74,6 @@ LabelEditor::LabelEditor(const char* name, int captionId, QWidget* parent) : Tav
         QPalette grey = page->palette();
         grey.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
         page->setPalette(grey);
-        // A covered cell's row is disabled, yet its address and the name
-        // stored for it are still read there.
-        look::ReadableWhenDisabled(page);
         BoxPag[p] = page;
         const int first = base + LabelRowsPerTab * p;
         const int last = base + std::min(LabelRowsPerTab * (p + 1), LabelCells) - 1;

@@ -1,7 +1,6 @@
 #include "memview/ModDati.h"
 
 #include "core/Commands.h"
-#include "core/Look.h"
 #include "core/Messaggio.h"
 #include "core/ReadBack.h"
 #include "core/Replies.h"
@@ -217,8 +216,6 @@ ModDati::ModDati(QWidget* parent) : TavoDialog(Name, parent)
     layout->addLayout(buttons);
     setTabOrder(Dato, Salva);
     setTabOrder(Salva, Esci);
-    // The value stays readable while the write waits for the ECU.
-    look::ReadableWhenDisabled(this);
 }
 
 void ModDati::Prepare(MemoryViewer* viewer, int cell, const QString& shown)

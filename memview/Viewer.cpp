@@ -3,7 +3,6 @@
 #include "core/Commands.h"
 #include "core/LabelTable.h"
 #include "core/LineSink.h"
-#include "core/Look.h"
 #include "core/Replies.h"
 #include "core/SharedEcu.h"
 #include "core/SharedLink.h"
@@ -99,8 +98,6 @@ MemoryViewer::MemoryViewer(const char* name, int clientHeight, int tabTop, int s
 
     TipoVis = new QComboBox(Client);
     TipoVis->setObjectName("TipoVis");
-    // Greyed while the memory is read, the display mode stays readable.
-    look::ReadableWhenDisabled(TipoVis);
     Place(TipoVis, 1920, 120, 1575, 315);
 
     // All seven tabs in one row.

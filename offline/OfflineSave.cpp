@@ -1,5 +1,6 @@
 #include "offline/OfflineSave.h"
 
+#include "archive/CardFiles.h"
 #include "core/ParamTypes.h"
 #include "core/SharedProcs.h"
 #include "core/Vb.h"
@@ -341,6 +342,14 @@ QByteArray OfflineImageFile(const QByteArray& digits)
 
 int StoreOfflineImage(const QByteArray& digits, const QString& imagePath, QString* failedFile)
 {
+    // A save of the vehicle's card still waiting for this file is settled
+    // first: a later start must not put it over what is saved now.
+    const CardFileResult pending = SettlePendingChange(AppPath("ARCHIVI/ARCHIVIO.MDB"), "EEPROM", imagePath);
+    if (!pending.stored()) {
+        if (failedFile)
+            *failedFile = pending.failedFile;
+        return pending.error;
+    }
     const QString scratch = AppPath(ScratchImageName);
     QString at = scratch;
     int e = files::WriteFile(scratch, OfflineImageFile(digits));

@@ -67,9 +67,11 @@ inline constexpr const char* ScratchImageName = "NUOVAEE.EEP";
 
 // Write the image into the scratch file, then replace the archived image
 // file `imagePath` by a complete copy of it (through a temporary file in its
-// folder). 0 when both are done, else the file error number of the first
-// failure (platform/Files.h), and `failedFile` the file it failed at (the
-// scratch file or the archived one); the archived file is then as it was.
+// folder). A save of the vehicle's card still waiting for that file is
+// settled first (SettlePendingChange, archive/CardFiles.h). 0 when all is
+// done, else the file error number of the first failure (platform/Files.h),
+// and `failedFile` the file it failed at (the archived file or the archive,
+// or the scratch file); the archived file is then as it was.
 int StoreOfflineImage(const QByteArray& digits, const QString& imagePath, QString* failedFile = nullptr);
 
 } // namespace offline

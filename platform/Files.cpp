@@ -760,6 +760,10 @@ void SetTemporaryList(TemporaryList listFor)
 
 int RemoveListedTemporaryFiles(const QString& list, const std::function<bool(const QString&)>& keep)
 {
+    // A replacement of the list that a stop left part-written: the old list
+    // beside it is whole, and is what counts.
+    const QString replacement = ListReplacementName(list);
+    ::unlink(native(replacement).constData());
     QList<QByteArray> kept;
     int removed = 0;
     for (const QByteArray& name : listedNames(list)) {
@@ -793,15 +797,27 @@ int RemoveListedTemporaryFiles(const QString& list, const std::function<bool(con
     QByteArray text = kListMark + QFile::encodeName(listFolder(list)) + '\n';
     for (const QByteArray& name : kept)
         text += "+" + name + '\n';
-    if (injected("write", list))
+    // Written whole under its replacement's name and renamed into place, so
+    // that a stop part-way leaves the old list with every name it kept. Not
+    // through WriteFile: its temporary file would be listed in this very
+    // list.
+    const QByteArray fresh = native(replacement);
+    int fd = ::open(fresh.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0)
         return removed;
-    const int fd = ::open(native(list).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (fd >= 0) {
-        (void)writeWhole(fd, text.constData(), size_t(text.size()));
-        (void)::fdatasync(fd);
-        ::close(fd);
+    if (writeAll(fd, text.constData(), size_t(text.size()), replacement) != 0 || syncAndClose(fd, replacement) != 0
+        || placeFile(fresh, list, true) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        ::unlink(fresh.constData());
     }
     return removed;
+}
+
+QString ListReplacementName(const QString& list)
+{
+    const QFileInfo l(list);
+    return l.path() + "/." + l.fileName() + ".~new";
 }
 
 void ListMadeFile(const QString& path, bool listed)
@@ -813,6 +829,16 @@ void ListMadeFile(const QString& path, bool listed)
 bool IsListedFile(const QString& list, const QString& path)
 {
     return listedNames(list).contains(native(QDir::cleanPath(QFileInfo(path).absoluteFilePath())));
+}
+
+Entry EntryAt(const QString& path)
+{
+    struct stat st {};
+    if (::lstat(native(path).constData(), &st) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? Entry::None : Entry::Unknown;
+    if (S_ISREG(st.st_mode))
+        return Entry::File;
+    return S_ISDIR(st.st_mode) ? Entry::Folder : Entry::Other;
 }
 
 int RemoveFile(const QString& path)

@@ -172,8 +172,14 @@ void SetTemporaryList(TemporaryList listFor);
 // for a later start; no list is left when none is kept. A list that lies
 // in another folder than the one it was written in (the program's folder
 // copied or moved) has its names under that folder taken under this one.
-// The number removed.
+// The list that keeps names is written whole beside itself, under a name
+// of its own that it never names (ListReplacementName), and renamed into
+// place: a stop during the rewrite leaves the old list as it was, and the
+// next start drops the part-written replacement. The number removed.
 int RemoveListedTemporaryFiles(const QString& list, const std::function<bool(const QString&)>& keep = {});
+// The name the list `list` is rewritten under before it takes its place:
+// "." + the list's name + ".~new", beside it.
+QString ListReplacementName(const QString& list);
 
 // A file the program makes under its own name that a stopped run would
 // leave (a restore's working copy of a backup database): listed before it
@@ -183,6 +189,12 @@ int RemoveListedTemporaryFiles(const QString& list, const std::function<bool(con
 // name.
 void ListMadeFile(const QString& path, bool listed);
 bool IsListedFile(const QString& list, const QString& path);
+
+// What stands under the name `path` itself, a link not followed: nothing,
+// a regular file, a folder, or anything else (a link, a device); Unknown
+// when it cannot be looked at (a folder on the way that cannot be read).
+enum class Entry { None, File, Folder, Other, Unknown };
+Entry EntryAt(const QString& path);
 
 // Remove a file; remove an empty folder.
 int RemoveFile(const QString& path);

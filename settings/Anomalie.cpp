@@ -127,8 +127,6 @@ Anomalie::Anomalie(QWidget* parent) : TavoDialog(Name, parent)
     MapKey(Qt::Key_F2, Cancella);
     MapKey(Qt::Key_Escape, Esci);
 
-    // Greyed while it reads or clears, the list stays readable.
-    look::ReadableWhenDisabled(this);
     setEnabled(false);
     StartOperation(PendFaultRead, CommandFrame('L', 240, kFaults));
 }

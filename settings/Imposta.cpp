@@ -294,9 +294,6 @@ Imposta::Imposta(QWidget* parent) : TavoDialog(Name, parent)
     MapKey(Qt::Key_Escape, Esci, true);
 
     CreateStatusLabel();
-    // Greyed while it reads and writes, and its page after a failed read,
-    // the window still shows its captions and the values read.
-    look::ReadableWhenDisabled(this);
 
     TimerTPS = new QTimer(this);
     TimerTPS->setObjectName("TimerTPS");

@@ -34,8 +34,9 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$root/tools/lsan.supp"
 export QT_QPA_PLATFORM=offscreen
 source "$root/tools/test-tmpdir.sh"
-TMPDIR="$(test_tmpdir)"
-export TMPDIR
+scratch="$(test_tmpdir)"
+trap 'rm -rf "$scratch"' EXIT
+export TMPDIR="$scratch"
 
 cd "$build"
 ctest --output-on-failure -j"$jobs" --timeout 600

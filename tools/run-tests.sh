@@ -24,12 +24,13 @@ set -m
 nice -n 10 bash tools/run-sanitizers.sh build >"$log" 2>&1 &
 checking=$!
 set +m
-trap 'kill -- -"$checking" 2>/dev/null || true' EXIT
 source tools/test-tmpdir.sh
+scratch="$(test_tmpdir)"
+trap 'kill -- -"$checking" 2>/dev/null || true; rm -rf "$scratch"' EXIT
 
 cmake --build build -j"$(nproc)"
 tests=0
-(cd build && TMPDIR="$(test_tmpdir)" QT_QPA_PLATFORM=offscreen \
+(cd build && TMPDIR="$scratch" QT_QPA_PLATFORM=offscreen \
   ctest --output-on-failure -j"$(nproc)" --timeout 300) || tests=$?
 # What the line costs, on the tests' clock: printed as a table, and failed
 # when a figure passes its bound.

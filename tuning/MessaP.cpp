@@ -589,9 +589,6 @@ MessaP::MessaP(QWidget* parent) : TavoDialog(Name, parent), page_(S.TuningPage),
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     SetCloseBox(CloseBox::Never);
     setFixedSize(Tw(7050), Tw(7950));
-    // Greyed while it reads and writes, and its page after a failed read,
-    // the window still shows its captions and the values read.
-    look::ReadableWhenDisabled(this);
 
     buildCommon();
     buildPage0();

@@ -6,7 +6,11 @@
 // opens, by its opening) and measured from what is drawn while its
 // operation runs: every text he reads (captions, the card, values, the
 // fault list's header and faults) stands out from its background by
-// 4.5 : 1 or better.
+// 4.5 : 1 or better. So does the main window, greyed behind the initial
+// readout, and any window on the dialog base greyed, whether or not it
+// asked for the look itself.
+#include "app/Tavo.h"
+#include "archive/CancFile.h"
 #include "core/Archives.h"
 #include "core/Messaggio.h"
 #include "core/PendingCodes.h"
@@ -14,27 +18,36 @@
 #include "core/SharedEcu.h"
 #include "core/SharedLink.h"
 #include "core/SharedProcs.h"
+#include "core/SharedSelfCal.h"
 #include "core/Ui.h"
 #include "core/Windows.h"
 #include "ecu/HexImage.h"
 #include "ecu/Ident.h"
 #include "ecu/InEEPROM.h"
 #include "ecu/Infile.h"
+#include "ecu/LeggoIn.h"
 #include "ecu/Programma.h"
+#include "live/Live.h"
 #include "memview/LeggoEEPROM.h"
 #include "memview/ModDati.h"
+#include "offline/MessaPOff.h"
 #include "platform/Dao.h"
 #include "settings/Anomalie.h"
 #include "settings/CalibrationReadouts.h"
+#include "settings/ManTar.h"
 #include "support/Clicks.h"
 #include "support/Contrast.h"
 #include "support/LineEcu.h"
 #include "support/TestEnv.h"
+#include "support/Ticks.h"
+
+#include "offline/OfflineFixtures.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -42,11 +55,12 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 
 namespace {
 namespace TAVO_TEST_FILE {
 
-SHARED_STATE(SharedApp, SharedEcu, SharedLink);
+SHARED_STATE(SharedApp, SharedEcu, SharedLink, SharedSelfCal);
 
 namespace {
 
@@ -210,6 +224,83 @@ TEST(GreyedWindows, TextsStayReadableWhileTheOperationRuns)
         CloseSideWindows();
         Settle();
         SetMessageAnswerer({});
+    }
+}
+
+// The main window while the ECU's EEPROM is read at its connection: greyed
+// behind the readout's window for the seconds the read takes (up to 15 s
+// when the line holds it), its menu titles, its status panel and the frame
+// line still read, and so does the readout's window over it.
+TEST(GreyedWindows, MainWindowReadsWhileTheEcuIsReadAtItsConnection)
+{
+    TestEnv env;
+    LineEcu ecu(ecuImage());
+    InitConversionTable();
+    auto main = std::make_unique<Tavo>();
+    main->ApplyMainCaptions();
+    main->SetStatusPanel(Txt(226)); // as its load leaves it
+    ShowActive(main.get());
+    // The first live frame finds the readout due.
+    QByteArray live("\x02" "D0850128000040200100" "0001" "0215" "\x03");
+    OnLiveFrame(live);
+    ecu.answer(4); // the first blocks come in
+    ASSERT_EQ(S.PendingCommand, PendInitialRead);
+    ASSERT_FALSE(main->isEnabled()) << "greyed";
+    ASSERT_EQ(main->StatusPanel(), "Visualisation");
+    ASSERT_FALSE(main->Label1->text().trimmed().isEmpty()) << "the frame line shows the line";
+    EXPECT_GT(contrast::ExpectTextsReadable(main.get()), main->menuBar()->actions().size() + 1);
+    LeggoIn* progress = FindWindow<LeggoIn>();
+    ASSERT_NE(progress, nullptr);
+    EXPECT_GT(contrast::ExpectTextsReadable(progress), 0);
+    ecu.answer();
+    CloseSideWindows();
+    Settle();
+    S.MainClosing = true;
+    main.reset();
+}
+
+// Windows that never asked for the readable look themselves, with what the
+// technician reads in them, greyed as a whole (as whatever works in them
+// or under them greys them): the dialog base gives the look to each.
+TEST(GreyedWindows, WindowsThatNeverAskedForTheLookReadGreyed)
+{
+    const Case cases[] = {
+        {"vehicle delete",
+         [](TestEnv& env, LineEcu& ecu) -> QWidget* {
+             addCard(env, ecu.eeprom());
+             auto* w = ShowActive(new CancFile());
+             ClickLine(w->ElencoEsi, 0); // its card shown
+             return w;
+         }},
+        {"offline editor",
+         [](TestEnv&, LineEcu&) -> QWidget* {
+             auto* w = new MessaPOff();
+             w->ImageText = OfflineFixture("AFTM");
+             w->DecodeOfflineImage(w->ImageText);
+             w->ShowImageEditing();
+             return ShowActive(w);
+         }},
+        {"manual setting",
+         [](TestEnv&, LineEcu&) -> QWidget* {
+             OpenManualSetup();
+             auto* w = FindWindow<ManTar>();
+             for (int i = 0; i < 6; ++i)
+                 S.SelfConfigReadings[i].LatestText = QStringLiteral("     12%1").arg(i);
+             S.SelfConfigFlag = true;
+             Tick(w->Vis_Dati); // the readings shown
+             return ShowActive(w);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestEnv env("ZED");
+        LineEcu ecu(ecuImage());
+        QWidget* w = c.start(env, ecu);
+        ASSERT_NE(w, nullptr);
+        w->setEnabled(false);
+        EXPECT_GT(contrast::ExpectTextsReadable(w), 0);
+        UnloadWindow(w);
+        Settle();
     }
 }
 

@@ -19,6 +19,7 @@
 #include "core/ConfSer.h"
 #include "core/Infor.h"
 #include "core/PassWord.h"
+#include "core/PathList.h"
 #include "core/SceltaLingua.h"
 #include "core/SharedApp.h"
 #include "core/SharedLink.h"
@@ -296,6 +297,14 @@ void checkCombo(const QComboBox* c, QStringList& out)
     opt.editable = c->isEditable();
     const QRect field =
         c->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, c).adjusted(1, 0, -1, 0);
+    // A list of folders shows its choice fitted, in its window's size of
+    // letters; its open list's entries give way in their middle.
+    if (auto* paths = qobject_cast<const PathList*>(c)) {
+        checkReadable(c, c->currentText(), kReadablePixels, out);
+        if (QString f = textFault(paths->ShownText(), c->font(), field, false); !f.isEmpty())
+            out << nameOf(c) + ": " + f;
+        return;
+    }
     checkReadable(c, c->currentText(), kReadableChoicePixels, out);
     for (int i = 0; i < c->count(); ++i)
         if (QString f = textFault(c->itemText(i), c->font(), field, false); !f.isEmpty()) {

@@ -37,18 +37,6 @@ inline QStringList Tree(const QString& folder)
     return out;
 }
 
-// The end of a restore that stopped at a row: "Interrupted reset!", how
-// many rows were restored, that the row of `vehicle` (make, model, FILE)
-// and those after it were not, and the file or folder with the cause.
-inline void ExpectRestoreStopped(const QString& text, int restored, const QString& vehicle, const QString& path,
-                                 int fileError)
-{
-    expectNamesFile(text,
-                    "Interrupted reset!\nRecords restored: " + QString::number(restored) + "\nNot restored: " + vehicle
-                        + " and the records after it",
-                    path, fileError);
-}
-
 class ArchiveRunTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -76,11 +64,32 @@ protected:
     }
 
     // The text a run ended with, as its window shows it; `EndWhole` notes
-    // whether each of its lines stands whole in the status line.
+    // whether each of its lines stands whole in the status line, `SaidRoom`
+    // the room its lines have.
     QString Said(const QLabel* status)
     {
         EndWhole = linesWhole(status);
+        SaidRoom = RoomOf(status);
         return status->text();
+    }
+
+    // The text a run ended with names a file (expectNamesFile), on the
+    // status line it was said on.
+    void ExpectNamesFile(const QString& text, const QString& what, const QString& path, int fileError) const
+    {
+        expectNamesFile(SaidRoom, text, what, path, fileError);
+    }
+
+    // The end of a restore that stopped at a row: "Interrupted reset!", how
+    // many rows were restored, that the row of `vehicle` (make, model, FILE)
+    // and those after it were not, and the file or folder with the cause.
+    void ExpectRestoreStopped(const QString& text, int restored, const QString& vehicle, const QString& path,
+                              int fileError) const
+    {
+        ExpectNamesFile(text,
+                        "Interrupted reset!\nRecords restored: " + QString::number(restored) + "\nNot restored: "
+                            + vehicle + " and the records after it",
+                        path, fileError);
     }
 
     // A backup of `kind` to `destination` typed into a fresh window on show,
@@ -97,6 +106,7 @@ protected:
     }
 
     bool EndWhole = true;
+    PathRoom SaidRoom;
 
     TestEnv env;
     QStringList boxes;

@@ -52,7 +52,7 @@ protected:
     }
     DeleteResult remove(const QString& make, const QString& model, const QString& file)
     {
-        return DeleteArchivedVehicle(rs, env.folder(), kind_, make, model, file);
+        return DeleteArchivedVehicle(db, rs, env.folder(), kind_, make, model, file);
     }
 
     TestEnv env;
@@ -113,7 +113,9 @@ TEST_F(ArchiveDelete, ARowThatIsNotThereChangesNothing)
     }
 }
 
-TEST_F(ArchiveDelete, AFileThatCannotBeRemovedIsReportedAfterTheRowWent)
+// The row goes only with its file: a file that cannot be removed brings
+// the row back, and the file and the cause are reported.
+TEST_F(ArchiveDelete, AFileThatCannotBeRemovedKeepsItsRow)
 {
     AddRows(env.path("ARCHIVI/ARCHDATI.MDB"), "DATI", {card("FIAT", "Punto", "R1")});
     WriteBytes(env.path("ARCHIVI/DIR_DATI/FIAT/Punto/R1.DAT"), "recording");
@@ -121,10 +123,12 @@ TEST_F(ArchiveDelete, AFileThatCannotBeRemovedIsReportedAfterTheRowWent)
     files::SetFaultInjector([](const char* step, const QString&) { return qstrcmp(step, "remove") == 0 ? EACCES : 0; });
     const DeleteResult r = remove("FIAT", "Punto", "R1");
     files::SetFaultInjector({});
-    EXPECT_EQ(r.outcome, DeleteOutcome::Deleted);
+    EXPECT_EQ(r.outcome, DeleteOutcome::FileKept);
     EXPECT_EQ(r.fileError, files::kPermissionDenied);
-    EXPECT_TRUE(files().isEmpty());
+    EXPECT_EQ(r.file, env.path("ARCHIVI/DIR_DATI/FIAT/Punto/R1.DAT"));
+    EXPECT_EQ(files(), QStringList{"FIAT/Punto/R1"});
     EXPECT_EQ(ReadBytes(env.path("ARCHIVI/DIR_DATI/FIAT/Punto/R1.DAT")), "recording");
+    EXPECT_TRUE(ReadRows(db, CardFileTable).empty()) << "nothing left pending";
 }
 
 TEST_F(ArchiveDelete, ARowTheArchiveRefusesKeepsItsFile)

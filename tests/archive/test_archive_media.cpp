@@ -458,8 +458,8 @@ TEST_F(Media, AWriteProtectedMediumListsAndRestoresAndRefusesABackupByName)
 
     // A backup onto it: the file or folder is named with the cause.
     AddRows(eeprom(), "EEPROM", {vehicle("LANCIA", "Y", "Y1")});
-    expectNamesFile(backup(1, set()), "Interrupted saving!", set("ARCHIVI/DBEEPROM.MDB"), files::kPermissionDenied);
-    expectNamesFile(backup(1, set("NEW")), "Interrupted saving!", set("NEW"), files::kPermissionDenied);
+    ExpectNamesFile(backup(1, set()), "Interrupted saving!", set("ARCHIVI/DBEEPROM.MDB"), files::kPermissionDenied);
+    ExpectNamesFile(backup(1, set("NEW")), "Interrupted saving!", set("NEW"), files::kPermissionDenied);
 }
 
 TEST_F(Media, TheEndOfABackupWaitsForTheMediumToHoldIt)
@@ -474,7 +474,7 @@ TEST_F(Media, TheEndOfABackupWaitsForTheMediumToHoldIt)
     });
     EXPECT_EQ(backup(1, set()), "Successful saving!");
     EXPECT_EQ(synced, QStringList{"DBEEPROM.MDB"}) << "the folder is written through after the last rename";
-    expectNamesFile(backup(1, set()), "Interrupted saving!", set("ARCHIVI"), files::kDiskNotReady);
+    ExpectNamesFile(backup(1, set()), "Interrupted saving!", set("ARCHIVI"), files::kDiskNotReady);
 }
 
 TEST(PickablePlaces, MediaAndSharesButNoSystemMounts)

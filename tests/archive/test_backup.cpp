@@ -132,7 +132,7 @@ TEST_F(Backup, BothArchivesAndTheDataOnlyAfterAGoodEepromPass)
     files::SetFaultInjector([](const char* step, const QString& path) {
         return qstrcmp(step, "write") == 0 && path.endsWith(".TVO") ? ENOSPC : 0;
     });
-    expectNamesFile(run(3, dest("other")), "Interrupted saving!", dest("other/ARCHIVI/EEPROM/FIAT/Punto/P1.TVO"), files::kDiskFull);
+    ExpectNamesFile(run(3, dest("other")), "Interrupted saving!", dest("other/ARCHIVI/EEPROM/FIAT/Punto/P1.TVO"), files::kDiskFull);
     EXPECT_TRUE(EndWhole);
     EXPECT_FALSE(QFileInfo::exists(dest("other/ARCHIVI/DBDATI.MDB")));
     EXPECT_FALSE(QFileInfo::exists(dest("other/ARCHIVI/DIR_DATI")));
@@ -176,7 +176,7 @@ TEST_F(Backup, AFullDiskKeepsTheEarlierBackupDatabase)
     files::SetFaultInjector([](const char* step, const QString& path) {
         return qstrcmp(step, "write") == 0 && path.endsWith("P2.TVO") ? ENOSPC : 0;
     });
-    expectNamesFile(run(1, dest()), "Interrupted saving!", dest("ARCHIVI/EEPROM/FIAT/Panda/P2.TVO"), files::kDiskFull);
+    ExpectNamesFile(run(1, dest()), "Interrupted saving!", dest("ARCHIVI/EEPROM/FIAT/Panda/P2.TVO"), files::kDiskFull);
     EXPECT_TRUE(EndWhole);
     const auto kept = ReadRows(dest("ARCHIVI/DBEEPROM.MDB"), "EEPROM");
     ASSERT_EQ(kept.size(), 1u);
@@ -190,13 +190,13 @@ TEST_F(Backup, AFullDiskKeepsTheEarlierBackupDatabase)
     files::SetFaultInjector([](const char* step, const QString& path) {
         return qstrcmp(step, "mkdir") == 0 && path.endsWith("Panda") ? ENOSPC : 0;
     });
-    expectNamesFile(run(1, dest()), "Interrupted saving!", dest("ARCHIVI/EEPROM/FIAT/Panda"), files::kDiskFull);
+    ExpectNamesFile(run(1, dest()), "Interrupted saving!", dest("ARCHIVI/EEPROM/FIAT/Panda"), files::kDiskFull);
     EXPECT_TRUE(EndWhole);
     files::SetFaultInjector([](const char* step, const QString& path) {
         return qstrcmp(step, "mkdir") == 0 && path.endsWith("Panda") ? EACCES : 0;
     });
     QDir(dest("ARCHIVI/EEPROM/FIAT/Panda")).removeRecursively();
-    expectNamesFile(run(1, dest()), "Interrupted saving!", dest("ARCHIVI/EEPROM/FIAT/Panda"), files::kPermissionDenied);
+    ExpectNamesFile(run(1, dest()), "Interrupted saving!", dest("ARCHIVI/EEPROM/FIAT/Panda"), files::kPermissionDenied);
     EXPECT_EQ(ReadRows(dest("ARCHIVI/DBEEPROM.MDB"), "EEPROM").size(), 1u);
 
     // Other errors: the file the run stopped at, with the cause.
@@ -205,7 +205,7 @@ TEST_F(Backup, AFullDiskKeepsTheEarlierBackupDatabase)
              {EIO, files::kDiskNotReady}, {ENAMETOOLONG, files::kPathAccess}, {EBUSY, files::kFileErrorOther}}) {
         SCOPED_TRACE(err);
         files::SetFaultInjector([err = err](const char* step, const QString&) { return qstrcmp(step, "rename") == 0 ? err : 0; });
-        expectNamesFile(run(1, dest()), "Interrupted saving!", dest("ARCHIVI/EEPROM/FIAT/Punto/P1.TVO"), number);
+        ExpectNamesFile(run(1, dest()), "Interrupted saving!", dest("ARCHIVI/EEPROM/FIAT/Punto/P1.TVO"), number);
         EXPECT_TRUE(EndWhole);
     }
     files::SetFaultInjector({});
@@ -218,7 +218,7 @@ TEST_F(Backup, AFullDiskKeepsTheEarlierBackupDatabase)
     files::SetFaultInjector([this](const char* step, const QString& path) {
         return qstrcmp(step, "sync") == 0 && path == dest("ARCHIVI") ? ENOSPC : 0;
     });
-    expectNamesFile(run(1, dest()), "Interrupted saving!", dest("ARCHIVI"), files::kDiskFull);
+    ExpectNamesFile(run(1, dest()), "Interrupted saving!", dest("ARCHIVI"), files::kDiskFull);
     EXPECT_TRUE(EndWhole);
     files::SetFaultInjector({});
 }

@@ -2,6 +2,7 @@
 // card, deleting a row with its file and emptied folders, and the failures.
 #include "archive/CancFile.h"
 #include "archive/Openers.h"
+#include "core/CardStops.h"
 #include "core/Archives.h"
 #include "core/Messaggio.h"
 #include "core/SharedApp.h"
@@ -9,7 +10,10 @@
 #include "core/SharedEcu.h"
 #include "core/Windows.h"
 #include "platform/Files.h"
+#include "core/SharedProcs.h"
+#include "support/Clicks.h"
 #include "support/TestEnv.h"
+#include "support/WindowFit.h"
 
 #include "archive/ArchiveData.h"
 
@@ -314,15 +318,19 @@ TEST_F(DeleteWindows, ARowWhoseNamesCannotStandInAPathGoesAlone)
 TEST_F(DeleteWindows, AFileThatCannotBeDeletedIsReported)
 {
     AddRows(eeprom(), "EEPROM", {card("FIAT", "Punto", "P1")});
-    WriteBytes(env.path("ARCHIVI/EEPROM/FIAT/Punto/P1.TVO"), Image(1));
+    const QString file = env.path("ARCHIVI/EEPROM/FIAT/Punto/P1.TVO");
+    WriteBytes(file, Image(1));
     files::SetFaultInjector([](const char* step, const QString&) { return qstrcmp(step, "remove") == 0 ? EACCES : 0; });
     CancFile w;
     choose(&w, "FIAT Punto");
     w.Cancella->click();
-    EXPECT_EQ(boxes.texts, (QStringList{"Do you really want to clear the EEPROM file?",
-                                        "Refused permission : verify the disk"}));
-    EXPECT_TRUE(ReadRows(S.ArchiveDb, "EEPROM").empty()) << "the row goes first";
-    EXPECT_TRUE(QFileInfo::exists(env.path("ARCHIVI/EEPROM/FIAT/Punto/P1.TVO")));
+    files::SetFaultInjector({});
+    ASSERT_EQ(boxes.texts.size(), 2);
+    EXPECT_EQ(boxes.texts[0], "Do you really want to clear the EEPROM file?");
+    expectNamesFile(BoxRoom(), boxes.texts[1], Txt(910), file, files::kPermissionDenied);
+    EXPECT_EQ(ReadRows(S.ArchiveDb, "EEPROM").size(), 1u) << "the row stays with its file";
+    EXPECT_EQ(ReadBytes(file), Image(1));
+    EXPECT_EQ(w.InfSc[6]->text(), "P1") << "the card still shown";
 }
 
 TEST_F(DeleteWindows, AnArchiveThatCannotBeOpenedClosesTheWindow)
@@ -375,6 +383,148 @@ TEST_F(DeleteWindows, DataWindowDeletesARecordingWithItsFolders)
     boxes.texts.clear();
     w.Cancella->click();
     EXPECT_EQ(boxes.texts, QStringList{"No acquisition file to be cleared!"});
+}
+
+// ---------------------------------------------------------------- stopped and failed deletes
+
+namespace {
+
+// The delete of FIAT Punto P1 through its window, as the technician makes
+// it, in a program folder of its own where FIAT Panda P2 stands beside it:
+// from the EEPROM archive (CancFile, the parameter 1) and from the
+// recordings' (CancFileD, 2). Its change is to no card and no file.
+class StoppedDelete : public ::testing::TestWithParam<int> {
+protected:
+    TestEnv env;
+    QStringList told;
+    QString empty = env.path("empty");
+    QString run = env.path("run");
+    const QByteArray bytes = Image(1);
+    const QByteArray otherBytes = Image(2);
+
+    int kind() const { return GetParam(); }
+    QString archive() const { return kind() == 1 ? "ARCHIVI/ARCHIVIO.MDB" : "ARCHIVI/ARCHDATI.MDB"; }
+    const char* table() const { return kind() == 1 ? "EEPROM" : "DATI"; }
+    QString file(const char* model = "Punto", const char* name = "P1") const
+    {
+        return QString(kind() == 1 ? "ARCHIVI/EEPROM/FIAT/%1/%2.TVO" : "ARCHIVI/DIR_DATI/FIAT/%1/%2.DAT").arg(model, name);
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(kind() == 1 ? EnsureEepromArchive(S.AppFolder, "ARCHIVIO.MDB")
+                                : EnsureDataArchive(S.AppFolder, "ARCHDATI.MDB"));
+        AddRows(env.path(archive()), table(), {card("FIAT", "Punto", "P1", "0"), card("FIAT", "Panda", "P2", "0")});
+        WriteBytes(env.path(file()), bytes);
+        WriteBytes(env.path(file("Panda", "P2")), otherBytes);
+        CopyTree(env.folder() + "/ARCHIVI", empty + "/ARCHIVI");
+        SetMessageAnswerer([this](const QString& text, int, const QString&) {
+            told << text;
+            return AnswerYes;
+        });
+        S.EcuFamily = 0;
+        S.EcuVariant = 0;
+    }
+    void TearDown() override
+    {
+        files::SetFaultInjector({});
+        S.AppFolder = env.folder();
+    }
+
+    QString fresh()
+    {
+        QDir(run).removeRecursively();
+        CopyTree(empty, run);
+        S.AppFolder = run;
+        told.clear();
+        return run;
+    }
+
+    // The vehicle clicked in the list, F2, the question answered Yes; the
+    // last box's text, once the window is closed with Esc.
+    QString remove()
+    {
+        QPointer<VehicleDeleteWindow> w = ShowActive(kind() == 1 ? static_cast<VehicleDeleteWindow*>(new CancFile())
+                                                                 : static_cast<VehicleDeleteWindow*>(new CancFileD()));
+        const QList<QListWidgetItem*> entry = w->ElencoEsi->findItems("FIAT Punto", Qt::MatchExactly);
+        EXPECT_EQ(entry.size(), 1);
+        if (!entry.isEmpty())
+            ClickLine(w->ElencoEsi, w->ElencoEsi->row(entry[0]));
+        PressKey(Qt::Key_F2);
+        const QString said = told.value(told.size() - 1);
+        PressKey(Qt::Key_Escape);
+        EXPECT_TRUE(WaitFor([&w] { return w.isNull(); }, 2000));
+        return said;
+    }
+
+    // The cards against the files under `folder`, nothing left beside them,
+    // the other vehicle untouched.
+    CardHeld held(const QString& folder, std::string& why)
+    {
+        QStringList cards;
+        for (const Row& r : ReadRows(folder + "/" + archive(), table()))
+            cards << r["MODELLO"].toString() + "|" + r["ANNO"].toString() + "|" + r["FILE"].toString();
+        const QByteArray image = QFileInfo::exists(folder + "/" + file()) ? ReadBytes(folder + "/" + file())
+                                                                           : QByteArray("<missing>");
+        why = (cards.join(" ; ") + " with " + (image == bytes ? "its file" : "file " + image.left(20))).toStdString();
+        const bool other = cards.contains("Panda|2004|P2") && ReadBytes(folder + "/" + file("Panda", "P2")) == otherBytes;
+        return HeldAs(other && !cards.contains("Punto|2004|P1") && image == "<missing>",
+                      other && cards.contains("Punto|2004|P1") && image == bytes, HiddenFilesIn(folder + "/ARCHIVI"),
+                      why);
+    }
+
+    CardWriter writer()
+    {
+        return {[this] { return fresh(); }, [this] { return remove(); },
+                [this](const QString& folder, std::string& why) { return held(folder, why); },
+                [this](const QString& said, CardHeld h, int err, const FileStep&) {
+                    EXPECT_EQ(told.value(0), Txt(kind() == 1 ? 332 : 607));
+                    if (h == CardHeld::New) {
+                        EXPECT_EQ(said, Txt(kind() == 1 ? 333 : 608));
+                        return;
+                    }
+                    // The archive refused, or the file could not be removed.
+                    if (said != Txt(362))
+                        expectNamesFile(BoxRoom(), said, Txt(910), run + "/" + file(), ToldAs(err));
+                }};
+    }
+};
+
+std::string KindName(const ::testing::TestParamInfo<int>& p)
+{
+    return p.param == 1 ? "Images" : "Recordings";
+}
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(BothArchives, StoppedDelete, ::testing::Values(1, 2), KindName);
+
+// The delete stopped at each file step from its first database step to its
+// end, the program then started again: the card with its file, or neither.
+TEST_P(StoppedDelete, AtAnyStepTheCardStandsWithItsFileOrNeitherAfterTheNextStart)
+{
+    ExpectEachKillThenStartOldOrNew(writer());
+}
+
+// Each of those file calls failing: deleted and told so, or the card kept
+// with its file and the technician told why, naming the file it could not
+// remove; also after the next start.
+TEST_P(StoppedDelete, AFailedFileCallIsToldAsTheArchiveHoldsIt)
+{
+    ExpectEachFailureToldAsHeld(writer());
+}
+
+// The file not removed, and the card then not put back either (the disk
+// gone read-only): the technician is told that the card is deleted and its
+// file stays until the next start, which removes it.
+TEST_P(StoppedDelete, AFailedPutBackIsToldAsTheArchiveHoldsIt)
+{
+    ExpectFailedPutBackToldAsHeld(
+        writer(), file(),
+        [this](const QString& said, const QString& folder) {
+            expectNamesFile(BoxRoom(), said, Txt(911), folder + "/" + file(), ToldAs(EROFS));
+        },
+        "remove");
 }
 
 } // namespace TAVO_TEST_FILE

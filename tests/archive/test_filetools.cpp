@@ -1,5 +1,6 @@
 // The file and folder procedures of the archive maintenance.
 #include "app/Startup.h"
+#include "archive/ArchiveDelete.h"
 #include "archive/CardFiles.h"
 #include "archive/FileTools.h"
 #include "core/SharedProcs.h"
@@ -15,8 +16,11 @@
 #include "archive/ArchiveData.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -138,7 +142,7 @@ TEST(CopyWithFolders, FullDiskAsksRetryOrCancel)
     // The file not copied, and the full disk (the path fitted to the box).
     ASSERT_EQ(boxes.texts.size(), 2);
     for (const QString& text : boxes.texts)
-        expectNamesFile(text, "This file could not be copied:", env.path("dst/sub/a.PDF"), files::kDiskFull);
+        expectNamesFile(BoxRoom(), text, "This file could not be copied:", env.path("dst/sub/a.PDF"), files::kDiskFull);
     EXPECT_EQ(ReadBytes(env.path("dst/sub/a.PDF")), "schematic");
     EXPECT_TRUE(BusyCursorShown()) << "the hourglass comes back after each box";
 
@@ -167,9 +171,9 @@ TEST(CopyWithFolders, FolderThatCannotBeMadeAsksWithText479)
     });
     boxes.answers = {AnswerRetry};
     EXPECT_TRUE(CopyWithFolders(env.path("src/a.PDF"), env.path("dst/a.PDF")));
-    EXPECT_EQ(boxes.texts, QStringList{"Error in the destination directory creation!\n"
-                                       + QDir::toNativeSeparators(env.path("dst"))
-                                       + "\nRefused permission : verify the disk"});
+    ASSERT_EQ(boxes.texts.size(), 1);
+    expectNamesFile(BoxRoom(), boxes.texts[0], "Error in the destination directory creation!", env.path("dst"),
+                    files::kPermissionDenied);
     EXPECT_EQ(boxes.flags, QList<int>{21});
     refusals = 1;
     EXPECT_FALSE(CopyWithFolders(env.path("src/a.PDF"), env.path("dst2/a.PDF")));
@@ -399,6 +403,207 @@ TEST(TidyProgramFolder, WaitingFilesFollowWhatTheArchiveRecorded)
     TidyProgramFolder(env.folder());
     EXPECT_EQ(ReadBytes(dataDb), damaged);
     EXPECT_EQ(ReadBytes(panda + ".AB13.DAT.~whole"), "recording");
+}
+
+namespace {
+
+// A card as a row of the journal records it: its fields in order, Null kept.
+QString journalCard(const std::vector<std::pair<const char*, QVariant>>& card)
+{
+    QJsonArray out;
+    for (const auto& [field, value] : card)
+        out.append(QJsonArray{QString::fromLatin1(field),
+                              value.isValid() ? QJsonValue(value.toString()) : QJsonValue(QJsonValue::Null)});
+    return QString::fromUtf8(QJsonDocument(out).toJson(QJsonDocument::Compact));
+}
+
+// A row of the journal of `archive`, as a damaged archive or one copied
+// from elsewhere may hold it.
+void addJournalRow(const QString& archive, const QString& place, const QString& fresh, const QVariant& old = {})
+{
+    dao::Database db;
+    ASSERT_EQ(db.OpenDatabase(archive), dao::Error::None);
+    dao::Recordset j;
+    ASSERT_EQ(j.Open(db, CardFileTable), dao::Error::None);
+    ASSERT_EQ(j.AddNew(), dao::Error::None);
+    for (const auto& [field, value] : {std::pair<const char*, QVariant>{"DOVE", place}, {"NUOVA", fresh}, {"VECCHIA", old}})
+        ASSERT_EQ(j.SetValue(field, value), dao::Error::None);
+    ASSERT_EQ(j.Update(), dao::Error::None);
+}
+
+// Every file under `folder` (links not followed) with its bytes, but the
+// archive that the start writes its journal's changes into.
+std::map<QString, QByteArray> filesUnder(const QString& folder)
+{
+    std::map<QString, QByteArray> out;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (!path.contains("ARCHIVIO.MDB"))
+            out[QDir(folder).relativeFilePath(path)] = ReadBytes(path);
+    }
+    return out;
+}
+
+} // namespace
+
+// Rows the program never writes (a damaged archive, one copied from
+// elsewhere hold them): a row naming an archive's database, one whose
+// folder is a link leading out of the archive, one whose file is not its
+// card's. Each is dropped at start with nothing followed: no file renamed,
+// removed or put back, the card kept as it stands.
+TEST(TidyProgramFolder, ARowIsFollowedOnlyToItsOwnCardsFile)
+{
+    const std::vector<std::pair<const char*, QVariant>> card = {
+        {"MARCA", "FIAT"}, {"MODELLO", "Uno"}, {"ANNO", "2004"}, {"NOTE", "old"}, {"FILE", "P1"}};
+    struct Case {
+        const char* what;
+        const char* place;
+        bool linked;  // EEPROM/FIAT a link to a folder outside the archive
+        bool waiting; // a whole file waiting beside the file the row names
+    } cases[] = {
+        {"a row naming the recording archive", "ARCHDATI.MDB", false, true},
+        {"a row through a folder linked outside", "EEPROM/FIAT/Uno/P1.TVO", true, true},
+        // Neither file there: followed, it would put the card back.
+        {"a row whose file is not its card's", "EEPROM/FIAT/Uno/P9.TVO", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestEnv env;
+        ASSERT_TRUE(EnsureEepromArchive(S.AppFolder, "ARCHIVIO.MDB"));
+        ASSERT_TRUE(EnsureDataArchive(S.AppFolder, "ARCHDATI.MDB"));
+        const QString eepromDb = env.path("ARCHIVI/ARCHIVIO.MDB");
+        AddRows(eepromDb, "EEPROM", {Row{{"MARCA", "FIAT"}, {"MODELLO", "Uno"}, {"ANNO", "2004"}, {"NOTE", "old"}, {"FILE", "P1"}}});
+        if (c.linked) {
+            WriteBytes(env.path("outside/Uno/P1.TVO"), "the technician's own file");
+            QDir().mkpath(env.path("ARCHIVI/EEPROM"));
+            ASSERT_TRUE(QFile::link(env.path("outside"), env.path("ARCHIVI/EEPROM/FIAT")));
+        } else {
+            WriteBytes(env.path("ARCHIVI/EEPROM/FIAT/Uno/P1.TVO"), Image(1));
+        }
+        if (c.waiting)
+            WriteBytes(files::WholePendingName(env.path(QString("ARCHIVI/") + c.place)), Image(2));
+        addJournalRow(eepromDb, c.place, journalCard(card));
+        const auto before = filesUnder(env.folder());
+
+        TidyProgramFolder(env.folder());
+        EXPECT_EQ(filesUnder(env.folder()), before) << "no file touched";
+        EXPECT_EQ(cardOf(eepromDb, "EEPROM", "P1"), "2004|old");
+        EXPECT_TRUE(ReadRows(eepromDb, CardFileTable).empty()) << "the row dropped";
+        EXPECT_EQ(dao::CheckDatabaseFile(env.path("ARCHIVI/ARCHDATI.MDB")), dao::Error::None);
+    }
+}
+
+// A save whose file waits for the next start, and the card changed since
+// (or gone) by the time it comes: the waiting file is no longer the card's
+// and goes with its row; the file in place stays as it is.
+TEST(TidyProgramFolder, AWaitingFileGoesWhenItsCardHasChangedSince)
+{
+    TestEnv env;
+    ASSERT_TRUE(EnsureEepromArchive(S.AppFolder, "ARCHIVIO.MDB"));
+    const QString eepromDb = env.path("ARCHIVI/ARCHIVIO.MDB");
+    AddRows(eepromDb, "EEPROM", {Row{{"MARCA", "FIAT"}, {"MODELLO", "Uno"}, {"FILE", "P2"}, {"ANNO", "2004"}, {"NOTE", "old"}}});
+    const QString uno = env.path("ARCHIVI/EEPROM/FIAT/Uno/");
+    WriteBytes(uno + "P2.TVO", Image(2));
+    ASSERT_EQ(storeStuck(eepromDb, "EEPROM", "FIAT", "Uno", "P2", "2011", uno + "P2.TVO", Image(3)).outcome,
+              CardFileOutcome::FileAtStart);
+    ASSERT_EQ(storeStuck(eepromDb, "EEPROM", "FIAT", "Uno", "P1", "2011", uno + "P1.TVO", Image(1)).outcome,
+              CardFileOutcome::FileAtStart);
+    {
+        dao::Database db;
+        ASSERT_EQ(db.OpenDatabase(eepromDb), dao::Error::None);
+        dao::Recordset rs;
+        ASSERT_EQ(rs.Open(db, "EEPROM"), dao::Error::None);
+        ASSERT_EQ(rs.SetIndex("PER_FILE"), dao::Error::None);
+        ASSERT_TRUE(SeekFile(rs, "P2"));
+        ASSERT_EQ(rs.Edit(), dao::Error::None);
+        ASSERT_EQ(rs.SetValue("NOTE", QString("changed since")), dao::Error::None);
+        ASSERT_EQ(rs.Update(), dao::Error::None);
+        ASSERT_TRUE(SeekFile(rs, "P1"));
+        ASSERT_EQ(rs.Delete(), dao::Error::None);
+    }
+    TidyProgramFolder(env.folder());
+    EXPECT_EQ(ReadBytes(uno + "P2.TVO"), Image(2)) << "the file in place stays";
+    EXPECT_EQ(cardOf(eepromDb, "EEPROM", "P2"), "2011|changed since");
+    EXPECT_EQ(cardOf(eepromDb, "EEPROM", "P1"), "");
+    EXPECT_EQ(QDir(uno).entryList(QDir::Files | QDir::Hidden), QStringList{"P2.TVO"});
+    EXPECT_TRUE(ReadRows(eepromDb, CardFileTable).empty());
+}
+
+// A card whose new file the start cannot put in place is told, with the
+// file and the cause: the card stands beside its older file (here none)
+// until a later start, which puts it in place and tells nothing.
+TEST(TidyProgramFolder, AFileTheStartCannotPutInPlaceIsTold)
+{
+    TestEnv env;
+    ASSERT_TRUE(EnsureEepromArchive(S.AppFolder, "ARCHIVIO.MDB"));
+    const QString eepromDb = env.path("ARCHIVI/ARCHIVIO.MDB");
+    const QString uno = env.path("ARCHIVI/EEPROM/FIAT/Uno/");
+    ASSERT_TRUE(QDir().mkpath(uno));
+    ASSERT_EQ(storeStuck(eepromDb, "EEPROM", "FIAT", "Uno", "P1", "2011", uno + "P1.TVO", Image(1)).outcome,
+              CardFileOutcome::FileAtStart);
+    Boxes boxes;
+    boxes.install();
+    files::SetFaultInjector([&](const char* step, const QString& path) {
+        return qstrcmp(step, "rename") == 0 && path == uno + "P1.TVO" ? EACCES : 0;
+    });
+    TidyProgramFolder(env.folder());
+    files::SetFaultInjector({});
+    ASSERT_EQ(boxes.texts.size(), 1);
+    expectNamesFile(BoxRoom(), boxes.texts[0], Txt(914) + "\nFIAT Uno P1", uno + "P1.TVO", files::kPermissionDenied);
+    EXPECT_EQ(ReadBytes(uno + ".P1.TVO.~whole"), Image(1)) << "it waits for a later start";
+
+    boxes.texts.clear();
+    TidyProgramFolder(env.folder());
+    EXPECT_TRUE(boxes.texts.isEmpty());
+    EXPECT_EQ(ReadBytes(uno + "P1.TVO"), Image(1));
+    EXPECT_EQ(cardOf(eepromDb, "EEPROM", "P1"), "2011|new");
+    EXPECT_TRUE(ReadRows(eepromDb, CardFileTable).empty());
+}
+
+// A deleted card whose file the start cannot remove is told too; a later
+// start removes it with the folders it leaves empty.
+TEST(TidyProgramFolder, ADeletedCardsFileTheStartCannotRemoveIsTold)
+{
+    TestEnv env;
+    ASSERT_TRUE(EnsureEepromArchive(S.AppFolder, "ARCHIVIO.MDB"));
+    const QString eepromDb = env.path("ARCHIVI/ARCHIVIO.MDB");
+    AddRows(eepromDb, "EEPROM", {Row{{"MARCA", "FIAT"}, {"MODELLO", "Panda"}, {"FILE", "P3"}}});
+    const QString panda = env.path("ARCHIVI/EEPROM/FIAT/Panda/P3.TVO");
+    WriteBytes(panda, Image(3));
+    // A delete whose file could not be removed, nor its card put back.
+    {
+        dao::Database db;
+        ASSERT_EQ(db.OpenDatabase(eepromDb), dao::Error::None);
+        dao::Recordset rs;
+        ASSERT_EQ(rs.Open(db, "EEPROM"), dao::Error::None);
+        auto removed = std::make_shared<bool>(false);
+        files::SetFaultInjector([panda, removed](const char* step, const QString& path) {
+            if (qstrcmp(step, "remove") == 0 && path == panda)
+                return *removed = true, EROFS;
+            return *removed && qstrcmp(step, "db-write") == 0 ? EROFS : 0;
+        });
+        const DeleteResult r = DeleteArchivedVehicle(db, rs, env.folder(), 1, "FIAT", "Panda", "P3");
+        files::SetFaultInjector({});
+        ASSERT_EQ(r.outcome, DeleteOutcome::FileAtStart);
+    }
+    Boxes boxes;
+    boxes.install();
+    files::SetFaultInjector([&](const char* step, const QString& path) {
+        return qstrcmp(step, "remove") == 0 && path == panda ? EACCES : 0;
+    });
+    TidyProgramFolder(env.folder());
+    files::SetFaultInjector({});
+    ASSERT_EQ(boxes.texts.size(), 1);
+    expectNamesFile(BoxRoom(), boxes.texts[0], Txt(915) + "\nFIAT Panda P3", panda, files::kPermissionDenied);
+    EXPECT_EQ(ReadBytes(panda), Image(3));
+
+    boxes.texts.clear();
+    TidyProgramFolder(env.folder());
+    EXPECT_TRUE(boxes.texts.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(env.path("ARCHIVI/EEPROM/FIAT"))) << "the file and its emptied folders gone";
+    EXPECT_EQ(cardOf(eepromDb, "EEPROM", "P3"), "");
+    EXPECT_TRUE(ReadRows(eepromDb, CardFileTable).empty());
 }
 
 } // namespace TAVO_TEST_FILE

@@ -265,7 +265,7 @@ TEST_F(PartialBackup, AFailedRunKeepsTheEarlierDatabase)
     files::SetFaultInjector([](const char* step, const QString& path) {
         return qstrcmp(step, "write") == 0 && path.endsWith("P2.TVO") ? ENOSPC : 0;
     });
-    expectNamesFile(run(1, {"FIAT Panda", "FIAT Punto"}, dest()), "Interrupted saving!",
+    ExpectNamesFile(run(1, {"FIAT Panda", "FIAT Punto"}, dest()), "Interrupted saving!",
                     dest("ARCHIVI/EEPROM/FIAT/Panda/P2.TVO"), files::kDiskFull);
     EXPECT_TRUE(EndWhole);
     auto kept = ReadRows(dest("ARCHIVI/DBEEPROM.MDB"), "EEPROM");
@@ -278,7 +278,7 @@ TEST_F(PartialBackup, AFailedRunKeepsTheEarlierDatabase)
     files::SetFaultInjector([](const char* step, const QString& path) {
         return qstrcmp(step, "mkdir") == 0 && path.endsWith("Punto") ? EACCES : 0;
     });
-    expectNamesFile(run(1, {"FIAT Punto"}, dest()), "Interrupted saving!", dest("ARCHIVI/EEPROM/FIAT/Punto"),
+    ExpectNamesFile(run(1, {"FIAT Punto"}, dest()), "Interrupted saving!", dest("ARCHIVI/EEPROM/FIAT/Punto"),
                     files::kPermissionDenied);
     kept = ReadRows(dest("ARCHIVI/DBEEPROM.MDB"), "EEPROM");
     ASSERT_EQ(kept.size(), 1u);

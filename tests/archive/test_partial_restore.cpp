@@ -481,7 +481,7 @@ protected:
                     if (said.startsWith(Txt(495) + "\n" + Txt(878)))
                         ExpectRestoreStopped(said, 0, "FIAT Punto AB123", file, ToldAs(err));
                     else
-                        expectNamesFile(said, Txt(495), file, ToldAs(err));
+                        ExpectNamesFile(said, Txt(495), file, ToldAs(err));
                 }};
     }
 };
@@ -511,7 +511,7 @@ TEST_P(StoppedPartialRestore, AFailedFileCallIsToldAsTheArchiveHoldsIt)
 TEST_P(StoppedPartialRestore, AFailedPutBackIsToldAsTheArchiveHoldsIt)
 {
     ExpectFailedPutBackToldAsHeld(writer(), image, [this](const QString& said, const QString& folder) {
-        expectNamesFile(said,
+        ExpectNamesFile(said,
                         Txt(495) + "\nRecords restored: 1\nNot restored: the records after FIAT Punto AB123\n"
                             + Txt(892),
                         folder + "/" + image, ToldAs(EROFS));

@@ -349,7 +349,7 @@ TEST_F(Restore, AFailedCopyKeepsTheOldFile)
     files::SetFaultInjector([](const char* step, const QString& path) {
         return qstrcmp(step, "rename") == 0 && path.endsWith("DBEEPROM.MDB") ? EROFS : 0;
     });
-    expectNamesFile(run(1, set()), "Interrupted reset!", env.path("DBEEPROM.MDB"), files::kPermissionDenied);
+    ExpectNamesFile(run(1, set()), "Interrupted reset!", env.path("DBEEPROM.MDB"), files::kPermissionDenied);
     files::SetFaultInjector({});
     // A backup database that is not one (an old program's backup set).
     dao::RemoveDatabaseFile(set("ARCHIVI/DBEEPROM.MDB"));
@@ -644,7 +644,7 @@ TEST_F(StoppedRestore, AFailedPutBackIsToldAsTheArchiveHoldsIt)
     const QString said = restore();
     files::SetFaultInjector({});
     ASSERT_TRUE(*renamed);
-    expectNamesFile(said,
+    ExpectNamesFile(said,
                     "Interrupted reset!\nRecords restored: 2\nNot restored: the records after FIAT Uno P2\n" + Txt(892),
                     image, ToldAs(EROFS));
     TidyProgramFolder(program);

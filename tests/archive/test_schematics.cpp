@@ -208,7 +208,7 @@ TEST_F(Schematics, AListThatCannotBeWrittenIsPutToTheTechnician)
     // The list's file and the full disk, the path fitted to the box.
     ASSERT_EQ(boxes.size(), 1);
     ASSERT_TRUE(boxes[0].endsWith("/21")) << boxes[0].toStdString();
-    expectNamesFile(boxes[0].chopped(3), "The list of the diagrams to copy could not be written!", env.path("ELENCO.TXT"),
+    expectNamesFile(BoxRoom(), boxes[0].chopped(3), "The list of the diagrams to copy could not be written!", env.path("ELENCO.TXT"),
                     files::kDiskFull);
     EXPECT_TRUE(Tree(target()).filter(".pdf").isEmpty()) << "nothing copied without its list";
     EXPECT_TRUE(listFiles(env.folder()).filter("ELENCO", Qt::CaseInsensitive).isEmpty());

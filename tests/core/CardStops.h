@@ -1,6 +1,7 @@
 // The stopped and failing stores of a card with its file, one table per
 // writer (the EEPROM save, the recording card, the offline save-as, the
-// restores): a kill at each file call from the card's first database step
+// restores, the delete windows: a deletion is a change to no card and no
+// file): a kill at each file call from the card's first database step
 // on, followed by a start, and each of those calls failing, must leave the
 // card as it was with its file as it was, or the new card with its new
 // file, and the technician told which. A writer gives how to run it and how
@@ -136,22 +137,32 @@ inline void ExpectEachFailureToldAsHeld(const CardWriter& w)
     EXPECT_LT(fresh, int(steps.size() - first));
 }
 
-// The file put in place after the commit fails, and so does every database
-// write after it (a stick pulled, a disk gone read-only): what the archive
-// holds is told (`expectTold`, with the program folder), and the next start
-// makes it whole: the new card with its new file. `target` is the card's
-// file under the program folder.
+// From now on the file call `fileStep` on `file` fails as on a disk gone
+// read-only, and so does every database call after it; the flag tells
+// whether it came.
+inline std::shared_ptr<bool> FailFileThenDatabase(const QString& file, const char* fileStep = "rename")
+{
+    auto failed = std::make_shared<bool>(false);
+    files::SetFaultInjector([file, failed, fileStep](const char* step, const QString& path) {
+        if (qstrcmp(step, fileStep) == 0 && path == file)
+            return *failed = true, EROFS;
+        return *failed && IsDatabaseStep(step) ? EROFS : 0;
+    });
+    return failed;
+}
+
+// The file put in place after the commit fails (a delete's file removed:
+// `fileStep` "remove"), and so does every database write after it (a stick
+// pulled, a disk gone read-only): what the archive holds is told
+// (`expectTold`, with the program folder), and the next start makes it
+// whole: the new card with its new file (for a delete, neither). `target`
+// is the card's file under the program folder.
 inline void ExpectFailedPutBackToldAsHeld(const CardWriter& w, const QString& target,
-                                          const std::function<void(const QString& told, const QString& run)>& expectTold)
+                                          const std::function<void(const QString& told, const QString& run)>& expectTold,
+                                          const char* fileStep = "rename")
 {
     const QString run = w.fresh();
-    const QString file = run + "/" + target;
-    auto renamed = std::make_shared<bool>(false);
-    files::SetFaultInjector([file, renamed](const char* step, const QString& path) {
-        if (qstrcmp(step, "rename") == 0 && path == file)
-            return *renamed = true, EROFS;
-        return *renamed && IsDatabaseStep(step) ? EROFS : 0;
-    });
+    const auto renamed = FailFileThenDatabase(run + "/" + target, fileStep);
     const QString told = w.store();
     files::SetFaultInjector({});
     EXPECT_TRUE(*renamed) << "the file was never put in place";

@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -37,10 +38,9 @@ inline bool IsDatabaseStep(const char* step)
     return qstrncmp(step, "db-", 3) == 0;
 }
 
-// Stopped at the first step that `stopHere` takes (the step's name and the
-// path its test seam is asked about).
-inline StepRun RunStoppedAt(const std::function<bool(const char* step, const QString& path)>& stopHere,
-                            const std::function<void()>& action)
+// `action` run in a child process (a fork of the test), `setUp` first;
+// killed when a SIGKILL ended it.
+inline StepRun RunInChild(const std::function<void()>& setUp, const std::function<void()>& action)
 {
     // The child has no thread but the one that forks: a pool that kept
     // threads (the drawing of a scaled picture runs on them) would wait
@@ -58,11 +58,7 @@ inline StepRun RunStoppedAt(const std::function<bool(const char* step, const QSt
     if (child < 0)
         return StepRun::Failed;
     if (child == 0) {
-        files::SetFaultInjector([&stopHere](const char* step, const QString& path) {
-            if (stopHere(step, path))
-                ::raise(SIGKILL);
-            return 0;
-        });
+        setUp();
         action();
         ::_exit(0);
     }
@@ -72,6 +68,38 @@ inline StepRun RunStoppedAt(const std::function<bool(const char* step, const QSt
     if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
         return StepRun::Killed;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? StepRun::Finished : StepRun::Failed;
+}
+
+// Stopped at the first step that `stopHere` takes (the step's name and the
+// path its test seam is asked about).
+inline StepRun RunStoppedAt(const std::function<bool(const char* step, const QString& path)>& stopHere,
+                            const std::function<void()>& action)
+{
+    return RunInChild(
+        [&stopHere] {
+            files::SetFaultInjector([&stopHere](const char* step, const QString& path) {
+                if (stopHere(step, path))
+                    ::raise(SIGKILL);
+                return 0;
+            });
+        },
+        action);
+}
+
+// Stopped in the middle of a write: no file of the child may grow past
+// `bytes`, and the write that would is where it is killed, wherever that
+// falls between the file layer's steps.
+inline StepRun RunKilledInAWrite(long long bytes, const std::function<void()>& action)
+{
+    return RunInChild(
+        [bytes] {
+            std::signal(SIGXFSZ, [](int) { ::raise(SIGKILL); });
+            rlimit lim{};
+            ::getrlimit(RLIMIT_FSIZE, &lim);
+            lim.rlim_cur = static_cast<rlim_t>(bytes);
+            ::setrlimit(RLIMIT_FSIZE, &lim);
+        },
+        action);
 }
 
 // Stopped at the file layer's step number `step` (1 for the first; every

@@ -139,11 +139,16 @@ void writeBytes(const QString& path, const QByteArray& bytes)
 }
 
 // The one box that tells of a repair: the archive, the cards it holds now
-// and where the damaged file is kept.
+// and where the damaged file is kept, each path fitted to the box.
 void expectRepairReport(const QString& text, const QString& archive, int cards, const QString& aside)
 {
-    EXPECT_EQ(text, Txt(830) + "\n" + QDir::toNativeSeparators(archive) + "\n" + Txt(831) + QString::number(cards)
-                        + "\n" + Txt(832) + "\n" + QDir::toNativeSeparators(aside));
+    const QStringList lines = text.split('\n');
+    ASSERT_EQ(lines.size(), 5) << text.toStdString();
+    EXPECT_EQ(lines[0], Txt(830));
+    expectPathLine(BoxRoom(), lines[1], "", "", archive);
+    EXPECT_EQ(lines[2], Txt(831) + QString::number(cards));
+    EXPECT_EQ(lines[3], Txt(832));
+    expectPathLine(BoxRoom(), lines[4], "", "", aside);
 }
 
 } // namespace
@@ -335,6 +340,21 @@ TEST(EnsureArchives, DamagedFilesAreSalvagedAndTheOriginalKeptAside)
         ASSERT_EQ(boxes.texts.size(), 2);
         expectRepairReport(boxes.texts[1], mdb, 0, env.path("ARCHIVI/ARCHIVIO.BAD2"));
     }
+}
+
+// A repair in a program folder longer than the box is wide: the archive
+// and the file kept are named fitted to the box.
+TEST(EnsureArchives, ARepairInALongFolderNamesItsFilesFittedToTheBox)
+{
+    TestEnv env;
+    BoxWatcher boxes;
+    S.AppFolder = env.path("workshop programs/" + QString(60, 'p'));
+    const QString mdb = S.AppFolder + "/ARCHIVI/ARCHIVIO.MDB";
+    writeBytes(mdb, "not a database");
+    EXPECT_TRUE(EnsureEepromArchive(S.AppFolder, "ARCHIVIO.MDB"));
+    ASSERT_EQ(boxes.texts.size(), 1);
+    expectRepairReport(boxes.texts[0], mdb, 0, S.AppFolder + "/ARCHIVI/ARCHIVIO.BAD");
+    EXPECT_TRUE(boxes.texts[0].contains(QChar(0x2026))) << "paths longer than the box";
 }
 
 TEST(EnsureArchives, DamagedFileIsSetAsideWithItsJournalByteForByte)
@@ -613,7 +633,7 @@ TEST(EnsureArchives, ARepairWhoseFileStepFailsNamesTheArchiveAndTheCause)
         EXPECT_FALSE(EnsureDataArchive(S.AppFolder, "ARCHDATI.MDB"));
         files::SetFaultInjector({});
         ASSERT_EQ(boxes.texts.size(), 1);
-        expectNamesFile(boxes.texts[0], Txt(679), mdb, c.told);
+        expectNamesFile(BoxRoom(), boxes.texts[0], Txt(679), mdb, c.told);
         EXPECT_TRUE(boxes.texts[0].endsWith(Txt(FileErrorText(c.told)) + " : " + Txt(491)));
         EXPECT_EQ(fileBytes(mdb), QByteArray(5000, '\x01'));
         ForgetReportedArchives();

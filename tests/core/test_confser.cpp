@@ -11,10 +11,12 @@
 #include "core/Windows.h"
 #include "ecusim/EcuSim.h"
 #include "platform/CommControl.h"
+#include "platform/Files.h"
 #include "support/Clicks.h"
 #include "support/PlatformBoxes.h"
 #include "support/SimEnv.h"
 #include "support/TestEnv.h"
+#include "support/WindowFit.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -244,9 +246,9 @@ TEST(ConfSer, FailedWriteIsReported)
     QString text;
     AnswerBox("TastoOK", &text);
     QTest::mouseClick(d->Salva, Qt::LeftButton);
-    EXPECT_EQ(text.toStdString(), ("CONFIG.INI could not be written: the serial port settings have not been changed!\n"
-                                   + QDir::toNativeSeparators(s.env.path("CONFIG.INI")) + "\nRefused permission : verify the disk")
-                                      .toStdString());
+    expectNamesFile(BoxRoom(), text,
+                    "CONFIG.INI could not be written: the serial port settings have not been changed!",
+                    s.env.path("CONFIG.INI"), files::kPermissionDenied);
     EXPECT_FALSE(Closed(d));
     EXPECT_EQ(S.SerialBaud, "38400");
     EXPECT_TRUE(Telefono().PortOpen());

@@ -153,6 +153,12 @@ struct Bench {
         ASSERT_EQ(f.write(bytes), bytes.size());
     }
     QString native(const QString& name) const { return QDir::toNativeSeparators(path(name)); }
+    // What a window's status line says, the room of its lines kept.
+    QString said(const QLabel* status)
+    {
+        room = RoomOf(status);
+        return status->text();
+    }
 
     // The disk full as `strike` says, for what the test does next.
     void fill(Strike strike)
@@ -201,6 +207,7 @@ struct Bench {
     SmallDisk small{disk};
     ecusim::EcuSim line; // the ECU's line at the disk's COM1
     QStringList told;
+    PathRoom room; // of the last status line said
 };
 
 void showActive(QWidget* w)
@@ -226,7 +233,8 @@ void expectShownWhole(const QLabel* label)
 // One way the program writes a file: `prepare` puts the old files on the
 // disk and opens what the write needs, `write` does what the technician
 // does and answers what he is shown, `told` is what he must be shown (with
-// the cause `cause`, platform/Files.h). `file` is the file written.
+// the cause `cause`, platform/Files.h) unless what he is shown names the
+// file (`namedWith`). `file` is the file written.
 struct WritePath {
     const char* name;
     const char* file;
@@ -238,6 +246,8 @@ struct WritePath {
     // A status line that names the file: what was not stored (this text),
     // then the path, which may give way in its middle, and the cause.
     int namedWith = 0;
+    // The file it names, when not `file` (the copy a save-as did not write).
+    const char* named = nullptr;
 };
 
 QString withPath(int textId, const Bench& b, const char* file, int cause)
@@ -379,7 +389,7 @@ const WritePath kPaths[] = {
          viewers->viewer->MenuF[0]->trigger();
          ASSERT_FALSE(S.ImageFromEcu);
      },
-     [](Bench&) {
+     [](Bench& b) {
          MemoryViewer* v = viewers->viewer;
          v->CartellaEE->setCurrentIndex(0);
          QPointer<ModDati> e = new ModDati(v);
@@ -398,7 +408,7 @@ const WritePath kPaths[] = {
          EXPECT_FALSE(e.isNull()) << "the editor stays";
          if (e)
              expectShownWhole(e->Segnalazione);
-         const QString shown = e ? e->Segnalazione->text() : QString();
+         const QString shown = e ? b.said(e->Segnalazione) : QString();
          UnloadWindow(e);
          return shown;
      },
@@ -418,9 +428,9 @@ const WritePath kPaths[] = {
          v->MenuF[1]->trigger();
          EXPECT_EQ(S.ImageFile, b.path("A.TVO")) << "the viewer stays on its image";
          expectShownWhole(v->Segnalazione);
-         return v->Segnalazione->text();
+         return b.said(v->Segnalazione);
      },
-     [](const Bench& b, int cause) { return Txt(873) + " " + b.native("COPY.TVO") + " " + FileErrorMessage(cause); }},
+     {}, 873, "COPY.TVO"},
 
     {"tuning sheet", "AB123CD.pdf", false,
      [](Bench& b) {
@@ -428,7 +438,7 @@ const WritePath kPaths[] = {
          SetPrintDestinationDialogs(
              {[] { return 0; }, {}, [&b](QWidget*, const QString&) { return b.path("AB123CD.pdf"); }});
      },
-     [](Bench&) {
+     [](Bench& b) {
          MessaPOff w;
          w.ImageText = OfflineFixture("OEM");
          w.DecodeOfflineImage(w.ImageText);
@@ -437,11 +447,9 @@ const WritePath kPaths[] = {
          showActive(&w);
          QTest::mouseClick(w.Stampa, Qt::LeftButton);
          expectShownWhole(w.Segnalazione);
-         return w.Segnalazione->text();
+         return b.said(w.Segnalazione);
      },
-     [](const Bench& b, int cause) {
-         return Txt(874).arg(b.native("AB123CD.pdf")) + " " + FileErrorMessage(cause);
-     }},
+     {}, 874},
 
     {"recording card", kRecording, true,
      [](Bench& b) {
@@ -507,7 +515,8 @@ TEST(FullDisk, EveryWriteKeepsTheOldFileAndSaysSo)
                 EXPECT_TRUE(b.told.isEmpty()) << b.told.join(" / ").toStdString();
             }
             if (p.namedWith)
-                expectNamesFile(shown, Txt(p.namedWith), b.path(p.file), cause);
+                expectNamesFile(b.told.isEmpty() ? b.room : BoxRoom(), shown, Txt(p.namedWith),
+                                b.path(p.named ? p.named : p.file), cause);
             else
                 EXPECT_EQ(shown.toStdString(), p.told(b, cause).toStdString());
             const QMap<QString, QByteArray> after = filesUnder(b.disk);
@@ -537,11 +546,17 @@ TEST(FullDisk, FirstStartNamesWhatItCouldNotMake)
         QStringList missing;
         for (const QString& name : made)
             if (!QFileInfo::exists(b.path(name)))
-                missing << b.native(name);
+                missing << b.path(name);
         EXPECT_FALSE(missing.isEmpty());
         const bool full = b.fullDisk(strike);
-        EXPECT_EQ(b.told.join(" / ").toStdString(),
-                  (Txt(851) + "\n" + missing.join("\n") + "\n" + (full ? fullDisk() : Txt(485))).toStdString());
+        // Each file on a line of its own, fitted to the box.
+        ASSERT_EQ(b.told.size(), 1);
+        const QStringList lines = b.told[0].split('\n');
+        ASSERT_EQ(lines.size(), missing.size() + 2) << b.told[0].toStdString();
+        EXPECT_EQ(lines.front(), Txt(851));
+        for (qsizetype i = 0; i < missing.size(); ++i)
+            expectPathLine(BoxRoom(), lines[i + 1], "", "", missing[i]);
+        EXPECT_EQ(lines.back(), full ? fullDisk() : Txt(485));
         // (A file-size limit of nothing holds for the port's lock file too,
         // which lies on no disk the program fills.)
         if (b.small.Mounted() || strike != Strike::FirstWrite) {
@@ -796,7 +811,8 @@ TEST(FullDisk, AViewersReadWhoseImageCannotBeWrittenSaysSo)
         b.empty();
         EXPECT_EQ(S.PendingCommand, PendIdle);
         expectShownWhole(w->Segnalazione);
-        expectNamesFile(w->Segnalazione->text(), Txt(c.text), b.path(c.image), b.cause(Strike::FirstWrite));
+        expectNamesFile(RoomOf(w->Segnalazione), w->Segnalazione->text(), Txt(c.text), b.path(c.image),
+                        b.cause(Strike::FirstWrite));
         EXPECT_TRUE(w->MenuP[0]->isEnabled());
         EXPECT_FALSE(QFileInfo::exists(b.path(c.image)));
         EXPECT_TRUE(b.told.isEmpty()) << b.told.join(" / ").toStdString();

@@ -315,7 +315,7 @@ TEST(ShowMessage, ALongPathIsFittedToTheBox)
         SCOPED_TRACE(language);
         S.LanguageIndex = language;
         const QString text = NotWrittenFileText(881, path, files::kDiskFull);
-        expectNamesFile(text, Txt(881), path, files::kDiskFull);
+        expectNamesFile(BoxRoom(), text, Txt(881), path, files::kDiskFull);
         SetMessageAnswerer({}); // the real box
         QStringList drawn;
         int room = 0;

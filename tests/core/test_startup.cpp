@@ -13,6 +13,7 @@
 #include "platform/Resources.h"
 #include "platform/System.h"
 #include "support/TestEnv.h"
+#include "support/WindowFit.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -321,7 +322,8 @@ TEST(StartProgram, RunsFromAnEmptyFolderWithItsResourcesInside)
 TEST(ProgramFolder, AFolderThatCannotBeWrittenIsReplacedAndTheTechnicianToldOnce)
 {
     TestEnv env;
-    const QString own = env.path("program");
+    // Longer than the box is wide, wherever the tests run.
+    const QString own = env.path("workshop programs/" + QString(60, 'p') + "/program");
     const QString fallback = env.path("home/.local/share/tavo");
     QDir().mkpath(own);
     EXPECT_EQ(ChooseProgramFolder(own, fallback).used, own);
@@ -349,7 +351,14 @@ TEST(ProgramFolder, AFolderThatCannotBeWrittenIsReplacedAndTheTechnicianToldOnce
     EXPECT_TRUE(TellFolderInUse(f.own, f.used));
     RememberFolderNotice(f.own);
     ASSERT_EQ(told.size(), 1);
-    EXPECT_EQ(told[0], Txt(833) + "\n" + own + "\n" + Txt(834) + "\n" + fallback);
+    // Both folders each on a line of their own, fitted to the box.
+    const QStringList lines = told[0].split('\n');
+    ASSERT_EQ(lines.size(), 4) << told[0].toStdString();
+    EXPECT_EQ(lines[0], Txt(833));
+    expectPathLine(BoxRoom(), lines[1], "", "", own);
+    EXPECT_TRUE(lines[1].contains(QChar(0x2026))) << "a folder longer than the box";
+    EXPECT_EQ(lines[2], Txt(834));
+    expectPathLine(BoxRoom(), lines[3], "", "", fallback);
     // The next start says nothing; the settings file keeps its defaults.
     EXPECT_FALSE(TellFolderInUse(f.own, f.used));
     EXPECT_EQ(told.size(), 1);
@@ -358,6 +367,29 @@ TEST(ProgramFolder, AFolderThatCannotBeWrittenIsReplacedAndTheTechnicianToldOnce
     EXPECT_TRUE(TellFolderInUse(env.path("moved"), f.used));
     EXPECT_EQ(told.size(), 2);
     EXPECT_FALSE(TellFolderInUse(own, own));
+}
+
+// The files a start could not make, each named on a line of its own in the
+// box: whole where the box holds it, fitted in its middle where it does not.
+TEST(StartProgram, FilesNotMadeAreNamedFittedToTheBox)
+{
+    TestEnv env;
+    QStringList told;
+    SetMessageAnswerer([&told](const QString& text, int, const QString&) {
+        told << text;
+        return AnswerOk;
+    });
+    const QString ini = env.path("CONFIG.INI");
+    const QString archive = env.path("ARCHIVI/" + QString(80, 'a') + "/ARCHIVIO.MDB");
+    TellFilesNotMade({{ini, files::kPathAccess}, {archive, files::kDiskFull}});
+    ASSERT_EQ(told.size(), 1);
+    const QStringList lines = told[0].split('\n');
+    ASSERT_EQ(lines.size(), 4) << told[0].toStdString();
+    EXPECT_EQ(lines[0], Txt(851));
+    expectPathLine(BoxRoom(), lines[1], "", "", ini);
+    expectPathLine(BoxRoom(), lines[2], "", "", archive);
+    EXPECT_TRUE(lines[2].contains(QChar(0x2026))) << "a path longer than the box";
+    EXPECT_EQ(lines[3], FullDiskText());
 }
 
 TEST(StartProgram, ClearsTheTemporaryFilesAStoppedRunLeft)

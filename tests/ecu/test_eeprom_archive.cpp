@@ -4,6 +4,7 @@
 // afterwards, the numberplate of an S_OEM ECU, refusals) and initialising.
 #include "app/Startup.h"
 #include "app/Tavo.h"
+#include "archive/CancFile.h"
 #include "core/Archives.h"
 #include "core/CardStops.h"
 #include "core/Commands.h"
@@ -14,11 +15,14 @@
 #include "core/SharedEcu.h"
 #include "core/SharedLink.h"
 #include "core/SharedProcs.h"
+#include "core/Startup.h"
 #include "core/Windows.h"
 #include "ecu/ArchivedImage.h"
 #include "ecu/InEEPROM.h"
 #include "ecu/Infile.h"
 #include "ecu/Programma.h"
+#include "offline/MessaPOff.h"
+#include "offline/OfflineFixtures.h"
 #include "platform/Dao.h"
 #include "platform/Files.h"
 #include "platform/System.h"
@@ -28,6 +32,7 @@
 #include "support/RefuseRows.h"
 #include "support/SimEnv.h"
 #include "support/Ticks.h"
+#include "support/Typing.h"
 #include "support/WindowFit.h"
 
 #include <QAction>
@@ -415,7 +420,7 @@ TEST_F(ArchiveSim, AnOverwriteThatCannotBeStoredKeepsTheOlderImageAndCard)
         Infile* w = save("FIAT", "PANDA", "AB12", "2020");
         EXPECT_EQ(told, QStringList{Txt(334)});
         // What was not stored, the file it stopped at and the cause.
-        expectNamesFile(w->Segnalazione->text(), Txt(695), c.at, c.cause);
+        expectNamesFile(RoomOf(w->Segnalazione), w->Segnalazione->text(), Txt(695), c.at, c.cause);
         // The status line grows for the path's line once its window has
         // laid itself out again.
         EXPECT_TRUE(WaitFor([w] { return fits(w->Segnalazione); }, 2000))
@@ -445,13 +450,41 @@ TEST_F(ArchiveSim, AFullDiskNamesALongImagePathWithinTheStatusLine)
     });
     Infile* w = save(make, model, "AB12", "2020");
     files::SetFaultInjector({});
-    expectNamesFile(w->Segnalazione->text(), Txt(695), path("ARCHIVI/EEPROM/" + make + "/" + model + "/AB12.TVO"),
-                    files::kDiskFull);
+    expectNamesFile(RoomOf(w->Segnalazione), w->Segnalazione->text(), Txt(695),
+                    path("ARCHIVI/EEPROM/" + make + "/" + model + "/AB12.TVO"), files::kDiskFull);
     EXPECT_TRUE(w->Segnalazione->text().contains(QChar(0x2026))) << "a path longer than the line";
     EXPECT_TRUE(fits(w->Segnalazione));
     expectWhole(w->Segnalazione);
     close(w);
     EXPECT_TRUE(rows().isEmpty());
+}
+
+// A save whose commit fails when the archive then cannot be opened again
+// (its medium gone): in every language the status line says that the card
+// may have been stored and what to do, then names the archive and the
+// cause, all of it in sight.
+TEST_F(ArchiveSim, AnArchiveNotReadAgainIsToldWithinTheStatusLine)
+{
+    start("", 0);
+    const QString archive = path("ARCHIVI/ARCHIVIO.MDB");
+    for (int language = 1; language <= 4; ++language) {
+        SCOPED_TRACE(language);
+        S.LanguageIndex = language;
+        files::SetFaultInjector([archive](const char* step, const QString& p) {
+            if (qstrcmp(step, "db-sync") != 0 || p != archive + "-journal")
+                return 0;
+            QFile::rename(archive, archive + ".away");
+            return EIO;
+        });
+        Infile* w = save("FIAT", "PANDA", QStringLiteral("AB%1").arg(language));
+        files::SetFaultInjector({});
+        expectNamesFile(RoomOf(w->Segnalazione), w->Segnalazione->text(), Txt(877), archive, files::kDiskNotReady);
+        EXPECT_TRUE(WaitFor([w] { return fits(w->Segnalazione); }, 2000))
+            << w->Segnalazione->text().toStdString() << " needs "
+            << w->Segnalazione->heightForWidth(w->Segnalazione->width()) << " px, has " << w->Segnalazione->height();
+        close(w);
+        ASSERT_TRUE(QFile::rename(archive + ".away", archive));
+    }
 }
 
 TEST_F(ArchiveSim, SaveRefusesNamesThatCannotStandInAPath)
@@ -699,6 +732,8 @@ protected:
     std::unique_ptr<LineEcu> ecu;
     const QByteArray olderImage = EcuSim::toHexImage(QByteArray(512, '\x11'));
     const char* imageFile = "ARCHIVI/EEPROM/Fiat/Panda/AB123CD.TVO";
+    // The room of the status line the last save's end was said on.
+    PathRoom said;
 
     bool overwrite() const { return GetParam(); }
 
@@ -762,10 +797,11 @@ protected:
         QTest::mouseClick(w->Salva, Qt::LeftButton);
         ecu->answer();
         EXPECT_TRUE(WaitFor([&w] { return w->isEnabled() && S.PendingCommand == PendIdle; }, 5000));
-        const QString said = w->Segnalazione->text();
+        said = RoomOf(w->Segnalazione);
+        const QString text = w->Segnalazione->text();
         QTest::mouseClick(w->Esci, Qt::LeftButton);
         EXPECT_TRUE(WaitFor([&w] { return w.isNull(); }, 2000));
-        return said;
+        return text;
     }
 
     // The card's values against the image's bytes under `folder`, nothing
@@ -797,18 +833,29 @@ protected:
                       HiddenFilesIn(folder + "/ARCHIVI"), why);
     }
 
+    // The save with its image not put in place and its card not put back
+    // either (a disk gone read-only), told as 892; then the disk back.
+    void saveLeavingTheImageForTheNextStart(const QString& image)
+    {
+        FailFileThenDatabase(image);
+        const QString text = save();
+        files::SetFaultInjector({});
+        expectNamesFile(said, text, Txt(892), image, ToldAs(EROFS));
+        told.clear();
+    }
+
     CardWriter writer()
     {
         return {[this] { return fresh(); }, [this] { return save(); },
                 [this](const QString& folder, std::string& why) { return held(folder, why); },
-                [this](const QString& said, CardHeld h, int err, const FileStep&) {
+                [this](const QString& text, CardHeld h, int err, const FileStep&) {
                     EXPECT_EQ(told, overwrite() ? QStringList{Txt(334)} : QStringList{});
                     if (h == CardHeld::New) {
-                        EXPECT_EQ(said, Txt(312));
+                        EXPECT_EQ(text, Txt(312));
                         return;
                     }
-                    const QString file = said.contains("ARCHIVIO.MDB") ? run + "/ARCHIVI/ARCHIVIO.MDB" : run + "/" + imageFile;
-                    expectNamesFile(said, Txt(695), file, ToldAs(err));
+                    const QString file = text.contains("ARCHIVIO.MDB") ? run + "/ARCHIVI/ARCHIVIO.MDB" : run + "/" + imageFile;
+                    expectNamesFile(said, text, Txt(695), file, ToldAs(err));
                 }};
     }
 };
@@ -841,9 +888,80 @@ TEST_P(StoppedSave, AFailedFileCallIsToldAsTheArchiveHoldsIt)
 // does so.
 TEST_P(StoppedSave, AFailedPutBackIsToldAsTheArchiveHoldsIt)
 {
-    ExpectFailedPutBackToldAsHeld(writer(), imageFile, [this](const QString& said, const QString& folder) {
-        expectNamesFile(said, Txt(892), folder + "/" + imageFile, ToldAs(EROFS));
+    ExpectFailedPutBackToldAsHeld(writer(), imageFile, [this](const QString& text, const QString& folder) {
+        expectNamesFile(said, text, Txt(892), folder + "/" + imageFile, ToldAs(EROFS));
     });
+}
+
+// ---------------------------------------------------------------- the vehicle changed again while its image waits
+
+// The save's image left for the next start (892), the disk back, and the
+// vehicle then deleted through EEPROM > Clear EEPROM file, its entry clicked
+// and F2 pressed: the next start brings back neither its card nor an image.
+TEST_P(StoppedSave, AVehicleDeletedWhileItsImageWaitedStaysDeletedAfterTheNextStart)
+{
+    const QString folder = fresh();
+    saveLeavingTheImageForTheNextStart(folder + "/" + imageFile);
+    QPointer<CancFile> w = ShowActive(new CancFile());
+    const QList<QListWidgetItem*> entry = w->ElencoEsi->findItems("FIAT Panda", Qt::MatchExactly);
+    ASSERT_EQ(entry.size(), 1);
+    ClickLine(w->ElencoEsi, w->ElencoEsi->row(entry[0]));
+    PressKey(Qt::Key_F2);
+    EXPECT_EQ(told, (QStringList{Txt(332), Txt(333)}));
+    PressKey(Qt::Key_Escape);
+    ASSERT_TRUE(WaitFor([&w] { return w.isNull(); }, 2000));
+
+    TidyProgramFolder(folder);
+    {
+        dao::Database db;
+        ASSERT_EQ(db.OpenDatabase(folder + "/ARCHIVI/ARCHIVIO.MDB"), dao::Error::None);
+        EXPECT_EQ(ArchivedCardRows(db), QStringList{});
+    }
+    EXPECT_FALSE(QFileInfo::exists(folder + "/" + imageFile)) << "no image without its card";
+    EXPECT_EQ(HiddenFilesIn(folder + "/ARCHIVI"), QStringList{});
+}
+
+// Or its older image opened in the offline editor, edited and saved (F5):
+// what the technician saved stays after the next start.
+TEST_P(StoppedSave, AnImageSavedOfflineWhileTheSavedOneWaitedStaysAfterTheNextStart)
+{
+    if (!overwrite())
+        GTEST_SKIP() << "the offline editor opens a vehicle whose image stands";
+    const QString folder = fresh();
+    const QString image = folder + "/" + imageFile;
+    {
+        QFile f(image);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(ImageFileOf(OfflineFixture("AFTM")));
+    }
+    saveLeavingTheImageForTheNextStart(image);
+
+    SetBuildEditionText("ZED");
+    DetectEdition();
+    QPointer<MessaPOff> w = ShowActive(new MessaPOff());
+    const QList<QListWidgetItem*> entries = w->ElencoEsi->findItems("FIAT Panda", Qt::MatchExactly);
+    ASSERT_EQ(entries.size(), 1);
+    ClickLine(w->ElencoEsi, w->ElencoEsi->row(entries[0]));
+    Click(w->Seleziona);
+    ASSERT_EQ(w->ImageText, OfflineFixture("AFTM")) << "the older image opened";
+    for (int t = 0; t < w->Cartelle->count(); ++t)
+        if (w->Cartelle->widget(t)->isAncestorOf(w->ValPmp[1]))
+            ClickTab(w->Cartelle, t);
+    TypeOver(w->ValPmp[1], "6");
+    PressKey(Qt::Key_F5);
+    EXPECT_EQ(told, QStringList{Txt(661)});
+    const auto read = [&image] {
+        QFile f(image);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    };
+    const QByteArray saved = read();
+    EXPECT_NE(ImageDigits(saved), OfflineFixture("AFTM")) << "the edit saved";
+    UnloadWindow(w);
+    Settle();
+
+    TidyProgramFolder(folder);
+    EXPECT_EQ(read(), saved);
+    EXPECT_EQ(HiddenFilesIn(folder + "/ARCHIVI"), QStringList{});
 }
 
 } // namespace TAVO_TEST_FILE

@@ -245,7 +245,7 @@ TEST_F(Readout, AnImageTheDiskCannotTakeInterruptsItNamingTheFullDisk)
     LeggoIn* w = FindWindow<LeggoIn>();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(S.PendingCommand, PendIdle);
-    expectNamesFile(w->Segnalazione->text(), "Initial readout: interrupted!", AppPath(InitialImageName), files::kDiskFull);
+    expectNamesFile(RoomOf(w->Segnalazione), w->Segnalazione->text(), "Initial readout: interrupted!", AppPath(InitialImageName), files::kDiskFull);
     Settle();
     EXPECT_TRUE(w->Segnalazione->isVisible());
     expectWhole(w->Segnalazione);
@@ -482,7 +482,7 @@ TEST(ClockedReadout, AFullDiskAtTheImageIsToldInTheReadoutWindow)
         ASSERT_TRUE(stopped && w) << "the readout went on";
         ecu.run(100);
         ASSERT_TRUE(w);
-        expectNamesFile(w->Segnalazione->text(), Txt(230), AppPath(InitialImageName), files::kDiskFull);
+        expectNamesFile(RoomOf(w->Segnalazione), w->Segnalazione->text(), Txt(230), AppPath(InitialImageName), files::kDiskFull);
         EXPECT_TRUE(w->Segnalazione->isVisible());
         expectWhole(w->Segnalazione);
         EXPECT_FALSE(main.isEnabled());

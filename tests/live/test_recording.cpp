@@ -191,7 +191,7 @@ TEST_F(RecordingFixture, AFullDiskIsNamed)
     EXPECT_FALSE(FlushRecording(FlushReport::Now));
     files::SetFaultInjector({});
     ASSERT_EQ(told.size(), 1);
-    expectNamesFile(told[0], Txt(690), path, files::kDiskFull);
+    expectNamesFile(BoxRoom(), told[0], Txt(690), path, files::kDiskFull);
     EXPECT_TRUE(told[0].endsWith("\n" + Txt(480) + " : " + Txt(490)));
     EXPECT_FALSE(QFileInfo::exists(path)) << "a new file the disk could not take is not left empty";
 }

@@ -415,7 +415,7 @@ TEST_F(CellEditor, AFullDiskNamesTheImageTheValueDidNotReach)
         files::SetFaultInjector({});
         EXPECT_EQ(BeepCount(), beeps + 1);
         EXPECT_EQ(FindWindow<ModDati>(), nullptr);
-        expectNamesFile(w->Segnalazione->text(), Txt(730), image, files::kDiskFull);
+        expectNamesFile(RoomOf(w->Segnalazione), w->Segnalazione->text(), Txt(730), image, files::kDiskFull);
         expectWhole(w->Segnalazione);
         EXPECT_EQ(env.readFile(QFileInfo(image).fileName()), before);
         UnloadWindow(w);

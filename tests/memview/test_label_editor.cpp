@@ -294,7 +294,7 @@ TEST_F(LabelEditors, FailedSaveKeepsTheEditorOpen)
     EXPECT_EQ(BeepCount(), beeps + 1);
     ASSERT_EQ(boxes.size(), 1);
     // The file, what was not saved, and why.
-    expectNamesFile(boxes[0], Txt(871), env.path("CONFEE.INI"), files::kPermissionDenied);
+    expectNamesFile(BoxRoom(), boxes[0], Txt(871), env.path("CONFEE.INI"), files::kPermissionDenied);
     EXPECT_TRUE(boxes[0].endsWith("\n" + Txt(483) + " : " + Txt(491))) << boxes[0].toStdString();
     EXPECT_EQ(FindWindow<LabEEPROM>(), e);
     EXPECT_EQ(S.EepromLabels.NByte[0], 1);

@@ -442,7 +442,7 @@ TEST_F(Viewers, SaveAsCopiesTheImageSafely)
     const int beeps = BeepCount();
     w->MenuF[1]->trigger();
     EXPECT_EQ(BeepCount(), beeps + 1);
-    expectNamesFile(w->Segnalazione->text(), Txt(873), env.path("NOFOLDER/D.TVO"), files::kPathNotFound);
+    expectNamesFile(RoomOf(w->Segnalazione), w->Segnalazione->text(), Txt(873), env.path("NOFOLDER/D.TVO"), files::kPathNotFound);
     EXPECT_EQ(S.ImageFile, env.path("C.TVO"));
     EXPECT_EQ(w->windowTitle(), caption);
 

@@ -368,7 +368,7 @@ TEST(OfflineSave, FileThatCannotBeReplacedKeepsTheOldOne)
     e.enter(e.w->ValPmp[1], "6");
     const int beeps = BeepCount();
     e.save();
-    expectNamesFile(e.w->Segnalazione->text(), Txt(823), target, files::kPermissionDenied);
+    expectNamesFile(RoomOf(e.w->Segnalazione), e.w->Segnalazione->text(), Txt(823), target, files::kPermissionDenied);
     EXPECT_GT(BeepCount(), beeps);
     EXPECT_TRUE(e.messages.isEmpty());
     EXPECT_EQ(e.file(), e.original);
@@ -397,7 +397,7 @@ TEST(OfflineSave, AFullDiskNamesTheFileItStopped)
         e.enter(e.w->ValPmp[1], "6");
         e.save();
         files::SetFaultInjector({});
-        expectNamesFile(e.w->Segnalazione->text(), Txt(823), file, files::kDiskFull);
+        expectNamesFile(RoomOf(e.w->Segnalazione), e.w->Segnalazione->text(), Txt(823), file, files::kDiskFull);
         expectWhole(e.w->Segnalazione);
         EXPECT_TRUE(e.messages.isEmpty());
         EXPECT_EQ(e.file(), e.original);
@@ -445,6 +445,7 @@ struct SaveAsResult {
     bool refused = false; // confirming left it open
     QString focus;        // the control focused after the refusal
     QString said;         // the dialog's status line after the refusal
+    PathRoom room;        // the room of its lines
     int beeps = 0;
 };
 
@@ -471,6 +472,7 @@ SaveAsResult saveAs(Editor& e, const QString& plate, const std::function<void(Al
             if (QWidget* f = d->focusWidget())
                 r->focus = f->objectName();
             r->said = d->Segnalazione->text();
+            r->room = RoomOf(d->Segnalazione);
             expectWhole(d->Segnalazione); // why, in full
             QTest::mouseClick(d->TastoCancel, Qt::LeftButton);
         }
@@ -628,7 +630,7 @@ TEST(OfflineSaveAs, AFullDiskIsNamedAndStoresNothing)
     const SaveAsResult r = saveAs(e, "CD456");
     files::SetFaultInjector({});
     EXPECT_TRUE(r.refused);
-    expectNamesFile(r.said, Txt(823), e.env.path("ARCHIVI/EEPROM/FIAT/PUNTO/CD456.TVO"), files::kDiskFull);
+    expectNamesFile(r.room, r.said, Txt(823), e.env.path("ARCHIVI/EEPROM/FIAT/PUNTO/CD456.TVO"), files::kDiskFull);
     EXPECT_FALSE(QFile::exists(e.env.path("ARCHIVI/EEPROM/FIAT/PUNTO/CD456.TVO")));
     EXPECT_EQ(rows(e.db()), 1);
 
@@ -666,7 +668,7 @@ TEST(OfflineSaveAs, ChangesAreCheckedBeforeTheDialogAndAFailedSaveKeepsItsText)
     const SaveAsResult refused = saveAs(e, "CD456");
     files::SetFaultInjector({});
     EXPECT_TRUE(refused.refused);
-    expectNamesFile(refused.said, Txt(823), target, files::kDiskFull);
+    expectNamesFile(refused.room, refused.said, Txt(823), target, files::kDiskFull);
     EXPECT_FALSE(QFile::exists(target));
     EXPECT_EQ(rows(e.db()), 1);
     EXPECT_TRUE(e.messages.isEmpty());
@@ -819,6 +821,9 @@ namespace {
 
 const QString kNewFile = QStringLiteral("ARCHIVI/EEPROM/FIAT/PUNTO/NEW1.TVO");
 
+// The room of the save-as dialog's status line.
+PathRoom dialogRoom;
+
 // An edit saved under a new vehicle, NEW1, its plate typed into the dialog
 // and confirmed with a click; the dialog's text when it stays (then
 // cancelled), else "".
@@ -840,6 +845,7 @@ QString saveEditAs(Editor& e)
         QTest::mouseClick(d->TastoConferma, Qt::LeftButton);
         if (d->isVisible()) {
             *said = d->Segnalazione->text();
+            dialogRoom = RoomOf(d->Segnalazione);
             expectWhole(d->Segnalazione);
             QTest::mouseClick(d->TastoCancel, Qt::LeftButton);
         }
@@ -909,7 +915,7 @@ struct StoppedSaveAs : ::testing::Test {
                         return;
                     }
                     const QString file = refusal.contains("ARCHIVIO.MDB") ? e->db() : e->env.path(kNewFile);
-                    expectNamesFile(refusal, Txt(823), file, ToldAs(err));
+                    expectNamesFile(dialogRoom, refusal, Txt(823), file, ToldAs(err));
                     EXPECT_TRUE(e->messages.isEmpty());
                 }};
     }

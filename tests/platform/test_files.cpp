@@ -482,6 +482,43 @@ TEST(Files, ListedTemporaryFilesAreRemovedAndNothingElse)
     EXPECT_FALSE(QFileInfo::exists(list));
 }
 
+// The list is written anew at start with only the names it keeps: a stop at
+// any file step of that rewrite, or in the middle of its write, leaves a list
+// that still names them all, and the next start goes on from it, leaving
+// nothing of the stopped rewrite.
+TEST(Files, AStopDuringTheListsRewriteKeepsEveryName)
+{
+    TestEnv env;
+    const QString list = env.path("LIST");
+    const QString left = env.path("stick/.A.TVO.~Ab12Cd");   // removed
+    const QString away = env.path("away/.C.TVO.~Ab12Cd");    // its folder away: kept
+    const QString waiting = env.path("stick/.W.TVO.~whole"); // kept by the caller
+    const QStringList kept = {away, waiting};
+    auto prepare = [&] {
+        write(left, "left by a stopped run");
+        write(waiting, "a whole file waiting for its card");
+        write(list, listNaming(env.folder(), {left, away, waiting}));
+    };
+    auto rewrite = [&] { files::RemoveListedTemporaryFiles(list, [&](const QString& path) { return path == waiting; }); };
+    prepare();
+    const size_t steps = RecordFileSteps(rewrite).size();
+    ASSERT_GT(steps, 0u);
+    // Killed before each step, then in the middle of the list's write.
+    for (size_t stop = 1; stop <= steps + 1; ++stop) {
+        SCOPED_TRACE(stop > steps ? std::string("killed in the write") : "killed before step " + std::to_string(stop));
+        prepare();
+        const StepRun run = stop > steps ? RunKilledInAWrite(16, rewrite) : RunStoppedAtFileStep(int(stop), rewrite);
+        EXPECT_EQ(run, StepRun::Killed);
+        const QStringList names = listed(list);
+        for (const QString& name : kept)
+            EXPECT_TRUE(names.contains(name)) << name.toStdString() << " forgotten: " << read(list).constData();
+        rewrite();
+        EXPECT_EQ(listed(list), kept);
+        EXPECT_EQ(entries(env.folder()), (QStringList{"LIST", "stick"}));
+        EXPECT_EQ(entries(env.path("stick")), QStringList{".W.TVO.~whole"});
+    }
+}
+
 TEST(Files, AKeptFileHoldsTheOriginalBytes)
 {
     TestEnv env;

@@ -3,7 +3,10 @@
 // grab of the whole window (what the technician sees, whatever palette,
 // style or parent decided it).
 #pragma once
+#include "core/TextLine.h"
+
 #include <QAbstractItemView>
+#include <QAction>
 #include <QColor>
 #include <QComboBox>
 #include <QGroupBox>
@@ -12,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QRect>
 #include <QString>
@@ -128,9 +132,10 @@ inline std::string Describe(const Drawn& d)
     return "text " + Name(d.text) + " on " + Name(d.background);
 }
 
-// Every text `window` shows, as drawn: each label, box, list's choice, frame
-// caption, and each line of a list or cell of a grid in sight, stands out
-// from its background by 4.5 : 1 or better. How many texts were measured.
+// Every text `window` shows, as drawn: each label, text line, box, list's
+// choice, frame caption, menu title, and each line of a list or cell of a
+// grid in sight, stands out from its background by 4.5 : 1 or better. How
+// many texts were measured.
 inline int ExpectTextsReadable(QWidget* window)
 {
     int measured = 0;
@@ -148,6 +153,15 @@ inline int ExpectTextsReadable(QWidget* window)
         if (auto* l = qobject_cast<QLabel*>(w)) {
             if (!l->text().trimmed().isEmpty())
                 expect(l, l->contentsRect(), l->text().left(20));
+        } else if (auto* line = qobject_cast<TextLine*>(w)) {
+            if (!line->text().trimmed().isEmpty())
+                expect(line, line->textRect(), line->text().left(20));
+        } else if (auto* bar = qobject_cast<QMenuBar*>(w)) {
+            for (QAction* title : bar->actions()) {
+                const QRect r = bar->actionGeometry(title);
+                if (title->isVisible() && !title->isSeparator() && !r.isEmpty() && !title->text().trimmed().isEmpty())
+                    expect(bar, r, title->text());
+            }
         } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
             if (!e->text().trimmed().isEmpty())
                 expect(e, e->rect().adjusted(3, 3, -3, -3), e->text().left(20));

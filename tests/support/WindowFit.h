@@ -1,11 +1,13 @@
 // Checks of what the technician sees: a text whole in its control, every
 // tab of a multi-row tab control on show and one click away.
 #pragma once
+#include "core/Messaggio.h"
 #include "core/SharedProcs.h"
 #include "core/TabRows.h"
 
 #include <QComboBox>
 #include <QDir>
+#include <QFont>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QLabel>
@@ -15,6 +17,8 @@
 #include <QStyleOptionFrame>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 // The width a line edit gives its text: its contents less the edit's own
 // margin of 2 pixels each side.
@@ -91,23 +95,51 @@ inline void expectEveryTabInReach(TabRows* tabs, int rows)
     }
 }
 
-// A status text that names a file: `what` (what was not stored), on the
-// same line or the next, the file's path and the cause of `fileError`
-// (platform/Files.h; none for 0) on the path's line or the next. A path too
-// long for its line may give way in its middle ("..."), but its start and
-// the file's name stay in sight.
-inline void expectNamesFile(const QString& text, const QString& what, const QString& path, int fileError)
+// Where a text naming a file shows: the font and the width of its lines.
+struct PathRoom {
+    QFont font;
+    int width = 0;
+};
+
+// A status line's lines: inside its margin and indent.
+inline PathRoom RoomOf(const QLabel* l)
 {
-    const QString cause = fileError ? FileErrorMessage(fileError) : QString();
-    const QString end = cause.isEmpty() ? QString() : (text.endsWith("\n" + cause) ? "\n" : " ") + cause;
+    return {l->font(), l->contentsRect().width() - 2 * l->margin() - 2 * std::max(l->indent(), 0)};
+}
+
+// The message box's text.
+inline PathRoom BoxRoom()
+{
+    return {MessageTextFont(), MessageTextWidth()};
+}
+
+// A line naming a file keeps a few pixels free at its end: drawn, a line
+// can come out a pixel or two wider than its advance.
+constexpr int kPathLineSpare = 4;
+
+inline int drawnWidth(const QFontMetrics& metrics, const QString& line)
+{
+    return std::max(metrics.horizontalAdvance(line), metrics.boundingRect(line).width());
+}
+
+// `line`, a line shown in `room`, names the file `path` between `before` and
+// `after`: the whole path where the line holds it whole (a few pixels to
+// spare); else the path with its folders given way in their middle ("..."),
+// its start and the file's name in sight, and the line within its width.
+inline void expectPathLine(const PathRoom& room, const QString& line, const QString& before, const QString& after,
+                           const QString& path)
+{
     const QString native = QDir::toNativeSeparators(path);
-    ASSERT_TRUE((text.startsWith(what + " ") || text.startsWith(what + "\n")) && text.endsWith(end)
-                && text.size() > what.size() + 1 + end.size())
-        << "'" << text.toStdString() << "' is not '" << what.toStdString() << " <" << native.toStdString() << ">"
-        << end.toStdString() << "'";
-    const QString shown = text.mid(what.size() + 1, text.size() - what.size() - 1 - end.size());
-    if (shown == native)
+    ASSERT_TRUE(line.startsWith(before) && line.endsWith(after) && line.size() > before.size() + after.size())
+        << "'" << line.toStdString() << "' is not '" << before.toStdString() << "<" << native.toStdString() << ">"
+        << after.toStdString() << "'";
+    const QString shown = line.mid(before.size(), line.size() - before.size() - after.size());
+    const QFontMetrics metrics(room.font);
+    if (drawnWidth(metrics, before + native + after) <= room.width - kPathLineSpare) {
+        EXPECT_EQ(shown.toStdString(), native.toStdString()) << "the whole path fits its line";
         return;
+    }
+    EXPECT_LE(drawnWidth(metrics, line), room.width) << "'" << line.toStdString() << "' fitted to its line";
     const qsizetype gap = shown.indexOf(QChar(0x2026));
     ASSERT_GT(gap, 0) << "'" << shown.toStdString() << "' for " << native.toStdString();
     const QString head = shown.left(gap);
@@ -116,4 +148,30 @@ inline void expectNamesFile(const QString& text, const QString& what, const QStr
     EXPECT_TRUE(native.endsWith(tail)) << tail.toStdString();
     EXPECT_TRUE(tail.endsWith(QDir::separator() + QFileInfo(path).fileName()))
         << "the name whole: " << tail.toStdString();
+}
+
+// A text shown in `room` that names a file: `what` (what was not stored),
+// with the file's path at its %1 or, without one, after it on the same line
+// or the next; then the cause of `fileError` (platform/Files.h; none for 0)
+// on the path's line or the next. The path is whole where its line holds
+// it, fitted in its middle where it does not (expectPathLine).
+inline void expectNamesFile(const PathRoom& room, const QString& text, const QString& what, const QString& path,
+                            int fileError)
+{
+    const QString cause = fileError ? FileErrorMessage(fileError) : QString();
+    const QString end = cause.isEmpty() ? QString() : (text.endsWith("\n" + cause) ? "\n" : " ") + cause;
+    const qsizetype at = what.indexOf(QLatin1String("%1"));
+    const QString prefix = at >= 0 ? what.left(at) : what + (text.startsWith(what + "\n") ? "\n" : " ");
+    const QString suffix = (at >= 0 ? what.mid(at + 2) : QString()) + end;
+    ASSERT_TRUE(text.startsWith(prefix) && text.endsWith(suffix) && text.size() > prefix.size() + suffix.size())
+        << "'" << text.toStdString() << "' is not '" << prefix.toStdString() << "<"
+        << QDir::toNativeSeparators(path).toStdString() << ">" << suffix.toStdString() << "'";
+    // The line the path stands on, and what stands beside it there.
+    const qsizetype first = prefix.isEmpty() ? 0 : text.lastIndexOf(u'\n', prefix.size() - 1) + 1;
+    const qsizetype after = text.size() - suffix.size();
+    qsizetype last = text.indexOf(u'\n', after);
+    if (last < 0)
+        last = text.size();
+    expectPathLine(room, text.mid(first, last - first), text.mid(first, prefix.size() - first),
+                   text.mid(after, last - after), path);
 }

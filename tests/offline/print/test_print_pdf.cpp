@@ -12,6 +12,7 @@
 #include "platform/System.h"
 #include "support/RecordingPrinter.h"
 #include "support/TestEnv.h"
+#include "support/WindowFit.h"
 
 #include <QApplication>
 #include <QDir>
@@ -81,7 +82,8 @@ QString printPdf(const TestEnv& env, const char* edition)
     printer.setOutputFileName(file);
     PrintDoc doc(&printer);
     PrintTuningSheetFrom(w, doc);
-    EXPECT_EQ(w.Segnalazione->text(), Txt(810).arg(file)) << edition;
+    SCOPED_TRACE(edition);
+    expectNamesFile(RoomOf(w.Segnalazione), w.Segnalazione->text(), Txt(810), file, 0);
     return file;
 }
 
@@ -299,7 +301,7 @@ TEST(TuningSheetPdf, NameWithoutSuffixAsksAboutTheExistingSheet)
     typeName(env.path("sheet"), QMessageBox::Yes);
     EXPECT_TRUE(asked.contains("sheet.pdf")) << asked.toStdString();
     EXPECT_TRUE(env.readFile("sheet.pdf").startsWith("%PDF-"));
-    EXPECT_EQ(w.Segnalazione->text(), Txt(810).arg(env.path("sheet.pdf")));
+    expectNamesFile(RoomOf(w.Segnalazione), w.Segnalazione->text(), Txt(810), env.path("sheet.pdf"), 0);
 
     // Another suffix: ".pdf" follows it, and "sheet.v2" itself stays.
     asked.clear();
@@ -337,8 +339,7 @@ TEST(TuningSheetPdf, DiskFullKeepsTheEarlierSheetAndSaysSo)
     EXPECT_EQ(BeepCount(), beeps + 2) << "no printer, then the failure";
     // The sheet not saved, named with the cause (the file-size limit is no
     // full disk).
-    EXPECT_EQ(w.Segnalazione->text().toStdString(),
-              (Txt(874).arg(QDir::toNativeSeparators(file)) + " " + FileErrorMessage(files::kFileErrorOther)).toStdString());
+    expectNamesFile(RoomOf(w.Segnalazione), w.Segnalazione->text(), Txt(874), file, files::kFileErrorOther);
     expectFits(w.Segnalazione);
     EXPECT_EQ(env.readFile("AB123CD.pdf"), earlier);
     EXPECT_EQ(QDir(env.folder()).entryList(QDir::Files | QDir::Hidden), QStringList{"AB123CD.pdf"})
@@ -347,7 +348,7 @@ TEST(TuningSheetPdf, DiskFullKeepsTheEarlierSheetAndSaysSo)
     // With room again the same job succeeds and the failure text goes.
     w.Stampa->click();
     EXPECT_TRUE(env.readFile("AB123CD.pdf").size() > 4096);
-    EXPECT_EQ(w.Segnalazione->text(), Txt(810).arg(file));
+    expectNamesFile(RoomOf(w.Segnalazione), w.Segnalazione->text(), Txt(810), file, 0);
     expectFits(w.Segnalazione);
     SetPrintDestinationDialogs({});
 }
@@ -366,8 +367,7 @@ TEST(TuningSheetPdf, StatusAfterAGoodJob)
     w.Stampa->click();
     ASSERT_TRUE(QFile::exists(file));
     const QString shown = w.Segnalazione->text();
-    EXPECT_TRUE(shown.startsWith(Txt(810).arg(QString()))) << shown.toStdString();
-    EXPECT_TRUE(shown.endsWith("AB123CD.pdf")) << shown.toStdString();
+    expectNamesFile(RoomOf(w.Segnalazione), shown, Txt(810), file, 0);
     EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
     expectFits(w.Segnalazione);
     SetPrintDestinationDialogs({});

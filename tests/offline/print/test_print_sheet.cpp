@@ -10,9 +10,11 @@
 #include "support/RecordingPrinter.h"
 #include "offline/print/SheetLayout.h"
 #include "offline/print/TuningSheet.h"
+#include "platform/Files.h"
 #include "platform/Printer.h"
 #include "platform/System.h"
 #include "support/TestEnv.h"
+#include "support/WindowFit.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -626,7 +628,7 @@ TEST(TuningSheet, NoPrinterOffersAPdfFile)
     int beeps = BeepCount();
     w.Stampa->click();
     EXPECT_EQ(BeepCount(), beeps + 1);
-    EXPECT_EQ(w.Segnalazione->text(), Txt(810).arg(env.path("sheet.pdf")));
+    expectNamesFile(RoomOf(w.Segnalazione), w.Segnalazione->text(), Txt(810), env.path("sheet.pdf"), 0);
     EXPECT_TRUE(suggested.endsWith("/AB123CD.pdf")) << suggested.toStdString();
     QFile pdf(env.path("sheet.pdf"));
     ASSERT_TRUE(pdf.open(QIODevice::ReadOnly)) << "\".pdf\" added";
@@ -648,9 +650,8 @@ TEST(TuningSheet, NoPrinterOffersAPdfFile)
     // cause.
     answer = env.path("missing/folder/sheet.pdf");
     w.Stampa->click();
-    EXPECT_EQ(w.Segnalazione->text().toStdString(),
-              ("Tuning sheet not saved in " + QDir::toNativeSeparators(answer) + "! Impossible to find the file : verify the disk")
-                  .toStdString());
+    expectNamesFile(RoomOf(w.Segnalazione), w.Segnalazione->text(), "Tuning sheet not saved in %1!", answer,
+                    files::kPathNotFound);
     EXPECT_FALSE(QFile::exists(answer));
 }
 
@@ -680,7 +681,7 @@ TEST(TuningSheet, F8OpensThePrintDialog)
     QTest::keyClick(&w, Qt::Key_F8);
     EXPECT_EQ(dialogs, 2);
     EXPECT_TRUE(QFile::exists(env.path("chosen.pdf")));
-    EXPECT_EQ(w.Segnalazione->text(), Txt(810).arg(env.path("chosen.pdf")));
+    expectNamesFile(RoomOf(w.Segnalazione), w.Segnalazione->text(), Txt(810), env.path("chosen.pdf"), 0);
 
     // Not in the vehicle choice, where the button is off.
     w.ShowVehicleChoice();

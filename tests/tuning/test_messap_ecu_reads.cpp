@@ -1,4 +1,5 @@
-// The tuning window against the simulated ECU: the read on the line, both
+// The tuning window's reads against the in-process ECU (support/LineEcu.h,
+// no serial line): the read, both
 // columns filled from the two memories, an OEM ECU's locked page, a reply
 // missing or garbled in the middle of the read, and the refresh. The ECU
 // answers by itself on the tests' clock, on which the program's timers run
@@ -37,7 +38,7 @@ using namespace tuningtest;
 
 namespace {
 
-class TuningSimTest : public ::testing::Test {
+class MessaPEcuReads : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -84,7 +85,7 @@ protected:
 
 } // namespace
 
-TEST_F(TuningSimTest, LambdaPageOfAnAftmEcuOnTheLine)
+TEST_F(MessaPEcuReads, LambdaPageOfAnAftmEcuOnTheLine)
 {
     ecu.putEe(80, 40);
     ecu.putRam(384, 45);
@@ -101,7 +102,7 @@ TEST_F(TuningSimTest, LambdaPageOfAnAftmEcuOnTheLine)
     EXPECT_EQ(w->LamDef[5]->text(), "     120");
 }
 
-TEST_F(TuningSimTest, IdleAndPumpingPagesFillBothColumns)
+TEST_F(MessaPEcuReads, IdleAndPumpingPagesFillBothColumns)
 {
     ecu.putEe(60, 1100, 2);
     ecu.putEe(82, 30);
@@ -161,7 +162,7 @@ TEST_F(TuningSimTest, IdleAndPumpingPagesFillBothColumns)
     EXPECT_FALSE(w->LeggoTPS->isActive());
 }
 
-TEST_F(TuningSimTest, AnOemEcuLocksThePage)
+TEST_F(MessaPEcuReads, AnOemEcuLocksThePage)
 {
     ecu.identify("ABCDE12H");
     load(ecu);
@@ -178,7 +179,7 @@ TEST_F(TuningSimTest, AnOemEcuLocksThePage)
     EXPECT_TRUE(w->Esci->isEnabled());
 }
 
-TEST_F(TuningSimTest, AMissingOrGarbledReplyEndsTheRead)
+TEST_F(MessaPEcuReads, AMissingOrGarbledReplyEndsTheRead)
 {
     // A garbled reply is no reply but line noise: the read waits on for
     // its reply, as for one that never comes.
@@ -212,7 +213,7 @@ TEST_F(TuningSimTest, AMissingOrGarbledReplyEndsTheRead)
     }
 }
 
-TEST_F(TuningSimTest, RefreshFollowsTheRamAndStopsWithoutReply)
+TEST_F(MessaPEcuReads, RefreshFollowsTheRamAndStopsWithoutReply)
 {
     ecu.identifyWithoutCode(); // the new reset's box shown
     load(ecu);

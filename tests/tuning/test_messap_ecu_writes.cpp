@@ -1,4 +1,5 @@
-// The tuning window's writes against the simulated ECU, byte for byte: the
+// The tuning window's writes against the in-process ECU (support/LineEcu.h,
+// no serial line), byte for byte: the
 // stores of the lambda page, the cut-off store with its derived write, the
 // idle apply with the stepper window, refused and missing acknowledgements,
 // and values nobody touched going back exactly as the ECU held them. The ECU
@@ -36,7 +37,7 @@ using namespace tuningtest;
 
 namespace {
 
-class TuningWritesSimTest : public ::testing::Test {
+class MessaPEcuWrites : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -106,7 +107,7 @@ void sOemLambda(TestEcu& ecu)
 
 } // namespace
 
-TEST_F(TuningWritesSimTest, StoresOfTheLambdaPage)
+TEST_F(MessaPEcuWrites, StoresOfTheLambdaPage)
 {
     // AFTM in the normal working area: four pairs, then the working pair.
     area('0');
@@ -149,7 +150,7 @@ TEST_F(TuningWritesSimTest, StoresOfTheLambdaPage)
     EXPECT_TRUE(w->isEnabled());
 }
 
-TEST_F(TuningWritesSimTest, SelfAdaptingCutOffStoreOfAnSOemEcu)
+TEST_F(MessaPEcuWrites, SelfAdaptingCutOffStoreOfAnSOemEcu)
 {
     ecu.identify("SSSSSSSS");
     ecu.selfAdapting(true);
@@ -171,7 +172,7 @@ TEST_F(TuningWritesSimTest, SelfAdaptingCutOffStoreOfAnSOemEcu)
     EXPECT_EQ(w->Segnalazione->text(), "");
 }
 
-TEST_F(TuningWritesSimTest, IdleApplyWritesTheStepperWindow)
+TEST_F(MessaPEcuWrites, IdleApplyWritesTheStepperWindow)
 {
     ecu.putEe(62, 2000, 2);
     ecu.putRam(87, 800, 2);
@@ -202,7 +203,7 @@ TEST_F(TuningWritesSimTest, IdleApplyWritesTheStepperWindow)
     }
 }
 
-TEST_F(TuningWritesSimTest, RefusedAndMissingAcknowledgements)
+TEST_F(MessaPEcuWrites, RefusedAndMissingAcknowledgements)
 {
     ecu.putRam(181, 1000, 2);
     ecu.putRam(183, 2000, 2);
@@ -252,7 +253,7 @@ TEST_F(TuningWritesSimTest, RefusedAndMissingAcknowledgements)
     SetMessageAnswerer({});
 }
 
-TEST_F(TuningWritesSimTest, UntouchedValuesGoBackAsTheEcuHeldThem)
+TEST_F(MessaPEcuWrites, UntouchedValuesGoBackAsTheEcuHeldThem)
 {
     // Pumping: numbers that their shown values would not give back.
     for (QByteArray* memory : {&ecu.eeprom, &ecu.ram}) {

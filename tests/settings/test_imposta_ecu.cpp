@@ -1,4 +1,5 @@
-// The settings window against the simulated ECU: every page read, stored,
+// The settings window against the in-process ECU (support/LineEcu.h, no
+// serial line): every page read, stored,
 // reset and defaulted with the frames byte for byte and the EEPROM holding
 // exactly what was sent; refusals and silences in the middle of a sequence;
 // the T.P.S. minimum and the tank acquisition from live values. The ECU
@@ -123,7 +124,7 @@ QByteArray Bytes(Bench& s, int address, int count)
 
 } // namespace
 
-TEST(ImpostaSim, EveryPageReadStoredResetAndDefaulted)
+TEST(ImpostaEcu, EveryPageReadStoredResetAndDefaulted)
 {
     auto s = Connect("ZED", 1);
     ASSERT_EQ(S.EcuVariant, 1);
@@ -206,7 +207,7 @@ TEST(ImpostaSim, EveryPageReadStoredResetAndDefaulted)
     EXPECT_EQ(S.EcuParams.LambdaEmuVars[1].CurrentText, R8("46"));
 }
 
-TEST(ImpostaSim, FailuresInTheMiddleOfASequence)
+TEST(ImpostaEcu, FailuresInTheMiddleOfASequence)
 {
     auto s = Connect("OEM", 0);
     SetMessageAnswerer([](const QString&, int, const QString&) { return AnswerYes; });
@@ -264,7 +265,7 @@ TEST(ImpostaSim, FailuresInTheMiddleOfASequence)
     EXPECT_EQ(s->sim.commandLog().size(), 2);
 }
 
-TEST(ImpostaSim, TpsMinimumAndTankAcquisitionFromLiveValues)
+TEST(ImpostaEcu, TpsMinimumAndTankAcquisitionFromLiveValues)
 {
     auto s = Connect("ZED", 2);
     ASSERT_EQ(S.EcuVariant, 2);
@@ -302,7 +303,7 @@ TEST(ImpostaSim, TpsMinimumAndTankAcquisitionFromLiveValues)
     EXPECT_FALSE(w->Acquisisci[1]->isEnabled());
 }
 
-TEST(ImpostaSim, TankAcquisitionSpreadsAndStores)
+TEST(ImpostaEcu, TankAcquisitionSpreadsAndStores)
 {
     auto s = Connect("", 0);
     s->sim.setLiveValue(EcuSim::LiveField::GasLevel, 198);
