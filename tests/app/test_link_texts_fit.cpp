@@ -1,9 +1,10 @@
 // The link's own status texts stand whole in the status line of every window
 // that may show them, in each language: the wait for a late reply before a
-// first frame goes out, the wait for an answer's request time-out, a single
-// write that may or may not be done (no answer, or replies out of step; the
-// fault clear's own), an operation given up before it was sent, and the
-// save's numberplate write after its image was filed.
+// frame goes out (with the most seconds it can say), the wait for an
+// answer, a single write that may or may not be done (no answer, or replies
+// out of step; the fault clear's own), a write in doubt being read back and
+// what the read-back leaves, an operation given up before it was sent, and
+// the save's numberplate write after its image was filed.
 #include "archive/Ripri.h"
 #include "archive/SalvatP.h"
 #include "core/Dialog.h"
@@ -40,11 +41,15 @@ namespace TAVO_TEST_FILE {
 SHARED_STATE(SharedApp);
 
 namespace {
-constexpr int kWaiting = 857, kMayOrMayNot = 858, kOutOfStep = 859, kNotWritten = 867, kNotRead = 868;
-constexpr int kWaitingForAnswer = 882;
-const std::vector<int> kSingleWrite = {kWaiting, kWaitingForAnswer, kMayOrMayNot, kOutOfStep, kNotWritten, kNotRead};
+// The wait for a late reply says how long it may still last: 30 s at most.
+constexpr int kWaiting = -894, kMayOrMayNot = 858, kOutOfStep = 859, kNotWritten = 867, kNotRead = 868;
+constexpr int kWaitingForAnswer = 882, kChecking = 895, kReadBack = 905, kNotReadBack = 906;
+const std::vector<int> kSingleWrite = {kWaiting, kWaitingForAnswer, kMayOrMayNot, kOutOfStep, kNotWritten, kNotRead,
+                                       kChecking, kReadBack, kNotReadBack};
 // The fault clear's own: no answer, out of step.
-const std::vector<int> kFaultClear = {kWaiting, kWaitingForAnswer, 883, 884, kNotWritten, kNotRead};
+const std::vector<int> kFaultClear = {kWaiting, kWaitingForAnswer, 883, 884, kNotWritten, kNotRead,
+                                      kChecking, kReadBack, kNotReadBack};
+const std::vector<int> kBlockWrite = {kWaiting, kWaitingForAnswer, kNotWritten, kChecking, kReadBack, kNotReadBack};
 }
 
 TEST(LinkTexts, StandWholeInEveryStatusLineThatShowsThem)
@@ -60,9 +65,9 @@ TEST(LinkTexts, StandWholeInEveryStatusLineThatShowsThem)
         {"Anomalie", [] { return new Anomalie(); }, kFaultClear},
         {"Imposta", [] { return new Imposta(); }, kSingleWrite},
         {"MessaP", [] { return new MessaP(); }, kSingleWrite},
-        {"Infile", [] { return new Infile(); }, {kWaiting, kWaitingForAnswer, 863, 864, 865, kNotRead}},
-        {"Programma", [] { return new Programma(); }, {kWaiting, kWaitingForAnswer, kNotWritten}},
-        {"InEEPROM", [] { return new InEEPROM(); }, {kWaiting, kWaitingForAnswer, kNotWritten}},
+        {"Infile", [] { return new Infile(); }, {kWaiting, kWaitingForAnswer, 863, 864, 865, kNotRead, kChecking, kReadBack, kNotReadBack}},
+        {"Programma", [] { return new Programma(); }, kBlockWrite},
+        {"InEEPROM", [] { return new InEEPROM(); }, kBlockWrite},
         {"LeggoIn", [] { return new LeggoIn(); }, {kWaiting, kWaitingForAnswer}},
         {"Ident", [] { return new Ident(); }, kSingleWrite},
         {"AutoTarOff", [] { return new AutoTarOff(); }, {kWaiting, kWaitingForAnswer, kNotRead}},
@@ -78,7 +83,10 @@ TEST(LinkTexts, StandWholeInEveryStatusLineThatShowsThem)
             TavoDialog* w = ShowActive(c.open());
             ASSERT_NE(w->Segnalazione, nullptr);
             for (int text : c.texts) {
-                w->Say(text);
+                if (text < 0)
+                    w->SayText(Txt(-text).arg(30));
+                else
+                    w->Say(text);
                 ASSERT_FALSE(w->Segnalazione->text().isEmpty());
                 expectWhole(w->Segnalazione);
             }
