@@ -229,6 +229,20 @@ QByteArray CommandFrame(char letter, int address, int count, const QByteArray& h
     return frame;
 }
 
+int CommandField(const QByteArray& frame, int at)
+{
+    if (at < 0 || frame.size() < at + 3)
+        return -1;
+    int value = 0;
+    for (int i = at; i < at + 3; ++i) {
+        const char c = frame.at(i);
+        if (c < '0' || c > '9')
+            return -1;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
 QByteArray QueueHead(const QByteArray& queue)
 {
     const qsizetype etx = queue.indexOf(kEtx);

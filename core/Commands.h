@@ -16,6 +16,10 @@
 // Address and count are the last three digits of the zero-filled number.
 QByteArray CommandFrame(char letter, int address, int count, const QByteArray& hexData = {});
 
+// The three-digit field of a command frame starting at `at` (2: the
+// address, 5: the count); -1 when it is not three decimal digits.
+int CommandField(const QByteArray& frame, int at);
+
 // The frame on the line: the queue up to and including its first ETX.
 QByteArray QueueHead(const QByteArray& queue);
 

@@ -48,25 +48,13 @@ std::map<int, SettleCase>& settleCases()
     return cases;
 }
 
-int digitsAt(const QByteArray& frame, int from)
-{
-    int value = 0;
-    for (int i = from; i < from + 3 && i < frame.size(); ++i) {
-        const char c = frame.at(i);
-        if (c < '0' || c > '9')
-            return -1;
-        value = value * 10 + (c - '0');
-    }
-    return value;
-}
-
 WriteReadBack fromFrame(const QByteArray& frame)
 {
     WriteReadBack w;
     w.frame = frame;
     w.memory = frame.size() > 1 ? frame.at(1) : 'I';
-    w.address = digitsAt(frame, 2);
-    w.count = digitsAt(frame, 5);
+    w.address = CommandField(frame, 2);
+    w.count = CommandField(frame, 5);
     w.written = frame.size() > 9 ? frame.mid(8, frame.size() - 9) : QByteArray();
     return w;
 }

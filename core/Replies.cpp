@@ -222,14 +222,7 @@ int RequestedReadCount(char commandLetter)
     const QByteArray head = QueueHead(S.CommandQueue);
     if (head.size() < 9 || head.at(0) != STX || head.at(1) != commandLetter || !head.endsWith(ETX))
         return -1;
-    int count = 0;
-    for (int i = 5; i < 8; ++i) {
-        const char c = head.at(i);
-        if (c < '0' || c > '9')
-            return -1;
-        count = count * 10 + (c - '0');
-    }
-    return count;
+    return CommandField(head, 5);
 }
 
 // ---------------------------------------------------------------- sequences
