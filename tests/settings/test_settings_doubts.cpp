@@ -154,6 +154,21 @@ protected:
         ecu->run(kCommandTimeoutMs + kLateReplyMs);
     }
 
+    // `body` for each write in its window, open and read, with nothing told
+    // or sent yet; the window closed after it, and the record's windows
+    // ended.
+    void eachWrite(const std::function<void(const Write&, TavoDialog*)>& body)
+    {
+        for (const Write& write : writes()) {
+            SCOPED_TRACE(write.name);
+            TavoDialog* w = write.open();
+            told.clear();
+            received.clear();
+            body(write, w);
+            closeAndWait(w);
+        }
+    }
+
     // The write's first frame reached the ECU: when.
     qint64 sentAt()
     {
@@ -302,11 +317,7 @@ protected:
 // kept, and the notice says that it is not what was written.
 TEST_F(SettingsDoubts, NoiseLikeAnAcknowledgementBeforeTheEcusRefusal)
 {
-    for (const Write& write : writes()) {
-        SCOPED_TRACE(write.name);
-        TavoDialog* w = write.open();
-        told.clear();
-        received.clear();
+    eachWrite([this](const Write& write, TavoDialog* w) {
         ecu->sim.setFault(EcuSim::Fault::NoReply, 1);
         write.make(w);
         const qint64 at = sentAt();
@@ -317,8 +328,7 @@ TEST_F(SettingsDoubts, NoiseLikeAnAcknowledgementBeforeTheEcusRefusal)
         until(at + 4400);
         ecu->sim.sendRaw(Reply('i', "no"));
         expectSettled(write, w, Held::Before, kDoubtHead);
-        closeAndWait(w);
-    }
+    });
 }
 
 // Noise in a refusal's form 0.3 s after the request; the ECU took the write
@@ -327,11 +337,7 @@ TEST_F(SettingsDoubts, NoiseLikeAnAcknowledgementBeforeTheEcusRefusal)
 // written.
 TEST_F(SettingsDoubts, NoiseLikeARefusalThenTheLateAcknowledgement)
 {
-    for (const Write& write : writes()) {
-        SCOPED_TRACE(write.name);
-        TavoDialog* w = write.open();
-        told.clear();
-        received.clear();
+    eachWrite([this](const Write& write, TavoDialog* w) {
         ecu->sim.setLateDelay(6000);
         ecu->sim.setFault(EcuSim::Fault::LateReply, 1);
         write.make(w);
@@ -343,52 +349,36 @@ TEST_F(SettingsDoubts, NoiseLikeARefusalThenTheLateAcknowledgement)
             << "the refusal told within a second: " << w->Segnalazione->text().toStdString();
         expectWhole(w->Segnalazione);
         expectSettled(write, w, Held::Written, kDoubtHead);
-        closeAndWait(w);
-    }
+    });
 }
 
 // No answer at all (the ECU never took the write): the window says that it
 // may or may not be done (a store's box, that the values may be partly
-// stored); the write is read back, and the window shows the value the ECU
-// kept.
-TEST_F(SettingsDoubts, NoAnswerAtAll)
+// stored), and the write is read back. The read answered, the window shows
+// the value the ECU kept; unanswered too, what the ECU holds is unknown,
+// and the window shows "?", never the value written or the one before.
+TEST_F(SettingsDoubts, NoAnswerThenTheReadBack)
 {
-    for (const Write& write : writes()) {
-        SCOPED_TRACE(write.name);
-        TavoDialog* w = write.open();
-        told.clear();
-        received.clear();
-        ecu->sim.setFault(EcuSim::Fault::NoReply, 1);
-        write.make(w);
-        ASSERT_TRUE(says(w, write.noAnswerText, kCommandTimeoutMs + 500));
-        expectWhole(w->Segnalazione);
-        expectSettled(write, w, Held::Before, kNoAnswerHead, write.cutBox);
-        closeAndWait(w);
-    }
-}
-
-// No answer to the write, and none to its read-back: what the ECU holds is
-// unknown, and the window shows "?", never the value written or the one
-// before.
-TEST_F(SettingsDoubts, TheReadBackFailsToo)
-{
-    for (const Write& write : writes()) {
-        SCOPED_TRACE(write.name);
-        TavoDialog* w = write.open();
-        told.clear();
-        received.clear();
-        ecu->sim.setFault(EcuSim::Fault::NoReply, 2);
-        write.make(w);
-        ASSERT_TRUE(says(w, write.noAnswerText, kCommandTimeoutMs + 500));
-        expectSettled(write, w, Held::Unknown, kNoAnswerHead, write.cutBox);
-        closeAndWait(w);
+    struct Case {
+        int unanswered; // requests the ECU lets go unanswered: the write, its read-back
+        Held held;
+    };
+    for (const Case c : {Case{1, Held::Before}, Case{2, Held::Unknown}}) {
+        SCOPED_TRACE(c.unanswered == 1 ? "read back" : "read-back unanswered too");
+        eachWrite([this, c](const Write& write, TavoDialog* w) {
+            ecu->sim.setFault(EcuSim::Fault::NoReply, c.unanswered);
+            write.make(w);
+            ASSERT_TRUE(says(w, write.noAnswerText, kCommandTimeoutMs + 500));
+            expectWhole(w->Segnalazione);
+            expectSettled(write, w, c.held, kNoAnswerHead, write.cutBox);
+        });
     }
 }
 
 // A field the ECU could not be read back at shows "?" and takes no key; a
 // store is refused while it does, and sends nothing (it has no value to
 // write there); the defaults, which it does have, write it and show it
-// again; the exit sees no change in it.
+// again, and it takes keys again.
 TEST_F(SettingsDoubts, AFieldNotReadBackIsNeverStored)
 {
     Imposta* w = page(5);
@@ -425,11 +415,7 @@ TEST_F(SettingsDoubts, AFieldNotReadBackIsNeverStored)
 // show it done.
 TEST_F(SettingsDoubts, ALateAnswerIsSaidToBeWaitedFor)
 {
-    for (const Write& write : writes()) {
-        SCOPED_TRACE(write.name);
-        TavoDialog* w = write.open();
-        told.clear();
-        received.clear();
+    eachWrite([this](const Write& write, TavoDialog* w) {
         ecu->sim.setLateDelay(9000);
         ecu->sim.setFault(EcuSim::Fault::LateReply, 1);
         write.make(w);
@@ -441,8 +427,7 @@ TEST_F(SettingsDoubts, ALateAnswerIsSaidToBeWaitedFor)
         }
         ASSERT_TRUE(says(w, write.noAnswerText, kCommandTimeoutMs));
         expectSettled(write, w, Held::Written, kNoAnswerHead, write.cutBox);
-        closeAndWait(w);
-    }
+    });
 }
 
 // The texts a settled write leaves on the status lines stand whole there in
