@@ -3,6 +3,7 @@
 #include "core/Commands.h"
 #include "core/Look.h"
 #include "core/PendingCodes.h"
+#include "core/ReadBack.h"
 #include "core/Replies.h"
 #include "core/SharedProcs.h"
 #include "core/Widgets.h"
@@ -15,10 +16,29 @@
 #include <QPushButton>
 #include <QTableWidget>
 
+#include <vector>
+
 namespace {
 constexpr int kFaults = 5;
 constexpr int kListRows = 8;
 const QColor kFixedGrey(192, 192, 192);
+constexpr int kClearedText = 933;
+constexpr int kNotClearedText = 934;
+constexpr int kClearUnknownText = 885;
+
+// The faults of the five bytes, by their index (0..4).
+std::vector<int> faultsIn(const QByteArray& payload)
+{
+    std::vector<int> faults;
+    for (int k = 0; k < kFaults; ++k) {
+        bool ok = false;
+        const int value = payload.mid(2 * k, 2).toInt(&ok, 16);
+        // Only FF means no fault; a pair that does not read as a byte is a fault.
+        if (!(ok && value == 0xFF))
+            faults.push_back(k);
+    }
+    return faults;
+}
 
 QTableWidgetItem* fixedCell(const QString& text)
 {
@@ -65,7 +85,41 @@ void faultClearReply(const QByteArray& frame)
     }
     w->setEnabled(true);
 }
+
+// A clear put in doubt, read back: the list shows the faults the ECU holds,
+// or "?" when they could not be read.
+QString settleFaultClear(const Settlement& settlement)
+{
+    if (settlement.writes.empty())
+        return {};
+    const WriteReadBack& write = settlement.writes.back();
+    Anomalie* w = FindWindow<Anomalie>();
+    const bool onShow = w && !WindowGoing(w);
+    if (!write.Known()) {
+        if (onShow) {
+            w->ShowFaultsUnknown();
+            w->Say(kNotReadBackText);
+        }
+        return Txt(kClearUnknownText);
+    }
+    const QStringList faults = FaultNames(*write.held);
+    const int text = faults.isEmpty() ? kClearedText : kNotClearedText;
+    if (onShow) {
+        w->ClearRows();
+        w->ShowFaults(*write.held);
+        w->Say(text);
+    }
+    return (QStringList{Txt(text)} + faults).join(u'\n');
+}
 } // namespace
+
+QStringList FaultNames(const QByteArray& payload)
+{
+    QStringList names;
+    for (int k : faultsIn(payload))
+        names << Txt(347 + k);
+    return names;
+}
 
 Anomalie::Anomalie(QWidget* parent) : TavoDialog(Name, parent)
 {
@@ -135,16 +189,17 @@ void Anomalie::ShowFaults(const QByteArray& payload)
 {
     shown_ = payload;
     int row = 0;
-    for (int k = 0; k < kFaults; ++k) {
-        bool ok = false;
-        const int value = payload.mid(2 * k, 2).toInt(&ok, 16);
-        // Only FF means no fault; a pair that does not read as a byte is a fault.
-        if (ok && value == 0xFF)
-            continue;
+    for (int k : faultsIn(payload)) {
         ++row;
         ElencoAnomalie->item(row, 0)->setText(Txt(347 + k));
         ElencoAnomalie->item(row, 1)->setText(Txt(355 + k));
     }
+}
+
+void Anomalie::ShowFaultsUnknown()
+{
+    ClearRows();
+    ElencoAnomalie->item(1, 0)->setText(QStringLiteral("?"));
 }
 
 void Anomalie::ClearRows()
@@ -175,4 +230,5 @@ void RegisterFaultListCases()
 {
     RegisterFinalReply(PendFaultRead, 'l', faultReadReply);
     RegisterFinalReply(PendFaultClear, 'i', faultClearReply);
+    RegisterSettleCase(PendFaultClear, settleFaultClear);
 }

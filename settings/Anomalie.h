@@ -4,6 +4,7 @@
 #pragma once
 #include "core/Dialog.h"
 #include <QByteArray>
+#include <QStringList>
 
 class QPushButton;
 class QTableWidget;
@@ -28,6 +29,8 @@ public:
 
     // The read's reply: one row per byte that is not FF, from row 1 on.
     void ShowFaults(const QByteArray& payload);
+    // The faults could not be read: the list shows "?" in its first row.
+    void ShowFaultsUnknown();
     // The faults' bytes the list shows.
     const QByteArray& ShownFaults() const { return shown_; }
     // Rows 1..8 emptied in both columns.
@@ -40,5 +43,10 @@ private:
 // The fault list opened from the main window, modal, with `caption`.
 void OpenFaultList(const QString& caption);
 
-// The reply cases of the read (90, 'l') and the clear (91, 'i').
+// The faults of the five fault bytes `payload` (hex digits), as the list
+// names them: every byte but FF is a fault.
+QStringList FaultNames(const QByteArray& payload);
+
+// The reply cases of the read (90, 'l') and the clear (91, 'i'), and the
+// settle case of a clear put in doubt.
 void RegisterFaultListCases();

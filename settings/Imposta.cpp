@@ -6,6 +6,7 @@
 #include "core/PageChecks.h"
 #include "core/ParamPage.h"
 #include "core/PendingCodes.h"
+#include "core/ReadBack.h"
 #include "core/Replies.h"
 #include "core/Sequence.h"
 #include "core/SharedApp.h"
@@ -32,6 +33,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <optional>
+
 // Which control shows which record: the records of each page in order,
 // each with the control that shows it and how it is edited.
 struct SettingsControl {
@@ -39,6 +43,7 @@ struct SettingsControl {
     int page;
     int record;
     int listBase; // a list's value is its index + listBase
+    int caption;  // the text of its caption, which names it to the technician
 };
 SHARED_STATE(SharedApp, SharedEcu, SharedLive);
 
@@ -49,27 +54,40 @@ constexpr int kTankPage = 3;
 // Enter moves through a page's boxes to the store button; on the tank page
 // from empty and full down the levels from the top.
 constexpr SettingsControl kRecordControls[] = {
-    {{"ValCom", 0, "ValCom(1)", ".-"}, 0, 0, 0},
-    {{"ValCom", 1, "ValCom(2)", ".-"}, 0, 1, 0},
-    {{"ValCom", 2, "ValCom(3)", ".-"}, 0, 2, 0},
-    {{"ValCom", 3, "ValCom(4)", ".-"}, 0, 3, 0},
-    {{"ValCom", 4, "Applica(0)", ".-"}, 0, 4, 0},
+    {{"ValCom", 0, "ValCom(1)", ".-"}, 0, 0, 0, 424},
+    {{"ValCom", 1, "ValCom(2)", ".-"}, 0, 1, 0, 425},
+    {{"ValCom", 2, "ValCom(3)", ".-"}, 0, 2, 0, 426},
+    {{"ValCom", 3, "ValCom(4)", ".-"}, 0, 3, 0, 427},
+    {{"ValCom", 4, "Applica(0)", ".-"}, 0, 4, 0, 428},
     // Towards a choice that is not offered Enter goes to the store.
-    {{"TipoTPS", -1, "Adatta|Applica(0)"}, 1, 0, 0},
-    {{"Adatta", -1, "MemorTPS|Applica(0)", "", NoMark}, 1, 1, 48}, // the self-adapting T.P.S. is not marked
-    {{"ConfR", -1, "Applica(0)"}, 2, 0, 0},
-    {{"ValEMU", 1, "Applica(0)", ".-"}, 2, 1, 0},
-    {{"ValSerb", 0, "ValSerb(1)"}, kTankPage, 0, 0},
-    {{"ValSerb", 1, "ValSerb(6)"}, kTankPage, 1, 0},
-    {{"ValSerb", 2, "Applica(0)"}, kTankPage, 2, 0},
-    {{"ValSerb", 3, "ValSerb(2)"}, kTankPage, 3, 0},
-    {{"ValSerb", 4, "ValSerb(3)"}, kTankPage, 4, 0},
-    {{"ValSerb", 5, "ValSerb(4)"}, kTankPage, 5, 0},
-    {{"ValSerb", 6, "ValSerb(5)"}, kTankPage, 6, 0},
-    {{"ValRCO", 0, "Applica(0)"}, 4, 0, 0},
-    {{"ValInibiz", 0, "ValInibiz(1)"}, 5, 0, 0},
-    {{"ValInibiz", 1, "Applica(0)"}, 5, 1, 0},
+    {{"TipoTPS", -1, "Adatta|Applica(0)"}, 1, 0, 0, 431},
+    {{"Adatta", -1, "MemorTPS|Applica(0)", "", NoMark}, 1, 1, 48, 432}, // the self-adapting T.P.S. is not marked
+    {{"ConfR", -1, "Applica(0)"}, 2, 0, 0, 437},
+    {{"ValEMU", 1, "Applica(0)", ".-"}, 2, 1, 0, 438},
+    {{"ValSerb", 0, "ValSerb(1)"}, kTankPage, 0, 0, 439},
+    {{"ValSerb", 1, "ValSerb(6)"}, kTankPage, 1, 0, 440},
+    {{"ValSerb", 2, "Applica(0)"}, kTankPage, 2, 0, 445},
+    {{"ValSerb", 3, "ValSerb(2)"}, kTankPage, 3, 0, 444},
+    {{"ValSerb", 4, "ValSerb(3)"}, kTankPage, 4, 0, 443},
+    {{"ValSerb", 5, "ValSerb(4)"}, kTankPage, 5, 0, 442},
+    {{"ValSerb", 6, "ValSerb(5)"}, kTankPage, 6, 0, 441},
+    {{"ValRCO", 0, "Applica(0)"}, 4, 0, 0, 646},
+    {{"ValInibiz", 0, "ValInibiz(1)"}, 5, 0, 0, 650},
+    {{"ValInibiz", 1, "Applica(0)"}, 5, 1, 0, 651},
 };
+
+// The entries of a list record (empty for a box): the T.P.S. type, the
+// self-adapting T.P.S. and the relay configuration.
+QStringList listEntries(int page, int k)
+{
+    if (page == 1 && k == 0)
+        return {Txt(433), Txt(434)};
+    if (page == 1 && k == 1)
+        return {Txt(435), Txt(436), Txt(509)};
+    if (page == 2 && k == 0)
+        return {QStringLiteral("NP"), QStringLiteral("NC1/NC2")};
+    return {};
+}
 
 QString nameOf(const SettingsControl& c)
 {
@@ -385,10 +403,10 @@ void Imposta::buildPage0()
 void Imposta::buildPage1()
 {
     TipoTPS = NewValueList(MP1[1], "TipoTPS");
-    TipoTPS->addItems({Txt(433), Txt(434)});
+    TipoTPS->addItems(listEntries(1, 0));
     TipoTPS->setCurrentIndex(-1);
     Adatta = NewValueList(MP1[1], "Adatta");
-    Adatta->addItems({Txt(435), Txt(436), Txt(509)});
+    Adatta->addItems(listEntries(1, 1));
     Adatta->setCurrentIndex(-1);
     if (!S.EcuIdPresent)
         Adatta->setEnabled(false);
@@ -437,7 +455,7 @@ void Imposta::buildPage1()
 void Imposta::buildPage2()
 {
     ConfR = NewValueList(MP1[2], "ConfR");
-    ConfR->addItems({QStringLiteral("NP"), QStringLiteral("NC1/NC2")});
+    ConfR->addItems(listEntries(2, 0));
     ConfR->setCurrentIndex(-1);
     connect(ConfR, &QComboBox::currentIndexChanged, this, [this] { ConfR_Click(); });
     ValEMU[1] = field(MP1[2], "ValEMU(1)");
@@ -676,7 +694,7 @@ void Imposta::WriteAcknowledged(int code, int k)
     for (const SettingWrite& w : writes_)
         if (w.record == k)
             raw = w.raw;
-    look::SetBackColor(recordControl(k), look::White);
+    markKnown(k);
     switch (code) {
     case PendSetStore: {
         const std::vector<double> values = pageValues();
@@ -699,6 +717,44 @@ void Imposta::WriteAcknowledged(int code, int k)
     editor_->Untouched({nameOf(*recordControlOf(page, k))});
     if (raw >= 0)
         v.CurrentRaw = int32_t(raw);
+}
+
+void Imposta::ShowReadBack(int k, bool known)
+{
+    const SettingsControl* c = recordControlOf(S.TuningPage, k);
+    QWidget* control = recordControl(k);
+    if (!c || !control || k >= int(unknown_.size()))
+        return;
+    if (known) {
+        markKnown(k);
+        showCurrent(k);
+        read_[k] = true;
+    } else {
+        unknown_[k] = true;
+        if (auto* f = qobject_cast<QLineEdit*>(control)) {
+            f->setText(QStringLiteral("?"));
+        } else if (auto* list = qobject_cast<QComboBox*>(control)) {
+            list->setCurrentIndex(-1);
+            list->setPlaceholderText(QStringLiteral("?"));
+        }
+        look::LockReadOnly(control);
+    }
+    editor_->Untouched({nameOf(*c)});
+}
+
+// Record k shows a value the ECU was found to hold, or was told it holds:
+// a "?" of a read-back that failed goes, and so does the edit's red.
+void Imposta::markKnown(int k)
+{
+    QWidget* control = recordControl(k);
+    if (unknown_[k]) {
+        unknown_[k] = false;
+        look::PaintEditable(control, !readOnly_);
+        if (auto* list = qobject_cast<QComboBox*>(control))
+            list->setPlaceholderText(QString());
+    }
+    if (!readOnly_)
+        look::SetBackColor(control, look::White);
 }
 
 void Imposta::WriteRefused()
@@ -758,6 +814,12 @@ void Imposta::Applica_Click(int index)
         startWrite(PendSetReset, SettingsWrite::Reset);
         return;
     }
+    // A record the ECU could not be read back at has no value to store.
+    if (std::find(unknown_.begin(), unknown_.end(), true) != unknown_.end()) {
+        Beep();
+        Say(kNotReadBackText);
+        return;
+    }
     if (checkPage())
         startWrite(PendSetStore, SettingsWrite::Store);
 }
@@ -780,8 +842,8 @@ void Imposta::Esci_Click()
     const std::vector<double> values = pageValues();
     bool changed = false;
     for (int k = 0; k < int(records.size()) && k < int(values.size()) && !changed; ++k) {
-        if (!read_[k])
-            continue; // a value never read is no change
+        if (!read_[k] || unknown_[k])
+            continue; // a value never read (or not read back) is no change
         if (page == 2 && k == 1 && ConfR->currentIndex() != 0)
             continue; // the duty cycle counts only with the relay "NP"
         changed = values[k] != SettingNumber(records[k].CurrentText);
@@ -1042,6 +1104,97 @@ Sequence writeSequence(int code)
     return s;
 }
 
+// ---- writes in doubt, read back
+
+constexpr int kHoldsAsWrittenText = 930;
+constexpr int kHoldsOtherText = 931;
+constexpr int kTpsMinimumName = 932;
+constexpr int kNotReadText = 904;
+
+// What the ECU was found to hold for a write, as one line of the notice:
+// `held` is empty when the read failed.
+QString settledLine(const QString& name, const WriteReadBack& write, const QString& held, const QString& written)
+{
+    if (!write.Known())
+        return Txt(kNotReadText).arg(name);
+    if (write.Same())
+        return Txt(kHoldsAsWrittenText).arg(name, held);
+    return Txt(kHoldsOtherText).arg(name, held, written);
+}
+
+// A record as the technician knows it: its caption, without the line break
+// and the colon that lay it out.
+QString recordName(const SettingRecord& at)
+{
+    const SettingsControl* c = recordControlOf(at.page, at.k);
+    if (!c)
+        return {};
+    QString name = Txt(c->caption).replace(u'\n', u' ').trimmed();
+    if (name.endsWith(u':'))
+        name.chop(1);
+    return name.trimmed();
+}
+
+// Stored value `raw` of a record as its control shows it: a list's entry,
+// a box's number.
+QString recordValue(const SettingRecord& at, int64_t raw)
+{
+    const double shown = ShownFromRaw(at.page, at.k, raw);
+    const QStringList entries = listEntries(at.page, at.k);
+    const SettingsControl* c = recordControlOf(at.page, at.k);
+    const int index = int(shown) - (c ? c->listBase : 0);
+    if (!entries.isEmpty() && index >= 0 && index < entries.size())
+        return entries[index];
+    return SettingText(shown).trimmed();
+}
+
+// A store, reset or default whose writes were put in doubt, read back: each
+// record takes what the ECU holds, and the page shows it while it is on
+// show; a record that could not be read shows "?" and keeps what the last
+// reply or read showed.
+QString settleStore(const Settlement& settlement)
+{
+    Imposta* w = window();
+    const bool onShow = w && !WindowGoing(w);
+    QStringList lines;
+    bool shown = false, known = true;
+    for (const WriteReadBack& write : settlement.writes) {
+        const std::optional<SettingRecord> at = SettingRecordAt(S.EcuParams, write.address, write.count);
+        if (!at) {
+            lines << SettleLines({settlement.code, settlement.cause, {write}});
+            continue;
+        }
+        const int64_t held = write.Known() ? HeldNumber(*write.held) : -1;
+        if (write.Known())
+            ApplySettingReadBack(S.EcuParams, at->page, at->k, held);
+        known = known && write.Known();
+        if (onShow && at->page == S.TuningPage) {
+            w->ShowReadBack(at->k, write.Known());
+            shown = true;
+        }
+        lines << settledLine(recordName(*at), write, write.Known() ? recordValue(*at, held) : QString(),
+                             recordValue(*at, HeldNumber(write.written)));
+    }
+    if (shown)
+        w->Say(known ? kReadBackText : kNotReadBackText);
+    return lines.join(u'\n');
+}
+
+// The T.P.S. minimum in doubt, read back: the T.P.S. page says what the ECU
+// holds (the window shows no stored minimum of its own).
+QString settleTpsMinimum(const Settlement& settlement)
+{
+    QStringList lines;
+    for (const WriteReadBack& write : settlement.writes)
+        lines << settledLine(Txt(kTpsMinimumName), write,
+                             write.Known() ? QString::number(HeldNumber(*write.held)) : QString(),
+                             QString::number(HeldNumber(write.written)));
+    const QString text = lines.join(u'\n');
+    if (Imposta* w = window(); w && !WindowGoing(w) && S.TuningPage == 1)
+        w->SayText(text);
+    return text;
+}
+
 } // namespace
 
 void RegisterSettingsCases()
@@ -1055,6 +1208,9 @@ void RegisterSettingsCases()
         if (Imposta* w = window())
             w->TpsMinAnswered(IsGoodAck(frame));
     });
-    for (int code : {PendSetStore, PendSetReset, PendSetDefault})
+    RegisterSettleCase(PendTpsMin, settleTpsMinimum);
+    for (int code : {PendSetStore, PendSetReset, PendSetDefault}) {
         RegisterSequence(code, 'i', writeSequence(code));
+        RegisterSettleCase(code, settleStore);
+    }
 }

@@ -131,6 +131,12 @@ public:
     void WriteDone();
     void TpsMinAnswered(bool good);
     void OperationInterrupted(int code, int textId) override;
+    // Record k of the page read back from the ECU after a write in doubt
+    // (the parameter set holds what was read): its control shows it; when
+    // the read failed, "?", locked, until a reset or default writes it or
+    // the page is read again. A store is refused meanwhile: it has no value
+    // to write for it.
+    void ShowReadBack(int k, bool known);
 
 private:
 
@@ -153,6 +159,7 @@ private:
     void startWrite(int code, SettingsWrite kind);
     void setBusy(bool busy);
     void tankEntered(QWidget* control);
+    void markKnown(int k);
     std::array<double, 7> tankValues() const;
 
     ControlBinder controls_{this};
@@ -160,6 +167,7 @@ private:
     bool readOnly_ = false;
     bool tpsBox_ = false;             // the T.P.S. minimum group is offered
     std::array<bool, 7> read_{};      // records whose read reply came
+    std::array<bool, 7> unknown_{};   // records the ECU could not be read back at
     std::vector<SettingWrite> writes_; // the sequence running
     QWidget* focusBeforeBusy_ = nullptr;
 };
@@ -174,5 +182,6 @@ std::vector<ControlRef> SettingsPageControls(int page);
 void OpenSettingsWindow(int item, const QString& caption);
 
 // Installs the reply cases of the settings window: the read (85 'l'), the
-// T.P.S. minimum (89 'i') and the store, reset and default (115, 116, 119 'i').
+// T.P.S. minimum (89 'i') and the store, reset and default (115, 116, 119 'i'),
+// and the settle cases of its writes put in doubt.
 void RegisterSettingsCases();

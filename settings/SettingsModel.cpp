@@ -102,6 +102,29 @@ double ApplySettingRead(ParamSet& params, int page, int k, int64_t raw)
     return shown;
 }
 
+std::optional<SettingRecord> SettingRecordAt(const ParamSet& params, int address, int count)
+{
+    for (int page = 0; page < kSettingsPages; ++page) {
+        const auto records = PageRecords(params, page);
+        for (int k = 0; k < int(records.size()); ++k)
+            if (records[k].EeAddr == address && records[k].ByteCount == count)
+                return SettingRecord{page, k};
+    }
+    return std::nullopt;
+}
+
+double ApplySettingReadBack(ParamSet& params, int page, int k, int64_t raw)
+{
+    const double shown = ShownFromRaw(page, k, raw);
+    auto records = PageRecords(params, page);
+    if (k < 0 || k >= int(records.size()))
+        return shown;
+    SettingVar& v = records[k];
+    v.CurrentText = SettingText(shown);
+    v.CurrentRaw = int32_t(raw);
+    return shown;
+}
+
 // ---------------------------------------------------------------- writing
 
 std::vector<SettingWrite> PlanSettingsWrite(const ParamSet& params, int page, SettingsWrite kind,

@@ -11,6 +11,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -46,6 +47,20 @@ int64_t RawFromShown(int page, int k, double shown);
 // record's texts become the shown value and its raw values the stored one;
 // on page 1, k 2 is the idle-revs limit. Answers the shown value.
 double ApplySettingRead(ParamSet& params, int page, int k, int64_t raw);
+
+// The record of the settings pages whose cells are `count` bytes from
+// `address` (a write frame's cells): its page and index.
+struct SettingRecord {
+    int page = 0;
+    int k = 0;
+};
+std::optional<SettingRecord> SettingRecordAt(const ParamSet& params, int address, int count);
+
+// Stored value `raw` of record `k` of `page` read back from the ECU after a
+// write in doubt: the record's current texts and raw value become it (the
+// values read at opening, which a reset writes, stay). Answers the shown
+// value.
+double ApplySettingReadBack(ParamSet& params, int page, int k, int64_t raw);
 
 // ---- writing
 

@@ -560,21 +560,35 @@ TEST_F(ImpostaTest, RefusedOrUnansweredWritesAreTold)
     EXPECT_EQ(S.EcuParams.TankVars[2].CurrentText, R8("57"));
     UnloadWindow(w);
 
-    // No answer to the second frame: the command time-out tells it.
+    // No answer to the second frame: the command time-out tells it, and
+    // that frame is read back. The ECU never took it: its field shows what
+    // the ECU holds, and a notice says so.
     w = open(0);
     TypeAndLeave(w->ValCom[0], "90");
     TypeAndLeave(w->ValCom[1], "1900");
+    TypeAndLeave(w->ValCom[3], "12");
     sent.clear();
     Click(w->Applica[0]);
     ack();
     OnCommandTimeout();
-    Timers().Assestamento.fire(); // the line settles before the next operation
-    EXPECT_EQ(sent.size(), 2u);
     EXPECT_EQ(w->Segnalazione->text(), "Writing: interrupted!");
     EXPECT_TRUE(w->isEnabled());
+    ASSERT_EQ(sentText(), QStringList({"I0240015A", "I058002076C", "L058002"}));
+    asked.clear();
+    ecu.answerOne();
+    Settle();
+    Timers().Assestamento.fire(); // the unanswered frame's window ends
+    EXPECT_EQ(w->Segnalazione->text(), Txt(905));
+    EXPECT_EQ(w->ValCom[1]->text(), R8("2000"));
+    EXPECT_EQ(S.EcuParams.SwitchoverVars[1].CurrentText, R8("2000"));
     EXPECT_EQ(look::BackColor(w->ValCom[0]), White);
-    EXPECT_EQ(look::BackColor(w->ValCom[1]), Red);
-    // The exit still sees the unwritten change.
+    EXPECT_EQ(look::BackColor(w->ValCom[1]), White);
+    EXPECT_EQ(asked, QStringList({Txt(853) + "\n" + Txt(856),
+                                  Txt(897) + "\nEngine r.p.m. threshold: the ECU holds 2000, not 1900 as written."}))
+        << asked.join(" | ").toStdString();
+    // The exit still sees the change that was never sent.
+    EXPECT_EQ(look::BackColor(w->ValCom[3]), Red);
+    asked.clear();
     answer = AnswerNo;
     Click(w->Esci);
     EXPECT_EQ(asked, QStringList{"Not yet set modification values: do you want to quit the same?"});
@@ -708,7 +722,9 @@ TEST_F(ImpostaTest, TpsMinimum)
     EXPECT_TRUE(sent.empty());
     UnloadWindow(w);
 
-    // Read-only with an OEM ECU, the button still sends; no answer is told.
+    // Read-only with an OEM ECU, the button still sends. No answer: the
+    // minimum may or may not be stored; it is read back, and the page says
+    // what the ECU holds.
     variant(2);
     w = open(1);
     S.CurrentSample[0].RawText[2] = " 025";
@@ -718,21 +734,39 @@ TEST_F(ImpostaTest, TpsMinimum)
     Click(w->MemorTPS);
     EXPECT_EQ(sentText(), QStringList{"I01800119"});
     OnCommandTimeout();
-    Timers().Assestamento.fire(); // the line settles before the next operation
-    EXPECT_EQ(w->Segnalazione->text(), Txt(858)); // the minimum may or may not be stored
+    EXPECT_EQ(w->Segnalazione->text(), Txt(858));
     EXPECT_TRUE(w->isEnabled());
+    ASSERT_EQ(sentText(), QStringList({"I01800119", "L018001"}));
+    memory[18] = 20; // the ECU never took the write
+    asked.clear();
+    ecu.answerOne();
+    Settle();
+    const QString holds20 = "T.P.S. minimum: the ECU holds 20, not 25 as written.";
+    EXPECT_EQ(w->Segnalazione->text(), holds20);
+    EXPECT_EQ(asked, QStringList{Txt(897) + "\n" + holds20});
+    Timers().Assestamento.fire(); // the unanswered write's window ends
 
-    // Line noise in a refusal's form, then the ECU's acknowledgement: two
-    // replies to one request, told as such, never as no answer.
+    // Line noise in a refusal's form, then the ECU's acknowledgement: the
+    // refusal is told as it comes; the acknowledgement, which no request
+    // awaits, puts it in doubt, and the minimum is read back.
     sent.clear();
+    asked.clear();
     Click(w->MemorTPS);
     ASSERT_EQ(sentText(), QStringList{"I01800119"});
+    memory[18] = 25; // the ECU took it
     QByteArray noise = F("i12"), ack = F("iok");
     OnEepromReply(noise);
     EXPECT_EQ(S.PendingCommand, PendTpsMin);
     OnEepromReply(ack);
-    EXPECT_EQ(w->Segnalazione->text(), Txt(859));
+    LineStaysQuiet();
+    EXPECT_EQ(w->Segnalazione->text(), "Programming: not correct!");
     EXPECT_EQ(S.PendingCommand, PendIdle);
+    ASSERT_EQ(sentText(), QStringList({"I01800119", "L018001"}));
+    ecu.answerOne();
+    Settle();
+    const QString holds25 = "T.P.S. minimum: the ECU holds 25, as written.";
+    EXPECT_EQ(w->Segnalazione->text(), holds25);
+    EXPECT_EQ(asked, QStringList{Txt(896) + "\n" + holds25});
 }
 
 TEST_F(ImpostaTest, ExitWarnsOfUnstoredChanges)

@@ -242,6 +242,10 @@ TEST(ImpostaEcu, FailuresInTheMiddleOfASequence)
     EXPECT_TRUE(w->isEnabled());
     EXPECT_EQ(S.PendingCommand, PendIdle);
     EXPECT_EQ(Bytes(*s, 124, 4), QByteArray("\x00\x07\x00\x03", 4));
+    // The unanswered frame is read back: its field shows what the ECU holds.
+    ASSERT_TRUE(Until([w] { return w->Segnalazione->text() == Txt(905); }, 2000));
+    EXPECT_EQ(s->sim.commandLog().mid(1), QStringList({"I1260020008 (no reply)", "L126002"}));
+    EXPECT_EQ(w->ValInibiz[1]->text(), R8("3"));
     Close(w);
     Timers().Assestamento.fire(); // no late reply came: the line settles
 
