@@ -1318,7 +1318,7 @@ PageRecord* MessaP::RecordOf(const TuneVar* var)
     return nullptr;
 }
 
-void MessaP::ShowReadBack(PageRecord& r, char memory, const std::optional<QByteArray>& held, bool keepRunningBox)
+void MessaP::ShowReadBack(PageRecord& r, char memory, const std::optional<QByteArray>& held)
 {
     const bool ram = memory == 'W';
     // The running value is in the RAM (the control mode, which has no RAM
@@ -1330,10 +1330,7 @@ void MessaP::ShowReadBack(PageRecord& r, char memory, const std::optional<QByteA
         showUnknown(r, running, stored);
         return;
     }
-    const bool keep = ram && keepRunningBox && !r.runningUnknown;
-    if (keep) {
-        TakeRamValue(r, *held);
-    } else if (const int step = readStepOf(records_, r, ram); step >= 0) {
+    if (const int step = readStepOf(records_, r, ram); step >= 0) {
         // Shown as the page read shows it, limits and modes with it.
         const QByteArray reply = QByteArray(1, '\x02') + (ram ? 'r' : 'l') + *held + '\x03';
         if (ram)
@@ -1341,7 +1338,7 @@ void MessaP::ShowReadBack(PageRecord& r, char memory, const std::optional<QByteA
         else
             ShowEepromStep(step, reply);
     }
-    if (running && !keep) {
+    if (running) {
         // The control shows what the ECU runs, and goes back as that number.
         r.shownRaw = r.var->CurrentRaw;
         for (const ControlRef& c : r.running) {
@@ -2000,12 +1997,6 @@ void MessaP::bindEditing()
         return {&r->var->Format, &r->var->CurrentText};
     };
     hooks.entered = [this](const ControlRef& c) {
-        // A box showing an unknown value is entered empty, for the
-        // technician's own.
-        if (const PageRecord* r = RecordOfControl(records_, c);
-            r && r->runningUnknown && r->running.contains(c) && !c.isCell())
-            if (auto* box = qobject_cast<QLineEdit*>(controls_.Control(c.name)))
-                box->clear();
         // What the control stands under closes.
         const QString array = c.name.section(u'(', 0, 0);
         if (array == u"ValLam" && !look::IsLocked(controls_.Control(c.name))) {

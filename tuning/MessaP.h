@@ -189,11 +189,8 @@ public:
     // A write of the record's running value ('W', the RAM) or its stored
     // one ('I', the EEPROM) was put in doubt and read back: the page shows
     // what the ECU holds (`held`, hex digits) as the page read shows it, or,
-    // where the read failed, the value as unknown. `keepRunningBox`: the
-    // stored value went back into the RAM and is there; the running control
-    // keeps what it showed, as after its acknowledgement.
-    void ShowReadBack(tuning::PageRecord& record, char memory, const std::optional<QByteArray>& held,
-                      bool keepRunningBox);
+    // where the read failed, the value as unknown.
+    void ShowReadBack(tuning::PageRecord& record, char memory, const std::optional<QByteArray>& held);
 
     // The page's check (F1, F5): on failure its message, the focus or the
     // table or grid of the first bad field; false then.

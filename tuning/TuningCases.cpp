@@ -125,10 +125,6 @@ QString settleWrites(const Settlement& settlement)
     MessaP* window = FindWindow<MessaP>();
     if (window && WindowGoing(window))
         window = nullptr;
-    // The stored values went back into the RAM: where the ECU holds them,
-    // the running controls keep what they show, as after the
-    // acknowledgement.
-    const bool fromStored = settlement.code == PendTuneApplyInitial || settlement.code == PendTuneRestore;
     QStringList lines;
     bool shown = false, known = true, parameters = false;
     for (const WriteReadBack& w : settlement.writes) {
@@ -142,7 +138,7 @@ QString settleWrites(const Settlement& settlement)
             parameters = true;
             PageRecord* onPage = window && p.page == window->Page() ? window->RecordOf(p.record.var) : nullptr;
             if (onPage) {
-                window->ShowReadBack(*onPage, w.memory, w.held, fromStored && w.Same());
+                window->ShowReadBack(*onPage, w.memory, w.held);
                 shown = true;
             } else if (w.Known()) {
                 if (w.memory == 'W')
