@@ -1383,6 +1383,16 @@ void MessaP::showUnknown(PageRecord& r, bool running, bool stored)
     }
 }
 
+bool MessaP::showsUnknown(const PageRecord& r) const
+{
+    // A list shows no entry; a box or a cell "?" (also where a rule of the
+    // page copied it).
+    const ControlRef& c = r.running.first();
+    if (const auto* list = qobject_cast<const QComboBox*>(c.isCell() ? nullptr : controls_.Control(c.name)))
+        return r.runningUnknown && list->currentIndex() < 0;
+    return IsUnknownText(controls_.Text(c));
+}
+
 void MessaP::typedOver(const ControlRef& control)
 {
     // A value the technician types or chooses over an unknown one is his.
@@ -1531,7 +1541,7 @@ bool MessaP::startWrite(int code, bool fromStored, bool store)
         // is read all the same, so that a record bound to no control fails
         // before anything is sent.
         rq.raw = [this, &unknown](const PageRecord& r) {
-            if (r.runningUnknown)
+            if (showsUnknown(r))
                 unknown.push_back(r.running.first());
             return RunningRaw(r, controls_.Value(r.running.first()));
         };
@@ -2021,9 +2031,11 @@ void MessaP::bindEditing()
             controls_.SetText(c, UnknownText());
     };
     hooks.edited = [this](const ControlRef& c) {
-        // The control no longer shows the number it came from.
+        // The control no longer shows the number it came from (nor a value
+        // not known).
         if (PageRecord* r = RecordOfControl(records_, c))
             r->shownRaw.reset();
+        typedOver(c);
     };
     hooks.typedInCell = [this](const ControlRef& c) {
         typedOver(c);

@@ -271,6 +271,7 @@ private:
     void markStored(tuning::WriteStep& step);
     void runningLimits(const tuning::PageRecord& record);
     void showUnknown(tuning::PageRecord& record, bool running, bool stored);
+    bool showsUnknown(const tuning::PageRecord& record) const;
     void typedOver(const ControlRef& control);
     bool storedValueUnknown() const;
 
