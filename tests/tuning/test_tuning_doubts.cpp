@@ -89,8 +89,8 @@ protected:
     static constexpr int kStoredStoich = 100;
     static constexpr int kRunningStoich = 40;
 
-    // The page opened from the menu and read; its refresh, which runs on
-    // the real clock, held off.
+    // The page opened over the main window and read; its refresh, which
+    // runs on the real clock, held off.
     MessaP* openPage(int page)
     {
         // What the ECU holds: the first stoichiometry value running apart
@@ -184,7 +184,7 @@ protected:
 
         Write applyStored{.name = "apply stored", .written = kStoredStoich, .held = kRunningStoich};
         applyStored.start = [](MessaP* w) {
-            w->ValStechio[1]->setFocus();
+            QTest::mouseClick(w->ValStechio[1], Qt::LeftButton);
             PressKey(Qt::Key_F2);
         };
         applyStored.shown = stoichBox;
@@ -203,8 +203,8 @@ protected:
         Write restore = applyStored;
         restore.name = "restore";
         restore.start = [](MessaP* w) {
-            w->ValStechio[1]->setFocus();
-            PressKey(Qt::Key_Escape); // asked, and answered Yes
+            QTest::mouseClick(w->ValStechio[1], Qt::LeftButton);
+            PressKey(Qt::Key_Escape); // asked whether to restore, answered Yes
         };
         restore.closesWhenDone = true;
         return {reset, apply, applyStored, store, restore};
