@@ -133,11 +133,19 @@ protected:
         return found;
     }
 
-    // When the doubted frame of `write` reached the ECU.
-    qint64 sentAt(const Write& write)
+    // The write started on its page, the ECU's answer to its frame `frame`
+    // (from 0) hit by `fault` (a late one `lateMs` late): when that frame
+    // reached the ECU.
+    qint64 start(QPointer<MessaP>& w, const Write& write, EcuSim::Fault fault, int frame, int lateMs = 0)
     {
-        EXPECT_TRUE(ecu->runUntil([&] { return int(received.size()) > write.before; }, 20000));
-        return received.size() > size_t(write.before) ? received[write.before] : TestClock::Now();
+        w = openPage(write.page);
+        told.clear();
+        received.clear();
+        ecu->sim.setLateDelay(lateMs);
+        ecu->sim.setFault(fault, 1, frame);
+        write.start(w);
+        EXPECT_TRUE(ecu->runUntil([&] { return int(received.size()) > frame; }, 20000));
+        return received.size() > size_t(frame) ? received[frame] : TestClock::Now();
     }
 
     // The window (if still open) closed, and every window of the line's
@@ -226,12 +234,8 @@ TEST_F(TuningDoubts, NoiseAcknowledgedThenTheEcusRefusal)
     for (bool readFails : {false, true}) {
         for (const Write& write : writes()) {
             SCOPED_TRACE(write.name + (readFails ? ", the read-back unanswered" : ""));
-            QPointer<MessaP> w = openPage(write.page);
-            told.clear();
-            received.clear();
-            ecu->sim.setFault(EcuSim::Fault::NoReply, 1, write.before);
-            write.start(w);
-            const qint64 at = sentAt(write);
+            QPointer<MessaP> w;
+            const qint64 at = start(w, write, EcuSim::Fault::NoReply, write.before);
             runTo(at + 400);
             ecu->sim.sendRaw(Reply(write.letter, "ok"));
             ASSERT_TRUE(ecu->runUntil(
@@ -303,13 +307,8 @@ TEST_F(TuningDoubts, NoiseRefusedThenTheEcusLateAcknowledgement)
 {
     for (const Write& write : writes()) {
         SCOPED_TRACE(write.name);
-        QPointer<MessaP> w = openPage(write.page);
-        told.clear();
-        received.clear();
-        ecu->sim.setLateDelay(6000);
-        ecu->sim.setFault(EcuSim::Fault::LateReply, 1, write.before);
-        write.start(w);
-        const qint64 at = sentAt(write);
+        QPointer<MessaP> w;
+        const qint64 at = start(w, write, EcuSim::Fault::LateReply, write.before, 6000);
         runTo(at + 300);
         ecu->sim.sendRaw(Reply(write.letter, "12"));
         ASSERT_TRUE(ecu->runUntil([&] { return S.PendingCommand == PendIdle && w->Segnalazione->text() == Txt(kRefused); },
@@ -339,12 +338,8 @@ TEST_F(TuningDoubts, NoAnswerThenTheReadBack)
         if (write.name == "store")
             continue;
         SCOPED_TRACE(write.name);
-        QPointer<MessaP> w = openPage(write.page);
-        told.clear();
-        received.clear();
-        ecu->sim.setFault(EcuSim::Fault::NoReply, 1, write.before);
-        write.start(w);
-        const qint64 at = sentAt(write);
+        QPointer<MessaP> w;
+        const qint64 at = start(w, write, EcuSim::Fault::NoReply, write.before);
         ASSERT_TRUE(ecu->runUntil([&] { return w->Segnalazione->text() == Txt(kMayOrMayNot); }, 6000));
         EXPECT_GE(TestClock::Now(), at + kCommandTimeoutMs - 100) << "said at the time-out";
         const QString said = notice(kNoAnswerHead, 3000);
@@ -366,14 +361,8 @@ TEST_F(TuningDoubts, AnAnswerNineSecondsLateIsWaitedForOnScreen)
 {
     for (const Write& write : writes()) {
         SCOPED_TRACE(write.name);
-        QPointer<MessaP> w = openPage(write.page);
-        told.clear();
-        received.clear();
-        ecu->sim.setLateDelay(9000);
-        ecu->sim.setFault(EcuSim::Fault::LateReply, 1);
-        write.start(w);
-        ASSERT_TRUE(ecu->runUntil([this] { return !received.empty(); }, 20000));
-        const qint64 at = received.front();
+        QPointer<MessaP> w;
+        const qint64 at = start(w, write, EcuSim::Fault::LateReply, 0, 9000);
         for (int after : {1000, 2500, 4000}) {
             SCOPED_TRACE(after);
             runTo(at + after);
