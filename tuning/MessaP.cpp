@@ -97,6 +97,9 @@ constexpr int RpmX(int k)
     return 720 + 1200 * k;
 }
 
+// A write of the page refused: a value it shows as unknown would go back.
+constexpr int kUnknownValueText = 939;
+
 constexpr int kLambdaPitch = 600;
 constexpr int kPlainPitch = 720;
 constexpr int kFullLoadPitch = 600;
@@ -1280,6 +1283,123 @@ void MessaP::ShowRefreshStep(char letter, int step, const QByteArray& frame)
         controls_.SetText(c, text);
     for (const ControlRef& c : r->stored)
         controls_.SetText(c, text);
+    if (PageRecord* shown = RecordOf(r->var)) {
+        shown->runningUnknown = false;
+        shown->storedUnknown = false;
+    }
+}
+
+// ---------------------------------------------------------------- doubts
+
+namespace {
+
+// The index of `r` among the page read's replies of its memory, or -1.
+int readStepOf(std::vector<PageRecord>& records, const PageRecord& r, bool ram)
+{
+    for (int n = 0;; ++n) {
+        const PageRecord* at = ram ? RamStepRecord(records, n) : EepromStepRecord(records, n);
+        if (!at)
+            return -1;
+        if (at == &r)
+            return n;
+    }
+}
+
+} // namespace
+
+PageRecord* MessaP::RecordOf(const TuneVar* var)
+{
+    for (PageRecord& r : records_)
+        if (r.var == var)
+            return &r;
+    return nullptr;
+}
+
+void MessaP::ShowReadBack(PageRecord& r, char memory, const std::optional<QByteArray>& held)
+{
+    const bool ram = memory == 'W';
+    // The running value is in the RAM (the control mode, which has no RAM
+    // copy, in the EEPROM); the stepper reset's RAM value is its stored one
+    // too.
+    const bool running = ram || r.conversion == Conversion::ControlMode;
+    const bool stored = !ram || !r.readsEeprom;
+    if (!held) {
+        showUnknown(r, running, stored);
+        return;
+    }
+    if (const int step = readStepOf(records_, r, ram); step >= 0) {
+        // Shown as the page read shows it, limits and modes with it.
+        const QByteArray reply = QByteArray(1, '\x02') + (ram ? 'r' : 'l') + *held + '\x03';
+        if (ram)
+            ShowRamStep(step, reply);
+        else
+            ShowEepromStep(step, reply);
+    }
+    if (running) {
+        // The control shows what the ECU runs, and goes back as that number.
+        r.shownRaw = r.var->CurrentRaw;
+        for (const ControlRef& c : r.running) {
+            editor_->Untouched(c);
+            QWidget* w = c.isCell() ? nullptr : controls_.Control(c.name);
+            if (auto* list = qobject_cast<QComboBox*>(w))
+                list->setPlaceholderText(QString());
+            if (w && !qobject_cast<QLabel*>(w))
+                look::SetBackColor(w, look::White);
+        }
+    }
+    if (running)
+        r.runningUnknown = false;
+    if (stored)
+        r.storedUnknown = false;
+}
+
+void MessaP::showUnknown(PageRecord& r, bool running, bool stored)
+{
+    if (running) {
+        // Nothing of it goes back to the ECU until it is known again or the
+        // technician gives a value of his own.
+        r.runningUnknown = true;
+        r.shownRaw.reset();
+        for (const ControlRef& c : r.running) {
+            editor_->Untouched(c);
+            QWidget* w = c.isCell() ? nullptr : controls_.Control(c.name);
+            if (auto* list = qobject_cast<QComboBox*>(w)) {
+                list->setPlaceholderText(QStringLiteral("?"));
+                setListIndex(list, -1);
+            } else if (!qobject_cast<QScrollBar*>(w)) { // the bar's box says it
+                controls_.SetText(c, UnknownText());
+            }
+            if (w && !qobject_cast<QLabel*>(w))
+                look::SetBackColor(w, look::Red);
+        }
+    }
+    if (stored) {
+        r.storedUnknown = true;
+        for (const ControlRef& c : r.stored)
+            controls_.SetText(c, UnknownText());
+    }
+}
+
+bool MessaP::showsUnknown(const PageRecord& r) const
+{
+    // A list shows no entry; a box or a cell "?" (also where a rule of the
+    // page copied it).
+    const ControlRef& c = r.running.first();
+    if (const auto* list = qobject_cast<const QComboBox*>(c.isCell() ? nullptr : controls_.Control(c.name)))
+        return r.runningUnknown && list->currentIndex() < 0;
+    return IsUnknownText(controls_.Text(c));
+}
+
+void MessaP::typedOver(const ControlRef& control)
+{
+    // A value the technician types or chooses over an unknown one is his.
+    if (PageRecord* r = RecordOfControl(records_, control); r && r->running.contains(control))
+        r->runningUnknown = false;
+}
+
+bool MessaP::storedValueUnknown() const
+{
+    return std::any_of(records_.begin(), records_.end(), [](const PageRecord& r) { return r.storedUnknown; });
 }
 
 void MessaP::OperationInterrupted(int code, int textId)
@@ -1403,17 +1523,32 @@ bool MessaP::startWrite(int code, bool fromStored, bool store)
     rq.workingArea = WorkingArea(); // read once, as the sequence is built
     rq.store = store;
     rq.cells = EcuWorkingCells(S.EcuParams);
+    // A value the page shows as unknown is never written back.
+    std::vector<ControlRef> unknown;
     if (fromStored) {
         rq.fullLoadLambda = ValueOf(S.EcuParams.FullLoadVars[1].InitialText) == 0;
-        rq.raw = [](const PageRecord& r) { return StoredRaw(r); };
+        rq.raw = [&unknown](const PageRecord& r) {
+            if (r.storedUnknown)
+                unknown.push_back(r.stored.first());
+            return StoredRaw(r);
+        };
     } else {
         rq.fullLoadLambda = PCFunz->currentIndex() == 0;
         // An untouched control goes back as the number behind it; its value
         // is read all the same, so that a record bound to no control fails
         // before anything is sent.
-        rq.raw = [this](const PageRecord& r) { return RunningRaw(r, controls_.Value(r.running.first())); };
+        rq.raw = [this, &unknown](const PageRecord& r) {
+            if (showsUnknown(r))
+                unknown.push_back(r.running.first());
+            return RunningRaw(r, controls_.Value(r.running.first()));
+        };
     }
     std::vector<WriteStep> plan = WritePlan(records_, rq);
+    if (!unknown.empty()) {
+        Beep();
+        editor_->ShowFault(kUnknownValueText, unknown, {});
+        return false;
+    }
     const QByteArray queue = PlanQueue(plan);
     if (queue.isEmpty())
         return false;
@@ -1500,6 +1635,10 @@ void MessaP::StepperResetDone()
     look::SetBackColor(ValLam[4], look::White);
     LamDef[4]->setText(reset.InitialText);
     LamDef[5]->setText(reset.CurrentText);
+    if (PageRecord* r = RecordOf(&reset)) {
+        r->runningUnknown = false;
+        r->storedUnknown = false;
+    }
     EndOperation(true);
     setEnabled(true);
     LeggoTPS->start();
@@ -1531,8 +1670,19 @@ void MessaP::markRunning(WriteStep& step, bool fromStored)
     const int32_t held = HeldValue(step.raw, v.ByteCount);
     if (fromStored) {
         // The RAM holds the stored value again; the box keeps its text, and
-        // what it shows still stands for the number it came from.
+        // what it shows still stands for the number it came from (a box
+        // that showed the value as unknown shows it now).
         v.CurrentText = v.InitialText;
+        if (r.runningUnknown) {
+            for (const ControlRef& shown : r.running) {
+                QWidget* control = shown.isCell() ? nullptr : controls_.Control(shown.name);
+                if (auto* list = qobject_cast<QComboBox*>(control))
+                    setListIndex(list, int(ValueOf(v.CurrentText)));
+                else if (!qobject_cast<QScrollBar*>(control))
+                    controls_.SetText(shown, v.CurrentText);
+            }
+            r.shownRaw = held;
+        }
     } else {
         auto* list = qobject_cast<QComboBox*>(w);
         v.CurrentText = list ? ValueText(list->currentIndex()) : vb::FixedLength(controls_.Text(c), 8);
@@ -1541,6 +1691,7 @@ void MessaP::markRunning(WriteStep& step, bool fromStored)
             editor_->Untouched(shown);
     }
     v.CurrentRaw = held;
+    r.runningUnknown = false;
     // Grid cells keep their colours; so do the full-load mode lists when the
     // stored values go back.
     const bool mode = &v == &S.EcuParams.FullLoadVars[0] || &v == &S.EcuParams.FullLoadVars[1];
@@ -1563,7 +1714,9 @@ void MessaP::markStored(WriteStep& step)
         x->setVisible(on);
     };
 
+    r.storedUnknown = false;
     if (&v == &p.LambdaVars[5]) { // the control mode: EEPROM only
+        r.runningUnknown = false;
         LamDef[6]->setText(ScelgoMAP->currentText());
         AlignByValue(LamDef[6]);
         v.CurrentText = ValueText(ScelgoMAP->currentIndex());
@@ -1652,7 +1805,9 @@ void MessaP::Esci_Click()
     CommitFocusedBox();
     if (S.PendingCommand != PendIdle)
         return;
-    if (ReadOnly() || !readComplete_) { // nothing can have been written
+    // Nothing can have been written; or a stored value is not known, and
+    // the stored values cannot be put back.
+    if (ReadOnly() || !readComplete_ || storedValueUnknown()) {
         LeggoTPS->stop();
         UnloadWindow(this);
         return;
@@ -1868,14 +2023,26 @@ void MessaP::bindEditing()
             cellLeft(c);
         else
             fieldLeft(c.name);
+        // Left without a value of the technician's: still unknown.
+        if (const PageRecord* r = RecordOfControl(records_, c); r && r->runningUnknown && r->running.contains(c))
+            controls_.SetText(c, UnknownText());
     };
     hooks.edited = [this](const ControlRef& c) {
-        // The control no longer shows the number it came from.
+        // The control no longer shows the number it came from (nor a value
+        // not known).
         if (PageRecord* r = RecordOfControl(records_, c))
             r->shownRaw.reset();
+        typedOver(c);
     };
-    hooks.typedInCell = [this](const ControlRef& c) { mirrorRpm(controls_.Grid(c.name), c.row); };
+    hooks.typedInCell = [this](const ControlRef& c) {
+        typedOver(c);
+        mirrorRpm(controls_.Grid(c.name), c.row);
+    };
     editor_ = new PageEditor(this, kEditRows, std::move(hooks));
+    for (QLineEdit* box : findChildren<QLineEdit*>())
+        connect(box, &QLineEdit::textEdited, this, [this, box] { typedOver({box->objectName()}); });
+    for (QComboBox* list : findChildren<QComboBox*>())
+        connect(list, &QComboBox::activated, this, [this, list] { typedOver({list->objectName()}); });
     editor_->SetCellsLocked(ReadOnly());
 }
 

@@ -44,6 +44,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QComboBox;
@@ -182,6 +183,15 @@ public:
     void StepperResetDone();
     // The steps of the sequence last started (derived writes included).
     const std::vector<tuning::WriteStep>& WriteSteps() const { return plan_; }
+    // ---- writes in doubt, read back from the ECU (core/ReadBack.h)
+    // The page's record of `var`, or nullptr.
+    tuning::PageRecord* RecordOf(const TuneVar* var);
+    // A write of the record's running value ('W', the RAM) or its stored
+    // one ('I', the EEPROM) was put in doubt and read back: the page shows
+    // what the ECU holds (`held`, hex digits) as the page read shows it, or,
+    // where the read failed, the value as unknown.
+    void ShowReadBack(tuning::PageRecord& record, char memory, const std::optional<QByteArray>& held);
+
     // The page's check (F1, F5): on failure its message, the focus or the
     // table or grid of the first bad field; false then.
     bool CheckCurrentPage();
@@ -260,6 +270,10 @@ private:
     void markRunning(tuning::WriteStep& step, bool fromStored);
     void markStored(tuning::WriteStep& step);
     void runningLimits(const tuning::PageRecord& record);
+    void showUnknown(tuning::PageRecord& record, bool running, bool stored);
+    bool showsUnknown(const tuning::PageRecord& record) const;
+    void typedOver(const ControlRef& control);
+    bool storedValueUnknown() const;
 
     int page_ = 0;
     ControlBinder controls_;

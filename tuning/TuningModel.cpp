@@ -550,6 +550,101 @@ QString TakeRefreshValue(TuneVar& var, const QByteArray& payload)
     return var.CurrentText;
 }
 
+// ---------------------------------------------------------------- doubts
+
+QString UnknownText()
+{
+    return vb::RightAlign(QStringLiteral("?"), 8);
+}
+
+bool IsUnknownText(const QString& text)
+{
+    return text.trimmed() == u'?';
+}
+
+namespace {
+
+// A caption as a name: without its line breaks, access keys and closing colon.
+QString captionName(int textId)
+{
+    QString text = Txt(textId);
+    text.remove(u'\n').remove(u'&');
+    text = text.trimmed();
+    if (text.endsWith(u':'))
+        text.chop(1);
+    return text.trimmed();
+}
+
+// The caption of row `index` of a page's plain records.
+int rowCaption(const QString& array, int index)
+{
+    struct Rows {
+        const char* array;
+        std::initializer_list<int> captions;
+    };
+    static const Rows rows[] = {
+        {"LambdaVars", {372, 373, 374, 375, 448, 602}},
+        {"CutOffVars", {376, 377, 378, 379, 380, 381}},
+        {"IdleVars", {386, 387, 388, 389, 390}},
+        {"FullLoadVars", {391, 392, 393, 394, 396, 397}},
+        {"PumpVars", {410, 411, 412, 413}},
+        {"OverRevVars", {422, 423}},
+        {"FrequencyVars", {621, 622, 623}},
+        {"StoichVars", {625, 626, 627}},
+        {"SelfAdaptVars", {633, 634, 635, 636, 637, 638, 639, 640, 641, 642, 643}},
+    };
+    for (const Rows& r : rows)
+        if (array == QLatin1String(r.array))
+            return index >= 0 && index < int(r.captions.size()) ? r.captions.begin()[index] : 0;
+    return 0;
+}
+
+} // namespace
+
+QString RecordCaption(const PageRecord& r)
+{
+    // "CutOffVars[2]", "FullLoadMapVars[3][1]"
+    const QString array = r.name.section(u'[', 0, 0);
+    const QStringList at = r.name.mid(array.size()).remove(u'[').split(u']', Qt::SkipEmptyParts);
+    const int i = at.value(0).toInt();
+    const int j = at.value(1).toInt();
+    auto named = [](std::initializer_list<QString> parts) { return QStringList(parts).join(u' '); };
+    if (array == u"TpsAxisVars")
+        return named({captionName(241), QString::number(i)});
+    if (array == u"RpmAxisVars")
+        return named({captionName(245), QString::number(i + 1)});
+    if (array == u"LeanCellVars" || array == u"RichCellVars")
+        return named({captionName(array == u"LeanCellVars" ? 372 : 373), QString::number(i + 1)});
+    if (array == u"FullLoadMapVars") {
+        const int map = j == 2 ? 398 : 395;
+        return named({captionName(map), captionName(407 + j), QString::number(i + 1)});
+    }
+    if (array == u"PumpMapVars")
+        return named({captionName(414), captionName(420 + j), QString::number(i + 1)});
+    const int caption = rowCaption(array, i);
+    return caption ? captionName(caption) : r.name;
+}
+
+QString ShownText(const PageRecord& r, char memory, int32_t raw)
+{
+    const double shown = memory == 'W' ? RunningFromRaw(r, raw) : StoredFromRaw(r, raw);
+    return StoredCaption(r, shown).trimmed();
+}
+
+std::vector<PagedRecord> RecordsWritten(ParamSet& set, int variant, char memory, int address, int count)
+{
+    std::vector<PagedRecord> out;
+    const bool ram = memory == 'W';
+    for (int page = 0; page < kPageCount; ++page)
+        for (PageRecord& r : PageRecords(set, page, variant)) {
+            const TuneVar& v = *r.var;
+            const bool read = ram ? r.readsRam : r.readsEeprom;
+            if (read && (ram ? v.RamAddr : v.EeAddr) == address && v.ByteCount == count)
+                out.push_back({page, r});
+        }
+    return out;
+}
+
 // ---------------------------------------------------------------- editing
 
 double RoundPumpRpm(double v)

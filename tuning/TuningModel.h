@@ -82,6 +82,14 @@ struct PageRecord {
     // (or a partner rule does), or when unknown: its value is then
     // converted (RawFromShown).
     std::optional<int32_t> shownRaw;
+    // A write in doubt whose read-back failed: what the ECU holds in its
+    // RAM (running) or its EEPROM (stored) is not known. The record's
+    // controls show it as unknown (UnknownText) until a read or a reply
+    // gives it again, or the technician types or chooses a value of his
+    // own; meanwhile nothing writes it back. The parameter set keeps what
+    // the last reply or read showed.
+    bool runningUnknown = false;
+    bool storedUnknown = false;
 };
 
 // ---- pages and their read
@@ -188,6 +196,32 @@ std::optional<PageRecord> RefreshRecord(ParamSet& set, int page, char letter, in
 // A refresh reply: both texts and both raws take the value read (plain).
 // Returns the text.
 QString TakeRefreshValue(TuneVar& var, const QByteArray& payload);
+
+// ---- writes in doubt, read back
+
+// What a control shows for a value that is not known: "?" right-aligned in 8.
+QString UnknownText();
+bool IsUnknownText(const QString& text);
+
+// The record's name as its page shows it: its row's caption ("Engine
+// reset"); for a value of a map the map's caption, the column's heading and
+// the row (for the lambda-threshold map the cell) by its number from 1.
+QString RecordCaption(const PageRecord& record);
+
+// A number the ECU holds, as the page shows it in the running column
+// (`memory` 'W', the RAM) or the stored one ('I', the EEPROM): a list's
+// entry, any other value's whole number.
+QString ShownText(const PageRecord& record, char memory, int32_t raw);
+
+// The records that a write of `memory` ('W' RAM, 'I' EEPROM) at `address`
+// of `count` bytes sets, over every page of `set` (`variant` is
+// EcuVariant), each with its page: a cell that two records share (the idle
+// control frequency and the third control frequency, say) gives both.
+struct PagedRecord {
+    int page = 0;
+    PageRecord record;
+};
+std::vector<PagedRecord> RecordsWritten(ParamSet& set, int variant, char memory, int address, int count);
 
 // ---- editing
 

@@ -530,19 +530,40 @@ TEST_F(MessaPWriteTest, StepperReset)
     EXPECT_FALSE(w->LeggoTPS->isActive());
 
     // Line noise in a refusal's form, then the ECU's own acknowledgement:
-    // two replies to one request. The reset may or may not be in the ECU
-    // and is not shown as done.
+    // the refusal is told, and the acknowledgement that no request takes
+    // puts the answers of the resets written in its window in doubt (this
+    // one's and the two before). They are read back: the ECU (which never
+    // had this write) holds 190, and the window shows it and says so.
     TypeOver(w->ValLam[4], "140");
     line.frames.clear();
     Click(w->ApplicaR);
     QByteArray noise = F("w12");
     OnRamReply(noise);
-    EXPECT_EQ(S.PendingCommand, PendTuneStepperReset) << "a refusal waits for its request's time-out";
+    EXPECT_EQ(S.PendingCommand, PendTuneStepperReset) << "a refusal waits for the quiet line";
     QByteArray ack = F("wok");
     OnRamReply(ack);
-    EXPECT_EQ(w->Segnalazione->text(), Txt(859));
-    EXPECT_EQ(w->LamDef[4]->text(), "     190");
+    QStringList told;
+    SetMessageAnswerer([&told](const QString& text, int, const QString&) {
+        told << text;
+        return int(AnswerOk);
+    });
+    LineStaysQuiet();
     EXPECT_EQ(S.PendingCommand, PendIdle);
+    EXPECT_EQ(w->Segnalazione->text(), "Writing: interrupted!");
+    for (int read = 0; read < 3 && line.frames.back() == CommandFrame('R', 156, 1); ++read)
+        ecu.answerOne();
+    Settle();
+    EXPECT_EQ(line.text(), QStringList({"W1560018C", "R156001", "R156001", "R156001"}));
+    EXPECT_EQ(w->Segnalazione->text(), Txt(905));
+    EXPECT_EQ(w->LamDef[4]->text(), "     190");
+    EXPECT_EQ(w->LamDef[5]->text(), "     190");
+    EXPECT_EQ(S.EcuParams.LambdaVars[4].CurrentRaw, 190);
+    const QString reset = Txt(935).arg("Engine reset");
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_EQ(told[0], QStringList({Txt(896), Txt(937).arg(reset, "190"), Txt(938).arg(reset, "190", "60"),
+                                    Txt(938).arg(reset, "190", "140")})
+                           .join('\n'));
+    FailUnexpectedBoxes();
 }
 
 TEST_F(MessaPWriteTest, ApplyingTheStoredValuesMarksTheRecordsOnly)
