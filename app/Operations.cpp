@@ -91,15 +91,6 @@ Operation partWrite(PartWrite what, Operation op)
     return op;
 }
 
-// A settings store's frame that got no usable answer is read back as a
-// single write is; its window keeps saying that the store was interrupted,
-// and the box over it what the cut may leave.
-Operation readingBackUnanswered(Operation op)
-{
-    op.unsureWriteText = op.failText;
-    op.outOfStepText = op.failText;
-    return op;
-}
 } // namespace
 
 std::vector<Operation> ProgramOperations()
@@ -124,9 +115,9 @@ std::vector<Operation> ProgramOperations()
         unsureWrite(row(PendTuneApplyInitial, "PendTuneApplyInitial", MessaP::Name, "wr", 232, DT::On)),
         unsureWrite(row(PendTuneStepperReset, "PendTuneStepperReset", MessaP::Name, "w", 232, DT::On)),
         partWrite(PartWrite::Values, row(PendTuneStore, "PendTuneStore", MessaP::Name, "iwr", 232, DT::On)),
-        readingBackUnanswered(partWrite(PartWrite::Values, row(PendSetStore, "PendSetStore", Imposta::Name, "i", 232))),
-        readingBackUnanswered(partWrite(PartWrite::Values, row(PendSetReset, "PendSetReset", Imposta::Name, "i", 232))),
-        readingBackUnanswered(partWrite(PartWrite::Values, row(PendSetDefault, "PendSetDefault", Imposta::Name, "i", 232))),
+        partWrite(PartWrite::Values, row(PendSetStore, "PendSetStore", Imposta::Name, "i", 232)),
+        partWrite(PartWrite::Values, row(PendSetReset, "PendSetReset", Imposta::Name, "i", 232)),
+        partWrite(PartWrite::Values, row(PendSetDefault, "PendSetDefault", Imposta::Name, "i", 232)),
         unsureWrite(row(PendTuneRestore, "PendTuneRestore", MessaP::Name, "wr", 232, DT::On)),
         row(PendTuneRefresh, "PendTuneRefresh", MessaP::Name, "lr", 231),
         row(PendIdentRead, "PendIdentRead", Ident::Name, "l", 231),

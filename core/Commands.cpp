@@ -388,9 +388,11 @@ void FailAsItsRowSays(int code, int text)
 // The pending operation ends without a usable reply to its request on the
 // line (`cause`: none came, or its replies were out of step); that request
 // stays in the record, awaiting its reply. A single write says that it may
-// or may not have been written, and is read back; a write of several frames
-// that it may be only partly done. An operation whose frame was still held
-// sent nothing of it.
+// or may not have been written; a write of several frames that it may be
+// only partly done. The frame of a single write or of a store of values is
+// read back, so that its window shows what the ECU holds (a cut block of the
+// memory's is told to be programmed again: its read would change nothing).
+// An operation whose frame was still held sent nothing of it.
 void failUnanswered(WriteCut cause)
 {
     stopRequestTimers();
@@ -403,12 +405,12 @@ void failUnanswered(WriteCut cause)
     EndWait();
     const Operation* row = FindOperation(code);
     int text = row ? row->failText : 0;
-    if (row && write && row->unsureWriteText) {
+    if (row && write && row->unsureWriteText)
         text = cause == WriteCut::OutOfStep ? (row->outOfStepText ? row->outOfStepText : kOutOfStepWriteText)
                                             : row->unsureWriteText;
-        if (line.record.DoubtOne(request->id, LineNow()))
-            QueueReadBack({*request}, DoubtCause::NoAnswer);
-    }
+    if (row && write && (row->unsureWriteText || row->partWrite == PartWrite::Values) &&
+        line.record.DoubtOne(request->id, LineNow()))
+        QueueReadBack({*request}, DoubtCause::NoAnswer);
     FailAsItsRowSays(code, text);
     if (line.sent > 0)
         TellCutWrite(code, cause);
