@@ -49,6 +49,10 @@ BlockTransferHooks initialiseHooks()
         if (InEEPROM* w = FindWindow<InEEPROM>())
             w->WriteRefused();
     };
+    hooks.settled = [](bool whole) {
+        if (InEEPROM* w = FindWindow<InEEPROM>())
+            w->WriteSettled(whole);
+    };
     return hooks;
 }
 
@@ -147,6 +151,14 @@ void InEEPROM::WriteComplete()
 void InEEPROM::WriteRefused()
 {
     endWrite(459);
+}
+
+void InEEPROM::WriteSettled(bool whole)
+{
+    // An initialising started since says its own texts.
+    if (Going() || OwnOperationPending())
+        return;
+    Say(whole ? 458 : 459);
 }
 
 void InEEPROM::OperationInterrupted(int, int textId)
