@@ -9,6 +9,7 @@
 #include "ecu/EepromArchive.h"
 #include "platform/System.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -94,6 +95,10 @@ InEEPROM::InEEPROM(QWidget* parent) : TavoDialog(Name, parent)
 
     CreateStatusLabel();
     makeWarning(Segnalazione);
+    // Room on one line for the link's longest wait, a late reply's with its
+    // seconds, in the bold of the warnings.
+    const QFontMetrics bold(Segnalazione->font());
+    Segnalazione->setMinimumWidth(bold.horizontalAdvance(Txt(894).arg(15)) + bold.averageCharWidth());
 
     auto* buttons = new QHBoxLayout();
     buttons->addStretch();

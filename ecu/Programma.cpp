@@ -31,6 +31,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <algorithm>
+
 SHARED_STATE(SharedApp, SharedEcu, SharedArchive);
 
 namespace {
@@ -86,7 +88,11 @@ QString settlePlate(const Settlement& settlement)
         lines << HeldCharactersLine(WriteName(CaptionName(329), w), w);
     }
     tellSettled();
-    if (!programmingWhole())
+    // A numberplate not as written leaves the programming to be done again;
+    // one that could not be read says to read it again.
+    const bool notAsWritten = std::any_of(settlement.writes.begin(), settlement.writes.end(),
+                                          [](const WriteReadBack& w) { return w.Known() && !w.Same(); });
+    if (notAsWritten)
         lines << Txt(855);
     return lines.join(QLatin1Char('\n'));
 }
