@@ -408,6 +408,27 @@ TEST_F(IdentTest, RefusedOrUnansweredWriteIsToldAndTheEcuReadAgain)
     }
 }
 
+// The link is lost while the code is written: the link loss resets the
+// link once, and no empty box is shown for a failure text it has not got.
+TEST_F(IdentTest, ALinkLostDuringTheWriteResetsItOnceWithoutABox)
+{
+    Ident* w = open(2);
+    answerReads();
+    QPointer<Ident> watch(w);
+    w->TastoOEM->click();
+    w->Salva->click();
+    ack();
+    ASSERT_EQ(S.PendingCommand, PendIdentWrite);
+    S.InitialReadoutDue = false;
+    Timers().TimeOutDati.fire(); // the live data stopped
+    EXPECT_TRUE(S.InitialReadoutDue);
+    S.InitialReadoutDue = false; // a second reset would make it due again
+    Settle();
+    EXPECT_FALSE(S.InitialReadoutDue) << "the link reset again";
+    EXPECT_TRUE(watch.isNull());
+    FailUnexpectedBoxes();
+}
+
 TEST_F(IdentTest, ReadWithoutReplyIsInterrupted)
 {
     Ident* w = open(2);

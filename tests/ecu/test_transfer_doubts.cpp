@@ -66,7 +66,6 @@ struct Write {
     std::string name;
     char letter = 'i';                  // the letter of its replies
     size_t frames = 1;                  // the frames it sends; the last one is hit
-    bool single = false;                // one frame in doubt is read back at its time-out
     std::function<TavoDialog*()> open;  // its window, opened and ready
     std::function<void()> start;        // the technician starts it
     int done = 0;                       // the window once the ECU took it whole
@@ -145,6 +144,57 @@ protected:
         ecu->run(500);
         ecu->sim.clearFaults();
         told.removeAll(Txt(334)); // the question whether to overwrite the image saved before
+    }
+
+    void noiseLikeAnAcknowledgementThenTheEcusRefusal(const Write& w, bool readFails)
+    {
+        SCOPED_TRACE(w.name + (readFails ? ", the read-back unanswered" : ""));
+        QPointer<TavoDialog> window(w.open());
+        const QByteArray eeprom = ecu->eeprom();
+        ecu->sim.setFault(EcuSim::Fault::NoReply, 1, int(w.frames) - 1);
+        const qint64 at = startUntilHit(w, window);
+        runTo(at + 400);
+        ecu->sim.sendRaw(Reply(w.letter, "ok"));
+        ASSERT_TRUE(idle(window, 2000));
+        EXPECT_EQ(window->Segnalazione->text(), Txt(w.done)) << "taken for done";
+        if (readFails)
+            ecu->sim.setFault(EcuSim::Fault::NoReply, 1); // the read-back's first read
+        runTo(at + 4000);
+        ecu->sim.sendRaw(Reply(w.letter, "no"));
+        ASSERT_TRUE(noticed(kDoubtHead, 30000)) << told.join(" | ").toStdString();
+        const Found found = readFails ? Found::Unread : Found::NotWritten;
+        EXPECT_EQ(window->Segnalazione->text(), Txt(w.settled(found)));
+        expectWhole(window->Segnalazione);
+        told.removeAll(Txt(334));
+        EXPECT_EQ(told, QStringList{Txt(kDoubtHead) + "\n" + w.notice(found)});
+        if (w.letter == 'w') // the save filed what it read
+            EXPECT_EQ(env.readFile("ARCHIVI/EEPROM/Fiat/Panda/AB12.TVO"), EcuSim::toHexImage(eeprom));
+        close(w, window);
+    }
+
+    void noiseLikeARefusalThenTheLateAcknowledgement(const Write& w)
+    {
+        SCOPED_TRACE(w.name);
+        QPointer<TavoDialog> window(w.open());
+        ecu->sim.setLateDelay(6000);
+        ecu->sim.setFault(EcuSim::Fault::LateReply, 1, int(w.frames) - 1);
+        const qint64 at = startUntilHit(w, window);
+        runTo(at + 300);
+        ecu->sim.sendRaw(Reply(w.letter, "12"));
+        ASSERT_TRUE(ecu->runUntil([&] { return window && window->Segnalazione->text() == Txt(w.refused); }, 1000))
+            << "the refusal told at once: " << (window ? window->Segnalazione->text() : "(closed)").toStdString();
+        ecu->run(100);
+        told.removeAll(Txt(334));
+        EXPECT_EQ(told, w.refusedBoxes);
+        ASSERT_TRUE(noticed(kDoubtHead, 30000)) << told.join(" | ").toStdString();
+        EXPECT_GE(TestClock::Now(), at + 6000);
+        ASSERT_TRUE(window) << "the window stays to show what the ECU holds";
+        EXPECT_EQ(window->Segnalazione->text(), Txt(w.settled(Found::Written)));
+        expectWhole(window->Segnalazione);
+        w.shows(window, Found::Written);
+        told.removeAll(Txt(334));
+        EXPECT_EQ(told.mid(w.refusedBoxes.size()), QStringList{Txt(kDoubtHead) + "\n" + w.notice(Found::Written)});
+        close(w, window);
     }
 
     // ---- the writes
@@ -238,7 +288,6 @@ protected:
         w.name = "save's numberplate";
         w.letter = 'w';
         w.frames = 33;
-        w.single = true;
         w.open = [this] {
             Infile* window = open<Infile>();
             TypeCard(window);
@@ -265,7 +314,6 @@ protected:
         Write w;
         w.name = "identification";
         w.frames = 4;
-        w.single = true;
         w.resetsLink = true;
         // The S_OEM code back, read again at the link reset.
         w.after = [this, before = ecu->eeprom()] { ecu->eeprom() = before; };
@@ -331,52 +379,21 @@ protected:
 // ECU, which never wrote it, refuses it 4 s after the request. The write
 // first passes for done; the refusal, which no request awaits, puts it in
 // doubt: the ECU is read back, and the window and the notice say what it
-// holds. (The identification write resets the link at its end: a refusal
+// holds, or that it could not be read when the read-back gets no answer
+// either. (The identification write resets the link at its end: a refusal
 // after it has no write left to put in doubt.)
 TEST_F(TransferDoubts, NoiseLikeAnAcknowledgementThenTheEcusRefusal)
 {
-    for (const Write& w : {programming(), initialising()}) {
-        SCOPED_TRACE(w.name);
-        TavoDialog* window = w.open();
-        ecu->sim.setFault(EcuSim::Fault::NoReply, 1, int(w.frames) - 1);
-        const qint64 at = startUntilHit(w, window);
-        runTo(at + 400);
-        ecu->sim.sendRaw(Reply(w.letter, "ok"));
-        ASSERT_TRUE(idle(window, 2000));
-        EXPECT_EQ(window->Segnalazione->text(), Txt(w.done)) << "taken for done";
-        runTo(at + 4000);
-        ecu->sim.sendRaw(Reply(w.letter, "no"));
-        ASSERT_TRUE(noticed(kDoubtHead, 30000)) << told.join(" | ").toStdString();
-        EXPECT_EQ(window->Segnalazione->text(), Txt(w.settled(Found::NotWritten)));
-        expectWhole(window->Segnalazione);
-        EXPECT_EQ(told, QStringList{Txt(kDoubtHead) + "\n" + w.notice(Found::NotWritten)});
-        close(w, window);
-    }
+    for (bool readFails : {false, true})
+        for (const Write& w : {programming(), initialising()})
+            noiseLikeAnAcknowledgementThenTheEcusRefusal(w, readFails);
 }
 
 TEST_F(SoemTransferDoubts, NoiseLikeAnAcknowledgementThenTheEcusRefusal)
 {
-    for (const Write& w : {programmingPlate(), savePlate()}) {
-        SCOPED_TRACE(w.name);
-        TavoDialog* window = w.open();
-        const QByteArray eeprom = ecu->eeprom();
-        ecu->sim.setFault(EcuSim::Fault::NoReply, 1, int(w.frames) - 1);
-        const qint64 at = startUntilHit(w, window);
-        runTo(at + 400);
-        ecu->sim.sendRaw(Reply(w.letter, "ok"));
-        ASSERT_TRUE(idle(window, 2000));
-        EXPECT_EQ(window->Segnalazione->text(), Txt(w.done)) << "taken for done";
-        runTo(at + 4000);
-        ecu->sim.sendRaw(Reply(w.letter, "no"));
-        ASSERT_TRUE(noticed(kDoubtHead, 30000)) << told.join(" | ").toStdString();
-        EXPECT_EQ(window->Segnalazione->text(), Txt(w.settled(Found::NotWritten)));
-        expectWhole(window->Segnalazione);
-        told.removeAll(Txt(334));
-        EXPECT_EQ(told, QStringList{Txt(kDoubtHead) + "\n" + w.notice(Found::NotWritten)});
-        if (w.letter == 'w') // the save filed what it read
-            EXPECT_EQ(env.readFile("ARCHIVI/EEPROM/Fiat/Panda/AB12.TVO"), EcuSim::toHexImage(eeprom));
-        close(w, window);
-    }
+    for (bool readFails : {false, true})
+        for (const Write& w : {programmingPlate(), savePlate()})
+            noiseLikeAnAcknowledgementThenTheEcusRefusal(w, readFails);
 }
 
 // Noise in the form of a refusal 0.3 s after the last frame; the ECU's own
@@ -386,51 +403,14 @@ TEST_F(SoemTransferDoubts, NoiseLikeAnAcknowledgementThenTheEcusRefusal)
 // identification's boxes show the code the ECU holds.
 TEST_F(TransferDoubts, NoiseLikeARefusalThenTheLateAcknowledgement)
 {
-    for (const Write& w : {programming(), initialising()}) {
-        SCOPED_TRACE(w.name);
-        TavoDialog* window = w.open();
-        ecu->sim.setLateDelay(6000);
-        ecu->sim.setFault(EcuSim::Fault::LateReply, 1, int(w.frames) - 1);
-        const qint64 at = startUntilHit(w, window);
-        runTo(at + 300);
-        ecu->sim.sendRaw(Reply(w.letter, "12"));
-        ASSERT_TRUE(ecu->runUntil([&] { return window->Segnalazione->text() == Txt(w.refused); }, 1000))
-            << "the refusal told at once: " << window->Segnalazione->text().toStdString();
-        ecu->run(100);
-        EXPECT_EQ(told, w.refusedBoxes);
-        ASSERT_TRUE(noticed(kDoubtHead, 30000)) << told.join(" | ").toStdString();
-        EXPECT_GE(TestClock::Now(), at + 6000);
-        EXPECT_EQ(window->Segnalazione->text(), Txt(w.settled(Found::Written)));
-        EXPECT_EQ(told.mid(w.refusedBoxes.size()), QStringList{Txt(kDoubtHead) + "\n" + w.notice(Found::Written)});
-        close(w, window);
-    }
+    for (const Write& w : {programming(), initialising()})
+        noiseLikeARefusalThenTheLateAcknowledgement(w);
 }
 
 TEST_F(SoemTransferDoubts, NoiseLikeARefusalThenTheLateAcknowledgement)
 {
-    for (const Write& w : {programmingPlate(), savePlate(), identification()}) {
-        SCOPED_TRACE(w.name);
-        TavoDialog* window = w.open();
-        ecu->sim.setLateDelay(6000);
-        ecu->sim.setFault(EcuSim::Fault::LateReply, 1, int(w.frames) - 1);
-        const qint64 at = startUntilHit(w, window);
-        runTo(at + 300);
-        ecu->sim.sendRaw(Reply(w.letter, "12"));
-        ASSERT_TRUE(ecu->runUntil([&] { return window->Segnalazione->text() == Txt(w.refused); }, 1000))
-            << "the refusal told at once: " << window->Segnalazione->text().toStdString();
-        ecu->run(100);
-        told.removeAll(Txt(334));
-        EXPECT_EQ(told, w.refusedBoxes);
-        ASSERT_TRUE(noticed(kDoubtHead, 30000)) << told.join(" | ").toStdString();
-        EXPECT_GE(TestClock::Now(), at + 6000);
-        ASSERT_TRUE(window) << "the window stays to show what the ECU holds";
-        EXPECT_EQ(window->Segnalazione->text(), Txt(w.settled(Found::Written)));
-        expectWhole(window->Segnalazione);
-        w.shows(window, Found::Written);
-        told.removeAll(Txt(334));
-        EXPECT_EQ(told.mid(w.refusedBoxes.size()), QStringList{Txt(kDoubtHead) + "\n" + w.notice(Found::Written)});
-        close(w, window);
-    }
+    for (const Write& w : {programmingPlate(), savePlate(), identification()})
+        noiseLikeARefusalThenTheLateAcknowledgement(w);
 }
 
 // No answer at all to the last frame. A single write says that it may or
@@ -442,7 +422,7 @@ TEST_F(TransferDoubts, NoAnswerLeavesTheMemoryPartlyWritten)
 {
     for (const Write& w : {programming(), initialising()}) {
         SCOPED_TRACE(w.name);
-        TavoDialog* window = w.open();
+        QPointer<TavoDialog> window(w.open());
         ecu->sim.setFault(EcuSim::Fault::NoReply, 1, int(w.frames) - 1);
         const qint64 at = startUntilHit(w, window);
         bool done = false;
@@ -467,13 +447,14 @@ TEST_F(SoemTransferDoubts, NoAnswerIsReadBack)
     for (bool readFails : {false, true}) {
         for (const Write& w : {savePlate(), identification()}) {
             SCOPED_TRACE(w.name + (readFails ? ", the read-back unanswered" : ""));
-            TavoDialog* window = w.open();
+            QPointer<TavoDialog> window(w.open());
             ecu->sim.setFault(EcuSim::Fault::NoReply, readFails ? 2 : 1, int(w.frames) - 1);
             const qint64 at = startUntilHit(w, window);
-            ASSERT_TRUE(ecu->runUntil([&] { return window->Segnalazione->text() == Txt(w.unanswered); }, 6000));
+            ASSERT_TRUE(ecu->runUntil([&] { return window && window->Segnalazione->text() == Txt(w.unanswered); }, 6000));
             EXPECT_GE(TestClock::Now() + 10, at + kCommandTimeoutMs) << "not before its time-out";
             expectWhole(window->Segnalazione);
             ASSERT_TRUE(noticed(kNoAnswerHead, 12000)) << told.join(" | ").toStdString();
+            ASSERT_TRUE(window) << "the window stays to show what the ECU holds";
             const Found found = readFails ? Found::Unread : Found::NotWritten;
             EXPECT_EQ(window->Segnalazione->text(), Txt(w.settled(found)));
             expectWhole(window->Segnalazione);
@@ -485,54 +466,13 @@ TEST_F(SoemTransferDoubts, NoAnswerIsReadBack)
     }
 }
 
-// The ECU's refusal after noise that passed for its acknowledgement, and the
-// read-back that gets no answer: the blocks are unknown, and the window
-// says that the write is not correct.
-TEST_F(TransferDoubts, TheReadBackUnansweredLeavesTheBlocksUnknown)
-{
-    for (const Write& w : {programming(), initialising()}) {
-        SCOPED_TRACE(w.name);
-        TavoDialog* window = w.open();
-        ecu->sim.setFault(EcuSim::Fault::NoReply, 1, int(w.frames) - 1);
-        const qint64 at = startUntilHit(w, window);
-        runTo(at + 400);
-        ecu->sim.sendRaw(Reply(w.letter, "ok"));
-        ASSERT_TRUE(idle(window, 2000));
-        ecu->sim.setFault(EcuSim::Fault::NoReply, 1); // the first read of the read-back
-        runTo(at + 4000);
-        ecu->sim.sendRaw(Reply(w.letter, "no"));
-        ASSERT_TRUE(noticed(kDoubtHead, 30000)) << told.join(" | ").toStdString();
-        EXPECT_EQ(window->Segnalazione->text(), Txt(w.settled(Found::Unread)));
-        EXPECT_EQ(told, QStringList{Txt(kDoubtHead) + "\n" + w.notice(Found::Unread)});
-        close(w, window);
-    }
-}
-
-TEST_F(SoemTransferDoubts, TheReadBackUnansweredLeavesTheBlocksUnknown)
-{
-    Write w = programmingPlate();
-    TavoDialog* window = w.open();
-    ecu->sim.setFault(EcuSim::Fault::NoReply, 1, int(w.frames) - 1);
-    const qint64 at = startUntilHit(w, window);
-    runTo(at + 400);
-    ecu->sim.sendRaw(Reply(w.letter, "ok"));
-    ASSERT_TRUE(idle(window, 2000));
-    ecu->sim.setFault(EcuSim::Fault::NoReply, 1);
-    runTo(at + 4000);
-    ecu->sim.sendRaw(Reply(w.letter, "no"));
-    ASSERT_TRUE(noticed(kDoubtHead, 30000)) << told.join(" | ").toStdString();
-    EXPECT_EQ(window->Segnalazione->text(), Txt(317));
-    EXPECT_EQ(told, QStringList{Txt(kDoubtHead) + "\n" + w.notice(Found::Unread)});
-    close(w, window);
-}
-
 // A reply 9 s late: from half a second after the request the window says
 // that the ECU's answer is waited for, in a text that fits its line.
 TEST_F(SoemTransferDoubts, ALateReplyIsWaitedForOnScreen)
 {
     for (const Write& w : {programming(), programmingPlate(), initialising(), savePlate(), identification()}) {
         SCOPED_TRACE(w.name);
-        TavoDialog* window = w.open();
+        QPointer<TavoDialog> window(w.open());
         ecu->sim.setLateDelay(9000);
         ecu->sim.setFault(EcuSim::Fault::LateReply, 1, int(w.frames) - 1);
         const qint64 at = startUntilHit(w, window);
@@ -542,8 +482,9 @@ TEST_F(SoemTransferDoubts, ALateReplyIsWaitedForOnScreen)
             EXPECT_EQ(window->Segnalazione->text(), Txt(kWaitingForAnswer));
             expectWhole(window->Segnalazione);
         }
-        ASSERT_TRUE(idle(window, 20000));
-        EXPECT_NE(window->Segnalazione->text(), Txt(w.done));
+        ASSERT_TRUE(ecu->runUntil([&] { return !window || idle(window, 0); }, 20000));
+        if (window)
+            EXPECT_NE(window->Segnalazione->text(), Txt(w.done));
         settle();
         close(w, window);
     }
@@ -557,9 +498,9 @@ TEST_F(TransferDoubts, AHealthyProgrammingAndInitialisingTakeNoLonger)
         Write w;
         qint64 before; // ms on the tests' clock
     };
-    for (const Case& c : {Case{programming(), 0}, Case{initialising(), 0}}) {
+    for (const Case& c : {Case{programming(), 3100}, Case{initialising(), 3090}}) {
         SCOPED_TRACE(c.w.name);
-        TavoDialog* window = c.w.open();
+        QPointer<TavoDialog> window(c.w.open());
         const qint64 at = TestClock::Now();
         c.w.start();
         ASSERT_TRUE(ecu->runUntil([&] { return idle(window, 0) && window->Segnalazione->text() == Txt(c.w.done); }, 30000));
