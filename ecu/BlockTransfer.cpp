@@ -13,7 +13,6 @@
 #include "core/Sequence.h"
 #include "platform/Files.h"
 
-#include <algorithm>
 #include <array>
 #include <map>
 
