@@ -239,8 +239,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             timers.Elaborazione.fire();
             if (timers.Quiete.enabled())
                 timers.Quiete.fire();
-            else if (AwaitingRequestTimeout())
-                timers.TimeOutComandi.fire();
+            else if (timers.Assestamento.enabled())
+                timers.Assestamento.fire(); // the window that holds a frame has ended
             break;
         }
         checkWrites();
