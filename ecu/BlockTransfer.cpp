@@ -1,16 +1,19 @@
 #include "ecu/BlockTransfer.h"
 
 #include "core/Commands.h"
+#include "core/ReadBack.h"
 #include "core/Resets.h"
 #include "core/SharedEcu.h"
 #include "core/SharedLink.h"
 #include "core/SharedProcs.h"
 #include "core/Timers.h"
 #include "ecu/HexImage.h"
+#include "ecu/WriteDoubts.h"
 #include "core/Replies.h"
 #include "core/Sequence.h"
 #include "platform/Files.h"
 
+#include <array>
 #include <map>
 
 SHARED_STATE(SharedLink, SharedEcu);
@@ -113,11 +116,107 @@ QByteArray nextReadFrame(int code)
     return BlockReadFrame(readLetter(code), S.TransferAddress, count);
 }
 
-// A write acknowledgement other than "ok" ends the write at once.
+// ---- what the program knows of the last block write of each code: the
+// frame each block went out with and whether the ECU holds it as sent. A
+// block counts as held once acknowledged; a later reply may put it in doubt,
+// and the read-back then says what the ECU holds.
+enum class BlockHeld { Open, AsSent, NotAsSent, Unread };
+constexpr int kBlocks = ImageBytes / 16;
+struct BlockWrite {
+    std::array<QByteArray, kBlocks> frames{}; // by address / 16; empty: not sent
+    std::array<BlockHeld, kBlocks> held{};
+    bool followed = false;
+    std::function<void(bool whole)> settled;
+};
+
+std::map<int, BlockWrite>& blockWrites()
+{
+    static std::map<int, BlockWrite> writes;
+    return writes;
+}
+
+int frameAddress(const QByteArray& frame)
+{
+    bool ok = false;
+    const int address = frame.mid(2, 3).toInt(&ok);
+    return ok ? address : -1;
+}
+
+bool inFactoryZone(int block)
+{
+    return 16 * block >= FactoryZoneFirst && 16 * block <= FactoryZoneLast;
+}
+
+void beginBlockWrite(int code, const BlockTransferHooks& hooks)
+{
+    BlockWrite& w = blockWrites()[code];
+    w = {};
+    w.followed = hooks.followed;
+    w.settled = hooks.settled;
+}
+
+void blockSent(int code, const QByteArray& frame)
+{
+    const int address = frameAddress(frame);
+    if (address >= 0 && address / 16 < kBlocks)
+        blockWrites()[code].frames[address / 16] = frame;
+}
+
+bool whole(const BlockWrite& w)
+{
+    for (int b = 0; b < kBlocks; ++b)
+        if (!inFactoryZone(b) && w.held[b] != BlockHeld::AsSent)
+            return false;
+    return true;
+}
+
+// Blocks of a write in doubt, read back: each block takes what was found,
+// the window says whether the write is whole, and the notice names the
+// blocks as sent, not as sent and unread. The programming (initialising)
+// is told complete only when every block is held as sent and no write of
+// its window follows; otherwise its memory may be only partly written.
+QString settleBlocks(int code, const Settlement& settlement)
+{
+    BlockWrite& w = blockWrites()[code];
+    std::vector<int> asSent, notAsSent, unread;
+    for (const WriteReadBack& r : settlement.writes) {
+        const BlockHeld held = !r.Known() ? BlockHeld::Unread : r.Same() ? BlockHeld::AsSent : BlockHeld::NotAsSent;
+        (held == BlockHeld::AsSent ? asSent : held == BlockHeld::NotAsSent ? notAsSent : unread).push_back(r.address);
+        // Only a block of this very write (a later write of the same code
+        // may have begun meanwhile).
+        const int block = r.address / 16;
+        if (r.address >= 0 && block < kBlocks && w.frames[block] == r.frame)
+            w.held[block] = held;
+    }
+    const bool isWhole = whole(w);
+    if (w.settled)
+        w.settled(isWhole);
+    if (isWhole && !w.followed)
+        return Txt(code == PendProgram ? 900 : 901);
+    QStringList lines;
+    if (!asSent.empty())
+        lines << Txt(kBlocksAsSentText).arg(BlockRanges(asSent));
+    if (!notAsSent.empty())
+        lines << Txt(kBlocksNotAsSentText).arg(BlockRanges(notAsSent));
+    if (!unread.empty())
+        lines << Txt(kBlocksUnreadText).arg(BlockRanges(unread));
+    if (!isWhole)
+        lines << Txt(855);
+    return lines.join(QLatin1Char('\n'));
+}
+
+// A block write's acknowledgement: "ok" makes the block on the line held as
+// sent; anything else ends the write at once.
 bool refusedWrite(int code, const QByteArray& frame)
 {
-    if (IsGoodAck(frame))
+    if (IsGoodAck(frame)) {
+        const QByteArray sent = QueueHead(S.CommandQueue);
+        const int address = frameAddress(sent);
+        BlockWrite& w = blockWrites()[code];
+        if (address >= 0 && address / 16 < kBlocks && w.frames[address / 16] == sent)
+            w.held[address / 16] = BlockHeld::AsSent;
         return false;
+    }
     EndOperation(true);
     const BlockTransferHooks hooks = takeHooks(code);
     if (hooks.refused)
@@ -147,7 +246,9 @@ QByteArray nextInitialiseFrame()
     const BlockTransferHooks hooks = hooksOf(PendInitialise);
     if (hooks.progress)
         hooks.progress(S.TransferAddress);
-    return InitialiseFrame(S.TransferAddress);
+    const QByteArray frame = InitialiseFrame(S.TransferAddress);
+    blockSent(PendInitialise, frame);
+    return frame;
 }
 
 QByteArray nextProgramFrame()
@@ -159,7 +260,9 @@ QByteArray nextProgramFrame()
     const BlockTransferHooks hooks = hooksOf(PendProgram);
     if (hooks.progress)
         hooks.progress(16 * S.TransferAddress);
-    return ProgramFrame(S.TransferAddress);
+    const QByteArray frame = ProgramFrame(S.TransferAddress);
+    blockSent(PendProgram, frame);
+    return frame;
 }
 
 bool isUpperHex(const QByteArray& digits)
@@ -228,10 +331,12 @@ void StartBlockRead(int code, BlockTransferHooks hooks, int bytes)
 
 void StartInitialise(BlockTransferHooks hooks)
 {
+    beginBlockWrite(PendInitialise, hooks);
     hooksTable()[PendInitialise] = std::move(hooks);
     S.TransferRemaining = ImageBytes;
     S.TransferAddress = 0;
     S.CommandQueue = InitialiseFrame(0);
+    blockSent(PendInitialise, S.CommandQueue);
     S.TransferRemaining -= 16;
     StartOperation(PendInitialise, S.CommandQueue);
 }
@@ -241,10 +346,12 @@ bool StartProgramming(BlockTransferHooks hooks)
     // Only a whole image of hex digits goes into the ECU.
     if (S.ProgramImageText.size() != 2 * ImageBytes || !isUpperHex(S.ProgramImageText))
         return false;
+    beginBlockWrite(PendProgram, hooks);
     hooksTable()[PendProgram] = std::move(hooks);
     S.TransferAddress = 0; // block number
     S.TransferRemaining = ImageBytes;
     S.CommandQueue = ProgramFrame(0);
+    blockSent(PendProgram, S.CommandQueue);
     S.TransferRemaining -= 16;
     StartOperation(PendProgram, S.CommandQueue);
     return true;
@@ -272,10 +379,19 @@ void RegisterBlockTransferCases()
                       },
                       .done = [] { complete(PendProgram, false); },
                       .next = nextProgramFrame});
+    for (int code : {PendInitialise, PendProgram})
+        RegisterSettleCase(code, [code](const Settlement& s) { return settleBlocks(code, s); });
+}
+
+bool BlockWriteWhole(int code)
+{
+    const auto found = blockWrites().find(code);
+    return found != blockWrites().end() && whole(found->second);
 }
 
 void ClearBlockTransferHooks()
 {
     hooksTable().clear();
+    blockWrites().clear();
     readLines().clear();
 }

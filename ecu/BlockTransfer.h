@@ -30,6 +30,16 @@ struct BlockTransferHooks {
     // reply (the file error number of platform/Files.h; the earlier image
     // stays); the operation then fails as a read does.
     std::function<void(int fileError)> writeFailed{};
+
+    // Block writes: another write of the window follows the blocks (the
+    // numberplate after a programming's blocks), so the blocks alone are not
+    // the whole operation.
+    bool followed = false;
+    // Block writes: blocks of the write put in doubt were read back from the
+    // ECU (core/ReadBack.h); `whole` when the ECU now holds every block of the
+    // write as sent. Unlike the hooks above it outlives the transfer: a later
+    // reply may put the write in doubt after its end.
+    std::function<void(bool whole)> settled{};
 };
 
 // The scratch image of a block read: FILEEE.APP (80), FILEEE1.APP (95),
@@ -64,7 +74,13 @@ bool StartProgramming(BlockTransferHooks hooks);
 // first frame themselves): returns the first frame, also put in CommandQueue.
 QByteArray PrepareBlockRead(int code, BlockTransferHooks hooks, int bytes = 512);
 
-// Installs the reply cases of codes 70, 75, 80, 95 ('l'/'r') and 96, 97 ('i').
+// Block writes (96, 97): true when the ECU holds every block of the last
+// write of `code` as sent, as far as the program knows: each block
+// acknowledged, and read back as sent wherever a later reply put it in doubt.
+bool BlockWriteWhole(int code);
+
+// Installs the reply cases of codes 70, 75, 80, 95 ('l'/'r') and 96, 97
+// ('i'), and what a read-back of a block write in doubt settles (96, 97).
 void RegisterBlockTransferCases();
 
 // Forgets the hooks of every transfer (tests).

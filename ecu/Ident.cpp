@@ -3,16 +3,20 @@
 #include "core/Commands.h"
 #include "core/Messaggio.h"
 #include "core/PendingCodes.h"
+#include "core/ReadBack.h"
+#include "core/Resets.h"
 #include "core/Replies.h"
 #include "core/Sequence.h"
 #include "core/SharedApp.h"
 #include "core/SharedEcu.h"
+#include "core/SharedLink.h"
 #include "core/SharedProcs.h"
 #include "core/Timers.h"
 #include "core/Vb.h"
 #include "core/Widgets.h"
 #include "core/Windows.h"
 #include "ecu/Decoder.h"
+#include "ecu/WriteDoubts.h"
 #include "platform/System.h"
 
 #include <QCloseEvent>
@@ -27,7 +31,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-SHARED_STATE(SharedApp, SharedEcu);
+#include <algorithm>
+#include <iterator>
+
+SHARED_STATE(SharedApp, SharedEcu, SharedLink);
 
 namespace {
 
@@ -87,6 +94,20 @@ void identReadDone()
         w->setEnabled(true);
 }
 
+// The link reset that ends an identification write, once the window has
+// shown what the ECU holds (a write that failed or was put in doubt).
+bool& resetDue()
+{
+    static bool due = false;
+    return due;
+}
+
+void resetLink()
+{
+    resetDue() = false;
+    OnLinkLost();
+}
+
 SequenceStep checkIdentWriteAck(int, const QByteArray& frame)
 {
     if (IsGoodAck(frame))
@@ -104,9 +125,47 @@ void identWriteDone()
     // The whole code is in the ECU: forget what we knew of it and read it
     // again from the next live frame.
     EndOperation(true);
-    if (Ident* w = FindWindow<Ident>())
+    Ident* w = FindWindow<Ident>();
+    if (w)
         w->setEnabled(true);
-    OnLinkLost();
+    // Unless a reply during the write put part of it in doubt: the window
+    // shows what the ECU holds once it is read back, and the link is reset
+    // when the technician leaves it.
+    if (w && ReadBackWaiting()) {
+        resetDue() = true;
+        w->Say(kCheckingText);
+        return;
+    }
+    resetLink();
+}
+
+// The identification write in doubt, read back: each part of the code
+// written shows in its box what the ECU holds ("?" where it could not be
+// read), and the notice names the parts by their captions.
+QString settleIdentWrite(const Settlement& settlement)
+{
+    Ident* w = FindWindow<Ident>();
+    if (w && w->Going())
+        w = nullptr;
+    QStringList lines;
+    bool known = true;
+    for (const WriteReadBack& r : settlement.writes) {
+        known = known && r.Known();
+        const int* at = std::find(std::begin(kBoxAddress), std::end(kBoxAddress), r.address);
+        if (at == std::end(kBoxAddress))
+            continue;
+        QStringList parts;
+        int offset = 0;
+        for (int box = int(at - kBoxAddress); box < 5 && offset < r.count; offset += kBoxLength[box++]) {
+            parts << CaptionName(kLabelText[1 + box]);
+            if (w)
+                w->DatiCentr[box]->setText(r.Known() ? chars(*r.held, offset, kBoxLength[box]) : QStringLiteral("?"));
+        }
+        lines << HeldCharactersLine(WriteName(CaptionName(611) + QStringLiteral(", ") + parts.join(QStringLiteral(" / ")), r), r);
+    }
+    if (w && !w->OwnOperationPending())
+        w->Say(known ? kReadBackText : kNotReadBackText);
+    return lines.join(QLatin1Char('\n'));
 }
 
 } // namespace
@@ -331,6 +390,19 @@ void Ident::Esci_Click()
     UnloadWindow(this);
 }
 
+void Ident::Unloading()
+{
+    if (!resetDue())
+        return;
+    // Out of the unload; a link loss that closes the window has reset the
+    // link already.
+    QTimer::singleShot(0, DeferredOwner(), [] {
+        if (resetDue() && !S.MainClosing && !S.InitialReadoutDue)
+            resetLink();
+        resetDue() = false;
+    });
+}
+
 int Ident::boxIndex(QObject* watched) const
 {
     for (int i = 0; i < 5; ++i)
@@ -390,23 +462,35 @@ bool Ident::eventFilter(QObject* watched, QEvent* event)
 
 void IdentWriteFailed(int text)
 {
+    // No text: the link was lost, and its reset is under way.
+    if (text == 0)
+        return;
     // Refused (232), or unanswered or out of step: the frame on the line may
     // or may not have been written (858, 859).
-    if (Ident* w = FindWindow<Ident>())
-        w->Say(text);
-    // Told out of the reply handler, then the link reset reads the ECU
-    // again (it closes this window).
+    Ident* w = FindWindow<Ident>();
+    if (!w || w->Going()) {
+        QTimer::singleShot(0, DeferredOwner(), [] {
+            if (!S.MainClosing)
+                resetLink();
+        });
+        return;
+    }
+    w->Say(text);
+    resetDue() = true;
+    // A write read back is told by the read-back's notice.
+    if (ReadBackWaiting())
+        return;
+    // Told out of the reply handler.
     QTimer::singleShot(0, DeferredOwner(), [text] {
-        if (S.MainClosing)
-            return;
-        Ask(text, Buttons::Ok, Icon::Exclamation);
         if (!S.MainClosing)
-            OnLinkLost();
+            Ask(text, Buttons::Ok, Icon::Exclamation);
     });
 }
 
 void RegisterIdentCases()
 {
+    RegisterReset("identification write", [] { resetDue() = false; });
     RegisterSequence(PendIdentRead, 'l', {.step = showIdentRead, .done = identReadDone});
     RegisterSequence(PendIdentWrite, 'i', {.step = checkIdentWriteAck, .done = identWriteDone});
+    RegisterSettleCase(PendIdentWrite, settleIdentWrite);
 }

@@ -46,6 +46,9 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // A link reset still due after a write that failed or was put in doubt
+    // runs once the technician leaves the window.
+    void Unloading() override;
 
 private:
     bool boxKey(int index, QKeyEvent* event);
@@ -63,10 +66,15 @@ QByteArray IdentReadQueue(int variant);
 QByteArray IdentWriteQueue(const std::array<QString, 5>& boxes);
 
 // A write of the identification code that the ECU refused or did not
-// acknowledge: the ECU may now hold part of the new code, so after the
-// failure text (an unanswered write: that it may or may not be written) the
-// link is reset and the ECU read afresh.
+// acknowledge: the ECU may now hold part of the new code. The window says
+// the failure text (an unanswered write: that it may or may not be
+// written); a refusal is told in a box too, an unanswered write by the
+// notice of its read-back (core/ReadBack.h), whose values the window then
+// shows. The link is reset, and the ECU read afresh, once the technician
+// leaves the window: until then a later reply can still put the answer in
+// doubt, and what the ECU holds stays in sight.
 void IdentWriteFailed(int textId);
 
-// Installs the reply cases of the reads (130, 'l') and writes (131, 'i').
+// Installs the reply cases of the reads (130, 'l') and writes (131, 'i'),
+// and what a read-back of a write in doubt settles.
 void RegisterIdentCases();

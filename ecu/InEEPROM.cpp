@@ -9,6 +9,7 @@
 #include "ecu/EepromArchive.h"
 #include "platform/System.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -48,6 +49,10 @@ BlockTransferHooks initialiseHooks()
     hooks.refused = [] {
         if (InEEPROM* w = FindWindow<InEEPROM>())
             w->WriteRefused();
+    };
+    hooks.settled = [](bool whole) {
+        if (InEEPROM* w = FindWindow<InEEPROM>())
+            w->WriteSettled(whole);
     };
     return hooks;
 }
@@ -90,6 +95,10 @@ InEEPROM::InEEPROM(QWidget* parent) : TavoDialog(Name, parent)
 
     CreateStatusLabel();
     makeWarning(Segnalazione);
+    // Room on one line for the link's longest wait, a late reply's with its
+    // seconds, in the bold of the warnings.
+    const QFontMetrics bold(Segnalazione->font());
+    Segnalazione->setMinimumWidth(bold.horizontalAdvance(Txt(894).arg(15)) + bold.averageCharWidth());
 
     auto* buttons = new QHBoxLayout();
     buttons->addStretch();
@@ -147,6 +156,14 @@ void InEEPROM::WriteComplete()
 void InEEPROM::WriteRefused()
 {
     endWrite(459);
+}
+
+void InEEPROM::WriteSettled(bool whole)
+{
+    // An initialising started since says its own texts.
+    if (Going() || OwnOperationPending())
+        return;
+    Say(whole ? 458 : 459);
 }
 
 void InEEPROM::OperationInterrupted(int, int textId)

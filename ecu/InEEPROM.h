@@ -27,6 +27,9 @@ public:
     void WriteProgress(int address);
     void WriteComplete();
     void WriteRefused();
+    // A read-back settled the initialising put in doubt: `whole` when the
+    // ECU holds every block as initialised.
+    void WriteSettled(bool whole);
 
     // No acknowledgement: the text, the confirmation disarmed.
     void OperationInterrupted(int code, int textId) override;

@@ -4,6 +4,7 @@
 #include "core/Messaggio.h"
 #include "core/Paths.h"
 #include "core/PendingCodes.h"
+#include "core/ReadBack.h"
 #include "core/Replies.h"
 #include "core/Sequence.h"
 #include "core/SharedApp.h"
@@ -17,6 +18,7 @@
 #include "ecu/BlockTransfer.h"
 #include "ecu/EepromArchive.h"
 #include "ecu/ProgramImage.h"
+#include "ecu/WriteDoubts.h"
 #include "platform/Files.h"
 #include "platform/System.h"
 
@@ -42,6 +44,8 @@ constexpr int kPlateRefusedText = 863;
 constexpr int kPlateNoAnswerText = 864;
 constexpr int kPlateOutOfStepText = 865;
 constexpr int kUnsureWriteNoAnswerText = 858;
+// The numberplate could not be read back: it may or may not be written.
+constexpr int kUnsurePlateText = 866;
 
 QString progressText(int address)
 {
@@ -244,6 +248,14 @@ void Infile::PlateWritten(bool good)
     endSave(good ? 312 : kPlateRefusedText);
 }
 
+void Infile::PlateSettled(const std::optional<bool>& written)
+{
+    // A save started since says its own texts.
+    if (Going() || OwnOperationPending())
+        return;
+    Say(!written ? kUnsurePlateText : *written ? 312 : kPlateRefusedText);
+}
+
 // ---------------------------------------------------------------- openers and replies
 
 void OpenArchiveSave(const QString& caption)
@@ -263,9 +275,23 @@ void plateWriteReply(const QByteArray& frame)
         EndOperation(false);
 }
 
+// The numberplate write in doubt (the save's only write), read back: the
+// window says whether the ECU holds it; the image is filed either way.
+QString settlePlate(const Settlement& settlement)
+{
+    QStringList lines;
+    for (const WriteReadBack& w : settlement.writes) {
+        if (Infile* window = FindWindow<Infile>())
+            window->PlateSettled(w.Known() ? std::optional(w.Same()) : std::nullopt);
+        lines << HeldCharactersLine(WriteName(CaptionName(329), w), w);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
 } // namespace
 
 void RegisterArchiveSaveCases()
 {
     RegisterFinalReply(PendArchiveRead, 'w', plateWriteReply);
+    RegisterSettleCase(PendArchiveRead, settlePlate);
 }

@@ -10,6 +10,7 @@
 #include "core/VehicleCard.h"
 #include "ecu/EepromArchive.h"
 #include <array>
+#include <optional>
 
 class QLineEdit;
 class QPushButton;
@@ -36,6 +37,9 @@ public:
     void ReadProgress(int address);
     void ReadComplete();
     void PlateWritten(bool good);
+    // The numberplate write in doubt, read back: written as sent, not, or
+    // unknown (it could not be read).
+    void PlateSettled(const std::optional<bool>& written);
     // The scratch image of the read could not be written (a file error
     // number); the read then ends as failed and says why.
     void ScratchWriteFailed(int fileError);
@@ -57,5 +61,6 @@ private:
     SavedCard card_;
 };
 
-// Installs the reply case of the numberplate write that ends a save (95, 'w').
+// Installs the reply case of the numberplate write that ends a save (95,
+// 'w'), and what a read-back of it in doubt settles.
 void RegisterArchiveSaveCases();

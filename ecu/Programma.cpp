@@ -6,6 +6,7 @@
 #include "core/Messaggio.h"
 #include "core/Paths.h"
 #include "core/PendingCodes.h"
+#include "core/ReadBack.h"
 #include "core/Replies.h"
 #include "core/SharedApp.h"
 #include "core/SharedArchive.h"
@@ -18,6 +19,7 @@
 #include "ecu/EepromArchive.h"
 #include "ecu/HexImage.h"
 #include "ecu/ProgramImage.h"
+#include "ecu/WriteDoubts.h"
 #include "platform/System.h"
 
 #include <QFile>
@@ -27,6 +29,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include <algorithm>
 
 SHARED_STATE(SharedApp, SharedEcu, SharedArchive);
 
@@ -48,9 +52,55 @@ void tell(int textId)
     Ask(textId, Buttons::Ok, Icon::Exclamation);
 }
 
+// The last programming as far as the ECU is known to hold it: its blocks
+// (BlockWriteWhole), and the numberplate an S_OEM ECU gets after them.
+struct Programming {
+    bool plateFollows = false;
+    bool plateWritten = false; // acknowledged, or read back as written
+};
+Programming& programming()
+{
+    static Programming p;
+    return p;
+}
+
+bool programmingWhole()
+{
+    const Programming& p = programming();
+    return BlockWriteWhole(PendProgram) && (!p.plateFollows || p.plateWritten);
+}
+
+void tellSettled()
+{
+    if (Programma* w = FindWindow<Programma>())
+        w->ProgrammingSettled();
+}
+
+// The numberplate write in doubt, read back: the window says whether the
+// programming is complete; the notice names the numberplate and what the
+// ECU holds.
+QString settlePlate(const Settlement& settlement)
+{
+    QStringList lines;
+    for (const WriteReadBack& w : settlement.writes) {
+        programming().plateWritten = w.Same();
+        lines << HeldCharactersLine(WriteName(CaptionName(329), w), w);
+    }
+    tellSettled();
+    // A numberplate not as written leaves the programming to be done again;
+    // one that could not be read says to read it again.
+    const bool notAsWritten = std::any_of(settlement.writes.begin(), settlement.writes.end(),
+                                          [](const WriteReadBack& w) { return w.Known() && !w.Same(); });
+    if (notAsWritten)
+        lines << Txt(855);
+    return lines.join(QLatin1Char('\n'));
+}
+
 BlockTransferHooks programmingHooks()
 {
     BlockTransferHooks hooks;
+    hooks.followed = programming().plateFollows;
+    hooks.settled = [](bool) { tellSettled(); };
     hooks.progress = [](int address) {
         if (Programma* w = FindWindow<Programma>())
             w->WriteProgress(address);
@@ -169,6 +219,7 @@ void Programma::TastoProg_Click()
     }
     S.ProgramImageText = image;
     plate_ = file;
+    programming() = {!S.EditionLuma && S.EcuVariant == 1, false};
     SayText(progressText(0));
     setEnabled(false);
     if (!StartProgramming(programmingHooks())) {
@@ -208,8 +259,17 @@ void Programma::BlockRefused()
 
 void Programma::PlateWritten(bool good)
 {
+    programming().plateWritten = good;
     EndOperation(!good);
     endProgramming(good ? 316 : 317, good);
+}
+
+void Programma::ProgrammingSettled()
+{
+    // A programming started since says its own texts.
+    if (Going() || OwnOperationPending())
+        return;
+    Say(programmingWhole() ? 316 : 317);
 }
 
 // ---------------------------------------------------------------- openers and replies
@@ -225,7 +285,10 @@ void RegisterProgrammingCases()
         const bool good = IsGoodAck(frame);
         if (Programma* w = FindWindow<Programma>())
             w->PlateWritten(good);
-        else
+        else {
+            programming().plateWritten = good;
             EndOperation(!good);
+        }
     });
+    RegisterSettleCase(PendProgramIdent, settlePlate);
 }

@@ -35,6 +35,9 @@ public:
     void BlocksWritten();
     void BlockRefused();
     void PlateWritten(bool good);
+    // A read-back settled the programming put in doubt (its blocks, or the
+    // numberplate after them): the window says whether it is complete.
+    void ProgrammingSettled();
 
 protected:
     void Unloading() override;
@@ -47,5 +50,5 @@ private:
 };
 
 // Installs the reply case of the numberplate write that ends a programming
-// (99, 'i').
+// (99, 'i'), and what a read-back of it in doubt settles.
 void RegisterProgrammingCases();

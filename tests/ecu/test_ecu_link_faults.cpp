@@ -265,7 +265,9 @@ TEST_F(ClockedLink, ALateBlockReplyNeverPassesAsAnotherBlockOfASave)
 
         Press(Qt::Key_F1); // saved again at once
         ecu->run(50);
-        EXPECT_EQ(w->Segnalazione->text(), Txt(857)) << "the window says that it waits";
+        const QString waits = w->Segnalazione->text();
+        EXPECT_TRUE(waits == Txt(894).arg(15) || waits == Txt(894).arg(14))
+            << "the window says that it waits, and how long: " << waits.toStdString();
         ASSERT_TRUE(says(w, 312, 30000)) << w->Segnalazione->text().toStdString();
         EXPECT_EQ(env.readFile(archived), image);
         ASSERT_EQ(received.size(), 1u + 32u);
@@ -350,7 +352,8 @@ TEST_F(ClockedLink, AProgrammingGivenUpWhileItWaitsIsNeverSent)
         ecu->run(200);
         ASSERT_TRUE(FirstFrameHeld());
         EXPECT_FALSE(w->isEnabled());
-        EXPECT_EQ(w->Segnalazione->text(), Txt(857));
+        const QString waits = w->Segnalazione->text();
+        EXPECT_TRUE(waits == Txt(894).arg(15) || waits == Txt(894).arg(14)) << waits.toStdString();
         QPointer<Programma> window(w);
         if (linkLost) {
             // The link is lost (the device gone, the live data stopped):

@@ -350,6 +350,10 @@ TEST_F(IdentTest, WrittenCodeResetsTheLink)
     EXPECT_TRUE(watch.isNull());
 }
 
+// A refused or unanswered write is told; an unanswered one is read back,
+// and its boxes show what the ECU holds. The window stays until the
+// technician leaves it (a later reply may still put a refusal in doubt);
+// then the link is reset and the ECU read again.
 TEST_F(IdentTest, RefusedOrUnansweredWriteIsToldAndTheEcuReadAgain)
 {
     for (bool refused : {true, false}) {
@@ -358,12 +362,18 @@ TEST_F(IdentTest, RefusedOrUnansweredWriteIsToldAndTheEcuReadAgain)
         listen();
         Ident* w = open(2);
         answerReads();
+        w->show();
         QPointer<Ident> watch(w);
+        S.InitialReadoutDue = false; // the ECU was read
         sent.clear();
+        w->TastoOEM->click(); // a new code: eight "S"
         w->Salva->click();
         ack();           // the first frame is taken
-        QString told;
-        AnswerNextBox(&told);
+        QStringList told;
+        SetMessageAnswerer([&told](const QString& text, int, const QString&) {
+            told << text;
+            return int(AnswerOk);
+        });
         if (refused)
             ack("refuse");
         else
@@ -373,12 +383,50 @@ TEST_F(IdentTest, RefusedOrUnansweredWriteIsToldAndTheEcuReadAgain)
         // Unanswered, the write may or may not have reached the ECU.
         const QString text = refused ? "Writing: interrupted!" : "No answer: the value may or may not have been written!";
         EXPECT_EQ(w->Segnalazione->text(), text);
-        EXPECT_EQ(sent.size(), 2u); // the later frames are not sent
+        if (refused) {
+            EXPECT_EQ(sent.size(), 2u); // the later frames are not sent
+            Settle();
+            EXPECT_EQ(told, QStringList{text});
+        } else {
+            // The frame on the line is read back, not the later ones sent.
+            ASSERT_EQ(sentText(), (QStringList{"I0460025353", "I182003535353", "L182003"}));
+            ecu.answerOne();
+            Settle();
+            EXPECT_EQ(w->DatiCentr[2]->text(), "CDE");
+            EXPECT_EQ(w->Segnalazione->text(), Txt(905));
+            ASSERT_EQ(told.size(), 1);
+            EXPECT_TRUE(told[0].startsWith(Txt(897))) << told[0].toStdString();
+            EXPECT_TRUE(told[0].contains("\"CDE\", not \"SSS\"")) << told[0].toStdString();
+        }
+        EXPECT_FALSE(S.InitialReadoutDue) << "the link is not reset while the window shows the result";
+        QTest::keyClick(w->Esci, Qt::Key_Escape);
         ASSERT_TRUE(WaitFor([&] { return watch.isNull(); }, 3000));
-        EXPECT_EQ(told, text);
+        Settle();
         EXPECT_TRUE(S.InitialReadoutDue);
         EXPECT_EQ(S.EcuVariant, -1);
+        SetMessageAnswerer({});
     }
+}
+
+// The link is lost while the code is written: the link loss resets the
+// link once, and no empty box is shown for a failure text it has not got.
+TEST_F(IdentTest, ALinkLostDuringTheWriteResetsItOnceWithoutABox)
+{
+    Ident* w = open(2);
+    answerReads();
+    QPointer<Ident> watch(w);
+    w->TastoOEM->click();
+    w->Salva->click();
+    ack();
+    ASSERT_EQ(S.PendingCommand, PendIdentWrite);
+    S.InitialReadoutDue = false;
+    Timers().TimeOutDati.fire(); // the live data stopped
+    EXPECT_TRUE(S.InitialReadoutDue);
+    S.InitialReadoutDue = false; // a second reset would make it due again
+    Settle();
+    EXPECT_FALSE(S.InitialReadoutDue) << "the link reset again";
+    EXPECT_TRUE(watch.isNull());
+    FailUnexpectedBoxes();
 }
 
 TEST_F(IdentTest, ReadWithoutReplyIsInterrupted)
