@@ -317,8 +317,12 @@ void OnLateReplyWait()
     LineState& line = TheLine();
     Timers().Assestamento.setEnabled(false);
     // The window it was armed for has ended, whatever the clock says (tests
-    // tick the timer by hand).
-    line.record.Expire(std::max(LineNow(), line.armedFor));
+    // tick the timer by hand); the request on the line ends by its own
+    // command time-out, which always comes first.
+    const quint64 onLine = ReadBackHasLine()                                             ? ReadBackRequest()
+                           : S.PendingCommand != PendIdle && line.stage == Stage::OnLine ? line.request
+                                                                                         : 0;
+    line.record.Expire(std::max(LineNow(), line.armedFor), onLine);
     line.armedFor = -1;
     PumpLine();
 }

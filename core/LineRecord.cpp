@@ -167,9 +167,9 @@ const LineRecord::Request* LineRecord::Find(quint64 id) const
     return nullptr;
 }
 
-void LineRecord::Expire(qint64 t)
+void LineRecord::Expire(qint64 t, quint64 keep)
 {
-    std::erase_if(requests_, [t](const Request& r) { return r.WindowEnd() <= t; });
+    std::erase_if(requests_, [t, keep](const Request& r) { return r.WindowEnd() <= t && r.id != keep; });
 }
 
 void LineRecord::Clear()

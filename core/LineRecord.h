@@ -109,8 +109,9 @@ public:
     const Request* Find(quint64 id) const;
     const std::deque<Request>& Requests() const { return requests_; }
 
-    // Every window that ends by `t` has ended.
-    void Expire(qint64 t);
+    // Every window that ends by `t` has ended (but request `keep`'s, when
+    // given).
+    void Expire(qint64 t, quint64 keep = 0);
     // Nothing is owed or watched any more (the ECU is read afresh).
     void Clear();
 

@@ -202,6 +202,11 @@ bool ReadBackHasLine()
     return state().request != 0;
 }
 
+quint64 ReadBackRequest()
+{
+    return state().request;
+}
+
 std::optional<qint64> ReadBackHeldUntil(qint64 now)
 {
     const ReadBackState& rb = state();

@@ -71,6 +71,8 @@ void QueueReadBack(const std::vector<LineRecord::Request>& writes, DoubtCause ca
 // True while a read-back waits or has a request on the line.
 bool ReadBackWaiting();
 bool ReadBackHasLine();
+// The read-back's request on the line (0: none).
+quint64 ReadBackRequest();
 // Its next frame goes out when no operation is under way and no earlier
 // request awaits a reply of its letter: true when it took the line.
 bool StartReadBack();

@@ -448,7 +448,7 @@ TEST_F(AnswerInDoubt, EveryWaitIsSaidOnScreen)
     ecu->run(200);
     ASSERT_TRUE(FirstFrameHeld());
     const QString held = e->Segnalazione->text();
-    EXPECT_TRUE(held == Txt(kWaitingForLine).arg(25) || held == Txt(kWaitingForLine).arg(24)) << held.toStdString();
+    EXPECT_TRUE(held == Txt(kWaitingForLine).arg(kLateReplyMs / 1000) || held == Txt(kWaitingForLine).arg(kLateReplyMs / 1000 - 1)) << held.toStdString();
     for (QLabel* line : {w->Segnalazione, e->Segnalazione}) {
         EXPECT_EQ(line->text(), held);
         expectWhole(line);

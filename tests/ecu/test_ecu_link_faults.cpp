@@ -266,7 +266,7 @@ TEST_F(ClockedLink, ALateBlockReplyNeverPassesAsAnotherBlockOfASave)
         Press(Qt::Key_F1); // saved again at once
         ecu->run(50);
         const QString waits = w->Segnalazione->text();
-        EXPECT_TRUE(waits == Txt(894).arg(15) || waits == Txt(894).arg(14))
+        EXPECT_TRUE(waits == Txt(894).arg(kLateReplyMs / 1000) || waits == Txt(894).arg(kLateReplyMs / 1000 - 1))
             << "the window says that it waits, and how long: " << waits.toStdString();
         ASSERT_TRUE(says(w, 312, 30000)) << w->Segnalazione->text().toStdString();
         EXPECT_EQ(env.readFile(archived), image);
@@ -353,7 +353,7 @@ TEST_F(ClockedLink, AProgrammingGivenUpWhileItWaitsIsNeverSent)
         ASSERT_TRUE(FirstFrameHeld());
         EXPECT_FALSE(w->isEnabled());
         const QString waits = w->Segnalazione->text();
-        EXPECT_TRUE(waits == Txt(894).arg(15) || waits == Txt(894).arg(14)) << waits.toStdString();
+        EXPECT_TRUE(waits == Txt(894).arg(kLateReplyMs / 1000) || waits == Txt(894).arg(kLateReplyMs / 1000 - 1)) << waits.toStdString();
         QPointer<Programma> window(w);
         if (linkLost) {
             // The link is lost (the device gone, the live data stopped):

@@ -541,7 +541,7 @@ TEST(TransferDoubtTexts, StandWholeInTheStatusLines)
             std::vector<int> texts = waits;
             texts.insert(texts.end(), c.texts.begin(), c.texts.end());
             for (int text : texts) {
-                w->SayText(text == 894 ? Txt(894).arg(15) : Txt(text));
+                w->SayText(text == 894 ? Txt(894).arg(30) : Txt(text));
                 ASSERT_FALSE(w->Segnalazione->text().isEmpty()) << text;
                 expectWhole(w->Segnalazione);
             }
