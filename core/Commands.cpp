@@ -543,10 +543,12 @@ void OnLinkLost()
     stopRequestTimers();
     Timers().TimeOutDati.setEnabled(false);
     S.PendingCommand = PendIdle;
-    // A reply the ECU still owed is no longer waited for. (One that came
-    // after all would be evidence against nothing.)
+    // A reply the ECU still owed is no longer waited for (one that came
+    // after all is a stray); the writes it answered stay watched till their
+    // windows end, so that a later reply still puts them in doubt (the
+    // identification write resets the link on its success).
     AbortReadBack();
-    line.record.Clear();
+    line.record.ForgetAwaiting();
     line.armedFor = -1;
     Timers().Assestamento.setEnabled(false);
     S.LiveDataSeen = false;

@@ -143,10 +143,10 @@ void OnQuietLine();
 // TimeOutDati tick, the serial device gone, and after the identification
 // write: a pending operation fails through its window as at its command
 // time-out (a write cut off this way is told once the main window is back);
-// everything known of the ECU is forgotten (the record is cleared: a late
-// reply it owed is no longer waited for, and writes waiting to be read back
-// are told unknown), the side windows close and the next live frame reads
-// the ECU again. The main window's menus and toolbar are given back too (a
+// everything known of the ECU is forgotten (a late reply it owed is no
+// longer waited for, and writes waiting to be read back are told unknown;
+// the writes it answered stay watched till their windows end), the side
+// windows close and the next live frame reads the ECU again. The main window's menus and toolbar are given back too (a
 // self-calibration procedure that fell silent leaves them locked).
 void OnLinkLost();
 

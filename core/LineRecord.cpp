@@ -172,6 +172,11 @@ void LineRecord::Expire(qint64 t, quint64 keep)
     std::erase_if(requests_, [t, keep](const Request& r) { return r.WindowEnd() <= t && r.id != keep; });
 }
 
+void LineRecord::ForgetAwaiting()
+{
+    std::erase_if(requests_, [](const Request& r) { return !r.answered; });
+}
+
 void LineRecord::Clear()
 {
     requests_.clear();

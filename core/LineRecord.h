@@ -112,7 +112,11 @@ public:
     // Every window that ends by `t` has ended (but request `keep`'s, when
     // given).
     void Expire(qint64 t, quint64 keep = 0);
-    // Nothing is owed or watched any more (the ECU is read afresh).
+    // Nothing is owed any more (the ECU is read afresh): the requests still
+    // awaiting their reply leave; the answered ones stay watched till their
+    // windows end.
+    void ForgetAwaiting();
+    // Nothing is owed or watched any more.
     void Clear();
 
 private:

@@ -383,7 +383,8 @@ TEST_F(ClockedLink, AProgrammingGivenUpWhileItWaitsIsNeverSent)
 // stays): after 10 blocks nothing answers and no live frame comes. The
 // command time-out ends the programming and tells over its window, at once,
 // that the ECU did not answer and is partly written; the data time-out then
-// closes the window. The same for a store of the settings window.
+// closes the window. The same for a store of the settings window, whose
+// value without an answer is read back in vain.
 TEST_F(ClockedLink, AWriteTheEcuLeftUnansweredIsTold)
 {
     AddCard(env, "Fiat", "Panda", "AB12", ArchivedBytes());
@@ -422,7 +423,11 @@ TEST_F(ClockedLink, AWriteTheEcuLeftUnansweredIsTold)
     EXPECT_EQ(told, QStringList{Txt(853) + "\n" + Txt(856)});
     ASSERT_TRUE(ecu->runUntil([] { return !FindWindow<Imposta>(); }, 6000));
     ecu->run(1000);
-    EXPECT_EQ(told.size(), 1);
+    // The value without an answer was read back, in vain: the ECU fell
+    // silent. The notice says it must be read again.
+    ASSERT_EQ(told.size(), 2);
+    EXPECT_TRUE(told[1].startsWith(Txt(897))) << told[1].toStdString();
+    EXPECT_TRUE(told[1].endsWith(Txt(904).arg(QString()).mid(2))) << told[1].toStdString();
 }
 
 // A write the ECU accepted in part is told with what cut it: programming

@@ -380,8 +380,8 @@ protected:
 // first passes for done; the refusal, which no request awaits, puts it in
 // doubt: the ECU is read back, and the window and the notice say what it
 // holds, or that it could not be read when the read-back gets no answer
-// either. (The identification write resets the link at its end: a refusal
-// after it has no write left to put in doubt.)
+// either. (The identification write resets the link at its end: see the
+// test after this one.)
 TEST_F(TransferDoubts, NoiseLikeAnAcknowledgementThenTheEcusRefusal)
 {
     for (bool readFails : {false, true})
@@ -394,6 +394,30 @@ TEST_F(SoemTransferDoubts, NoiseLikeAnAcknowledgementThenTheEcusRefusal)
     for (bool readFails : {false, true})
         for (const Write& w : {programmingPlate(), savePlate()})
             noiseLikeAnAcknowledgementThenTheEcusRefusal(w, readFails);
+}
+
+// The identification write taken for done on noise resets the link at its
+// end, as every identification write does; the ECU's refusal of its last
+// frame comes 4 s after the request, after the reset. The write is still
+// watched: it is read back, and the notice says what the ECU holds.
+TEST_F(SoemTransferDoubts, AnIdentificationTakenForDoneIsStillWatchedAfterItsLinkReset)
+{
+    const Write w = identification();
+    QPointer<TavoDialog> window(w.open());
+    ecu->sim.setFault(EcuSim::Fault::NoReply, 1, int(w.frames) - 1);
+    const qint64 at = startUntilHit(w, window);
+    runTo(at + 400);
+    ecu->sim.sendRaw(Reply(w.letter, "ok"));
+    ASSERT_TRUE(ecu->runUntil([&] { return window.isNull(); }, 5000)) << "the link reset closes the window";
+    runTo(at + 4000);
+    ecu->sim.sendRaw(Reply(w.letter, "no"));
+    ASSERT_TRUE(noticed(kDoubtHead, 30000)) << told.join(" | ").toStdString();
+    told.removeAll(Txt(334));
+    ASSERT_FALSE(told.isEmpty());
+    // Its four frames read back: the first three written, the last not.
+    const QStringList written = w.notice(Found::Written).split('\n');
+    EXPECT_EQ(told.last(), QStringList({Txt(kDoubtHead), written[0], written[1], written[2], w.notice(Found::NotWritten)}).join('\n'));
+    w.after();
 }
 
 // Noise in the form of a refusal 0.3 s after the last frame; the ECU's own
