@@ -17,6 +17,7 @@
 #include "memview/LeggoEEPROM.h"
 #include "memview/ViewerState.h"
 #include "platform/Dao.h"
+#include "platform/System.h"
 #include "support/Clicks.h"
 #include "support/LineEcu.h"
 #include "support/TestEnv.h"
@@ -204,5 +205,34 @@ protected:
                              ms);
     }
 };
+
+// The program in edition ZED (the memory viewers, the identification write,
+// the settings' T.P.S. box, the stoichiometry page) against an ECU that sends
+// a live frame every half second: a case that waits out the record's windows
+// spends many seconds of the line's time, and two frames a second keep the
+// link alive at little cost.
+class ZedClockedLink : public ClockedLink {
+protected:
+    int LiveMs() const override { return 500; }
+    void SetUp() override
+    {
+        SetBuildEditionText("ZED");
+        SharedApp::EditionText = "ZED";
+        SharedApp::EditionZed = true;
+        ClockedLink::SetUp();
+    }
+};
+
+// An S_OEM ECU with an identification code: the tuning and settings
+// windows write to it, its T.P.S. page shows the live reading, the stepper
+// reset may be applied, and its code can be rewritten.
+inline void MakeSoemEcu(QByteArray& eeprom)
+{
+    eeprom[256] = 'A';
+    eeprom.replace(46, 2, "SS");
+    eeprom.replace(182, 3, "SSS");
+    eeprom.replace(250, 2, "SS");
+    eeprom[368] = 'S';
+}
 
 } // namespace clocked

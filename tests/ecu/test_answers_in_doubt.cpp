@@ -75,32 +75,14 @@ struct Target {
     std::function<void()> afterCase = [] {};
 };
 
-class AnswerInDoubt : public ClockedLink {
+class AnswerInDoubt : public ZedClockedLink {
 protected:
-    // Live frames keep the link alive; a case here spends many seconds of
-    // the line's time waiting: two a second are enough.
-    int LiveMs() const override { return 500; }
 
-    void SetUp() override
-    {
-        // Edition ZED: the memory viewers, and the settings window's T.P.S.
-        // box.
-        SetBuildEditionText("ZED");
-        SharedApp::EditionText = "ZED";
-        SharedApp::EditionZed = true;
-        ClockedLink::SetUp();
-    }
 
     void BeforeConnecting() override
     {
         QByteArray& e = ecu->eeprom();
-        e[256] = 'A'; // an identification code: the stepper reset may be applied
-        // An S_OEM ECU: the settings window shows the live T.P.S. reading,
-        // and the tuning window writes.
-        e.replace(46, 2, "SS");
-        e.replace(182, 3, "SSS");
-        e.replace(250, 2, "SS");
-        e[368] = 'S';
+        MakeSoemEcu(e);
         e[60] = 0x07; // idle revs limit 1800
         e[61] = 0x08;
         ecu->sim.setLiveValue(EcuSim::LiveField::Revs, 900);

@@ -79,20 +79,12 @@ struct Write {
     std::function<void()> after = [] {}; // the ECU as the next case wants it
 };
 
-class TransferDoubts : public ClockedLink {
+class TransferDoubts : public ZedClockedLink {
 protected:
-    // Live frames keep the link alive; a case spends many seconds of the
-    // line's time waiting: two a second are enough.
-    int LiveMs() const override { return 500; }
 
     void SetUp() override
     {
-        // Edition ZED: the identification code can be written, and the
-        // save writes an S_OEM ECU's numberplate.
-        SetBuildEditionText("ZED");
-        SharedApp::EditionText = "ZED";
-        SharedApp::EditionZed = true;
-        ClockedLink::SetUp();
+        ZedClockedLink::SetUp();
         AddCard(env, "Fiat", "Panda", "AB12", ArchivedBytes());
     }
 
@@ -248,15 +240,7 @@ protected:
 // rewritten.
 class SoemTransferDoubts : public TransferDoubts {
 protected:
-    void BeforeConnecting() override
-    {
-        QByteArray& e = ecu->eeprom();
-        e[256] = 'A'; // a factory identification
-        e.replace(46, 2, "SS");
-        e.replace(182, 3, "SSS");
-        e.replace(250, 2, "SS");
-        e[368] = 'S';
-    }
+    void BeforeConnecting() override { MakeSoemEcu(ecu->eeprom()); }
 
     static QString plateName(const char* memory)
     {

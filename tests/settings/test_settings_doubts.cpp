@@ -83,29 +83,14 @@ QString NotRead(const QString& name)
     return name + ": it could not be read; read it again.";
 }
 
-class SettingsDoubts : public ClockedLink {
+class SettingsDoubts : public ZedClockedLink {
 protected:
-    // A case waits out the record's windows: two live frames a second keep
-    // the link alive and cost little.
-    int LiveMs() const override { return 500; }
 
-    void SetUp() override
-    {
-        SetBuildEditionText("ZED");
-        SharedApp::EditionText = "ZED";
-        SharedApp::EditionZed = true;
-        ClockedLink::SetUp();
-    }
 
     void BeforeConnecting() override
     {
         QByteArray& e = ecu->eeprom();
-        e[256] = 'A';
-        // An S_OEM ECU: the T.P.S. page shows the live reading and stores it.
-        e.replace(46, 2, "SS");
-        e.replace(182, 3, "SSS");
-        e.replace(250, 2, "SS");
-        e[368] = 'S';
+        MakeSoemEcu(e);
         e[60] = 0x07; // idle revs limit 1800
         e[61] = 0x08;
         ecu->sim.setLiveValue(EcuSim::LiveField::Revs, 900);

@@ -60,31 +60,11 @@ struct Write {
     bool closesWhenDone = false;           // the window goes once the write is done
 };
 
-class TuningDoubts : public ClockedLink {
+class TuningDoubts : public ZedClockedLink {
 protected:
-    // Live frames keep the link alive; the cases spend many seconds of the
-    // line's time waiting: two a second are enough.
-    int LiveMs() const override { return 500; }
 
-    void SetUp() override
-    {
-        // Edition ZED: the stoichiometry page.
-        SetBuildEditionText("ZED");
-        SharedApp::EditionText = "ZED";
-        SharedApp::EditionZed = true;
-        ClockedLink::SetUp();
-    }
 
-    void BeforeConnecting() override
-    {
-        QByteArray& e = ecu->eeprom();
-        e[256] = 'A'; // an identification code: the stepper reset may be applied
-        // An S_OEM ECU: the tuning window writes.
-        e.replace(46, 2, "SS");
-        e.replace(182, 3, "SSS");
-        e.replace(250, 2, "SS");
-        e[368] = 'S';
-    }
+    void BeforeConnecting() override { MakeSoemEcu(ecu->eeprom()); }
 
     static constexpr int kStoredStoich = 100;
     static constexpr int kRunningStoich = 40;
