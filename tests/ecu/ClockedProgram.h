@@ -235,4 +235,24 @@ inline void MakeSoemEcu(QByteArray& eeprom)
     eeprom[368] = 'S';
 }
 
+// The same program against an S_OEM ECU idling at 900 revs (its idle revs
+// limit 1800), whose windows write single values.
+class SoemClockedLink : public ZedClockedLink {
+protected:
+    void BeforeConnecting() override
+    {
+        QByteArray& e = ecu->eeprom();
+        MakeSoemEcu(e);
+        e[60] = 0x07;
+        e[61] = 0x08;
+        ecu->sim.setLiveValue(EcuSim::LiveField::Revs, 900);
+    }
+
+    // Nothing is pending and `w` can be used again.
+    bool idle(TavoDialog* w, qint64 ms)
+    {
+        return ecu->runUntil([w] { return SharedLink::PendingCommand == PendIdle && w->isEnabled(); }, ms);
+    }
+};
+
 } // namespace clocked

@@ -75,24 +75,8 @@ struct Target {
     std::function<void()> afterCase = [] {};
 };
 
-class AnswerInDoubt : public ZedClockedLink {
+class AnswerInDoubt : public SoemClockedLink {
 protected:
-
-
-    void BeforeConnecting() override
-    {
-        QByteArray& e = ecu->eeprom();
-        MakeSoemEcu(e);
-        e[60] = 0x07; // idle revs limit 1800
-        e[61] = 0x08;
-        ecu->sim.setLiveValue(EcuSim::LiveField::Revs, 900);
-    }
-
-    bool idle(TavoDialog* w, qint64 ms)
-    {
-        return ecu->runUntil([w] { return S.PendingCommand == PendIdle && w->isEnabled(); }, ms);
-    }
-
     // Nothing is pending, nothing waits to be read back, and every notice
     // has been told.
     bool settled(qint64 ms)

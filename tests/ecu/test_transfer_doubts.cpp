@@ -81,7 +81,6 @@ struct Write {
 
 class TransferDoubts : public ZedClockedLink {
 protected:
-
     void SetUp() override
     {
         ZedClockedLink::SetUp();

@@ -83,24 +83,8 @@ QString NotRead(const QString& name)
     return name + ": it could not be read; read it again.";
 }
 
-class SettingsDoubts : public ZedClockedLink {
+class SettingsDoubts : public SoemClockedLink {
 protected:
-
-
-    void BeforeConnecting() override
-    {
-        QByteArray& e = ecu->eeprom();
-        MakeSoemEcu(e);
-        e[60] = 0x07; // idle revs limit 1800
-        e[61] = 0x08;
-        ecu->sim.setLiveValue(EcuSim::LiveField::Revs, 900);
-    }
-
-    bool idle(TavoDialog* w, qint64 ms)
-    {
-        return ecu->runUntil([w] { return S.PendingCommand == PendIdle && w->isEnabled(); }, ms);
-    }
-
     // The ECU's cells from `address` hold what they held at the start
     // again (a case before may have written them).
     void restore(int address, int count)

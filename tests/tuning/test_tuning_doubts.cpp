@@ -62,8 +62,6 @@ struct Write {
 
 class TuningDoubts : public ZedClockedLink {
 protected:
-
-
     void BeforeConnecting() override { MakeSoemEcu(ecu->eeprom()); }
 
     static constexpr int kStoredStoich = 100;
