@@ -122,6 +122,15 @@ void TestClock::Advance(qint64 ms)
         g_now = until;
 }
 
+qint64 TestClock::NextDue()
+{
+    qint64 next = -1;
+    for (AppTimer* t : allTimers())
+        if (t->enabled_ && (next < 0 || t->due_ < next))
+            next = t->due_;
+    return next;
+}
+
 CoreTimers& Timers()
 {
     static CoreTimers* timers = new CoreTimers();

@@ -45,6 +45,8 @@ struct TestClock {
     static bool Running();
     static qint64 Now();
     static void Advance(qint64 ms);
+    // When the next running timer ticks; -1 when none runs.
+    static qint64 NextDue();
 };
 
 // The link's times, in milliseconds.

@@ -64,24 +64,32 @@ void LineEcu::later(int ms, std::function<void()> action)
     due_.push_back(std::move(timer));
 }
 
+// One step of the clock: to the next tick of a running timer (nothing of
+// the program moves between two ticks but the events they post, which each
+// step takes), `ms` at most.
+qint64 LineEcu::step(qint64 ms)
+{
+    const qint64 next = TestClock::NextDue();
+    const qint64 step = next < 0 ? ms : std::clamp<qint64>(next - TestClock::Now(), 1, ms);
+    TestClock::Advance(step);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    due_.remove_if([](const std::unique_ptr<AppTimer>& t) { return !t->enabled(); });
+    return step;
+}
+
 void LineEcu::run(qint64 ms)
 {
-    for (qint64 done = 0; done < ms;) {
-        const qint64 step = std::min<qint64>(10, ms - done);
-        TestClock::Advance(step);
-        done += step;
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        due_.remove_if([](const std::unique_ptr<AppTimer>& t) { return !t->enabled(); });
-    }
+    for (qint64 done = 0; done < ms;)
+        done += step(ms - done);
 }
 
 bool LineEcu::runUntil(const std::function<bool()>& done, qint64 ms)
 {
-    for (qint64 spent = 0; spent < ms; spent += 10) {
+    for (qint64 spent = 0; spent < ms;) {
         if (done())
             return true;
-        run(10);
+        spent += step(ms - spent);
     }
     return done();
 }

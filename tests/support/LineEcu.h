@@ -65,10 +65,12 @@ public:
     // reaches the receive buffer at its time on the tests' clock, which
     // starts at 0 and on which the program's timers run too.
     void runOnTestClock(int liveMs = 100, int latencyMs = 5);
-    // The tests' clock moved on by `ms`, 10 ms at a time, the events of each
-    // step processed (deferred calls, boxes, windows deleted).
+    // The tests' clock moved on by `ms`, from one timer's tick to the next,
+    // the events of each step processed (deferred calls, boxes, windows
+    // deleted).
     void run(qint64 ms);
-    // Runs the clock until `done` holds (true) or `ms` have passed (false).
+    // Runs the clock until `done` holds (true, asked after every step) or
+    // `ms` have passed (false).
     bool runUntil(const std::function<bool()>& done, qint64 ms);
 
     // The frames received, STX to ETX, oldest first, and as the text between.
@@ -78,6 +80,7 @@ public:
     ecusim::EcuSim sim;
 
 private:
+    qint64 step(qint64 ms);
     void take(const QByteArray& frame);
     void later(int ms, std::function<void()> action);
     QByteArray input_; // the frame on the line, not yet answered
