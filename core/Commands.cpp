@@ -123,8 +123,9 @@ void stopRequestTimers()
     t.Attesa.setEnabled(false);
 }
 
-// The pending operation's frame goes on the line, with its command time-out.
-void putOnLine(const QByteArray frame)
+// The pending operation's frame goes on the line, with its command time-out
+// (a copy: it may be the held frame, which goes now).
+void putOnLine(QByteArray frame)
 {
     LineState& line = TheLine();
     line.request = line.record.Sent(frame, S.PendingCommand, line.run, LineNow());
