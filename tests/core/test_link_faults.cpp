@@ -331,8 +331,9 @@ TEST(LinkFaults, ALinkLossRemembersAWriteItCutOff)
         QPointer<TavoDialog> owner = new TavoDialog(c.owner);
         QPointer<QLabel> label = owner->CreateStatusLabel();
         Line line;
-        if (c.code != PendIdle)
+        if (c.code != PendIdle) {
             ASSERT_TRUE(StartOperation(c.code, c.notice ? F("I000016" + QByteArray(32, 'F')) : F("L240005")));
+        }
         OnLinkLost();
         EXPECT_EQ(S.PendingCommand, PendIdle);
         EXPECT_FALSE(Timers().TimeOutComandi.enabled());

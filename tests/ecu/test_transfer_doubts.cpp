@@ -130,8 +130,9 @@ protected:
             UnloadWindow(window);
         ASSERT_TRUE(ecu->runUntil([&gone] { return gone.isNull(); }, 2000));
         settle();
-        if (w.resetsLink)
+        if (w.resetsLink) {
             ASSERT_TRUE(ecu->runUntil(identified, 30000));
+        }
         ecu->run(500);
         ecu->sim.clearFaults();
         told.removeAll(Txt(334)); // the question whether to overwrite the image saved before
@@ -158,8 +159,9 @@ protected:
         expectWhole(window->Segnalazione);
         told.removeAll(Txt(334));
         EXPECT_EQ(told, QStringList{Txt(kDoubtHead) + "\n" + w.notice(found)});
-        if (w.letter == 'w') // the save filed what it read
+        if (w.letter == 'w') { // the save filed what it read
             EXPECT_EQ(env.readFile("ARCHIVI/EEPROM/Fiat/Panda/AB12.TVO"), EcuSim::toHexImage(eeprom));
+        }
         close(w, window);
     }
 
@@ -490,8 +492,9 @@ TEST_F(SoemTransferDoubts, ALateReplyIsWaitedForOnScreen)
             expectWhole(window->Segnalazione);
         }
         ASSERT_TRUE(ecu->runUntil([&] { return !window || idle(window, 0); }, 20000));
-        if (window)
+        if (window) {
             EXPECT_NE(window->Segnalazione->text(), Txt(w.done));
+        }
         settle();
         close(w, window);
     }
@@ -514,8 +517,9 @@ TEST_F(TransferDoubts, AHealthyProgrammingAndInitialisingTakeNoLonger)
         const qint64 spent = TestClock::Now() - at;
         RecordProperty(c.w.name, int(spent));
         std::printf("%s: %lld ms\n", c.w.name.c_str(), static_cast<long long>(spent));
-        if (c.before)
+        if (c.before) {
             EXPECT_LE(spent, c.before * 105 / 100);
+        }
         close(c.w, window);
     }
 }

@@ -53,10 +53,10 @@ struct Write {
     int before = 0;      // the ECU's commands that go out before that frame
     int written = 0;     // what that frame writes
     int held = 0;        // what the ECU holds there before
-    std::function<void(MessaP*)> start;
-    std::function<QString(MessaP*)> shown; // the value on the page
-    std::function<int()> filed;            // the value in the parameter set
-    QString notice;                        // the parameter as the notice names it
+    std::function<void(MessaP*)> start = {};
+    std::function<QString(MessaP*)> shown = {}; // the value on the page
+    std::function<int()> filed = {};            // the value in the parameter set
+    QString notice = {};                        // the parameter as the notice names it
     bool closesWhenDone = false;           // the window goes once the write is done
 };
 
@@ -224,9 +224,10 @@ TEST_F(TuningDoubts, NoiseAcknowledgedThenTheEcusRefusal)
             if (readFails)
                 ecu->sim.setFault(EcuSim::Fault::NoReply);
             ecu->sim.sendRaw(Reply(write.letter, "no"));
-            if (w)
+            if (w) {
                 EXPECT_TRUE(ecu->runUntil([&w] { return w->Segnalazione->text() == Txt(kChecking); }, 1000))
                     << w->Segnalazione->text().toStdString();
+            }
             const QString said = notice(kLaterReplyHead, 8000);
             ASSERT_FALSE(said.isEmpty()) << told.join(" | ").toStdString();
             ecu->clearFaults();
