@@ -425,19 +425,12 @@ protected:
         S.EcuFamily = 0;
         S.EcuVariant = 0;
     }
-    void TearDown() override
-    {
-        files::SetFaultInjector({});
-        S.AppFolder = env.folder();
-    }
+    void TearDown() override { EndRun(env.folder()); }
 
     QString fresh()
     {
-        QDir(run).removeRecursively();
-        CopyTree(empty, run);
-        S.AppFolder = run;
         told.clear();
-        return run;
+        return FreshRun(empty, run);
     }
 
     // The vehicle clicked in the list, F2, the question answered Yes; the

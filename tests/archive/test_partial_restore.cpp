@@ -427,18 +427,11 @@ protected:
         AddRows(set("ARCHIVI/DBEEPROM.MDB"), "EEPROM", {vehicle("FIAT", "Punto", "AB123", "2011")});
         WriteBytes(set(image), Image(2));
     }
-    void TearDown() override
-    {
-        files::SetFaultInjector({});
-        S.AppFolder = env.folder();
-    }
+    void TearDown() override { EndRun(env.folder()); }
 
     QString fresh()
     {
-        QDir(program).removeRecursively();
-        CopyTree(empty, program);
-        S.AppFolder = program;
-        return program;
+        return FreshRun(empty, program);
     }
 
     QString restore()

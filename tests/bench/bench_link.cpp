@@ -81,11 +81,6 @@ void Record(const std::string& what, const std::string& unit, double before, dou
     table().push_back({what, unit, before, now, bound, exact});
 }
 
-QByteArray Reply(char letter, const QByteArray& payload)
-{
-    return QByteArray(1, '\x02') + letter + payload + '\x03';
-}
-
 class LinkBench : public ClockedLink, public ::testing::WithParamInterface<int> {
 protected:
     // The noise on the line: 0 none, 1 100 bytes after every live frame with

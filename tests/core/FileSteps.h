@@ -3,6 +3,7 @@
 // that kills itself just before that step. And what a kill at each step
 // leaves, found in one run (CopiesAtFileSteps).
 #pragma once
+#include "core/SharedApp.h"
 #include "platform/Files.h"
 #include "support/TestEnv.h"
 
@@ -163,6 +164,24 @@ inline void CopyTree(const QString& from, const QString& to)
         else
             QFile::copy(entry.filePath(), target);
     }
+}
+
+// The program folder of a stopped-store run as the writer finds it: `empty`
+// copied afresh as `run`, the program pointed at it.
+inline QString FreshRun(const QString& empty, const QString& run)
+{
+    QDir(run).removeRecursively();
+    CopyTree(empty, run);
+    SharedApp::AppFolder = run;
+    return run;
+}
+
+// The run over: no file step fails any more, and the program is back at the
+// test's own folder.
+inline void EndRun(const QString& folder)
+{
+    files::SetFaultInjector({});
+    SharedApp::AppFolder = folder;
 }
 
 // What a kill just before each file step of `action` from its step number

@@ -50,6 +50,13 @@ inline QByteArray EcuImage()
     return e;
 }
 
+// A reply of the ECU's form, put on the line by a test (line noise, or a
+// reply the ECU sends late by the test's hand).
+inline QByteArray Reply(char letter, const QByteArray& payload)
+{
+    return QByteArray(1, '\x02') + letter + payload + '\x03';
+}
+
 // An archived vehicle: its card in ARCHIVIO.MDB and its image file.
 inline void AddCard(const TestEnv& env, const QString& make, const QString& model, const QString& plate,
              const QByteArray& bytes)

@@ -51,11 +51,6 @@ namespace {
 
 constexpr int kWaitingForLine = 894, kWaitingForAnswer = 882, kNotWritten = 867;
 
-QByteArray Reply(char letter, const QByteArray& payload)
-{
-    return QByteArray(1, '\x02') + letter + payload + '\x03';
-}
-
 // A window the technician writes values with, and where he sees them:
 // writes 0, 1 and 2 of a case go to three places of it.
 struct Target {

@@ -765,20 +765,13 @@ protected:
         S.EcuVariant = 0;
         ecu = std::make_unique<LineEcu>();
     }
-    void TearDown() override
-    {
-        files::SetFaultInjector({});
-        S.AppFolder = env.folder();
-    }
+    void TearDown() override { EndRun(env.folder()); }
 
     // A program folder as the save finds it, as `run`.
     QString fresh()
     {
-        QDir(run).removeRecursively();
-        CopyTree(empty, run);
-        S.AppFolder = run;
         told.clear();
-        return run;
+        return FreshRun(empty, run);
     }
 
     // The card typed as the technician types it, Salva clicked (the

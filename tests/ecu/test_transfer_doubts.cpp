@@ -47,11 +47,6 @@ namespace {
 
 constexpr int kWaitingForAnswer = 882, kDoubtHead = 896, kNoAnswerHead = 897;
 
-QByteArray Reply(char letter, const QByteArray& payload)
-{
-    return QByteArray(1, '\x02') + letter + payload + '\x03';
-}
-
 // What a read-back found of the write hit.
 enum class Found { Written, NotWritten, Unread };
 

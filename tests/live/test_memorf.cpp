@@ -550,17 +550,11 @@ struct StoppedCard : CardFixture, ::testing::WithParamInterface<bool> {
         }
         CopyTree(env.folder() + "/ARCHIVI", empty + "/ARCHIVI");
     }
-    void TearDown() override
-    {
-        files::SetFaultInjector({});
-        S.AppFolder = env.folder();
-    }
+    void TearDown() override { EndRun(env.folder()); }
 
     QString fresh()
     {
-        QDir(run).removeRecursively();
-        CopyTree(empty, run);
-        S.AppFolder = run;
+        FreshRun(empty, run);
         S.RecordingPath.clear();
         asked.clear();
         started = 0;

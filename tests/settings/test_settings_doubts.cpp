@@ -41,11 +41,6 @@ namespace {
 
 constexpr int kWaitingForAnswer = 882, kDoubtHead = 896, kNoAnswerHead = 897;
 
-QByteArray Reply(char letter, const QByteArray& payload)
-{
-    return QByteArray(1, '\x02') + letter + payload + '\x03';
-}
-
 // What the ECU is found to hold of a write once it is read back.
 enum class Held { Before, Written, Unknown };
 

@@ -39,11 +39,6 @@ constexpr int kRefused = 232, kMayOrMayNot = 858, kWaitingForAnswer = 882, kChec
               kNoAnswerHead = 897, kNotRead = 904, kReadBack = 905, kNotReadBack = 906, kRunning = 935,
               kStored = 936, kAsWritten = 937, kNotAsWritten = 938, kUnknownValue = 939, kRestoreQuestion = 511;
 
-QByteArray Reply(char letter, const QByteArray& payload)
-{
-    return QByteArray(1, '\x02') + letter + payload + '\x03';
-}
-
 // One write of the window, as the technician makes it, and where he sees
 // the value it is about.
 struct Write {
