@@ -125,7 +125,19 @@ std::vector<Operation> ProgramOperations()
         row(PendFirstAcqRead, "PendFirstAcqRead", AutoTarOff::Name, "l", 236),
         row(PendManualRead, "PendManualRead", ManTarOff::Name, "l", 237),
     };
+    // How the notice of a read-back names each write.
+    const std::pair<int, int> doubtNames[] = {
+        {PendViewerEepromWrite, 965}, {PendViewerRamWrite, 966}, {PendTpsMin, 967},
+        {PendFaultClear, 968},        {PendArchiveRead, 969},    {PendProgram, 970},
+        {PendProgramIdent, 970},      {PendInitialise, 971},     {PendTuneApply, 972},
+        {PendTuneApplyInitial, 972},  {PendTuneStepperReset, 973}, {PendTuneStore, 974},
+        {PendTuneRestore, 975},       {PendSetStore, 976},       {PendSetReset, 977},
+        {PendSetDefault, 978},        {PendIdentWrite, 979},
+    };
     for (Operation& op : rows) {
+        for (const auto& [code, name] : doubtNames)
+            if (op.code == code)
+                op.doubtName = name;
         if (op.code == PendInitialRead) {
             // The readout is not retried before the next link loss; during a
             // self-calibration its failure is not shown.

@@ -74,6 +74,7 @@ void InstallProgram()
     t.Assestamento.setHandler(OnLateReplyWait);
     t.Attesa.setHandler(OnAnswerWait);
     t.Quiete.setHandler(OnQuietLine);
+    t.Conteggio.setHandler(OnHoldCountdown);
     InstallLedTimers();
     KeepTemporaryFileList();
 }
@@ -82,7 +83,7 @@ void ResetProgram()
 {
     ResetWindows();
     auto& t = Timers();
-    for (AppTimer* timer : {&t.Elaborazione, &t.TimeOutComandi, &t.TimeOutDati, &t.Lampeggio, &t.LampeggioC, &t.Riapertura, &t.Assestamento, &t.Quiete, &t.Attesa}) {
+    for (AppTimer* timer : {&t.Elaborazione, &t.TimeOutComandi, &t.TimeOutDati, &t.Lampeggio, &t.LampeggioC, &t.Riapertura, &t.Assestamento, &t.Quiete, &t.Attesa, &t.Conteggio}) {
         timer->setEnabled(false);
         timer->setHandler({});
     }
@@ -92,6 +93,7 @@ void ResetProgram()
     t.Assestamento.setInterval(kLateReplyMs);
     t.Quiete.setInterval(kQuietLineMs);
     t.Attesa.setInterval(kAnswerWaitMs);
+    t.Conteggio.setInterval(1000);
     TestClock::Stop();
     ClearReplyCases();
     ResetCommandEngine();

@@ -13,6 +13,7 @@
 #include "core/SharedEcu.h"
 #include "core/SharedLink.h"
 #include "core/SharedProcs.h"
+#include "core/SharedSelfCal.h"
 #include "core/Timers.h"
 #include "core/Ui.h"
 #include "core/WaitStatus.h"
@@ -32,12 +33,24 @@
 #include <optional>
 #include <utility>
 
-SHARED_STATE(SharedApp, SharedLink, SharedEcu);
+SHARED_STATE(SharedApp, SharedLink, SharedEcu, SharedSelfCal);
 
 LineState& TheLine()
 {
     static LineState line;
     return line;
+}
+
+PendingOperation& Pending()
+{
+    return LinkData.Pending;
+}
+
+bool OperationUnderWay()
+{
+    const PendingOperation& p = Pending();
+    return p.code != PendIdle &&
+           (p.stage == Stage::OnLine || p.stage == Stage::Ending || (p.stage == Stage::Held && p.sent > 0));
 }
 
 qint64 LineNow()
@@ -53,6 +66,15 @@ qint64 LineNow()
 quint64 NewRun()
 {
     return ++TheLine().lastRun;
+}
+
+bool LatestRunOf(int code, quint64 run)
+{
+    const Operation* row = FindOperation(code);
+    if (!row)
+        return true;
+    const auto at = TheLine().lastRunOf.find(row->owner);
+    return at == TheLine().lastRunOf.end() || at->second == run;
 }
 
 void TransmitFrame(const QByteArray& frame)
@@ -86,28 +108,55 @@ bool isWriteFrame(const QByteArray& frame)
 }
 
 constexpr int kWaitingForAnswerText = 882;
-constexpr int kWaitingForLineText = 894; // with the seconds it may still take
+// A held frame's wait, with the seconds it may still take: the readout's,
+// which the technician cannot give up, and every other's, which Esc gives
+// up.
+constexpr int kWaitingForLineText = 894;
+constexpr int kWaitingGiveUpText = 945;
 
+// The technician may still give the pending operation up: nothing of it went
+// out, and it is not one the program runs by itself.
+bool mayGiveUp()
+{
+    const PendingOperation& p = Pending();
+    const Operation* row = FindOperation(p.code);
+    return p.code != PendIdle && p.stage == Stage::Held && p.sent == 0 && row && !row->runsByItself;
+}
+
+// What the held frame's windows say: the read-back that has the line, or the
+// seconds the frame may still wait for its letter, counted down.
 QString heldText()
 {
-    LineState& line = TheLine();
+    const PendingOperation& p = Pending();
     const qint64 now = LineNow();
-    if (ReadBackHasLine() || (ReadBackWaiting() && line.sent == 0 && !ReadBackHeldUntil(now)))
+    if (ReadBackHasLine() || (ReadBackWaiting() && p.sent == 0 && !ReadBackHeldLetter(now)))
         return Txt(kCheckingText);
-    const std::optional<qint64> until = line.record.HeldUntil(LineRecord::ReplyLetter(line.held), now);
+    const std::optional<qint64> until = TheLine().record.HeldUntil(LineRecord::ReplyLetter(p.held), now);
     const qint64 seconds = until ? std::max<qint64>(1, (*until - now + 999) / 1000) : 1;
-    return Txt(kWaitingForLineText).arg(seconds);
+    return Txt(mayGiveUp() ? kWaitingGiveUpText : kWaitingForLineText).arg(seconds);
+}
+
+// The held frame's windows say what it waits for; the seconds are said
+// again at each one that passes.
+void sayHeld()
+{
+    SayWait(Pending().code, heldText());
+    AppTimer& countdown = Timers().Conteggio;
+    if (!countdown.enabled()) {
+        countdown.setInterval(1000);
+        countdown.setEnabled(true);
+    }
 }
 
 // Said once the starter's own texts are shown (they follow StartOperation),
 // and only while the frame is still held.
-void sayHeld()
+void sayHeldLater()
 {
-    QTimer::singleShot(0, DeferredOwner(), [code = S.PendingCommand, run = TheLine().run] {
-        const LineState& line = TheLine();
-        if (line.stage != Stage::Held || line.run != run || S.PendingCommand != code)
+    QTimer::singleShot(0, DeferredOwner(), [code = Pending().code, run = Pending().run] {
+        const PendingOperation& p = Pending();
+        if (p.stage != Stage::Held || p.run != run || p.code != code)
             return;
-        SayWait(code, heldText());
+        sayHeld();
     });
 }
 
@@ -121,18 +170,20 @@ void stopRequestTimers()
     if (!ReadBackHasLine())
         t.TimeOutComandi.setEnabled(false);
     t.Attesa.setEnabled(false);
+    t.Conteggio.setEnabled(false);
 }
 
 // The pending operation's frame goes on the line, with its command time-out
 // (a copy: it may be the held frame, which goes now).
 void putOnLine(QByteArray frame)
 {
-    LineState& line = TheLine();
-    line.request = line.record.Sent(frame, S.PendingCommand, line.run, LineNow());
-    line.stage = Stage::OnLine;
-    line.held.clear();
-    ++line.sent;
+    PendingOperation& p = Pending();
+    p.request = TheLine().record.Sent(frame, p.code, p.run, LineNow());
+    p.stage = Stage::OnLine;
+    p.held.clear();
+    ++p.sent;
     auto& t = Timers();
+    t.Conteggio.setEnabled(false);
     t.TimeOutComandi.setEnabled(false);
     t.TimeOutComandi.setInterval(kCommandTimeoutMs);
     t.Attesa.setEnabled(false);
@@ -142,21 +193,57 @@ void putOnLine(QByteArray frame)
     t.Attesa.setEnabled(true);
 }
 
+// The letter of what waits for the line: the pending operation's held
+// frame, or the read-back's next read; 0 when nothing waits for a letter.
+char heldLetter(qint64 now)
+{
+    const PendingOperation& p = Pending();
+    if (ReadBackHasLine())
+        return 0;
+    if (p.code != PendIdle && p.stage == Stage::Held) {
+        const char letter = LineRecord::ReplyLetter(p.held);
+        if (TheLine().record.Awaits(letter, now))
+            return letter;
+    }
+    return ReadBackHeldLetter(now);
+}
+
+// What is held waits for a reply that is overdue: the ECU answers in order,
+// so the answer to a later request proves that reply lost. With nothing of
+// the program's within its command time-out on the line, a harmless read of
+// a letter no request awaits goes out for that purpose (none while the ECU
+// runs a procedure of its own).
+void probeForOverdue(qint64 now)
+{
+    LineState& line = TheLine();
+    const char held = heldLetter(now);
+    if (!held || !line.record.Overdue(held, now) || S.SpecialMode != -1)
+        return;
+    for (const LineRecord::Request& r : line.record.Requests())
+        if (!r.answered && r.WindowEnd() > now && r.TimedOutAt() > now)
+            return; // a request within its time-out: its answer will tell
+    for (char letter : {'r', 'l'}) {
+        if (line.record.Awaits(letter, now))
+            continue;
+        const QByteArray frame = letter == 'r' ? CommandFrame('R', kProbeRamAddress, 1) : CommandFrame('L', 0, 1);
+        line.probe = line.record.Sent(frame, PendProbe, NewRun(), now);
+        TransmitFrame(frame);
+        return;
+    }
+}
+
 // What may still be held waits for the next window end that frees it: the
 // late-reply timer is armed for it. While the line owes a reply and nothing
 // waits, it is armed for the last such window, after which nothing is owed.
-void armLateReplyWait()
+void armLateReplyWait(qint64 now)
 {
     LineState& line = TheLine();
-    const qint64 now = LineNow();
     std::optional<qint64> due;
-    if (line.stage == Stage::Held && !ReadBackHasLine())
-        due = line.record.HeldUntil(LineRecord::ReplyLetter(line.held), now);
-    if (!due && !ReadBackHasLine())
-        due = ReadBackHeldUntil(now);
-    if (!due && line.record.Owes(now))
+    if (const char held = heldLetter(now))
+        due = line.record.HeldUntil(held, now);
+    if (!due)
         for (const LineRecord::Request& r : line.record.Requests())
-            if (!r.answered)
+            if (!r.answered && r.WindowEnd() > now)
                 due = std::max(due.value_or(r.WindowEnd()), r.WindowEnd());
     AppTimer& wait = Timers().Assestamento;
     if (!due) {
@@ -172,50 +259,40 @@ void armLateReplyWait()
     wait.setEnabled(true);
 }
 
-// The operation's end, whatever ended it: nothing of it waits any more.
-void clearStage()
-{
-    LineState& line = TheLine();
-    line.stage = Stage::None;
-    line.request = 0;
-    line.held.clear();
-    line.end = {};
-    Timers().Quiete.setEnabled(false);
-}
-
 } // namespace
 
-void EndStage()
+void ClearPending()
 {
     stopRequestTimers();
     EndWait();
-    clearStage();
+    Pending() = {};
+    Timers().Quiete.setEnabled(false);
 }
 
 void PumpLine()
 {
     LineState& line = TheLine();
+    PendingOperation& p = Pending();
     const qint64 now = LineNow();
     line.record.Expire(now);
     // A read-back of writes in doubt goes first, while no operation is
     // under way; one that waits for its letter lets the operation go.
-    const bool underWay = line.stage == Stage::OnLine || line.stage == Stage::Ending ||
-                          (line.stage == Stage::Held && line.sent > 0);
-    if (!underWay && !ReadBackHasLine())
+    if (!OperationUnderWay())
         StartReadBack();
-    if (line.stage == Stage::Held && !ReadBackHasLine()) {
-        const bool readBackFirst = ReadBackWaiting() && line.sent == 0 && !ReadBackHeldUntil(now);
-        if (!readBackFirst && !line.record.HeldUntil(LineRecord::ReplyLetter(line.held), now)) {
+    if (p.code != PendIdle && p.stage == Stage::Held && !ReadBackHasLine()) {
+        const bool readBackFirst = ReadBackWaiting() && p.sent == 0 && !ReadBackHeldLetter(now);
+        if (!readBackFirst && !line.record.Awaits(LineRecord::ReplyLetter(p.held), now)) {
             // It goes out: its windows now say that its answer is waited
             // for, until it comes.
-            if (!!WaitShown())
-                SayWait(S.PendingCommand, Txt(kWaitingForAnswerText));
-            putOnLine(line.held);
-        } else if (!!WaitShown()) {
-            SayWait(S.PendingCommand, heldText());
+            if (WaitShown())
+                SayWait(p.code, Txt(kWaitingForAnswerText));
+            putOnLine(p.held);
+        } else if (WaitShown()) {
+            sayHeld();
         }
     }
-    armLateReplyWait();
+    probeForOverdue(now);
+    armLateReplyWait(now);
 }
 
 QByteArray CommandFrame(char letter, int address, int count, const QByteArray& hexData)
@@ -257,21 +334,20 @@ bool StartOperation(int code, const QByteArray& frames, bool frameSequence)
         qWarning("StartOperation: code %d has no row in the operation table", code);
         return false;
     }
-    LineState& line = TheLine();
     auto& t = Timers();
     // An operation still pending is taken over (the stepper reset during a
     // refresh): its request stays in the record, and its reply is taken for
-    // it when it comes.
-    clearStage();
-    stopRequestTimers();
-    EndWait();
-    NoteStartStatus(code);
-    // The programming's identification write goes on with the blocks' count.
+    // it when it comes. The programming's identification write goes on
+    // counting the blocks accepted.
     const bool continues = code == PendProgramIdent && S.PendingCommand == PendProgram;
-    if (!continues)
-        line.accepted = 0;
-    line.run = NewRun();
-    line.sent = 0;
+    const int accepted = continues ? Pending().accepted : 0;
+    ClearPending();
+    NoteStartStatus(code);
+    PendingOperation& p = Pending();
+    p.code = code;
+    p.run = NewRun();
+    p.accepted = accepted;
+    TheLine().lastRunOf[row->owner] = p.run;
     S.CommandQueue = frames;
     if (frameSequence) {
         S.SequenceStep = -1;
@@ -279,33 +355,32 @@ bool StartOperation(int code, const QByteArray& frames, bool frameSequence)
     }
     if (!row->keepsDataTimeout)
         t.TimeOutDati.setEnabled(false);
-    S.PendingCommand = code;
     SetBusyCursor(true);
     if (row->discardsInput)
         DiscardInput();
     // The first frame goes now, or waits (see SendStep).
-    line.stage = Stage::Held;
-    line.held = QueueHead(S.CommandQueue);
+    p.stage = Stage::Held;
+    p.held = QueueHead(S.CommandQueue);
     PumpLine();
-    if (line.stage == Stage::Held)
-        sayHeld();
+    if (Pending().stage == Stage::Held)
+        sayHeldLater();
     return true;
 }
 
 void SendStep(const QByteArray& frame)
 {
-    LineState& line = TheLine();
-    line.stage = Stage::Held;
-    line.held = frame;
+    PendingOperation& p = Pending();
+    p.stage = Stage::Held;
+    p.held = frame;
     PumpLine();
-    if (line.stage == Stage::Held)
-        SayWait(S.PendingCommand, heldText());
+    if (Pending().stage == Stage::Held)
+        sayHeld();
 }
 
 bool FirstFrameHeld()
 {
-    const LineState& line = TheLine();
-    return S.PendingCommand != PendIdle && line.stage == Stage::Held && line.sent == 0;
+    const PendingOperation& p = Pending();
+    return p.code != PendIdle && p.stage == Stage::Held && p.sent == 0;
 }
 
 bool LineOwesReply()
@@ -320,9 +395,10 @@ void OnLateReplyWait()
     // The window it was armed for has ended, whatever the clock says (tests
     // tick the timer by hand); the request on the line ends by its own
     // command time-out, which always comes first.
-    const quint64 onLine = ReadBackHasLine()                                             ? ReadBackRequest()
-                           : S.PendingCommand != PendIdle && line.stage == Stage::OnLine ? line.request
-                                                                                         : 0;
+    const PendingOperation& p = Pending();
+    const quint64 onLine = ReadBackHasLine() ? ReadBackRequest()
+                           : p.code != PendIdle && p.stage == Stage::OnLine ? p.request
+                                                                            : 0;
     line.record.Expire(std::max(LineNow(), line.armedFor), onLine);
     line.armedFor = -1;
     PumpLine();
@@ -331,9 +407,19 @@ void OnLateReplyWait()
 void OnAnswerWait()
 {
     Timers().Attesa.setEnabled(false);
-    const LineState& line = TheLine();
-    if (line.stage == Stage::OnLine && S.PendingCommand != PendIdle)
-        SayWait(S.PendingCommand, Txt(kWaitingForAnswerText));
+    const PendingOperation& p = Pending();
+    if (p.stage == Stage::OnLine && p.code != PendIdle)
+        SayWait(p.code, Txt(kWaitingForAnswerText));
+}
+
+void OnHoldCountdown()
+{
+    const PendingOperation& p = Pending();
+    if (p.code == PendIdle || p.stage != Stage::Held || !WaitShown()) {
+        Timers().Conteggio.setEnabled(false);
+        return;
+    }
+    SayWait(p.code, heldText());
 }
 
 void AnswerWaitOver()
@@ -345,6 +431,7 @@ void AnswerWaitOver()
 void ResetCommandEngine()
 {
     TheLine() = {};
+    Pending() = {};
     ResetWaitStatus();
     ResetReadBack();
 }
@@ -356,12 +443,9 @@ bool GiveUpHeldOperation()
     if (!FirstFrameHeld() || !found || found->runsByItself)
         return false;
     const Operation row = *found;
-    const bool write = isWriteFrame(TheLine().held);
-    stopRequestTimers();
+    const bool write = isWriteFrame(Pending().held);
     SetBusyCursor(false);
-    EndWait();
-    clearStage();
-    S.PendingCommand = PendIdle;
+    ClearPending();
     S.CommandQueue.clear();
     if (TavoDialog* owner = FindDialog(row.owner))
         owner->OperationInterrupted(code, write ? kGivenUpWriteText : kGivenUpReadText);
@@ -390,37 +474,67 @@ void FailAsItsRowSays(int code, int text)
         row.after(text);
 }
 
+// The frame on the line is a write that is read back when its answer is
+// missing or in doubt: a single write, or a frame of a store of values (a
+// block of the memory's is told to be programmed again: its read would
+// change nothing).
+bool readBackWhenUnanswered(const Operation* row, const LineRecord::Request& request)
+{
+    return row && request.IsWrite() && (row->unsureWriteText || row->partWrite == PartWrite::Values);
+}
+
+// The frames of the pending operation that never went out after the one on
+// the line.
+std::vector<QByteArray> unsentFrames()
+{
+    std::vector<QByteArray> frames;
+    QByteArray queue = S.CommandQueue;
+    const qsizetype head = queue.indexOf(kEtx);
+    if (head < 0)
+        return frames;
+    queue.remove(0, head + 1);
+    for (qsizetype etx; (etx = queue.indexOf(kEtx)) >= 0; queue.remove(0, etx + 1)) {
+        const QByteArray frame = queue.left(etx + 1);
+        if (isWriteFrame(frame))
+            frames.push_back(frame);
+    }
+    return frames;
+}
+
 // The pending operation ends without a usable reply to its request on the
 // line (`cause`: none came, or its replies were out of step); that request
-// stays in the record, awaiting its reply. A single write says that it may
-// or may not have been written; a write of several frames that it may be
-// only partly done. The frame of a single write or of a store of values is
-// read back, so that its window shows what the ECU holds (a cut block of the
-// memory's is told to be programmed again: its read would change nothing).
-// An operation whose frame was still held sent nothing of it.
+// stays in the record, awaiting its reply. A write that is read back has no
+// verdict of its own: its windows say that the ECU is read back, and the
+// read-back's notice is the one verdict. Any other says that it may or may
+// not have been written (a single write), or that it may be only partly
+// done (a write of several frames). An operation whose frame was still held
+// sent nothing of it.
 void failUnanswered(WriteCut cause)
 {
-    stopRequestTimers();
     SetBusyCursor(false);
-    LineState& line = TheLine();
-    const int code = S.PendingCommand;
-    const LineRecord::Request* found = line.stage == Stage::OnLine ? line.record.Find(line.request) : nullptr;
+    const PendingOperation& p = Pending();
+    const int code = p.code;
+    const LineRecord::Request* found = p.stage == Stage::OnLine ? TheLine().record.Find(p.request) : nullptr;
     const std::optional<LineRecord::Request> request = found ? std::optional(*found) : std::nullopt;
-    const bool write = request && request->IsWrite();
+    stopRequestTimers();
     EndWait();
     const Operation* row = FindOperation(code);
     int text = row ? row->failText : 0;
-    if (row && write && row->unsureWriteText)
+    bool readBack = false;
+    if (request && readBackWhenUnanswered(row, *request)) {
+        readBack = TheLine().record.DoubtOne(request->id, LineNow());
+        if (readBack) {
+            QueueReadBack({*request}, DoubtCause::NoAnswer, unsentFrames());
+            text = kCheckingText;
+        }
+    }
+    if (!readBack && row && request && request->IsWrite() && row->unsureWriteText)
         text = cause == WriteCut::OutOfStep ? (row->outOfStepText ? row->outOfStepText : kOutOfStepWriteText)
                                             : row->unsureWriteText;
-    if (row && write && (row->unsureWriteText || row->partWrite == PartWrite::Values) &&
-        line.record.DoubtOne(request->id, LineNow()))
-        QueueReadBack({*request}, DoubtCause::NoAnswer);
     FailAsItsRowSays(code, text);
-    if (line.sent > 0)
+    if (Pending().sent > 0 && !readBack)
         TellCutWrite(code, cause);
-    clearStage();
-    S.PendingCommand = PendIdle;
+    ClearPending();
     PumpLine();
 }
 } // namespace
@@ -432,7 +546,7 @@ void OnCommandTimeout()
         PumpLine();
         return;
     }
-    if (TheLine().stage == Stage::Ending)
+    if (Pending().stage == Stage::Ending)
         return; // every reply came: its end waits for the quiet line
     failUnanswered(WriteCut::NoAnswer);
 }
@@ -444,14 +558,11 @@ void FailOutOfStep()
 
 void FailAnsweredOperation()
 {
-    stopRequestTimers();
     SetBusyCursor(false);
     const int code = S.PendingCommand;
-    EndWait();
-    clearStage();
+    ClearPending();
     const Operation* row = FindOperation(code);
     FailAsItsRowSays(code, row ? row->failText : 0);
-    S.PendingCommand = PendIdle;
     PumpLine();
 }
 
@@ -461,18 +572,21 @@ void NoteStrayReply(const QByteArray& frame)
         return;
     const char letter = frame.at(1);
     LineState& line = TheLine();
+    const PendingOperation& p = Pending();
     const qint64 now = LineNow();
     const std::vector<LineRecord::Request> doubted = line.record.Doubt(letter, now);
+    // A read-back that read that letter is no longer proved.
+    ReadBackStray(letter, now);
     // A read of the pending operation answered with that letter may have
     // taken another request's reply: its data is not proved the ECU's.
-    const bool underWay = S.PendingCommand != PendIdle && (line.stage == Stage::OnLine || line.stage == Stage::Ending);
-    const bool readsOfLetter = (letter == 'l' || letter == 'r') && line.record.Answered(line.run, letter);
+    const bool underWay = p.code != PendIdle && (p.stage == Stage::OnLine || p.stage == Stage::Ending);
+    const bool readsOfLetter = (letter == 'l' || letter == 'r') && line.record.Answered(p.run, letter);
     if (!doubted.empty()) {
         // Each window whose write is in doubt says so until the read-back
         // has settled it (the one still under way says it at its end).
         std::vector<int> told;
         for (const LineRecord::Request& r : doubted) {
-            if (std::find(told.begin(), told.end(), r.code) != told.end() || (r.run == line.run && underWay))
+            if (std::find(told.begin(), told.end(), r.code) != told.end() || (r.run == p.run && underWay))
                 continue;
             told.push_back(r.code);
             if (TavoDialog* owner = OwnerOf(r.code); owner && !WindowGoing(owner))
@@ -487,13 +601,31 @@ void NoteStrayReply(const QByteArray& frame)
     PumpLine();
 }
 
+void NotePassedRequests(const std::vector<LineRecord::Request>& passed)
+{
+    // A write among them will not be answered: it is read back as one that
+    // got no answer, unless it waits for that already; one whose read-back
+    // failed is read again, as the ECU answers again.
+    std::vector<LineRecord::Request> unanswered;
+    for (const LineRecord::Request& r : passed) {
+        if (!r.IsWrite() || (r.doubted && !r.unsettled))
+            continue;
+        const Operation* row = FindOperation(r.code);
+        if (!readBackWhenUnanswered(row, r))
+            continue;
+        unanswered.push_back(r);
+    }
+    if (!unanswered.empty())
+        QueueReadBack(unanswered, DoubtCause::NoAnswer);
+}
+
 void EndOnQuietLine(std::function<void()> end)
 {
     stopRequestTimers();
-    LineState& line = TheLine();
+    PendingOperation& p = Pending();
     EndWait();
-    line.stage = Stage::Ending;
-    line.end = std::move(end);
+    p.stage = Stage::Ending;
+    p.end = std::move(end);
     AppTimer& quiet = Timers().Quiete;
     quiet.setEnabled(false);
     quiet.setInterval(kQuietLineMs);
@@ -502,18 +634,23 @@ void EndOnQuietLine(std::function<void()> end)
 
 bool AwaitingQuietLine()
 {
-    return S.PendingCommand != PendIdle && TheLine().stage == Stage::Ending;
+    return (S.PendingCommand != PendIdle && Pending().stage == Stage::Ending) || ReadBackProving();
 }
 
 void OnQuietLine()
 {
     Timers().Quiete.setEnabled(false);
-    LineState& line = TheLine();
-    if (!AwaitingQuietLine()) {
-        line.end = {};
+    if (ReadBackProving()) {
+        ReadBackProved();
+        PumpLine();
         return;
     }
-    const std::function<void()> end = std::exchange(line.end, {});
+    PendingOperation& p = Pending();
+    if (p.code == PendIdle || p.stage != Stage::Ending) {
+        p.end = {};
+        return;
+    }
+    const std::function<void()> end = std::exchange(p.end, {});
     if (end)
         end();
     else
@@ -523,33 +660,32 @@ void OnQuietLine()
 
 void OnLinkLost()
 {
+    // What waited to be read back is told unknown: the ECU is read afresh.
+    AbortReadBack();
     // The operation on the line ends through its window, as at its
     // time-out, before the windows close; one that sent nothing yet is
     // given up.
-    // What waited to be read back is told unknown: the ECU is read afresh.
-    AbortReadBack();
     const int code = S.PendingCommand;
-    LineState& line = TheLine();
     if (!(FirstFrameHeld() && GiveUpHeldOperation())) {
         EndWait();
         if (const Operation* row = FindOperation(code)) {
             stopRequestTimers();
             SetBusyCursor(false);
             FailAsItsRowSays(code, row->failText);
-            if (line.sent > 0)
+            if (Pending().sent > 0)
                 TellCutWrite(code, WriteCut::LinkLost);
         }
     }
-    clearStage();
-    stopRequestTimers();
+    ClearPending();
+    Timers().TimeOutComandi.setEnabled(false);
     Timers().TimeOutDati.setEnabled(false);
-    S.PendingCommand = PendIdle;
     // A reply the ECU still owed is no longer waited for (one that came
     // after all is a stray); the writes it answered stay watched till their
     // windows end, so that a later reply still puts them in doubt (the
     // identification write resets the link on its success).
-    AbortReadBack();
+    LineState& line = TheLine();
     line.record.ForgetAwaiting();
+    line.probe = 0;
     line.armedFor = -1;
     Timers().Assestamento.setEnabled(false);
     S.LiveDataSeen = false;
@@ -575,22 +711,37 @@ void AbandonForSelfCalibration()
 {
     stopRequestTimers();
     LineState& line = TheLine();
-    // What waited to be read back cannot be now: the ECU runs its procedure.
-    AbortReadBack();
-    const int code = S.PendingCommand;
+    PendingOperation& p = Pending();
+    const int code = p.code;
+    // A write on the line that is read back when unanswered is read back
+    // once the procedure has ended; what waited to be read back waits for
+    // that too.
+    const LineRecord::Request* found = code != PendIdle && p.stage == Stage::OnLine ? line.record.Find(p.request) : nullptr;
+    bool readBack = false;
+    if (found && readBackWhenUnanswered(FindOperation(code), *found)) {
+        const LineRecord::Request request = *found;
+        readBack = line.record.DoubtOne(request.id, LineNow());
+        if (readBack)
+            QueueReadBack({request}, DoubtCause::NoAnswer, unsentFrames());
+    }
+    PauseReadBack();
+    Timers().TimeOutComandi.setEnabled(false);
+    // The ECU runs its procedure: nothing it owed is waited for any more,
+    // so the readout after the procedure goes at once.
+    line.record.ForgetAwaiting();
+    line.probe = 0;
+    line.armedFor = -1;
+    Timers().Assestamento.setEnabled(false);
     if (code == PendIdle) {
         S.CommandQueue.clear();
-        PumpLine();
         return;
     }
     SetBusyCursor(false);
     EndWait();
-    if (line.sent > 0)
+    if (p.sent > 0 && !readBack)
         TellCutWrite(code, WriteCut::SelfCalibration);
-    clearStage();
-    S.PendingCommand = PendIdle;
+    ClearPending();
     S.CommandQueue.clear();
-    PumpLine();
 }
 
 void DiscardInput()

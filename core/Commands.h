@@ -6,6 +6,7 @@
 // What each code does at its start and at its failure is its row of the
 // operation table (core/Operations.h).
 #pragma once
+#include "core/LineRecord.h"
 #include "core/Timers.h"
 
 #include <QByteArray>
@@ -20,6 +21,10 @@ QByteArray CommandFrame(char letter, int address, int count, const QByteArray& h
 // address, 5: the count); -1 when it is not three decimal digits.
 int CommandField(const QByteArray& frame, int at);
 
+// The RAM address the engine's probe reads one byte of (the first of the
+// RAM's image; reading it changes nothing in the ECU).
+constexpr int kProbeRamAddress = 64;
+
 // The frame on the line: the queue up to and including its first ETX.
 QByteArray QueueHead(const QByteArray& queue);
 
@@ -32,14 +37,16 @@ QByteArray QueueHead(const QByteArray& queue);
 // start operations) before calling.
 // A code without a row in the operation table is refused: false, nothing
 // changed, nothing sent.
-// The first frame waits (the operation is held, its window saying so and for
-// how long at most) while an earlier request still awaits a reply of the
-// same letter (its reply would pass for this one's), until that reply has
-// come or that request's window has ended; and while a read-back of writes
-// in doubt has the line, or waits for it. An operation that takes over from
-// one still on the line (the stepper reset during a refresh) leaves that
-// one's request in the record: its reply is taken for it, not for the new
-// one.
+// The first frame waits (the operation is held, its window counting down
+// the seconds it may still wait and, when Esc can give it up, saying so)
+// while an earlier request still awaits a reply of the same letter (its
+// reply would pass for this one's), until that reply has come, a later
+// request has been answered (the ECU answers in order: the engine sends a
+// probe for that when the reply is overdue) or that request's window has
+// ended; and while a read-back of writes in doubt has the line, or waits
+// for it. An operation that takes over from one still on the line (the
+// stepper reset during a refresh) leaves that one's request in the record:
+// its reply is taken for it, not for the new one.
 bool StartOperation(int code, const QByteArray& frames, bool frameSequence = false);
 
 // True while the pending operation's next frame waits for the line, and
@@ -54,6 +61,9 @@ void OnLateReplyWait();
 // Attesa tick: the pending operation's request has had no answer for
 // kAnswerWaitMs: its windows say that the ECU's answer is waited for.
 void OnAnswerWait();
+// Conteggio tick: a held frame's windows say again how long it may still
+// wait.
+void OnHoldCountdown();
 
 // A whole reply that no request can take (core/LineRecord.h): evidence
 // against every answered write of its letter whose window it falls in; they
@@ -61,6 +71,9 @@ void OnAnswerWait();
 // answered with that letter, its data may be another request's: it fails
 // out of step. Anything else goes on.
 void NoteStrayReply(const QByteArray& frame);
+// Requests that a reply to a later one proved unanswered (the ECU answers
+// in order): a write among them is read back as one that got no answer.
+void NotePassedRequests(const std::vector<LineRecord::Request>& passed);
 
 // The pending operation's first answer has come and its case runs: its
 // windows stop saying that it is waited for.
@@ -110,12 +123,14 @@ constexpr int kCutSelfCalibrationText = 861;
 constexpr int kOutOfStepWriteText = 859;
 
 // TimeOutComandi tick. The request on the line had no reply in time: it
-// stays in the record, awaiting its reply until its window ends. A
-// read-back's request: what it was to read is unknown. Otherwise the pending
-// operation fails as its row says (beep, its window told, the data time-out
-// set); a single write says that it may or may not have been written (its
-// row's unsureWriteText) and is read back, a write of several frames that the
-// ECU may hold it in part (its row's partWrite). Then nothing is pending.
+// stays in the record, awaiting its reply until its window ends or a later
+// request is answered. A read-back's request: what it was to read is
+// unknown. Otherwise the pending operation fails as its row says (beep, its
+// window told, the data time-out set); a single write, or a frame of a store
+// of values, is read back, its window saying so (kCheckingText) until the
+// read-back's notice gives the one verdict; a write of the memory's blocks
+// says that the ECU may hold it in part (its row's partWrite). Then nothing
+// is pending.
 void OnCommandTimeout();
 // The pending operation's replies are out of step (one of its reads may
 // have taken another request's reply): it fails as at its time-out. A single
@@ -135,9 +150,11 @@ void FailAnsweredOperation();
 // Only a whole frame of a reply's form counts (IsReplyFrame): line noise
 // neither fails nor delays it.
 void EndOnQuietLine(std::function<void()> end);
-// True while the pending operation waits for the quiet line before its end.
+// True while the pending operation, or a read-back, waits for the quiet line
+// before its end.
 bool AwaitingQuietLine();
-// Quiete tick: the line stayed quiet; the operation ends as it succeeded.
+// Quiete tick: the line stayed quiet; the read-back's values stand, or the
+// operation ends as it succeeded.
 void OnQuietLine();
 
 // TimeOutDati tick, the serial device gone, and after the identification
@@ -166,9 +183,11 @@ void ShowCutWriteNotice();
 
 // A self-calibration frame of the ECU abandons the pending operation: its
 // window closes with the other side windows, so it is not told; a write cut
-// this way is told once the main window is back (TellCutWrite); the request
-// on the line stays in the record, as its reply may still come, and writes
-// waiting to be read back are told unknown. Nothing is sent any more.
+// this way is read back once the procedure has ended (a block of the
+// memory's is told once the main window is back, TellCutWrite). Nothing the
+// ECU owed is waited for any more, as after a link loss; what waits to be
+// read back is read once the procedure has ended. Nothing is sent
+// meanwhile.
 void AbandonForSelfCalibration();
 
 // Discard what the serial control holds and has not yet delivered

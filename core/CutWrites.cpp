@@ -40,9 +40,9 @@ QString CutWriteText(int code, WriteCut cause)
         return {};
     // Nothing was written while no write frame was accepted and none is on
     // the line (a store cut at its first read, say).
-    const LineState& line = TheLine();
-    const LineRecord::Request* onLine = line.stage == Stage::OnLine ? line.record.Find(line.request) : nullptr;
-    if (line.accepted == 0 && !(onLine && onLine->IsWrite()))
+    const PendingOperation& p = Pending();
+    const LineRecord::Request* onLine = p.stage == Stage::OnLine ? TheLine().record.Find(p.request) : nullptr;
+    if (p.accepted == 0 && !(onLine && onLine->IsWrite()))
         return {};
     if (row->partWrite == PartWrite::None) {
         if (cause != WriteCut::SelfCalibration || !row->cutSingleWriteText)

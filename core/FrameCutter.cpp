@@ -1,7 +1,6 @@
 #include "core/FrameCutter.h"
 
 #include "core/Commands.h"
-#include "core/Line.h"
 #include "core/Serial.h"
 #include "core/SharedApp.h"
 #include "core/SharedEcu.h"
@@ -66,11 +65,6 @@ void SetLamps(const QColor& ok, const QColor& ko)
         MainServices().Lamps(ok, ko);
 }
 
-bool IsReplyLetter(char c)
-{
-    return c == 'l' || c == 'i' || c == 'r' || c == 'w';
-}
-
 // Line noise that forms a frame: one of no letter the ECU sends, or a reply
 // or self-calibration letter without its frame's form.
 bool IsNoise(const QByteArray& frame)
@@ -83,14 +77,6 @@ bool IsNoise(const QByteArray& frame)
     if (letter == 'T' || letter == 'V')
         return !IsSelfCalFrame(frame);
     return !IsReplyFrame(frame);
-}
-
-// Of the frames that are no noise, one some handler can use: live and
-// self-calibration frames, and replies that some request on the line
-// awaits (the reply dispatch takes it for the oldest of them).
-bool Usable(const QByteArray& frame)
-{
-    return !IsReplyLetter(frame[1]) || TheLine().record.Taker(frame[1], LineNow());
 }
 
 const QColor kWhite(255, 255, 255);
@@ -283,12 +269,6 @@ void CutFrames()
         if (IsNoise(frame))
             continue;
         const bool live = frame[1] == 'D';
-        // A reply no request awaits: evidence against the answered writes
-        // of its letter (NoteStrayReply); it takes no tick of its own.
-        if (!Usable(frame)) {
-            NoteStrayReply(frame);
-            continue;
-        }
         // Stale live frames give way to a backlog: on a slow computer past
         // 240 waiting characters, on any computer past about a second of
         // frames. Replies and self-calibration frames are never dropped.
@@ -326,11 +306,14 @@ void CutFrames()
             break;
         case 'i':
         case 'l':
-            if (h.Eeprom) h.Eeprom(frame);
+            // A reply no request awaits (a stray) takes no tick of its own.
+            if (h.Eeprom && !h.Eeprom(frame))
+                continue;
             break;
         case 'r':
         case 'w':
-            if (h.Ram) h.Ram(frame);
+            if (h.Ram && !h.Ram(frame))
+                continue;
             break;
         default:
             break;

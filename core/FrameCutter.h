@@ -55,7 +55,9 @@ struct FrameHandlers {
     std::function<void(QByteArray&)> Live;        // 'D'
     std::function<void(QByteArray&)> SelfConfig;  // 'T'
     std::function<void(QByteArray&)> SetupValue;  // 'V'
-    std::function<void(QByteArray&)> Eeprom;      // 'l', 'i'
-    std::function<void(QByteArray&)> Ram;         // 'r', 'w'
+    // A reply's handler answers whether a request took it: a stray spends
+    // no tick, and the next frame is cut at once.
+    std::function<bool(QByteArray&)> Eeprom;      // 'l', 'i'
+    std::function<bool(QByteArray&)> Ram;         // 'r', 'w'
 };
 FrameHandlers& FrameDispatch();

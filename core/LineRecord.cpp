@@ -9,6 +9,11 @@ bool LineRecord::Request::IsWrite() const
     return letter == 'i' || letter == 'w';
 }
 
+qint64 LineRecord::Request::TimedOutAt() const
+{
+    return sentAt + kCommandTimeoutMs;
+}
+
 qint64 LineRecord::Request::WindowEnd() const
 {
     return sentAt + kCommandTimeoutMs + kLateReplyMs;
@@ -27,6 +32,13 @@ char LineRecord::ReplyLetter(const QByteArray& frame)
     }
 }
 
+namespace {
+bool awaitingAt(const LineRecord::Request& r, qint64 now)
+{
+    return !r.answered && r.WindowEnd() > now;
+}
+} // namespace
+
 quint64 LineRecord::Sent(const QByteArray& frame, int code, quint64 run, qint64 now)
 {
     Expire(now);
@@ -41,26 +53,27 @@ quint64 LineRecord::Sent(const QByteArray& frame, int code, quint64 run, qint64 
     return requests_.back().id;
 }
 
-const LineRecord::Request* LineRecord::Taker(char letter, qint64 now)
+LineRecord::Taken LineRecord::Take(const QByteArray& reply, qint64 now)
 {
     Expire(now);
-    for (const Request& r : requests_)
-        if (!r.answered && r.letter == letter)
-            return &r;
-    return nullptr;
-}
-
-const LineRecord::Request* LineRecord::Take(const QByteArray& reply, qint64 now)
-{
+    Taken taken;
     if (reply.size() < 2)
-        return nullptr;
-    const Request* taker = Taker(reply.at(1), now);
-    if (!taker)
-        return nullptr;
-    auto& r = const_cast<Request&>(*taker);
-    r.answered = true;
-    r.reply = reply;
-    return taker;
+        return taken;
+    const auto taker = std::find_if(requests_.begin(), requests_.end(),
+                                    [letter = reply.at(1)](const Request& r) { return !r.answered && r.letter == letter; });
+    if (taker == requests_.end())
+        return taken;
+    taker->answered = true;
+    taker->reply = reply;
+    taken.taker = *taker;
+    // The ECU answers in order: what an older request still awaits will not
+    // come.
+    const quint64 id = taker->id;
+    for (const Request& r : requests_)
+        if (r.id < id && !r.answered)
+            taken.passed.push_back(r);
+    std::erase_if(requests_, [id](const Request& r) { return r.id < id && !r.answered; });
+    return taken;
 }
 
 std::vector<LineRecord::Request> LineRecord::Doubt(char letter, qint64 now)
@@ -84,17 +97,17 @@ std::vector<LineRecord::Request> LineRecord::DoubtSwapped(quint64 id, qint64 now
     const Request* taken = Find(id);
     if (!taken || !taken->answered || !taken->IsWrite() || now - taken->sentAt < kAnswerWaitMs)
         return {};
-    std::vector<Request*> swapped;
-    for (Request& r : requests_)
-        if (&r != taken && r.answered && r.IsWrite() && r.letter == taken->letter && r.run != taken->run && !r.doubted &&
+    std::vector<quint64> swapped;
+    for (const Request& r : requests_)
+        if (r.id != id && r.answered && r.IsWrite() && r.letter == taken->letter && r.run != taken->run && !r.doubted &&
             (!good(r) || !good(*taken)))
-            swapped.push_back(&r);
+            swapped.push_back(r.id);
     if (swapped.empty())
         return {};
-    swapped.push_back(const_cast<Request*>(taken));
+    swapped.push_back(id);
     std::vector<Request> doubted;
     for (Request& r : requests_) {
-        if (std::find(swapped.begin(), swapped.end(), &r) == swapped.end() || r.doubted)
+        if (std::find(swapped.begin(), swapped.end(), r.id) == swapped.end() || r.doubted)
             continue;
         r.doubted = true;
         r.unsettled = false;
@@ -128,29 +141,31 @@ void LineRecord::Unsettled(quint64 id)
     }
 }
 
-std::optional<qint64> LineRecord::HeldUntil(char letter, qint64 now)
+bool LineRecord::Awaits(char letter, qint64 now) const
 {
-    Expire(now);
+    return std::any_of(requests_.begin(), requests_.end(),
+                       [letter, now](const Request& r) { return r.letter == letter && awaitingAt(r, now); });
+}
+
+std::optional<qint64> LineRecord::HeldUntil(char letter, qint64 now) const
+{
     std::optional<qint64> until;
     for (const Request& r : requests_)
-        if (!r.answered && r.letter == letter)
+        if (r.letter == letter && awaitingAt(r, now))
             until = std::max(until.value_or(r.WindowEnd()), r.WindowEnd());
     return until;
 }
 
-bool LineRecord::Owes(qint64 now)
+bool LineRecord::Overdue(char letter, qint64 now) const
 {
-    Expire(now);
-    return std::any_of(requests_.begin(), requests_.end(), [](const Request& r) { return !r.answered; });
+    return std::any_of(requests_.begin(), requests_.end(), [letter, now](const Request& r) {
+        return r.letter == letter && awaitingAt(r, now) && r.TimedOutAt() <= now;
+    });
 }
 
-std::optional<qint64> LineRecord::NextWindowEnd(qint64 now)
+bool LineRecord::Owes(qint64 now) const
 {
-    Expire(now);
-    std::optional<qint64> next;
-    for (const Request& r : requests_)
-        next = std::min(next.value_or(r.WindowEnd()), r.WindowEnd());
-    return next;
+    return std::any_of(requests_.begin(), requests_.end(), [now](const Request& r) { return awaitingAt(r, now); });
 }
 
 bool LineRecord::Answered(quint64 run, char letter) const
@@ -175,9 +190,4 @@ void LineRecord::Expire(qint64 t, quint64 keep)
 void LineRecord::ForgetAwaiting()
 {
     std::erase_if(requests_, [](const Request& r) { return !r.answered; });
-}
-
-void LineRecord::Clear()
-{
-    requests_.clear();
 }

@@ -4,7 +4,8 @@
 // answers. It holds no timer and no window: the command engine feeds it the
 // frames sent and the replies cut, with the time, and asks it.
 //
-// A request (a single write, each block of a write of several frames, each
+// The ECU answers in the order it is asked, one request after the other. A
+// request (a single write, each block of a write of several frames, each
 // read, each read-back) is in one of these states, and no other:
 //
 //   awaiting  sent; no reply taken for it yet. It takes the first reply of
@@ -14,22 +15,28 @@
 //   answered  a reply was taken for it. A write among them may be put in
 //             doubt (below); it is then handed out once for reading back.
 //   gone      its window has ended (its command time-out plus the late-reply
-//             wait after it went out): nothing is expected of it any more,
-//             and it leaves the record.
+//             wait after it went out), or a reply was taken for a request
+//             sent after it: as the ECU answers in order, its own reply will
+//             not come. Nothing is expected of it any more, and it leaves
+//             the record.
 //
 // And the line as a whole:
 //
 //   quiet     the record is empty: nothing is owed, and a reply is evidence
 //             against nothing.
 //   owing     a request awaits its reply: a new request of the same letter
-//             is held until that reply has come or that window has ended,
-//             so that the reply is never taken for the wrong request. A
-//             request of another letter goes at once.
+//             is held until that reply has come, a later request has been
+//             answered, or that window has ended, so that the reply is
+//             never taken for the wrong request. A request of another
+//             letter goes at once.
 //   watched   requests are answered and their windows still run: a reply no
 //             request can take (a stray) is evidence against every answered
 //             write of its letter whose window it falls in.
 //
-// Line noise that has no reply's form never reaches the record.
+// Line noise that has no reply's form never reaches the record. Only the
+// calls that say so change the record (Sent, Take, the doubts, Expire,
+// ForgetAwaiting); the questions answer at the time they are given and
+// leave it as it is.
 #pragma once
 #include <QByteArray>
 #include <QtGlobal>
@@ -53,7 +60,16 @@ public:
         bool unsettled = false; // in doubt, and the ECU could not be read back
 
         bool IsWrite() const;
+        // When its command time-out passes: from then on its reply is late.
+        qint64 TimedOutAt() const;
         qint64 WindowEnd() const;
+    };
+
+    // A reply taken: the request it answers, and the older requests that
+    // still awaited theirs and now never will be answered (oldest first).
+    struct Taken {
+        std::optional<Request> taker;
+        std::vector<Request> passed;
     };
 
     // The letter of the reply `frame` (a command frame) awaits: its letter
@@ -63,13 +79,11 @@ public:
     // `frame` went on the line at `now` for run `run` of operation `code`.
     quint64 Sent(const QByteArray& frame, int code, quint64 run, qint64 now);
 
-    // The request a reply of `letter` would be taken for at `now` (the
-    // oldest one awaiting that letter), or nullptr: a stray.
-    const Request* Taker(char letter, qint64 now);
-    // `reply` (STX, its letter, payload, ETX) taken at `now`: the request it
-    // answers, or nullptr when no request can take it (then nothing changes:
-    // see Doubt).
-    const Request* Take(const QByteArray& reply, qint64 now);
+    // `reply` (STX, its letter, payload, ETX) taken at `now`: it answers the
+    // oldest request awaiting its letter, and every older request still
+    // awaiting its reply leaves the record (the ECU answers in order). No
+    // taker when no request can take it (then nothing changes: see Doubt).
+    Taken Take(const QByteArray& reply, qint64 now);
 
     // A stray reply of `letter` at `now`: every answered write of that
     // letter whose window holds `now` and that is not yet in doubt is put in
@@ -91,33 +105,37 @@ public:
     // evidence against it, or its own late reply, puts it in doubt again.
     void Unsettled(quint64 id);
 
+    // ---- questions (they change nothing)
+
+    // True while a request awaits a reply of `letter` at `now`: a reply of
+    // that letter would be taken for it.
+    bool Awaits(char letter, qint64 now) const;
     // Until when a new request of `letter` must be held at `now`: the window
     // end of the latest request still awaiting that letter; nothing when it
     // may go at once.
-    std::optional<qint64> HeldUntil(char letter, qint64 now);
+    std::optional<qint64> HeldUntil(char letter, qint64 now) const;
+    // True when a request awaiting `letter` at `now` is past its command
+    // time-out: only an answer to a later request can free that letter
+    // before its window ends.
+    bool Overdue(char letter, qint64 now) const;
     // True while some request awaits its reply.
-    bool Owes(qint64 now);
-    // The first window end still to come (the next time the record changes
-    // by itself); nothing when the record is empty.
-    std::optional<qint64> NextWindowEnd(qint64 now);
-
+    bool Owes(qint64 now) const;
     // Requests of run `run` answered with a reply of `letter`.
     bool Answered(quint64 run, char letter) const;
 
-    // (A pointer the record gives stays good only until it next changes:
-    // any call with a time may end windows.)
+    // (A pointer the record gives stays good only until it next changes.)
     const Request* Find(quint64 id) const;
     const std::deque<Request>& Requests() const { return requests_; }
 
+    // ---- changes
+
     // Every window that ends by `t` has ended (but request `keep`'s, when
-    // given).
+    // given): those requests leave.
     void Expire(qint64 t, quint64 keep = 0);
-    // Nothing is owed any more (the ECU is read afresh): the requests still
-    // awaiting their reply leave; the answered ones stay watched till their
-    // windows end.
+    // Nothing is owed any more (the ECU is read afresh, or it runs a
+    // procedure of its own): the requests still awaiting their reply leave;
+    // the answered ones stay watched till their windows end.
     void ForgetAwaiting();
-    // Nothing is owed or watched any more.
-    void Clear();
 
 private:
     std::deque<Request> requests_;

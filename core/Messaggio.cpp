@@ -126,14 +126,30 @@ void Messaggio::prepare(const QString& text, int flags, const QString& title, in
 {
     setWindowTitle(title);
     Segnalazione->setText(text);
+    flags_ = flags;
+    position_ = position;
 
     // The label keeps its width and grows downward; the box grows with it
-    // so that a long question never runs under the buttons.
-    const int labelHeight = Segnalazione->heightForWidth(MessageTextWidth());
+    // so that a long question never runs under the buttons. A listing's
+    // label is as wide as its longest line needs, so that no line wraps on
+    // a 1024 x 768 screen; the box grows sideways with it.
+    int labelWidth = MessageTextWidth();
+    if (listed_) {
+        const QFontMetrics metrics(Segnalazione->font());
+        int widest = 0;
+        for (const QString& line : text.split(QLatin1Char('\n')))
+            widest = std::max(widest, metrics.horizontalAdvance(line));
+        const int most = 1024 - Tw(FrameWidth + 825 + 45);
+        labelWidth = std::clamp(widest + metrics.averageCharWidth(), MessageTextWidth(), most);
+        Segnalazione->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    }
+    Segnalazione->setFixedWidth(labelWidth);
+    const int labelHeight = Segnalazione->heightForWidth(labelWidth);
     Segnalazione->setFixedHeight(std::max(labelHeight, Tw(255)));
     const int room = Tw(DesignHeight - 1000 - 120 - 60); // label top to button top
     designHeight_ = DesignHeight + std::max(0, int(ToTwips(labelHeight)) - int(ToTwips(room)));
-    setFixedSize(Tw(DesignWidth - FrameWidth), Tw(designHeight_ - FrameHeight));
+    const int clientWidth = Tw(DesignWidth - FrameWidth) + labelWidth - MessageTextWidth();
+    setFixedSize(clientWidth, Tw(designHeight_ - FrameHeight));
 
     int set = flags & 15;
     // A set beyond 5 would leave the user no way to answer: show OK then.
@@ -150,8 +166,9 @@ void Messaggio::prepare(const QString& text, int flags, const QString& title, in
     }
     const double n = static_cast<double>(buttons.size());
     const double top = designHeight_ - 1000;
+    const double outerWidth = listed_ ? ToTwips(clientWidth) + FrameWidth : DesignWidth;
     for (size_t k = 0; k < buttons.size(); ++k) {
-        const double left = DesignWidth * double(k + 1) / (n + 1) - ButtonWidth / 2.0;
+        const double left = outerWidth * double(k + 1) / (n + 1) - ButtonWidth / 2.0;
         buttons[k]->move(Tw(left), Tw(top));
         buttons[k]->show();
         buttons[k]->setEnabled(true);
@@ -305,7 +322,9 @@ bool IsLastingNotice(const QWidget* window)
     return window && window->property(kLastingNotice).toBool();
 }
 
-void TellLasting(const QString& text, Icon icon, std::function<void()> closedUnread, int position, int titleId)
+namespace {
+Messaggio* showLasting(const QString& text, Icon icon, std::function<void()> closedUnread, int position, int titleId,
+                       bool listed)
 {
     Beep();
     S.MsgText = text;
@@ -313,12 +332,13 @@ void TellLasting(const QString& text, Icon icon, std::function<void()> closedUnr
     const int flags = static_cast<int>(Buttons::Ok) + static_cast<int>(icon);
     if (answerer()) {
         ShowMessage(S.MsgText, flags, S.MsgTitle, position); // the answerer reads it at once
-        return;
+        return nullptr;
     }
     if (ProgramEnding())
-        return;
+        return nullptr;
     auto* box = new Messaggio();
     box->setProperty(kLastingNotice, true);
+    box->SetListed(listed);
     box->prepare(S.MsgText, flags, S.MsgTitle, position);
     // Modal as every box (the technician answers it before anything else),
     // but nothing waits on it: its OK unloads it, as any box's button does.
@@ -331,4 +351,24 @@ void TellLasting(const QString& text, Icon icon, std::function<void()> closedUnr
     box->show();
     box->raise();
     box->activateWindow();
+    return box;
+}
+} // namespace
+
+void TellLasting(const QString& text, Icon icon, std::function<void()> closedUnread, int position, int titleId)
+{
+    showLasting(text, icon, std::move(closedUnread), position, titleId, false);
+}
+
+QPointer<Messaggio> TellNotice(const QString& text, Icon icon)
+{
+    return showLasting(text, icon, {}, 4, 170, true);
+}
+
+void ReplaceNotice(const QPointer<Messaggio>& box, const QString& text)
+{
+    if (!box || ProgramEnding())
+        return;
+    S.MsgText = text;
+    box->prepare(text, box->Flags(), box->windowTitle(), box->Position());
 }

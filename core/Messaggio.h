@@ -3,6 +3,7 @@
 #pragma once
 #include <QDialog>
 #include <QFont>
+#include <QPointer>
 #include <array>
 #include <functional>
 
@@ -26,6 +27,11 @@ public:
 
     // Fill and place the box as ShowMessage does, without showing it.
     void prepare(const QString& text, int flags, const QString& title, int position);
+    // A listing (one value a line) is laid out as wide as its longest line
+    // needs, within a 1024 x 768 screen, left-aligned.
+    void SetListed(bool listed) { listed_ = listed; }
+    int Flags() const { return flags_; }
+    int Position() const { return position_; }
 
 signals:
     void answered(int answer);
@@ -37,6 +43,9 @@ protected:
 private:
     void answerWith(int answer);
     int designHeight_ = 1815;
+    bool listed_ = false;
+    int flags_ = 0;
+    int position_ = 4;
 };
 
 // The font and the width of the box's text: a text naming a file fits its
@@ -80,6 +89,13 @@ void TellLasting(const QString& text, Icon icon, std::function<void()> closedUnr
                  int titleId = 170);
 // True for the box of TellLasting: the side windows' closing keeps it.
 bool IsLastingNotice(const QWidget* window);
+
+// A lasting notice of several lines, one value a line (TellLasting's box,
+// as wide as its longest line needs, so that none wraps on a 1024 x 768
+// screen). Answers the box while it stands (none with a test answerer, which
+// reads it at once), so that ReplaceNotice can give it a new text in place.
+QPointer<Messaggio> TellNotice(const QString& text, Icon icon);
+void ReplaceNotice(const QPointer<Messaggio>& box, const QString& text);
 
 // Tests answer boxes here instead of waiting for a window: while an
 // answerer is set, ShowMessage shows nothing and returns what it answers

@@ -43,6 +43,8 @@ struct Operation {
     // A write of several frames: what its cut leaves in the ECU, told to
     // the technician with its cause.
     PartWrite partWrite = PartWrite::None;
+    // A write: how the notice of its read-back names it (0: no write).
+    int doubtName = 0;
     // The program starts it by itself (the readout): the technician cannot
     // give it up while its first frame waits for the line.
     bool runsByItself = false;

@@ -33,4 +33,8 @@ enum PendingCode : int {
     // Not an operation of a window: the engine's own read-back of writes in
     // doubt (core/ReadBack.h). It never becomes PendingCommand.
     PendReadBack = 160,
+    // The engine's probe: a harmless read whose answer proves that an
+    // overdue reply will not come (core/Line.h). It never becomes
+    // PendingCommand either.
+    PendProbe = 161,
 };

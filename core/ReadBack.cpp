@@ -3,10 +3,12 @@
 #include "core/Commands.h"
 #include "core/Line.h"
 #include "core/Messaggio.h"
+#include "core/Operations.h"
 #include "core/PendingCodes.h"
 #include "core/Replies.h"
 #include "core/SharedApp.h"
 #include "core/SharedProcs.h"
+#include "core/SharedSelfCal.h"
 #include "core/Timers.h"
 #include "core/Ui.h"
 #include "core/Windows.h"
@@ -17,22 +19,41 @@
 #include <algorithm>
 #include <deque>
 #include <map>
+#include <memory>
 
-SHARED_STATE(SharedApp);
+SHARED_STATE(SharedApp, SharedSelfCal);
 
 namespace {
-// The writes put in doubt at one moment: read back one after the other, and
-// told in one notice once the last has been read (or could not be).
+// The notice a batch was told in, while it may still be replaced.
+struct Told {
+    QPointer<Messaggio> box;
+    QString text;
+};
+
+// The writes put in doubt at one moment: read back one after the other, at
+// once, proved by the quiet line after the last read, and told in one
+// notice.
 struct Batch {
     DoubtCause cause = DoubtCause::LaterReply;
     std::vector<WriteReadBack> writes;
     std::vector<LineRecord::Request> requests; // the writes' records, in the same order
-    size_t next = 0;                           // the write to read next
+    std::map<quint64, std::vector<QByteArray>> unsent; // by the writes' run
+    size_t next = 0;       // the write to read next
+    int voids = 0;         // reads of it voided so far
+    bool voided = false;   // voided while its read was on the line
+    // The letters it has read and when their windows end: a stray of one of
+    // them within its window voids what was read.
+    std::vector<std::pair<char, qint64>> reads;
+    std::shared_ptr<Told> told = std::make_shared<Told>();
 };
 
+constexpr int kMostVoids = 2; // reads again after a void, at most
+
 struct ReadBackState {
-    std::deque<Batch> batches;
-    quint64 request = 0; // the read on the line
+    std::deque<Batch> queue;   // waiting or being read (the front)
+    std::deque<Batch> settled; // told, while a read's window still runs
+    quint64 request = 0;       // the read on the line
+    bool proving = false;      // the front's reads all answered: the quiet line awaited
     quint64 run = 0;
 };
 
@@ -69,8 +90,29 @@ char readLetterFor(const WriteReadBack& w)
     return w.memory == 'W' ? 'r' : 'l';
 }
 
+QString operationName(int code)
+{
+    const Operation* row = FindOperation(code);
+    return row && row->doubtName ? Txt(row->doubtName) : QString();
+}
+
+// One settlement's part of the notice: its head, naming the operation, and
+// its lines; empty when nothing is to be told.
+QString noticePart(const Settlement& s, const QString& lines)
+{
+    const QString name = operationName(s.code);
+    if (!s.AllKnown())
+        return Txt(kNotReadHeadText).arg(name) + QLatin1Char('\n') + lines;
+    if (s.AllAsWritten())
+        return s.cause == DoubtCause::NoAnswer ? Txt(kAllAsWrittenText).arg(name) : QString();
+    return Txt(s.cause == DoubtCause::NoAnswer ? kNoAnswerHeadText : kDoubtHeadText).arg(name) + QLatin1Char('\n') +
+           lines;
+}
+
 // The batch is read: each operation's settle case shows and files what was
-// found, and the technician is told in a notice that stays until its OK.
+// found, and the technician is told in one notice that stays until its OK.
+// A batch read again after a void replaces what it told: the notice still
+// on screen takes the new text.
 void settle(const Batch& batch)
 {
     // A write the ECU could not be read back at is not settled: the next
@@ -83,57 +125,112 @@ void settle(const Batch& batch)
     std::vector<Settlement> settlements;
     for (size_t k = 0; k < batch.writes.size(); ++k) {
         const LineRecord::Request& r = batch.requests[k];
-        const auto at = std::find(runs.begin(), runs.end(), r.run);
+        auto at = std::find(runs.begin(), runs.end(), r.run);
         if (at == runs.end()) {
             runs.push_back(r.run);
-            settlements.push_back({r.code, batch.cause, {}});
+            Settlement s;
+            s.code = r.code;
+            s.cause = batch.cause;
+            const auto unsent = batch.unsent.find(r.run);
+            if (unsent != batch.unsent.end())
+                s.unsent = unsent->second;
+            s.latest = LatestRunOf(r.code, r.run);
+            settlements.push_back(std::move(s));
+            at = runs.end() - 1;
         }
-        settlements[static_cast<size_t>(std::find(runs.begin(), runs.end(), r.run) - runs.begin())].writes.push_back(
-            batch.writes[k]);
+        settlements[static_cast<size_t>(at - runs.begin())].writes.push_back(batch.writes[k]);
     }
-    QStringList lines;
+    QStringList parts;
+    bool asAnswered = true;
     for (const Settlement& s : settlements) {
         const auto found = settleCases().find(s.code);
-        QString text = found != settleCases().end() && found->second ? found->second(s) : QString();
-        lines << (text.isEmpty() ? SettleLines(s) : text);
+        const QString text = found != settleCases().end() && found->second ? found->second(s) : QString();
+        const QString part = noticePart(s, text.isEmpty() ? SettleLines(s) : text);
+        if (!part.isEmpty())
+            parts << part;
+        for (const WriteReadBack& w : s.writes)
+            asAnswered = asAnswered && w.AsAnswered();
     }
     // Verdicts that may have been each other's, found as they were taken:
     // nothing on screen changed, nothing to tell.
-    const bool asAnswered = std::all_of(batch.writes.begin(), batch.writes.end(),
-                                        [](const WriteReadBack& w) { return w.AsAnswered(); });
-    if (lines.isEmpty() || S.MainClosing || (batch.cause == DoubtCause::Swapped && asAnswered))
+    if (batch.cause == DoubtCause::Swapped && asAnswered)
+        parts.clear();
+    if (S.MainClosing)
         return;
-    const QString notice =
-        Txt(batch.cause == DoubtCause::NoAnswer ? kNoAnswerHeadText : kDoubtHeadText) + QLatin1Char('\n') + lines.join('\n');
+    const std::shared_ptr<Told> told = batch.told;
+    // A notice on screen from a read that was voided says what the new read
+    // found, even when that is nothing wrong.
+    if (parts.isEmpty() && told->box)
+        for (const Settlement& s : settlements)
+            parts << Txt(kAllAsWrittenText).arg(operationName(s.code));
+    if (parts.isEmpty())
+        return;
+    const QString notice = parts.join(QStringLiteral("\n\n"));
     // Out of the reply handler or the tick that settled it; nothing waits on
     // the box, so the line is served while it shows.
-    QTimer::singleShot(0, DeferredOwner(), [notice] {
-        if (!S.MainClosing)
-            TellLasting(notice, Icon::Exclamation);
+    QTimer::singleShot(0, DeferredOwner(), [notice, told] {
+        if (S.MainClosing)
+            return;
+        if (told->box) {
+            ReplaceNotice(told->box, notice);
+        } else if (told->text != notice) {
+            told->box = TellNotice(notice, Icon::Exclamation);
+        }
+        told->text = notice;
     });
 }
 
-// The read on the line has its answer (or none): the next write of its
-// batch is read next, and a batch read whole is settled.
-void readDone(std::optional<QByteArray> held)
+// The batch's reads so far no longer stand: read from its first write again,
+// or, voided too often, told unknown.
+void readAgainOrGiveUp(Batch& batch)
+{
+    batch.voided = false;
+    batch.reads.clear();
+    batch.next = 0;
+    if (batch.voids > kMostVoids) {
+        for (WriteReadBack& w : batch.writes)
+            w.held.reset();
+        batch.next = batch.writes.size();
+        return;
+    }
+    for (WriteReadBack& w : batch.writes)
+        w.held.reset();
+}
+
+// The front batch is done (read, proved or failed): settled, and kept while
+// a stray may still void it.
+void settleFront()
 {
     ReadBackState& rb = state();
-    rb.request = 0;
-    Timers().TimeOutComandi.setEnabled(false);
-    if (rb.batches.empty())
-        return;
-    Batch& batch = rb.batches.front();
-    if (batch.next < batch.writes.size())
-        batch.writes[batch.next++].held = std::move(held);
-    // A read that got no answer: the ECU answers none now; the writes left
-    // in the batch are unknown too.
-    if (!batch.writes[batch.next - 1].held)
-        batch.next = batch.writes.size();
-    if (batch.next < batch.writes.size())
-        return;
-    const Batch done = std::move(batch);
-    rb.batches.pop_front();
+    Batch done = std::move(rb.queue.front());
+    rb.queue.pop_front();
     settle(done);
+    const qint64 now = LineNow();
+    if (std::any_of(done.reads.begin(), done.reads.end(), [now](const auto& r) { return r.second > now; }))
+        rb.settled.push_back(std::move(done));
+}
+
+// The front batch was voided: read again from its first write (once the
+// read on the line has its answer), or settled as unknown.
+void voidFront()
+{
+    ReadBackState& rb = state();
+    Batch& batch = rb.queue.front();
+    ++batch.voids;
+    if (rb.request) {
+        batch.voided = true;
+        return;
+    }
+    rb.proving = false;
+    Timers().Quiete.setEnabled(false);
+    readAgainOrGiveUp(batch);
+    if (batch.next >= batch.writes.size())
+        settleFront();
+}
+
+void stopTimeout()
+{
+    Timers().TimeOutComandi.setEnabled(false);
 }
 } // namespace
 
@@ -143,6 +240,16 @@ bool WriteReadBack::AsAnswered() const
         return false;
     const bool acknowledged = reply.size() >= 4 && reply.at(2) == 'o' && reply.at(3) == 'k';
     return acknowledged == Same();
+}
+
+bool Settlement::AllAsWritten() const
+{
+    return unsent.empty() && std::all_of(writes.begin(), writes.end(), [](const WriteReadBack& w) { return w.Same(); });
+}
+
+bool Settlement::AllKnown() const
+{
+    return std::all_of(writes.begin(), writes.end(), [](const WriteReadBack& w) { return w.Known(); });
 }
 
 bool RegisterSettleCase(int code, SettleCase settle)
@@ -158,13 +265,19 @@ qint64 HeldNumber(const QByteArray& digits)
     return ok ? value : -1;
 }
 
+namespace {
+QString cellsOf(char memory, int address, int count)
+{
+    const QString cells = count > 1 ? QStringLiteral("%1-%2").arg(address).arg(address + count - 1) : QString::number(address);
+    return Txt(memory == 'W' ? 899 : 898).arg(cells);
+}
+} // namespace
+
 QString SettleLines(const Settlement& settlement, const std::function<QString(const WriteReadBack&)>& name)
 {
     QStringList lines;
     for (const WriteReadBack& w : settlement.writes) {
-        const QString cells = w.count > 1 ? QStringLiteral("%1-%2").arg(w.address).arg(w.address + w.count - 1)
-                                          : QString::number(w.address);
-        const QString what = name ? name(w) : Txt(w.memory == 'W' ? 899 : 898).arg(cells);
+        const QString what = name ? name(w) : cellsOf(w.memory, w.address, w.count);
         if (!w.Known())
             lines << Txt(904).arg(what);
         else if (w.Same())
@@ -172,10 +285,14 @@ QString SettleLines(const Settlement& settlement, const std::function<QString(co
         else
             lines << Txt(903).arg(what, QString::fromLatin1(*w.held), QString::fromLatin1(w.written));
     }
+    for (const QByteArray& frame : settlement.unsent) {
+        const WriteReadBack w = fromFrame(frame);
+        lines << Txt(kUnsentText).arg(name ? name(w) : cellsOf(w.memory, w.address, w.count));
+    }
     return lines.join('\n');
 }
 
-void QueueReadBack(const std::vector<LineRecord::Request>& writes, DoubtCause cause)
+void QueueReadBack(const std::vector<LineRecord::Request>& writes, DoubtCause cause, const std::vector<QByteArray>& unsent)
 {
     Batch batch;
     batch.cause = cause;
@@ -188,18 +305,26 @@ void QueueReadBack(const std::vector<LineRecord::Request>& writes, DoubtCause ca
         batch.writes.push_back(std::move(w));
         batch.requests.push_back(r);
     }
-    if (!batch.writes.empty())
-        state().batches.push_back(std::move(batch));
+    if (batch.writes.empty())
+        return;
+    if (!unsent.empty())
+        batch.unsent[batch.requests.back().run] = unsent;
+    state().queue.push_back(std::move(batch));
 }
 
 bool ReadBackWaiting()
 {
-    return !state().batches.empty();
+    return !state().queue.empty();
 }
 
 bool ReadBackHasLine()
 {
-    return state().request != 0;
+    return state().request != 0 || state().proving;
+}
+
+bool ReadBackProving()
+{
+    return state().proving;
 }
 
 quint64 ReadBackRequest()
@@ -207,28 +332,32 @@ quint64 ReadBackRequest()
     return state().request;
 }
 
-std::optional<qint64> ReadBackHeldUntil(qint64 now)
+char ReadBackHeldLetter(qint64 now)
 {
     const ReadBackState& rb = state();
-    if (rb.request || rb.batches.empty())
-        return std::nullopt;
-    const Batch& batch = rb.batches.front();
-    return TheLine().record.HeldUntil(readLetterFor(batch.writes[batch.next]), now);
+    if (ReadBackHasLine() || rb.queue.empty())
+        return 0;
+    const Batch& batch = rb.queue.front();
+    const char letter = readLetterFor(batch.writes[batch.next]);
+    return TheLine().record.Awaits(letter, now) ? letter : 0;
 }
 
 bool StartReadBack()
 {
     ReadBackState& rb = state();
-    if (rb.request || rb.batches.empty())
+    // Nothing is read while the ECU runs a procedure of its own.
+    if (ReadBackHasLine() || rb.queue.empty() || S.SpecialMode != -1)
         return false;
     const qint64 now = LineNow();
-    if (ReadBackHeldUntil(now))
+    if (ReadBackHeldLetter(now))
         return false;
-    const Batch& batch = rb.batches.front();
-    const QByteArray frame = readFrameFor(batch.writes[batch.next]);
+    Batch& batch = rb.queue.front();
+    const WriteReadBack& w = batch.writes[batch.next];
+    const QByteArray frame = readFrameFor(w);
     if (!rb.run)
         rb.run = NewRun();
     rb.request = TheLine().record.Sent(frame, PendReadBack, rb.run, now);
+    batch.reads.emplace_back(readLetterFor(w), now + kCommandTimeoutMs + kLateReplyMs);
     AppTimer& timeout = Timers().TimeOutComandi;
     timeout.setEnabled(false);
     timeout.setInterval(kCommandTimeoutMs);
@@ -240,30 +369,118 @@ bool StartReadBack()
 void ReadBackReply(const LineRecord::Request& r, const QByteArray& frame)
 {
     ReadBackState& rb = state();
-    if (r.id != rb.request)
+    if (r.id != rb.request || rb.queue.empty())
         return; // the late reply of a read that got none in time
+    rb.request = 0;
+    stopTimeout();
+    Batch& batch = rb.queue.front();
+    if (batch.voided) {
+        readAgainOrGiveUp(batch);
+        if (batch.next >= batch.writes.size())
+            settleFront();
+        return;
+    }
+    // Two hex digits a byte, as every read reply is checked: a reply of
+    // another length is no proof of anything.
     const QByteArray payload = ReplyPayload(frame);
-    const Batch& batch = rb.batches.front();
-    const WriteReadBack& w = batch.writes[batch.next];
-    // Two hex digits a byte, as every read reply is checked.
-    if (payload.size() == 2 * w.count)
-        readDone(payload);
-    else
-        readDone(std::nullopt);
+    WriteReadBack& w = batch.writes[batch.next];
+    if (payload.size() != 2 * w.count) {
+        voidFront();
+        return;
+    }
+    w.held = payload;
+    if (++batch.next < batch.writes.size())
+        return; // the next read goes at once (PumpLine)
+    // Every read answered: it stands once the line has stayed quiet.
+    rb.proving = true;
+    AppTimer& quiet = Timers().Quiete;
+    quiet.setEnabled(false);
+    quiet.setInterval(kQuietLineMs);
+    quiet.setEnabled(true);
 }
 
 void ReadBackTimedOut()
 {
-    readDone(std::nullopt);
+    ReadBackState& rb = state();
+    rb.request = 0;
+    stopTimeout();
+    if (rb.queue.empty())
+        return;
+    // The ECU answers nothing now: the writes not read yet are unknown
+    // (those read before stand: the line stayed quiet after them); a batch
+    // voided meanwhile has nothing that stands.
+    Batch& batch = rb.queue.front();
+    for (size_t k = batch.voided ? 0 : batch.next; k < batch.writes.size(); ++k)
+        batch.writes[k].held.reset();
+    settleFront();
+}
+
+void ReadBackProved()
+{
+    ReadBackState& rb = state();
+    Timers().Quiete.setEnabled(false);
+    if (!rb.proving)
+        return;
+    rb.proving = false;
+    settleFront();
+}
+
+void ReadBackStray(char letter, qint64 now)
+{
+    if (letter != 'l' && letter != 'r')
+        return;
+    ReadBackState& rb = state();
+    const auto readsIt = [letter, now](const Batch& b) {
+        return std::any_of(b.reads.begin(), b.reads.end(),
+                           [letter, now](const auto& r) { return r.first == letter && r.second > now; });
+    };
+    if (!rb.queue.empty() && (rb.request || rb.proving) && readsIt(rb.queue.front()))
+        voidFront();
+    // A settlement already told: read again, and its notice replaced.
+    std::deque<Batch> keep;
+    for (Batch& b : rb.settled) {
+        if (!readsIt(b)) {
+            if (std::any_of(b.reads.begin(), b.reads.end(), [now](const auto& r) { return r.second > now; }))
+                keep.push_back(std::move(b));
+            continue;
+        }
+        ++b.voids;
+        readAgainOrGiveUp(b);
+        if (b.next >= b.writes.size())
+            settle(b);
+        else
+            rb.queue.push_back(std::move(b));
+    }
+    rb.settled = std::move(keep);
 }
 
 void AbortReadBack()
 {
     ReadBackState& rb = state();
     rb.request = 0;
-    std::deque<Batch> batches = std::exchange(rb.batches, {});
-    for (const Batch& b : batches)
+    rb.proving = false;
+    rb.settled.clear();
+    std::deque<Batch> batches = std::exchange(rb.queue, {});
+    for (Batch& b : batches) {
+        for (WriteReadBack& w : b.writes)
+            w.held.reset();
         settle(b);
+    }
+}
+
+void PauseReadBack()
+{
+    ReadBackState& rb = state();
+    const bool active = rb.request || rb.proving;
+    rb.request = 0;
+    rb.proving = false;
+    Timers().Quiete.setEnabled(false);
+    if (active && !rb.queue.empty()) {
+        Batch& batch = rb.queue.front();
+        const int voids = batch.voids;
+        readAgainOrGiveUp(batch);
+        batch.voids = voids;
+    }
 }
 
 void ResetReadBack()

@@ -1,15 +1,27 @@
 // Writes in doubt, settled by reading the ECU.
 //
 // A write's answer is in doubt when a reply that no request can take comes
-// within its window (core/LineRecord.h), or when a single write got no
-// answer at all (its command time-out, or replies out of step). It is never
-// settled by a guess: the engine reads back what the written frame covered
-// (an 'I' frame's cells with 'L', a 'W' frame's with 'R', same address and
-// count) once no operation is under way, and hands what it found to the
-// settle case of the write's operation, which shows and files it; where the
-// read fails, the value is unknown and no file takes a value that no reply
-// or read showed. The technician is told in a notice that stays until its OK,
-// whatever window closes meanwhile.
+// within its window (core/LineRecord.h), when a single write (or a store's
+// frame) got no answer at all (its command time-out, replies out of step, a
+// later request answered before it, a self-calibration that cut it). It is
+// never settled by a guess: the engine reads back what the written frame
+// covered (an 'I' frame's cells with 'L', a 'W' frame's with 'R', same
+// address and count) once no operation is under way and no self-calibration
+// runs, and hands what it found to the settle case of the write's
+// operation, which shows and files it.
+//
+// A read-back is proved as any read: the writes put in doubt together are
+// read one after the other, at once, and what was read stands only once the
+// line has stayed quiet for kQuietLineMs after the last reply with no other
+// reply of a read-back's letter. A second reply, or a stray of a letter it
+// read within the windows of its reads, voids it: it is read again (twice
+// at most), then told unknown. A settlement that is voided after it was
+// told is replaced by what the new read finds, in place: the window and its
+// files show the new values, and the notice still on screen takes the new
+// text. Where the read fails, the value is unknown and no file takes a value
+// that no reply or read showed. The technician is told in one notice that
+// stays until its OK, whatever window closes meanwhile: one verdict for
+// each write.
 #pragma once
 #include "core/LineRecord.h"
 
@@ -37,7 +49,7 @@ struct WriteReadBack {
 
 enum class DoubtCause {
     LaterReply, // a later reply put the answer it had in doubt
-    NoAnswer,   // it had no usable answer (its time-out, replies out of step)
+    NoAnswer,   // it had no usable answer (its time-out, replies out of step, a self-calibration)
     Swapped,    // its verdict and another write's may have been each other's
 };
 
@@ -45,13 +57,27 @@ struct Settlement {
     int code = -1; // the write's operation
     DoubtCause cause = DoubtCause::LaterReply;
     std::vector<WriteReadBack> writes; // in the order they went out
+    // The frames of the same operation that never went out after the one
+    // that got no answer (a store cut off there): what they carried was not
+    // written.
+    std::vector<QByteArray> unsent;
+    // No later operation of the write's window has started since it: the
+    // case may say the outcome on the window's status line; otherwise that
+    // line holds a later operation's result, which stays.
+    bool latest = true;
+    // True when every write holds what was written and nothing was left
+    // unsent: nothing on screen is wrong.
+    bool AllAsWritten() const;
+    // True when every write could be read.
+    bool AllKnown() const;
 };
 
 // What the operation's window and files make of the read: the case shows
 // and files what was read (and "unknown" where nothing could be), and
-// answers the notice's lines on it (empty: the engine's own, which name the
-// cells and what they hold). Run even when the window has gone: a file the
-// write changed is put right all the same.
+// answers the notice's lines on it, one value a line (empty: the engine's
+// own, which name the cells and what they hold). Run even when the window
+// has gone: a file the write changed is put right all the same. Run again
+// when a read-back it settled is voided and read again.
 using SettleCase = std::function<QString(const Settlement&)>;
 bool RegisterSettleCase(int code, SettleCase settle);
 // Every settle case forgotten (with the reply cases).
@@ -67,25 +93,42 @@ qint64 HeldNumber(const QByteArray& digits);
 // ---- the engine's side (core/Commands.cpp, core/Replies.cpp)
 
 // Writes put in doubt: read back once the line allows, as one notice.
-void QueueReadBack(const std::vector<LineRecord::Request>& writes, DoubtCause cause);
-// True while a read-back waits or has a request on the line.
+// `unsent`: frames of their operation that never went out after them.
+void QueueReadBack(const std::vector<LineRecord::Request>& writes, DoubtCause cause,
+                   const std::vector<QByteArray>& unsent = {});
+// True while a read-back waits, has a request on the line or awaits the
+// quiet line after its last reply.
 bool ReadBackWaiting();
+// True while it has a request on the line or awaits the quiet line: no
+// operation's frame goes meanwhile.
 bool ReadBackHasLine();
 // The read-back's request on the line (0: none).
 quint64 ReadBackRequest();
-// Its next frame goes out when no operation is under way and no earlier
-// request awaits a reply of its letter: true when it took the line.
+// Its next frame goes out when no operation is under way, no self-
+// calibration runs and no earlier request awaits a reply of its letter:
+// true when it took the line.
 bool StartReadBack();
-// When a waiting read-back's next frame may go (its letter held until
-// then); nothing when it may go now or none waits.
-std::optional<qint64> ReadBackHeldUntil(qint64 now);
+// The letter the waiting read-back's next frame is held for (0: it is not
+// held, or none waits).
+char ReadBackHeldLetter(qint64 now);
 // A reply was taken for the read-back's request `r`.
 void ReadBackReply(const LineRecord::Request& r, const QByteArray& frame);
 // The read-back's request got no reply in time.
 void ReadBackTimedOut();
-// The link was lost or a self-calibration took the ECU: whatever waits to
-// be read back is settled as unknown.
+// True while the read-back awaits the quiet line after its last reply.
+bool ReadBackProving();
+// The line stayed quiet after the read-back's last reply: what it read
+// stands.
+void ReadBackProved();
+// A stray reply of `letter` at `now`: a read-back reading that letter, or
+// settled with a read of it whose window holds `now`, is voided and read
+// again.
+void ReadBackStray(char letter, qint64 now);
+// The link was lost: whatever waits to be read back is settled as unknown.
 void AbortReadBack();
+// A self-calibration took the ECU: the read on the line is forgotten, and
+// what waits is read from its first write once the procedure has ended.
+void PauseReadBack();
 // Everything forgotten (the program's reset, for tests).
 void ResetReadBack();
 
@@ -93,6 +136,9 @@ void ResetReadBack();
 constexpr int kCheckingText = 895;     // the window, while the read-back waits or runs
 constexpr int kDoubtHeadText = 896;    // the notice: a later reply put an answer in doubt
 constexpr int kNoAnswerHeadText = 897; // the notice: a write got no usable answer
+constexpr int kNotReadHeadText = 946;  // the notice: the ECU could not be read back
+constexpr int kAllAsWrittenText = 947; // the notice: every value as written
+constexpr int kUnsentText = 948;       // a line of it: a value whose frame never went out
 // The window once settled: what it shows was read back from the ECU, or
 // could not be.
 constexpr int kReadBackText = 905;

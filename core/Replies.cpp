@@ -51,63 +51,68 @@ void runCase(const ReplyCase& handler, const QByteArray& frame)
     const char letter = frame.at(1);
     if (letter == 'i' || letter == 'w') {
         if (IsGoodAck(frame))
-            ++TheLine().accepted;
-        else if (TheLine().accepted > 0)
+            ++Pending().accepted;
+        else if (Pending().accepted > 0)
             TellCutWrite(S.PendingCommand, WriteCut::Refused);
     }
     handler(frame);
 }
 
-void dispatch(QByteArray& frame, char firstLetter, char secondLetter)
+// The one way a reply goes: the record takes it once. A stray is evidence
+// (NoteStrayReply) and spends no tick; a reply taken goes to the request
+// that took it: the read-back's, the probe's, the late reply of an
+// operation that ended, or the pending operation's case.
+bool dispatch(QByteArray& frame, char firstLetter, char secondLetter)
 {
     if (frame.size() < 2)
-        return;
+        return false;
     const char letter = frame.at(1);
     if (letter != firstLetter && letter != secondLetter)
-        return;
+        return false;
     // Line noise that happens to begin with a reply letter is no reply.
     if (!IsReplyFrame(frame))
-        return;
-    LineState& line = TheLine();
-    const LineRecord::Request* taken = line.record.Take(frame, LineNow());
-    if (!taken) {
+        return false;
+    const LineRecord::Taken taken = TheLine().record.Take(frame, LineNow());
+    if (!taken.taker) {
         // No request awaits a reply of its letter: evidence against the
         // answered writes it may have been the answer of.
         NoteStrayReply(frame);
-        return;
+        return false;
     }
-    const LineRecord::Request request = *taken;
+    NotePassedRequests(taken.passed);
+    const LineRecord::Request& request = *taken.taker;
     if (request.code == PendReadBack) {
         ReadBackReply(request, frame);
         PumpLine();
-        return;
+        return true;
     }
-    // The reply of a request whose operation has ended (its time-out, its
-    // window closed, an operation that took over): it is accounted for, and
-    // the next request of its letter may go. A write the ECU could not be
-    // read back at after it got no answer has now been heard of: it is read
-    // back again.
-    if (S.PendingCommand == PendIdle || line.stage != Stage::OnLine || request.id != line.request) {
-        if (request.unsettled && line.record.DoubtOne(request.id, LineNow()))
+    const PendingOperation& p = Pending();
+    // The probe's answer, or the reply of a request whose operation has
+    // ended (its time-out, its window closed, an operation that took over):
+    // it is accounted for, and the next request of its letter may go. A
+    // write the ECU could not be read back at after it got no answer has
+    // now been heard of: it is read back again.
+    if (p.code == PendIdle || p.stage != Stage::OnLine || request.id != p.request) {
+        if (request.unsettled && TheLine().record.DoubtOne(request.id, LineNow()))
             QueueReadBack({request}, DoubtCause::NoAnswer);
         PumpLine();
-        return;
+        return true;
     }
-    const auto it = caseTable().find({S.PendingCommand, letter});
+    const auto it = caseTable().find({p.code, letter});
     if (it == caseTable().end() || !it->second.handler)
-        return; // a served pair without a case: its time-out ends it
+        return true; // a served pair without a case: its time-out ends it
 
     // Another reply of its letter already waits behind this one, and no
     // request awaits it: one of the two answers another request.
-    if (ReplyWaiting(S.RxBuffer, letter) && !line.record.Taker(letter, LineNow())) {
+    if (ReplyWaiting(S.RxBuffer, letter) && !TheLine().record.Awaits(letter, LineNow())) {
         FailOutOfStep();
-        return;
+        return true;
     }
 
     // An answer that another operation's write of its letter may have had
     // instead (a refusal beside an answer still in its window): both are
     // read back once this operation has ended; the case runs all the same.
-    const std::vector<LineRecord::Request> swapped = line.record.DoubtSwapped(request.id, LineNow());
+    const std::vector<LineRecord::Request> swapped = TheLine().record.DoubtSwapped(request.id, LineNow());
     if (!swapped.empty())
         QueueReadBack(swapped, DoubtCause::Swapped);
 
@@ -118,26 +123,27 @@ void dispatch(QByteArray& frame, char firstLetter, char secondLetter)
     const bool read = letter == 'l' || letter == 'r';
     if (read && !readPayloadFits(frame, letter)) {
         FailUnusableReply();
-        return;
+        return true;
     }
     if (entry.final) {
         EndOnQuietLine([handler = entry.handler, frame] { runCase(handler, frame); });
-        return;
+        return true;
     }
     AnswerWaitOver();
     runCase(entry.handler, frame);
+    return true;
 }
 
 } // namespace
 
-void OnEepromReply(QByteArray& frame)
+bool OnEepromReply(QByteArray& frame)
 {
-    dispatch(frame, 'l', 'i');
+    return dispatch(frame, 'l', 'i');
 }
 
-void OnRamReply(QByteArray& frame)
+bool OnRamReply(QByteArray& frame)
 {
-    dispatch(frame, 'r', 'w');
+    return dispatch(frame, 'r', 'w');
 }
 
 bool RegisterReplyCase(int code, char letter, ReplyCase handler)
@@ -196,8 +202,7 @@ bool QueueStep()
 
 void EndOperation(bool dataTimeoutOn)
 {
-    EndStage();
-    S.PendingCommand = PendIdle;
+    ClearPending();
     SetBusyCursor(false);
     if (dataTimeoutOn)
         Timers().TimeOutDati.setEnabled(true);

@@ -4,25 +4,30 @@
 // The ECU answers each command frame with one reply frame whose letter is the
 // command letter in lower case: 'l' (EEPROM read), 'i' (EEPROM write
 // acknowledgement), 'r' (RAM read), 'w' (RAM write acknowledgement).
-// OnEepromReply and OnRamReply look up the case registered for
-// (S.PendingCommand, letter). Only the pairs the operation table serves can
-// be registered. A frame without a reply's form (IsReplyFrame) is line noise
-// and dropped. A reply while nothing is pending (or while the first frame
-// waits for the line to settle) belongs to no operation and is dropped. A
-// reply that cannot answer the frame on the line (a letter the pending
-// operation never gets, or not that frame's letter), a reply while another
-// already waits behind it, or one after the operation had a reply for each
-// request (EndOnQuietLine) proves the replies out of step: the operation
-// fails (FailOutOfStep, core/Commands.h). A served pair without a case is
-// dropped without touching anything. Each subsystem registers its cases
-// beside the window they serve; the wiring point installs them all.
+// The ECU answers in the order it is asked. OnEepromReply and OnRamReply
+// hand a reply to the record of what the line owes (core/LineRecord.h),
+// once: the request that takes it is the oldest awaiting its letter, and
+// the older ones still awaiting are proved unanswered (NotePassedRequests).
+// A frame without a reply's form (IsReplyFrame) is line noise and dropped;
+// a reply no request takes is a stray (NoteStrayReply). A reply taken for
+// the read-back, the probe, or a request whose operation has ended is
+// accounted for there. A reply taken for the pending operation's request
+// runs the case registered for (S.PendingCommand, letter); only the pairs
+// the operation table serves can be registered. A reply while another of
+// its letter already waits behind it with no request to take it, or a stray
+// of a letter its reads took while it awaits the quiet line, proves the
+// replies out of step: the operation fails (FailOutOfStep,
+// core/Commands.h). A served pair without a case is dropped without
+// touching anything. Each subsystem registers its cases beside the window
+// they serve; the wiring point installs them all.
 #pragma once
 #include <QByteArray>
 #include <functional>
 
-// Called by the frame cutter with one whole frame, STX through ETX.
-void OnEepromReply(QByteArray& frame); // 'l' and 'i'
-void OnRamReply(QByteArray& frame);    // 'r' and 'w'
+// Called by the frame cutter with one whole frame, STX through ETX: true
+// when a request took it (it spends the tick), false for a stray or noise.
+bool OnEepromReply(QByteArray& frame); // 'l' and 'i'
+bool OnRamReply(QByteArray& frame);    // 'r' and 'w'
 
 // ---- registration
 
@@ -47,8 +52,8 @@ void ClearReplyCases();
 // and, for a read reply, checked that the payload holds exactly two
 // upper-case hex digits for every byte the frame on the line asked for; a
 // reply that fails the check ends the operation with its failure text, so
-// no case ever sees it. A write acknowledgement is counted (S.WriteAcks);
-// a refusal after good ones is told as a write left partly done.
+// no case ever sees it. A write acknowledgement is counted for the pending
+// operation; a refusal after good ones is told as a write left partly done.
 
 // The payload: the frame without STX, the letter and the final ETX.
 QByteArray ReplyPayload(const QByteArray& frame);

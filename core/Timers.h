@@ -87,5 +87,6 @@ struct CoreTimers {
     AppTimer Assestamento{kLateReplyMs}; // a window of the record ends: what it held may go
     AppTimer Quiete{kQuietLineMs};       // the line kept quiet after an operation's last reply
     AppTimer Attesa{kAnswerWaitMs};      // a request without an answer yet: the wait is said
+    AppTimer Conteggio{1000};            // a held frame's wait: its seconds said again
 };
 CoreTimers& Timers();

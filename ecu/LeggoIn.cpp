@@ -150,7 +150,6 @@ void EndInitialReadout()
 {
     // Ended through the engine as every operation is; the data time-out is
     // set below, as the readout's outcome decides.
-    Timers().TimeOutComandi.setEnabled(false);
     EndOperation(false);
     S.InitialReadoutDue = false;
 

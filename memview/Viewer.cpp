@@ -360,7 +360,6 @@ void MemoryViewer::EndOwnRead()
         return;
     // Nothing is left to receive the replies: the read ends here, and a
     // late reply finds nothing pending.
-    Timers().TimeOutComandi.setEnabled(false);
     EndOperation(false);
     if (ReadCode() == PendViewerEepromRead)
         Timers().TimeOutDati.setEnabled(S.LiveDataSeen);

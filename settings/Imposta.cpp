@@ -1161,7 +1161,10 @@ QString settleStore(const Settlement& settlement)
     for (const WriteReadBack& write : settlement.writes) {
         const std::optional<SettingRecord> at = SettingRecordAt(S.EcuParams, write.address, write.count);
         if (!at) {
-            lines << SettleLines({settlement.code, settlement.cause, {write}});
+            Settlement one = settlement;
+            one.writes = {write};
+            one.unsent.clear();
+            lines << SettleLines(one);
             continue;
         }
         const int64_t held = write.Known() ? HeldNumber(*write.held) : -1;

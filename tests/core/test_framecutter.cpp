@@ -31,7 +31,13 @@ public:
         auto rec = [this](const char* name) {
             return [this, name](QByteArray& f) { seen << QString(name) + ":" + QString::fromLatin1(f); };
         };
-        FrameDispatch() = {rec("live"), rec("selfcfg"), rec("setup"), rec("eeprom"), rec("ram")};
+        auto reply = [this](const char* name) {
+            return [this, name](QByteArray& f) {
+                seen << QString(name) + ":" + QString::fromLatin1(f);
+                return true;
+            };
+        };
+        FrameDispatch() = {rec("live"), rec("selfcfg"), rec("setup"), reply("eeprom"), reply("ram")};
     }
     ~Recorder() { InstallProgram(); }
     QStringList take()

@@ -33,9 +33,11 @@ struct Case {
     std::vector<int> takenFor;
     // The frames sent (indexes) put in doubt, all strays together.
     std::vector<int> doubted;
-    // At the end: the frames still awaiting a reply, and the letter a new
-    // request could not take at once.
+    // At the end: the frames still awaiting a reply.
     std::vector<int> awaiting;
+    // The frames a reply to a later one proved unanswered, all replies
+    // together.
+    std::vector<int> passed = {};
 };
 
 std::vector<int> IndexesOf(const std::vector<quint64>& ids, const std::vector<LineRecord::Request>& requests)
@@ -50,7 +52,7 @@ std::vector<int> IndexesOf(const std::vector<quint64>& ids, const std::vector<Li
 
 } // namespace
 
-TEST(LineRecord, RepliesAreTakenForTheOldestRequestOfTheirLetterAndStraysDoubtTheWritesInTheirWindow)
+TEST(LineRecord, RepliesAreTakenInTheOrderAskedAndStraysDoubtTheWritesInTheirWindow)
 {
     const Case cases[] = {
         {"a read and its reply", {{0, "L240005"}, {20, nullptr, "lFFFFFFFFFF"}}, {0}, {}, {}},
@@ -83,17 +85,24 @@ TEST(LineRecord, RepliesAreTakenForTheOldestRequestOfTheirLetterAndStraysDoubtTh
          {0},
          {},
          {}},
-        {"an unanswered request awaits until its window ends",
+        {"an unanswered request awaits while no later one is answered",
+         {{0, "I010001" "4D"}, {kCommandTimeoutMs, "L240005"}},
+         {},
+         {},
+         {0, 1}},
+        {"the answer to a later request proves an older one unanswered",
          {{0, "I010001" "4D"}, {kCommandTimeoutMs, "L240005"}, {kCommandTimeoutMs + 10, nullptr, "lFFFFFFFFFF"}},
          {1},
          {},
+         {},
          {0}},
-        {"a reply of the older request's letter is taken for the older one",
+        {"the ECU answers in order: a reply against that order is a stray",
          {{0, "R064001"}, {100, "I010001" "4D"}, {200, "L010001"}, {300, nullptr, "r12"}, {400, nullptr, "l4D"},
           {500, nullptr, "iok"}},
-         {0, 2, 1},
+         {0, 2, -1},
          {},
-         {}},
+         {},
+         {1}},
         {"a write doubted once is handed out once",
          {{0, "W100001" "12"}, {20, nullptr, "wok"}, {1000, nullptr, "w12"}, {2000, nullptr, "wok"}},
          {0, -1, -1},
@@ -111,7 +120,7 @@ TEST(LineRecord, RepliesAreTakenForTheOldestRequestOfTheirLetterAndStraysDoubtTh
         LineRecord record;
         std::vector<quint64> ids;
         std::vector<int> taken;
-        std::vector<LineRecord::Request> doubted;
+        std::vector<LineRecord::Request> doubted, passed;
         qint64 end = 0;
         for (const Step& s : c.steps) {
             end = s.at;
@@ -120,10 +129,12 @@ TEST(LineRecord, RepliesAreTakenForTheOldestRequestOfTheirLetterAndStraysDoubtTh
                 continue;
             }
             const QByteArray reply = F(s.reply);
-            if (const LineRecord::Request* r = record.Take(reply, s.at)) {
-                EXPECT_EQ(r->reply, reply);
-                EXPECT_TRUE(r->answered);
-                taken.push_back(IndexesOf(ids, {*r}).front());
+            const LineRecord::Taken t = record.Take(reply, s.at);
+            passed.insert(passed.end(), t.passed.begin(), t.passed.end());
+            if (t.taker) {
+                EXPECT_EQ(t.taker->reply, reply);
+                EXPECT_TRUE(t.taker->answered);
+                taken.push_back(IndexesOf(ids, {*t.taker}).front());
             } else {
                 taken.push_back(-1);
                 for (const LineRecord::Request& r : record.Doubt(reply.at(1), s.at))
@@ -132,6 +143,7 @@ TEST(LineRecord, RepliesAreTakenForTheOldestRequestOfTheirLetterAndStraysDoubtTh
         }
         EXPECT_EQ(taken, c.takenFor);
         EXPECT_EQ(IndexesOf(ids, doubted), c.doubted);
+        EXPECT_EQ(IndexesOf(ids, passed), c.passed);
         std::vector<LineRecord::Request> awaiting;
         for (const LineRecord::Request& r : record.Requests())
             if (!r.answered && r.WindowEnd() > end)
@@ -142,33 +154,50 @@ TEST(LineRecord, RepliesAreTakenForTheOldestRequestOfTheirLetterAndStraysDoubtTh
 }
 
 // A request of a letter an earlier request still awaits is held until that
-// reply has come or that window has ended; one of another letter goes at
-// once. Nothing is owed, nor held, once the last window has ended.
-TEST(LineRecord, AHoldLastsUntilTheReplyComesOrTheWindowEnds)
+// reply has come, a later request has been answered, or that window has
+// ended; one of another letter goes at once. Nothing is owed, nor held, once
+// the last window has ended. The questions change nothing.
+TEST(LineRecord, AHoldLastsUntilTheReplyComesALaterOneIsAnsweredOrTheWindowEnds)
 {
     LineRecord record;
     const quint64 lost = record.Sent(F("I010001" "4D"), 71, 1, 0);
     EXPECT_EQ(record.HeldUntil('i', kCommandTimeoutMs), std::optional<qint64>(kWindow));
     EXPECT_EQ(record.HeldUntil('l', kCommandTimeoutMs), std::nullopt);
-    EXPECT_EQ(record.NextWindowEnd(0), std::optional<qint64>(kWindow));
+    EXPECT_FALSE(record.Overdue('i', kCommandTimeoutMs - 1)) << "within its time-out";
+    EXPECT_TRUE(record.Overdue('i', kCommandTimeoutMs));
 
     // Its reply comes late: nothing holds any more.
     record.Sent(F("L010001"), 70, 2, 100);
-    ASSERT_NE(record.Take(F("iok"), 9000), nullptr);
-    EXPECT_EQ(record.Find(lost)->reply, F("iok"));
+    const LineRecord::Taken late = record.Take(F("iok"), 9000);
+    ASSERT_TRUE(late.taker);
+    EXPECT_EQ(late.taker->id, lost);
+    EXPECT_TRUE(late.passed.empty());
     EXPECT_EQ(record.HeldUntil('i', 9000), std::nullopt);
     EXPECT_TRUE(record.Owes(9000)) << "the read";
 
-    // Another one never answered: held till its window, then nothing.
+    // Another one never answered: held till its window, then nothing; the
+    // question leaves the record as it is, Expire empties it.
     record.Sent(F("W100001" "12"), 76, 3, 10000);
     EXPECT_EQ(record.HeldUntil('w', 10000 + kWindow - 1), std::optional<qint64>(10000 + kWindow));
     EXPECT_EQ(record.HeldUntil('w', 10000 + kWindow), std::nullopt);
     EXPECT_FALSE(record.Owes(10000 + kWindow));
+    EXPECT_EQ(record.Requests().size(), 3u);
+    record.Expire(10000 + kWindow);
     EXPECT_TRUE(record.Requests().empty());
-    EXPECT_EQ(record.NextWindowEnd(10000 + kWindow), std::nullopt);
     // A reply now is a stray, evidence against nothing.
-    EXPECT_EQ(record.Take(F("wok"), 10000 + kWindow), nullptr);
+    EXPECT_FALSE(record.Take(F("wok"), 10000 + kWindow).taker);
     EXPECT_TRUE(record.Doubt('w', 10000 + kWindow).empty());
+
+    // One lost, then a probe of another letter answered at once: the lost
+    // one is proved unanswered and holds nothing any more.
+    const quint64 lostRead = record.Sent(F("L010001"), 70, 4, 50000);
+    record.Sent(F("R064001"), 161, 5, 50000 + kCommandTimeoutMs + 100);
+    const LineRecord::Taken probe = record.Take(F("r12"), 50000 + kCommandTimeoutMs + 150);
+    ASSERT_TRUE(probe.taker);
+    ASSERT_EQ(probe.passed.size(), 1u);
+    EXPECT_EQ(probe.passed.front().id, lostRead);
+    EXPECT_EQ(record.HeldUntil('l', 50000 + kCommandTimeoutMs + 150), std::nullopt);
+    EXPECT_FALSE(record.Owes(50000 + kCommandTimeoutMs + 150));
 }
 
 // Replies carry no address: a refusal taken late while another operation's
@@ -203,9 +232,9 @@ TEST(LineRecord, AVerdictThatMayBeAnotherWritesPutsBothInDoubt)
         SCOPED_TRACE(c.name);
         LineRecord record;
         const quint64 first = record.Sent(F("I010001" "4D"), 71, 1, 0);
-        ASSERT_NE(record.Take(F(c.first), 10), nullptr);
+        ASSERT_TRUE(record.Take(F(c.first), 10).taker);
         const quint64 second = record.Sent(F(c.secondFrame), 71, c.secondRun, c.at - c.after);
-        ASSERT_NE(record.Take(F(c.second), c.at), nullptr);
+        ASSERT_TRUE(record.Take(F(c.second), c.at).taker);
         const std::vector<LineRecord::Request> doubted = record.DoubtSwapped(second, c.at);
         const std::vector<int> expected = c.doubted ? std::vector<int>{0, 1} : std::vector<int>{};
         EXPECT_EQ(IndexesOf({first, second}, doubted), expected);

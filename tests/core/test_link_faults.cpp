@@ -160,9 +160,7 @@ TEST(LinkFaults, AfterATimeOutTheNextRequestOfItsLetterWaitsForItsReply)
     QPointer<TavoDialog> owner = new TavoDialog("Anomalie");
     QPointer<QLabel> label = owner->CreateStatusLabel();
     int replies = 0;
-    FrameDispatch().Eeprom = [&](QByteArray& f) {
-        OnEepromReply(f);
-    };
+    FrameDispatch().Eeprom = [&](QByteArray& f) { return OnEepromReply(f); };
     ClearReplyCases();
     RegisterReplyCase(PendFaultRead, 'l', [&](const QByteArray&) {
         ++replies;

@@ -128,7 +128,10 @@ TEST(ReceiveLag, RepliesAndSelfCalibrationFramesAreNeverDropped)
     QStringList seen;
     FrameDispatch().Live = [&](QByteArray&) { seen << "D"; };
     FrameDispatch().SelfConfig = [&](QByteArray&) { seen << "T"; };
-    FrameDispatch().Eeprom = [&](QByteArray&) { seen << "l"; };
+    FrameDispatch().Eeprom = [&](QByteArray&) {
+        seen << "l";
+        return true;
+    };
     S.ComputerClass = 0;
     Line line;
     ASSERT_TRUE(StartOperation(PendFaultRead, CommandFrame('L', 240, 5))); // the reply is awaited
