@@ -217,16 +217,15 @@ void probeForOverdue(qint64 now)
 {
     LineState& line = TheLine();
     const char held = heldLetter(now);
-    if (!held || !line.record.Overdue(held, now) || S.SpecialMode != -1)
+    // (A request within its time-out, the probe's among them: its answer,
+    // or its time-out, will tell.)
+    if (!held || !line.record.Overdue(held, now) || line.record.OnTime(now) || S.SpecialMode != -1)
         return;
-    for (const LineRecord::Request& r : line.record.Requests())
-        if (!r.answered && r.WindowEnd() > now && r.TimedOutAt() > now)
-            return; // a request within its time-out: its answer will tell
     for (char letter : {'r', 'l'}) {
         if (line.record.Awaits(letter, now))
             continue;
         const QByteArray frame = letter == 'r' ? CommandFrame('R', kProbeRamAddress, 1) : CommandFrame('L', 0, 1);
-        line.probe = line.record.Sent(frame, PendProbe, NewRun(), now);
+        line.record.Sent(frame, PendProbe, NewRun(), now);
         TransmitFrame(frame);
         return;
     }
@@ -518,6 +517,8 @@ void failUnanswered(WriteCut cause)
     const std::optional<LineRecord::Request> request = found ? std::optional(*found) : std::nullopt;
     stopRequestTimers();
     EndWait();
+    if (request)
+        TheLine().record.TimedOut(request->id);
     const Operation* row = FindOperation(code);
     int text = row ? row->failText : 0;
     bool readBack = false;
@@ -685,7 +686,6 @@ void OnLinkLost()
     // identification write resets the link on its success).
     LineState& line = TheLine();
     line.record.ForgetAwaiting();
-    line.probe = 0;
     line.armedFor = -1;
     Timers().Assestamento.setEnabled(false);
     S.LiveDataSeen = false;
@@ -729,7 +729,6 @@ void AbandonForSelfCalibration()
     // The ECU runs its procedure: nothing it owed is waited for any more,
     // so the readout after the procedure goes at once.
     line.record.ForgetAwaiting();
-    line.probe = 0;
     line.armedFor = -1;
     Timers().Assestamento.setEnabled(false);
     if (code == PendIdle) {

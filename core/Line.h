@@ -39,7 +39,6 @@ struct LineState {
     LineRecord record;
     qint64 armedFor = -1; // the window end the late-reply timer waits for
     quint64 lastRun = 0;
-    quint64 probe = 0;    // the probe's request, while it may be answered
     // The last run each window started, to tell whether an operation's
     // result is still the one its window shows.
     std::map<std::string, quint64> lastRunOf;

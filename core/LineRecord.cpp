@@ -9,11 +9,6 @@ bool LineRecord::Request::IsWrite() const
     return letter == 'i' || letter == 'w';
 }
 
-qint64 LineRecord::Request::TimedOutAt() const
-{
-    return sentAt + kCommandTimeoutMs;
-}
-
 qint64 LineRecord::Request::WindowEnd() const
 {
     return sentAt + kCommandTimeoutMs + kLateReplyMs;
@@ -131,6 +126,13 @@ bool LineRecord::DoubtOne(quint64 id, qint64 now)
     return false;
 }
 
+void LineRecord::TimedOut(quint64 id)
+{
+    for (Request& r : requests_)
+        if (r.id == id)
+            r.overdue = true;
+}
+
 void LineRecord::Unsettled(quint64 id)
 {
     for (Request& r : requests_) {
@@ -159,8 +161,13 @@ std::optional<qint64> LineRecord::HeldUntil(char letter, qint64 now) const
 bool LineRecord::Overdue(char letter, qint64 now) const
 {
     return std::any_of(requests_.begin(), requests_.end(), [letter, now](const Request& r) {
-        return r.letter == letter && awaitingAt(r, now) && r.TimedOutAt() <= now;
+        return r.letter == letter && awaitingAt(r, now) && r.overdue;
     });
+}
+
+bool LineRecord::OnTime(qint64 now) const
+{
+    return std::any_of(requests_.begin(), requests_.end(), [now](const Request& r) { return awaitingAt(r, now) && !r.overdue; });
 }
 
 bool LineRecord::Owes(qint64 now) const

@@ -58,10 +58,9 @@ public:
         QByteArray reply; // the reply taken for it
         bool doubted = false;
         bool unsettled = false; // in doubt, and the ECU could not be read back
+        bool overdue = false;   // its command time-out has passed: its reply is late
 
         bool IsWrite() const;
-        // When its command time-out passes: from then on its reply is late.
-        qint64 TimedOutAt() const;
         qint64 WindowEnd() const;
     };
 
@@ -104,6 +103,8 @@ public:
     // A write in doubt that could not be read back: unsettled; the next
     // evidence against it, or its own late reply, puts it in doubt again.
     void Unsettled(quint64 id);
+    // The command time-out of request `id` has passed without its reply.
+    void TimedOut(quint64 id);
 
     // ---- questions (they change nothing)
 
@@ -118,6 +119,9 @@ public:
     // time-out: only an answer to a later request can free that letter
     // before its window ends.
     bool Overdue(char letter, qint64 now) const;
+    // True when a request awaits its reply within its command time-out: its
+    // answer, or its time-out, is still to come.
+    bool OnTime(qint64 now) const;
     // True while some request awaits its reply.
     bool Owes(qint64 now) const;
     // Requests of run `run` answered with a reply of `letter`.

@@ -402,6 +402,7 @@ void ReadBackReply(const LineRecord::Request& r, const QByteArray& frame)
 void ReadBackTimedOut()
 {
     ReadBackState& rb = state();
+    TheLine().record.TimedOut(rb.request);
     rb.request = 0;
     stopTimeout();
     if (rb.queue.empty())

@@ -216,9 +216,8 @@ namespace {
 // its text, and a write of several frames it cuts off is told.
 void FailUnusableReply()
 {
-    const int code = S.PendingCommand;
+    TellCutWrite(S.PendingCommand, WriteCut::Unusable);
     FailAnsweredOperation();
-    TellCutWrite(code, WriteCut::Unusable);
 }
 } // namespace
 

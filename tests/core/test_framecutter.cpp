@@ -2,6 +2,7 @@
 // gates, the bound on the buffer and the receive lamps.
 #include "app/Wiring.h"
 #include "core/FrameCutter.h"
+#include "core/Line.h"
 #include "app/Tavo.h"
 #include "core/SharedApp.h"
 #include "core/SharedEcu.h"
@@ -31,8 +32,12 @@ public:
         auto rec = [this](const char* name) {
             return [this, name](QByteArray& f) { seen << QString(name) + ":" + QString::fromLatin1(f); };
         };
+        // A reply is taken as the engine takes it: one no request awaits is
+        // a stray, which spends no tick.
         auto reply = [this](const char* name) {
             return [this, name](QByteArray& f) {
+                if (!TheLine().record.Awaits(f.at(1), LineNow()))
+                    return false;
                 seen << QString(name) + ":" + QString::fromLatin1(f);
                 return true;
             };

@@ -163,8 +163,11 @@ TEST(LineRecord, AHoldLastsUntilTheReplyComesALaterOneIsAnsweredOrTheWindowEnds)
     const quint64 lost = record.Sent(F("I010001" "4D"), 71, 1, 0);
     EXPECT_EQ(record.HeldUntil('i', kCommandTimeoutMs), std::optional<qint64>(kWindow));
     EXPECT_EQ(record.HeldUntil('l', kCommandTimeoutMs), std::nullopt);
-    EXPECT_FALSE(record.Overdue('i', kCommandTimeoutMs - 1)) << "within its time-out";
+    EXPECT_FALSE(record.Overdue('i', kCommandTimeoutMs)) << "within its time-out";
+    EXPECT_TRUE(record.OnTime(kCommandTimeoutMs));
+    record.TimedOut(lost);
     EXPECT_TRUE(record.Overdue('i', kCommandTimeoutMs));
+    EXPECT_FALSE(record.OnTime(kCommandTimeoutMs));
 
     // Its reply comes late: nothing holds any more.
     record.Sent(F("L010001"), 70, 2, 100);
@@ -191,6 +194,7 @@ TEST(LineRecord, AHoldLastsUntilTheReplyComesALaterOneIsAnsweredOrTheWindowEnds)
     // One lost, then a probe of another letter answered at once: the lost
     // one is proved unanswered and holds nothing any more.
     const quint64 lostRead = record.Sent(F("L010001"), 70, 4, 50000);
+    record.TimedOut(lostRead);
     record.Sent(F("R064001"), 161, 5, 50000 + kCommandTimeoutMs + 100);
     const LineRecord::Taken probe = record.Take(F("r12"), 50000 + kCommandTimeoutMs + 150);
     ASSERT_TRUE(probe.taker);

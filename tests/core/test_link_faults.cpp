@@ -7,12 +7,15 @@
 #include "core/Dialog.h"
 #include "core/FrameCutter.h"
 #include "core/LineSink.h"
+#include "core/Line.h"
 #include "core/Messaggio.h"
+#include "core/ReadBack.h"
 #include "core/Replies.h"
 #include "core/Serial.h"
 #include "core/SharedEcu.h"
 #include "core/SharedLink.h"
 #include "core/SharedProcs.h"
+#include "core/SharedSelfCal.h"
 #include "core/Timers.h"
 #include "ecu/BlockTransfer.h"
 #include "ecusim/EcuSim.h"
@@ -21,6 +24,7 @@
 #include "support/LineCapture.h"
 #include "support/SimEnv.h"
 #include "support/TestEnv.h"
+#include "support/Ticks.h"
 
 #include <QFile>
 #include <QLabel>
@@ -33,7 +37,7 @@
 namespace {
 namespace TAVO_TEST_FILE {
 
-SHARED_STATE(SharedLink, SharedEcu);
+SHARED_STATE(SharedLink, SharedEcu, SharedSelfCal);
 
 using ecusim::EcuSim;
 
@@ -176,37 +180,72 @@ TEST(LinkFaults, AfterATimeOutTheNextRequestOfItsLetterWaitsForItsReply)
     EXPECT_TRUE(LineOwesReply());
     EXPECT_TRUE(t.Assestamento.enabled());
 
-    // The next one starts but holds its frame; the late reply comes, is
-    // taken for its own request, and the held frame goes out at once.
+    // The next one starts but holds its frame (a probe goes out for the
+    // overdue reply); the late reply comes, is taken for its own request,
+    // and the held frame goes out at once.
     StartOperation(PendFaultRead, CommandFrame('L', 240, 5));
-    EXPECT_EQ(line.sent.size(), 1);
+    ASSERT_EQ(line.sent.size(), 2);
+    EXPECT_EQ(line.sent[1], F("R064001"));
     EXPECT_EQ(S.PendingCommand, PendFaultRead);
     EXPECT_TRUE(FirstFrameHeld());
     EXPECT_FALSE(t.TimeOutComandi.enabled());
     Receive(F("lFFFFFFFFFF"));
     EXPECT_EQ(replies, 0);
-    ASSERT_EQ(line.sent.size(), 2);
-    EXPECT_EQ(line.sent[1], F("L240005"));
+    ASSERT_EQ(line.sent.size(), 3);
+    EXPECT_EQ(line.sent[2], F("L240005"));
     EXPECT_TRUE(t.TimeOutComandi.enabled());
-    // Its own answer is its answer at once.
+    // Its own answer is its answer at once; the probe, asked before it, will
+    // not be answered any more.
     Receive(F("lFFFFFFFFFF"));
     EXPECT_EQ(replies, 1);
     EXPECT_EQ(S.PendingCommand, PendIdle);
     EXPECT_FALSE(LineOwesReply());
 
-    // Another time-out: a write, of another letter, is not held; the next
-    // read is, until the window of the unanswered one has ended.
+    // Another time-out, then a write, of another letter, which is not held:
+    // the ECU answers in order, so its answer proves that the read's reply
+    // will not come, and the next read goes at once.
     StartOperation(PendFaultRead, CommandFrame('L', 240, 5));
     t.TimeOutComandi.fire();
     StartOperation(PendFaultClear, CommandFrame('I', 240, 5, "FFFFFFFFFF"));
-    EXPECT_EQ(line.sent.size(), 4);
+    EXPECT_EQ(line.sent.size(), 5);
     Receive(F("iok"));
     EXPECT_EQ(S.PendingCommand, PendIdle);
     StartOperation(PendFaultRead, CommandFrame('L', 240, 5));
-    EXPECT_EQ(line.sent.size(), 4);
+    EXPECT_EQ(line.sent.size(), 6);
+    EXPECT_FALSE(FirstFrameHeld());
+    Receive(F("lFFFFFFFFFF"));
+    EXPECT_EQ(replies, 2);
+
+    // A read that gets no reply and the next one at once: it is held, its
+    // window counting the seconds down and saying that Esc gives it up, and
+    // a probe (one byte of RAM, a letter no request awaits) goes out; its
+    // answer proves the lost reply will not come, and the read goes.
+    StartOperation(PendFaultRead, CommandFrame('L', 240, 5));
+    t.TimeOutComandi.fire();
+    StartOperation(PendFaultRead, CommandFrame('L', 240, 5));
+    EXPECT_TRUE(FirstFrameHeld());
+    ASSERT_EQ(line.sent.size(), 8);
+    EXPECT_EQ(line.sent.last(), F("R064001"));
+    Settle();
+    EXPECT_EQ(label->text(), Txt(945).arg((kCommandTimeoutMs + kLateReplyMs) / 1000));
+    EXPECT_TRUE(t.Conteggio.enabled()) << "the seconds are said again as they pass";
+    Receive(F("r12"));
+    EXPECT_FALSE(FirstFrameHeld());
+    ASSERT_EQ(line.sent.size(), 9);
+    EXPECT_EQ(line.sent.last(), F("L240005"));
+    EXPECT_EQ(label->text(), Txt(882)) << "its answer is waited for";
+    Receive(F("lFFFFFFFFFF"));
+    EXPECT_EQ(replies, 3);
+
+    // The ECU silent: neither the read nor the probe answered, the read
+    // waits till the unanswered one's window has ended.
+    StartOperation(PendFaultRead, CommandFrame('L', 240, 5));
+    t.TimeOutComandi.fire();
+    StartOperation(PendFaultRead, CommandFrame('L', 240, 5));
+    ASSERT_EQ(line.sent.last(), F("R064001"));
     EXPECT_TRUE(FirstFrameHeld());
     t.Assestamento.fire(); // the window of the unanswered read has ended
-    EXPECT_EQ(line.sent.size(), 5);
+    EXPECT_EQ(line.sent.last(), F("L240005"));
     EXPECT_FALSE(FirstFrameHeld());
 
     delete owner;
@@ -366,7 +405,9 @@ TEST(LinkFaults, AWriteLeftPartlyDoneIsToldWithItsCause)
         {"programming unanswered at its first block", PendProgram, "Programma", {}, true, Txt(853) + "\n" + memory},
         {"programming answered out of step", PendProgram, "Programma", {ok, ok + ok}, false, Txt(854) + "\n" + memory},
         {"initialising unanswered", PendInitialise, "InEEPROM", {ok}, true, Txt(853) + "\n" + memory},
-        {"store unanswered, its window gone", PendTuneStore, "", {}, true, Txt(853) + "\n" + values},
+        // A store's value on the line is read back instead: its notice is the
+        // one verdict.
+        {"store unanswered, its window gone", PendTuneStore, "", {}, true, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -436,29 +477,47 @@ TEST(LinkFaults, ACutWriteNamesWhatCutIt)
     EXPECT_EQ(boxes, QStringList{Txt(860) + "\n" + Txt(856)});
     EXPECT_FALSE(LineOwesReply());
 
-    // A self-calibration frame cuts the store after its first value, and a
-    // single write on the line: each is told once the main window is back.
+    // A self-calibration frame cuts the store after its first value: the
+    // value on the line is read back once the procedure has ended, as one
+    // verdict; nothing the ECU owed is waited for any more.
     boxes.clear();
     ASSERT_TRUE(StartOperation(PendTuneStore, F("W181002" "0457") + F("W183002" "0457"), true));
     Receive(F("wok"));
     AbandonForSelfCalibration();
+    S.SpecialMode = 1;
     EXPECT_EQ(S.PendingCommand, PendIdle);
-    EXPECT_TRUE(LineOwesReply()) << "the reply to the write on the line may still come";
-    EXPECT_EQ(S.CutWriteNotice, Txt(861) + "\n" + Txt(856));
-    S.CutWriteNotice.clear();
-    Timers().Assestamento.fire();
-    Timers().TimeOutComandi.setEnabled(false);
-    ASSERT_TRUE(StartOperation(PendViewerEepromWrite, F("I010001" "4D")));
-    ASSERT_EQ(line.sent.last(), F("I010001" "4D")) << "of another letter, it is not held";
-    AbandonForSelfCalibration();
-    EXPECT_EQ(S.CutWriteNotice, Txt(861) + "\n" + Txt(862));
-    S.CutWriteNotice.clear();
-    // A read cut off leaves nothing to tell.
-    Timers().Assestamento.fire();
+    EXPECT_FALSE(LineOwesReply());
+    EXPECT_TRUE(S.CutWriteNotice.isEmpty());
+    EXPECT_TRUE(ReadBackWaiting());
+    const qsizetype before = line.sent.size();
+    PumpLine();
+    EXPECT_EQ(line.sent.size(), before) << "nothing is read while the procedure runs";
+    S.SpecialMode = -1;
     ASSERT_TRUE(StartOperation(PendFaultRead, F("L240005")));
-    Timers().Assestamento.fire();
+    EXPECT_EQ(line.sent.last(), F("R183002")) << "the read-back goes first";
+    Receive(F("r0457"));
+    LineStaysQuiet();
+    EXPECT_EQ(line.sent.last(), F("L240005"));
+    Settle();
+    EXPECT_EQ(boxes, QStringList{Txt(947).arg(Txt(974))});
+    Receive(F("lFFFFFFFFFF"));
+    LineStaysQuiet();
+
+    // A single write on the line: read back too, no cut told.
+    boxes.clear();
+    ASSERT_TRUE(StartOperation(PendViewerEepromWrite, F("I010001" "4D")));
+    ASSERT_EQ(line.sent.last(), F("I010001" "4D"));
     AbandonForSelfCalibration();
     EXPECT_TRUE(S.CutWriteNotice.isEmpty());
+    EXPECT_TRUE(ReadBackWaiting());
+    AbortReadBack();
+    Settle();
+    boxes.clear();
+    // A read cut off leaves nothing to tell.
+    ASSERT_TRUE(StartOperation(PendFaultRead, F("L240005")));
+    AbandonForSelfCalibration();
+    EXPECT_TRUE(S.CutWriteNotice.isEmpty());
+    EXPECT_FALSE(ReadBackWaiting());
     EXPECT_TRUE(boxes.isEmpty());
     delete owner;
     SetMessageAnswerer({});

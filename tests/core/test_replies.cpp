@@ -172,10 +172,11 @@ TEST_F(Replies, QueuedOperationWalksItsQueueWithTheCursor)
 }
 
 // After a time-out the next request of the same letter waits until the
-// late reply has come or its window has ended. A reply later than the
-// window is no longer told from the next request's: an answer counts once
-// the line has stayed quiet after it; with a second reply meanwhile, the
-// read's replies are out of step and nothing is used.
+// late reply has come, the probe's answer has proved it lost, or its window
+// has ended. A reply later than the window is no longer told from the next
+// request's: an answer counts once the line has stayed quiet after it;
+// with a second reply meanwhile, the read's replies are out of step and
+// nothing is used.
 TEST_F(Replies, AReplyLaterThanTheWaitIsNeverTakenForTheNextRequests)
 {
     std::vector<QByteArray> seen;
@@ -193,10 +194,11 @@ TEST_F(Replies, AReplyLaterThanTheWaitIsNeverTakenForTheNextRequests)
         ASSERT_TRUE(StartOperation(PendFaultRead, CommandFrame('L', 240, 5)));
         t.TimeOutComandi.fire(); // no answer: the line owes it
         ASSERT_TRUE(StartOperation(PendFaultRead, CommandFrame('L', 240, 5)));
-        EXPECT_EQ(sent.size(), 1u) << "held";
+        ASSERT_EQ(sent.size(), 2u) << "held: only the probe went";
+        EXPECT_EQ(sent.back(), command("R064001"));
         EXPECT_TRUE(FirstFrameHeld());
         t.Assestamento.fire(); // nothing came within the first request's window
-        ASSERT_EQ(sent.size(), 2u);
+        ASSERT_EQ(sent.size(), 3u);
         EXPECT_TRUE(LineOwesReply()); // the second request's own reply
 
         eeprom(frame("lFFFFFFFFFF")); // the first request's reply, past its window
