@@ -178,6 +178,8 @@ void stopRequestTimers()
 void putOnLine(QByteArray frame)
 {
     PendingOperation& p = Pending();
+    if (isWriteFrame(frame))
+        ReadBackSuperseded(frame);
     p.request = TheLine().record.Sent(frame, p.code, p.run, LineNow());
     p.stage = Stage::OnLine;
     p.held.clear();
@@ -590,8 +592,7 @@ void NoteStrayReply(const QByteArray& frame)
             if (std::find(told.begin(), told.end(), r.code) != told.end() || (r.run == p.run && underWay))
                 continue;
             told.push_back(r.code);
-            if (TavoDialog* owner = OwnerOf(r.code); owner && !WindowGoing(owner))
-                owner->OperationInDoubt(r.code, kCheckingText);
+            SayChecking(r.code);
         }
         QueueReadBack(doubted, DoubtCause::LaterReply);
     }

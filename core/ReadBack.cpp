@@ -1,6 +1,7 @@
 #include "core/ReadBack.h"
 
 #include "core/Commands.h"
+#include "core/Dialog.h"
 #include "core/Line.h"
 #include "core/Messaggio.h"
 #include "core/Operations.h"
@@ -11,8 +12,10 @@
 #include "core/SharedSelfCal.h"
 #include "core/Timers.h"
 #include "core/Ui.h"
+#include "core/WaitStatus.h"
 #include "core/Windows.h"
 
+#include <QLabel>
 #include <QPointer>
 #include <QTimer>
 
@@ -30,6 +33,19 @@ struct Told {
     QString text;
 };
 
+// A window that says kCheckingText for a write in doubt, and what it said
+// before: once the write is settled, a status line the settle case left at
+// kCheckingText says that again (a write that got no answer: nothing).
+struct Checking {
+    QPointer<TavoDialog> window;
+    QString before;
+};
+std::map<int, Checking>& checking()
+{
+    static std::map<int, Checking> windows;
+    return windows;
+}
+
 // The writes put in doubt at one moment: read back one after the other, at
 // once, proved by the quiet line after the last read, and told in one
 // notice.
@@ -45,9 +61,46 @@ struct Batch {
     // them within its window voids what was read.
     std::vector<std::pair<char, qint64>> reads;
     std::shared_ptr<Told> told = std::make_shared<Told>();
+    // Its windows: what each said before kCheckingText, and what it said
+    // once settled (a read again says kCheckingText over that again).
+    std::map<int, Checking> checking;
+    std::map<int, QString> said;
 };
 
+// The read of `batch` is settled for operation `code`: its window says again
+// what it said before the read-back, unless the settle case said something
+// else; what it says now is kept, for a read again.
+void endChecking(Batch& batch, int code)
+{
+    if (!batch.checking.count(code)) {
+        const auto at = checking().find(code);
+        batch.checking[code] = at != checking().end() ? at->second : Checking{OwnerOf(code), QString()};
+        if (at != checking().end())
+            checking().erase(at);
+    }
+    const Checking& c = batch.checking[code];
+    TavoDialog* w = c.window;
+    if (!w || WindowGoing(w) || !w->Segnalazione)
+        return;
+    if (w->Segnalazione->text() == Txt(kCheckingText))
+        w->SayText(c.before);
+    batch.said[code] = w->Segnalazione->text();
+}
+
+// A settled batch is read again: its windows that still say what it told
+// say that the ECU is read back again.
+void sayCheckingAgain(const Batch& batch)
+{
+    for (const auto& [code, text] : batch.said) {
+        const auto at = batch.checking.find(code);
+        TavoDialog* w = at != batch.checking.end() ? at->second.window.data() : nullptr;
+        if (w && !WindowGoing(w) && w->Segnalazione && w->Segnalazione->text() == text)
+            w->SayText(Txt(kCheckingText));
+    }
+}
+
 constexpr int kMostVoids = 2; // reads again after a void, at most
+
 
 struct ReadBackState {
     std::deque<Batch> queue;   // waiting or being read (the front)
@@ -113,7 +166,7 @@ QString noticePart(const Settlement& s, const QString& lines)
 // found, and the technician is told in one notice that stays until its OK.
 // A batch read again after a void replaces what it told: the notice still
 // on screen takes the new text.
-void settle(const Batch& batch)
+void settle(Batch& batch)
 {
     // A write the ECU could not be read back at is not settled: the next
     // evidence against it, or its own late reply, has it read again.
@@ -145,6 +198,7 @@ void settle(const Batch& batch)
     for (const Settlement& s : settlements) {
         const auto found = settleCases().find(s.code);
         const QString text = found != settleCases().end() && found->second ? found->second(s) : QString();
+        endChecking(batch, s.code);
         const QString part = noticePart(s, text.isEmpty() ? SettleLines(s) : text);
         if (!part.isEmpty())
             parts << part;
@@ -160,7 +214,7 @@ void settle(const Batch& batch)
     const std::shared_ptr<Told> told = batch.told;
     // A notice on screen from a read that was voided says what the new read
     // found, even when that is nothing wrong.
-    if (parts.isEmpty() && told->box)
+    if (parts.isEmpty() && !told->text.isEmpty())
         for (const Settlement& s : settlements)
             parts << Txt(kAllAsWrittenText).arg(operationName(s.code));
     if (parts.isEmpty())
@@ -250,6 +304,17 @@ bool Settlement::AllAsWritten() const
 bool Settlement::AllKnown() const
 {
     return std::all_of(writes.begin(), writes.end(), [](const WriteReadBack& w) { return w.Known(); });
+}
+
+void SayChecking(int code)
+{
+    TavoDialog* owner = OwnerOf(code);
+    if (!owner || WindowGoing(owner) || !owner->Segnalazione || owner->OwnOperationPending())
+        return;
+    const QString now = owner->Segnalazione->text();
+    if (now != Txt(kCheckingText))
+        checking()[code] = {owner, now};
+    owner->OperationInDoubt(code, kCheckingText);
 }
 
 bool RegisterSettleCase(int code, SettleCase settle)
@@ -447,12 +512,27 @@ void ReadBackStray(char letter, qint64 now)
         }
         ++b.voids;
         readAgainOrGiveUp(b);
-        if (b.next >= b.writes.size())
+        if (b.next >= b.writes.size()) {
             settle(b);
-        else
+        } else {
+            sayCheckingAgain(b);
             rb.queue.push_back(std::move(b));
+        }
     }
     rb.settled = std::move(keep);
+}
+
+void ReadBackSuperseded(const QByteArray& frame)
+{
+    const WriteReadBack next = fromFrame(frame);
+    if (next.address < 0 || next.count <= 0)
+        return;
+    const auto overlaps = [&next](const Batch& b) {
+        return std::any_of(b.writes.begin(), b.writes.end(), [&next](const WriteReadBack& w) {
+            return w.memory == next.memory && w.address < next.address + next.count && next.address < w.address + w.count;
+        });
+    };
+    std::erase_if(state().settled, overlaps);
 }
 
 void AbortReadBack()
@@ -487,6 +567,7 @@ void PauseReadBack()
 void ResetReadBack()
 {
     state() = {};
+    checking().clear();
 }
 
 void ClearSettleCases()

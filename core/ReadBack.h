@@ -92,6 +92,12 @@ qint64 HeldNumber(const QByteArray& digits);
 
 // ---- the engine's side (core/Commands.cpp, core/Replies.cpp)
 
+// The window of operation `code` says that its write is read back
+// (kCheckingText, unless an operation of its own is under way); once
+// settled, what it said before comes back unless the settle case says
+// something else.
+void SayChecking(int code);
+
 // Writes put in doubt: read back once the line allows, as one notice.
 // `unsent`: frames of their operation that never went out after them.
 void QueueReadBack(const std::vector<LineRecord::Request>& writes, DoubtCause cause,
@@ -124,6 +130,10 @@ void ReadBackProved();
 // settled with a read of it whose window holds `now`, is voided and read
 // again.
 void ReadBackStray(char letter, qint64 now);
+// A write `frame` goes out: a settlement told of the cells it writes is no
+// longer read again when a stray would void it (the cells hold the new
+// write's value now, which its own answer or read-back tells).
+void ReadBackSuperseded(const QByteArray& frame);
 // The link was lost: whatever waits to be read back is settled as unknown.
 void AbortReadBack();
 // A self-calibration took the ECU: the read on the line is forgotten, and

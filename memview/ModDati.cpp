@@ -124,12 +124,12 @@ QString settleCellWrites(char memory, const Settlement& settlement)
             viewer->LoadAndShowImage();
         else
             viewer->TipoVis_Click();
-        const bool known = std::all_of(settlement.writes.begin(), settlement.writes.end(),
-                                       [](const WriteReadBack& w) { return w.Known(); });
-        if (filed)
-            viewer->Say(known ? kReadBackText : kNotReadBackText);
-        else
+        // Nothing to say when every cell holds what was written; a later
+        // write's result on the status line stays.
+        if (!filed)
             viewer->SayText(TextWithFittedPath(viewer->Segnalazione, notFiled, path, fileError));
+        else if (!settlement.AllAsWritten() && settlement.latest)
+            viewer->Say(settlement.AllKnown() ? kReadBackText : kNotReadBackText);
     }
     QString lines = SettleLines(settlement, [&](const WriteReadBack& w) {
         const int cell = w.address - base;

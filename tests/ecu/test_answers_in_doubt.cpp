@@ -194,6 +194,96 @@ TEST_F(AnswerInDoubt, ANoiseFrameAfterAnAnsweredWriteHasItReadBack)
     }
 }
 
+// A write acknowledged at once, then a stray acknowledgement 1 s later puts
+// it in doubt, and the read-back goes out: noise of the read's form comes
+// at once and the ECU's own reply 0.1, 1 or 2 s later; or the ECU does not
+// answer the read-back; or noise of its form comes after the read-back has
+// settled. A read-back is proved as any read: no value of the noise stays
+// shown, filed or told, the cell ends with what the ECU holds ("?" where it
+// could not be read), and the last notice says what the read found.
+TEST_F(AnswerInDoubt, NoiseDuringTheReadBackIsNeverTakenForWhatTheEcuHolds)
+{
+    struct Case {
+        const char* name;
+        int realAfter;   // the ECU's reply this long after the noise (< 0: none)
+        bool noiseAtSend;
+        bool noiseAfter; // noise of its form once it has settled
+        int reads;       // read-backs sent
+    };
+    const Case cases[] = {
+        {"noise as it goes out, the reply 0.1 s later", 100, true, false, 2},
+        {"noise as it goes out, the reply 1 s later", 1000, true, false, 2},
+        {"noise as it goes out, the reply 2 s later", 2000, true, false, 2},
+        {"the ECU silent for the read-back", -1, false, false, 1},
+        {"noise after it has settled", 0, false, true, 2},
+    };
+    for (int k = 0; k < 2; ++k) {
+        Target t = target(k);
+        const char readLetter = k == 0 ? 'l' : 'r';
+        int n = 0;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(t.name + ": " + c.name);
+            const int value = 0x40 + n++;
+            told.clear();
+            t.write(value, 0);
+            ASSERT_TRUE(idle(t.window, 2000));
+            ASSERT_EQ(uint8_t(t.ecuByte(0)), value);
+            // The read-back as it reaches the ECU: noise first, the ECU's
+            // reply after it.
+            const QByteArray readBack = t.readBack(0);
+            QMetaObject::Connection atRead =
+                QObject::connect(&ecu->sim, &EcuSim::commandReceived, [&, readBack](const QByteArray& body) {
+                    if (body != readBack)
+                        return;
+                    QObject::disconnect(atRead);
+                    if (c.noiseAtSend)
+                        ecu->sim.sendRaw(Reply(readLetter, "00"));
+                    if (c.realAfter < 0) {
+                        ecu->sim.setFault(EcuSim::Fault::NoReply, 1);
+                    } else if (c.realAfter > 0) {
+                        ecu->sim.setLateDelay(c.realAfter);
+                        ecu->sim.setFault(EcuSim::Fault::LateReply, 1);
+                    }
+                });
+            const size_t before = ecu->sent.size();
+            ecu->run(1000);
+            ecu->sim.sendRaw(Reply(t.letter, "ok"));
+            ASSERT_TRUE(ecu->runUntil([&] { return ecu->sent.size() > before; }, 2000));
+            ASSERT_TRUE(settled(c.realAfter + 8000));
+            if (c.noiseAfter) {
+                ecu->run(1000);
+                ecu->sim.sendRaw(Reply(readLetter, "00"));
+                ecu->run(200);
+                ASSERT_TRUE(settled(8000));
+            }
+            ecu->run(2500); // a late reply of the ECU's would have come by now
+            ASSERT_TRUE(settled(8000));
+            QObject::disconnect(atRead);
+            EXPECT_EQ(std::count(ecu->sent.begin() + before, ecu->sent.end(), QByteArray(1, '\x02') + readBack + '\x03'),
+                      c.reads)
+                << sentSince(before).join(' ').toStdString();
+            EXPECT_TRUE(t.truthful(0));
+            if (c.realAfter < 0) {
+                EXPECT_EQ(t.window->Segnalazione->text(), Txt(906));
+                ASSERT_EQ(told.size(), 1) << told.join(" | ").toStdString();
+                EXPECT_TRUE(told[0].startsWith(Txt(946).arg(Txt(k == 0 ? 965 : 966)))) << told[0].toStdString();
+            } else {
+                EXPECT_TRUE(t.shown(value, 0)) << "the ECU holds what was written";
+                EXPECT_EQ(t.window->Segnalazione->text(), QString()) << "as after the write";
+                // Either nothing was told, or what was told of the noise has
+                // been replaced by what the read found.
+                if (!told.isEmpty())
+                    EXPECT_EQ(told.last(), Txt(947).arg(Txt(k == 0 ? 965 : 966))) << told.join(" | ").toStdString();
+                if (c.realAfter < 300)
+                    EXPECT_TRUE(told.isEmpty()) << "voided before it was told: " << told.join(" | ").toStdString();
+            }
+            ecu->sim.clearFaults();
+            settle();
+        }
+        closeTarget(t);
+    }
+}
+
 // Noise in an acknowledgement's form 0.4 s after a write that the ECU
 // refuses 4 s later; further writes clicked at once: one accepted at once,
 // one lost on the line (whose request then takes the ECU's late refusal), or
