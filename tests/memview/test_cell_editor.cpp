@@ -351,9 +351,9 @@ TEST_F(CellEditor, NoReplyAndAnImageThatCannotTakeTheValue)
     e->close(); // no close box while it waits
     EXPECT_EQ(FindWindow<ModDati>(), e);
     const int beeps = BeepCount();
-    Timers().TimeOutComandi.fire(); // the value may or may not have been written
+    Timers().TimeOutComandi.fire(); // no answer: the ECU is read back, one verdict after it
     EXPECT_EQ(BeepCount(), beeps + 1);
-    EXPECT_EQ(w->Segnalazione->text(), Txt(858));
+    EXPECT_EQ(w->Segnalazione->text(), Txt(895));
     EXPECT_EQ(FindWindow<ModDati>(), nullptr);
     // The cell is read back (the ECU never had the write): it shows and
     // files what the ECU holds, and a notice says so.
@@ -369,10 +369,11 @@ TEST_F(CellEditor, NoReplyAndAnImageThatCannotTakeTheValue)
     EXPECT_EQ(S.EepromLabels.ImageValues[20], "    1415");
     EXPECT_EQ(w->NomeVar[0][20]->text(), "1415");
     ASSERT_EQ(told.size(), 1);
-    EXPECT_TRUE(told[0].startsWith(Txt(897))) << told[0].toStdString();
+    EXPECT_TRUE(told[0].startsWith(Txt(897).arg(Txt(965)))) << told[0].toStdString();
     EXPECT_TRUE(told[0].contains(Txt(903).arg(QString(), "1415", "1234").mid(2))) << told[0].toStdString();
     FailUnexpectedBoxes();
-    Timers().Assestamento.fire(); // the unanswered write's window ends
+    // The read-back's answer proved the write's reply will not come: the
+    // next write goes at once.
 
     // The ECU takes the value but the image file is gone: told, with a beep.
     e = editorFor(w, 20);
