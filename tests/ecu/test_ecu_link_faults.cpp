@@ -9,6 +9,7 @@
 #include "app/Tavo.h"
 #include "core/Archives.h"
 #include "core/Commands.h"
+#include "core/Line.h"
 #include "core/FrameCutter.h"
 #include "core/Messaggio.h"
 #include "core/Serial.h"
@@ -50,6 +51,8 @@
 #include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 namespace TAVO_TEST_FILE {
@@ -109,27 +112,38 @@ protected:
     }
 
     // The command the simulator keeps back comes in, the command time-out
-    // is fired, and the late reply (letter `reply`) comes back while the
-    // next operation holds its first frame: it is taken for its own
-    // request, and the held frame goes out at once.
-    template <typename W> void timeOutWithALateReply(W* w, int failText, char reply)
+    // is fired, and the operation is started again at once: it holds its
+    // first frame and a probe goes out (one byte of RAM). The ECU answers in
+    // order: the late reply (letter `reply`) comes first and is taken for
+    // its own request, the one that timed out; the probe's answer comes
+    // after it, and the held frame goes out.
+    // `again` sets the line for the operation started again.
+    template <typename W> void timeOutWithALateReply(W* w, int failText, char reply, const std::function<void()>& again = {})
     {
         ASSERT_TRUE(WaitFor([this] { return s->sim.commandLog().join('|').contains("(late)"); }, 5000));
+        QString late;
+        for (const QString& entry : s->sim.commandLog())
+            if (entry.endsWith(" (late)"))
+                late = entry.chopped(7);
+        const QByteArray lostFrame = '\x02' + late.toLatin1() + '\x03';
         Timers().TimeOutComandi.fire();
         ASSERT_TRUE(says(w, failText, 0));
         EXPECT_EQ(Timers().TimeOutComandi.interval(), kCommandTimeoutMs);
-        bool received = false;
-        const QByteArray start = QByteArray(1, '\x02') + reply;
-        QMetaObject::Connection watch = QObject::connect(&Telefono(), &CommControl::OnComm, [&] {
-            received = received || S.RxBuffer.contains(start);
-        });
-        // Done again at once: the first frame waits for the late reply.
         s->sim.clearLog();
+        if (again)
+            again();
         Press(Qt::Key_F1);
         ASSERT_TRUE(FirstFrameHeld());
-        ASSERT_TRUE(WaitFor([&] { return received && !FirstFrameHeld(); }, 5000));
-        QObject::disconnect(watch);
-        EXPECT_FALSE(LineOwesReply() && S.PendingCommand == PendIdle);
+        ASSERT_TRUE(WaitFor([this] { return !FirstFrameHeld() && s->sim.commandLog().size() >= 2; }, 5000));
+        const QStringList log = s->sim.commandLog();
+        EXPECT_EQ(log[0], "R064001") << "the probe, then the held frame";
+        // The late reply was taken for the request that timed out.
+        const auto& requests = TheLine().record.Requests();
+        const auto lost = std::find_if(requests.begin(), requests.end(),
+                                       [&lostFrame](const LineRecord::Request& r) { return r.frame == lostFrame; });
+        ASSERT_NE(lost, requests.end()) << late.toStdString();
+        EXPECT_TRUE(lost->answered);
+        EXPECT_EQ(lost->reply.at(1), reply) << lost->reply.toStdString();
     }
 };
 
@@ -150,7 +164,7 @@ TEST_F(LinkFaults, ASaveAfterALateBlockReplyArchivesTheEcuImageExactly)
 
     // Saved again at once: the late reply is not taken for a block.
     ASSERT_TRUE(says(w, 312, 15000)) << w->Segnalazione->text().toStdString();
-    EXPECT_EQ(s->sim.commandLog().size(), 32);
+    EXPECT_EQ(s->sim.commandLog().size(), 1 + 32) << "the probe and the blocks";
     EXPECT_EQ(s->env.readFile("ARCHIVI/EEPROM/Fiat/Panda/AB12.TVO"), EcuSim::toHexImage(s->sim.eeprom()));
     // Nothing is told but the question whether to overwrite the image saved
     // before.
@@ -169,20 +183,20 @@ TEST_F(LinkFaults, ProgrammingAfterALateAcknowledgementWritesEveryBlockOnce)
     s->sim.setLateDelay(400);
     s->sim.setFault(EcuSim::Fault::LateReply, 1, 9);
     Press(Qt::Key_F1);
-    timeOutWithALateReply(w, 234, 'i');
+    // Programmed again at once, and the ECU refuses the last block (after
+    // the probe and 27 blocks): the refusal is heard, not lost behind a late
+    // acknowledgement, and told as leaving the ECU partly written.
+    timeOutWithALateReply(w, 234, 'i', [this] { s->sim.setFault(EcuSim::Fault::RefuseWrite, 1, 28); });
 
     // The programming that timed out at its 10th block was told at once:
     // the ECU may be partly written.
     const QString partlyWritten = Txt(853) + "\n" + Txt(855);
-    EXPECT_EQ(told, QStringList{partlyWritten});
-    told.clear();
+    ASSERT_TRUE(WaitFor([this] { return !told.isEmpty(); }, 5000));
+    EXPECT_EQ(told.first(), partlyWritten);
+    told.removeFirst();
 
-    // Programmed again at once, and the ECU refuses the last block: the
-    // refusal is heard, not lost behind a late acknowledgement, and told
-    // as leaving the ECU partly written.
-    s->sim.setFault(EcuSim::Fault::RefuseWrite, 1, 27);
     ASSERT_TRUE(says(w, 317, 15000)) << w->Segnalazione->text().toStdString();
-    EXPECT_EQ(s->sim.commandLog().size(), 28);
+    EXPECT_EQ(s->sim.commandLog().size(), 1 + 28) << "the probe and the blocks";
     ASSERT_TRUE(WaitFor([this] { return !told.isEmpty(); }, 5000));
     EXPECT_EQ(told, QStringList{Txt(852) + "\n" + Txt(855)});
     told.clear();
@@ -243,9 +257,11 @@ TEST_F(LinkFaults, AnEcuUnpluggedWhileProgrammedIsToldAndReadAgainOnItsLink)
 // ---------------------------------------------------------------- on the tests' clock
 
 // A first save's block reply comes 5.5 to 15 s after its request and Save is
-// pressed again at once: the second save holds its first frame, saying so,
-// until the late reply has come and the line has settled; it then archives
-// the ECU's image exactly.
+// pressed again at once: the second save holds its first frame, counting
+// down the seconds it may still wait and saying that Esc gives it up, and a
+// probe goes out; the ECU answers in order, so the late reply comes first
+// and the probe's answer after it, and the save then archives the ECU's
+// image exactly.
 TEST_F(ClockedLink, ALateBlockReplyNeverPassesAsAnotherBlockOfASave)
 {
     Infile* w = open<Infile>();
@@ -258,6 +274,7 @@ TEST_F(ClockedLink, ALateBlockReplyNeverPassesAsAnotherBlockOfASave)
         ecu->sim.setLateDelay(delay);
         ecu->sim.setFault(EcuSim::Fault::LateReply, 1); // block L000016
         received.clear();
+        const qsizetype from = ecu->sentText().size();
         Press(Qt::Key_F1);
         ASSERT_TRUE(says(w, 233, 6000));
         ASSERT_EQ(received.size(), 1u);
@@ -266,12 +283,19 @@ TEST_F(ClockedLink, ALateBlockReplyNeverPassesAsAnotherBlockOfASave)
         Press(Qt::Key_F1); // saved again at once
         ecu->run(50);
         const QString waits = w->Segnalazione->text();
-        EXPECT_TRUE(waits == Txt(894).arg(kLateReplyMs / 1000) || waits == Txt(894).arg(kLateReplyMs / 1000 - 1))
+        EXPECT_TRUE(waits == Txt(945).arg(kLateReplyMs / 1000) || waits == Txt(945).arg(kLateReplyMs / 1000 - 1))
             << "the window says that it waits, and how long: " << waits.toStdString();
+        expectWhole(w->Segnalazione);
+        if (delay >= 7500) {
+            // Two seconds on, the window says two seconds less.
+            ecu->run(2000);
+            EXPECT_EQ(w->Segnalazione->text(), Txt(945).arg(kLateReplyMs / 1000 - 2));
+        }
         ASSERT_TRUE(says(w, 312, 30000)) << w->Segnalazione->text().toStdString();
         EXPECT_EQ(env.readFile(archived), image);
-        ASSERT_EQ(received.size(), 1u + 32u);
-        EXPECT_GT(received[1], lateAt) << "nothing asked before the late reply came";
+        ASSERT_EQ(received.size(), 1u + 1u + 32u);
+        EXPECT_EQ(ecu->sentText()[from + 1], "R064001") << "the probe";
+        EXPECT_GT(received[2], lateAt) << "nothing of the save asked before the late reply came";
     }
     // Nothing is told but the question whether to overwrite the image saved
     // before.
@@ -281,11 +305,10 @@ TEST_F(ClockedLink, ALateBlockReplyNeverPassesAsAnotherBlockOfASave)
 
 // The same sweep for programming: the first programming, cut at its 10th
 // block, is told at once as leaving the ECU partly written; the second
-// waits for the late acknowledgement and programs every block once. Past
-// the wait (an acknowledgement 20 s or more after its request), the second
-// meets the late acknowledgement beside its first block's (out of step) or
-// its time-out, and is told with its cause; a third programs exactly. No
-// programming ever reports success on a reply that was not its own.
+// waits for the late acknowledgement (5.5 to 27 s after its request: the
+// probe's answer comes after it, as the ECU answers in order) and programs
+// every block once. No programming ever reports success on a reply that
+// was not its own.
 TEST_F(ClockedLink, ALateAcknowledgementNeverPassesAsAnotherBlockOfAProgramming)
 {
     const QByteArray archived = ArchivedBytes();
@@ -305,6 +328,7 @@ TEST_F(ClockedLink, ALateAcknowledgementNeverPassesAsAnotherBlockOfAProgramming)
         ecu->sim.setFault(EcuSim::Fault::LateReply, 1, 9); // the 10th block
         received.clear();
         told.clear();
+        const qsizetype from = ecu->sentText().size();
         Press(Qt::Key_F1);
         ASSERT_TRUE(says(w, 234, 8000));
         ASSERT_EQ(received.size(), 10u);
@@ -313,47 +337,41 @@ TEST_F(ClockedLink, ALateAcknowledgementNeverPassesAsAnotherBlockOfAProgramming)
         EXPECT_EQ(told, QStringList{partlyWritten});
 
         Press(Qt::Key_F1); // programmed again at once
-        if (delay < kLateReplyMs + kCommandTimeoutMs) {
-            ASSERT_TRUE(says(w, 316, 30000)) << w->Segnalazione->text().toStdString();
-            ASSERT_EQ(received.size(), 10u + 28u);
-            EXPECT_GT(received[10], lateAt) << "nothing written before the late acknowledgement came";
-            EXPECT_EQ(told, QStringList{partlyWritten});
-        } else {
-            ASSERT_TRUE(says(w, 234, 30000)) << w->Segnalazione->text().toStdString();
-            ASSERT_TRUE(ecu->runUntil([this] { return told.size() == 2; }, 1000));
-            const int cause = delay < kLateReplyMs + 2 * kCommandTimeoutMs ? 854 : 853;
-            EXPECT_EQ(told.last(), Txt(cause) + "\n" + memory);
-            ecu->run(delay); // the late replies come and go
-            Press(Qt::Key_F1);
-            ASSERT_TRUE(says(w, 316, 40000)) << w->Segnalazione->text().toStdString();
-        }
+        ASSERT_TRUE(says(w, 316, 30000)) << w->Segnalazione->text().toStdString();
+        ASSERT_EQ(received.size(), 10u + 1u + 28u);
+        EXPECT_EQ(ecu->sentText()[from + 10], "R064001") << "the probe";
+        EXPECT_GT(received[11], lateAt) << "nothing written before the late acknowledgement came";
+        EXPECT_EQ(told, QStringList{partlyWritten});
         EXPECT_EQ(ecu->sim.eeprom(), Programmed(before, archived));
         EXPECT_TRUE(S.CutWriteNotice.isEmpty());
         settle();
     }
 }
 
-// A programming that waits for the line after a time-out is given up by
-// Esc in its window (disabled while it runs), or ended by a link loss:
-// nothing of it is ever sent, and the window says that nothing was written.
+// A programming that waits for the line after a time-out, the ECU
+// answering nothing (neither the block nor the probe), is given up by Esc in
+// its window (disabled while it runs), as its status line says, or ended by
+// a link loss: nothing of it is ever sent, and the window says that nothing
+// was written.
 TEST_F(ClockedLink, AProgrammingGivenUpWhileItWaitsIsNeverSent)
 {
     AddCard(env, "Fiat", "Panda", "AB12", ArchivedBytes());
     for (bool linkLost : {false, true}) {
         SCOPED_TRACE(linkLost ? "link lost" : "Esc");
         Programma* w = PickForProgramming(open<Programma>());
-        ecu->sim.setFault(EcuSim::Fault::NoReply, 1);
+        ecu->sim.setFault(EcuSim::Fault::NoReply, 2);
         Press(Qt::Key_F1);
         ASSERT_TRUE(says(w, 234, 8000));
         told.clear();
         const QByteArray before = ecu->sim.eeprom();
-        received.clear();
         Press(Qt::Key_F1);
         ecu->run(200);
         ASSERT_TRUE(FirstFrameHeld());
         EXPECT_FALSE(w->isEnabled());
+        EXPECT_EQ(ecu->sentText().last(), "R064001") << "the probe, unanswered";
+        received.clear();
         const QString waits = w->Segnalazione->text();
-        EXPECT_TRUE(waits == Txt(894).arg(kLateReplyMs / 1000) || waits == Txt(894).arg(kLateReplyMs / 1000 - 1)) << waits.toStdString();
+        EXPECT_TRUE(waits == Txt(945).arg(kLateReplyMs / 1000) || waits == Txt(945).arg(kLateReplyMs / 1000 - 1)) << waits.toStdString();
         QPointer<Programma> window(w);
         if (linkLost) {
             // The link is lost (the device gone, the live data stopped):
@@ -383,8 +401,8 @@ TEST_F(ClockedLink, AProgrammingGivenUpWhileItWaitsIsNeverSent)
 // stays): after 10 blocks nothing answers and no live frame comes. The
 // command time-out ends the programming and tells over its window, at once,
 // that the ECU did not answer and is partly written; the data time-out then
-// closes the window. The same for a store of the settings window, whose
-// value without an answer is read back in vain.
+// closes the window. A store of the settings window cut the same way has
+// its value without an answer read back, in vain: one notice says so.
 TEST_F(ClockedLink, AWriteTheEcuLeftUnansweredIsTold)
 {
     AddCard(env, "Fiat", "Panda", "AB12", ArchivedBytes());
@@ -418,16 +436,15 @@ TEST_F(ClockedLink, AWriteTheEcuLeftUnansweredIsTold)
     ecu->sim.setFault(EcuSim::Fault::LiveStopped);
     Press(Qt::Key_F5); // the default values stored
     EXPECT_EQ(S.PendingCommand, PendSetDefault);
-    ASSERT_TRUE(says(w, 232, 8000));
-    ASSERT_TRUE(ecu->runUntil([this] { return !told.isEmpty(); }, 1000));
-    EXPECT_EQ(told, QStringList{Txt(853) + "\n" + Txt(856)});
+    // No verdict of its own: the value without an answer is read back.
+    ASSERT_TRUE(says(w, 895, 8000));
+    EXPECT_TRUE(told.isEmpty()) << told.join(" | ").toStdString();
     ASSERT_TRUE(ecu->runUntil([] { return !FindWindow<Imposta>(); }, 6000));
     ecu->run(1000);
-    // The value without an answer was read back, in vain: the ECU fell
-    // silent. The notice says it must be read again.
-    ASSERT_EQ(told.size(), 2);
-    EXPECT_TRUE(told[1].startsWith(Txt(897))) << told[1].toStdString();
-    EXPECT_TRUE(told[1].endsWith(Txt(904).arg(QString()).mid(2))) << told[1].toStdString();
+    // Read back in vain: the ECU fell silent. The one notice says that what
+    // the ECU holds could not be read back.
+    ASSERT_EQ(told.size(), 1) << told.join(" | ").toStdString();
+    EXPECT_TRUE(told[0].startsWith(Txt(946).arg(Txt(978)))) << told[0].toStdString();
 }
 
 // A write the ECU accepted in part is told with what cut it: programming
