@@ -156,8 +156,10 @@ QString noticePart(const Settlement& s, const QString& lines)
     const QString name = operationName(s.code);
     if (!s.AllKnown())
         return Txt(kNotReadHeadText).arg(name) + QLatin1Char('\n') + lines;
+    if (s.AsTold())
+        return {};
     if (s.AllAsWritten())
-        return s.cause == DoubtCause::NoAnswer ? Txt(kAllAsWrittenText).arg(name) : QString();
+        return Txt(kAllAsWrittenText).arg(name);
     return Txt(s.cause == DoubtCause::NoAnswer ? kNoAnswerHeadText : kDoubtHeadText).arg(name) + QLatin1Char('\n') +
            lines;
 }
@@ -194,7 +196,6 @@ void settle(Batch& batch)
         settlements[static_cast<size_t>(at - runs.begin())].writes.push_back(batch.writes[k]);
     }
     QStringList parts;
-    bool asAnswered = true;
     for (const Settlement& s : settlements) {
         const auto found = settleCases().find(s.code);
         const QString text = found != settleCases().end() && found->second ? found->second(s) : QString();
@@ -202,13 +203,7 @@ void settle(Batch& batch)
         const QString part = noticePart(s, text.isEmpty() ? SettleLines(s) : text);
         if (!part.isEmpty())
             parts << part;
-        for (const WriteReadBack& w : s.writes)
-            asAnswered = asAnswered && w.AsAnswered();
     }
-    // Verdicts that may have been each other's, found as they were taken:
-    // nothing on screen changed, nothing to tell.
-    if (batch.cause == DoubtCause::Swapped && asAnswered)
-        parts.clear();
     if (S.MainClosing)
         return;
     const std::shared_ptr<Told> told = batch.told;
@@ -299,6 +294,12 @@ bool WriteReadBack::AsAnswered() const
 bool Settlement::AllAsWritten() const
 {
     return unsent.empty() && std::all_of(writes.begin(), writes.end(), [](const WriteReadBack& w) { return w.Same(); });
+}
+
+bool Settlement::AsTold() const
+{
+    return cause != DoubtCause::NoAnswer && unsent.empty() &&
+           std::all_of(writes.begin(), writes.end(), [](const WriteReadBack& w) { return w.AsAnswered(); });
 }
 
 bool Settlement::AllKnown() const

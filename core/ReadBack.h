@@ -66,8 +66,12 @@ struct Settlement {
     // line holds a later operation's result, which stays.
     bool latest = true;
     // True when every write holds what was written and nothing was left
-    // unsent: nothing on screen is wrong.
+    // unsent.
     bool AllAsWritten() const;
+    // True when every write holds what the answer it had said (an
+    // acknowledged one what was written, a refused one not): what the
+    // windows were told stands, and nothing is to be told again.
+    bool AsTold() const;
     // True when every write could be read.
     bool AllKnown() const;
 };

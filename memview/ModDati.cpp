@@ -124,11 +124,13 @@ QString settleCellWrites(char memory, const Settlement& settlement)
             viewer->LoadAndShowImage();
         else
             viewer->TipoVis_Click();
-        // Nothing to say when every cell holds what was written; a later
-        // write's result on the status line stays.
+        // Nothing to say when what the window was told stands, or when a
+        // write without an answer turns out done (as after any write); a
+        // later write's result on the status line stays.
+        const bool done = settlement.cause == DoubtCause::NoAnswer && settlement.AllAsWritten();
         if (!filed)
             viewer->SayText(TextWithFittedPath(viewer->Segnalazione, notFiled, path, fileError));
-        else if (!settlement.AllAsWritten() && settlement.latest)
+        else if (!settlement.AsTold() && !done && settlement.latest)
             viewer->Say(settlement.AllKnown() ? kReadBackText : kNotReadBackText);
     }
     QString lines = SettleLines(settlement, [&](const WriteReadBack& w) {

@@ -49,12 +49,13 @@ using namespace clocked;
 
 namespace {
 
-constexpr int kWaitingForLine = 894, kWaitingForAnswer = 882, kNotWritten = 867;
+constexpr int kWaitingForLine = 945, kWaitingForAnswer = 882, kNotWritten = 867;
 
 // A window the technician writes values with, and where he sees them:
 // writes 0, 1 and 2 of a case go to three places of it.
 struct Target {
     std::string name;
+    int operation = 965;                  // how a notice names its write
     char letter = 'i';                    // the letter of its write's reply
     int refusedText = 232;                // what a refused write says
     TavoDialog* window = nullptr;         // its status line
@@ -99,6 +100,7 @@ protected:
         Viewer* w = readViewer<Viewer>();
         Target t;
         t.name = memory == 'R' ? "RAM cell" : "EEPROM cell";
+        t.operation = memory == 'R' ? 966 : 965;
         t.letter = memory == 'R' ? 'w' : 'i';
         t.window = w;
         const QString image = memory == 'R' ? ViewerRamImageName : ViewerEepromImageName;
@@ -158,8 +160,9 @@ protected:
 // A write the ECU acknowledged at once, then one noise frame in a reply's
 // form, 2 s later or 12 s later after the viewer has read the ECU again: the
 // write is read back, never put back by a guess. The cell and its image keep
-// the value the ECU holds, one read costs the noise, and the notice says
-// what the read found.
+// the value the ECU holds, one read costs the noise, and as the read finds
+// what the write's answer said, nothing is told: the window says again what
+// it said before.
 TEST_F(AnswerInDoubt, ANoiseFrameAfterAnAnsweredWriteHasItReadBack)
 {
     for (int k = 0; k < 2; ++k) {
@@ -179,16 +182,17 @@ TEST_F(AnswerInDoubt, ANoiseFrameAfterAnAnsweredWriteHasItReadBack)
                 ecu->run(2000);
             }
             const size_t before = ecu->sent.size();
+            const QString said = t.window->Segnalazione->text();
             ecu->sim.sendRaw(Reply(t.letter, "12"));
-            ASSERT_TRUE(ecu->runUntil([this] { return !told.isEmpty(); }, 3000));
+            ASSERT_TRUE(ecu->runUntil([this, before] { return ecu->sent.size() > before; }, 3000));
+            EXPECT_EQ(t.window->Segnalazione->text(), Txt(895)) << "the read-back said while it runs";
             ASSERT_TRUE(settled(3000));
+            ecu->run(500);
             EXPECT_EQ(sentSince(before), QStringList{QString::fromLatin1(t.readBack(0))}) << "one read-back";
             EXPECT_TRUE(t.shown(0x42, 0)) << "put back by a guess";
             EXPECT_TRUE(t.truthful(0));
-            EXPECT_EQ(t.window->Segnalazione->text(), Txt(905));
-            ASSERT_EQ(told.size(), 1);
-            EXPECT_TRUE(told[0].startsWith(Txt(896))) << told[0].toStdString();
-            EXPECT_TRUE(told[0].contains("(42 hex)")) << told[0].toStdString();
+            EXPECT_EQ(t.window->Segnalazione->text(), said);
+            EXPECT_TRUE(told.isEmpty()) << told.join(" | ").toStdString();
         }
         closeTarget(t);
     }
@@ -330,7 +334,7 @@ TEST_F(AnswerInDoubt, ALateRefusalPutsEveryWriteItMayHaveAnsweredInDoubt)
             for (int which = 0; which < (c.third ? 3 : 2); ++which)
                 EXPECT_TRUE(t.truthful(which)) << which;
             EXPECT_EQ(told.size(), 1) << told.join(" | ").toStdString();
-            EXPECT_TRUE(told.value(0).startsWith(Txt(896))) << told.join(" | ").toStdString();
+            EXPECT_TRUE(told.value(0).startsWith(Txt(896).arg(Txt(t.operation)))) << told.join(" | ").toStdString();
             settle();
         }
         closeTarget(t);
@@ -472,8 +476,9 @@ TEST_F(AnswerInDoubt, AViewerClosedDuringItsReadLeavesNoDebt)
 
 // Every wait is said where the technician looks, in a text that fits its
 // line: an answer that has not come half a second after its request (viewer
-// and cell editor), and a write held while an earlier request of its letter
-// still awaits its reply, with how long it may still wait.
+// and cell editor), a read-back under way, and a write held while an
+// earlier request of its letter still awaits its reply, with how long it
+// may still wait, counted down.
 TEST_F(AnswerInDoubt, EveryWaitIsSaidOnScreen)
 {
     LeggoEEPROM* w = readViewer<LeggoEEPROM>();
@@ -490,20 +495,35 @@ TEST_F(AnswerInDoubt, EveryWaitIsSaidOnScreen)
     EXPECT_EQ(w->Segnalazione->text(), QString());
     EXPECT_EQ(uint8_t(ecu->eeprom()[10]), 77);
 
-    // No answer at all: the write's request awaits its reply till its window
-    // ends, and the next write of its letter waits for it, saying how long.
-    ecu->sim.setFault(EcuSim::Fault::NoReply, 1);
+    // No answer at all, neither to the write nor to its read-back nor to the
+    // probe: while the read-back waits, the next write of its letter says
+    // so; then it waits for the write's window to end, its windows counting
+    // the seconds down and saying that Esc gives it up.
+    ecu->sim.setFault(EcuSim::Fault::NoReply, 3);
     writeCell(w, 20, 66);
-    ASSERT_TRUE(idle(w, 8000));
+    ASSERT_TRUE(ecu->runUntil([] { return S.PendingCommand == PendIdle; }, 8000));
     e = writeCell(w, 30, 55);
     ecu->run(200);
     ASSERT_TRUE(FirstFrameHeld());
-    const QString held = e->Segnalazione->text();
-    EXPECT_TRUE(held == Txt(kWaitingForLine).arg(kLateReplyMs / 1000) || held == Txt(kWaitingForLine).arg(kLateReplyMs / 1000 - 1)) << held.toStdString();
     for (QLabel* line : {w->Segnalazione, e->Segnalazione}) {
-        EXPECT_EQ(line->text(), held);
+        EXPECT_EQ(line->text(), Txt(895));
         expectWhole(line);
     }
+    ASSERT_TRUE(ecu->runUntil([] { return !ReadBackWaiting(); }, 6000));
+    ecu->run(100);
+    ASSERT_TRUE(FirstFrameHeld());
+    EXPECT_EQ(ecu->sentText().last(), "R064001") << "the probe, unanswered too";
+    int seconds = 0;
+    for (int n = 18; n <= 21 && !seconds; ++n)
+        if (e->Segnalazione->text() == Txt(kWaitingForLine).arg(n))
+            seconds = n;
+    ASSERT_NE(seconds, 0) << e->Segnalazione->text().toStdString();
+    for (QLabel* line : {w->Segnalazione, e->Segnalazione}) {
+        EXPECT_EQ(line->text(), Txt(kWaitingForLine).arg(seconds));
+        expectWhole(line);
+    }
+    ecu->run(1000);
+    EXPECT_EQ(e->Segnalazione->text(), Txt(kWaitingForLine).arg(seconds - 1)) << "counted down";
     ASSERT_TRUE(ecu->runUntil([] { return !FirstFrameHeld(); }, 26000));
     ASSERT_TRUE(idle(w, 2000));
     EXPECT_EQ(uint8_t(ecu->eeprom()[30]), 55);
@@ -577,7 +597,8 @@ TEST_F(AnswerInDoubt, TheRestartTextOnlyOnceTheStoreIsConfirmed)
 
 // The T.P.S. page's close box gives up a write that waits for the line, as
 // Esc does: nothing is ever sent, and the window says so. (The write before
-// it got no answer: its request awaits its reply until its window ends.)
+// it got no answer, and the ECU answered nothing since: its request awaits
+// its reply until its window ends.)
 TEST_F(AnswerInDoubt, TheTpsPagesCloseBoxGivesUpAHeldWrite)
 {
     S.TuningPage = 1;
@@ -590,9 +611,10 @@ TEST_F(AnswerInDoubt, TheTpsPagesCloseBoxGivesUpAHeldWrite)
         Tick(w->TimerTPS); // the display's own timer
         Click(w->MemorTPS);
     };
-    ecu->sim.setFault(EcuSim::Fault::NoReply, 1);
+    // No answer to the write, nor to its read-back, nor to the probe.
+    ecu->sim.setFault(EcuSim::Fault::NoReply, 3);
     store(50);
-    ASSERT_TRUE(settled(12000)); // no answer; what the ECU holds was read back
+    ASSERT_TRUE(settled(12000)); // the read-back, in vain
     const char before = ecu->eeprom()[18];
     store(60);
     ecu->run(200);

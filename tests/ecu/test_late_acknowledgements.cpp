@@ -61,17 +61,19 @@ protected:
     // the line's time waiting: two a second are enough.
     int LiveMs() const override { return 500; }
 
-    // A write of cell 10 answered `delay` ms after its request: its
-    // time-out says that the value may or may not be written; returns when
-    // the acknowledgement comes on the tests' clock.
+    // A write of cell 10 answered `delay` ms after its request: at its
+    // time-out the window says that the ECU is read back (no verdict of its
+    // own), and the read-back goes out; returns when the acknowledgement
+    // comes on the tests' clock.
     qint64 lateCellWrite(MemoryViewer* viewer, int delay, const QString& value)
     {
         ecu->sim.setLateDelay(delay);
         ecu->sim.setFault(EcuSim::Fault::LateReply, 1);
         received.clear();
         WriteCell(viewer, 10, value);
-        EXPECT_TRUE(says(viewer, kNoAnswer, 6000)) << viewer->Segnalazione->text().toStdString();
-        EXPECT_EQ(received.size(), 1u);
+        EXPECT_TRUE(ecu->runUntil([this] { return S.PendingCommand == PendIdle && received.size() >= 2; }, 6000));
+        EXPECT_EQ(viewer->Segnalazione->text(), Txt(kChecking));
+        EXPECT_EQ(received.size(), 2u) << ecu->sentText().join(' ').toStdString();
         return received.empty() ? 0 : received.front() + delay;
     }
 
