@@ -267,7 +267,9 @@ void ClearPending()
     stopRequestTimers();
     EndWait();
     Pending() = {};
-    Timers().Quiete.setEnabled(false);
+    // (The quiet line a read-back awaits is the read-back's.)
+    if (!ReadBackProving())
+        Timers().Quiete.setEnabled(false);
 }
 
 void PumpLine()

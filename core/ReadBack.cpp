@@ -102,9 +102,19 @@ void sayCheckingAgain(const Batch& batch)
 constexpr int kMostVoids = 2; // reads again after a void, at most
 
 
+// What a batch told of a write that could not be read back: when that write
+// is read again (its own late reply, or a later answer proved it will not
+// come), the new read replaces what was told, in place.
+struct Unread {
+    std::shared_ptr<Told> told;
+    std::map<int, Checking> checking;
+    std::map<int, QString> said;
+};
+
 struct ReadBackState {
     std::deque<Batch> queue;   // waiting or being read (the front)
     std::deque<Batch> settled; // told, while a read's window still runs
+    std::map<quint64, Unread> unread; // by the write's request
     quint64 request = 0;       // the read on the line
     bool proving = false;      // the front's reads all answered: the quiet line awaited
     quint64 run = 0;
@@ -175,6 +185,8 @@ void settle(Batch& batch)
     for (size_t k = 0; k < batch.writes.size(); ++k)
         if (!batch.writes[k].Known())
             TheLine().record.Unsettled(batch.requests[k].id);
+    // (Writes no longer in the record are past reading again.)
+    std::erase_if(state().unread, [](const auto& u) { return !TheLine().record.Find(u.first); });
     // The writes of one operation's run together, in the order sent.
     std::vector<quint64> runs;
     std::vector<Settlement> settlements;
@@ -214,6 +226,10 @@ void settle(Batch& batch)
             parts << Txt(kAllAsWrittenText).arg(operationName(s.code));
     if (parts.isEmpty())
         return;
+    // A write not read is remembered with what was told of it.
+    for (size_t k = 0; k < batch.writes.size(); ++k)
+        if (!batch.writes[k].Known())
+            state().unread[batch.requests[k].id] = {told, batch.checking, batch.said};
     const QString notice = parts.join(QStringLiteral("\n\n"));
     // Out of the reply handler or the tick that settled it; nothing waits on
     // the box, so the line is served while it shows.
@@ -375,6 +391,18 @@ void QueueReadBack(const std::vector<LineRecord::Request>& writes, DoubtCause ca
         return;
     if (!unsent.empty())
         batch.unsent[batch.requests.back().run] = unsent;
+    // A write read again after a read that failed replaces what was told.
+    for (const LineRecord::Request& r : batch.requests) {
+        const auto at = state().unread.find(r.id);
+        if (at == state().unread.end())
+            continue;
+        batch.told = at->second.told;
+        batch.checking = at->second.checking;
+        batch.said = at->second.said;
+        state().unread.erase(at);
+        sayCheckingAgain(batch);
+        break;
+    }
     state().queue.push_back(std::move(batch));
 }
 
@@ -542,6 +570,7 @@ void AbortReadBack()
     rb.request = 0;
     rb.proving = false;
     rb.settled.clear();
+    rb.unread.clear();
     std::deque<Batch> batches = std::exchange(rb.queue, {});
     for (Batch& b : batches) {
         for (WriteReadBack& w : b.writes)

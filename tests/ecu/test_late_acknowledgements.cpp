@@ -43,17 +43,19 @@ namespace {
 
 constexpr int kRefused = 232, kNoAnswer = 858, kChecking = 895, kNotWritten = 867;
 
-// The delays: the earlier sweep (5.5 to 15 s) and the later one, up to the
-// end of the request's window (30 s).
+// The delays: the earlier sweep (5.5 to 15 s), the later one up to the end
+// of the request's window (30 s), and one past it.
 std::vector<int> lateDelays()
 {
     std::vector<int> delays;
     for (int d = 5500; d <= 15000; d += 500)
         delays.push_back(d);
-    for (int d : {16000, 17500, 19000, 19900, 20300, 21000, 22000, 23000, 24500, 25500, 27000, 29500})
+    for (int d : {16000, 17500, 19000, 19900, 20300, 21000, 22000, 23000, 24500, 25500, 27000, 29500, 31000})
         delays.push_back(d);
     return delays;
 }
+
+constexpr int kWindow = kCommandTimeoutMs + kLateReplyMs;
 
 class LateAcknowledgement : public ClockedLink {
 protected:
@@ -126,6 +128,28 @@ protected:
             EXPECT_EQ(uint8_t(ecuCell(*ecu, memory)), 77) << "the late write took";
             EXPECT_FALSE(shownAndFiled(w, 66)) << "the refused value shown or filed";
             EXPECT_TRUE(truthful(w, memory)) << w->ValueBox(0, 10)->text().toStdString();
+            // What the window says in the end, and what was told. The write
+            // without an answer (77) is read back: the ECU answers in order,
+            // so its read-back's reply comes after the late acknowledgement;
+            // it stands when that comes within the read-back's time-out, and
+            // is read again (replacing what was told) when it comes later.
+            // Past the write's window the acknowledgement is taken for the
+            // next write (66), whose refusal then puts that in doubt.
+            const QString name = Txt(memory == 'R' ? 966 : 965);
+            if (delay < kWindow) {
+                EXPECT_EQ(w->Segnalazione->text(), Txt(kRefused)) << "the last write's verdict";
+                ASSERT_FALSE(told.isEmpty());
+                EXPECT_EQ(told.last(), Txt(947).arg(name));
+                if (delay >= 2 * kCommandTimeoutMs)
+                    EXPECT_TRUE(told.first().startsWith(Txt(946).arg(name))) << told.join(" | ").toStdString();
+                else
+                    EXPECT_EQ(told.size(), 1) << told.join(" | ").toStdString();
+            } else {
+                EXPECT_EQ(w->Segnalazione->text(), Txt(905));
+                ASSERT_FALSE(told.isEmpty());
+                EXPECT_TRUE(told.last().startsWith(Txt(896).arg(name))) << told.join(" | ").toStdString();
+            }
+            expectWhole(w->Segnalazione);
             told.clear();
             ecuCell(*ecu, memory) = before;
             settle(); // nothing more comes
