@@ -11,6 +11,7 @@
 #include "core/SharedEcu.h"
 #include "core/SharedLive.h"
 #include "core/SharedLink.h"
+#include "core/SharedSelfCal.h"
 #include "ecu/ClockedProgram.h"
 #include "ecu/HexImage.h"
 #include "ecu/Infile.h"
@@ -43,7 +44,7 @@
 namespace {
 namespace TAVO_TEST_FILE {
 
-SHARED_STATE(SharedApp, SharedLink, SharedEcu, SharedLive, SharedViewers);
+SHARED_STATE(SharedApp, SharedLink, SharedEcu, SharedLive, SharedViewers, SharedSelfCal);
 
 using namespace clocked;
 
@@ -399,6 +400,137 @@ TEST_F(AnswerInDoubt, ANoiseRefusalThenTheLateAcknowledgementThenASecondWrite)
             }
         }
         closeTarget(t);
+    }
+}
+
+// The ECU takes no notice of a request: a cell write, or a viewer's read.
+// At its time-out the ECU is asked something of another letter (the
+// write's read-back, or a probe for the read), and that answer proves the
+// lost reply will not come, as the ECU answers in order. The next request
+// of its letter, clicked just after the time-out, goes at once: the cell's
+// value is shown, or the read is done, within 4 s of the lost one's
+// time-out.
+TEST_F(AnswerInDoubt, ALostReplyCostsTheNextRequestOfItsLetterSecondsNotHalfAMinute)
+{
+    for (int k = 0; k < 2; ++k) {
+        {
+            Target t = target(k);
+            SCOPED_TRACE(t.name + " write");
+            ecu->sim.setFault(EcuSim::Fault::NoReply, 1);
+            const qint64 at = TestClock::Now();
+            t.write(0x31, 0);
+            ASSERT_TRUE(ecu->runUntil([] { return S.PendingCommand == PendIdle; }, 6000));
+            const qint64 timedOut = TestClock::Now();
+            EXPECT_GE(timedOut - at, kCommandTimeoutMs);
+            ecu->run(100);
+            t.write(0x32, 1);
+            ASSERT_TRUE(ecu->runUntil([&t] { return t.shown(0x32, 1); }, 30000));
+            EXPECT_LE(TestClock::Now() - timedOut, 4000) << "shown after the lost one's time-out";
+            ASSERT_TRUE(settled(5000));
+            EXPECT_TRUE(t.truthful(0));
+            closeTarget(t);
+        }
+        {
+            SCOPED_TRACE(k == 0 ? "EEPROM read" : "RAM read");
+            MemoryViewer* w = k == 0 ? static_cast<MemoryViewer*>(readViewer<LeggoEEPROM>())
+                                     : static_cast<MemoryViewer*>(readViewer<LeggoRAM>());
+            QAction* read = k == 0 ? static_cast<LeggoEEPROM*>(w)->MenuF[3] : static_cast<LeggoRAM*>(w)->MenuF[0];
+            ecu->sim.setFault(EcuSim::Fault::NoReply, 1, 3); // its fourth block
+            read->trigger();
+            ASSERT_TRUE(ecu->runUntil([] { return S.PendingCommand == PendIdle; }, 10000));
+            const qint64 timedOut = TestClock::Now();
+            EXPECT_EQ(w->Segnalazione->text(), Txt(k == 0 ? 238 : 572));
+            ecu->run(100);
+            const size_t before = ecu->sent.size();
+            received.clear();
+            read->trigger();
+            ASSERT_TRUE(ecu->runUntil([this] { return received.size() >= 2; }, 30000));
+            EXPECT_EQ(sentSince(before).value(0), k == 0 ? "R064001" : "L000001") << "the probe first";
+            EXPECT_LE(received[1] - timedOut, 4000) << "the read goes within 4 s of the lost one's time-out";
+            ASSERT_TRUE(idle(w, 10000));
+            EXPECT_EQ(w->Segnalazione->text(), QString()) << "read whole";
+            QPointer<MemoryViewer> gone(w);
+            UnloadWindow(w);
+            ASSERT_TRUE(ecu->runUntil([&gone] { return gone.isNull(); }, 2000));
+            settle();
+        }
+    }
+}
+
+// The ECU starts a self-calibration of its own while the line owes it a
+// reply: a read-back awaiting its reply (the ECU silent to it), a viewer's
+// read awaiting a block, or a cell write on the line (its acknowledgement
+// late). Nothing it owed is waited for any more: once the procedure has
+// ended, the readout goes within a second; a cell write it cut, or one
+// whose read-back it cut, is read back then, and its image files what the
+// ECU holds.
+TEST_F(AnswerInDoubt, ASelfCalibrationLeavesNothingOwed)
+{
+    enum class Owed { ReadBack, ViewerRead, CellWrite };
+    const std::pair<Owed, const char*> cases[] = {
+        {Owed::ReadBack, "a read-back awaiting its reply"},
+        {Owed::ViewerRead, "a viewer's read awaiting a block"},
+        {Owed::CellWrite, "a cell write on the line"},
+    };
+    int value = 0x51;
+    for (const auto& [owed, name] : cases) {
+        SCOPED_TRACE(name);
+        LeggoEEPROM* w = readViewer<LeggoEEPROM>();
+        told.clear();
+        ++value;
+        switch (owed) {
+        case Owed::ReadBack:
+            writeCell(w, 10, value);
+            ASSERT_TRUE(idle(w, 2000));
+            ecu->run(500);
+            ecu->sim.setFault(EcuSim::Fault::NoReply, 1); // the read-back
+            ecu->sim.sendRaw(Reply('i', "ok"));
+            ASSERT_TRUE(ecu->runUntil([] { return ReadBackHasLine(); }, 2000));
+            break;
+        case Owed::ViewerRead:
+            ecu->sim.setFault(EcuSim::Fault::NoReply, 1, 2);
+            w->MenuF[3]->trigger();
+            ASSERT_TRUE(ecu->runUntil([this] { return ecu->sim.commandLog().join('|').contains("(no reply)"); }, 2000));
+            break;
+        case Owed::CellWrite:
+            ecu->sim.setLateDelay(3000);
+            ecu->sim.setFault(EcuSim::Fault::LateReply, 1);
+            writeCell(w, 10, value);
+            ecu->run(500);
+            ASSERT_EQ(S.PendingCommand, PendViewerEepromWrite);
+            break;
+        }
+        ASSERT_TRUE(LineOwesReply());
+        const size_t before = ecu->sent.size();
+        ecu->sim.runFirstAcquisition(2);
+        ASSERT_TRUE(ecu->runUntil([] { return S.SpecialMode != -1; }, 2000));
+        EXPECT_FALSE(LineOwesReply()) << "nothing owed during the procedure";
+        qint64 ended = -1;
+        ASSERT_TRUE(ecu->runUntil(
+            [this, &ended, before] {
+                if (ended < 0 && S.SpecialMode == -1 && !ecu->sim.scriptRunning())
+                    ended = TestClock::Now();
+                return ended >= 0 && ecu->sentText().mid(qsizetype(before)).contains("L000016");
+            },
+            60000));
+        EXPECT_LE(TestClock::Now() - ended, 1000) << "the readout after the procedure";
+        ASSERT_TRUE(ecu->runUntil(identified, 10000));
+        ASSERT_TRUE(settled(5000));
+        if (owed != Owed::ViewerRead) {
+            // Read back once the procedure had ended: its image files what
+            // the ECU holds. The write cut on the line had no answer: one
+            // notice gives its verdict. The one acknowledged before its
+            // doubt holds what its answer said: nothing to tell.
+            const QStringList after = sentSince(before);
+            EXPECT_TRUE(after.contains("L010001")) << after.join(' ').toStdString();
+            EXPECT_EQ(uint8_t(ecu->eeprom()[10]), value);
+            EXPECT_EQ(filed(ViewerEepromImageName, 10), QByteArray::number(value, 16).toUpper());
+            EXPECT_EQ(told, owed == Owed::CellWrite ? QStringList{Txt(947).arg(Txt(965))} : QStringList())
+                << told.join(" | ").toStdString();
+            EXPECT_TRUE(S.CutWriteNotice.isEmpty()) << S.CutWriteNotice.toStdString();
+        }
+        ecu->sim.clearFaults();
+        settle();
     }
 }
 
