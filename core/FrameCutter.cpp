@@ -290,11 +290,11 @@ void CutFrames()
         switch (frame[1]) {
         case 'D':
             if (h.Live) h.Live(frame);
-            // While a command waits for its reply a live frame only proves
-            // that the link is alive: with newer frames already waiting, the
-            // next one is cut in the same tick, so that a reply never waits
-            // behind live frames.
-            if (S.PendingCommand != PendIdle && HasCompleteFrame(rx))
+            // While a reply is awaited (an operation's, a read-back's, a
+            // probe's) a live frame only proves that the link is alive: with
+            // newer frames already waiting, the next one is cut in the same
+            // tick, so that a reply never waits behind live frames.
+            if ((S.PendingCommand != PendIdle || LineOwesReply()) && HasCompleteFrame(rx))
                 continue;
             break;
         case 'T':

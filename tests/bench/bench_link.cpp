@@ -7,12 +7,14 @@
 // figure of it depends on the machine: the tests' clock moves only by the
 // program's own timers. A figure past its bound fails the run.
 #include "core/Commands.h"
+#include "core/ReadBack.h"
 #include "core/SharedEcu.h"
 #include "core/SharedLink.h"
 #include "ecu/ArchivedImage.h"
 #include "ecu/ClockedProgram.h"
 #include "ecu/InEEPROM.h"
 #include "memview/LeggoEEPROM.h"
+#include "memview/ViewerState.h"
 #include "support/CellEditor.h"
 #include "support/Clicks.h"
 #include "platform/System.h"
@@ -20,6 +22,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -210,6 +213,94 @@ TEST_P(LinkBench, OneNoiseFrame)
     ASSERT_TRUE(idle(w));
     Record("noise while idle: the next two writes", "ms", kTwoWritesAfterNoiseBefore, double(TestClock::Now() - start),
            1000, ecu->sent.size() - before == 2);
+}
+
+// A lost reply: a cell write the ECU takes no notice of, and the next one
+// clicked just after its time-out, to its value shown; a viewer's read
+// whose block reply is lost, read again just after, to its first block
+// going out. Both from the lost request's time-out: the answer to a later
+// request (the write's read-back, the read's probe) proves the lost reply
+// will not come, as the ECU answers in order.
+TEST_P(LinkBench, ALostReplyThenTheNextRequestOfItsLetter)
+{
+    if (noise() != 0)
+        GTEST_SKIP() << "measured on a clean line";
+    LeggoEEPROM* w = readViewer<LeggoEEPROM>();
+    ecu->sim.setFault(EcuSim::Fault::NoReply, 1);
+    WriteCell(w, 10, "77");
+    ASSERT_TRUE(ecu->runUntil([] { return SharedLink::PendingCommand == PendIdle; }, 6000));
+    qint64 timedOut = TestClock::Now();
+    ecu->run(100);
+    WriteCell(w, 20, "66");
+    ASSERT_TRUE(ecu->runUntil([w] { return w->ValueBox(0, 20)->text().trimmed() == "66"; }, 40000));
+    Record("lost write: next write shown, from its time-out", "ms", 0,
+           double(TestClock::Now() - timedOut), 4000, uint8_t(ecu->eeprom()[20]) == 66);
+    ASSERT_TRUE(idle(w));
+    settle();
+
+    ecu->sim.setFault(EcuSim::Fault::NoReply, 1, 3); // the read's fourth block
+    w->MenuF[3]->trigger();
+    ASSERT_TRUE(ecu->runUntil([] { return SharedLink::PendingCommand == PendIdle; }, 10000));
+    timedOut = TestClock::Now();
+    ecu->run(100);
+    received.clear();
+    w->MenuF[3]->trigger();
+    ASSERT_TRUE(ecu->runUntil([this] { return received.size() >= 2; }, 40000));
+    const double next = double(received[1] - timedOut);
+    ASSERT_TRUE(idle(w));
+    Record("lost read reply: next read out, from its time-out", "ms", 0, next, 4000,
+           env.readFile(ViewerEepromImageName) == EcuSim::toHexImage(ecu->eeprom()));
+}
+
+// Read-backs: a programming put in doubt by a stray acknowledgement just
+// after its last block, its blocks read back from the stray to the last
+// read proved; and a cell's read-back met by noise of its form as it goes
+// out, the ECU's own reply a second later: the read voided and read again,
+// the cell exact.
+TEST_P(LinkBench, ReadBacks)
+{
+    if (noise() != 0)
+        GTEST_SKIP() << "measured on a clean line";
+    const QByteArray archived = ArchivedBytes();
+    AddCard(env, "Fiat", "Panda", "AB12", archived);
+    const QByteArray before = ecu->sim.eeprom();
+    Programma* p = PickForProgramming(open<Programma>());
+    Press(Qt::Key_F1);
+    ASSERT_TRUE(says(p, 316, 60000)) << p->Segnalazione->text().toStdString();
+    size_t sent = ecu->sent.size();
+    qint64 start = TestClock::Now();
+    ecu->sim.sendRaw(Reply('i', "ok"));
+    ASSERT_TRUE(ecu->runUntil([] { return ReadBackWaiting(); }, 2000));
+    ASSERT_TRUE(ecu->runUntil([] { return !ReadBackWaiting(); }, 60000));
+    const size_t blocks = size_t(std::count_if(ecu->sent.begin() + sent, ecu->sent.end(),
+                                               [](const QByteArray& f) { return f.size() > 1 && f.at(1) == 'L'; }));
+    Record("programming in doubt: its blocks read back", "ms", 0, double(TestClock::Now() - start), 3500,
+           blocks >= 28 && ecu->sim.eeprom() == Programmed(before, archived));
+    UnloadWindow(p);
+    settle();
+
+    LeggoEEPROM* w = readViewer<LeggoEEPROM>();
+    WriteCell(w, 10, "77");
+    ASSERT_TRUE(idle(w));
+    ecu->run(1000);
+    QMetaObject::Connection atRead = QObject::connect(&ecu->sim, &EcuSim::commandReceived, [this, &atRead](const QByteArray& body) {
+        if (body != "L010001")
+            return;
+        QObject::disconnect(atRead);
+        ecu->sim.sendRaw(Reply('l', "00"));
+        ecu->sim.setLateDelay(1000);
+        ecu->sim.setFault(EcuSim::Fault::LateReply, 1);
+    });
+    sent = ecu->sent.size();
+    start = TestClock::Now();
+    ecu->sim.sendRaw(Reply('i', "ok"));
+    ASSERT_TRUE(ecu->runUntil([] { return ReadBackWaiting(); }, 2000));
+    ASSERT_TRUE(ecu->runUntil([] { return !ReadBackWaiting() && SharedLink::PendingCommand == PendIdle; }, 60000));
+    ecu->run(3000);
+    QObject::disconnect(atRead);
+    const double reads = double(std::count(ecu->sent.begin() + sent, ecu->sent.end(), QByteArray("\x02L010001\x03")));
+    Record("noise as a read-back goes out: reads", "frames", 0, reads, 3,
+           w->ValueBox(0, 10)->text().trimmed() == "77" && env.readFile(ViewerEepromImageName).mid(20, 2) == "4D");
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, LinkBench, ::testing::Values(0, 1, 2),
