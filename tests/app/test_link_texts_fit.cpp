@@ -41,8 +41,9 @@ namespace TAVO_TEST_FILE {
 SHARED_STATE(SharedApp);
 
 namespace {
-// The wait for a late reply says how long it may still last: 30 s at most.
-constexpr int kWaiting = -894, kMayOrMayNot = 858, kOutOfStep = 859, kNotWritten = 867, kNotRead = 868;
+// The wait for a late reply says how long it may still last: 30 s at most;
+// the readout's cannot be given up, every other's says that Esc does.
+constexpr int kReadoutWaiting = -894, kWaiting = -945, kMayOrMayNot = 858, kOutOfStep = 859, kNotWritten = 867, kNotRead = 868;
 constexpr int kWaitingForAnswer = 882, kChecking = 895, kReadBack = 905, kNotReadBack = 906;
 const std::vector<int> kSingleWrite = {kWaiting, kWaitingForAnswer, kMayOrMayNot, kOutOfStep, kNotWritten, kNotRead,
                                        kChecking, kReadBack, kNotReadBack};
@@ -68,7 +69,7 @@ TEST(LinkTexts, StandWholeInEveryStatusLineThatShowsThem)
         {"Infile", [] { return new Infile(); }, {kWaiting, kWaitingForAnswer, 863, 864, 865, kNotRead, kChecking, kReadBack, kNotReadBack}},
         {"Programma", [] { return new Programma(); }, kBlockWrite},
         {"InEEPROM", [] { return new InEEPROM(); }, kBlockWrite},
-        {"LeggoIn", [] { return new LeggoIn(); }, {kWaiting, kWaitingForAnswer}},
+        {"LeggoIn", [] { return new LeggoIn(); }, {kReadoutWaiting, kWaitingForAnswer}},
         {"Ident", [] { return new Ident(); }, kSingleWrite},
         {"AutoTarOff", [] { return new AutoTarOff(); }, {kWaiting, kWaitingForAnswer, kNotRead}},
         {"ManTarOff", [] { return new ManTarOff(); }, {kWaiting, kWaitingForAnswer, kNotRead}},
