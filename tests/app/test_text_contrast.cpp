@@ -69,7 +69,6 @@ TEST(WarningRed, StatusLinesNoticesAndTheMessageBoxReadAsRed)
     // read the ECU left unanswered.
     std::unique_ptr<Anomalie> faults(new Anomalie());
     OnCommandTimeout();
-    Timers().Assestamento.fire();
     EXPECT_EQ(faults->Segnalazione->text(), Txt(231));
     std::unique_ptr<InEEPROM> initialise(new InEEPROM());
     // The memory viewer's source line as a read from the ECU leaves it.
@@ -217,7 +216,6 @@ TEST(GreyedPages, ReadableAndNotEditableWhileReadingAndAfterAFailedRead)
             expectPage(c.frame(read.get()), grounds, true);
         }
         read.reset();
-        Timers().Assestamento.fire(); // the line settles before the next operation
 
         // A read the line leaves part-way.
         std::unique_ptr<TavoDialog> w(c.open());
@@ -229,7 +227,6 @@ TEST(GreyedPages, ReadableAndNotEditableWhileReadingAndAfterAFailedRead)
             expectPage(c.frame(w.get()), grounds, false);
         }
         OnCommandTimeout();
-        Timers().Assestamento.fire();
         ASSERT_FALSE(c.frame(w.get())->isEnabled()) << "only leaving is possible";
         EXPECT_EQ(w->Segnalazione->text(), Txt(231));
         {

@@ -114,7 +114,8 @@ TEST(StartOperation, WholeMemoryReadsDiscardUnreadInput)
     Settle();
     EXPECT_EQ(S.RxBuffer, "kept");
     sim.clearFaults();
-    // No reply came: once its window has ended, the next read goes out.
+    // No reply came, nor an answer to anything asked after it: once its
+    // window has ended, the next read goes out.
     Timers().TimeOutComandi.fire();
     Timers().Assestamento.fire();
     // ...but not for other operations.

@@ -261,7 +261,6 @@ TEST_F(Readout, NoReplyInterruptsItUntilTheLinkIsLost)
     answer(9);
     sent.clear();
     OnCommandTimeout(); // the tenth reply never comes
-    Timers().Assestamento.fire(); // the line settles before the next operation
     LeggoIn* w = FindWindow<LeggoIn>();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->Segnalazione->text(), "Initial readout: interrupted!");
@@ -295,7 +294,7 @@ TEST_F(Readout, NewReadoutKeepsTheMainWindowDisabledWhenTheOldWindowGoes)
     answer(3);
     S.SpecialMode = 1;
     OnCommandTimeout(); // during the procedure: no text, the window stays
-    Timers().Assestamento.fire(); // the line settles before the next operation
+    Timers().Assestamento.fire(); // the readout left unanswered: its window ends
     ASSERT_NE(FindWindow<LeggoIn>(), nullptr);
     QByteArray f = LiveFrame();
     OnLiveFrame(f);     // the procedure is over: read again
@@ -417,7 +416,6 @@ TEST(ReadoutLink, MissingReplyShowsInterrupted)
     ASSERT_TRUE(WaitFor([&] { return link.sim.commandLog().join('\n').contains("no reply"); }, 8000));
     EXPECT_EQ(S.PendingCommand, PendInitialRead);
     OnCommandTimeout(); // as five seconds of silence would
-    Timers().Assestamento.fire(); // the line settles before the next operation
     LeggoIn* w = FindWindow<LeggoIn>();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->Segnalazione->text(), "Initial readout: interrupted!");

@@ -274,7 +274,7 @@ TEST_F(Viewers, ReadWithoutReplyOrWithARefusedImage)
         EXPECT_TRUE(w->NomeVar[0][5]->text().isEmpty());
         ecu.answer(3);
         Timers().TimeOutComandi.fire();
-        Timers().Assestamento.fire(); // the line settles before the next operation
+        Timers().Assestamento.fire(); // the read left unanswered: its window ends
         EXPECT_EQ(S.PendingCommand, PendIdle);
         EXPECT_EQ(BeepCount(), beeps + 1);
         EXPECT_EQ(w->Segnalazione->text(), Txt(c.text));
