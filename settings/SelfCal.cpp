@@ -59,7 +59,8 @@ int typeOf(const QByteArray& frame)
 }
 
 // The first frame of a procedure abandons what the program was doing: a
-// write it cuts is told, and the line is unsure.
+// write it cuts is read back once the procedure has ended (a block of the
+// memory's is told), and nothing the ECU owed is waited for any more.
 void leaveLiveData()
 {
     if (S.SpecialMode != -1)

@@ -198,8 +198,9 @@ protected:
         return w;
     }
 
-    // The line settles: a request left awaiting its reply by the last
-    // operation is waited on until it has come or its window has ended.
+    // Nothing is owed: a request left awaiting its reply by the last
+    // operation is waited on until it has come, a later one was answered,
+    // or its window has ended.
     void settle()
     {
         ASSERT_TRUE(ecu->runUntil([] { return !LineOwesReply(); }, kLateReplyMs + kCommandTimeoutMs));

@@ -490,7 +490,7 @@ TEST_F(ClockedLink, AWriteAcceptedInPartIsToldWithItsCause)
         UnloadWindow(w);
     }
     {
-        ecu->run(kLateReplyMs); // no late reply came: the line settles
+        ecu->run(kLateReplyMs); // no late reply came: its window has ended
         told.clear();
         S.TuningPage = 5;
         Imposta* w = open<Imposta>();
@@ -604,9 +604,8 @@ TEST_F(ClockedLink, OnlyASelfCalibrationFrameCutsAWriteAndTheCutIsTold)
                 EXPECT_TRUE(window.isNull() || WindowGoing(window)) << "closed by the procedure";
                 // The live frames that follow end the procedure; the ECU is
                 // read again, and then the cut is told.
-                // The line settles first (the write's reply was dropped with the
-                // receive buffer), and the readout's first answer waits for its
-                // request's time-out.
+                // (The write's reply was dropped with the receive buffer; nothing
+                // the ECU owed is waited for after the procedure.)
                 ASSERT_TRUE(ecu->runUntil([this] { return identified() && !told.isEmpty(); }, 40000))
                     << told.join(" | ").toStdString();
                 EXPECT_EQ(told, QStringList{cutBySelfCalibration});
