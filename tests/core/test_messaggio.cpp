@@ -305,6 +305,45 @@ TEST(CutWriteNotice, StandsUntilItsOkAndIsToldAgainWhenItWentUnread)
 // characters, as a make and a model can be): in every language the path
 // stands whole on a line of its own within the box, its folders giving way
 // in their middle, the file's name whole; the box grows for the rest.
+// A read-back's notice lays its values one to a line: in every language its
+// box is as wide as its longest line needs, so that no line wraps, and no
+// wider than a 1024 x 768 screen; its text replaced in place (a read again)
+// is laid out anew, and the box stays until its OK.
+TEST(ShowMessage, ANoticeOfValuesLaysOneALineOnA1024By768Screen)
+{
+    for (int language = 1; language <= 4; ++language) {
+        SCOPED_TRACE(language);
+        TestEnv env;
+        S.LanguageIndex = language;
+        SetMessageAnswerer({}); // the real box
+        const QString held = Txt(931).arg(Txt(932), "255", "128");
+        const QStringList lines = {
+            Txt(897).arg(Txt(969)),
+            Txt(903).arg("INIEZ_RIT_MAX (" + Txt(898).arg("240-243") + ")", "FFFFFFFF", "00010203"),
+            held,
+            Txt(948).arg(Txt(936).arg(Txt(932))),
+            Txt(904).arg(Txt(899).arg("74")),
+        };
+        QPointer<Messaggio> box = TellNotice(lines.join('\n'), Icon::Exclamation);
+        ASSERT_FALSE(box.isNull());
+        ASSERT_TRUE(WaitFor([&box] { return box->isVisible(); }, 2000));
+        EXPECT_LE(box->frameGeometry().width(), 1024);
+        EXPECT_GT(box->width(), MessageTextWidth()) << "wider than a question's box";
+        expectWhole(box->Segnalazione);
+        EXPECT_GE(box->Segnalazione->height(), box->Segnalazione->heightForWidth(box->Segnalazione->width()));
+        for (QPushButton* b : box->findChildren<QPushButton*>())
+            if (!b->isHidden())
+                EXPECT_TRUE(box->rect().contains(b->geometry())) << b->objectName().toStdString();
+
+        ReplaceNotice(box, Txt(947).arg(Txt(969)));
+        EXPECT_EQ(box->Segnalazione->text(), Txt(947).arg(Txt(969)));
+        expectWhole(box->Segnalazione);
+        EXPECT_TRUE(box->isVisible());
+        QTest::mouseClick(box->TastoOK, Qt::LeftButton);
+        EXPECT_TRUE(WaitFor([&box] { return box.isNull() || !box->isVisible(); }, 2000));
+    }
+}
+
 TEST(ShowMessage, ALongPathIsFittedToTheBox)
 {
     TestEnv env;
