@@ -150,14 +150,21 @@ QString operationName(int code)
 }
 
 // One settlement's part of the notice: its head, naming the operation, and
-// its lines; empty when nothing is to be told.
+// its lines; empty when nothing is to be told. Every value as written is
+// news only when the write had no answer, or when an answer it took said
+// otherwise (a refusal the technician was told, which was noise or
+// another's): then the case's lines say what the ECU holds.
 QString noticePart(const Settlement& s, const QString& lines)
 {
     const QString name = operationName(s.code);
     if (!s.AllKnown())
         return Txt(kNotReadHeadText).arg(name) + QLatin1Char('\n') + lines;
-    if (s.AllAsWritten())
-        return s.cause == DoubtCause::NoAnswer ? Txt(kAllAsWrittenText).arg(name) : QString();
+    if (s.AllAsWritten()) {
+        if (s.cause == DoubtCause::NoAnswer)
+            return Txt(kAllAsWrittenText).arg(name);
+        if (std::all_of(s.writes.begin(), s.writes.end(), [](const WriteReadBack& w) { return w.AsAnswered(); }))
+            return QString();
+    }
     return Txt(s.cause == DoubtCause::NoAnswer ? kNoAnswerHeadText : kDoubtHeadText).arg(name) + QLatin1Char('\n') +
            lines;
 }
