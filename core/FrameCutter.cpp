@@ -1,6 +1,7 @@
 #include "core/FrameCutter.h"
 
 #include "core/Commands.h"
+#include "core/ReadBack.h"
 #include "core/Serial.h"
 #include "core/SharedApp.h"
 #include "core/SharedEcu.h"
@@ -290,11 +291,11 @@ void CutFrames()
         switch (frame[1]) {
         case 'D':
             if (h.Live) h.Live(frame);
-            // While a command waits for its reply a live frame only proves
-            // that the link is alive: with newer frames already waiting, the
-            // next one is cut in the same tick, so that a reply never waits
-            // behind live frames.
-            if (S.PendingCommand != PendIdle && HasCompleteFrame(rx))
+            // While a command (or a read-back of writes in doubt) waits for
+            // its reply a live frame only proves that the link is alive:
+            // with newer frames already waiting, the next one is cut in the
+            // same tick, so that a reply never waits behind live frames.
+            if ((S.PendingCommand != PendIdle || ReadBackHasLine()) && HasCompleteFrame(rx))
                 continue;
             break;
         case 'T':
