@@ -91,6 +91,18 @@ Operation partWrite(PartWrite what, Operation op)
     return op;
 }
 
+// The numberplate write that ends a programming is one frame: when it gets
+// no usable answer (its time-out, a reply out of step, a self-calibration)
+// it is read back as any single write, and the read-back's notice says
+// whether the programming is complete. A refusal or a lost link still says
+// that the ECU memory may be partly written.
+Operation plateAfterBlocks(Operation op)
+{
+    op = partWrite(PartWrite::Memory, std::move(op));
+    op.unsureWriteText = kUnsureWriteText;
+    return op;
+}
+
 } // namespace
 
 std::vector<Operation> ProgramOperations()
@@ -110,7 +122,7 @@ std::vector<Operation> ProgramOperations()
         unsurePlate(row(PendArchiveRead, "PendArchiveRead", Infile::Name, "lw", 233)),
         partWrite(PartWrite::Memory, row(PendProgram, "PendProgram", Programma::Name, "i", 234)),
         partWrite(PartWrite::Memory, row(PendInitialise, "PendInitialise", InEEPROM::Name, "i", 235)),
-        partWrite(PartWrite::Memory, row(PendProgramIdent, "PendProgramIdent", Programma::Name, "i", 234)),
+        plateAfterBlocks(row(PendProgramIdent, "PendProgramIdent", Programma::Name, "i", 234)),
         unsureWrite(row(PendTuneApply, "PendTuneApply", MessaP::Name, "wr", 232, DT::On)),
         unsureWrite(row(PendTuneApplyInitial, "PendTuneApplyInitial", MessaP::Name, "wr", 232, DT::On)),
         unsureWrite(row(PendTuneStepperReset, "PendTuneStepperReset", MessaP::Name, "w", 232, DT::On)),

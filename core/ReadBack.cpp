@@ -160,7 +160,10 @@ QString operationName(int code)
 }
 
 // One settlement's part of the notice: its head, naming the operation, and
-// its lines; empty when nothing is to be told.
+// its lines; empty when nothing is to be told. Every value as written is
+// news only when the write had no answer (one line says so), or when an
+// answer it took said otherwise (a refusal the technician was told, which
+// was noise or another's): then the case's lines say what the ECU holds.
 QString noticePart(const Settlement& s, const QString& lines)
 {
     const QString name = operationName(s.code);
@@ -168,7 +171,7 @@ QString noticePart(const Settlement& s, const QString& lines)
         return Txt(kNotReadHeadText).arg(name) + QLatin1Char('\n') + lines;
     if (s.AsTold())
         return {};
-    if (s.AllAsWritten())
+    if (s.AllAsWritten() && s.cause == DoubtCause::NoAnswer)
         return Txt(kAllAsWrittenText).arg(name);
     return Txt(s.cause == DoubtCause::NoAnswer ? kNoAnswerHeadText : kDoubtHeadText).arg(name) + QLatin1Char('\n') +
            lines;

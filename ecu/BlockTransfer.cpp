@@ -126,7 +126,7 @@ struct BlockWrite {
     std::array<QByteArray, kBlocks> frames{}; // by address / 16; empty: not sent
     std::array<BlockHeld, kBlocks> held{};
     bool followed = false;
-    std::function<void(bool whole)> settled;
+    std::function<void(bool whole, bool latest)> settled;
 };
 
 std::map<int, BlockWrite>& blockWrites()
@@ -174,11 +174,13 @@ bool whole(const BlockWrite& w)
 // the window says whether the write is whole, and the notice names the
 // blocks as sent, not as sent and unread. The programming (initialising)
 // is told complete only when every block is held as sent and no write of
-// its window follows; otherwise its memory may be only partly written.
+// its window follows; otherwise its memory may be only partly written, and
+// must be programmed again: blocks are memory, not values typed in.
 QString settleBlocks(int code, const Settlement& settlement)
 {
     BlockWrite& w = blockWrites()[code];
     std::vector<int> asSent, notAsSent, unread;
+    bool ofThisWrite = !settlement.writes.empty();
     for (const WriteReadBack& r : settlement.writes) {
         const BlockHeld held = !r.Known() ? BlockHeld::Unread : r.Same() ? BlockHeld::AsSent : BlockHeld::NotAsSent;
         (held == BlockHeld::AsSent ? asSent : held == BlockHeld::NotAsSent ? notAsSent : unread).push_back(r.address);
@@ -187,10 +189,14 @@ QString settleBlocks(int code, const Settlement& settlement)
         const int block = r.address / 16;
         if (r.address >= 0 && block < kBlocks && w.frames[block] == r.frame)
             w.held[block] = held;
+        else
+            ofThisWrite = false;
     }
-    const bool isWhole = whole(w);
-    if (w.settled)
-        w.settled(isWhole);
+    // An earlier write's blocks say nothing of the last one's: they are
+    // whole when every block read back as sent.
+    const bool isWhole = ofThisWrite ? whole(w) : notAsSent.empty() && unread.empty();
+    if (ofThisWrite && w.settled)
+        w.settled(isWhole, settlement.latest);
     if (isWhole && !w.followed)
         return Txt(code == PendProgram ? 900 : 901);
     QStringList lines;

@@ -37,9 +37,12 @@ struct BlockTransferHooks {
     bool followed = false;
     // Block writes: blocks of the write put in doubt were read back from the
     // ECU (core/ReadBack.h); `whole` when the ECU now holds every block of the
-    // write as sent. Unlike the hooks above it outlives the transfer: a later
-    // reply may put the write in doubt after its end.
-    std::function<void(bool whole)> settled{};
+    // write as sent; `latest` when its window has started no operation since
+    // the write (Settlement::latest): otherwise its status line may hold a
+    // later operation's result. Unlike the hooks above it outlives the
+    // transfer: a later reply may put the write in doubt after its end. Only
+    // a read-back of this write's own blocks calls it.
+    std::function<void(bool whole, bool latest)> settled{};
 };
 
 // The scratch image of a block read: FILEEE.APP (80), FILEEE1.APP (95),

@@ -33,6 +33,8 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
+#include <vector>
 
 SHARED_STATE(SharedApp, SharedEcu, SharedLink);
 
@@ -139,32 +141,68 @@ void identWriteDone()
     resetLink();
 }
 
+// The boxes a write frame of the identification code at `address` covers
+// (`count` bytes), each with the offset of its characters in the frame;
+// none for a frame of other cells.
+std::vector<std::pair<int, int>> boxesOf(int address, int count)
+{
+    std::vector<std::pair<int, int>> boxes;
+    const int* at = std::find(std::begin(kBoxAddress), std::end(kBoxAddress), address);
+    if (at == std::end(kBoxAddress))
+        return boxes;
+    int offset = 0;
+    for (int box = int(at - kBoxAddress); box < 5 && offset < count; offset += kBoxLength[box++])
+        boxes.emplace_back(box, offset);
+    return boxes;
+}
+
+// How the notice names a write of the code: the parts it covers by their
+// captions, and its cells.
+QString partsName(const std::vector<std::pair<int, int>>& boxes, const WriteReadBack& write)
+{
+    QStringList parts;
+    for (const auto& [box, offset] : boxes)
+        parts << CaptionName(kLabelText[1 + box]);
+    return WriteName(CaptionName(611) + QStringLiteral(", ") + parts.join(QStringLiteral(" / ")), write);
+}
+
 // The identification write in doubt, read back: each part of the code
 // written shows in its box what the ECU holds ("?" where it could not be
-// read), and the notice names the parts by their captions.
+// read), and the notice names the parts by their captions, those whose
+// frames never went out as not written. A window that has read or written
+// the code since shows that: it is left as it is.
 QString settleIdentWrite(const Settlement& settlement)
 {
-    Ident* w = FindWindow<Ident>();
+    Ident* w = settlement.latest ? FindWindow<Ident>() : nullptr;
     if (w && w->Going())
         w = nullptr;
     QStringList lines;
-    bool known = true;
     for (const WriteReadBack& r : settlement.writes) {
-        known = known && r.Known();
-        const int* at = std::find(std::begin(kBoxAddress), std::end(kBoxAddress), r.address);
-        if (at == std::end(kBoxAddress))
+        const auto boxes = boxesOf(r.address, r.count);
+        if (boxes.empty())
             continue;
-        QStringList parts;
-        int offset = 0;
-        for (int box = int(at - kBoxAddress); box < 5 && offset < r.count; offset += kBoxLength[box++]) {
-            parts << CaptionName(kLabelText[1 + box]);
-            if (w)
+        if (w)
+            for (const auto& [box, offset] : boxes)
                 w->DatiCentr[box]->setText(r.Known() ? chars(*r.held, offset, kBoxLength[box]) : QStringLiteral("?"));
-        }
-        lines << HeldCharactersLine(WriteName(CaptionName(611) + QStringLiteral(", ") + parts.join(QStringLiteral(" / ")), r), r);
+        lines << HeldCharactersLine(partsName(boxes, r), r);
     }
-    if (w && !w->OwnOperationPending())
-        w->Say(known ? kReadBackText : kNotReadBackText);
+    for (const QByteArray& frame : settlement.unsent) {
+        WriteReadBack r;
+        r.address = CommandField(frame, 2);
+        r.count = CommandField(frame, 5);
+        const auto boxes = boxesOf(r.address, r.count);
+        if (!boxes.empty())
+            lines << Txt(kUnsentText).arg(partsName(boxes, r));
+    }
+    // The status line says what the read found only when that is news:
+    // every part as written, as its answer said (or after no answer, which
+    // the notice tells), leaves it as it was before the doubt.
+    const bool asTold = settlement.AllAsWritten()
+                        && (settlement.cause == DoubtCause::NoAnswer
+                            || std::all_of(settlement.writes.begin(), settlement.writes.end(),
+                                           [](const WriteReadBack& r) { return r.AsAnswered(); }));
+    if (w && !w->OwnOperationPending() && !asTold)
+        w->Say(settlement.AllKnown() ? kReadBackText : kNotReadBackText);
     return lines.join(QLatin1Char('\n'));
 }
 

@@ -67,12 +67,12 @@ QByteArray IdentWriteQueue(const std::array<QString, 5>& boxes);
 
 // A write of the identification code that the ECU refused or did not
 // acknowledge: the ECU may now hold part of the new code. The window says
-// the failure text (an unanswered write: that it may or may not be
-// written); a refusal is told in a box too, an unanswered write by the
-// notice of its read-back (core/ReadBack.h), whose values the window then
-// shows. The link is reset, and the ECU read afresh, once the technician
-// leaves the window: until then a later reply can still put the answer in
-// doubt, and what the ECU holds stays in sight.
+// the failure text (an unanswered write: that the ECU is read back); a
+// refusal is told in a box too, an unanswered write only by the notice of
+// its read-back (core/ReadBack.h), whose values the window then shows. The
+// link is reset, and the ECU read afresh, once the technician leaves the
+// window: until then a later reply can still put the answer in doubt, and
+// what the ECU holds stays in sight.
 void IdentWriteFailed(int textId);
 
 // Installs the reply cases of the reads (130, 'l') and writes (131, 'i'),

@@ -50,8 +50,9 @@ BlockTransferHooks initialiseHooks()
         if (InEEPROM* w = FindWindow<InEEPROM>())
             w->WriteRefused();
     };
-    hooks.settled = [](bool whole) {
-        if (InEEPROM* w = FindWindow<InEEPROM>())
+    hooks.settled = [](bool whole, bool latest) {
+        // An initialising started since holds its own result.
+        if (InEEPROM* w = FindWindow<InEEPROM>(); w && latest)
             w->WriteSettled(whole);
     };
     return hooks;

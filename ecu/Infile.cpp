@@ -276,12 +276,14 @@ void plateWriteReply(const QByteArray& frame)
 }
 
 // The numberplate write in doubt (the save's only write), read back: the
-// window says whether the ECU holds it; the image is filed either way.
+// window says whether the ECU holds it; the image is filed either way. The
+// numberplate of an earlier save is only told: the window's status line
+// holds the result of the save started since, which stays.
 QString settlePlate(const Settlement& settlement)
 {
     QStringList lines;
     for (const WriteReadBack& w : settlement.writes) {
-        if (Infile* window = FindWindow<Infile>())
+        if (Infile* window = FindWindow<Infile>(); window && settlement.latest)
             window->PlateSettled(w.Known() ? std::optional(w.Same()) : std::nullopt);
         lines << HeldCharactersLine(WriteName(CaptionName(329), w), w);
     }

@@ -56,6 +56,7 @@ void tell(int textId)
 // (BlockWriteWhole), and the numberplate an S_OEM ECU gets after them.
 struct Programming {
     bool plateFollows = false;
+    bool plateStarted = false; // the numberplate write followed the blocks
     bool plateWritten = false; // acknowledged, or read back as written
 };
 Programming& programming()
@@ -78,15 +79,18 @@ void tellSettled()
 
 // The numberplate write in doubt, read back: the window says whether the
 // programming is complete; the notice names the numberplate and what the
-// ECU holds.
+// ECU holds. A numberplate of an earlier programming (one started since
+// holds the window's result) is only told.
 QString settlePlate(const Settlement& settlement)
 {
     QStringList lines;
     for (const WriteReadBack& w : settlement.writes) {
-        programming().plateWritten = w.Same();
+        if (settlement.latest)
+            programming().plateWritten = w.Same();
         lines << HeldCharactersLine(WriteName(CaptionName(329), w), w);
     }
-    tellSettled();
+    if (settlement.latest)
+        tellSettled();
     // A numberplate not as written leaves the programming to be done again;
     // one that could not be read says to read it again.
     const bool notAsWritten = std::any_of(settlement.writes.begin(), settlement.writes.end(),
@@ -100,7 +104,12 @@ BlockTransferHooks programmingHooks()
 {
     BlockTransferHooks hooks;
     hooks.followed = programming().plateFollows;
-    hooks.settled = [](bool) { tellSettled(); };
+    // The numberplate write after the blocks is the same programming: the
+    // window still shows its result.
+    hooks.settled = [](bool, bool latest) {
+        if (latest || programming().plateStarted)
+            tellSettled();
+    };
     hooks.progress = [](int address) {
         if (Programma* w = FindWindow<Programma>())
             w->WriteProgress(address);
@@ -219,7 +228,7 @@ void Programma::TastoProg_Click()
     }
     S.ProgramImageText = image;
     plate_ = file;
-    programming() = {!S.EditionLuma && S.EcuVariant == 1, false};
+    programming() = {!S.EditionLuma && S.EcuVariant == 1, false, false};
     SayText(progressText(0));
     setEnabled(false);
     if (!StartProgramming(programmingHooks())) {
@@ -249,6 +258,7 @@ void Programma::BlocksWritten()
         return;
     }
     // An S_OEM ECU keeps the vehicle's numberplate; the window waits for it.
+    programming().plateStarted = true;
     StartOperation(PendProgramIdent, CommandFrame('I', kPlateAddress, kPlateBytes, PlateHexDigits(plate_)));
 }
 

@@ -351,9 +351,11 @@ TEST_F(IdentTest, WrittenCodeResetsTheLink)
 }
 
 // A refused or unanswered write is told; an unanswered one is read back,
-// and its boxes show what the ECU holds. The window stays until the
-// technician leaves it (a later reply may still put a refusal in doubt);
-// then the link is reset and the ECU read again.
+// its window saying so until the read-back's notice gives the one verdict:
+// its boxes show what the ECU holds, and the parts whose frames never went
+// out are named as not written. The window stays until the technician
+// leaves it (a later reply may still put a refusal in doubt); then the link
+// is reset and the ECU read again.
 TEST_F(IdentTest, RefusedOrUnansweredWriteIsToldAndTheEcuReadAgain)
 {
     for (bool refused : {true, false}) {
@@ -380,8 +382,8 @@ TEST_F(IdentTest, RefusedOrUnansweredWriteIsToldAndTheEcuReadAgain)
             OnCommandTimeout();
         EXPECT_EQ(S.PendingCommand, PendIdle);
         EXPECT_TRUE(w->isEnabled());
-        // Unanswered, the write may or may not have reached the ECU.
-        const QString text = refused ? "Writing: interrupted!" : "No answer: the value may or may not have been written!";
+        // Unanswered, the write is read back before anything is said of it.
+        const QString text = refused ? "Writing: interrupted!" : Txt(895);
         EXPECT_EQ(w->Segnalazione->text(), text);
         if (refused) {
             EXPECT_EQ(sent.size(), 2u); // the later frames are not sent
@@ -395,8 +397,12 @@ TEST_F(IdentTest, RefusedOrUnansweredWriteIsToldAndTheEcuReadAgain)
             EXPECT_EQ(w->DatiCentr[2]->text(), "CDE");
             EXPECT_EQ(w->Segnalazione->text(), Txt(905));
             ASSERT_EQ(told.size(), 1);
-            EXPECT_TRUE(told[0].startsWith(Txt(897))) << told[0].toStdString();
-            EXPECT_TRUE(told[0].contains("\"CDE\", not \"SSS\"")) << told[0].toStdString();
+            const QString code = "Identification code, ";
+            EXPECT_EQ(told[0], QStringList({Txt(897).arg(Txt(979)),
+                                            Txt(943).arg(code + "Vehicle type (EEPROM 182-184)", "CDE", "SSS"),
+                                            Txt(948).arg(code + "EEPROM version (EEPROM 250-251)"),
+                                            Txt(948).arg(code + "Sensor type (EEPROM 368)")})
+                                   .join('\n'));
         }
         EXPECT_FALSE(S.InitialReadoutDue) << "the link is not reset while the window shows the result";
         QTest::keyClick(w->Esci, Qt::Key_Escape);

@@ -6,6 +6,8 @@
 // - Noise in the form of a refusal, the ECU's acknowledgement 6 s late.
 // - No answer at all; and the read-back of the write failing too.
 // - A reply 9 s late: the wait is said.
+// - Noise as the read-back goes out, or after it; the ECU silent for it.
+// - The numberplate of an earlier save read back after a later save.
 // The ECU is read back wherever a later reply or a missing answer put a
 // write in doubt: the window says what the read found, never success that
 // the ECU does not hold, and the notice names what was in doubt the way the
@@ -13,6 +15,7 @@
 // longer than they did.
 #include "core/Commands.h"
 #include "core/Messaggio.h"
+#include "core/ReadBack.h"
 #include "core/SharedEcu.h"
 #include "core/SharedLink.h"
 #include "core/Vb.h"
@@ -45,10 +48,11 @@ using namespace clocked;
 
 namespace {
 
-constexpr int kWaitingForAnswer = 882, kDoubtHead = 896, kNoAnswerHead = 897;
+constexpr int kWaitingForAnswer = 882, kChecking = 895, kDoubtHead = 896, kNoAnswerHead = 897, kNotReadHead = 946;
 
-// What a read-back found of the write hit.
-enum class Found { Written, NotWritten, Unread };
+// What a read-back found of the write hit. LastUnread: the read of the write
+// hit got no answer (those read before it stand).
+enum class Found { Written, NotWritten, Unread, LastUnread };
 
 QString Eeprom(const char* cells)
 {
@@ -59,16 +63,19 @@ QString Eeprom(const char* cells)
 // and the notice say of it.
 struct Write {
     std::string name;
+    int op = 0;                         // how the notice names it
     char letter = 'i';                  // the letter of its replies
     size_t frames = 1;                  // the frames it sends; the last one is hit
+    QByteArray hitRead;                 // the read-back of the write hit
     std::function<TavoDialog*()> open;  // its window, opened and ready
     std::function<void()> start;        // the technician starts it
     int done = 0;                       // the window once the ECU took it whole
     int refused = 0;                    // a refusal told
     QStringList refusedBoxes;           // ... and the boxes that tell it
-    int unanswered = 0;                 // a single write without an answer
     std::function<int(Found)> settled;  // the window after the read-back
     std::function<QString(Found)> notice; // the notice's lines after its head
+    // The whole notice under head `head`, where it is more than one part.
+    std::function<QString(int head, Found)> parts;
     std::function<void(TavoDialog*, Found)> shows = [](TavoDialog*, Found) {};
     bool resetsLink = false;            // leaving its window resets the link
     std::function<void()> after = [] {}; // the ECU as the next case wants it
@@ -93,12 +100,20 @@ protected:
         return ecu->runUntil([w] { return S.PendingCommand == PendIdle && w->isEnabled(); }, ms);
     }
 
-    // The notice of a read-back (its head `head`) has been told.
-    bool noticed(int head, qint64 ms)
+    // The notice of a read-back of `w` under head `head` (896, 897, 946),
+    // which names its operation.
+    static QString noticeOf(const Write& w, int head, Found f)
     {
+        return w.parts ? w.parts(head, f) : Txt(head).arg(Txt(w.op)) + "\n" + w.notice(f);
+    }
+
+    // A notice of a read-back of `w` (its head `head`) has been told.
+    bool noticed(const Write& w, int head, qint64 ms)
+    {
+        const QString start = Txt(head).arg(Txt(w.op)) + "\n";
         return ecu->runUntil(
-            [this, head] {
-                return std::any_of(told.begin(), told.end(), [head](const QString& t) { return t.startsWith(Txt(head) + "\n"); });
+            [this, start] {
+                return std::any_of(told.begin(), told.end(), [&start](const QString& t) { return t.startsWith(start); });
             },
             ms);
     }
@@ -148,12 +163,13 @@ protected:
             ecu->sim.setFault(EcuSim::Fault::NoReply, 1); // the read-back's first read
         runTo(at + 4000);
         ecu->sim.sendRaw(Reply(w.letter, "no"));
-        ASSERT_TRUE(noticed(kDoubtHead, 30000)) << told.join(" | ").toStdString();
+        const int head = readFails ? kNotReadHead : kDoubtHead;
+        ASSERT_TRUE(noticed(w, head, 30000)) << told.join(" | ").toStdString();
         const Found found = readFails ? Found::Unread : Found::NotWritten;
         EXPECT_EQ(window->Segnalazione->text(), Txt(w.settled(found)));
         expectWhole(window->Segnalazione);
         told.removeAll(Txt(334));
-        EXPECT_EQ(told, QStringList{Txt(kDoubtHead) + "\n" + w.notice(found)});
+        EXPECT_EQ(told, QStringList{noticeOf(w, head, found)});
         if (w.letter == 'w') { // the save filed what it read
             EXPECT_EQ(env.readFile("ARCHIVI/EEPROM/Fiat/Panda/AB12.TVO"), EcuSim::toHexImage(eeprom));
         }
@@ -167,6 +183,13 @@ protected:
         ecu->sim.setLateDelay(6000);
         ecu->sim.setFault(EcuSim::Fault::LateReply, 1, int(w.frames) - 1);
         const qint64 at = startUntilHit(w, window);
+        // When the ECU sends its late acknowledgement: the doubt.
+        qint64 lateAt = -1;
+        const QByteArray late = Reply(w.letter, "ok");
+        QMetaObject::Connection watch = QObject::connect(&ecu->sim, &EcuSim::frameSent, [&](const QByteArray& f) {
+            if (lateAt < 0 && f == late && TestClock::Now() >= at + 5000)
+                lateAt = TestClock::Now();
+        });
         runTo(at + 300);
         ecu->sim.sendRaw(Reply(w.letter, "12"));
         ASSERT_TRUE(ecu->runUntil([&] { return window && window->Segnalazione->text() == Txt(w.refused); }, 1000))
@@ -174,15 +197,141 @@ protected:
         ecu->run(100);
         told.removeAll(Txt(334));
         EXPECT_EQ(told, w.refusedBoxes);
-        ASSERT_TRUE(noticed(kDoubtHead, 30000)) << told.join(" | ").toStdString();
+        const bool toldInTime = noticed(w, kDoubtHead, 30000);
+        QObject::disconnect(watch);
+        ASSERT_TRUE(toldInTime) << told.join(" | ").toStdString();
         EXPECT_GE(TestClock::Now(), at + 6000);
+        // Read back at the pace of a readout, a programming's 28 blocks too.
+        ASSERT_GE(lateAt, 0);
+        EXPECT_LE(TestClock::Now() - lateAt, 3500);
         ASSERT_TRUE(window) << "the window stays to show what the ECU holds";
         EXPECT_EQ(window->Segnalazione->text(), Txt(w.settled(Found::Written)));
         expectWhole(window->Segnalazione);
         w.shows(window, Found::Written);
         told.removeAll(Txt(334));
-        EXPECT_EQ(told.mid(w.refusedBoxes.size()), QStringList{Txt(kDoubtHead) + "\n" + w.notice(Found::Written)});
+        EXPECT_EQ(told.mid(w.refusedBoxes.size()), QStringList{noticeOf(w, kDoubtHead, Found::Written)});
         close(w, window);
+    }
+
+    // Line noise as the read-back goes out, or after it: a reply of its
+    // letter that the ECU never sent, the ECU's own reply after it.
+    struct ReadNoise {
+        const char* name;
+        enum Kind { None, Short, Whole, Letter } noise = None; // "l00", a reply's whole length, "l" alone
+        int realAfter = 0;     // the ECU's reply this long after the read reached it (< 0: none)
+        bool settled = false;  // the noise once the read-back has settled instead
+    };
+
+    // The write is refused by noise and acknowledged by the ECU 6 s late,
+    // which has it read back: its window and the notice end with what the
+    // ECU holds, whatever noise met the read of the write hit, and no word of
+    // a read the noise voided stays. (Noise of the whole reply's form that
+    // the line then leaves quiet stands for a read until the ECU's own reply
+    // voids it: what was told of it is then replaced. A read voided more
+    // than twice gives up: the ECU could not be read back.)
+    void noiseDuringTheReadBack(const Write& w, const ReadNoise& c)
+    {
+        SCOPED_TRACE(w.name + ": " + c.name);
+        QPointer<TavoDialog> window(w.open());
+        ecu->sim.setLateDelay(6000);
+        ecu->sim.setFault(EcuSim::Fault::LateReply, 1, int(w.frames) - 1);
+        const char letter = w.hitRead.startsWith('R') ? 'r' : 'l';
+        const int count = w.hitRead.right(3).toInt();
+        int reads = 0;
+        qint64 readAt = -1;
+        QMetaObject::Connection atRead =
+            QObject::connect(&ecu->sim, &EcuSim::commandReceived, [&](const QByteArray& body) {
+                if (body != w.hitRead || ++reads > 1)
+                    return;
+                readAt = TestClock::Now();
+                if (c.settled)
+                    return;
+                switch (c.noise) {
+                case ReadNoise::None: break;
+                case ReadNoise::Short: ecu->sim.sendRaw(Reply(letter, "00")); break;
+                case ReadNoise::Whole: ecu->sim.sendRaw(Reply(letter, QByteArray(2 * count, '0'))); break;
+                case ReadNoise::Letter: ecu->sim.sendRaw(QByteArray("\x02") + letter + '\x03'); break;
+                }
+                if (c.realAfter < 0) {
+                    ecu->sim.setFault(EcuSim::Fault::NoReply, 1);
+                } else if (c.realAfter > 0) {
+                    ecu->sim.setLateDelay(c.realAfter);
+                    ecu->sim.setFault(EcuSim::Fault::LateReply, 1);
+                }
+            });
+        const qint64 at = startUntilHit(w, window);
+        runTo(at + 300);
+        ecu->sim.sendRaw(Reply(w.letter, "12"));
+        ASSERT_TRUE(ecu->runUntil([&] { return window && window->Segnalazione->text() == Txt(w.refused); }, 1000));
+        const auto settled = [&](qint64 ms) {
+            return ecu->runUntil(
+                [&] {
+                    return readAt >= 0 && TestClock::Now() > readAt + std::max(c.realAfter, 0) + 500
+                           && S.PendingCommand == PendIdle && !ReadBackWaiting();
+                },
+                ms);
+        };
+        ASSERT_TRUE(settled(40000)) << reads;
+        if (c.settled) {
+            ecu->run(1000);
+            ecu->sim.sendRaw(Reply(letter, "00"));
+            ecu->run(200);
+            ASSERT_TRUE(settled(20000));
+        }
+        ecu->run(2500); // a late reply of the ECU's would have come by now
+        ASSERT_TRUE(settled(20000));
+        QObject::disconnect(atRead);
+
+        const bool silent = c.realAfter < 0;
+        const bool voids = !silent && (c.noise == ReadNoise::Short || c.noise == ReadNoise::Whole || c.settled);
+        if (voids)
+            EXPECT_TRUE(reads == 2 || reads == 3) << reads << " reads: voided and read again, at most twice";
+        else
+            EXPECT_EQ(reads, 1);
+        ASSERT_TRUE(window) << "the window stays to show what the ECU holds";
+        told.removeAll(Txt(334));
+        const QStringList notices = told.mid(w.refusedBoxes.size());
+        ASSERT_FALSE(notices.isEmpty());
+        const QString notRead = Txt(kNotReadHead).arg(Txt(w.op));
+        if (voids && notices.last().startsWith(notRead)) {
+            // Given up: no line states a value.
+            for (const QString& line : notices.last().split('\n'))
+                EXPECT_TRUE(line.isEmpty() || line == notRead || line == Txt(855) || line.endsWith(Txt(942).arg(""))
+                            || line.endsWith(Txt(904).arg("")))
+                    << line.toStdString();
+            EXPECT_EQ(window->Segnalazione->text(), Txt(w.settled(Found::Unread)));
+        } else {
+            const Found found = silent ? Found::LastUnread : Found::Written;
+            EXPECT_EQ(notices.last(), noticeOf(w, silent ? kNotReadHead : kDoubtHead, found));
+            EXPECT_EQ(window->Segnalazione->text(), Txt(w.settled(found)));
+            w.shows(window, found);
+        }
+        expectWhole(window->Segnalazione);
+        // Only noise in the whole form of the read's reply, with the line
+        // quiet after it, is ever told before the ECU's own reply replaces it.
+        const bool wholeForm = c.noise == ReadNoise::Whole || (c.noise == ReadNoise::Short && count == 1);
+        if (!(wholeForm && c.realAfter > kQuietLineMs)) {
+            EXPECT_EQ(notices.size(), 1) << notices.join(" | ").toStdString();
+        }
+        close(w, window);
+        // The windows of this case's writes end: the next case's late reply
+        // is evidence against its own writes alone.
+        ecu->run(kCommandTimeoutMs + kLateReplyMs);
+        told.clear();
+    }
+
+    static const std::vector<ReadNoise>& readNoises()
+    {
+        static const std::vector<ReadNoise> cases = {
+            {"l00 as it goes out, the reply 0.1 s later", ReadNoise::Short, 100},
+            {"l00 as it goes out, the reply 2 s later", ReadNoise::Short, 2000},
+            {"a whole reply of noise as it goes out, the reply 0.1 s later", ReadNoise::Whole, 100},
+            {"a whole reply of noise as it goes out, the reply 1 s later", ReadNoise::Whole, 1000},
+            {"the letter alone as it goes out, the reply 0.1 s later", ReadNoise::Letter, 100},
+            {"the ECU silent for the read-back", ReadNoise::None, -1},
+            {"l00 once the read-back has settled", ReadNoise::Short, 0, true},
+        };
+        return cases;
     }
 
     // ---- the writes
@@ -191,7 +340,9 @@ protected:
     {
         Write w;
         w.name = "programming";
+        w.op = 970;
         w.frames = 28;
+        w.hitRead = "L496016";
         w.open = [this] { return PickForProgramming(open<Programma>()); };
         w.start = [] { Press(Qt::Key_F1); };
         w.done = 316;
@@ -203,6 +354,8 @@ protected:
             case Found::Written: return Txt(900);
             case Found::NotWritten:
                 return Txt(940).arg(Eeprom("0-255, 320-495")) + "\n" + Txt(941).arg(Eeprom("496-511")) + "\n" + Txt(855);
+            case Found::LastUnread:
+                return Txt(940).arg(Eeprom("0-255, 320-495")) + "\n" + Txt(942).arg(Eeprom("496-511")) + "\n" + Txt(855);
             case Found::Unread: break;
             }
             return Txt(942).arg(Eeprom("0-255, 320-511")) + "\n" + Txt(855);
@@ -214,6 +367,7 @@ protected:
     {
         Write w = programming();
         w.name = "initialising";
+        w.op = 971;
         w.open = [this] {
             InEEPROM* window = open<InEEPROM>();
             return window;
@@ -249,15 +403,25 @@ protected:
         Write w = programming();
         w.name = "programming's numberplate";
         w.frames = 29;
+        w.hitRead = "L291010";
         const QString held = characters(ecu->eeprom().mid(291, 10));
+        // The blocks, read back as acknowledged, are told only when they
+        // could not be read: then as a part of their own.
         w.notice = [held](Found f) {
             const QString name = plateName("EEPROM");
-            if (f == Found::Unread)
-                return Txt(942).arg(Eeprom("0-255, 320-511")) + "\n" + Txt(855) + "\n" + Txt(904).arg(name);
-            const QString blocks = Txt(940).arg(Eeprom("0-255, 320-511")) + "\n";
-            if (f == Found::Written)
-                return blocks + Txt(944).arg(name, "AB12      ");
-            return blocks + Txt(943).arg(name, held, "AB12      ") + "\n" + Txt(855);
+            switch (f) {
+            case Found::Written: return Txt(944).arg(name, "AB12      ");
+            case Found::NotWritten: return Txt(943).arg(name, held, "AB12      ") + "\n" + Txt(855);
+            case Found::Unread:
+            case Found::LastUnread: break;
+            }
+            return Txt(904).arg(name);
+        };
+        w.parts = [notice = w.notice](int head, Found f) {
+            const QString plate = Txt(head).arg(Txt(970)) + "\n" + notice(f);
+            if (f != Found::Unread)
+                return plate;
+            return Txt(head).arg(Txt(970)) + "\n" + Txt(942).arg(Eeprom("0-255, 320-511")) + "\n" + Txt(855) + "\n\n" + plate;
         };
         return w;
     }
@@ -266,8 +430,10 @@ protected:
     {
         Write w;
         w.name = "save's numberplate";
+        w.op = 969;
         w.letter = 'w';
         w.frames = 33;
+        w.hitRead = "R291010";
         w.open = [this] {
             Infile* window = open<Infile>();
             TypeCard(window);
@@ -276,7 +442,6 @@ protected:
         w.start = [] { Press(Qt::Key_F1); };
         w.done = 312;
         w.refused = 863;
-        w.unanswered = 864;
         w.settled = [](Found f) { return f == Found::Written ? 312 : f == Found::NotWritten ? 863 : 866; };
         const QString held = characters(ecu->ram().mid(291 - 64, 10));
         w.notice = [held](Found f) {
@@ -293,7 +458,9 @@ protected:
     {
         Write w;
         w.name = "identification";
+        w.op = 979;
         w.frames = 4;
+        w.hitRead = "L368001";
         w.resetsLink = true;
         // The S_OEM code back, read again at the link reset.
         w.after = [this, before = ecu->eeprom()] { ecu->eeprom() = before; };
@@ -319,20 +486,19 @@ protected:
         };
         w.refused = 232;
         w.refusedBoxes = {Txt(232)};
-        w.unanswered = 858;
-        w.settled = [](Found f) { return f == Found::Unread ? 906 : 905; };
+        w.settled = [](Found f) { return f == Found::Unread || f == Found::LastUnread ? 906 : 905; };
         const auto name = [](const QString& part, const char* cells) {
             return QStringLiteral("%1, %2 (%3)").arg(CaptionOf(611), part, Eeprom(cells));
         };
         w.notice = [name](Found f) {
             const QString sensor = name(CaptionOf(614), "368");
+            const QStringList firstThree = {Txt(944).arg(name(CaptionOf(302) + " / " + CaptionOf(303), "46-47"), "FG"),
+                                            Txt(944).arg(name(CaptionOf(612), "182-184"), "HJK"),
+                                            Txt(944).arg(name(CaptionOf(613), "250-251"), "07")};
             switch (f) {
-            case Found::Written:
-                return QStringList{Txt(944).arg(name(CaptionOf(302) + " / " + CaptionOf(303), "46-47"), "FG"),
-                                   Txt(944).arg(name(CaptionOf(612), "182-184"), "HJK"),
-                                   Txt(944).arg(name(CaptionOf(613), "250-251"), "07"), Txt(944).arg(sensor, "H")}
-                    .join("\n");
+            case Found::Written: return (firstThree + QStringList{Txt(944).arg(sensor, "H")}).join("\n");
             case Found::NotWritten: return Txt(943).arg(sensor, "S", "H");
+            case Found::LastUnread: return (firstThree + QStringList{Txt(904).arg(sensor)}).join("\n");
             case Found::Unread: break;
             }
             return Txt(904).arg(sensor);
@@ -391,12 +557,14 @@ TEST_F(SoemTransferDoubts, AnIdentificationTakenForDoneIsStillWatchedAfterItsLin
     ASSERT_TRUE(ecu->runUntil([&] { return window.isNull(); }, 5000)) << "the link reset closes the window";
     runTo(at + 4000);
     ecu->sim.sendRaw(Reply(w.letter, "no"));
-    ASSERT_TRUE(noticed(kDoubtHead, 30000)) << told.join(" | ").toStdString();
+    ASSERT_TRUE(noticed(w, kDoubtHead, 30000)) << told.join(" | ").toStdString();
     told.removeAll(Txt(334));
     ASSERT_FALSE(told.isEmpty());
     // Its four frames read back: the first three written, the last not.
     const QStringList written = w.notice(Found::Written).split('\n');
-    EXPECT_EQ(told.last(), QStringList({Txt(kDoubtHead), written[0], written[1], written[2], w.notice(Found::NotWritten)}).join('\n'));
+    EXPECT_EQ(told.last(), QStringList({Txt(kDoubtHead).arg(Txt(w.op)), written[0], written[1], written[2],
+                                        w.notice(Found::NotWritten)})
+                               .join('\n'));
     w.after();
 }
 
@@ -417,11 +585,127 @@ TEST_F(SoemTransferDoubts, NoiseLikeARefusalThenTheLateAcknowledgement)
         noiseLikeARefusalThenTheLateAcknowledgement(w);
 }
 
-// No answer at all to the last frame. A single write says that it may or
-// may not be written and is read back (the ECU never wrote it); when the
-// read gets no answer either, what the ECU holds is unknown. A write of
-// several frames says that the ECU memory may be only partly written, and
-// never passes for done.
+// Noise during the read-back of a write in doubt (see noiseDuringTheReadBack):
+// no value from a reply that may have been noise is shown or stated as what
+// the ECU holds.
+TEST_F(TransferDoubts, NoiseDuringTheReadBackIsNeverTakenForWhatTheEcuHolds)
+{
+    for (const Write& w : {programming(), initialising()})
+        for (const ReadNoise& c : readNoises())
+            noiseDuringTheReadBack(w, c);
+}
+
+TEST_F(SoemTransferDoubts, NoiseDuringTheReadBackIsNeverTakenForWhatTheEcuHolds)
+{
+    for (const Write& w : {programmingPlate(), savePlate(), identification()})
+        for (const ReadNoise& c : readNoises())
+            noiseDuringTheReadBack(w, c);
+}
+
+// A save's numberplate write taken for done on noise; the ECU's refusal of
+// it 3 s later, while a second save with another numberplate runs, which
+// the ECU accepts. The first numberplate is read back after the second
+// save: the notice says what the ECU holds, and the save window keeps the
+// second save's result.
+TEST_F(SoemTransferDoubts, ASettlementLeavesTheResultOfALaterSave)
+{
+    auto* w = static_cast<Infile*>(savePlate().open());
+    ecu->sim.setFault(EcuSim::Fault::NoReply, 1, 32); // the first numberplate: the ECU is slow to refuse it
+    received.clear();
+    Press(Qt::Key_F1);
+    ASSERT_TRUE(ecu->runUntil([this] { return received.size() >= 33; }, 30000));
+    const qint64 at = received[32];
+    runTo(at + 400);
+    ecu->sim.sendRaw(Reply('w', "ok"));
+    ASSERT_TRUE(says(w, 312, 2000)) << w->Segnalazione->text().toStdString();
+
+    // The second save at once: another numberplate typed over the first.
+    QLineEdit* plate = w->Inf_Scheda[8];
+    QTest::mouseClick(plate, Qt::LeftButton);
+    ASSERT_TRUE(plate->hasFocus());
+    QTest::keyClick(plate, Qt::Key_End);
+    for (int k = 0; k < 4; ++k)
+        QTest::keyClick(plate, Qt::Key_Backspace);
+    QTest::keyClicks(plate, "XB222");
+    ASSERT_EQ(plate->text(), "XB222");
+    Press(Qt::Key_F1);
+    runTo(at + 3400);
+    ASSERT_EQ(S.PendingCommand, PendArchiveRead) << "the second save runs";
+    ecu->sim.sendRaw(Reply('w', "no"));
+    ASSERT_TRUE(ecu->runUntil([this, w] { return !told.isEmpty() && idle(w, 0) && !ReadBackWaiting(); }, 30000))
+        << w->Segnalazione->text().toStdString();
+    ecu->run(1000);
+    EXPECT_EQ(ecu->ram().mid(291 - 64, 10), "XB222     ");
+    EXPECT_EQ(w->Segnalazione->text(), Txt(312)) << "the second save's result";
+    expectWhole(w->Segnalazione);
+    told.removeAll(Txt(334));
+    EXPECT_EQ(told, QStringList{Txt(kDoubtHead).arg(Txt(969)) + "\n"
+                                + Txt(943).arg(plateName("RAM"), "XB222     ", "AB12      ")});
+}
+
+// The numberplate write that ends a programming gets no answer, or a
+// self-calibration cuts it: it is read back, as any single write, and the
+// one notice says what the ECU holds. Held as written, the programming is
+// complete, and nothing says that the memory may be partly written.
+TEST_F(SoemTransferDoubts, TheProgrammingsNumberplateCutIsReadBack)
+{
+    struct Case {
+        const char* name;
+        bool selfCalibration;
+        bool held; // the ECU holds the numberplate (its acknowledgement lost)
+    };
+    const Case cases[] = {
+        {"no answer, the numberplate held", false, true},
+        {"no answer, the numberplate not held", false, false},
+        {"a self-calibration as it is written, the numberplate held", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray plateBefore = ecu->eeprom().mid(291, 10);
+        if (c.held)
+            ecu->eeprom().replace(291, 10, "AB12      ");
+        const Write w = programmingPlate();
+        QPointer<TavoDialog> window(w.open());
+        ecu->sim.setFault(EcuSim::Fault::NoReply, 1, 28);
+        QMetaObject::Connection cut;
+        if (c.selfCalibration)
+            cut = QObject::connect(&ecu->sim, &EcuSim::commandReceived, [this](const QByteArray& body) {
+                if (body.startsWith("I291010")) // a live frame the line turned into 'T'
+                    ecu->sim.sendRaw("\x02T104202800004415211900000214\x03");
+            });
+        startUntilHit(w, window);
+        const QString notice = c.held ? Txt(947).arg(Txt(970))
+                                      : Txt(kNoAnswerHead).arg(Txt(970)) + "\n"
+                                            + Txt(943).arg(plateName("EEPROM"), characters(plateBefore), "AB12      ")
+                                            + "\n" + Txt(855);
+        ASSERT_TRUE(ecu->runUntil([&] { return told.contains(notice) && !ReadBackWaiting(); }, 40000))
+            << told.join(" | ").toStdString();
+        QObject::disconnect(cut);
+        ecu->run(1000);
+        told.removeAll(Txt(334));
+        EXPECT_EQ(told, QStringList{notice}) << "one verdict, and no box of the cut";
+        EXPECT_TRUE(S.CutWriteNotice.isEmpty()) << S.CutWriteNotice.toStdString();
+        if (c.selfCalibration) {
+            EXPECT_TRUE(window.isNull()) << "closed with the side windows";
+        } else {
+            ASSERT_FALSE(window.isNull());
+            EXPECT_EQ(window->Segnalazione->text(), Txt(c.held ? 316 : 317));
+        }
+        ecu->eeprom().replace(291, 10, plateBefore);
+        if (window)
+            close(w, window);
+        else
+            settle();
+        ecu->sim.clearFaults();
+        told.clear();
+    }
+}
+
+// No answer at all to the last frame. A single write is read back (the ECU
+// never wrote it), its window saying so until the read-back's notice gives
+// its one verdict; when the read gets no answer either, what the ECU holds
+// is unknown. A write of the memory's blocks says that the ECU memory may be
+// only partly written, and never passes for done.
 TEST_F(TransferDoubts, NoAnswerLeavesTheMemoryPartlyWritten)
 {
     for (const Write& w : {programming(), initialising()}) {
@@ -454,17 +738,18 @@ TEST_F(SoemTransferDoubts, NoAnswerIsReadBack)
             QPointer<TavoDialog> window(w.open());
             ecu->sim.setFault(EcuSim::Fault::NoReply, readFails ? 2 : 1, int(w.frames) - 1);
             const qint64 at = startUntilHit(w, window);
-            ASSERT_TRUE(ecu->runUntil([&] { return window && window->Segnalazione->text() == Txt(w.unanswered); }, 6000));
+            ASSERT_TRUE(ecu->runUntil([&] { return window && window->Segnalazione->text() == Txt(kChecking); }, 6000));
             EXPECT_GE(TestClock::Now() + 10, at + kCommandTimeoutMs) << "not before its time-out";
             expectWhole(window->Segnalazione);
-            ASSERT_TRUE(noticed(kNoAnswerHead, 12000)) << told.join(" | ").toStdString();
+            const int head = readFails ? kNotReadHead : kNoAnswerHead;
+            ASSERT_TRUE(noticed(w, head, 12000)) << told.join(" | ").toStdString();
             ASSERT_TRUE(window) << "the window stays to show what the ECU holds";
             const Found found = readFails ? Found::Unread : Found::NotWritten;
             EXPECT_EQ(window->Segnalazione->text(), Txt(w.settled(found)));
             expectWhole(window->Segnalazione);
             w.shows(window, found);
             told.removeAll(Txt(334));
-            EXPECT_EQ(told, QStringList{Txt(kNoAnswerHead) + "\n" + w.notice(found)});
+            EXPECT_EQ(told, QStringList{noticeOf(w, head, found)});
             close(w, window);
         }
     }
