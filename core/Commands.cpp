@@ -268,7 +268,7 @@ void ClearPending()
     EndWait();
     Pending() = {};
     // (The quiet line a read-back awaits is the read-back's.)
-    if (!ReadBackProving())
+    if (!ReadBackAwaitsQuiet())
         Timers().Quiete.setEnabled(false);
 }
 
@@ -638,14 +638,14 @@ void EndOnQuietLine(std::function<void()> end)
 
 bool AwaitingQuietLine()
 {
-    return (S.PendingCommand != PendIdle && Pending().stage == Stage::Ending) || ReadBackProving();
+    return (S.PendingCommand != PendIdle && Pending().stage == Stage::Ending) || ReadBackAwaitsQuiet();
 }
 
 void OnQuietLine()
 {
     Timers().Quiete.setEnabled(false);
-    if (ReadBackProving()) {
-        ReadBackProved();
+    if (ReadBackAwaitsQuiet()) {
+        ReadBackQuietLine();
         PumpLine();
         return;
     }

@@ -117,6 +117,7 @@ struct ReadBackState {
     std::map<quint64, Unread> unread; // by the write's request
     quint64 request = 0;       // the read on the line
     bool proving = false;      // the front's reads all answered: the quiet line awaited
+    bool settling = false;     // the front voided: the quiet line awaited before it is read again
     quint64 run = 0;
 };
 
@@ -278,8 +279,18 @@ void settleFront()
         rb.settled.push_back(std::move(done));
 }
 
-// The front batch was voided: read again from its first write (once the
-// read on the line has its answer), or settled as unknown.
+void armQuiet()
+{
+    AppTimer& quiet = Timers().Quiete;
+    quiet.setEnabled(false);
+    quiet.setInterval(kQuietLineMs);
+    quiet.setEnabled(true);
+}
+
+// The front batch was voided: it is read again from its first write (or,
+// voided too often, settled as unknown) once the read on the line has had
+// its answer and the line has then stayed quiet, so that the voided reads'
+// own replies, still on their way, are not taken for the new reads.
 void voidFront()
 {
     ReadBackState& rb = state();
@@ -290,10 +301,8 @@ void voidFront()
         return;
     }
     rb.proving = false;
-    Timers().Quiete.setEnabled(false);
-    readAgainOrGiveUp(batch);
-    if (batch.next >= batch.writes.size())
-        settleFront();
+    rb.settling = true;
+    armQuiet();
 }
 
 void stopTimeout()
@@ -416,12 +425,12 @@ bool ReadBackWaiting()
 
 bool ReadBackHasLine()
 {
-    return state().request != 0 || state().proving;
+    return state().request != 0 || ReadBackAwaitsQuiet();
 }
 
-bool ReadBackProving()
+bool ReadBackAwaitsQuiet()
 {
-    return state().proving;
+    return state().proving || state().settling;
 }
 
 quint64 ReadBackRequest()
@@ -472,9 +481,9 @@ void ReadBackReply(const LineRecord::Request& r, const QByteArray& frame)
     stopTimeout();
     Batch& batch = rb.queue.front();
     if (batch.voided) {
-        readAgainOrGiveUp(batch);
-        if (batch.next >= batch.writes.size())
-            settleFront();
+        batch.voided = false;
+        rb.settling = true;
+        armQuiet();
         return;
     }
     // Two hex digits a byte, as every read reply is checked: a reply of
@@ -490,10 +499,7 @@ void ReadBackReply(const LineRecord::Request& r, const QByteArray& frame)
         return; // the next read goes at once (PumpLine)
     // Every read answered: it stands once the line has stayed quiet.
     rb.proving = true;
-    AppTimer& quiet = Timers().Quiete;
-    quiet.setEnabled(false);
-    quiet.setInterval(kQuietLineMs);
-    quiet.setEnabled(true);
+    armQuiet();
 }
 
 void ReadBackTimedOut()
@@ -513,10 +519,19 @@ void ReadBackTimedOut()
     settleFront();
 }
 
-void ReadBackProved()
+void ReadBackQuietLine()
 {
     ReadBackState& rb = state();
     Timers().Quiete.setEnabled(false);
+    if (rb.settling && !rb.queue.empty()) {
+        rb.settling = false;
+        Batch& batch = rb.queue.front();
+        readAgainOrGiveUp(batch);
+        if (batch.next >= batch.writes.size())
+            settleFront();
+        return;
+    }
+    rb.settling = false;
     if (!rb.proving)
         return;
     rb.proving = false;
@@ -532,7 +547,9 @@ void ReadBackStray(char letter, qint64 now)
         return std::any_of(b.reads.begin(), b.reads.end(),
                            [letter, now](const auto& r) { return r.first == letter && r.second > now; });
     };
-    if (!rb.queue.empty() && (rb.request || rb.proving) && readsIt(rb.queue.front()))
+    if (!rb.queue.empty() && rb.settling && readsIt(rb.queue.front()))
+        armQuiet(); // a voided read's own reply: the quiet line starts again
+    else if (!rb.queue.empty() && (rb.request || rb.proving) && readsIt(rb.queue.front()))
         voidFront();
     // A settlement already told: read again, and its notice replaced.
     std::deque<Batch> keep;
@@ -572,6 +589,7 @@ void AbortReadBack()
     ReadBackState& rb = state();
     rb.request = 0;
     rb.proving = false;
+    rb.settling = false;
     rb.settled.clear();
     rb.unread.clear();
     std::deque<Batch> batches = std::exchange(rb.queue, {});
@@ -585,9 +603,10 @@ void AbortReadBack()
 void PauseReadBack()
 {
     ReadBackState& rb = state();
-    const bool active = rb.request || rb.proving;
+    const bool active = rb.request || rb.proving || rb.settling;
     rb.request = 0;
     rb.proving = false;
+    rb.settling = false;
     Timers().Quiete.setEnabled(false);
     if (active && !rb.queue.empty()) {
         Batch& batch = rb.queue.front();

@@ -125,11 +125,12 @@ char ReadBackHeldLetter(qint64 now);
 void ReadBackReply(const LineRecord::Request& r, const QByteArray& frame);
 // The read-back's request got no reply in time.
 void ReadBackTimedOut();
-// True while the read-back awaits the quiet line after its last reply.
-bool ReadBackProving();
-// The line stayed quiet after the read-back's last reply: what it read
-// stands.
-void ReadBackProved();
+// True while the read-back awaits the quiet line: after its last reply
+// (what it read stands then), or after a void (it reads again then, once
+// the voided read's own replies have come and gone).
+bool ReadBackAwaitsQuiet();
+// The line stayed quiet for kQuietLineMs.
+void ReadBackQuietLine();
 // A stray reply of `letter` at `now`: a read-back reading that letter, or
 // settled with a read of it whose window holds `now`, is voided and read
 // again.
