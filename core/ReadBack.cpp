@@ -156,8 +156,17 @@ QString noticePart(const Settlement& s, const QString& lines)
     const QString name = operationName(s.code);
     if (!s.AllKnown())
         return Txt(kNotReadHeadText).arg(name) + QLatin1Char('\n') + lines;
-    if (s.AllAsWritten())
-        return s.cause == DoubtCause::NoAnswer ? Txt(kAllAsWrittenText).arg(name) : QString();
+    if (s.AllAsWritten()) {
+        if (s.cause == DoubtCause::NoAnswer)
+            return Txt(kAllAsWrittenText).arg(name);
+        // A write its window was told refused holds what was written: what
+        // was told is wrong, and the read says so. Otherwise nothing on
+        // screen is wrong.
+        const bool refusalWrong = std::any_of(s.writes.begin(), s.writes.end(),
+                                              [](const WriteReadBack& w) { return !w.AsAnswered(); });
+        if (!refusalWrong)
+            return QString();
+    }
     return Txt(s.cause == DoubtCause::NoAnswer ? kNoAnswerHeadText : kDoubtHeadText).arg(name) + QLatin1Char('\n') +
            lines;
 }
