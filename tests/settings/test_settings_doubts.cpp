@@ -349,6 +349,29 @@ TEST_F(SettingsDoubts, NoiseLikeAnAcknowledgementBeforeTheEcusRefusal)
     });
 }
 
+// A write the ECU took and acknowledged, then a stray acknowledgement 1 s
+// later: the write is read back (the window says so meanwhile) and holds
+// what was written. Nothing was wrong: no box, and the window's own line
+// (the restart instruction, the clear's result) is on its status line
+// again.
+TEST_F(SettingsDoubts, ADoubtWithNothingWrongTellsNothing)
+{
+    eachWrite([this](const Write& write, TavoDialog* w) {
+        write.make(w);
+        ASSERT_TRUE(idle(w, 3000));
+        ecu->run(1000);
+        const QString before = w->Segnalazione->text();
+        EXPECT_EQ(before, write.stored);
+        ecu->sim.sendRaw(Reply('i', "ok"));
+        EXPECT_TRUE(says(w, kChecking, 1000)) << w->Segnalazione->text().toStdString();
+        ASSERT_TRUE(ecu->runUntil([] { return ReadBackWaiting(); }, 1000));
+        ASSERT_TRUE(settled(10000));
+        ecu->run(2500);
+        EXPECT_EQ(w->Segnalazione->text(), before);
+        EXPECT_TRUE(told.isEmpty()) << told.join(" | ").toStdString();
+    });
+}
+
 // Noise in a refusal's form 0.3 s after the request; the ECU took the write
 // and acknowledges it 6 s late. The refusal is told at once; the late
 // acknowledgement puts it in doubt, and the read-back shows the value

@@ -341,6 +341,39 @@ TEST_F(TuningDoubts, NoiseAcknowledgedThenTheEcusRefusal)
     }
 }
 
+// A write the ECU took and acknowledged, then a stray acknowledgement 1 s
+// later: the write is read back (the window says so meanwhile) and holds
+// what was written. Nothing was wrong: no box, and the window's status line
+// says again what it said.
+TEST_F(TuningDoubts, ADoubtWithNothingWrongTellsNothing)
+{
+    for (const Write& write : writes()) {
+        SCOPED_TRACE(write.name);
+        QPointer<MessaP> w;
+        start(w, write, EcuSim::Fault::None, 0);
+        ASSERT_TRUE(ecu->runUntil(
+            [&] { return S.PendingCommand == PendIdle && (write.closesWhenDone ? w.isNull() : w->isEnabled()); },
+            5000));
+        ecu->run(1000);
+        const QString before = w ? w->Segnalazione->text() : QString();
+        ecu->sim.sendRaw(Reply(write.letter, "ok"));
+        if (w) {
+            EXPECT_TRUE(ecu->runUntil([&w] { return w->Segnalazione->text() == Txt(kChecking); }, 1000))
+                << w->Segnalazione->text().toStdString();
+        }
+        ASSERT_TRUE(ecu->runUntil([] { return ReadBackWaiting(); }, 1000));
+        ASSERT_TRUE(settled(10000));
+        ecu->run(2500);
+        if (w) {
+            EXPECT_EQ(w->Segnalazione->text(), before);
+            EXPECT_EQ(write.shown(w), QString::number(write.written));
+        }
+        EXPECT_EQ(write.filed(), write.written);
+        EXPECT_TRUE(told.isEmpty()) << told.join(" | ").toStdString();
+        close(w);
+    }
+}
+
 // Line noise in the form of a refusal 0.3 s after the request, the ECU's
 // own acknowledgement 6 s late: the refusal is told at once (within a
 // second); the acknowledgement, which no request can take, puts it in doubt,
