@@ -24,7 +24,10 @@ constexpr int kListRows = 8;
 const QColor kFixedGrey(192, 192, 192);
 constexpr int kClearedText = 933;
 constexpr int kNotClearedText = 934;
-constexpr int kClearUnknownText = 885;
+constexpr int kDeletedText = 345;
+// The list shows "?": how to read the faults (the list reads them as it
+// opens).
+constexpr int kFaultsNotReadText = 982;
 
 // The faults of the five bytes, by their index (0..4).
 std::vector<int> faultsIn(const QByteArray& payload)
@@ -79,7 +82,7 @@ void faultClearReply(const QByteArray& frame)
         return;
     if (IsGoodAck(frame)) {
         w->ClearRows();
-        w->Say(345);
+        w->Say(kDeletedText);
     } else {
         w->Say(346);
     }
@@ -87,7 +90,9 @@ void faultClearReply(const QByteArray& frame)
 }
 
 // A clear put in doubt, read back: the list shows the faults the ECU holds,
-// or "?" when they could not be read.
+// or "?" when they could not be read. The status line says the outcome only
+// while it still belongs to this clear, and only when there is something to
+// say: a clear found done ends as one the ECU acknowledged.
 QString settleFaultClear(const Settlement& settlement)
 {
     if (settlement.writes.empty())
@@ -95,21 +100,28 @@ QString settleFaultClear(const Settlement& settlement)
     const WriteReadBack& write = settlement.writes.back();
     Anomalie* w = FindWindow<Anomalie>();
     const bool onShow = w && !WindowGoing(w);
+    const bool says = onShow && settlement.latest;
     if (!write.Known()) {
-        if (onShow) {
+        if (onShow)
             w->ShowFaultsUnknown();
-            w->Say(kNotReadBackText);
-        }
-        return Txt(kClearUnknownText);
+        if (says)
+            w->Say(kFaultsNotReadText);
+        return Txt(kFaultsNotReadText);
     }
     const QStringList faults = FaultNames(*write.held);
-    const int text = faults.isEmpty() ? kClearedText : kNotClearedText;
     if (onShow) {
         w->ClearRows();
         w->ShowFaults(*write.held);
-        w->Say(text);
     }
-    return (QStringList{Txt(text)} + faults).join(u'\n');
+    if (says) {
+        // Cleared: the answer a refusal told was another reply's.
+        const bool refusalWasWrong = !write.reply.isEmpty() && !write.AsAnswered();
+        if (!faults.isEmpty())
+            w->Say(kNotClearedText);
+        else if (settlement.cause == DoubtCause::NoAnswer || refusalWasWrong)
+            w->Say(kDeletedText);
+    }
+    return (QStringList{Txt(faults.isEmpty() ? kClearedText : kNotClearedText)} + faults).join(u'\n');
 }
 } // namespace
 

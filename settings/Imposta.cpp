@@ -12,6 +12,7 @@
 #include "core/SharedApp.h"
 #include "core/SharedEcu.h"
 #include "core/SharedLive.h"
+#include "core/SharedLink.h"
 #include "core/SharedProcs.h"
 #include "core/Vb.h"
 #include "core/Widgets.h"
@@ -45,11 +46,14 @@ struct SettingsControl {
     int listBase; // a list's value is its index + listBase
     int caption;  // the text of its caption, which names it to the technician
 };
-SHARED_STATE(SharedApp, SharedEcu, SharedLive);
+SHARED_STATE(SharedApp, SharedEcu, SharedLink, SharedLive);
 
 namespace {
 
 constexpr int kTankPage = 3;
+// A value shown as "?" after a read-back that failed: how to read it (the
+// window has no read of its own).
+constexpr int kUnknownValueText = 939;
 
 // Enter moves through a page's boxes to the store button; on the tank page
 // from empty and full down the levels from the top.
@@ -773,6 +777,19 @@ void Imposta::WriteDone()
     setBusy(false);
 }
 
+bool Imposta::LastFrameOfWrite(const QByteArray& frame) const
+{
+    return !lastFrame_.isEmpty() && frame == lastFrame_;
+}
+
+bool Imposta::PendingWriteCovers(int k) const
+{
+    const int code = S.PendingCommand;
+    if (!OwnOperationPending() || (code != PendSetStore && code != PendSetReset && code != PendSetDefault))
+        return false;
+    return std::any_of(writes_.begin(), writes_.end(), [k](const SettingWrite& w) { return w.record == k; });
+}
+
 void Imposta::TpsMinAnswered(bool good)
 {
     if (!good)
@@ -801,6 +818,7 @@ void Imposta::startWrite(int code, SettingsWrite kind)
     const QByteArray frames = SettingsWriteQueue(S.EcuParams, page, writes_);
     if (frames.isEmpty())
         return;
+    lastFrame_ = frames.mid(frames.lastIndexOf('\x02'));
     // The restart text comes once the ECU has taken every frame (WriteDone).
     setBusy(true);
     StartOperation(code, frames, true);
@@ -817,7 +835,7 @@ void Imposta::Applica_Click(int index)
     // A record the ECU could not be read back at has no value to store.
     if (std::find(unknown_.begin(), unknown_.end(), true) != unknown_.end()) {
         Beep();
-        Say(kNotReadBackText);
+        Say(kUnknownValueText);
         return;
     }
     if (checkPage())
@@ -1047,6 +1065,17 @@ std::vector<ControlRef> SettingsPageControls(int page)
     return refs;
 }
 
+QString SettingsRecordName(int page, int k)
+{
+    const SettingsControl* c = recordControlOf(page, k);
+    if (!c)
+        return {};
+    QString name = Txt(c->caption).replace(u'\n', u' ').trimmed();
+    if (name.endsWith(u':'))
+        name.chop(1);
+    return name.trimmed();
+}
+
 void OpenSettingsWindow(int item, const QString& caption)
 {
     if (item < 0 || item > 6 || item == 4)
@@ -1108,31 +1137,30 @@ Sequence writeSequence(int code)
 
 constexpr int kHoldsAsWrittenText = 930;
 constexpr int kHoldsOtherText = 931;
+constexpr int kHoldsOtherEntryText = 983; // ... of a list: an entry is chosen again, not typed
 constexpr int kTpsMinimumName = 932;
-constexpr int kNotReadText = 904;
+constexpr int kCouldNotBeReadText = 942;
+// A store that stopped before its last frame.
+constexpr int kNotAllWrittenText = 980;
+// The T.P.S. minimum, which no page shows: storing it again is the way.
+constexpr int kStoreAgainText = 981;
 
 // What the ECU was found to hold for a write, as one line of the notice:
 // `held` is empty when the read failed.
-QString settledLine(const QString& name, const WriteReadBack& write, const QString& held, const QString& written)
+QString settledLine(const QString& name, const WriteReadBack& write, const QString& held, const QString& written,
+                    int notReadText, bool list = false)
 {
     if (!write.Known())
-        return Txt(kNotReadText).arg(name);
+        return Txt(notReadText).arg(name);
     if (write.Same())
         return Txt(kHoldsAsWrittenText).arg(name, held);
-    return Txt(kHoldsOtherText).arg(name, held, written);
+    return Txt(list ? kHoldsOtherEntryText : kHoldsOtherText).arg(name, held, written);
 }
 
-// A record as the technician knows it: its caption, without the line break
-// and the colon that lay it out.
+// A record as the technician knows it.
 QString recordName(const SettingRecord& at)
 {
-    const SettingsControl* c = recordControlOf(at.page, at.k);
-    if (!c)
-        return {};
-    QString name = Txt(c->caption).replace(u'\n', u' ').trimmed();
-    if (name.endsWith(u':'))
-        name.chop(1);
-    return name.trimmed();
+    return SettingsRecordName(at.page, at.k);
 }
 
 // Stored value `raw` of a record as its control shows it: a list's entry,
@@ -1148,16 +1176,27 @@ QString recordValue(const SettingRecord& at, int64_t raw)
     return SettingText(shown).trimmed();
 }
 
+// The ECU was read to hold a write's value as written after its window had
+// told a refusal of it: the refusal was another reply (line noise, or
+// another write's verdict).
+bool refusalWasWrong(const Settlement& settlement)
+{
+    return std::any_of(settlement.writes.begin(), settlement.writes.end(),
+                       [](const WriteReadBack& w) { return w.Same() && !w.reply.isEmpty() && !w.AsAnswered(); });
+}
+
 // A store, reset or default whose writes were put in doubt, read back: each
 // record takes what the ECU holds, and the page shows it while it is on
 // show; a record that could not be read shows "?" and keeps what the last
-// reply or read showed.
+// reply or read showed. The notice names each value, and the ones whose
+// frames never went out. The window's status line says the outcome only
+// while it still belongs to this write, and only when there is something
+// to say: a store found complete ends as one that went through.
 QString settleStore(const Settlement& settlement)
 {
     Imposta* w = window();
     const bool onShow = w && !WindowGoing(w);
     QStringList lines;
-    bool shown = false, known = true;
     for (const WriteReadBack& write : settlement.writes) {
         const std::optional<SettingRecord> at = SettingRecordAt(S.EcuParams, write.address, write.count);
         if (!at) {
@@ -1170,31 +1209,60 @@ QString settleStore(const Settlement& settlement)
         const int64_t held = write.Known() ? HeldNumber(*write.held) : -1;
         if (write.Known())
             ApplySettingReadBack(S.EcuParams, at->page, at->k, held);
-        known = known && write.Known();
-        if (onShow && at->page == S.TuningPage) {
+        // A later write of the record, held while the ECU was read back,
+        // shows what it writes there itself (its acknowledgement takes
+        // what the field shows).
+        if (onShow && at->page == S.TuningPage && !w->PendingWriteCovers(at->k))
             w->ShowReadBack(at->k, write.Known());
-            shown = true;
-        }
         lines << settledLine(recordName(*at), write, write.Known() ? recordValue(*at, held) : QString(),
-                             recordValue(*at, HeldNumber(write.written)));
+                             recordValue(*at, HeldNumber(write.written)), kCouldNotBeReadText,
+                             !listEntries(at->page, at->k).isEmpty());
     }
-    if (shown)
-        w->Say(known ? kReadBackText : kNotReadBackText);
+    for (const QByteArray& frame : settlement.unsent) {
+        const std::optional<SettingRecord> at =
+            SettingRecordAt(S.EcuParams, CommandField(frame, 2), CommandField(frame, 5));
+        if (at) {
+            lines << Txt(kUnsentText).arg(recordName(*at));
+        } else {
+            Settlement one;
+            one.unsent = {frame};
+            lines << SettleLines(one);
+        }
+    }
+    if (!settlement.AllKnown())
+        lines << Txt(kUnknownValueText);
+    if (onShow && settlement.latest) {
+        if (!settlement.AllKnown()) {
+            w->Say(kUnknownValueText);
+        } else if (!settlement.AllAsWritten()) {
+            w->Say(settlement.unsent.empty() ? kReadBackText : kNotAllWrittenText);
+        } else if (settlement.cause == DoubtCause::NoAnswer ||
+                   (refusalWasWrong(settlement) && w->LastFrameOfWrite(settlement.writes.back().frame))) {
+            w->WriteDone();
+        }
+    }
     return lines.join(u'\n');
 }
 
 // The T.P.S. minimum in doubt, read back: the T.P.S. page says what the ECU
-// holds (the window shows no stored minimum of its own).
+// holds (the window shows no stored minimum of its own), unless it holds
+// the value as written; a refusal told of it that the read shows wrong is
+// taken back, as a good answer leaves the line.
 QString settleTpsMinimum(const Settlement& settlement)
 {
     QStringList lines;
     for (const WriteReadBack& write : settlement.writes)
         lines << settledLine(Txt(kTpsMinimumName), write,
                              write.Known() ? QString::number(HeldNumber(*write.held)) : QString(),
-                             QString::number(HeldNumber(write.written)));
+                             QString::number(HeldNumber(write.written)), kStoreAgainText);
     const QString text = lines.join(u'\n');
-    if (Imposta* w = window(); w && !WindowGoing(w) && S.TuningPage == 1)
-        w->SayText(text);
+    Imposta* w = window();
+    if (w && !WindowGoing(w) && S.TuningPage == 1 && settlement.latest) {
+        if (!settlement.AllAsWritten())
+            w->SayText(text);
+        else if (refusalWasWrong(settlement))
+            w->SayText(QString());
+    }
     return text;
 }
 

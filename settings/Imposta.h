@@ -137,6 +137,12 @@ public:
     // the page is read again. A store is refused meanwhile: it has no value
     // to write for it.
     void ShowReadBack(int k, bool known);
+    // True when `frame` is the last frame of the window's last write
+    // sequence: once it went out, none of that sequence was left unsent.
+    bool LastFrameOfWrite(const QByteArray& frame) const;
+    // True while a store, reset or default of the window that writes record
+    // k is pending: its own acknowledgements show what it wrote there.
+    bool PendingWriteCovers(int k) const;
 
 private:
 
@@ -169,12 +175,18 @@ private:
     std::array<bool, 7> read_{};      // records whose read reply came
     std::array<bool, 7> unknown_{};   // records the ECU could not be read back at
     std::vector<SettingWrite> writes_; // the sequence running
+    QByteArray lastFrame_;             // its last frame
     QWidget* focusBeforeBusy_ = nullptr;
 };
 
 // The controls of `page` in record order, then the controls its Enter keys
 // move the focus to: every name the window binds on that page.
 std::vector<ControlRef> SettingsPageControls(int page);
+
+// Record `k` of `page` as the technician knows it: its control's caption,
+// without the line break and the colon that lay it out; empty past the
+// page's last record.
+QString SettingsRecordName(int page, int k);
 
 // Opens the settings page of Settings menu item `item` (0..3 the pages of
 // the same number, 5 and 6 pages 4 and 5) modally, captioned `caption`

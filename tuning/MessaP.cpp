@@ -1791,12 +1791,32 @@ void MessaP::StepperPositionRead(int code, const QByteArray& frame)
 void MessaP::WriteSequenceEnded(int code)
 {
     EndOperation(true);
+    WriteEndsAsDone(code);
+}
+
+bool MessaP::LastFrameOfWrite(const QByteArray& frame) const
+{
+    return !plan_.empty() && plan_.back().kind != WriteKind::StepperRead && plan_.back().frame == frame;
+}
+
+bool MessaP::PendingWriteCovers(const TuneVar* var) const
+{
+    const int code = S.PendingCommand;
+    if (!OwnOperationPending() || code == PendTuneLoad || code == PendTuneRefresh)
+        return false;
+    return std::any_of(plan_.begin(), plan_.end(),
+                       [var](const WriteStep& s) { return s.record && s.record->var == var; });
+}
+
+void MessaP::WriteEndsAsDone(int code)
+{
     if (code == PendTuneRestore) { // the stored values run again: leave
         UnloadWindow(this);
         return;
     }
     setEnabled(true);
-    if (RefreshAfterWrite(page_, SelfAdapting()))
+    // The stepper reset's refresh shows the position it sets.
+    if (code == PendTuneStepperReset || RefreshAfterWrite(page_, SelfAdapting()))
         LeggoTPS->start();
 }
 

@@ -183,6 +183,16 @@ public:
     void StepperResetDone();
     // The steps of the sequence last started (derived writes included).
     const std::vector<tuning::WriteStep>& WriteSteps() const { return plan_; }
+    // True when `frame` is the last step of that sequence: once it went
+    // out, nothing of the sequence was left (a stepper position read still
+    // to come would have added writes after it).
+    bool LastFrameOfWrite(const QByteArray& frame) const;
+    // A write of the window that ended without its answer (`code`) was read
+    // back and found complete: the window goes on as at that write's end.
+    void WriteEndsAsDone(int code);
+    // True while a write sequence of the window that writes `var` is
+    // pending: its own acknowledgements show what it wrote there.
+    bool PendingWriteCovers(const TuneVar* var) const;
     // ---- writes in doubt, read back from the ECU (core/ReadBack.h)
     // The page's record of `var`, or nullptr.
     tuning::PageRecord* RecordOf(const TuneVar* var);

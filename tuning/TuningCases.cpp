@@ -91,68 +91,123 @@ constexpr int kRunningValueText = 935; // the parameter's running value (RAM)
 constexpr int kStoredValueText = 936;  // its stored value (EEPROM)
 constexpr int kHeldAsWrittenText = 937;
 constexpr int kHeldNotWrittenText = 938;
-constexpr int kNotReadText = 904;
+constexpr int kHeldNotChosenText = 983; // ... of a list: an entry is chosen again, not typed
+constexpr int kCouldNotBeReadText = 942;
+// A value shown as "?": how to read it (the window reads its page as it
+// opens).
+constexpr int kUnknownValueText = 939;
+// A write that stopped before its last frame.
+constexpr int kNotAllWrittenText = 980;
 
-// What the notice says of one write read back: the parameter as the page
+// The records a write of `memory` at `address` (`count` bytes) sets, the
+// open page's first: named as the open page names them.
+std::vector<PagedRecord> recordsWritten(MessaP* window, char memory, int address, int count)
+{
+    std::vector<PagedRecord> written = RecordsWritten(S.EcuParams, S.EcuVariant, memory, address, count);
+    if (window)
+        std::stable_partition(written.begin(), written.end(),
+                              [page = window->Page()](const PagedRecord& p) { return p.page == page; });
+    return written;
+}
+
+// A write's cells as the notice names them: the parameter as the page
 // names it (a cell of no parameter, a working threshold or a stepper
-// window, by its memory and address), and what the ECU holds against what
-// was written, as the page shows values.
+// window, by its memory and address).
+QString writeName(char memory, int address, const PageRecord* r)
+{
+    const bool ram = memory == 'W';
+    if (r)
+        return Txt(ram ? kRunningValueText : kStoredValueText).arg(RecordCaption(*r));
+    return Txt(ram ? 899 : 898).arg(address);
+}
+
+// What the notice says of one write read back: what the ECU holds against
+// what was written, as the page shows values.
 QString settleLine(const WriteReadBack& w, const PageRecord* r)
 {
-    const bool ram = w.memory == 'W';
-    QString name;
     std::function<QString(const QByteArray&)> shown;
-    if (r) {
-        name = Txt(ram ? kRunningValueText : kStoredValueText).arg(RecordCaption(*r));
+    if (r)
         shown = [r, &w](const QByteArray& digits) { return ShownText(*r, w.memory, RawOfPayload(*r->var, digits)); };
-    } else {
-        name = Txt(ram ? 899 : 898).arg(w.address);
+    else
         shown = [](const QByteArray& digits) { return QString::number(HeldNumber(digits)); };
-    }
+    const QString name = writeName(w.memory, w.address, r);
     if (!w.Known())
-        return Txt(kNotReadText).arg(name);
+        return Txt(kCouldNotBeReadText).arg(name);
     if (w.Same())
         return Txt(kHeldAsWrittenText).arg(name, shown(*w.held));
-    return Txt(kHeldNotWrittenText).arg(name, shown(*w.held), shown(w.written));
+    return Txt(r && !r->listTexts.isEmpty() ? kHeldNotChosenText : kHeldNotWrittenText)
+        .arg(name, shown(*w.held), shown(w.written));
+}
+
+// The ECU was read to hold a write's value as written after the window had
+// told a refusal of it: the refusal was another reply (line noise, or
+// another write's verdict).
+bool refusalWasWrong(const Settlement& settlement)
+{
+    return std::any_of(settlement.writes.begin(), settlement.writes.end(),
+                       [](const WriteReadBack& w) { return w.Same() && !w.reply.isEmpty() && !w.AsAnswered(); });
 }
 
 // A tuning write in doubt, read back from the ECU: the parameter set takes
 // what the ECU holds as the page read takes it, and the window, if its page
 // shows the parameter, shows it; a value that could not be read is shown as
-// unknown there, and the set keeps what the last reply or read showed.
+// unknown there, and the set keeps what the last reply or read showed. The
+// notice names each value, and the ones whose frames never went out. The
+// window's status line says the outcome only while it still belongs to this
+// write, and only when there is something to say: a write found complete
+// ends as one that went through.
 QString settleWrites(const Settlement& settlement)
 {
     MessaP* window = FindWindow<MessaP>();
     if (window && WindowGoing(window))
         window = nullptr;
     QStringList lines;
-    bool shown = false, known = true, parameters = false;
     for (const WriteReadBack& w : settlement.writes) {
-        known = known && w.Known();
-        std::vector<PagedRecord> written = RecordsWritten(S.EcuParams, S.EcuVariant, w.memory, w.address, w.count);
-        // Named as the open page names it.
-        if (window)
-            std::stable_partition(written.begin(), written.end(),
-                                  [page = window->Page()](const PagedRecord& p) { return p.page == page; });
-        for (PagedRecord& p : written) {
-            parameters = true;
+        const std::vector<PagedRecord> written = recordsWritten(window, w.memory, w.address, w.count);
+        for (const PagedRecord& p : written) {
             PageRecord* onPage = window && p.page == window->Page() ? window->RecordOf(p.record.var) : nullptr;
+            // A later write of the parameter, held while the ECU was read
+            // back, shows what it writes there itself (its acknowledgement
+            // takes what the control shows).
+            if (onPage && window->PendingWriteCovers(onPage->var))
+                onPage = nullptr;
             if (onPage) {
                 window->ShowReadBack(*onPage, w.memory, w.held);
-                shown = true;
             } else if (w.Known()) {
+                PageRecord record = p.record;
                 if (w.memory == 'W')
-                    TakeRamValue(p.record, *w.held);
+                    TakeRamValue(record, *w.held);
                 else
-                    TakeEepromValue(p.record, *w.held);
+                    TakeEepromValue(record, *w.held);
             }
         }
         lines << settleLine(w, written.empty() ? nullptr : &written.front().record);
     }
-    // The window says so, unless it has an operation of its own under way
-    // (its texts follow), or the writes were of another page.
-    if (window && (shown || !parameters) && !window->OwnOperationPending())
-        window->Say(known ? kReadBackText : kNotReadBackText);
+    for (const QByteArray& frame : settlement.unsent) {
+        const char memory = frame.size() > 1 ? frame.at(1) : 'W';
+        const int address = CommandField(frame, 2);
+        const std::vector<PagedRecord> written = recordsWritten(window, memory, address, CommandField(frame, 5));
+        lines << Txt(kUnsentText).arg(writeName(memory, address, written.empty() ? nullptr : &written.front().record));
+    }
+    if (!settlement.AllKnown())
+        lines << Txt(kUnknownValueText);
+    // (An operation of its own under way: its texts follow.)
+    if (window && settlement.latest && !window->OwnOperationPending()) {
+        if (!settlement.AllKnown()) {
+            window->Say(kUnknownValueText);
+        } else if (!settlement.AllAsWritten()) {
+            window->Say(settlement.unsent.empty() ? kReadBackText : kNotAllWrittenText);
+        } else if (!window->LastFrameOfWrite(settlement.writes.back().frame)) {
+            // Cut before the writes its stepper position read would have
+            // added.
+            if (settlement.cause == DoubtCause::NoAnswer)
+                window->Say(kNotAllWrittenText);
+        } else if (settlement.cause == DoubtCause::NoAnswer || refusalWasWrong(settlement)) {
+            // As a write that went through leaves it: nothing to say.
+            window->SayText(QString());
+            window->WriteEndsAsDone(settlement.code);
+        }
+    }
     return lines.join(u'\n');
 }
 

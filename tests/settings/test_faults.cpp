@@ -7,10 +7,12 @@
 #include "core/Replies.h"
 #include "core/SharedEcu.h"
 #include "core/SharedLink.h"
+#include "core/SharedProcs.h"
 #include "core/Timers.h"
 #include "core/Windows.h"
 #include "settings/Anomalie.h"
 #include "support/Frames.h"
+#include "support/PrintTexts.h"
 #include "support/TestEnv.h"
 #include "support/Ticks.h"
 #include "support/Typing.h"
@@ -153,8 +155,9 @@ TEST_F(FaultListTest, FailuresKeepTheList)
     Click(again->Cancella);
     OnCommandTimeout();
     Timers().Assestamento.fire(); // the line settles before the next operation
-    // The clear writes no value: its own text.
-    EXPECT_EQ(again->Segnalazione->text(), "No answer: the faults may or may not have been cleared!");
+    // No answer: no verdict of its own; the list says that the ECU is read
+    // back, and the read-back gives the one verdict.
+    EXPECT_EQ(again->Segnalazione->text(), Txt(895));
     QStringList names;
     for (int r = 1; r <= 2; ++r)
         names << again->ElencoAnomalie->item(r, 0)->text();

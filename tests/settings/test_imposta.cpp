@@ -22,6 +22,7 @@
 #include "settings/Imposta.h"
 #include "support/LineEcu.h"
 #include "support/Frames.h"
+#include "support/PrintTexts.h"
 #include "support/TestEnv.h"
 #include "support/Ticks.h"
 #include "support/Typing.h"
@@ -560,9 +561,10 @@ TEST_F(ImpostaTest, RefusedOrUnansweredWritesAreTold)
     EXPECT_EQ(S.EcuParams.TankVars[2].CurrentText, R8("57"));
     UnloadWindow(w);
 
-    // No answer to the second frame: the command time-out tells it, and
-    // that frame is read back. The ECU never took it: its field shows what
-    // the ECU holds, and a notice says so.
+    // No answer to the second frame: no box at the command time-out; the
+    // window says that the frame is read back. The ECU never took it: its
+    // field shows what the ECU holds, and the one notice says so, names the
+    // value to type again and the values whose frames never went out.
     w = open(0);
     TypeAndLeave(w->ValCom[0], "90");
     TypeAndLeave(w->ValCom[1], "1900");
@@ -570,22 +572,26 @@ TEST_F(ImpostaTest, RefusedOrUnansweredWritesAreTold)
     sent.clear();
     Click(w->Applica[0]);
     ack();
+    asked.clear();
     OnCommandTimeout();
-    EXPECT_EQ(w->Segnalazione->text(), "Writing: interrupted!");
+    EXPECT_EQ(w->Segnalazione->text(), Txt(895));
+    EXPECT_TRUE(asked.isEmpty());
     EXPECT_TRUE(w->isEnabled());
     ASSERT_EQ(sentText(), QStringList({"I0240015A", "I058002076C", "L058002"}));
-    asked.clear();
     ecu.answerOne();
     Settle();
     Timers().Assestamento.fire(); // the unanswered frame's window ends
-    EXPECT_EQ(w->Segnalazione->text(), Txt(905));
+    EXPECT_EQ(w->Segnalazione->text(), Txt(980));
     EXPECT_EQ(w->ValCom[1]->text(), R8("2000"));
     EXPECT_EQ(S.EcuParams.SwitchoverVars[1].CurrentText, R8("2000"));
     EXPECT_EQ(look::BackColor(w->ValCom[0]), White);
     EXPECT_EQ(look::BackColor(w->ValCom[1]), White);
-    EXPECT_EQ(asked, QStringList({Txt(853) + "\n" + Txt(856),
-                                  Txt(897) + "\nEngine r.p.m. threshold: the ECU holds 2000, not 1900 as written."}))
-        << asked.join(" | ").toStdString();
+    EXPECT_EQ(asked, QStringList{Txt(897).arg("Settings: store") +
+                                 "\nEngine r.p.m. threshold: the ECU holds 2000, not 1900 as written: 1900 was not "
+                                 "stored, type it again.\n" +
+                                 Txt(948).arg("Fuel overlapping time") + "\n" +
+                                 Txt(948).arg("Reset waiting time after changing over") + "\n" +
+                                 Txt(948).arg("Changing over inhibiting time")});
     // The exit still sees the change that was never sent.
     EXPECT_EQ(look::BackColor(w->ValCom[3]), Red);
     asked.clear();
@@ -722,9 +728,9 @@ TEST_F(ImpostaTest, TpsMinimum)
     EXPECT_TRUE(sent.empty());
     UnloadWindow(w);
 
-    // Read-only with an OEM ECU, the button still sends. No answer: the
-    // minimum may or may not be stored; it is read back, and the page says
-    // what the ECU holds.
+    // Read-only with an OEM ECU, the button still sends. No answer: no
+    // verdict of its own; the minimum is read back, and the page and the
+    // one notice say what the ECU holds.
     variant(2);
     w = open(1);
     S.CurrentSample[0].RawText[2] = " 025";
@@ -733,22 +739,27 @@ TEST_F(ImpostaTest, TpsMinimum)
     sent.clear();
     Click(w->MemorTPS);
     EXPECT_EQ(sentText(), QStringList{"I01800119"});
+    asked.clear();
     OnCommandTimeout();
-    EXPECT_EQ(w->Segnalazione->text(), Txt(858));
+    EXPECT_EQ(w->Segnalazione->text(), Txt(895));
+    EXPECT_TRUE(asked.isEmpty());
     EXPECT_TRUE(w->isEnabled());
     ASSERT_EQ(sentText(), QStringList({"I01800119", "L018001"}));
     memory[18] = 20; // the ECU never took the write
-    asked.clear();
     ecu.answerOne();
     Settle();
-    const QString holds20 = "T.P.S. minimum: the ECU holds 20, not 25 as written.";
+    const QString holds20 = "T.P.S. minimum: the ECU holds 20, not 25 as written: 25 was not stored, type it again.";
     EXPECT_EQ(w->Segnalazione->text(), holds20);
-    EXPECT_EQ(asked, QStringList{Txt(897) + "\n" + holds20});
+    EXPECT_EQ(asked, QStringList{Txt(897).arg("T.P.S. minimum store") + "\n" + holds20});
     Timers().Assestamento.fire(); // the unanswered write's window ends
 
     // Line noise in a refusal's form, then the ECU's acknowledgement: the
     // refusal is told as it comes; the acknowledgement, which no request
-    // awaits, puts it in doubt, and the minimum is read back.
+    // awaits, puts it in doubt, and the minimum is read back. It falls in
+    // the windows of the two writes at the start too (one acknowledged, one
+    // refused): all three are read back, one after the other. The ECU holds
+    // 25: the two refusals told were wrong, and the notice says so of each;
+    // the window takes its refusal back.
     sent.clear();
     asked.clear();
     Click(w->MemorTPS);
@@ -762,11 +773,14 @@ TEST_F(ImpostaTest, TpsMinimum)
     EXPECT_EQ(w->Segnalazione->text(), "Programming: not correct!");
     EXPECT_EQ(S.PendingCommand, PendIdle);
     ASSERT_EQ(sentText(), QStringList({"I01800119", "L018001"}));
-    ecu.answerOne();
+    while (ecu.answerOne())
+        Settle();
+    LineStaysQuiet();
     Settle();
-    const QString holds25 = "T.P.S. minimum: the ECU holds 25, as written.";
-    EXPECT_EQ(w->Segnalazione->text(), holds25);
-    EXPECT_EQ(asked, QStringList{Txt(896) + "\n" + holds25});
+    EXPECT_EQ(sentText(), QStringList({"I01800119", "L018001", "L018001", "L018001"}));
+    const QString holds25 = Txt(896).arg("T.P.S. minimum store") + "\nT.P.S. minimum: the ECU holds 25, as written.";
+    EXPECT_EQ(w->Segnalazione->text(), "");
+    EXPECT_EQ(asked, QStringList{holds25 + "\n\n" + holds25});
 }
 
 TEST_F(ImpostaTest, ExitWarnsOfUnstoredChanges)

@@ -16,6 +16,7 @@
 #include "ecu/LeggoIn.h"
 #include "settings/Imposta.h"
 #include "support/LineEcu.h"
+#include "support/PrintTexts.h"
 #include "support/TestEnv.h"
 #include "support/Ticks.h"
 #include "support/Typing.h"
@@ -229,7 +230,8 @@ TEST(ImpostaEcu, FailuresInTheMiddleOfASequence)
     EXPECT_EQ(S.EcuParams.TankVars[1].CurrentText, R8("200"));
     Close(w);
 
-    // Silence at the second frame: the command time-out tells it.
+    // Silence at the second frame: at the command time-out the window says
+    // that the ECU is read back (the read-back gives the one verdict).
     w = Open(5);
     TypeAndLeave(w->ValInibiz[0], "7");
     TypeAndLeave(w->ValInibiz[1], "8");
@@ -238,7 +240,7 @@ TEST(ImpostaEcu, FailuresInTheMiddleOfASequence)
     Click(w->Applica[0]);
     ASSERT_TRUE(Until([&] { return s->sim.commandLog().size() == 2; }, 5000));
     Timers().TimeOutComandi.fire();
-    EXPECT_EQ(w->Segnalazione->text(), "Writing: interrupted!");
+    EXPECT_EQ(w->Segnalazione->text(), Txt(895));
     EXPECT_TRUE(w->isEnabled());
     EXPECT_EQ(S.PendingCommand, PendIdle);
     EXPECT_EQ(Bytes(*s, 124, 4), QByteArray("\x00\x07\x00\x03", 4));

@@ -21,6 +21,7 @@
 #include "settings/ManTar.h"
 #include "settings/SelfCal.h"
 #include "support/Frames.h"
+#include "support/PrintTexts.h"
 #include "support/TestEnv.h"
 
 #include <QAction>
@@ -222,8 +223,9 @@ TEST(SelfCalibration, ProceduresMoveBetweenTheWindows)
     EXPECT_EQ(boxes, 0);
 }
 
-// A read cut off this way left nothing in the ECU: nothing is told of it,
-// but its reply may still come, so the line is unsure.
+// A read cut off this way left nothing in the ECU: nothing is told of it.
+// The ECU runs a procedure of its own: nothing it owed is waited for any
+// more, and a reply that still comes finds nothing waiting for it.
 TEST(SelfCalibration, AFrameAbandonsAReadInFlightSilently)
 {
     TestEnv env;
@@ -245,7 +247,7 @@ TEST(SelfCalibration, AFrameAbandonsAReadInFlightSilently)
     EXPECT_FALSE(Timers().TimeOutComandi.enabled());
     EXPECT_FALSE(BusyCursorShown());
     EXPECT_TRUE(S.RxBuffer.isEmpty());
-    EXPECT_TRUE(LineOwesReply()) << "the read's reply may still come";
+    EXPECT_FALSE(LineOwesReply()) << "nothing the ECU owed is waited for";
     EXPECT_TRUE(S.CutWriteNotice.isEmpty());
 
     // The reply that comes late finds nothing waiting for it.

@@ -3,10 +3,14 @@
 // doubt or gives none, through the windows on the tests' clock against the
 // simulated ECU (edition ZED, an S_OEM ECU: the T.P.S. page offers the
 // T.P.S. minimum). Each write in doubt is read back from the ECU: the window
-// shows what the ECU holds, or "?" where the read failed, and a notice that
-// stays until its OK names what was in doubt as the technician knows it.
-// Every wait for an answer is said, in a text that fits its line.
+// shows what the ECU holds, or "?" where the read failed, and one notice
+// that stays until its OK names what was in doubt as the technician knows
+// it; a write that will be read back has no box of its own. A read-back is
+// proved as any read: line noise in its reply's form is never taken for
+// what the ECU holds. Every wait for an answer is said, in a text that fits
+// its line.
 #include "core/Commands.h"
+#include "core/ReadBack.h"
 #include "core/SharedEcu.h"
 #include "core/SharedLive.h"
 #include "core/SharedLink.h"
@@ -14,6 +18,8 @@
 #include "platform/System.h"
 #include "settings/Anomalie.h"
 #include "settings/Imposta.h"
+#include "settings/SettingsModel.h"
+#include "support/PrintTexts.h"
 #include "support/Ticks.h"
 #include "support/Typing.h"
 #include "support/WindowFit.h"
@@ -25,6 +31,7 @@
 #include <QTableWidget>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
@@ -39,7 +46,9 @@ using namespace clocked;
 
 namespace {
 
-constexpr int kWaitingForAnswer = 882, kDoubtHead = 896, kNoAnswerHead = 897;
+constexpr int kWaitingForAnswer = 882, kChecking = 895, kDoubtHead = 896, kNoAnswerHead = 897, kNotReadHead = 946,
+              kAllAsWritten = 947, kUnsent = 948, kUnknownValue = 939, kNotAllWritten = 980, kStoreAgain = 981,
+              kFaultsNotRead = 982, kNotAsChosen = 983;
 
 // What the ECU is found to hold of a write once it is read back.
 enum class Held { Before, Written, Unknown };
@@ -47,35 +56,41 @@ enum class Held { Before, Written, Unknown };
 // One write as the technician makes it, and what he sees of it.
 struct Write {
     std::string name;
-    int refusedText = 0;  // the window's text for a refusal
-    int noAnswerText = 0; // and for no answer
+    int operation = 0;   // how the notice names it
+    int refusedText = 0; // the window's text for a refusal
     std::function<TavoDialog*()> open;         // the window, read and ready
     std::function<void(TavoDialog*)> make;     // the write, by keys and clicks
-    std::function<QString(TavoDialog*)> shown; // what the window shows of the value written
+    // What the window shows of the value written (none: its status line
+    // says it).
+    std::function<QString(TavoDialog*)> shown;
     QString done;                              // ... while it passes for done
     std::map<Held, QString> shows;             // ... once read back
     std::map<Held, QString> line;              // the notice's lines on it
-    std::map<Held, QString> status;            // the window's status line once read back
+    // The status line once read back: the ECU holds another value; it could
+    // not be read; it holds the value as written after a refusal was told;
+    // and after no answer at all.
+    QString differs, unknown, refusedButWritten, stored;
+    // A store of several frames cut at its first: its status line, the
+    // notice's lines on the frames that never went out, and what the notice
+    // adds when a value could not be read.
+    QString cut, unsent, howToRead;
     // Lines of its later frames, put in doubt with it by a stray reply.
     QString alsoDoubted;
-    // The box a write of several frames cut by no answer shows first.
-    QStringList cutBox;
+    // The read-back as the ECU receives it, and the digits the write wrote:
+    // line noise in the read's form that says the ECU holds the value
+    // written.
+    QByteArray readBack, written;
 };
 
 const QString kTpsName = "T.P.S. minimum", kInhibition = "PC inhib. beginning at the starting-up",
               kDuration = "PC inhibition duration";
-const QString kReadBack = "The values shown were read back from the ECU.",
-              kNotReadBack = "The ECU could not be read back: read it again.";
 
 QString Holds(const QString& name, const QString& held, const QString& written)
 {
-    return held == written ? name + ": the ECU holds " + held + ", as written."
-                           : name + ": the ECU holds " + held + ", not " + written + " as written.";
-}
-
-QString NotRead(const QString& name)
-{
-    return name + ": it could not be read; read it again.";
+    return held == written
+               ? name + ": the ECU holds " + held + ", as written."
+               : name + ": the ECU holds " + held + ", not " + written + " as written: " + written
+                     + " was not stored, type it again.";
 }
 
 class SettingsDoubts : public SoemClockedLink {
@@ -95,17 +110,17 @@ protected:
         return w;
     }
 
-    // The notice of the read-back, once told (its head 896 or 897).
+    // The notice of the read-back, once told (the only box these writes
+    // show; the last, should a read again have replaced it).
     bool noticed(qint64 ms)
     {
-        return ecu->runUntil([this] { return !notice().isEmpty(); }, ms);
+        return ecu->runUntil([this] { return !told.isEmpty(); }, ms);
     }
-    QString notice() const
+
+    // Nothing is pending, and nothing waits to be read back.
+    bool settled(qint64 ms)
     {
-        for (const QString& t : told)
-            if (t.startsWith(Txt(kDoubtHead)) || t.startsWith(Txt(kNoAnswerHead)))
-                return t;
-        return {};
+        return ecu->runUntil([] { return S.PendingCommand == PendIdle && !ReadBackWaiting(); }, ms);
     }
 
     // The window closed, and every window of the record ended: the next
@@ -115,6 +130,8 @@ protected:
         QPointer<TavoDialog> gone(w);
         UnloadWindow(w);
         ASSERT_TRUE(ecu->runUntil([&gone] { return gone.isNull(); }, 2000));
+        ecu->clearFaults();
+        ASSERT_TRUE(settled(30000));
         ecu->run(kCommandTimeoutMs + kLateReplyMs);
     }
 
@@ -148,8 +165,8 @@ protected:
     {
         Write w;
         w.name = "T.P.S. minimum";
+        w.operation = 967;
         w.refusedText = 317;
-        w.noAnswerText = 858;
         w.open = [this] {
             restore(18, 1);
             Imposta* window = page(1);
@@ -165,12 +182,14 @@ protected:
             Click(window->MemorTPS);
         };
         // The window shows no stored minimum: its status line says it.
-        w.shown = [](TavoDialog* d) { return d->Segnalazione->text(); };
-        w.done = "";
-        w.shows = {{Held::Before, Holds(kTpsName, "129", "25")},
-                   {Held::Written, Holds(kTpsName, "25", "25")},
-                   {Held::Unknown, NotRead(kTpsName)}};
-        w.line = w.status = w.shows;
+        w.line = {{Held::Before, Holds(kTpsName, "129", "25")},
+                  {Held::Written, Holds(kTpsName, "25", "25")},
+                  {Held::Unknown, Txt(kStoreAgain).arg(kTpsName)}};
+        w.differs = w.line[Held::Before];
+        w.unknown = w.line[Held::Unknown];
+        w.refusedButWritten = w.stored = "";
+        w.readBack = "L018001";
+        w.written = "19";
         return w;
     }
 
@@ -181,9 +200,8 @@ protected:
     {
         Write w;
         w.name = kind == 0 ? "store" : kind == 1 ? "reset" : "default";
+        w.operation = 976 + kind;
         w.refusedText = 317;
-        w.noAnswerText = 232;
-        w.cutBox = {Txt(853) + "\n" + Txt(856)};
         w.open = [this, kind] {
             restore(124, 4);
             Imposta* window = page(5);
@@ -213,9 +231,18 @@ protected:
         w.shows = {{Held::Before, before}, {Held::Written, written}, {Held::Unknown, "?"}};
         w.line = {{Held::Before, Holds(kInhibition, before, written)},
                   {Held::Written, Holds(kInhibition, written, written)},
-                  {Held::Unknown, NotRead(kInhibition)}};
-        w.status = {{Held::Before, kReadBack}, {Held::Written, kReadBack}, {Held::Unknown, kNotReadBack}};
+                  {Held::Unknown, Txt(942).arg(kInhibition)}};
+        w.differs = Txt(kReadBackText);
+        w.unknown = Txt(kUnknownValue);
+        // The store stopped at the refusal: its second frame never went out.
+        w.refusedButWritten = Txt(317);
+        w.stored = Txt(513);
+        w.cut = Txt(kNotAllWritten);
+        w.unsent = "\n" + Txt(kUnsent).arg(kDuration);
+        w.howToRead = "\n" + Txt(kUnknownValue);
         w.alsoDoubted = "\n" + Holds(kDuration, kind == 2 ? "3" : "30076", kind == 2 ? "3" : "30076");
+        w.readBack = "L124002";
+        w.written = QByteArray::number(written.toInt(), 16).toUpper().rightJustified(4, '0');
         return w;
     }
 
@@ -223,8 +250,8 @@ protected:
     {
         Write w;
         w.name = "fault clear";
+        w.operation = 968;
         w.refusedText = 346;
-        w.noAnswerText = 883;
         w.open = [this] {
             restore(240, 5);
             Anomalie* window = open<Anomalie>();
@@ -247,8 +274,12 @@ protected:
         w.shows = {{Held::Before, all.join(", ")}, {Held::Written, ""}, {Held::Unknown, "?"}};
         w.line = {{Held::Before, notCleared + "\n" + all.join("\n")},
                   {Held::Written, cleared},
-                  {Held::Unknown, "The faults may or may not have been cleared: read them again."}};
-        w.status = {{Held::Before, notCleared}, {Held::Written, cleared}, {Held::Unknown, kNotReadBack}};
+                  {Held::Unknown, Txt(kFaultsNotRead)}};
+        w.differs = notCleared;
+        w.unknown = Txt(kFaultsNotRead);
+        w.refusedButWritten = w.stored = "Deletion: carried out!";
+        w.readBack = "L240005";
+        w.written = "FFFFFFFFFF";
         return w;
     }
 
@@ -257,18 +288,38 @@ protected:
         return {tpsMinimum(), pageWrite(0), pageWrite(1), pageWrite(2), faultClear()};
     }
 
-    // What the window shows once the read-back has settled the write, and
-    // what the notice says.
-    void expectSettled(const Write& write, TavoDialog* w, Held held, int head, const QStringList& boxesBefore = {})
+    // ---- what the technician is told
+
+    // After no answer at all: the one notice, and the status line.
+    static QString noAnswerNotice(const Write& write, Held held)
+    {
+        const QString name = Txt(write.operation);
+        if (held == Held::Written && write.unsent.isEmpty())
+            return Txt(kAllAsWritten).arg(name);
+        return Txt(held == Held::Unknown ? kNotReadHead : kNoAnswerHead).arg(name) + "\n" + write.line.at(held)
+               + write.unsent + (held == Held::Unknown ? write.howToRead : QString());
+    }
+    static QString noAnswerStatus(const Write& write, Held held)
+    {
+        if (held == Held::Unknown)
+            return write.unknown;
+        if (!write.unsent.isEmpty())
+            return write.cut;
+        return held == Held::Before ? write.differs : write.stored;
+    }
+
+    // The write settled: what the window shows, its status line, and the
+    // one box told, the notice, whole in its box.
+    void expectSettled(const Write& write, TavoDialog* w, Held held, const QString& status, const QString& said)
     {
         ASSERT_TRUE(noticed(kCommandTimeoutMs + kLateReplyMs)) << told.join(" | ").toStdString();
-        EXPECT_EQ(write.shown(w), write.shows.at(held)) << write.shown(w).toStdString();
-        EXPECT_EQ(w->Segnalazione->text(), write.status.at(held)) << w->Segnalazione->text().toStdString();
+        ASSERT_TRUE(settled(10000));
+        if (write.shown)
+            EXPECT_EQ(write.shown(w), write.shows.at(held));
+        EXPECT_EQ(w->Segnalazione->text(), status);
         expectWhole(w->Segnalazione);
-        QString lines = write.line.at(held);
-        if (head == kDoubtHead && held == Held::Before)
-            lines += write.alsoDoubted;
-        EXPECT_EQ(told, QStringList(boxesBefore) << Txt(head) + "\n" + lines) << told.join(" | ").toStdString();
+        EXPECT_EQ(told, QStringList{said});
+        expectNoticeWhole(said);
     }
 };
 
@@ -288,17 +339,44 @@ TEST_F(SettingsDoubts, NoiseLikeAnAcknowledgementBeforeTheEcusRefusal)
         until(at + 400);
         ecu->sim.sendRaw(Reply('i', "ok"));
         ASSERT_TRUE(idle(w, 3000));
-        EXPECT_EQ(write.shown(w), write.done) << "taken for done: " << write.shown(w).toStdString();
+        if (write.shown)
+            EXPECT_EQ(write.shown(w), write.done) << "taken for done";
         until(at + 4400);
         ecu->sim.sendRaw(Reply('i', "no"));
-        expectSettled(write, w, Held::Before, kDoubtHead);
+        expectSettled(write, w, Held::Before, write.differs,
+                      Txt(kDoubtHead).arg(Txt(write.operation)) + "\n" + write.line.at(Held::Before)
+                          + write.alsoDoubted);
+    });
+}
+
+// A write the ECU took and acknowledged, then a stray acknowledgement 1 s
+// later: the write is read back (the window says so meanwhile) and holds
+// what was written. Nothing was wrong: no box, and the window's own line
+// (the restart instruction, the clear's result) is on its status line
+// again.
+TEST_F(SettingsDoubts, ADoubtWithNothingWrongTellsNothing)
+{
+    eachWrite([this](const Write& write, TavoDialog* w) {
+        write.make(w);
+        ASSERT_TRUE(idle(w, 3000));
+        ecu->run(1000);
+        const QString before = w->Segnalazione->text();
+        EXPECT_EQ(before, write.stored);
+        ecu->sim.sendRaw(Reply('i', "ok"));
+        EXPECT_TRUE(says(w, kChecking, 1000)) << w->Segnalazione->text().toStdString();
+        ASSERT_TRUE(ecu->runUntil([] { return ReadBackWaiting(); }, 1000));
+        ASSERT_TRUE(settled(10000));
+        ecu->run(2500);
+        EXPECT_EQ(w->Segnalazione->text(), before);
+        EXPECT_TRUE(told.isEmpty()) << told.join(" | ").toStdString();
     });
 }
 
 // Noise in a refusal's form 0.3 s after the request; the ECU took the write
 // and acknowledges it 6 s late. The refusal is told at once; the late
 // acknowledgement puts it in doubt, and the read-back shows the value
-// written.
+// written. The refusal told was wrong: the notice says what the ECU holds,
+// and a write the refusal cut short of nothing ends as done.
 TEST_F(SettingsDoubts, NoiseLikeARefusalThenTheLateAcknowledgement)
 {
     eachWrite([this](const Write& write, TavoDialog* w) {
@@ -312,15 +390,18 @@ TEST_F(SettingsDoubts, NoiseLikeARefusalThenTheLateAcknowledgement)
             [&] { return S.PendingCommand == PendIdle && w->Segnalazione->text() == Txt(write.refusedText); }, 700))
             << "the refusal told within a second: " << w->Segnalazione->text().toStdString();
         expectWhole(w->Segnalazione);
-        expectSettled(write, w, Held::Written, kDoubtHead);
+        expectSettled(write, w, Held::Written, write.refusedButWritten,
+                      Txt(kDoubtHead).arg(Txt(write.operation)) + "\n" + write.line.at(Held::Written));
     });
 }
 
-// No answer at all (the ECU never took the write): the window says that it
-// may or may not be done (a store's box, that the values may be partly
-// stored), and the write is read back. The read answered, the window shows
-// the value the ECU kept; unanswered too, what the ECU holds is unknown,
-// and the window shows "?", never the value written or the one before.
+// No answer at all (the ECU never took the write): no box of its own; the
+// window says that the ECU is read back, and the one notice after the read
+// says what was written and what the ECU holds (a store's frames that never
+// went out named as not written). The read answered, the window shows the
+// value the ECU kept; unanswered too, what the ECU holds is unknown, the
+// window shows "?", never the value written or the one before, and says how
+// to read it again.
 TEST_F(SettingsDoubts, NoAnswerThenTheReadBack)
 {
     struct Case {
@@ -332,9 +413,11 @@ TEST_F(SettingsDoubts, NoAnswerThenTheReadBack)
         eachWrite([this, c](const Write& write, TavoDialog* w) {
             ecu->sim.setFault(EcuSim::Fault::NoReply, c.unanswered);
             write.make(w);
-            ASSERT_TRUE(says(w, write.noAnswerText, kCommandTimeoutMs + 500));
+            ASSERT_TRUE(ecu->runUntil([&] { return S.PendingCommand == PendIdle; }, kCommandTimeoutMs + 500));
+            EXPECT_EQ(w->Segnalazione->text(), Txt(kChecking));
             expectWhole(w->Segnalazione);
-            expectSettled(write, w, c.held, kNoAnswerHead, write.cutBox);
+            EXPECT_TRUE(told.isEmpty()) << told.join(" | ").toStdString();
+            expectSettled(write, w, c.held, noAnswerStatus(write, c.held), noAnswerNotice(write, c.held));
         });
     }
 }
@@ -362,7 +445,7 @@ TEST_F(SettingsDoubts, AFieldNotReadBackIsNeverStored)
     EXPECT_EQ(BeepCount(), beeps + 1);
     ecu->run(1000);
     EXPECT_TRUE(received.empty()) << ecu->sentText().join(' ').toStdString();
-    EXPECT_EQ(w->Segnalazione->text(), kNotReadBack);
+    EXPECT_EQ(w->Segnalazione->text(), Txt(kUnknownValue));
 
     Press(Qt::Key_F5);
     ASSERT_TRUE(says(w, 513, 3000));
@@ -374,9 +457,11 @@ TEST_F(SettingsDoubts, AFieldNotReadBackIsNeverStored)
 }
 
 // A reply 9 s late: from half a second after the request the window says
-// that the ECU's answer is waited for, whole in its line; the request's
-// time-out then has the write read back, and the late reply and the read
-// show it done.
+// that the ECU's answer is waited for, whole in its line; at the request's
+// time-out, no box: the window says that the ECU is read back, and the one
+// notice after the read says that the ECU holds the value as written (a
+// store's frames that never went out named as not written). A write that
+// turns out done ends as done.
 TEST_F(SettingsDoubts, ALateAnswerIsSaidToBeWaitedFor)
 {
     eachWrite([this](const Write& write, TavoDialog* w) {
@@ -389,13 +474,165 @@ TEST_F(SettingsDoubts, ALateAnswerIsSaidToBeWaitedFor)
             EXPECT_EQ(w->Segnalazione->text(), Txt(kWaitingForAnswer)) << after << " ms";
             expectWhole(w->Segnalazione);
         }
-        ASSERT_TRUE(says(w, write.noAnswerText, kCommandTimeoutMs));
-        expectSettled(write, w, Held::Written, kNoAnswerHead, write.cutBox);
+        ASSERT_TRUE(says(w, kChecking, kCommandTimeoutMs));
+        EXPECT_TRUE(told.isEmpty()) << told.join(" | ").toStdString();
+        expectSettled(write, w, Held::Written, noAnswerStatus(write, Held::Written),
+                      noAnswerNotice(write, Held::Written));
     });
 }
 
+// A store cut at either of its two frames, the ECU never taking that frame
+// or answering it 9 s late: one verdict. No box at the time-out; the one
+// notice names each value with what was written and what the ECU holds,
+// says which must be typed again, and names the value whose frame never
+// went out; the window shows what the ECU holds, and says that not every
+// value was written. A store found complete ends as a store that went
+// through: one line in the notice, and the restart instruction.
+TEST_F(SettingsDoubts, AStoreCutAtAnyFrameHasOneVerdict)
+{
+    struct Case {
+        const char* name;
+        int frame;      // the frame the ECU does not answer in time
+        bool taken;     // the ECU took it (and answers 9 s late)
+        QString first, second; // the fields once settled
+        QString status;
+        QString notice;
+    };
+    const QString store = Txt(976);
+    const Case cases[] = {
+        {"the first frame never taken", 0, false, "26478", "8", Txt(kNotAllWritten),
+         Txt(kNoAnswerHead).arg(store) + "\n" + Holds(kInhibition, "26478", "7") + "\n" + Txt(kUnsent).arg(kDuration)},
+        {"the first frame answered 9 s late", 0, true, "7", "8", Txt(kNotAllWritten),
+         Txt(kNoAnswerHead).arg(store) + "\n" + Holds(kInhibition, "7", "7") + "\n" + Txt(kUnsent).arg(kDuration)},
+        {"the last frame never taken", 1, false, "7", "30076", Txt(kReadBackText),
+         Txt(kNoAnswerHead).arg(store) + "\n" + Holds(kDuration, "30076", "8")},
+        {"the last frame answered 9 s late", 1, true, "7", "8", Txt(513), Txt(kAllAsWritten).arg(store)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        restore(124, 4);
+        Imposta* w = page(5);
+        told.clear();
+        TypeAndLeave(w->ValInibiz[0], "7");
+        TypeAndLeave(w->ValInibiz[1], "8");
+        ecu->sim.setLateDelay(9000);
+        ecu->sim.setFault(c.taken ? EcuSim::Fault::LateReply : EcuSim::Fault::NoReply, 1, c.frame);
+        Press(Qt::Key_F1);
+        ASSERT_TRUE(says(w, kChecking, 2 * kCommandTimeoutMs));
+        EXPECT_TRUE(told.isEmpty()) << told.join(" | ").toStdString();
+        ASSERT_TRUE(noticed(kCommandTimeoutMs + kLateReplyMs));
+        ASSERT_TRUE(settled(10000));
+        ecu->run(kLateReplyMs); // nothing more is told
+        EXPECT_EQ(told, QStringList{c.notice});
+        expectNoticeWhole(c.notice);
+        EXPECT_EQ(w->ValInibiz[0]->text().trimmed(), c.first);
+        EXPECT_EQ(w->ValInibiz[1]->text().trimmed(), c.second);
+        EXPECT_EQ(w->Segnalazione->text(), c.status);
+        expectWhole(w->Segnalazione);
+        EXPECT_EQ(c.taken || c.frame == 1, uint8_t(ecu->eeprom()[125]) == 7) << "the ECU's first value";
+        closeAndWait(w);
+    }
+}
+
+// A store stored again while the first one, cut by no answer, is read back
+// from an ECU that stays silent: the second store waits for the read-back,
+// then goes, and its field shows, and the page files, what it wrote, never
+// the "?" of the read-back or the value before. The first store's notices
+// are told all the same; the window ends with the second store's result.
+TEST_F(SettingsDoubts, AStoreMadeWhileTheReadBackWaitsShowsWhatItWrote)
+{
+    Imposta* w = page(5);
+    ecu->sim.setFault(EcuSim::Fault::NoReply, 2); // the store's first frame, its read-back
+    TypeAndLeave(w->ValInibiz[0], "7");
+    Press(Qt::Key_F1);
+    ASSERT_TRUE(says(w, kChecking, kCommandTimeoutMs + 500));
+    ASSERT_TRUE(ReadBackWaiting());
+    TypeAndLeave(w->ValInibiz[0], "9");
+    Press(Qt::Key_F1);
+    ASSERT_TRUE(says(w, 513, 2 * kCommandTimeoutMs));
+    EXPECT_EQ(w->ValInibiz[0]->text().trimmed(), "9");
+    EXPECT_EQ(S.EcuParams.FullLoadInhibitVars[0].CurrentText.trimmed(), "9");
+    EXPECT_EQ(ecu->eeprom().mid(124, 2), QByteArray("\x00\x09", 2));
+    // The first store's frame, not read back, is read again once the ECU
+    // answers again (before the second store's frame goes).
+    EXPECT_EQ(told, QStringList({Txt(kNotReadHead).arg(Txt(976)) + "\n" + Txt(942).arg(kInhibition) + "\n"
+                                     + Txt(kUnsent).arg(kDuration) + "\n" + Txt(kUnknownValue),
+                                 Txt(kNoAnswerHead).arg(Txt(976)) + "\n" + Holds(kInhibition, "26478", "7")}));
+    closeAndWait(w);
+}
+
+// Line noise in the read-back's reply form, saying that the ECU holds the
+// value written, while the write that got no answer (the ECU never took it)
+// is read back: as the read goes out, with the ECU's own reply 0.1, 1 or
+// 2 s later; after the read-back has settled; or the ECU silent for the
+// read-back. No value of the noise stays shown or filed, the window's
+// status line and the last notice say what the ECU holds (or that it could
+// not be read), and no word of the noise is left on screen.
+TEST_F(SettingsDoubts, NoiseDuringTheReadBackIsNeverTakenForWhatTheEcuHolds)
+{
+    struct Case {
+        const char* name;
+        int realAfter;   // the ECU's reply this long after the noise (< 0: none)
+        bool noiseAtSend;
+        bool noiseAfter; // noise of its form once it has settled
+        int reads;       // read-backs sent
+    };
+    const Case cases[] = {
+        {"noise as it goes out, the reply 0.1 s later", 100, true, false, 2},
+        {"noise as it goes out, the reply 1 s later", 1000, true, false, 2},
+        {"noise as it goes out, the reply 2 s later", 2000, true, false, 2},
+        {"the ECU silent for the read-back", -1, false, false, 1},
+        {"noise after it has settled", 0, false, true, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        eachWrite([this, &c](const Write& write, TavoDialog* w) {
+            const Held held = c.realAfter < 0 ? Held::Unknown : Held::Before;
+            const QByteArray noise = Reply('l', write.written);
+            QMetaObject::Connection atRead =
+                QObject::connect(&ecu->sim, &EcuSim::commandReceived, [&, noise](const QByteArray& body) {
+                    if (body != write.readBack)
+                        return;
+                    QObject::disconnect(atRead);
+                    if (c.noiseAtSend)
+                        ecu->sim.sendRaw(noise);
+                    if (c.realAfter < 0) {
+                        ecu->sim.setFault(EcuSim::Fault::NoReply, 1);
+                    } else if (c.realAfter > 0) {
+                        ecu->sim.setLateDelay(c.realAfter);
+                        ecu->sim.setFault(EcuSim::Fault::LateReply, 1);
+                    }
+                });
+            const size_t sentBefore = ecu->sent.size();
+            ecu->sim.setFault(EcuSim::Fault::NoReply, 1);
+            write.make(w);
+            ASSERT_TRUE(noticed(2 * kCommandTimeoutMs + c.realAfter + 1000)) << told.join(" | ").toStdString();
+            ASSERT_TRUE(settled(10000));
+            if (c.noiseAfter) {
+                ecu->run(1000);
+                ecu->sim.sendRaw(noise);
+                ecu->run(200);
+                ASSERT_TRUE(settled(10000));
+            }
+            ecu->run(2500); // a late reply of the ECU's would have come by now
+            ASSERT_TRUE(settled(10000));
+            QObject::disconnect(atRead);
+            const QByteArray readFrame = QByteArray(1, '\x02') + write.readBack + '\x03';
+            EXPECT_EQ(std::count(ecu->sent.begin() + sentBefore, ecu->sent.end(), readFrame), c.reads)
+                << ecu->sentText().mid(sentBefore).join(' ').toStdString();
+            if (write.shown)
+                EXPECT_EQ(write.shown(w), write.shows.at(held));
+            EXPECT_EQ(w->Segnalazione->text(), noAnswerStatus(write, held));
+            EXPECT_EQ(told.value(told.size() - 1), noAnswerNotice(write, held)) << told.join(" | ").toStdString();
+            if (held == Held::Before && write.name == "store")
+                EXPECT_EQ(S.EcuParams.FullLoadInhibitVars[0].CurrentText.trimmed(), "26478") << "filed";
+        });
+    }
+}
+
 // The texts a settled write leaves on the status lines stand whole there in
-// every language: the T.P.S. page's lines on its minimum, the fault list's.
+// every language: the T.P.S. page's lines on its minimum, the settings
+// page's and the fault list's.
 TEST(SettledTexts, StandWholeInTheirStatusLines)
 {
     for (int language = 1; language <= 4; ++language) {
@@ -411,8 +648,9 @@ TEST(SettledTexts, StandWholeInTheirStatusLines)
         };
         const Case cases[] = {
             {new Imposta(),
-             {Txt(930).arg(name, "255"), Txt(931).arg(name, "255", "255"), Txt(904).arg(name), Txt(905), Txt(906)}},
-            {new Anomalie(), {Txt(933), Txt(934), Txt(906), Txt(895)}},
+             {Txt(930).arg(name, "255"), Txt(931).arg(name, "255", "255"), Txt(kStoreAgain).arg(name), Txt(905),
+              Txt(kUnknownValue), Txt(kNotAllWritten), Txt(513)}},
+            {new Anomalie(), {Txt(933), Txt(934), Txt(kFaultsNotRead), Txt(895), Txt(345)}},
         };
         for (const Case& c : cases) {
             ShowActive(c.window);
@@ -423,6 +661,52 @@ TEST(SettledTexts, StandWholeInTheirStatusLines)
                 expectWhole(c.window->Segnalazione);
             }
             delete c.window;
+        }
+    }
+}
+
+// The notices of the settings' writes lay every value on a line of its own
+// and stand whole in their box in every language: each record of each page
+// with the widest values, not written, not read; their heads; the T.P.S.
+// minimum's and the fault list's lines.
+TEST(SettledTexts, NoticesStandWholeInTheirBox)
+{
+    for (int language = 1; language <= 4; ++language) {
+        SCOPED_TRACE(language);
+        TestEnv env("ZED");
+        S.LanguageIndex = language;
+        QStringList lines;
+        for (int operation : {967, 968, 976, 977, 978})
+            for (int head : {kDoubtHead, kNoAnswerHead, kNotReadHead, kAllAsWritten})
+                lines << Txt(head).arg(Txt(operation));
+        for (int page = 0; page < kSettingsPages; ++page) {
+            for (int k = 0;; ++k) {
+                const QString name = SettingsRecordName(page, k);
+                if (name.isEmpty())
+                    break;
+                lines << Txt(930).arg(name, "65535") << Txt(931).arg(name, "65535", "65535") << Txt(942).arg(name)
+                      << Txt(kUnsent).arg(name);
+            }
+        }
+        // The lists (the T.P.S. type and self-adaptation, the relay), with
+        // their longest entries.
+        const std::pair<int, QString> lists[] = {{0, Txt(433).size() > Txt(434).size() ? Txt(433) : Txt(434)},
+                                                 {1, std::max({Txt(435), Txt(436), Txt(509)},
+                                                              [](const QString& a, const QString& b) {
+                                                                  return a.size() < b.size();
+                                                              })}};
+        for (const auto& [k, entry] : lists) {
+            const QString name = SettingsRecordName(1, k);
+            lines << Txt(930).arg(name, entry) << Txt(kNotAsChosen).arg(name, entry, entry);
+        }
+        lines << Txt(kNotAsChosen).arg(SettingsRecordName(2, 0), "NC1/NC2", "NC1/NC2");
+        lines << Txt(931).arg(Txt(932), "255", "255") << Txt(kStoreAgain).arg(Txt(932)) << Txt(kUnknownValue)
+              << Txt(933) << Txt(934) << Txt(kFaultsNotRead);
+        for (int k = 0; k < 5; ++k)
+            lines << Txt(347 + k);
+        for (const QString& line : lines) {
+            SCOPED_TRACE(line.toStdString());
+            expectNoticeWhole(line);
         }
     }
 }

@@ -58,6 +58,16 @@ inline void expectWhole(const QLabel* l)
             << l->objectName().toStdString() << " '" << line.toStdString() << "'";
 }
 
+// A notice of several lines (TellNotice) as its box lays it out: every line
+// whole, none wrapped, in a box no wider than a 1024 x 768 screen allows.
+inline void expectNoticeWhole(const QString& text)
+{
+    Messaggio box;
+    box.SetListed(true);
+    box.prepare(text, 48, QString(), 4);
+    expectWhole(box.Segnalazione);
+}
+
 inline void expectEntriesWhole(const QComboBox* c)
 {
     QStyleOptionComboBox opt;

@@ -14,6 +14,7 @@
 #include "core/Timers.h"
 #include "core/Windows.h"
 #include "support/LineEcu.h"
+#include "support/PrintTexts.h"
 #include "support/TestEnv.h"
 #include "support/Typing.h"
 #include "core/Look.h"
@@ -235,7 +236,9 @@ TEST_F(MessaPEcuWrites, RefusedAndMissingAcknowledgements)
     EXPECT_EQ(w->Segnalazione->text(), "Writing: interrupted!");
     EXPECT_TRUE(w->isEnabled());
 
-    // No reply in the middle of the store.
+    // No reply in the middle of the store: no box at the time-out; the
+    // window says that the frame is read back, and the one notice after the
+    // read names what the ECU holds and the values never sent.
     sim.clearFaults();
     sim.setFault(EcuSim::Fault::NoReply, 1, 2);
     sim.clearLog();
@@ -244,12 +247,17 @@ TEST_F(MessaPEcuWrites, RefusedAndMissingAcknowledgements)
     told.clear();
     Timers().TimeOutComandi.fire(); // the 5 seconds have passed
     EXPECT_EQ(S.PendingCommand, PendIdle);
-    EXPECT_EQ(w->Segnalazione->text(), "Writing: interrupted!");
+    EXPECT_EQ(w->Segnalazione->text(), Txt(895));
+    EXPECT_TRUE(told.isEmpty());
     EXPECT_TRUE(w->isEnabled());
     EXPECT_TRUE(w->MP1[6]->isEnabled());
     EXPECT_FALSE(w->LeggoTPS->isActive());
     ASSERT_TRUE(until([&] { return !told.isEmpty(); }, 2000));
-    EXPECT_EQ(told, QStringList{Txt(853) + "\n" + Txt(856)});
+    const QString second = "Second control freq.", idle = "Control freq. at idle speed";
+    EXPECT_EQ(told, QStringList{Txt(897).arg(Txt(974)) + "\n" + Txt(937).arg(Txt(935).arg(second), "2222") + "\n"
+                                + Txt(948).arg(Txt(936).arg(second)) + "\n" + Txt(948).arg(Txt(935).arg(idle))
+                                + "\n" + Txt(948).arg(Txt(936).arg(idle))});
+    EXPECT_EQ(w->Segnalazione->text(), Txt(980));
     SetMessageAnswerer({});
 }
 

@@ -11,6 +11,7 @@
 #include "core/Timers.h"
 #include "core/Windows.h"
 #include "platform/System.h"
+#include "support/PrintTexts.h"
 #include "support/TestEnv.h"
 #include "support/Ticks.h"
 #include "support/Typing.h"
@@ -361,13 +362,15 @@ TEST_F(MessaPWriteTest, ApplyMarksTheRunningColumnAndTheLambdaLimits)
 }
 
 // An apply whose write gets no answer may or may not have reached the
-// ECU's RAM: the window says so.
-TEST_F(MessaPWriteTest, AnUnansweredApplySaysTheValueMayOrMayNotBeWritten)
+// ECU's RAM: it has no verdict of its own; the window says that the ECU is
+// read back, and the read-back gives the one verdict.
+TEST_F(MessaPWriteTest, AnUnansweredApplyIsReadBackWithNoVerdictOfItsOwn)
 {
     MessaP* w = applyLambdaLimits();
     ASSERT_EQ(line.text(), QStringList{"W38400114"});
     Timers().TimeOutComandi.fire();
-    EXPECT_EQ(w->Segnalazione->text(), Txt(858));
+    EXPECT_EQ(w->Segnalazione->text(), Txt(895));
+    EXPECT_EQ(line.text(), QStringList({"W38400114", "R384001"}));
     EXPECT_EQ(S.PendingCommand, PendIdle);
     EXPECT_TRUE(w->isEnabled());
 }
@@ -533,7 +536,9 @@ TEST_F(MessaPWriteTest, StepperReset)
     // the refusal is told, and the acknowledgement that no request takes
     // puts the answers of the resets written in its window in doubt (this
     // one's and the two before). They are read back: the ECU (which never
-    // had this write) holds 190, and the window shows it and says so.
+    // had this write) holds 190, and the window shows it and says so. The
+    // notice has a part for each reset whose value it does not hold; the
+    // one that holds what it was answered to hold is not told.
     TypeOver(w->ValLam[4], "140");
     line.frames.clear();
     Click(w->ApplicaR);
@@ -560,9 +565,9 @@ TEST_F(MessaPWriteTest, StepperReset)
     EXPECT_EQ(S.EcuParams.LambdaVars[4].CurrentRaw, 190);
     const QString reset = Txt(935).arg("Engine reset");
     ASSERT_EQ(told.size(), 1);
-    EXPECT_EQ(told[0], QStringList({Txt(896), Txt(937).arg(reset, "190"), Txt(938).arg(reset, "190", "60"),
-                                    Txt(938).arg(reset, "190", "140")})
-                           .join('\n'));
+    const QString head = Txt(896).arg(Txt(973));
+    EXPECT_EQ(told[0], head + "\n" + Txt(938).arg(reset, "190", "60") + "\n\n" + head + "\n"
+                           + Txt(938).arg(reset, "190", "140"));
     FailUnexpectedBoxes();
 }
 
@@ -722,14 +727,15 @@ TEST_F(MessaPWriteTest, AFailedStoreSaysSoAndKeepsWhatWasWritten)
     EXPECT_FALSE(w->LeggoTPS->isActive());
     EXPECT_TRUE(Timers().TimeOutDati.enabled());
 
-    // No reply in the middle: the time-out says the same.
+    // No reply in the middle: no verdict at the time-out; the window says
+    // that the ECU is read back.
     line.frames.clear();
     Click(w->InMemor);
     AnswerWrites(ecu, PendTuneStore, -1, 3);
     ASSERT_EQ(S.PendingCommand, PendTuneStore);
     Timers().TimeOutComandi.fire();
     Timers().Assestamento.fire(); // the line settles before the next operation
-    EXPECT_EQ(w->Segnalazione->text(), "Writing: interrupted!");
+    EXPECT_EQ(w->Segnalazione->text(), Txt(895));
     EXPECT_EQ(S.PendingCommand, PendIdle);
     EXPECT_TRUE(w->isEnabled());
     EXPECT_EQ(look::BackColor(w->ValFreq[1]), look::White); // its RAM write was acknowledged

@@ -5,7 +5,10 @@
 // once a later reply (or none) puts it in doubt the page shows, and the
 // parameter set keeps, what the ECU is read to hold; where that read fails
 // the page shows the value as unknown and never writes it back; the notice
-// names the parameter as the page does. Every wait for an answer is said.
+// names the parameter as the page does; a write that will be read back has
+// no box of its own, and one notice gives its verdict. A read-back is proved
+// as any read: line noise in its reply's form is never taken for what the
+// ECU holds. Every wait for an answer is said.
 #include "core/Commands.h"
 #include "core/ReadBack.h"
 #include "core/SharedEcu.h"
@@ -13,6 +16,7 @@
 #include "ecu/ClockedProgram.h"
 #include "platform/System.h"
 #include "support/Clicks.h"
+#include "support/PrintTexts.h"
 #include "support/Typing.h"
 #include "support/WindowFit.h"
 #include "tuning/MessaP.h"
@@ -23,6 +27,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -35,14 +40,16 @@ using namespace clocked;
 
 namespace {
 
-constexpr int kRefused = 232, kMayOrMayNot = 858, kWaitingForAnswer = 882, kChecking = 895, kLaterReplyHead = 896,
-              kNoAnswerHead = 897, kNotRead = 904, kReadBack = 905, kNotReadBack = 906, kRunning = 935,
-              kStored = 936, kAsWritten = 937, kNotAsWritten = 938, kUnknownValue = 939, kRestoreQuestion = 511;
+constexpr int kRefused = 232, kWaitingForAnswer = 882, kChecking = 895, kLaterReplyHead = 896, kNoAnswerHead = 897,
+              kReadBack = 905, kRunning = 935, kStored = 936, kAsWritten = 937, kNotAsWritten = 938,
+              kUnknownValue = 939, kCouldNotBeRead = 942, kNotReadHead = 946, kAllAsWritten = 947, kUnsent = 948,
+              kNotAllWritten = 980, kNotAsChosen = 983, kRestoreQuestion = 511;
 
 // One write of the window, as the technician makes it, and where he sees
 // the value it is about.
 struct Write {
     std::string name;
+    int operation = 0;   // how the notice names it
     int page = 7;
     char letter = 'w';   // the letter of its doubted frame's reply
     int before = 0;      // the ECU's commands that go out before that frame
@@ -53,6 +60,7 @@ struct Write {
     std::function<int()> filed = {};            // the value in the parameter set
     QString notice = {};                        // the parameter as the notice names it
     bool closesWhenDone = false;           // the window goes once the write is done
+    bool single = false;                   // one frame: nothing of it can be left unsent
 };
 
 class TuningDoubts : public ZedClockedLink {
@@ -91,19 +99,25 @@ protected:
     // The clock run on to `at` (ms on the tests' clock).
     void runTo(qint64 at) { ecu->run(std::max<qint64>(0, at - TestClock::Now())); }
 
-    // The notice of a settled doubt headed `head`, once told.
-    QString notice(int head, qint64 ms)
+    // Nothing is pending, and nothing waits to be read back.
+    bool settled(qint64 ms)
     {
-        QString found;
-        ecu->runUntil(
-            [&] {
-                for (const QString& t : told)
-                    if (t.startsWith(Txt(head)))
-                        found = t;
-                return !found.isEmpty();
-            },
-            ms);
-        return found;
+        return ecu->runUntil([] { return S.PendingCommand == PendIdle && !ReadBackWaiting(); }, ms);
+    }
+
+    // The notice of the read-back of a write of `operation` (a box headed
+    // with the operation's name), once told: the last, should a read again
+    // have replaced it.
+    QString notice(int operation, qint64 ms)
+    {
+        const auto last = [this, operation] {
+            for (qsizetype k = told.size() - 1; k >= 0; --k)
+                if (told[k].startsWith(Txt(operation) + ":"))
+                    return told[k];
+            return QString();
+        };
+        ecu->runUntil([&] { return !last().isEmpty(); }, ms);
+        return last();
     }
 
     // The write started on its page, the ECU's answer to its frame `frame`
@@ -117,6 +131,7 @@ protected:
         ecu->sim.setLateDelay(lateMs);
         ecu->sim.setFault(fault, 1, frame);
         write.start(w);
+        told.removeAll(Txt(kRestoreQuestion)); // the restore's question, answered Yes
         EXPECT_TRUE(ecu->runUntil([&] { return int(received.size()) > frame; }, 20000));
         return received.size() > size_t(frame) ? received[frame] : TestClock::Now();
     }
@@ -129,7 +144,7 @@ protected:
         if (w)
             UnloadWindow(w);
         ASSERT_TRUE(ecu->runUntil([&w] { return w.isNull(); }, 2000));
-        ASSERT_TRUE(ecu->runUntil([] { return !ReadBackWaiting() && S.PendingCommand == PendIdle; }, 30000));
+        ASSERT_TRUE(settled(30000));
         ecu->run(kCommandTimeoutMs + kLateReplyMs);
     }
 
@@ -138,7 +153,7 @@ protected:
         auto stoichBox = [](MessaP* w) { return w->ValStechio[0]->text().trimmed(); };
         auto running = [] { return int(S.EcuParams.StoichVars[0].CurrentRaw); };
         const QString stoich = "NcLamSt";
-        Write reset{.name = "stepper reset", .page = 0, .written = 150, .held = 100};
+        Write reset{.name = "stepper reset", .operation = 973, .page = 0, .written = 150, .held = 100};
         reset.start = [](MessaP* w) {
             TypeOver(w->ValLam[4], "150");
             PressKey(Qt::Key_F8);
@@ -153,8 +168,9 @@ protected:
             return v.CurrentRaw == v.InitialRaw ? int(v.CurrentRaw) : -2;
         };
         reset.notice = Txt(kRunning).arg("Engine reset");
+        reset.single = true;
 
-        Write apply{.name = "apply", .written = 77, .held = kRunningStoich};
+        Write apply{.name = "apply", .operation = 972, .written = 77, .held = kRunningStoich};
         apply.start = [](MessaP* w) {
             TypeOver(w->ValStechio[0], "77");
             PressKey(Qt::Key_F1);
@@ -163,7 +179,7 @@ protected:
         apply.filed = running;
         apply.notice = Txt(kRunning).arg(stoich);
 
-        Write applyStored{.name = "apply stored", .written = kStoredStoich, .held = kRunningStoich};
+        Write applyStored{.name = "apply stored", .operation = 972, .written = kStoredStoich, .held = kRunningStoich};
         applyStored.start = [](MessaP* w) {
             QTest::mouseClick(w->ValStechio[1], Qt::LeftButton);
             PressKey(Qt::Key_F2);
@@ -172,7 +188,7 @@ protected:
         applyStored.filed = running;
         applyStored.notice = apply.notice;
 
-        Write store{.name = "store", .letter = 'i', .before = 1, .written = 77, .held = kStoredStoich};
+        Write store{.name = "store", .operation = 974, .letter = 'i', .before = 1, .written = 77, .held = kStoredStoich};
         store.start = [](MessaP* w) {
             TypeOver(w->ValStechio[0], "77");
             PressKey(Qt::Key_F5);
@@ -183,12 +199,51 @@ protected:
 
         Write restore = applyStored;
         restore.name = "restore";
+        restore.operation = 975;
         restore.start = [](MessaP* w) {
             QTest::mouseClick(w->ValStechio[1], Qt::LeftButton);
             PressKey(Qt::Key_Escape); // asked whether to restore, answered Yes
         };
         restore.closesWhenDone = true;
         return {reset, apply, applyStored, store, restore};
+    }
+
+    // The stoichiometry page's parameter `v` as the page names it.
+    static QString captionOf(const TuneVar& v)
+    {
+        for (const tuning::PageRecord& r : tuning::PageRecords(S.EcuParams, 7, S.EcuVariant))
+            if (r.var == &v)
+                return tuning::RecordCaption(r);
+        return {};
+    }
+
+    // The read-back of a write's doubted frame as the ECU receives it.
+    static QByteArray readBackOf(const Write& write)
+    {
+        const TuneVar& v = write.page == 0 ? S.EcuParams.LambdaVars[4] : S.EcuParams.StoichVars[0];
+        const bool eeprom = write.letter == 'i';
+        return QByteArray(eeprom ? "L" : "R") + QByteArray::number(eeprom ? v.EeAddr : v.RamAddr).rightJustified(3, '0')
+               + "001";
+    }
+
+    // The notice's lines on the frames of the write that never went out
+    // when it is cut at its frame `frame` (the first value's: its RAM write
+    // 0, a store's EEPROM write 1): the page's other two values.
+    static QString unsentLines(const Write& write, int frame)
+    {
+        if (write.single)
+            return {};
+        const bool store = write.name == "store";
+        QString lines;
+        if (store && frame == 0)
+            lines += "\n" + Txt(kUnsent).arg(Txt(kStored).arg("NcLamSt"));
+        for (int k = 1; k < 3; ++k) {
+            const QString caption = captionOf(S.EcuParams.StoichVars[k]);
+            lines += "\n" + Txt(kUnsent).arg(Txt(kRunning).arg(caption));
+            if (store)
+                lines += "\n" + Txt(kUnsent).arg(Txt(kStored).arg(caption));
+        }
+        return lines;
     }
 };
 
@@ -199,9 +254,9 @@ protected:
 // which no request can take, puts it in doubt and it is read back. The page
 // shows, and the parameter set keeps, the value the ECU held all along, and
 // the notice says so. With the read-back unanswered too, the page shows the
-// value as unknown and the set keeps what the reply showed; such a value is
-// never written back, and a stored value unknown cannot be restored on
-// leaving.
+// value as unknown and the set keeps what the reply showed; the notice and
+// the window say how to read it; such a value is never written back, and a
+// stored value unknown cannot be restored on leaving.
 TEST_F(TuningDoubts, NoiseAcknowledgedThenTheEcusRefusal)
 {
     for (bool readFails : {false, true}) {
@@ -223,26 +278,39 @@ TEST_F(TuningDoubts, NoiseAcknowledgedThenTheEcusRefusal)
                 EXPECT_TRUE(ecu->runUntil([&w] { return w->Segnalazione->text() == Txt(kChecking); }, 1000))
                     << w->Segnalazione->text().toStdString();
             }
-            const QString said = notice(kLaterReplyHead, 8000);
-            ASSERT_FALSE(said.isEmpty()) << told.join(" | ").toStdString();
+            const QString said = notice(write.operation, 8000);
+            ASSERT_TRUE(settled(10000));
+            ASSERT_EQ(told.size(), 1) << told.join(" | ").toStdString();
             ecu->clearFaults();
+            expectNoticeWhole(said);
 
+            const QString name = Txt(write.operation);
+            // The page's other two values, written after it and answered
+            // within the stray's window, are read back with it.
+            QString alsoDoubted;
+            for (int k = 1; k < 3 && !write.single; ++k) {
+                const TuneVar& v = S.EcuParams.StoichVars[k];
+                const QString other = Txt(write.letter == 'i' ? kStored : kRunning).arg(captionOf(v));
+                const QString held = QString::number(uint8_t(ecu->eeprom()[v.EeAddr]));
+                alsoDoubted += "\n" + (readFails ? Txt(kCouldNotBeRead).arg(other) : Txt(kAsWritten).arg(other, held));
+            }
             if (!readFails) {
                 EXPECT_EQ(write.filed(), write.held);
-                EXPECT_TRUE(said.contains(Txt(kNotAsWritten)
-                                              .arg(write.notice, QString::number(write.held),
-                                                   QString::number(write.written))))
-                    << said.toStdString();
+                EXPECT_EQ(said, Txt(kLaterReplyHead).arg(name) + "\n"
+                                    + Txt(kNotAsWritten)
+                                          .arg(write.notice, QString::number(write.held), QString::number(write.written))
+                                    + alsoDoubted);
                 if (w) {
                     EXPECT_EQ(write.shown(w), QString::number(write.held));
                     EXPECT_EQ(w->Segnalazione->text(), Txt(kReadBack));
                 }
             } else {
                 EXPECT_EQ(write.filed(), write.written) << "what the acknowledgement showed";
-                EXPECT_TRUE(said.contains(Txt(kNotRead).arg(write.notice))) << said.toStdString();
+                EXPECT_EQ(said, Txt(kNotReadHead).arg(name) + "\n" + Txt(kCouldNotBeRead).arg(write.notice)
+                                    + alsoDoubted + "\n" + Txt(kUnknownValue));
                 if (w) {
                     EXPECT_EQ(write.shown(w), "?");
-                    EXPECT_EQ(w->Segnalazione->text(), Txt(kNotReadBack));
+                    EXPECT_EQ(w->Segnalazione->text(), Txt(kUnknownValue));
                     expectWhole(w->Segnalazione);
                 }
                 if (write.name == "apply") {
@@ -273,10 +341,46 @@ TEST_F(TuningDoubts, NoiseAcknowledgedThenTheEcusRefusal)
     }
 }
 
+// A write the ECU took and acknowledged, then a stray acknowledgement 1 s
+// later: the write is read back (the window says so meanwhile) and holds
+// what was written. Nothing was wrong: no box, and the window's status line
+// says again what it said.
+TEST_F(TuningDoubts, ADoubtWithNothingWrongTellsNothing)
+{
+    for (const Write& write : writes()) {
+        SCOPED_TRACE(write.name);
+        QPointer<MessaP> w;
+        start(w, write, EcuSim::Fault::None, 0);
+        ASSERT_TRUE(ecu->runUntil(
+            [&] { return S.PendingCommand == PendIdle && (write.closesWhenDone ? w.isNull() : w->isEnabled()); },
+            5000));
+        ecu->run(1000);
+        const QString before = w ? w->Segnalazione->text() : QString();
+        ecu->sim.sendRaw(Reply(write.letter, "ok"));
+        if (w) {
+            EXPECT_TRUE(ecu->runUntil([&w] { return w->Segnalazione->text() == Txt(kChecking); }, 1000))
+                << w->Segnalazione->text().toStdString();
+        }
+        ASSERT_TRUE(ecu->runUntil([] { return ReadBackWaiting(); }, 1000));
+        ASSERT_TRUE(settled(10000));
+        ecu->run(2500);
+        if (w) {
+            EXPECT_EQ(w->Segnalazione->text(), before);
+            EXPECT_EQ(write.shown(w), QString::number(write.written));
+        }
+        EXPECT_EQ(write.filed(), write.written);
+        EXPECT_TRUE(told.isEmpty()) << told.join(" | ").toStdString();
+        close(w);
+    }
+}
+
 // Line noise in the form of a refusal 0.3 s after the request, the ECU's
 // own acknowledgement 6 s late: the refusal is told at once (within a
 // second); the acknowledgement, which no request can take, puts it in doubt,
-// and the read-back shows the written value on the page and in the set.
+// and the read-back shows the written value on the page and in the set. The
+// refusal told was wrong: the notice says what the ECU holds; a write of one
+// frame ends as done, one the refusal cut short still says that it was
+// interrupted.
 TEST_F(TuningDoubts, NoiseRefusedThenTheEcusLateAcknowledgement)
 {
     for (const Write& write : writes()) {
@@ -290,47 +394,56 @@ TEST_F(TuningDoubts, NoiseRefusedThenTheEcusLateAcknowledgement)
         EXPECT_LE(TestClock::Now() - at, 1000) << "the refusal told within a second";
         EXPECT_EQ(write.filed(), write.held) << "the refused value taken";
 
-        const QString said = notice(kLaterReplyHead, 10000);
-        ASSERT_FALSE(said.isEmpty()) << told.join(" | ").toStdString();
+        const QString said = notice(write.operation, 10000);
+        ASSERT_TRUE(settled(10000));
         EXPECT_GE(TestClock::Now(), at + 6000);
         EXPECT_EQ(write.shown(w), QString::number(write.written));
         EXPECT_EQ(write.filed(), write.written);
-        EXPECT_EQ(w->Segnalazione->text(), Txt(kReadBack));
-        EXPECT_TRUE(said.contains(Txt(kAsWritten).arg(write.notice, QString::number(write.written))))
-            << said.toStdString();
+        EXPECT_EQ(w->Segnalazione->text(), write.single ? QString() : Txt(kRefused));
+        // (A store's refusal after its RAM write was accepted says at once
+        // that the values may be only partly stored.)
+        QStringList boxes;
+        if (write.name == "store")
+            boxes << Txt(852) + "\n" + Txt(856);
+        EXPECT_EQ(told, boxes << Txt(kLaterReplyHead).arg(Txt(write.operation)) + "\n"
+                                     + Txt(kAsWritten).arg(write.notice, QString::number(write.written)));
         close(w);
     }
 }
 
-// No answer at all: the window says that the value may or may not have been
-// written; the value is read back (the ECU never had it) and the page and
-// the set show what the ECU holds. (A store cut off this way is told as
-// possibly partly stored, and is not read back.)
+// No answer at all (the ECU never took the write): no box of its own; the
+// window says that the ECU is read back; the value is read back (the ECU
+// never had it), the page and the set show what the ECU holds, and the one
+// notice says so and names the values whose frames never went out.
 TEST_F(TuningDoubts, NoAnswerThenTheReadBack)
 {
     for (const Write& write : writes()) {
-        if (write.name == "store")
-            continue;
         SCOPED_TRACE(write.name);
         QPointer<MessaP> w;
         const qint64 at = start(w, write, EcuSim::Fault::NoReply, write.before);
-        ASSERT_TRUE(ecu->runUntil([&] { return w->Segnalazione->text() == Txt(kMayOrMayNot); }, 6000));
+        ASSERT_TRUE(ecu->runUntil([&] { return S.PendingCommand == PendIdle; }, 6000));
+        EXPECT_EQ(w->Segnalazione->text(), Txt(kChecking));
         EXPECT_GE(TestClock::Now(), at + kCommandTimeoutMs - 100) << "said at the time-out";
-        const QString said = notice(kNoAnswerHead, 3000);
-        ASSERT_FALSE(said.isEmpty()) << told.join(" | ").toStdString();
+        EXPECT_TRUE(told.isEmpty()) << told.join(" | ").toStdString();
+        const QString said = notice(write.operation, 3000);
+        ASSERT_TRUE(settled(10000));
         EXPECT_EQ(write.shown(w), QString::number(write.held));
         EXPECT_EQ(write.filed(), write.held);
-        EXPECT_EQ(w->Segnalazione->text(), Txt(kReadBack));
-        EXPECT_TRUE(said.contains(
-            Txt(kNotAsWritten).arg(write.notice, QString::number(write.held), QString::number(write.written))))
-            << said.toStdString();
+        EXPECT_EQ(w->Segnalazione->text(), write.single ? Txt(kReadBack) : Txt(kNotAllWritten));
+        EXPECT_EQ(told, QStringList{Txt(kNoAnswerHead).arg(Txt(write.operation)) + "\n"
+                                    + Txt(kNotAsWritten)
+                                          .arg(write.notice, QString::number(write.held), QString::number(write.written))
+                                    + unsentLines(write, write.before)});
+        expectNoticeWhole(said);
         close(w);
     }
 }
 
 // An answer 9 s late: from half a second on, the window says that it waits
-// for the ECU's answer, whole in its status line; a single write is then
-// read back at its time-out and shows what the ECU took.
+// for the ECU's answer, whole in its status line; no box at the time-out:
+// the window says that the ECU is read back, and the one notice after the
+// read says what the ECU took. A write of one frame ends as done; one cut
+// there names the values whose frames never went out.
 TEST_F(TuningDoubts, AnAnswerNineSecondsLateIsWaitedForOnScreen)
 {
     for (const Write& write : writes()) {
@@ -343,15 +456,209 @@ TEST_F(TuningDoubts, AnAnswerNineSecondsLateIsWaitedForOnScreen)
             EXPECT_EQ(w->Segnalazione->text(), Txt(kWaitingForAnswer));
             expectWhole(w->Segnalazione);
         }
-        // The late frame is the one the value is in; a store cut off is not
-        // read back.
+        ASSERT_TRUE(ecu->runUntil([&] { return S.PendingCommand == PendIdle; }, kCommandTimeoutMs));
+        EXPECT_EQ(w->Segnalazione->text(), Txt(kChecking));
+        EXPECT_TRUE(told.isEmpty()) << told.join(" | ").toStdString();
+        const QString said = notice(write.operation, 8000);
+        ASSERT_TRUE(settled(10000));
+        const QString name = Txt(write.operation);
+        // The late frame is the first: a store's is its RAM write.
+        if (write.single) {
+            EXPECT_EQ(told, QStringList{Txt(kAllAsWritten).arg(name)});
+            EXPECT_EQ(w->Segnalazione->text(), "");
+            EXPECT_TRUE(w->LeggoTPS->isActive()) << "the reset's refresh runs again";
+        } else {
+            const QString first = write.name == "store" ? Txt(kRunning).arg("NcLamSt") : write.notice;
+            EXPECT_EQ(told, QStringList{Txt(kNoAnswerHead).arg(name) + "\n"
+                                        + Txt(kAsWritten).arg(first, QString::number(write.written))
+                                        + unsentLines(write, 0)});
+            EXPECT_EQ(w->Segnalazione->text(), Txt(kNotAllWritten));
+        }
         if (write.name != "store") {
-            ASSERT_FALSE(notice(kNoAnswerHead, 8000).isEmpty()) << told.join(" | ").toStdString();
             EXPECT_EQ(write.shown(w), QString::number(write.written));
             EXPECT_EQ(write.filed(), write.written);
-            EXPECT_EQ(w->Segnalazione->text(), Txt(kReadBack));
         }
         close(w);
+    }
+}
+
+// A store cut at the EEPROM write of its first value or at its last frame,
+// the ECU never taking that frame or answering it 9 s late: one verdict.
+// No box at the time-out; the one notice says what was written, what the
+// ECU holds, and which values never went out; the window says that not
+// every value was written. A store found complete ends as one that went
+// through: one line in the notice, the window ready with nothing to say.
+TEST_F(TuningDoubts, AStoreCutAtAnyFrameHasOneVerdict)
+{
+    struct Case {
+        const char* name;
+        int frame; // the frame the ECU does not answer in time (1: the first value's EEPROM write, 5 the last)
+        bool taken;
+    };
+    const Case cases[] = {
+        {"the first EEPROM write never taken", 1, false},
+        {"the first EEPROM write answered 9 s late", 1, true},
+        {"the last frame never taken", 5, false},
+        {"the last frame answered 9 s late", 5, true},
+    };
+    const QString store = Txt(974);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QPointer<MessaP> w = openPage(7);
+        told.clear();
+        const int lastHeld = uint8_t(ecu->eeprom()[S.EcuParams.StoichVars[2].EeAddr]);
+        TypeOver(w->ValStechio[0], "77");
+        TypeOver(w->ValStechio[2], "88");
+        ecu->sim.setLateDelay(9000);
+        ecu->sim.setFault(c.taken ? EcuSim::Fault::LateReply : EcuSim::Fault::NoReply, 1, c.frame);
+        PressKey(Qt::Key_F5);
+        ASSERT_TRUE(ecu->runUntil([&] { return S.PendingCommand == PendIdle && !w->Segnalazione->text().isEmpty(); },
+                                  2 * kCommandTimeoutMs));
+        EXPECT_EQ(w->Segnalazione->text(), Txt(kChecking));
+        EXPECT_TRUE(told.isEmpty()) << told.join(" | ").toStdString();
+        const QString said = notice(974, kCommandTimeoutMs + kLateReplyMs);
+        ASSERT_TRUE(settled(10000));
+        ecu->run(kLateReplyMs); // nothing more is told
+        const QString caption2 = captionOf(S.EcuParams.StoichVars[2]);
+        QString expected;
+        QString status = Txt(kNotAllWritten);
+        if (c.frame == 1) {
+            const QString caption1 = captionOf(S.EcuParams.StoichVars[1]);
+            expected = Txt(kNoAnswerHead).arg(store) + "\n"
+                       + (c.taken ? Txt(kAsWritten).arg(Txt(kStored).arg("NcLamSt"), "77")
+                                  : Txt(kNotAsWritten).arg(Txt(kStored).arg("NcLamSt"), "100", "77"))
+                       + "\n" + Txt(kUnsent).arg(Txt(kRunning).arg(caption1)) + "\n"
+                       + Txt(kUnsent).arg(Txt(kStored).arg(caption1)) + "\n"
+                       + Txt(kUnsent).arg(Txt(kRunning).arg(caption2)) + "\n"
+                       + Txt(kUnsent).arg(Txt(kStored).arg(caption2));
+            EXPECT_EQ(w->StechioDef[0]->text().trimmed(), c.taken ? "77" : "100");
+        } else if (!c.taken) {
+            expected = Txt(kNoAnswerHead).arg(store) + "\n"
+                       + Txt(kNotAsWritten).arg(Txt(kStored).arg(caption2), QString::number(lastHeld), "88");
+            status = Txt(kReadBack);
+            EXPECT_EQ(w->StechioDef[2]->text().trimmed(), QString::number(lastHeld));
+        } else {
+            expected = Txt(kAllAsWritten).arg(store);
+            status = "";
+            EXPECT_EQ(w->StechioDef[2]->text().trimmed(), "88");
+        }
+        EXPECT_EQ(told, QStringList{expected});
+        expectNoticeWhole(said);
+        EXPECT_EQ(w->Segnalazione->text(), status);
+        EXPECT_TRUE(w->isEnabled());
+        close(w);
+    }
+}
+
+// An apply made again while the first one, cut by no answer, is read back
+// from an ECU that stays silent: the second apply waits for the read-back,
+// then goes, and the page shows, and the set keeps, what it wrote, never
+// the "?" of the read-back or the value before. The first apply's notices
+// are told all the same.
+TEST_F(TuningDoubts, AnApplyMadeWhileTheReadBackWaitsShowsWhatItWrote)
+{
+    QPointer<MessaP> w = openPage(7);
+    told.clear();
+    ecu->sim.setFault(EcuSim::Fault::NoReply, 2); // the apply's first frame, its read-back
+    TypeOver(w->ValStechio[0], "77");
+    PressKey(Qt::Key_F1);
+    ASSERT_TRUE(ecu->runUntil([&] { return S.PendingCommand == PendIdle && w->Segnalazione->text() == Txt(kChecking); },
+                              kCommandTimeoutMs + 500));
+    ASSERT_TRUE(ReadBackWaiting());
+    TypeOver(w->ValStechio[0], "55");
+    PressKey(Qt::Key_F1);
+    ASSERT_TRUE(notice(972, 2 * kCommandTimeoutMs).startsWith(Txt(kNotReadHead).arg(Txt(972))));
+    ASSERT_TRUE(settled(10000));
+    EXPECT_EQ(w->ValStechio[0]->text().trimmed(), "55");
+    EXPECT_EQ(S.EcuParams.StoichVars[0].CurrentText.trimmed(), "55");
+    EXPECT_EQ(S.EcuParams.StoichVars[0].CurrentRaw, 55);
+    EXPECT_EQ(uint8_t(ecu->ram()[S.EcuParams.StoichVars[0].RamAddr - 64]), 55);
+    EXPECT_EQ(w->Segnalazione->text(), "");
+    // The first apply's frame, not read back, is read again once the ECU
+    // answers again (before the second apply's frame goes).
+    const QString name = Txt(972), stoich = Txt(kRunning).arg("NcLamSt");
+    EXPECT_EQ(told, QStringList({Txt(kNotReadHead).arg(name) + "\n" + Txt(kCouldNotBeRead).arg(stoich)
+                                     + unsentLines(writes()[1], 0) + "\n" + Txt(kUnknownValue),
+                                 Txt(kNoAnswerHead).arg(name) + "\n" + Txt(kNotAsWritten).arg(stoich, "40", "77")}));
+    close(w);
+}
+
+// Line noise in the read-back's reply form, saying that the ECU holds the
+// value written, while the write that got no answer (the ECU never took
+// it) is read back: as the read goes out, with the ECU's own reply 0.1, 1
+// or 2 s later; after the read-back has settled; or the ECU silent for the
+// read-back. No value of the noise stays shown or filed, and the window's
+// status line and the last notice say what the ECU holds (or that it could
+// not be read, and how to read it).
+TEST_F(TuningDoubts, NoiseDuringTheReadBackIsNeverTakenForWhatTheEcuHolds)
+{
+    struct Case {
+        const char* name;
+        int realAfter;   // the ECU's reply this long after the noise (< 0: none)
+        bool noiseAtSend;
+        bool noiseAfter; // noise of its form once it has settled
+        int reads;       // read-backs sent
+    };
+    const Case cases[] = {
+        {"noise as it goes out, the reply 0.1 s later", 100, true, false, 2},
+        {"noise as it goes out, the reply 1 s later", 1000, true, false, 2},
+        {"noise as it goes out, the reply 2 s later", 2000, true, false, 2},
+        {"the ECU silent for the read-back", -1, false, false, 1},
+        {"noise after it has settled", 0, false, true, 2},
+    };
+    for (const Case& c : cases) {
+        for (const Write& write : writes()) {
+            SCOPED_TRACE(write.name + ": " + c.name);
+            const bool known = c.realAfter >= 0;
+            const QByteArray readBack = readBackOf(write);
+            const QByteArray digits = QByteArray::number(write.written, 16).toUpper().rightJustified(2, '0');
+            const QByteArray noise = Reply(write.letter == 'i' ? 'l' : 'r', digits);
+            QPointer<MessaP> w;
+            start(w, write, EcuSim::Fault::NoReply, write.before);
+            const size_t sentBefore = ecu->sent.size();
+            // (The page's own read, before, reads the same cells.)
+            QMetaObject::Connection atRead =
+                QObject::connect(&ecu->sim, &EcuSim::commandReceived, [&, noise, readBack](const QByteArray& body) {
+                    if (body != readBack)
+                        return;
+                    QObject::disconnect(atRead);
+                    if (c.noiseAtSend)
+                        ecu->sim.sendRaw(noise);
+                    if (c.realAfter < 0) {
+                        ecu->sim.setFault(EcuSim::Fault::NoReply, 1);
+                    } else if (c.realAfter > 0) {
+                        ecu->sim.setLateDelay(c.realAfter);
+                        ecu->sim.setFault(EcuSim::Fault::LateReply, 1);
+                    }
+                });
+            ASSERT_FALSE(notice(write.operation, 2 * kCommandTimeoutMs + c.realAfter + 1000).isEmpty());
+            ASSERT_TRUE(settled(10000));
+            if (c.noiseAfter) {
+                ecu->run(1000);
+                ecu->sim.sendRaw(noise);
+                ecu->run(200);
+                ASSERT_TRUE(settled(10000));
+            }
+            ecu->run(2500); // a late reply of the ECU's would have come by now
+            ASSERT_TRUE(settled(10000));
+            QObject::disconnect(atRead);
+            const QByteArray readFrame = QByteArray(1, '\x02') + readBack + '\x03';
+            EXPECT_EQ(std::count(ecu->sent.begin() + sentBefore, ecu->sent.end(), readFrame), c.reads)
+                << ecu->sentText().mid(sentBefore).join(' ').toStdString();
+            const QString name = Txt(write.operation);
+            EXPECT_EQ(write.shown(w), known ? QString::number(write.held) : QStringLiteral("?"));
+            EXPECT_EQ(write.filed(), write.held);
+            EXPECT_EQ(w->Segnalazione->text(),
+                      !known ? Txt(kUnknownValue) : write.single ? Txt(kReadBack) : Txt(kNotAllWritten));
+            const QString lines =
+                known ? Txt(kNotAsWritten).arg(write.notice, QString::number(write.held), QString::number(write.written))
+                      : Txt(kCouldNotBeRead).arg(write.notice);
+            EXPECT_EQ(told.value(told.size() - 1), Txt(known ? kNoAnswerHead : kNotReadHead).arg(name) + "\n" + lines
+                                                       + unsentLines(write, write.before)
+                                                       + (known ? QString() : "\n" + Txt(kUnknownValue)))
+                << told.join(" | ").toStdString();
+            close(w);
+        }
     }
 }
 
@@ -367,11 +674,55 @@ TEST(TuningDoubtTexts, StandWholeInTheStatusLine)
         ecu.decode();
         S.TuningPage = 7;
         MessaP* w = ShowActive(new MessaP());
-        for (int text : {kChecking, kReadBack, kNotReadBack, kUnknownValue}) {
+        for (int text : {kChecking, kReadBack, kUnknownValue, kNotAllWritten}) {
             SCOPED_TRACE(text);
             w->Say(text);
             ASSERT_FALSE(w->Segnalazione->text().isEmpty());
             expectWhole(w->Segnalazione);
+        }
+    }
+}
+
+// The notices of the tuning writes lay every value on a line of its own and
+// stand whole in their box in every language: each parameter of each page,
+// running and stored, with the widest values its bytes or its list can
+// show, not written, not read; their heads.
+TEST(TuningDoubtTexts, NoticesStandWholeInTheirBox)
+{
+    for (int language = 1; language <= 4; ++language) {
+        SCOPED_TRACE(language);
+        TestEnv env;
+        S.LanguageIndex = language;
+        tuningtest::TestEcu ecu;
+        ecu.identify("SSSSSSSS");
+        ecu.decode();
+        QStringList lines;
+        for (int operation : {972, 973, 974, 975})
+            for (int head : {kLaterReplyHead, kNoAnswerHead, kNotReadHead, kAllAsWritten})
+                lines << Txt(head).arg(Txt(operation));
+        for (int page = 0; page <= 8; ++page) {
+            for (const tuning::PageRecord& r : tuning::PageRecords(S.EcuParams, page, 1)) {
+                // Its widest value: a list's longest entry, else all the
+                // digits its bytes can hold.
+                QString widest = r.var->ByteCount > 1 ? "65535" : "255";
+                if (!r.listTexts.isEmpty()) {
+                    widest.clear();
+                    for (int text : r.listTexts)
+                        if (Txt(text).size() > widest.size())
+                            widest = Txt(text);
+                }
+                for (int memory : {kRunning, kStored}) {
+                    const QString name = Txt(memory).arg(tuning::RecordCaption(r));
+                    lines << Txt(kAsWritten).arg(name, widest)
+                          << Txt(r.listTexts.isEmpty() ? kNotAsWritten : kNotAsChosen).arg(name, widest, widest)
+                          << Txt(kCouldNotBeRead).arg(name) << Txt(kUnsent).arg(name);
+                }
+            }
+        }
+        lines << Txt(kUnknownValue);
+        for (const QString& line : lines) {
+            SCOPED_TRACE(line.toStdString());
+            expectNoticeWhole(line);
         }
     }
 }
