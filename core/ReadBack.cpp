@@ -164,16 +164,17 @@ QString operationName(int code)
 // its lines; empty when nothing is to be told. Every value as written is
 // news only when the write had no answer (one line says so), or when an
 // answer it took said otherwise (a refusal the technician was told, which
-// was noise or another's): then the case's lines say what the ECU holds.
+// was noise or another's): then the case's lines say what the ECU holds,
+// as they do whenever a value differs from what was written.
 QString noticePart(const Settlement& s, const QString& lines)
 {
     const QString name = operationName(s.code);
     if (!s.AllKnown())
         return Txt(kNotReadHeadText).arg(name) + QLatin1Char('\n') + lines;
-    if (s.AsTold())
-        return {};
     if (s.AllAsWritten() && s.cause == DoubtCause::NoAnswer)
         return Txt(kAllAsWrittenText).arg(name);
+    if (s.AsTold())
+        return {};
     return Txt(s.cause == DoubtCause::NoAnswer ? kNoAnswerHeadText : kDoubtHeadText).arg(name) + QLatin1Char('\n') +
            lines;
 }
@@ -326,8 +327,13 @@ bool Settlement::AllAsWritten() const
 
 bool Settlement::AsTold() const
 {
-    return cause != DoubtCause::NoAnswer && unsent.empty() &&
-           std::all_of(writes.begin(), writes.end(), [](const WriteReadBack& w) { return w.AsAnswered(); });
+    if (cause == DoubtCause::NoAnswer || !unsent.empty() ||
+        !std::all_of(writes.begin(), writes.end(), [](const WriteReadBack& w) { return w.AsAnswered(); }))
+        return false;
+    // A refusal that stands leaves a value other than the one written: that
+    // is told, unless the verdicts may only have been each other's, found as
+    // they were taken (nothing on screen changed).
+    return AllAsWritten() || cause == DoubtCause::Swapped;
 }
 
 bool Settlement::AllKnown() const

@@ -68,9 +68,9 @@ struct Settlement {
     // True when every write holds what was written and nothing was left
     // unsent.
     bool AllAsWritten() const;
-    // True when every write holds what the answer it had said (an
-    // acknowledged one what was written, a refused one not): what the
-    // windows were told stands, and nothing is to be told again.
+    // True when nothing is to be told: every write was acknowledged and
+    // holds what was written, or (verdicts that may have been each other's)
+    // every write holds what its answer said. The windows' lines stand.
     bool AsTold() const;
     // True when every write could be read.
     bool AllKnown() const;

@@ -124,13 +124,14 @@ QString settleCellWrites(char memory, const Settlement& settlement)
             viewer->LoadAndShowImage();
         else
             viewer->TipoVis_Click();
-        // Nothing to say when what the window was told stands, or when a
-        // write without an answer turns out done (as after any write); a
+        // Nothing to say when every cell holds what its answer said, or when
+        // a write without an answer turns out done (as after any write); a
         // later write's result on the status line stays.
         const bool done = settlement.cause == DoubtCause::NoAnswer && settlement.AllAsWritten();
+        const bool asTold = settlement.AsTold();
         if (!filed)
             viewer->SayText(TextWithFittedPath(viewer->Segnalazione, notFiled, path, fileError));
-        else if (!settlement.AsTold() && !done && settlement.latest)
+        else if (!asTold && !done && settlement.latest)
             viewer->Say(settlement.AllKnown() ? kReadBackText : kNotReadBackText);
     }
     QString lines = SettleLines(settlement, [&](const WriteReadBack& w) {
