@@ -150,6 +150,8 @@ std::vector<Operation> ProgramOperations()
         for (const auto& [code, name] : doubtNames)
             if (op.code == code)
                 op.doubtName = name;
+        if (op.code == PendTuneRefresh)
+            op.background = true;
         if (op.code == PendInitialRead) {
             // The readout is not retried before the next link loss; during a
             // self-calibration its failure is not shown.

@@ -350,7 +350,8 @@ bool StartOperation(int code, const QByteArray& frames, bool frameSequence)
     p.code = code;
     p.run = NewRun();
     p.accepted = accepted;
-    TheLine().lastRunOf[row->owner] = p.run;
+    if (!row->background)
+        TheLine().lastRunOf[row->owner] = p.run;
     S.CommandQueue = frames;
     if (frameSequence) {
         S.SequenceStep = -1;

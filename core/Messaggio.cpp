@@ -14,6 +14,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <memory>
 
@@ -147,8 +149,34 @@ void Messaggio::prepare(const QString& text, int flags, const QString& title, in
     const int labelHeight = Segnalazione->heightForWidth(labelWidth);
     Segnalazione->setFixedHeight(std::max(labelHeight, Tw(255)));
     const int room = Tw(DesignHeight - 1000 - 120 - 60); // label top to button top
-    designHeight_ = DesignHeight + std::max(0, int(ToTwips(labelHeight)) - int(ToTwips(room)));
-    const int clientWidth = Tw(DesignWidth - FrameWidth) + labelWidth - MessageTextWidth();
+    // A listing taller than a 768-pixel screen leaves for its box scrolls
+    // in its place, so that the box and its OK stay on the screen.
+    const int mostHeight = 768 - Tw(DesignHeight) + room;
+    int shownHeight = labelHeight;
+    int scrollWidth = 0;
+    if (listed_ && labelHeight > mostHeight) {
+        if (!scroll_) {
+            scroll_ = new QScrollArea(this);
+            scroll_->setObjectName("Scorrimento");
+            scroll_->setFrameShape(QFrame::NoFrame);
+            scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            scroll_->setAutoFillBackground(false);
+            scroll_->viewport()->setAutoFillBackground(false);
+        }
+        scrollWidth = scroll_->verticalScrollBar()->sizeHint().width();
+        scroll_->setWidget(Segnalazione);
+        scroll_->setGeometry(Tw(825), Tw(120), labelWidth + scrollWidth, mostHeight);
+        scroll_->show();
+        shownHeight = mostHeight;
+    } else if (scroll_ && scroll_->widget() == Segnalazione) {
+        scroll_->takeWidget();
+        Segnalazione->setParent(this);
+        Segnalazione->move(Tw(825), Tw(120));
+        Segnalazione->show();
+        scroll_->hide();
+    }
+    designHeight_ = DesignHeight + std::max(0, int(ToTwips(shownHeight)) - int(ToTwips(room)));
+    const int clientWidth = Tw(DesignWidth - FrameWidth) + labelWidth - MessageTextWidth() + scrollWidth;
     setFixedSize(clientWidth, Tw(designHeight_ - FrameHeight));
 
     int set = flags & 15;

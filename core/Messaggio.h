@@ -9,6 +9,7 @@
 
 class QLabel;
 class QPushButton;
+class QScrollArea;
 
 class Messaggio : public QDialog {
     Q_OBJECT
@@ -44,6 +45,7 @@ private:
     void answerWith(int answer);
     int designHeight_ = 1815;
     bool listed_ = false;
+    QScrollArea* scroll_ = nullptr; // a listing too tall for the screen scrolls in it
     int flags_ = 0;
     int position_ = 4;
 };

@@ -45,6 +45,11 @@ struct Operation {
     PartWrite partWrite = PartWrite::None;
     // A write: how the notice of its read-back names it (0: no write).
     int doubtName = 0;
+    // It runs in the background of its window and says nothing on the
+    // window's status line when it succeeds (the tuning page's refresh): it
+    // leaves the line to the window's last operation, whose result a
+    // settlement must not overwrite.
+    bool background = false;
     // The program starts it by itself (the readout): the technician cannot
     // give it up while its first frame waits for the line.
     bool runsByItself = false;

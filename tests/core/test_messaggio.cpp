@@ -15,6 +15,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -335,9 +337,25 @@ TEST(ShowMessage, ANoticeOfValuesLaysOneALineOnA1024By768Screen)
             if (!b->isHidden())
                 EXPECT_TRUE(box->rect().contains(b->geometry())) << b->objectName().toStdString();
 
+        // Ninety values, as a map page's store cut at its first frame: the
+        // box stays within the screen, its OK in it, and its lines scroll.
+        QStringList many = {Txt(897).arg(Txt(974))};
+        for (int k = 0; k < 90; ++k)
+            many << Txt(948).arg(QStringLiteral("Map %1").arg(k));
+        ReplaceNotice(box, many.join('\n'));
+        EXPECT_LE(box->frameGeometry().height(), 768);
+        EXPECT_LE(box->frameGeometry().width(), 1024);
+        EXPECT_TRUE(box->rect().contains(box->TastoOK->geometry()));
+        expectWhole(box->Segnalazione);
+        auto* scroll = box->findChild<QScrollArea*>();
+        ASSERT_NE(scroll, nullptr);
+        EXPECT_TRUE(scroll->isVisible());
+        EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0) << "its lines scroll";
+
         ReplaceNotice(box, Txt(947).arg(Txt(969)));
         EXPECT_EQ(box->Segnalazione->text(), Txt(947).arg(Txt(969)));
         expectWhole(box->Segnalazione);
+        EXPECT_TRUE(box->Segnalazione->isVisible());
         EXPECT_TRUE(box->isVisible());
         QTest::mouseClick(box->TastoOK, Qt::LeftButton);
         EXPECT_TRUE(WaitFor([&box] { return box.isNull() || !box->isVisible(); }, 2000));
