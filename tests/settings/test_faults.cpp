@@ -149,12 +149,10 @@ TEST_F(FaultListTest, FailuresKeepTheList)
     EXPECT_TRUE(Timers().TimeOutDati.enabled()); // live data had been seen
 
     UnloadWindow(w);
-    Timers().Assestamento.fire(); // the line settles before the next operation
     auto* again = new Anomalie();
     reply("lFF00FFFFFF");
     Click(again->Cancella);
     OnCommandTimeout();
-    Timers().Assestamento.fire(); // the line settles before the next operation
     // No answer: no verdict of its own; the list says that the ECU is read
     // back, and the read-back gives the one verdict.
     EXPECT_EQ(again->Segnalazione->text(), Txt(895));

@@ -255,7 +255,7 @@ TEST_F(ImpostaTest, ReadThatStopsEarlyLeavesUnreadRecordsAlone)
     const QString before = S.EcuParams.TpsSetVars[1].CurrentText; // from the last readout
     Imposta* w = open(1, 1);
     OnCommandTimeout();
-    Timers().Assestamento.fire(); // the line settles before the next operation
+    Timers().Assestamento.fire(); // the read left unanswered: its window ends
     EXPECT_EQ(w->Segnalazione->text(), "Readout: interrupted!");
     EXPECT_TRUE(w->isEnabled());
     EXPECT_TRUE(w->Esci->isEnabled());
@@ -273,7 +273,6 @@ TEST_F(ImpostaTest, ReadThatStopsEarlyLeavesUnreadRecordsAlone)
     // Page 0 after three of five replies: the last two stay empty.
     w = open(0, 3);
     OnCommandTimeout();
-    Timers().Assestamento.fire(); // the line settles before the next operation
     EXPECT_EQ(w->ValCom[3]->text(), "");
     EXPECT_EQ(w->ValCom[4]->text(), "");
     EXPECT_EQ(w->ValCom[2]->text(), R8("5"));
@@ -580,7 +579,6 @@ TEST_F(ImpostaTest, RefusedOrUnansweredWritesAreTold)
     ASSERT_EQ(sentText(), QStringList({"I0240015A", "I058002076C", "L058002"}));
     ecu.answerOne();
     Settle();
-    Timers().Assestamento.fire(); // the unanswered frame's window ends
     EXPECT_EQ(w->Segnalazione->text(), Txt(980));
     EXPECT_EQ(w->ValCom[1]->text(), R8("2000"));
     EXPECT_EQ(S.EcuParams.SwitchoverVars[1].CurrentText, R8("2000"));
@@ -751,7 +749,6 @@ TEST_F(ImpostaTest, TpsMinimum)
     const QString holds20 = "T.P.S. minimum: the ECU holds 20, not 25 as written: 25 was not stored, type it again.";
     EXPECT_EQ(w->Segnalazione->text(), holds20);
     EXPECT_EQ(asked, QStringList{Txt(897).arg("T.P.S. minimum store") + "\n" + holds20});
-    Timers().Assestamento.fire(); // the unanswered write's window ends
 
     // Line noise in a refusal's form, then the ECU's acknowledgement: the
     // refusal is told as it comes; the acknowledgement, which no request

@@ -249,7 +249,6 @@ TEST(ImpostaEcu, FailuresInTheMiddleOfASequence)
     EXPECT_EQ(s->sim.commandLog().mid(1), QStringList({"I1260020008 (no reply)", "L126002"}));
     EXPECT_EQ(w->ValInibiz[1]->text(), R8("3"));
     Close(w);
-    Timers().Assestamento.fire(); // no late reply came: the line settles
 
     // The page-1 read stopping after one reply: the self-adapting T.P.S. the
     // tuning window reads is left as it was.

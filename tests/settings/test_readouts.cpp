@@ -129,7 +129,7 @@ TEST_F(ReadoutTest, ReadThatStops)
     answer();
     sent.clear();
     OnCommandTimeout(); // the third reply never comes
-    Timers().Assestamento.fire(); // the line settles before the next operation
+    Timers().Assestamento.fire(); // the read left unanswered: its window ends
     EXPECT_EQ(w->Segnalazione->text(), "First acquisition parameters readout: interrupted!");
     EXPECT_EQ(w->TPSTar[0]->text(), "      20");
     EXPECT_EQ(w->GiriTar[0]->text(), "     850");
@@ -150,7 +150,6 @@ TEST_F(ReadoutTest, ReadThatStops)
     ASSERT_EQ(FindWindow<ManTarOff>(), manual);
     answer();
     OnCommandTimeout();
-    Timers().Assestamento.fire(); // the line settles before the next operation
     EXPECT_EQ(manual->Segnalazione->text(), "Manual setting parameters readout: interrupted!");
     EXPECT_EQ(manual->DatiTar[0]->text(), "      30");
 }
@@ -175,7 +174,7 @@ TEST(ReadoutOpeners, OfflineMenuItems)
             caption = w->windowTitle();
             modal = w->isModal() && w->isVisible();
             OnCommandTimeout();
-            Timers().Assestamento.fire(); // the line settles before the next operation
+            Timers().Assestamento.fire(); // the read left unanswered: its window ends
             UnloadWindow(w);
         }, 20);
         main.MenuOff[item]->trigger();
@@ -201,7 +200,6 @@ TEST(ReadoutOpeners, OfflineMenuItems)
     Later([] {
         if (auto* w = FindWindow<AutoTarOff>()) {
             OnCommandTimeout();
-            Timers().Assestamento.fire(); // the line settles before the next operation
             Click(w->Esci);
         }
     }, 20);

@@ -209,7 +209,6 @@ TEST_F(MessaPEcuReads, AMissingOrGarbledReplyEndsTheRead)
         sim.clearFaults();
         UnloadWindow(w);
         EXPECT_TRUE(until([] { return !FindWindow<MessaP>(); }, 1000));
-        Timers().Assestamento.fire(); // no late reply came: the line settles
     }
 }
 

@@ -694,7 +694,6 @@ TEST_F(MessaPWriteTest, AnExitAfterAFailedReadWritesNothing)
     QPointer<MessaP> w = new MessaP();
     AnswerReads(ecu, PendTuneLoad, 3); // the stored reset % came, its running value not
     Timers().TimeOutComandi.fire();
-    Timers().Assestamento.fire(); // the line settles before the next operation
     ASSERT_TRUE(w->Esci->isEnabled());
     ShowActive(w.data());
     line.frames.clear();
@@ -734,7 +733,6 @@ TEST_F(MessaPWriteTest, AFailedStoreSaysSoAndKeepsWhatWasWritten)
     AnswerWrites(ecu, PendTuneStore, -1, 3);
     ASSERT_EQ(S.PendingCommand, PendTuneStore);
     Timers().TimeOutComandi.fire();
-    Timers().Assestamento.fire(); // the line settles before the next operation
     EXPECT_EQ(w->Segnalazione->text(), Txt(895));
     EXPECT_EQ(S.PendingCommand, PendIdle);
     EXPECT_TRUE(w->isEnabled());
