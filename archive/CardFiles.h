@@ -25,9 +25,10 @@
 // row goes; a file that cannot be removed puts the card back.
 //
 // A row is trusted only as far as the program wrote it: it is followed only
-// to its own card's file (CardFilePlace), through real folders (no link on
-// the way), and only while the card still holds what the row records (the
-// new values of a store; no card of the vehicle after a deletion). Any
+// to its own card's file (CardFilePlace) at the exact spelling the card
+// gives, through real folders (no link on the way), and only while the
+// card still holds what the row records (the new values of a store; no
+// card naming that file after a deletion). Any
 // other row is dropped with nothing done for it; a row whose card has
 // changed since is dropped with its waiting file, which is the program's
 // own. And before a card changes again, a row still pending for its file is
@@ -68,9 +69,20 @@ constexpr int CardFileAtStartText = 892;
 // The place of a card's own file under its archive's folder (ARCHIVI), as
 // every writer names it: <kind's folder>/<make>/<model>/<FILE><extension>
 // (EEPROM/.../<FILE>.TVO, DIR_DATI/.../<FILE>.DAT), make, model and FILE
-// trimmed; empty when one of them cannot stand in a path. An existing
-// folder or file is found in any letter case, so places compare without it.
+// trimmed; empty when one of them cannot stand in a path. Places compare
+// with their letter case: cards that differ only in it each have a file
+// of their own where the file system tells them apart, and a file of
+// another spelling is not the card's. (The kind's folder, the program's
+// own name, is taken as it stands in whatever letter case.)
 QString CardFilePlace(int kind, const CardValues& card);
+
+// `card` as it is filed at `target`, its own file under ARCHIVI written by
+// a writer that reuses a make or model folder standing in another letter
+// case (core/Paths.h): MARCA and MODELLO take the spelling of those folders,
+// the card's blanks around them kept, so that the card names its file as
+// it stands. Store does so itself; a writer that finds the card to
+// overwrite first looks for the card of this spelling.
+CardValues CardAsFiled(const CardValues& card, const QString& target);
 
 // One card stored with its file into the archive of `db` (its database
 // file lies in ARCHIVI, the card's file below it), `rs` open on the card
@@ -89,9 +101,10 @@ public:
 
     // Store `card`: the current row of `rs` edited (its values kept, to put
     // back) when `edit`, otherwise a card added; then the file put in place.
-    // The file must be the card's own (CardFilePlace): another one is not
-    // stored (NotStored, kPathAccess). A card stored alone settles a change
-    // of its file still pending first.
+    // The card is stored as filed at the file (CardAsFiled). The file must
+    // be the card's own (CardFilePlace): another one is not stored
+    // (NotStored, kPathAccess). A card stored alone settles a change of its
+    // file still pending first.
     CardFileResult Store(const CardValues& card, bool edit);
 
     // Delete the card the current row of `rs` holds, and its own file
@@ -127,7 +140,7 @@ int CardFileText(CardFileOutcome outcome, int notStored);
 // archive of `db`, cards in `table`) that a journal row still records is
 // settled first, as the start would settle it: its waiting file put in
 // place while the card holds the row's new values, a deleted card's file
-// removed while no card of the vehicle stands, otherwise the row dropped
+// removed while no card naming that file stands, otherwise the row dropped
 // with its waiting file. Stored when nothing is pending any more;
 // NotStored with the file that could not be put in place or removed (or
 // the archive, when its journal or cards could not be read) and the cause:

@@ -72,7 +72,9 @@ bool StoreNewVehicle(const std::array<QString, 9>& card, const QVariant& tipoee,
     const QString model = vb::Trim(card[1]);
     if (plate.isEmpty() || plate.size() > kVehicleCardLength[kPlate] || !IsSafePathComponent(plate))
         return refused(PlateNotValidText);
-    const QString target = PathUnder(S.AppFolder, {"ARCHIVI", "EEPROM", make, model, plate + ".TVO"});
+    // Folders found in whatever letter case they stand; the file at the
+    // card's own name.
+    const QString target = RowNamedFile(RowFolder(S.AppFolder, 1, make, model), 1, plate);
     if (target.isEmpty())
         return refused(PlateNotValidText);
     if (PathExists(target, 0) && !QFileInfo(target).isFile())

@@ -241,6 +241,29 @@ TEST_F(Restore, NewSharedAndConflictingRows)
     EXPECT_EQ(QDir::cleanPath(S.RestoreFolder), QDir::cleanPath(local + "Lancia/Y"));
 }
 
+// Local cards that differ only in letter case, each with its own file: the
+// backup's row conflicts with the card of its own spelling, which Yes
+// overwrites with its file; the other card keeps its file.
+TEST_F(Restore, AConflictIsWithTheLocalCardOfTheBackupsSpelling)
+{
+    AddRows(eeprom(), "EEPROM", {vehicle("FIAT", "PANDA", "X1", "1990"), vehicle("Fiat", "Panda", "X1", "1991")});
+    WriteBytes(env.path("ARCHIVI/EEPROM/FIAT/PANDA/X1.TVO"), "local FIAT");
+    WriteBytes(env.path("ARCHIVI/EEPROM/Fiat/Panda/X1.TVO"), "local Fiat");
+    AddRows(set("ARCHIVI/DBEEPROM.MDB"), "EEPROM", {vehicle("Fiat", "Panda", "X1", "2004")});
+    WriteBytes(set("ARCHIVI/EEPROM/Fiat/Panda/X1.TVO"), "backup Fiat");
+
+    Conflicts conflicts;
+    conflicts.handlers = {yes};
+    EXPECT_EQ(run(1, set()), "Successful reset!");
+    EXPECT_EQ(conflicts.questions, QStringList{"EEPROM file already existing: do I overwrite it?"});
+    QStringList summary;
+    for (const Row& r : ReadRows(eeprom(), "EEPROM"))
+        summary << r["MARCA"].toString() + "|" + r["MODELLO"].toString() + "|" + r["ANNO"].toString();
+    EXPECT_EQ(summary, (QStringList{"FIAT|PANDA|1990", "Fiat|Panda|2004"}));
+    EXPECT_EQ(ReadBytes(env.path("ARCHIVI/EEPROM/FIAT/PANDA/X1.TVO")), "local FIAT");
+    EXPECT_EQ(ReadBytes(env.path("ARCHIVI/EEPROM/Fiat/Panda/X1.TVO")), "backup Fiat");
+}
+
 TEST_F(Restore, RenameRefusalsAndTheCorrectionsOfAnAcceptedName)
 {
     // The data archive: the scratch RAM image in the program folder shares

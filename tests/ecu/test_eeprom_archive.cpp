@@ -294,7 +294,8 @@ TEST_F(ArchiveSim, SavingOverAPlateAsksFirstAndAnotherVehiclesPlateIsKept)
 
     EXPECT_EQ(s->env.readFile("ARCHIVI/EEPROM/FIAT/PANDA/AB12.TVO"), eepromImage());
     EXPECT_EQ(s->env.readFile("ARCHIVI/EEPROM/Ford/Puma/AB12.TVO"), eepromImage());
-    EXPECT_EQ(rows(), (QStringList{"fiat|panda|2005|AB12|0", "Ford|Puma|1999|AB12|0"}));
+    // The card overwritten names its file as it stands: the folders' spelling.
+    EXPECT_EQ(rows(), (QStringList{"FIAT|PANDA|2005|AB12|0", "Ford|Puma|1999|AB12|0"}));
 }
 
 TEST_F(ArchiveSim, AnSOemEcuInZedKeepsPlatesApartAndLearnsItsPlate)
