@@ -777,3 +777,50 @@ void TellCardFilesNotSettled(const std::vector<CardFileNotSettled>& notSettled)
              Icon::Stop, 4, 171);
     }
 }
+
+// ---------------------------------------------------------------- writing back what was loaded
+
+LoadedCard NoteLoadedCard(dao::Recordset& rs, const QString& target)
+{
+    return {currentCard(rs), files::NoteLoadedFile(target)};
+}
+
+QString LoadedCardVehicle(const LoadedCard& loaded)
+{
+    return vehicleOf(loaded.card);
+}
+
+LoadedCardCheck CheckLoadedCard(const QString& archive, const QString& table, const LoadedCard& loaded)
+{
+    LoadedCardCheck check;
+    auto notRead = [&check](int error, const QString& file) {
+        check.error = error ? error : files::kFileErrorOther;
+        check.failedFile = file;
+        return check;
+    };
+    if (loaded.card.empty() || loaded.file.path.isEmpty())
+        return notRead(files::kFileErrorOther, loaded.file.path); // no card's file was loaded
+    dao::Database db;
+    if (const dao::Error e = db.OpenDatabase(archive); e != dao::Error::None)
+        return notRead(ArchiveWriteError(e, db.SystemError()), archive);
+    // A waiting file put in place now is a change like any other: the
+    // comparison below finds it.
+    if (const CardFileResult pending = SettlePendingChange(db, table, loaded.file.path); !pending.stored())
+        return notRead(pending.error, pending.failedFile);
+    dao::Recordset rs;
+    if (rs.Open(db, table) != dao::Error::None)
+        return notRead(files::kFileErrorOther, archive);
+    switch (SeekHeldCard(rs, loaded.card)) {
+    case CardOutcome::Unknown:
+        return notRead(files::kFileErrorOther, archive);
+    case CardOutcome::NotStored:
+        return check;
+    case CardOutcome::Stored:
+        break;
+    }
+    const files::LoadedFile now = files::NoteLoadedFile(loaded.file.path);
+    if (now.error)
+        return notRead(now.error, now.path);
+    check.same = loaded.file.error == 0 && now.present == loaded.file.present && now.bytes == loaded.file.bytes;
+    return check;
+}

@@ -183,3 +183,38 @@ CardFilesSettled SettleCardFiles(const QString& folder);
 // put in place or remove, the file and the cause: until then the card
 // stands beside its older file (or its file beside no card).
 void TellCardFilesNotSettled(const std::vector<CardFileNotSettled>& notSettled);
+
+// ---------------------------------------------------------------- writing back what was loaded
+
+// A card and its own file as a window read them, kept while it edits the
+// file, so that it writes the file back only over what it read: every
+// field of the card as the archive held it (Null kept) and the file's
+// bytes.
+struct LoadedCard {
+    CardValues card;
+    files::LoadedFile file;
+};
+// The card the current row of `rs` (open on a card table) holds and its
+// file `target`, as they stand now.
+LoadedCard NoteLoadedCard(dao::Recordset& rs, const QString& target);
+// The vehicle of a loaded card as the technician names it: make, model and
+// FILE, trimmed.
+QString LoadedCardVehicle(const LoadedCard& loaded);
+
+// Whether a card and its file still stand as a window loaded them, asked
+// right before the window writes the file back. A change of the file still
+// pending is settled first (SettlePendingChange), as before any change of
+// a card's file; then the card is looked for with every value it had, and
+// the file compared byte for byte. `same`: the file may be written.
+// Otherwise `error` (a file error number, platform/Files.h) and
+// `failedFile` when the archive or the file could not be read, the pending
+// change could not be settled, or nothing was loaded; with no error, the
+// card or its file has changed since (or is gone), and nothing may be
+// written over it.
+struct LoadedCardCheck {
+    bool same = false;
+    int error = 0;
+    QString failedFile;
+    bool changed() const { return !same && error == 0; }
+};
+LoadedCardCheck CheckLoadedCard(const QString& archive, const QString& table, const LoadedCard& loaded);

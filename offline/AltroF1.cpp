@@ -51,7 +51,7 @@ bool plateTaken(dao::Recordset& rs, const QString& plate, const QString& make, c
 } // namespace
 
 bool StoreNewVehicle(const std::array<QString, 9>& card, const QVariant& tipoee, const QByteArray& digits,
-                     QString* path, int* refusal, int* fileError, QString* failedFile)
+                     QString* path, int* refusal, int* fileError, QString* failedFile, LoadedCard* stored)
 {
     if (fileError)
         *fileError = 0;
@@ -107,7 +107,8 @@ bool StoreNewVehicle(const std::array<QString, 9>& card, const QVariant& tipoee,
         return refuse(ArchiveNotWrittenText);
     }
     CardWithFile change(db, rs, "EEPROM");
-    if (const int e = change.WriteFile(target, offline::OfflineImageFile(digits))) {
+    const QByteArray file = offline::OfflineImageFile(digits);
+    if (const int e = change.WriteFile(target, file)) {
         failedAt(e, target);
         return refuse(ArchiveNotWrittenText);
     }
@@ -127,6 +128,10 @@ bool StoreNewVehicle(const std::array<QString, 9>& card, const QVariant& tipoee,
     db.Close();
     if (path)
         *path = target;
+    if (stored) {
+        stored->card = values;
+        stored->file = {target, true, file, 0};
+    }
     return true;
 }
 
@@ -305,7 +310,7 @@ void AltroF1::TastoConferma_Click()
     int refusal = 0;
     int fileError = 0;
     QString failedFile;
-    if (!StoreNewVehicle(Card(), Tipoee, ImageText, &path, &refusal, &fileError, &failedFile)) {
+    if (!StoreNewVehicle(Card(), Tipoee, ImageText, &path, &refusal, &fileError, &failedFile, &NewVehicle)) {
         Beep();
         const int text = refusal ? refusal : ArchiveNotWrittenText;
         if (text == CardFileAtStartText || text == CardUnsureText) {

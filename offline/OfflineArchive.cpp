@@ -1,5 +1,7 @@
 #include "offline/OfflineArchive.h"
 
+#include "archive/CardFiles.h"
+
 #include "core/Archives.h"
 #include "core/Paths.h"
 #include "core/SharedApp.h"
@@ -15,8 +17,8 @@ SHARED_STATE(SharedApp, SharedArchive);
 
 namespace {
 
-const char* const kCardFields[9] = {"MARCA",      "MODELLO",     "ANNO", "SIGLA_MOTORE", "TIPO_CENTR",
-                                    "RIDUTTORE", "MISCELATORE", "NOTE", "FILE"};
+const char* const kShownCardFields[9] = {"MARCA",     "MODELLO",     "ANNO", "SIGLA_MOTORE", "TIPO_CENTR",
+                                         "RIDUTTORE", "MISCELATORE", "NOTE", "FILE"};
 
 QString key(const QString& text)
 {
@@ -64,7 +66,7 @@ ArchiveLookup ReadVehicleCard(const QString& entry, const QString& file, Vehicle
 {
     return findRow(entry, file, [&card](dao::Recordset& rs) {
         for (int k = 0; k < 9; ++k)
-            card.Fields[k] = rs.Text(kCardFields[k]);
+            card.Fields[k] = rs.Text(kShownCardFields[k]);
         card.Tipoee = rs.HasField("TIPOEE") ? rs.Value("TIPOEE") : QVariant();
     });
 }
@@ -95,4 +97,49 @@ ArchiveLookup FindVehicleImage(const QString& entry, const QString& file, QStrin
 ImageRead ReadImageDigits(const QString& path, QByteArray& digits)
 {
     return ReadImageFile(path, &digits);
+}
+
+ImageOpen OpenVehicleImage(const QString& entry, const QString& file, OpenedImage& opened)
+{
+    QString path;
+    switch (FindVehicleImage(entry, file, path)) {
+    case ArchiveLookup::Unavailable:
+        return ImageOpen::Unavailable;
+    case ArchiveLookup::NotFound:
+        if (path.isEmpty())
+            return ImageOpen::NotFound;
+        break; // the card's file may be waiting beside its name
+    case ArchiveLookup::Found:
+        break;
+    }
+    const CardFileResult pending = SettlePendingChange(AppPath("ARCHIVI/ARCHIVIO.MDB"), "EEPROM", path);
+    if (!pending.stored()) {
+        opened.error = pending.error;
+        opened.failedFile = pending.failedFile;
+        return ImageOpen::Waiting;
+    }
+    // The card as the settling left it (put back, when its file was lost),
+    // read with its file, which is looked for again: it may stand only now.
+    if (FindVehicleImage(entry, file, path) == ArchiveLookup::Unavailable)
+        return ImageOpen::Unavailable;
+    if (path.isEmpty())
+        return ImageOpen::NotFound;
+    const ArchiveLookup found = findRow(entry, file, [&](dao::Recordset& rs) {
+        for (int k = 0; k < 9; ++k)
+            opened.card.Fields[k] = rs.Text(kShownCardFields[k]);
+        opened.card.Tipoee = rs.HasField("TIPOEE") ? rs.Value("TIPOEE") : QVariant();
+        opened.loaded = NoteLoadedCard(rs, path);
+    });
+    CloseArchives();
+    if (found != ArchiveLookup::Found)
+        return found == ArchiveLookup::Unavailable ? ImageOpen::Unavailable : ImageOpen::NotFound;
+    const files::LoadedFile& f = opened.loaded.file;
+    if (!f.present)
+        return ImageOpen::NotFound;
+    if (f.error) {
+        opened.error = f.error;
+        return ImageOpen::NotRead;
+    }
+    opened.read = ParseImageFile(f.bytes, &opened.digits);
+    return opened.read == ImageRead::Ok ? ImageOpen::Opened : ImageOpen::NotRead;
 }

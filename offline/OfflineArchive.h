@@ -9,6 +9,7 @@
 // and ArchiveRs and closes both before it returns; the image look-up closes
 // every archive handle (CloseArchives).
 #pragma once
+#include "archive/CardFiles.h"
 #include "ecu/HexImage.h"
 #include <QByteArray>
 #include <QString>
@@ -41,3 +42,28 @@ ArchiveLookup FindVehicleImage(const QString& entry, const QString& file, QStrin
 // Read an archived image file into its 1024 hex digits (upper case), by the
 // program's one reading of image files (ReadImageFile).
 ImageRead ReadImageDigits(const QString& path, QByteArray& digits);
+
+// Open the listed vehicle's image for editing. Its row is found as
+// FindVehicleImage finds it, and a save of its card still waiting for that
+// file is settled first (SettlePendingChange, archive/CardFiles.h), so that
+// the image opened is the one that belongs to the card; then the card and
+// the file are read together (NoteLoadedCard): what the editor keeps to
+// write the file back only over them.
+struct OpenedImage {
+    VehicleCard card;  // the card, as ReadVehicleCard gives it
+    LoadedCard loaded; // the card and the file's bytes (loaded.file.path: the image's path)
+    QByteArray digits; // the image's 1024 hex digits
+    ImageRead read = ImageRead::Unreadable;
+    // Waiting: the file error number and the file of the save that could
+    // not be settled.
+    int error = 0;
+    QString failedFile;
+};
+enum class ImageOpen {
+    Opened,
+    NotFound,    // no such row, or its image file is not there
+    Unavailable, // the archive could not be opened or read
+    Waiting,     // the file of the card's last save could not be put in place
+    NotRead,     // the file could not be read (error), or holds no image (read)
+};
+ImageOpen OpenVehicleImage(const QString& entry, const QString& file, OpenedImage& opened);
