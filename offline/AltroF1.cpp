@@ -129,7 +129,9 @@ bool StoreNewVehicle(const std::array<QString, 9>& card, const QVariant& tipoee,
     if (path)
         *path = target;
     if (stored) {
-        stored->card = values;
+        // As the archive holds it: make and model folders reused in another
+        // letter case gave the card their spelling.
+        stored->card = CardAsFiled(values, target);
         stored->file = {target, true, file, 0};
     }
     return true;

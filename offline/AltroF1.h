@@ -39,8 +39,10 @@ class QPushButton;
 // (platform/Files.h) when the file or the row could not be written (a full
 // disk is kDiskFull), else 0, and `failedFile` then the file that could not
 // be written: the new image file or the archive database.
-// `stored` gets the new card and its file as stored, for the editor to save
-// into them later (LoadedCard, archive/CardFiles.h).
+// `stored` gets the new card and its file as stored (the card as filed,
+// CardAsFiled: a make or model folder reused in another letter case gives
+// it its spelling), for the editor to save into them later (LoadedCard,
+// archive/CardFiles.h).
 bool StoreNewVehicle(const std::array<QString, 9>& card, const QVariant& tipoee, const QByteArray& digits,
                      QString* path = nullptr, int* refusal = nullptr, int* fileError = nullptr,
                      QString* failedFile = nullptr, LoadedCard* stored = nullptr);

@@ -38,6 +38,18 @@ namespace {
 // put in place:"
 constexpr int kImageWaitsText = 952;
 
+// The vehicle of line `row` of the list: its card's own make and model, as
+// the line keeps them (cards that differ only in letter case may look alike
+// on the lines), and its FILE.
+struct ListedVehicle {
+    QString make, model, file;
+};
+ListedVehicle listedVehicle(const QListWidget* list, const QListWidget* twin, int row)
+{
+    const QStringList card = ArchiveLineCard(list->item(row));
+    return {card.value(0), card.value(1), vb::Trim(twin->item(row)->text())};
+}
+
 // ---------------------------------------------------------------- building
 
 // Twips the tab control is taller than its first design, and the window
@@ -1121,7 +1133,8 @@ void MessaPOff::ElencoEsi_Click()
     if (row < 0 || row >= NomeEsi->count())
         return;
     VehicleCard card;
-    switch (ReadVehicleCard(ElencoEsi->item(row)->text(), NomeEsi->item(row)->text(), card)) {
+    const ListedVehicle listed = listedVehicle(ElencoEsi, NomeEsi, row);
+    switch (ReadVehicleCard(listed.make, listed.model, listed.file, card)) {
     case ArchiveLookup::Found:
         for (int k = 0; k < 9; ++k)
             Inf_Scheda[k]->setText(card.Fields[k]);
@@ -1166,7 +1179,8 @@ void MessaPOff::Seleziona_Click()
     // image opened is the card's own, or nothing is opened and the status
     // line says why.
     OpenedImage opened;
-    switch (OpenVehicleImage(ElencoEsi->item(row)->text(), vb::Trim(NomeEsi->item(row)->text()), opened)) {
+    const ListedVehicle listed = listedVehicle(ElencoEsi, NomeEsi, row);
+    switch (OpenVehicleImage(listed.make, listed.model, listed.file, opened)) {
     case ImageOpen::Unavailable:
         return refuse(362);
     case ImageOpen::NotFound:

@@ -636,17 +636,20 @@ void MessaPOff::Rinomina_Click()
         return; // the editor is being closed: nothing saved
     const bool confirmed = S.DialogResult == 6;
     const QString path = dialog->NewImagePath;
-    const std::array<QString, 9> card = dialog->Card();
     LoadedCard stored = dialog->NewVehicle;
     UnloadWindow(dialog);
 
     if (confirmed) {
         LabF->setText(path);
         ImagePath = LabF->text();
-        // From now on the editor saves into the new vehicle, as stored.
+        // From now on the editor saves into the new vehicle, as stored, and
+        // shows its card as the archive holds it (the spelling of a make or
+        // model folder it was filed under, where that differs).
         Opened = std::move(stored);
-        for (int i = 0; i < 9; ++i)
-            Inf_Scheda[i]->setText(StoredCardValue(card[i], kVehicleCardLength[i]));
+        for (const auto& [field, value] : Opened.card)
+            for (int i = 0; i < 9; ++i)
+                if (qstrcmp(field, kVehicleCardColumn[i]) == 0)
+                    Inf_Scheda[i]->setText(value.toString());
         // The new vehicle's file holds what the save would have written.
         // An image that may not be saved (an OEM image, the LUMA edition)
         // is stored as it was read, and the save refuses without a word.

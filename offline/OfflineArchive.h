@@ -1,11 +1,13 @@
 // The offline editor's look-ups in the EEPROM archive: a listed vehicle's
 // card and its archived image file. No window is needed.
 //
-// A listed vehicle is told apart by its list entry (make in capitals, one
-// blank, model) together with its FILE: rows match on trimmed values with
-// letter case ignored, whether the archive stored them padded with blanks
-// or not. When several rows match, the first in the order of index
-// PER_FILE wins. Each look-up opens ARCHIVIO.MDB exclusively into ArchiveDb
+// A listed vehicle is told apart by the make and model its list line keeps
+// (ArchiveLineCard, core/ArchiveLists.h) together with its FILE: rows match
+// on trimmed values, whether the archive stored them padded with blanks or
+// not, the card spelled exactly so before any that differs only in letter
+// case (SeekVehicle, archive/ArchiveRows.h): cards that differ only in it
+// each have a file of their own. When several rows match alike, the first
+// in the order of index PER_FILE wins. Each look-up opens ARCHIVIO.MDB exclusively into ArchiveDb
 // and ArchiveRs and closes both before it returns; the image look-up closes
 // every archive handle (CloseArchives).
 #pragma once
@@ -30,14 +32,15 @@ struct VehicleCard {
     QVariant Tipoee;
 };
 
-ArchiveLookup ReadVehicleCard(const QString& entry, const QString& file, VehicleCard& card);
+ArchiveLookup ReadVehicleCard(const QString& make, const QString& model, const QString& file, VehicleCard& card);
 
-// The image file of the vehicle: AppFolder/ARCHIVI/EEPROM/make/model/file.TVO
-// built from the row's trimmed values, every folder and the file found
-// regardless of letter case. `path` gets the path of the matching row even
-// when its file is missing (then NotFound); a row whose make, model or file
-// cannot stand as a path part leaves `path` empty and is not found.
-ArchiveLookup FindVehicleImage(const QString& entry, const QString& file, QString& path);
+// The image file of the vehicle: the card's own file (RowOwnFile,
+// archive/ArchiveRows.h), AppFolder/ARCHIVI/EEPROM/make/model/file.TVO at
+// the spelling of the row's trimmed values; a file of another spelling is
+// not the card's. `path` gets the path of the matching row even when its
+// file is missing (then NotFound); a row whose make, model or file cannot
+// stand as a path part leaves `path` empty and is not found.
+ArchiveLookup FindVehicleImage(const QString& make, const QString& model, const QString& file, QString& path);
 
 // Read an archived image file into its 1024 hex digits (upper case), by the
 // program's one reading of image files (ReadImageFile).
@@ -66,4 +69,4 @@ enum class ImageOpen {
     Waiting,     // the file of the card's last save could not be put in place
     NotRead,     // the file could not be read (error), or holds no image (read)
 };
-ImageOpen OpenVehicleImage(const QString& entry, const QString& file, OpenedImage& opened);
+ImageOpen OpenVehicleImage(const QString& make, const QString& model, const QString& file, OpenedImage& opened);
