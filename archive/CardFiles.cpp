@@ -824,3 +824,88 @@ LoadedCardCheck CheckLoadedCard(const QString& archive, const QString& table, co
     check.same = loaded.file.error == 0 && now.present == loaded.file.present && now.bytes == loaded.file.bytes;
     return check;
 }
+
+namespace {
+
+bool sameCard(const CardValues& a, const CardValues& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const QVariant& x = a[i].second;
+        const QVariant& y = b[i].second;
+        if (qstrcmp(a[i].first, b[i].first) != 0 || x.isValid() != y.isValid()
+            || (x.isValid() && x.toString() != y.toString()))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+LoadedCard NoteLoadedArchiveFile(const QString& archive, const QString& table, const QString& path, int* error,
+                                 QString* failedFile)
+{
+    auto notRead = [error, failedFile](int e, const QString& file) {
+        if (error)
+            *error = e ? e : files::kFileErrorOther;
+        if (failedFile)
+            *failedFile = file;
+    };
+    if (error)
+        *error = 0;
+    LoadedCard loaded;
+    const QString folder = QDir::cleanPath(QFileInfo(archive).absolutePath());
+    const QString place = journalPlace(folder, path);
+    const int kind = kindOfTable(table);
+    const QString extension = QString::fromLatin1(KindNames(kind).extension);
+    const QStringList parts = place.split('/');
+    // Only where a card's own file lies (<kind's folder>/<make>/<model>/
+    // <FILE><extension>), and only while there is an archive, may the file
+    // be a card's.
+    if (parts.size() == 4 && parts[3].endsWith(extension) && files::EntryAt(archive) != files::Entry::None) {
+        dao::Database db;
+        dao::Recordset rs;
+        if (const dao::Error e = db.OpenDatabase(archive); e != dao::Error::None) {
+            notRead(ArchiveWriteError(e, db.SystemError()), archive);
+        } else if (const CardFileResult pending = SettlePendingChange(db, table, path); !pending.stored()) {
+            notRead(pending.error, pending.failedFile);
+        } else if (rs.Open(db, table) != dao::Error::None) {
+            notRead(files::kFileErrorOther, archive);
+        } else if (SeekVehicle(rs, parts[1], parts[2], parts[3].chopped(extension.size()))) {
+            // The card spelled as the file is, where there is one: a card of
+            // another spelling names another file.
+            const CardValues card = currentCard(rs);
+            if (samePlace(place, ownPlace(folder, kind, card)))
+                loaded.card = card;
+        } else if (rs.LastError() != dao::Error::None) {
+            notRead(files::kFileErrorOther, archive);
+        }
+    }
+    loaded.file = files::NoteLoadedFile(path);
+    return loaded;
+}
+
+LoadedCardCheck CheckLoadedArchiveFile(const QString& archive, const QString& table, const LoadedCard& loaded)
+{
+    LoadedCardCheck check;
+    if (loaded.file.path.isEmpty()) {
+        check.error = files::kFileErrorOther; // no file was loaded
+        return check;
+    }
+    int error = 0;
+    QString failedFile;
+    const LoadedCard now = NoteLoadedArchiveFile(archive, table, loaded.file.path, &error, &failedFile);
+    if (error == 0 && now.file.error) {
+        error = now.file.error;
+        failedFile = now.file.path;
+    }
+    if (error) {
+        check.error = error;
+        check.failedFile = failedFile;
+        return check;
+    }
+    check.same = loaded.file.error == 0 && now.file.present == loaded.file.present
+              && now.file.bytes == loaded.file.bytes && sameCard(now.card, loaded.card);
+    return check;
+}

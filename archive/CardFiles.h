@@ -218,3 +218,20 @@ struct LoadedCardCheck {
     bool changed() const { return !same && error == 0; }
 };
 LoadedCardCheck CheckLoadedCard(const QString& archive, const QString& table, const LoadedCard& loaded);
+
+// A file a window reads to write it back later, wherever it lies: its bytes
+// and, where it is the own file of a card of the archive `archive` (cards in
+// `table`) at the exact spelling that card gives (CardFilePlace), that card
+// too (`card` empty otherwise: a file of another spelling is none's). A
+// change of the file still pending in that archive is settled first
+// (SettlePendingChange), so that the file read is the one that belongs to
+// its card. The file is read all the same when the archive cannot be read
+// or the change cannot be settled; `error` (a file error number) and
+// `failedFile` then tell why.
+LoadedCard NoteLoadedArchiveFile(const QString& archive, const QString& table, const QString& path,
+                                 int* error = nullptr, QString* failedFile = nullptr);
+// Whether such a file still stands as noted, asked right before the window
+// writes it back: the pending change settled first, then the card whose own
+// file it is now (or none) compared with the one noted, and the file byte
+// for byte. Answered as CheckLoadedCard answers.
+LoadedCardCheck CheckLoadedArchiveFile(const QString& archive, const QString& table, const LoadedCard& loaded);

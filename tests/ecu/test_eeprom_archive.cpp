@@ -22,6 +22,9 @@
 #include "ecu/InEEPROM.h"
 #include "ecu/Infile.h"
 #include "ecu/Programma.h"
+#include "memview/ImageFileDialog.h"
+#include "memview/LeggoEEPROM.h"
+#include "memview/ModDati.h"
 #include "offline/AltroF1.h"
 #include "offline/MessaPOff.h"
 #include "offline/OfflineFixtures.h"
@@ -1090,6 +1093,79 @@ TEST_P(StoppedSave, AVehicleWhoseImageWaitsOpensOfflineWithThatImage)
 
     TidyProgramFolder(folder);
     EXPECT_EQ(ImageDigits(FileBytes(image)), edited);
+    EXPECT_EQ(HiddenFilesIn(folder + "/ARCHIVI"), QStringList{});
+}
+
+// The same waiting image, and the vehicle's image file then opened in the
+// EEPROM viewer: the waiting image is put in place first and shown, and a
+// cell edited there stays after the next start.
+TEST_P(StoppedSave, AVehicleWhoseImageWaitsOpensInTheEepromViewerWithThatImage)
+{
+    const QString folder = fresh();
+    const QString image = folder + "/" + imageFile;
+    const QByteArray readout = EcuSim::toHexImage(ecu->eeprom());
+    saveLeavingTheImageForTheNextStart(image);
+
+    QStringList chosen = {image};
+    SetImageFileChooser([&chosen](bool) { return chosen.isEmpty() ? QString() : chosen.takeFirst(); });
+    QPointer<LeggoEEPROM> w = ShowActive(new LeggoEEPROM());
+    Choose(w->TipoVis, 0); // hexadecimal
+    w->MenuF[0]->trigger();
+    SetImageFileChooser({});
+    EXPECT_TRUE(told.isEmpty());
+    ASSERT_EQ(FileBytes(image), readout) << "the saved image put in place";
+    const QString shown = QString::number(uchar(ecu->eeprom()[1]), 16).rightJustified(2, '0').toUpper();
+    ASSERT_EQ(w->NomeVar[0][1]->text(), shown);
+    // A double-click on the cell, its new value typed and saved.
+    Later([] {
+        ModDati* e = FindWindow<ModDati>();
+        if (!e)
+            return;
+        QTest::keyClick(e->Dato, Qt::Key_Space);
+        QTest::keyClicks(e->Dato, "AB");
+        QTest::mouseClick(e->Salva, Qt::LeftButton);
+        if (FindWindow<ModDati>()) {
+            ADD_FAILURE() << "the value was not saved: " << e->Segnalazione->text().toStdString();
+            QTest::mouseClick(e->Esci, Qt::LeftButton);
+        }
+    });
+    QTest::mouseDClick(w->ValueBox(0, 1), Qt::LeftButton);
+    EXPECT_EQ(w->NomeVar[0][1]->text(), "AB");
+    UnloadWindow(w);
+    Settle();
+    TidyProgramFolder(folder);
+    EXPECT_EQ(ImageDigits(FileBytes(image)).mid(2, 2), "AB") << "the edit stays after the next start";
+    EXPECT_EQ(HiddenFilesIn(folder + "/ARCHIVI"), QStringList{});
+}
+
+// The same waiting image, and another image then copied over the vehicle's
+// image file by the EEPROM viewer's Save as: the waiting image is put in
+// place first (the overwrite is asked, also of a new vehicle's image that
+// only waited), and the copy stays after the next start.
+TEST_P(StoppedSave, AnImageCopiedOverAVehicleWhoseImageWaitsStaysAfterTheNextStart)
+{
+    const QString folder = fresh();
+    const QString image = folder + "/" + imageFile;
+    saveLeavingTheImageForTheNextStart(image);
+    const QByteArray other = EcuSim::toHexImage(QByteArray(512, '\x33'));
+    {
+        QFile f(folder + "/OTHER.TVO");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(other);
+    }
+    QStringList chosen = {folder + "/OTHER.TVO", image};
+    SetImageFileChooser([&chosen](bool) { return chosen.isEmpty() ? QString() : chosen.takeFirst(); });
+    QPointer<LeggoEEPROM> w = ShowActive(new LeggoEEPROM());
+    w->MenuF[0]->trigger();
+    w->MenuF[1]->trigger();
+    SetImageFileChooser({});
+    EXPECT_EQ(told, QStringList{Txt(488)}) << "the overwrite confirmed";
+    EXPECT_EQ(w->Segnalazione->text(), "");
+    EXPECT_EQ(FileBytes(image), other);
+    UnloadWindow(w);
+    Settle();
+    TidyProgramFolder(folder);
+    EXPECT_EQ(FileBytes(image), other) << "the copy stays after the next start";
     EXPECT_EQ(HiddenFilesIn(folder + "/ARCHIVI"), QStringList{});
 }
 
