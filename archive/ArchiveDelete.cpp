@@ -3,30 +3,36 @@
 #include "archive/ArchiveRows.h"
 #include "archive/CardFiles.h"
 #include "archive/FileTools.h"
-#include "core/Paths.h"
-#include "core/Vb.h"
 #include "platform/Dao.h"
 #include "platform/Files.h"
+
+#include <QFileInfo>
 
 DeleteResult DeleteArchivedVehicle(dao::Database& db, dao::Recordset& rs, const QString& appFolder, int kind,
                                    const QString& make, const QString& model, const QString& file)
 {
     DeleteResult result;
     const ArchiveKindNames& k = KindNames(kind);
-    const QString modelFolder = RowFolder(appFolder, kind, make, model);
-    const QString path = RowFile(modelFolder, kind, file);
+    // Several vehicles may share a FILE, and cards that differ only in
+    // letter case may each have their own file: the row is the card asked
+    // for, spelled as asked where there is one.
+    if (!SeekVehicle(rs, make, model, file))
+        return result;
+    // Its own file is at the spelling it gives; a file of another spelling
+    // is another card's, or none's, and stays.
+    const QString cardMake = TrimmedField(rs, "MARCA");
+    const QString cardModel = TrimmedField(rs, "MODELLO");
+    const QString cardFile = TrimmedField(rs, "FILE");
+    const QString path = RowOwnFile(appFolder, kind, cardMake, cardModel, cardFile);
     // A save of the vehicle still waiting for its file is finished (or
     // dropped) first: a later start must not bring back what this deletes.
+    // The card is found again afterwards, as it was spelled (one put back
+    // to another spelling names another file, and is not deleted).
     if (!path.isEmpty()) {
         if (const CardFileResult pending = SettlePendingChange(db, k.table, path); !pending.stored())
             return {DeleteOutcome::EarlierChange, pending.error, pending.failedFile};
-    }
-
-    // Several vehicles may share a FILE: the row is the one of this vehicle.
-    if (rs.SetIndex("PER_FILE") != dao::Error::None || !SeekFile(rs, file))
-        return result;
-    while (!RowIsVehicle(rs, make, model)) {
-        if (rs.MoveNext() != dao::Error::None || rs.Eof() || !RowHasFile(rs, file))
+        if (!SeekVehicle(rs, cardMake, cardModel, cardFile) || TrimmedField(rs, "MARCA") != cardMake
+            || TrimmedField(rs, "MODELLO") != cardModel || TrimmedField(rs, "FILE") != cardFile)
             return result;
     }
 
@@ -53,7 +59,8 @@ DeleteResult DeleteArchivedVehicle(dao::Database& db, dao::Recordset& rs, const 
         result.outcome = DeleteOutcome::Unknown;
         return result;
     }
+    const QString modelFolder = QFileInfo(path).path();
     RemoveEmptyFolder(modelFolder);
-    RemoveEmptyFolder(PathUnder(appFolder, {"ARCHIVI", k.folder, vb::Trim(make)}));
+    RemoveEmptyFolder(QFileInfo(modelFolder).path());
     return result;
 }

@@ -34,12 +34,12 @@ struct DeleteResult {
 // Delete the row of `rs` (open on the table of archive `kind` in `db`, 1
 // images or 2 recordings; its index is set to PER_FILE) whose FILE is
 // `file` and whose make and model are `make` and `model` (each trimmed,
-// letter case ignored), with its file
-// <appFolder>/ARCHIVI/<kind's folder>/<make>/<model>/<FILE><ext>, then the
-// model and make folders left empty. A save of the vehicle whose file is
-// still waiting is settled first (SettlePendingChange). Whatever stops or
-// fails, the next start finds the row with its file, or neither. A make,
-// model or FILE that cannot stand in a path never reaches a file: the row
-// alone goes.
+// letter case ignored; the row spelled exactly so first, SeekVehicle), with
+// its own file <appFolder>/ARCHIVI/<kind's folder>/<make>/<model>/<FILE><ext>
+// at the spelling the row gives (RowOwnFile), then the model and make
+// folders left empty. A save of the vehicle whose file is still waiting is
+// settled first (SettlePendingChange). Whatever stops or fails, the next
+// start finds the row with its file, or neither. A make, model or FILE that
+// cannot stand in a path never reaches a file: the row alone goes.
 DeleteResult DeleteArchivedVehicle(dao::Database& db, dao::Recordset& rs, const QString& appFolder, int kind,
                                    const QString& make, const QString& model, const QString& file);

@@ -3,6 +3,8 @@
 #include "core/Paths.h"
 #include "core/Vb.h"
 
+#include <QDir>
+
 const std::array<const char*, 10> kCardFields = {"MARCA",      "MODELLO",     "ANNO", "SIGLA_MOTORE",
                                                  "TIPO_CENTR", "RIDUTTORE",   "MISCELATORE",
                                                  "NOTE",       "FILE",        "TIPOEE"};
@@ -38,6 +40,27 @@ bool RowIsVehicle(dao::Recordset& rs, const QString& make, const QString& model)
         && TrimmedField(rs, "MODELLO").compare(vb::Trim(model), Qt::CaseInsensitive) == 0;
 }
 
+bool SeekVehicle(dao::Recordset& rs, const QString& make, const QString& model, const QString& file)
+{
+    const QString m = vb::Trim(make);
+    const QString d = vb::Trim(model);
+    const QString f = vb::Trim(file);
+    // First the card spelled as asked, then any card of the vehicle.
+    for (const bool exact : {true, false}) {
+        if (rs.SetIndex("PER_FILE") != dao::Error::None || !SeekFile(rs, f))
+            return false;
+        while (!rs.Eof() && RowHasFile(rs, f)) {
+            if (exact ? TrimmedField(rs, "MARCA") == m && TrimmedField(rs, "MODELLO") == d
+                            && TrimmedField(rs, "FILE") == f
+                      : RowIsVehicle(rs, m, d))
+                return true;
+            if (rs.MoveNext() != dao::Error::None)
+                return false;
+        }
+    }
+    return false;
+}
+
 bool SeekFile(dao::Recordset& rs, const QString& name)
 {
     // The index orders a FILE padded with blanks right after the same name
@@ -59,6 +82,25 @@ QString RowFile(const QString& folder, int kind, const QString& file)
     if (folder.isEmpty() || !IsSafePathComponent(name))
         return {};
     return PathUnder(folder, {name + KindNames(kind).extension});
+}
+
+QString RowNamedFile(const QString& folder, int kind, const QString& file)
+{
+    const QString name = vb::Trim(file);
+    const QString named = name + KindNames(kind).extension;
+    if (folder.isEmpty() || !IsSafePathComponent(name) || !IsSafePathComponent(named))
+        return {};
+    return QDir::cleanPath(folder) + "/" + named;
+}
+
+QString RowOwnFile(const QString& base, int kind, const QString& make, const QString& model, const QString& file)
+{
+    const QString folder = PathUnder(base, {"ARCHIVI", KindNames(kind).folder});
+    const QString m = vb::Trim(make);
+    const QString d = vb::Trim(model);
+    if (folder.isEmpty() || !IsSafePathComponent(m) || !IsSafePathComponent(d))
+        return {};
+    return RowNamedFile(folder + "/" + m + "/" + d, kind, file);
 }
 
 dao::Error StoreCardValues(dao::Recordset& rs, const CardValues& values)
@@ -100,8 +142,13 @@ CardOutcome seekCard(dao::Recordset& rs, const CardValues& values, bool allValue
         if (!RowIsVehicle(rs, make, model))
             continue;
         bool same = true;
-        if (!allValues)
-            return CardOutcome::Stored;
+        if (!allValues) {
+            // A card of another spelling names another file.
+            if (TrimmedField(rs, "MARCA") == vb::Trim(make) && TrimmedField(rs, "MODELLO") == vb::Trim(model)
+                && TrimmedField(rs, "FILE") == vb::Trim(file))
+                return CardOutcome::Stored;
+            continue;
+        }
         for (const auto& [field, value] : values) {
             const QVariant held = rs.Value(field);
             if (held.isValid() != value.isValid() || (value.isValid() && held.toString() != value.toString())) {

@@ -44,6 +44,13 @@ bool RowHasFile(dao::Recordset& rs, const QString& name);
 // True when the current row's make and model, trimmed, equal `make` and
 // `model` (trimmed) regardless of case.
 bool RowIsVehicle(dao::Recordset& rs, const QString& make, const QString& model);
+// Put `rs` (index PER_FILE) on the vehicle's card: FILE, make and model
+// equal to `file`, `make` and `model` (each trimmed) regardless of letter
+// case, a card spelled exactly so taken before any other. Cards that differ
+// only in letter case each name a file of their own (RowOwnFile), where the
+// file system tells them apart: the card asked for by its own words is
+// that one. False when there is none.
+bool SeekVehicle(dao::Recordset& rs, const QString& make, const QString& model, const QString& file);
 
 // The folder of a row's files under `base` (the program folder or a backup
 // set's folder): base/ARCHIVI/<file folder>/<make>/<model>, make and model
@@ -54,6 +61,15 @@ QString RowFolder(const QString& base, int kind, const QString& make, const QStr
 // The file of a row in `folder` (as RowFolder gives it): <FILE><extension>,
 // FILE trimmed; empty when FILE cannot stand as a file name.
 QString RowFile(const QString& folder, int kind, const QString& file);
+// The same file at the spelling FILE gives, to be written, replaced or
+// removed as a card's own (archive/CardFiles.h): a file of that name in
+// another letter case is not the card's and is left as it stands.
+QString RowNamedFile(const QString& folder, int kind, const QString& file);
+// A card's own file under `base`: base/ARCHIVI/<file folder>/<make>/<model>/
+// <FILE><extension>, the program's two folders found in any letter case,
+// make, model and FILE (trimmed) at the spelling the card gives. Empty when
+// one of them cannot stand in a path.
+QString RowOwnFile(const QString& base, int kind, const QString& make, const QString& model, const QString& file);
 
 // A card as it is written: each field with the value it is given (an
 // invalid QVariant for Null), MARCA, MODELLO and FILE among them.
@@ -80,9 +96,10 @@ CardOutcome CardAfterFailure(dao::Database& db, const QString& table, const Card
 
 // Put `rs` (open on a card table) on the card of the vehicle `values`
 // names (its MARCA, MODELLO and FILE) that holds every value of `values`
-// (SeekHeldCard), or on any card of that vehicle (SeekVehicleCard): Stored
-// when there is one, NotStored when not, Unknown when the table cannot be
-// read. The index of `rs` becomes PER_FILE.
+// (SeekHeldCard), or on any card of that vehicle that names the same own
+// file, its make, model and FILE (trimmed) spelled alike (SeekVehicleCard):
+// Stored when there is one, NotStored when not, Unknown when the table
+// cannot be read. The index of `rs` becomes PER_FILE.
 CardOutcome SeekHeldCard(dao::Recordset& rs, const CardValues& values);
 CardOutcome SeekVehicleCard(dao::Recordset& rs, const CardValues& values);
 

@@ -270,18 +270,14 @@ StepResult RestorePass::RestoreCurrentRow()
     if (backupFolder.isEmpty() || S.RestoreFolder.isEmpty() || RowFile(S.RestoreFolder, kind_, file).isEmpty())
         return {StepResult::PassedOver, 0};
 
-    // Is the row's FILE held locally under the same make and model?
-    bool conflict = false;
-    if (SeekFile(local, file)) {
-        while (!local.Eof() && RowHasFile(local, file)) {
-            if (RowIsVehicle(local, make, model)) {
-                conflict = true;
-                break;
-            }
-            if (local.MoveNext() != Error::None)
-                return dbFailure();
-        }
-    }
+    // Is the row's FILE held locally under the same make and model? Where
+    // local cards differ only in letter case, the one of the local file the
+    // restore would write (its folders' spelling, CardAsFiled) is the one.
+    const CardValues filed = CardAsFiled({{"MARCA", make}, {"MODELLO", model}},
+                                         RowNamedFile(S.RestoreFolder, kind_, file));
+    const bool conflict = SeekVehicle(local, filed[0].second.toString(), filed[1].second.toString(), file);
+    if (!conflict && local.LastError() != Error::None)
+        return dbFailure();
 
     int answer = kConflictOverwrite;
     ConflictCorrections corrections;
@@ -307,7 +303,7 @@ StepResult RestorePass::RestoreCurrentRow()
                     value = corrections.values[i];
         values << value;
     }
-    const QString localFile = RowFile(S.RestoreFolder, kind_, S.RestoreFile);
+    const QString localFile = RowNamedFile(S.RestoreFolder, kind_, S.RestoreFile);
     if (localFile.isEmpty() || !RowFits(KindNames(kind_).table, values))
         return {StepResult::PassedOver, 0};
 

@@ -39,6 +39,9 @@ namespace {
 constexpr int kFirstLabel = 2;
 constexpr int kNotesLabel = 5; // NOTE among them
 
+// Where a line of ElencoEsi keeps its card's make and model, trimmed.
+constexpr int kCardRole = Qt::UserRole;
+
 // The texts of each window: frame, empty list, nothing selected, question,
 // done.
 struct WindowTexts {
@@ -256,7 +259,13 @@ void VehicleDeleteWindow::BuildList()
             if (!BeginsWithTyped(rowMake.toString(), make) || !BeginsWithTyped(rowModel.toString(), model))
                 break;
             if (listed_(typed ? r.Value("TIPOEE") : QVariant(), S.EcuVariant, S.EcuFamily)) {
-                ElencoEsi->addItem(vb::Trim(rowMake.toString()).toUpper() + " " + vb::Trim(rowModel.toString()));
+                // The line shows the make in capitals: cards that differ only
+                // in letter case may look alike there, so each line keeps
+                // its card's own make and model, as its FILE beside it.
+                auto* line = new QListWidgetItem(vb::Trim(rowMake.toString()).toUpper() + " "
+                                                 + vb::Trim(rowModel.toString()));
+                line->setData(kCardRole, QStringList{vb::Trim(rowMake.toString()), vb::Trim(rowModel.toString())});
+                ElencoEsi->addItem(line);
                 NomeEsi->addItem(TrimmedField(r, "FILE"));
             }
         }
@@ -271,18 +280,13 @@ void VehicleDeleteWindow::ElencoEsi_Click()
     if (chosen.isEmpty() || !open_)
         return;
     const int row = ElencoEsi->row(chosen.first());
-    const QString entry = chosen.first()->text().toUpper();
+    const QStringList card = chosen.first()->data(kCardRole).toStringList();
     dao::Recordset& r = rs();
     listReady_ = false;
-    if (r.SetIndex("PER_FILE") != Error::None || !SeekFile(r, NomeEsi->item(row)->text())) {
+    // The line's own card, letter case included: the one the delete takes.
+    if (card.size() != 2 || !SeekVehicle(r, card[0], card[1], NomeEsi->item(row)->text())) {
         listReady_ = true;
         return;
-    }
-    while ((TrimmedField(r, "MARCA") + " " + TrimmedField(r, "MODELLO")).toUpper() != entry) {
-        if (r.MoveNext() != Error::None || r.Eof()) {
-            listReady_ = true;
-            return;
-        }
     }
     Inf_Scheda[0]->setText(r.Text("MARCA"));
     Inf_Scheda[1]->setText(r.Text("MODELLO"));

@@ -81,15 +81,31 @@ QString journalTarget(const QString& folder, const QString& place)
     return path;
 }
 
+// Places compare at their exact spelling: cards that differ only in letter
+// case each have a file of their own where the file system tells them
+// apart, and a file of another spelling is not the card's.
 bool samePlace(const QString& a, const QString& b)
 {
-    return !a.isEmpty() && a.compare(b, Qt::CaseInsensitive) == 0;
+    return !a.isEmpty() && a == b;
 }
 
 // The archive kind whose cards lie in `table`.
 int kindOfTable(const QString& table)
 {
     return table.compare(QLatin1String(KindNames(2).table), Qt::CaseInsensitive) == 0 ? 2 : 1;
+}
+
+// The place of the card's own file under the archive's folder `folder`:
+// CardFilePlace, with the kind's folder (the program's own name) as it
+// stands there in whatever letter case. Empty when the card has none.
+QString ownPlace(const QString& folder, int kind, const CardValues& card)
+{
+    const QString place = CardFilePlace(kind, card);
+    const QString kindFolder = QString::fromLatin1(KindNames(kind).folder);
+    const QString found = PathUnder(folder, {kindFolder});
+    if (place.isEmpty() || found.isEmpty())
+        return {};
+    return QFileInfo(found).fileName() + place.mid(kindFolder.size());
 }
 
 QVariant cardValue(const CardValues& card, const char* field)
@@ -253,17 +269,21 @@ int CardWithFile::CopyFile(const QString& source, const QString& target)
     return file_.CopyForCard(source, target);
 }
 
-CardFileResult CardWithFile::Store(const CardValues& card, bool edit)
+CardFileResult CardWithFile::Store(const CardValues& given, bool edit)
 {
     const QString archive = db_.Path();
     const QString folder = archiveFolder(db_);
     const bool withFile = file_.Written();
     const QString place = withFile ? journalPlace(folder, target_) : QString();
+    // A make or model folder found in another letter case holds the file:
+    // the card is stored with its spelling, naming its file as it stands.
+    const CardValues card = withFile ? CardAsFiled(given, target_) : given;
+    const int kind = kindOfTable(table_);
     // The journal is followed only to a card's own file: no other is
     // recorded in it.
-    if (withFile && !samePlace(place, CardFilePlace(kindOfTable(table_), card)))
+    if (withFile && !samePlace(place, ownPlace(folder, kind, card)))
         return failed(CardFileOutcome::NotStored, files::kPathAccess, target_);
-    if (const QString own = CardFilePlace(kindOfTable(table_), card); !withFile && !own.isEmpty())
+    if (const QString own = ownPlace(folder, kind, card); !withFile && !own.isEmpty())
         if (const CardFileResult pending = SettlePendingChange(db_, table_, folder + "/" + own); !pending.stored())
             return pending;
     // A card the archive could not take is told with the archive's file and
@@ -332,7 +352,7 @@ CardFileResult CardWithFile::Delete(const QString& target)
     const QString folder = archiveFolder(db_);
     const CardValues card = currentCard(rs_);
     const QString place = journalPlace(folder, target);
-    if (!samePlace(place, CardFilePlace(kindOfTable(table_), card)))
+    if (!samePlace(place, ownPlace(folder, kindOfTable(table_), card)))
         return failed(CardFileOutcome::NotStored, files::kPathAccess, target);
     auto notStored = [&archive](dao::Error e, int systemError) {
         return failed(CardFileOutcome::NotStored, ArchiveWriteError(e, systemError), archive);
@@ -440,6 +460,24 @@ QString CardFilePlace(int kind, const CardValues& card)
     return QString::fromLatin1(k.folder) + "/" + make + "/" + model + "/" + name;
 }
 
+CardValues CardAsFiled(const CardValues& card, const QString& target)
+{
+    const QFileInfo model(QFileInfo(target).path());
+    const QString folders[2] = {QFileInfo(model.path()).fileName(), model.fileName()};
+    CardValues filed = card;
+    for (auto& [field, value] : filed) {
+        const int level = qstrcmp(field, "MARCA") == 0 ? 0 : qstrcmp(field, "MODELLO") == 0 ? 1 : -1;
+        if (level < 0 || !value.isValid())
+            continue;
+        const QString text = value.toString();
+        const QString name = vb::Trim(text);
+        const QString& real = folders[level];
+        if (name != real && name.size() == real.size() && name.compare(real, Qt::CaseInsensitive) == 0)
+            value = QString(text).replace(text.indexOf(name), name.size(), real);
+    }
+    return filed;
+}
+
 int CardFileText(CardFileOutcome outcome, int notStored)
 {
     switch (outcome) {
@@ -481,7 +519,7 @@ struct JournalRow {
 };
 
 // The rows of the journal of `db` (those of `place` only, when one is
-// given, letter case aside). False when it cannot be read.
+// given). False when it cannot be read.
 bool readJournal(dao::Database& db, std::vector<JournalRow>& rows, const QString& place = {})
 {
     rows.clear();
@@ -548,10 +586,13 @@ RowSettled settleRow(dao::Database& db, const QString& table, int kind, const QS
     const bool deletion = !row.hasFresh;
     bool known = (deletion || decodeCard(row.fresh, fresh)) && (!row.hasOld || decodeCard(row.old, old))
               && (row.hasFresh || row.hasOld);
-    // Only to its own card's file, as the writer named it: the new card's,
-    // and the old card's too where it has one.
-    known = known && samePlace(row.place, CardFilePlace(kind, deletion ? old : fresh))
-         && (!row.hasOld || samePlace(row.place, CardFilePlace(kind, old)));
+    // Only to its own card's file, at the spelling the writer gave it: the
+    // new card's, or the deleted card's. The card a store replaced is the
+    // same vehicle, which the new card may spell after its folders
+    // (CardAsFiled).
+    known = known && samePlace(row.place, ownPlace(folder, kind, deletion ? old : fresh))
+         && (!row.hasOld || deletion
+             || row.place.compare(ownPlace(folder, kind, old), Qt::CaseInsensitive) == 0);
     const QString target = known ? journalTarget(folder, row.place) : QString();
     const Way way = target.isEmpty() ? Way::NotFollowed : wayTo(folder, row.place);
     if (way == Way::NotFollowed) {
@@ -577,8 +618,8 @@ RowSettled settleRow(dao::Database& db, const QString& table, int kind, const QS
     }
 
     if (deletion) {
-        // While no card of the vehicle stands, its file goes; a card that
-        // stands again owns the file.
+        // While no card naming the file stands, it goes; a card of the
+        // vehicle that stands again at that spelling owns the file.
         if (card == CardOutcome::NotStored && files::EntryAt(target) == files::Entry::File) {
             if (const int e = files::RemoveFile(target)) {
                 out.what = RowSettled::NotRemoved;
@@ -735,4 +776,136 @@ void TellCardFilesNotSettled(const std::vector<CardFileNotSettled>& notSettled)
                  + TextWithFittedPath(MessageTextFont(), MessageTextWidth(), "%1", n.file, n.error, true),
              Icon::Stop, 4, 171);
     }
+}
+
+// ---------------------------------------------------------------- writing back what was loaded
+
+LoadedCard NoteLoadedCard(dao::Recordset& rs, const QString& target)
+{
+    return {currentCard(rs), files::NoteLoadedFile(target)};
+}
+
+QString LoadedCardVehicle(const LoadedCard& loaded)
+{
+    return vehicleOf(loaded.card);
+}
+
+LoadedCardCheck CheckLoadedCard(const QString& archive, const QString& table, const LoadedCard& loaded)
+{
+    LoadedCardCheck check;
+    auto notRead = [&check](int error, const QString& file) {
+        check.error = error ? error : files::kFileErrorOther;
+        check.failedFile = file;
+        return check;
+    };
+    if (loaded.card.empty() || loaded.file.path.isEmpty())
+        return notRead(files::kFileErrorOther, loaded.file.path); // no card's file was loaded
+    dao::Database db;
+    if (const dao::Error e = db.OpenDatabase(archive); e != dao::Error::None)
+        return notRead(ArchiveWriteError(e, db.SystemError()), archive);
+    // A waiting file put in place now is a change like any other: the
+    // comparison below finds it.
+    if (const CardFileResult pending = SettlePendingChange(db, table, loaded.file.path); !pending.stored())
+        return notRead(pending.error, pending.failedFile);
+    dao::Recordset rs;
+    if (rs.Open(db, table) != dao::Error::None)
+        return notRead(files::kFileErrorOther, archive);
+    switch (SeekHeldCard(rs, loaded.card)) {
+    case CardOutcome::Unknown:
+        return notRead(files::kFileErrorOther, archive);
+    case CardOutcome::NotStored:
+        return check;
+    case CardOutcome::Stored:
+        break;
+    }
+    const files::LoadedFile now = files::NoteLoadedFile(loaded.file.path);
+    if (now.error)
+        return notRead(now.error, now.path);
+    check.same = loaded.file.error == 0 && now.present == loaded.file.present && now.bytes == loaded.file.bytes;
+    return check;
+}
+
+namespace {
+
+bool sameCard(const CardValues& a, const CardValues& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const QVariant& x = a[i].second;
+        const QVariant& y = b[i].second;
+        if (qstrcmp(a[i].first, b[i].first) != 0 || x.isValid() != y.isValid()
+            || (x.isValid() && x.toString() != y.toString()))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+LoadedCard NoteLoadedArchiveFile(const QString& archive, const QString& table, const QString& path, int* error,
+                                 QString* failedFile)
+{
+    auto notRead = [error, failedFile](int e, const QString& file) {
+        if (error)
+            *error = e ? e : files::kFileErrorOther;
+        if (failedFile)
+            *failedFile = file;
+    };
+    if (error)
+        *error = 0;
+    LoadedCard loaded;
+    const QString folder = QDir::cleanPath(QFileInfo(archive).absolutePath());
+    const QString place = journalPlace(folder, path);
+    const int kind = kindOfTable(table);
+    const QString extension = QString::fromLatin1(KindNames(kind).extension);
+    const QStringList parts = place.split('/');
+    // Only where a card's own file lies (<kind's folder>/<make>/<model>/
+    // <FILE><extension>), and only while there is an archive, may the file
+    // be a card's.
+    if (parts.size() == 4 && parts[3].endsWith(extension) && files::EntryAt(archive) != files::Entry::None) {
+        dao::Database db;
+        dao::Recordset rs;
+        if (const dao::Error e = db.OpenDatabase(archive); e != dao::Error::None) {
+            notRead(ArchiveWriteError(e, db.SystemError()), archive);
+        } else if (const CardFileResult pending = SettlePendingChange(db, table, path); !pending.stored()) {
+            notRead(pending.error, pending.failedFile);
+        } else if (rs.Open(db, table) != dao::Error::None) {
+            notRead(files::kFileErrorOther, archive);
+        } else if (SeekVehicle(rs, parts[1], parts[2], parts[3].chopped(extension.size()))) {
+            // The card spelled as the file is, where there is one: a card of
+            // another spelling names another file.
+            const CardValues card = currentCard(rs);
+            if (samePlace(place, ownPlace(folder, kind, card)))
+                loaded.card = card;
+        } else if (rs.LastError() != dao::Error::None) {
+            notRead(files::kFileErrorOther, archive);
+        }
+    }
+    loaded.file = files::NoteLoadedFile(path);
+    return loaded;
+}
+
+LoadedCardCheck CheckLoadedArchiveFile(const QString& archive, const QString& table, const LoadedCard& loaded)
+{
+    LoadedCardCheck check;
+    if (loaded.file.path.isEmpty()) {
+        check.error = files::kFileErrorOther; // no file was loaded
+        return check;
+    }
+    int error = 0;
+    QString failedFile;
+    const LoadedCard now = NoteLoadedArchiveFile(archive, table, loaded.file.path, &error, &failedFile);
+    if (error == 0 && now.file.error) {
+        error = now.file.error;
+        failedFile = now.file.path;
+    }
+    if (error) {
+        check.error = error;
+        check.failedFile = failedFile;
+        return check;
+    }
+    check.same = loaded.file.error == 0 && now.file.present == loaded.file.present
+              && now.file.bytes == loaded.file.bytes && sameCard(now.card, loaded.card);
+    return check;
 }

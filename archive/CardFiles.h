@@ -25,9 +25,10 @@
 // row goes; a file that cannot be removed puts the card back.
 //
 // A row is trusted only as far as the program wrote it: it is followed only
-// to its own card's file (CardFilePlace), through real folders (no link on
-// the way), and only while the card still holds what the row records (the
-// new values of a store; no card of the vehicle after a deletion). Any
+// to its own card's file (CardFilePlace) at the exact spelling the card
+// gives, through real folders (no link on the way), and only while the
+// card still holds what the row records (the new values of a store; no
+// card naming that file after a deletion). Any
 // other row is dropped with nothing done for it; a row whose card has
 // changed since is dropped with its waiting file, which is the program's
 // own. And before a card changes again, a row still pending for its file is
@@ -68,9 +69,20 @@ constexpr int CardFileAtStartText = 892;
 // The place of a card's own file under its archive's folder (ARCHIVI), as
 // every writer names it: <kind's folder>/<make>/<model>/<FILE><extension>
 // (EEPROM/.../<FILE>.TVO, DIR_DATI/.../<FILE>.DAT), make, model and FILE
-// trimmed; empty when one of them cannot stand in a path. An existing
-// folder or file is found in any letter case, so places compare without it.
+// trimmed; empty when one of them cannot stand in a path. Places compare
+// with their letter case: cards that differ only in it each have a file
+// of their own where the file system tells them apart, and a file of
+// another spelling is not the card's. (The kind's folder, the program's
+// own name, is taken as it stands in whatever letter case.)
 QString CardFilePlace(int kind, const CardValues& card);
+
+// `card` as it is filed at `target`, its own file under ARCHIVI written by
+// a writer that reuses a make or model folder standing in another letter
+// case (core/Paths.h): MARCA and MODELLO take the spelling of those folders,
+// the card's blanks around them kept, so that the card names its file as
+// it stands. Store does so itself; a writer that finds the card to
+// overwrite first looks for the card of this spelling.
+CardValues CardAsFiled(const CardValues& card, const QString& target);
 
 // One card stored with its file into the archive of `db` (its database
 // file lies in ARCHIVI, the card's file below it), `rs` open on the card
@@ -89,9 +101,10 @@ public:
 
     // Store `card`: the current row of `rs` edited (its values kept, to put
     // back) when `edit`, otherwise a card added; then the file put in place.
-    // The file must be the card's own (CardFilePlace): another one is not
-    // stored (NotStored, kPathAccess). A card stored alone settles a change
-    // of its file still pending first.
+    // The card is stored as filed at the file (CardAsFiled). The file must
+    // be the card's own (CardFilePlace): another one is not stored
+    // (NotStored, kPathAccess). A card stored alone settles a change of its
+    // file still pending first.
     CardFileResult Store(const CardValues& card, bool edit);
 
     // Delete the card the current row of `rs` holds, and its own file
@@ -127,7 +140,7 @@ int CardFileText(CardFileOutcome outcome, int notStored);
 // archive of `db`, cards in `table`) that a journal row still records is
 // settled first, as the start would settle it: its waiting file put in
 // place while the card holds the row's new values, a deleted card's file
-// removed while no card of the vehicle stands, otherwise the row dropped
+// removed while no card naming that file stands, otherwise the row dropped
 // with its waiting file. Stored when nothing is pending any more;
 // NotStored with the file that could not be put in place or removed (or
 // the archive, when its journal or cards could not be read) and the cause:
@@ -170,3 +183,55 @@ CardFilesSettled SettleCardFiles(const QString& folder);
 // put in place or remove, the file and the cause: until then the card
 // stands beside its older file (or its file beside no card).
 void TellCardFilesNotSettled(const std::vector<CardFileNotSettled>& notSettled);
+
+// ---------------------------------------------------------------- writing back what was loaded
+
+// A card and its own file as a window read them, kept while it edits the
+// file, so that it writes the file back only over what it read: every
+// field of the card as the archive held it (Null kept) and the file's
+// bytes.
+struct LoadedCard {
+    CardValues card;
+    files::LoadedFile file;
+};
+// The card the current row of `rs` (open on a card table) holds and its
+// file `target`, as they stand now.
+LoadedCard NoteLoadedCard(dao::Recordset& rs, const QString& target);
+// The vehicle of a loaded card as the technician names it: make, model and
+// FILE, trimmed.
+QString LoadedCardVehicle(const LoadedCard& loaded);
+
+// Whether a card and its file still stand as a window loaded them, asked
+// right before the window writes the file back. A change of the file still
+// pending is settled first (SettlePendingChange), as before any change of
+// a card's file; then the card is looked for with every value it had, and
+// the file compared byte for byte. `same`: the file may be written.
+// Otherwise `error` (a file error number, platform/Files.h) and
+// `failedFile` when the archive or the file could not be read, the pending
+// change could not be settled, or nothing was loaded; with no error, the
+// card or its file has changed since (or is gone), and nothing may be
+// written over it.
+struct LoadedCardCheck {
+    bool same = false;
+    int error = 0;
+    QString failedFile;
+    bool changed() const { return !same && error == 0; }
+};
+LoadedCardCheck CheckLoadedCard(const QString& archive, const QString& table, const LoadedCard& loaded);
+
+// A file a window reads to write it back later, wherever it lies: its bytes
+// and, where it is the own file of a card of the archive `archive` (cards in
+// `table`) at the exact spelling that card gives (CardFilePlace), that card
+// too (`card` empty otherwise: a file of another spelling is none's). A
+// change of the file still pending in that archive is settled first
+// (SettlePendingChange), so that the file read is the one that belongs to
+// its card. The file is read all the same when the archive cannot be read
+// or the change cannot be settled; `error` (a file error number) and
+// `failedFile` then tell why.
+LoadedCard NoteLoadedArchiveFile(const QString& archive, const QString& table, const QString& path,
+                                 int* error = nullptr, QString* failedFile = nullptr);
+// Whether such a file still stands as noted, asked right before the window
+// writes it back: the pending change settled first, then the card whose own
+// file it is now (or none) compared with the one noted, and the file byte
+// for byte. Answered as CheckLoadedCard answers.
+LoadedCardCheck CheckLoadedArchiveFile(const QString& archive, const QString& table, const LoadedCard& loaded);

@@ -20,12 +20,22 @@ void ArchiveList::clear()
         combo_->clear();
 }
 
-void ArchiveList::add(const QString& text)
+void ArchiveList::add(const QString& text, const QVariant& card)
 {
-    if (list_)
-        list_->addItem(text);
+    if (list_) {
+        auto* line = new QListWidgetItem(text);
+        if (card.isValid())
+            line->setData(ArchiveLineCardRole, card);
+        list_->addItem(line);
+    }
     if (combo_)
-        combo_->addItem(text);
+        combo_->addItem(text, card);
+}
+
+QStringList ArchiveLineCard(const QListWidgetItem* line)
+{
+    const QStringList card = line ? line->data(ArchiveLineCardRole).toStringList() : QStringList();
+    return card.size() == 2 ? card : QStringList();
 }
 
 namespace {
@@ -120,8 +130,9 @@ QString FillArchiveLists(ArchiveList list, ArchiveList twin, int kind, int aftm,
                         return;
                     // Both entries are made before either is added, so the
                     // two lists never get out of step.
-                    const QString entry = vb::Trim(make.toString()).toUpper() + " " + vb::Trim(model.toString());
-                    list.add(entry);
+                    const QString cardMake = vb::Trim(make.toString());
+                    const QString cardModel = vb::Trim(model.toString());
+                    list.add(cardMake.toUpper() + " " + cardModel, QStringList{cardMake, cardModel});
                     twin.add(vb::Trim(file.toString()));
                 }
             }

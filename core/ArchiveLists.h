@@ -3,10 +3,12 @@
 // position, the FILE of the row behind each entry.
 #pragma once
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 class QComboBox;
 class QListWidget;
+class QListWidgetItem;
 namespace dao {
 class Recordset;
 }
@@ -17,19 +19,29 @@ public:
     ArchiveList(QListWidget* list) : list_(list) {}
     ArchiveList(QComboBox* combo) : combo_(combo) {}
     void clear();
-    void add(const QString& text);
+    // A line; `card` is kept with it (ArchiveLineCardRole) when valid.
+    void add(const QString& text, const QVariant& card = {});
 
 private:
     QListWidget* list_ = nullptr;
     QComboBox* combo_ = nullptr;
 };
 
+// Where a line of the visible list keeps its card's own make and model (a
+// QStringList of the two, trimmed, spelled as the card spells them): the
+// line shows the make in capitals, so cards that differ only in letter case
+// may look alike there, and the line picked must still lead to its card.
+constexpr int ArchiveLineCardRole = Qt::UserRole;
+// The make and model a line of the visible list keeps; empty when none.
+QStringList ArchiveLineCard(const QListWidgetItem* line);
+
 // Fill `list` (ElencoEsi) and `twin` (NomeEsi) from table EEPROM (kind 1) or
 // DATI (kind 2) of the database at `databasePath`, listing the rows whose
 // TIPOEE is selected by the five flags. A flag counts only when it is 1 (a
 // ticked check box in the old runtime's values: 0 clear, 1 ticked, 2 grey);
 // callers holding a Qt check box pass 1 for Qt::Checked. Rows with a Null
-// make or model are skipped. Result: "" when the table was read to its end,
+// make or model are skipped. Each line of `list` keeps its card's own make
+// and model (ArchiveLineCardRole). Result: "" when the table was read to its end,
 // text 362 when anything failed (the lists keep what was listed before).
 // Uses ArchiveDb and ArchiveRs and leaves both closed.
 QString FillArchiveLists(ArchiveList list, ArchiveList twin, int kind, int aftm, int soem, int oem, int base,

@@ -94,10 +94,14 @@ public:
         if (key == lastEvent_ && lastReceiver_ && widget != lastReceiver_ && widget->isAncestorOf(lastReceiver_)
             && key->key() == lastKey_)
             return false;
+        const bool taken = dialog->PreviewKey(key) || pressFocusedButton(widget, key);
+        // Noted once its action has run: keys typed in a window the action
+        // opened (a dialog, a question) must not make this key's way up to
+        // its window look like a new key, which would act a second time.
         lastEvent_ = key;
         lastReceiver_ = widget;
         lastKey_ = key->key();
-        return dialog->PreviewKey(key) || pressFocusedButton(widget, key);
+        return taken;
     }
 
 private:

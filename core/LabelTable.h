@@ -1,6 +1,8 @@
 // A label map of the memory viewers: the name and size of the variable at
 // each of the 512 cells of the EEPROM, or of the RAM window from address 64.
 #pragma once
+#include "platform/Files.h"
+
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -11,8 +13,11 @@ constexpr int LabelCells = 512;
 // belongs to the variable before it; 0..3: a variable of 1..4 bytes starts
 // here) and its value in the image on show (hex digits right-aligned in 8
 // characters, blank for a covered cell and while no image is loaded).
+// `Read` is the label file the names and sizes were last read from, as it
+// stood then: a save writes the file only while it still stands so.
 struct LabelTable {
     std::array<QString, LabelCells> Nome;
     std::array<int16_t, LabelCells> NByte{};
     std::array<QString, LabelCells> ImageValues;
+    files::LoadedFile Read;
 };

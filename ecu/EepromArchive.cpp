@@ -17,11 +17,12 @@
 
 PlateUse FindPlate(dao::Recordset& rs, const QString& plate, const QString& make, const QString& model)
 {
-    if (!rs.IsOpen() || rs.SetIndex("PER_FILE") != dao::Error::None || !SeekFile(rs, plate))
+    if (!rs.IsOpen())
         return PlateUse::Free;
-    for (; !rs.Eof() && RowHasFile(rs, plate); rs.MoveNext())
-        if (RowIsVehicle(rs, make, model))
-            return PlateUse::SameVehicle;
+    if (SeekVehicle(rs, make, model, plate))
+        return PlateUse::SameVehicle;
+    if (rs.SetIndex("PER_FILE") != dao::Error::None || !SeekFile(rs, plate))
+        return PlateUse::Free;
     return PlateUse::OtherVehicle;
 }
 
@@ -61,8 +62,12 @@ int StoreImageWithCard(dao::Database& db, dao::Recordset& rs, const QString& pat
     CardWithFile change(db, rs, "EEPROM");
     if (const int e = change.WriteFile(path, image))
         return e;
-    const bool edit = overwrite && FindPlate(rs, file, boxes[0], boxes[1]) == PlateUse::SameVehicle;
-    const CardFileResult r = change.Store(VehicleCardValues(boxes, file, tipoee), edit);
+    // The card overwritten is the one of the file written: spelled as its
+    // folders are, where cards differ only in letter case.
+    const CardValues card = CardAsFiled(VehicleCardValues(boxes, file, tipoee), path);
+    const bool edit = overwrite && FindPlate(rs, file, card[0].second.toString(), card[1].second.toString())
+                                       == PlateUse::SameVehicle;
+    const CardFileResult r = change.Store(card, edit);
     if (!r.stored()) {
         if (failedFile)
             *failedFile = r.failedFile;
@@ -99,7 +104,9 @@ ImageSaveResult StoreSavedImage(dao::Database& db, dao::Recordset& rs, const QSt
 
     // The older image and card stay as they are until both new ones are
     // stored.
-    const QString path = ArchivedImagePath(appFolder, card.make, card.model, card.file);
+    // Its folders found in whatever letter case they stand, the file itself
+    // at the card's own name.
+    const QString path = RowNamedFile(RowFolder(appFolder, 1, card.make, card.model), 1, card.file);
     result.error = StoreImageWithCard(db, rs, path, image, card.overwrite, card.boxes, card.file, card.tipoee,
                                       &result.added, &result.failedFile, &result.cardOutcome);
     if (result.error != 0) {

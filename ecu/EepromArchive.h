@@ -19,9 +19,10 @@ enum class Error;
 // ---- saving under a card
 
 // Whether a numberplate is in the archive already: not at all, on a card
-// of the same make and model (the recordset is left on that row), or only
-// on cards of other vehicles. Make, model and plate compare trimmed and
-// regardless of letter case.
+// of the same make and model (the recordset is left on that row, the one
+// spelled exactly so where cards differ only in letter case: SeekVehicle),
+// or only on cards of other vehicles. Make, model and plate compare trimmed
+// and regardless of letter case.
 enum class PlateUse { Free, SameVehicle, OtherVehicle };
 PlateUse FindPlate(dao::Recordset& rs, const QString& plate, const QString& make, const QString& model);
 
@@ -38,10 +39,11 @@ QString ArchivedImagePath(const QString& appFolder, const QString& make, const Q
                           const QString& file);
 
 // Store a saved image and its card together (archive/CardFiles.h): the
-// image is written whole beside an older image of that path
-// (ArchivedImagePath), its folders made; the card is stored (the vehicle's
-// card found again by FindPlate edited when `overwrite` is set and it is
-// still there, otherwise a card added) with a record of the waiting image,
+// image is written whole beside an older image of that path, its folders
+// made; the card is stored as filed there (CardAsFiled: the spelling of
+// folders reused in another letter case), the vehicle's card of that
+// spelling found again by FindPlate edited when `overwrite` is set and it
+// is still there, otherwise a card added, with a record of the waiting image,
 // and only then does the image take the older one's place. Whatever fails,
 // the archive keeps the older card with the older image byte for byte, or
 // the new card with the new image; a stop part-way is settled by the next
@@ -84,9 +86,10 @@ struct ImageSaveResult {
 };
 
 // Store the image of the scratch file `scratch` under `card` (db and rs open
-// on the EEPROM archive, the image file under `appFolder` as
-// ArchivedImagePath names it), by StoreImageWithCard. The scratch file is
-// removed once the image is stored and kept otherwise.
+// on the EEPROM archive, the image file under `appFolder`: the make and
+// model folders found in any letter case, the file at the card's own name,
+// RowNamedFile), by StoreImageWithCard. The scratch file is removed once
+// the image is stored and kept otherwise.
 ImageSaveResult StoreSavedImage(dao::Database& db, dao::Recordset& rs, const QString& appFolder,
                                 const QString& scratch, const SavedCard& card);
 

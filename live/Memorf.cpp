@@ -44,17 +44,6 @@ void tellPathFailure(const QString& path)
     Tell(NotWrittenFileText(kNotStartedText, path, files::kPathAccess), Icon::Stop, 4, 171);
 }
 
-// Put `rs` on the card of this numberplate, make and model: whether there
-// is one.
-bool seekVehicle(dao::Recordset& rs, const QString& make, const QString& model, const QString& file)
-{
-    if (rs.SetIndex("PER_FILE") != dao::Error::None || !SeekFile(rs, file))
-        return false;
-    for (; !rs.Eof() && RowHasFile(rs, file); rs.MoveNext())
-        if (RowIsVehicle(rs, make, model))
-            return true;
-    return false;
-}
 
 } // namespace
 
@@ -134,8 +123,9 @@ bool Memorf::store()
         return false;
     }
 
-    // The vehicle exists when a row has this numberplate, make and model.
-    const bool exists = seekVehicle(rs, make, model, file);
+    // The vehicle exists when a row has this numberplate, make and model
+    // (the one spelled as typed, where cards differ only in letter case).
+    const bool exists = SeekVehicle(rs, make, model, file);
     if (exists) {
         Beep();
         const int answer = Ask(334, Buttons::YesNo, Icon::Question);

@@ -29,6 +29,9 @@ namespace {
 
 // "The label file could not be written: the labels have not been saved!"
 constexpr int kLabelsNotSavedText = 871;
+// "The label file below has changed since it was read: nothing was saved.
+// ..."
+constexpr int kLabelFileChangedText = 953;
 
 // Design places (twips) in a tab's frame: row 0's controls, the column and
 // row pitch.
@@ -256,6 +259,13 @@ void LabelEditor::Salva_Click()
 {
     storeFocusedName();
     const int error = WriteLabelFile(LabelFile(), Table(), MapSize());
+    if (error == LabelFileChanged) {
+        // Nothing written over a file changed since it was read; the edits
+        // stay on show. Left and opened again, the editor shows the file
+        // as it now stands.
+        Tell(Txt(kLabelFileChangedText) + "\n" + BoxPathLine(ProfilePath(LabelFile())), Icon::Exclamation);
+        return;
+    }
     if (error != 0) {
         // Nothing is lost: the edits stay on show and can be saved again.
         // The cause and its hint follow the file (a full disk among them).

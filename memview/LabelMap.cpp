@@ -71,6 +71,9 @@ int LabelSizeCode(const QString& text)
 void ReadLabelFile(const QString& fileName, LabelTable& table, int count)
 {
     count = std::clamp(count, 0, LabelCells);
+    // Noted before it is parsed: a change in between refuses a later save
+    // rather than letting it write over what was not read.
+    table.Read = files::NoteLoadedFile(ProfilePath(fileName));
     // The file is read and parsed once for all its 1024 keys.
     const profile::Snapshot file(ProfilePath(fileName));
     for (int i = 0; i < count; ++i) {
@@ -80,8 +83,13 @@ void ReadLabelFile(const QString& fileName, LabelTable& table, int count)
     }
 }
 
-int WriteLabelFile(const QString& fileName, const LabelTable& table, int count)
+int WriteLabelFile(const QString& fileName, LabelTable& table, int count)
 {
+    const QString path = ProfilePath(fileName);
+    // A table read from a file goes back only over what it was read from:
+    // a file changed since (by hand, or copied in) is not written over.
+    if (!table.Read.path.isEmpty() && (table.Read.path != path || !files::StillAsLoaded(table.Read)))
+        return LabelFileChanged;
     count = std::clamp(count, 0, LabelCells);
     std::vector<std::pair<QString, QString>> keys;
     keys.reserve(2 * count);
@@ -89,7 +97,11 @@ int WriteLabelFile(const QString& fileName, const LabelTable& table, int count)
         keys.emplace_back(nameKey(i), vb::Trim(table.Nome[i]));
         keys.emplace_back(sizeKey(i), QString::number(table.NByte[i]));
     }
-    return profile::WriteKeys(kSection, keys, ProfilePath(fileName));
+    if (const int e = profile::WriteKeys(kSection, keys, path))
+        return e;
+    if (!table.Read.path.isEmpty())
+        table.Read = files::NoteLoadedFile(path);
+    return 0;
 }
 
 bool LabelSizeFits(int cell, int code, int count)

@@ -33,6 +33,7 @@ int LabelSizeCode(const QString& text);
 // (relative to AppFolder, found regardless of letter case): each name cut or
 // padded to 8 characters, each size code by LabelSizeCode, each image value
 // blanked. A missing file, section or key gives a blank name and code 0.
+// The table notes the file as it stood (Read).
 void ReadLabelFile(const QString& fileName, LabelTable& table, int count);
 
 // Write the table into the label file (relative to AppFolder, found
@@ -43,8 +44,14 @@ void ReadLabelFile(const QString& fileName, LabelTable& table, int count);
 // Nome_0, NByte_0, Nome_1, ..., the section added at the end when missing,
 // every other line kept; Windows-1252, CR LF). A read-only file is not
 // replaced. 0 when done, else the file error number (platform/Files.h) of
-// the failure; the old file is then as it was.
-int WriteLabelFile(const QString& fileName, const LabelTable& table, int count);
+// the failure; the old file is then as it was. A table read from a label
+// file is written only into that file while it still holds what was read
+// (LabelFileChanged otherwise: nothing written); once written, the table
+// notes the file as written.
+int WriteLabelFile(const QString& fileName, LabelTable& table, int count);
+// What WriteLabelFile answers when the file is no longer the one the table
+// was read from (no file error number is negative).
+constexpr int LabelFileChanged = -1;
 
 // ---- the label editors' rules
 

@@ -28,6 +28,53 @@
 
 SHARED_STATE(SharedLink, SharedEcu, SharedViewers);
 
+namespace {
+
+// "The image file below has changed since it was opened here: nothing was
+// saved. ..."; for an archived vehicle's image 950 ("This vehicle has
+// changed in the archive ..."), the vehicle, then "Open its image file
+// again ...".
+constexpr int kFileChangedText = 954;
+constexpr int kVehicleChangedText = 950;
+constexpr int kOpenItAgainText = 956;
+// "The image was not copied: this file could not be read or put in place:"
+constexpr int kNotCopiedText = 957;
+
+QString archivePath()
+{
+    return AppPath("ARCHIVI/ARCHIVIO.MDB");
+}
+
+// The file as the viewer now reads it, and its vehicle's card.
+LoadedCard noteFile(const QString& path)
+{
+    return NoteLoadedArchiveFile(archivePath(), "EEPROM", path);
+}
+
+} // namespace
+
+LoadedCardCheck CheckEepromFileRead()
+{
+    const LoadedCard& read = S.EepromFileRead;
+    if (read.file.path != S.ImageFile) {
+        // Not the image on show: nothing to compare it with.
+        LoadedCardCheck check;
+        check.error = files::kFileErrorOther;
+        check.failedFile = S.ImageFile;
+        return check;
+    }
+    return CheckLoadedArchiveFile(archivePath(), "EEPROM", read);
+}
+
+QString EepromFileChangedText()
+{
+    const LoadedCard& read = S.EepromFileRead;
+    const QString file = BoxPathLine(read.file.path);
+    if (read.card.empty())
+        return Txt(kFileChangedText) + "\n" + file;
+    return Txt(kVehicleChangedText) + "\n" + LoadedCardVehicle(read) + "\n" + Txt(kOpenItAgainText) + "\n" + file;
+}
+
 LeggoEEPROM::LeggoEEPROM(QWidget* parent) : MemoryViewer(Name, 8310, 720, 7800, parent)
 {
     Informo = new QLabel(Client);
@@ -49,6 +96,7 @@ LeggoEEPROM::LeggoEEPROM(QWidget* parent) : MemoryViewer(Name, 8310, 720, 7800, 
     ClearLabels(S.EepromLabels);
     S.ImageFromEcu = false;
     S.ImageFile.clear();
+    S.EepromFileRead = {};
     S.EepromImageSize = ImageBytes;
     LoadCommon(535);
     S.EepromLabelFile = EepromLabelFileName;
@@ -119,10 +167,16 @@ void LeggoEEPROM::MenuF_Click(int index)
 void LeggoEEPROM::openImage()
 {
     QString path;
+    LoadedCard read;
     for (;;) {
         path = ChooseImageFile(this, false);
         if (path.isEmpty())
             return; // cancelled: nothing loaded
+        // Noted before it is shown, a change of it still pending settled
+        // first (the image shown is then the one that belongs to its
+        // vehicle's card, and a new vehicle's image stands only now): a
+        // later edit or copy goes on only while file and card stand so.
+        read = noteFile(path);
         if (PathExists(path, 0))
             break;
         Ask(486, Buttons::Ok, Icon::Exclamation);
@@ -133,6 +187,7 @@ void LeggoEEPROM::openImage()
     Informo->setText(Txt(552));
     DiscardInput();
     S.ImageFile = path;
+    S.EepromFileRead = read;
     // The outcome of an earlier attempt does not stand for this one.
     Segnalazione->clear();
     ImageRead loaded = ImageRead::Unreadable;
@@ -152,17 +207,43 @@ void LeggoEEPROM::saveImageAs()
 {
     if (vb::Trim(S.ImageFile).isEmpty())
         return;
+    auto notCopied = [this](const QString& file, int error) {
+        Beep();
+        SayText(TextWithFittedPath(Segnalazione, Txt(kNotCopiedText) + " %1", file, error));
+    };
     QString target;
     for (;;) {
         target = ChooseImageFile(this, true);
         if (target.isEmpty())
             return; // cancelled: nothing copied
+        // An archived vehicle's image whose change is still pending is
+        // settled first, before the question: no later start puts the
+        // older change over the copy, and a new vehicle's image that only
+        // waited is asked about as any image there.
+        int error = 0;
+        QString failedFile;
+        NoteLoadedArchiveFile(archivePath(), "EEPROM", target, &error, &failedFile);
+        if (error) {
+            DiscardInput();
+            return notCopied(failedFile, error);
+        }
         if (!PathExists(target, 0) || Ask(488, Buttons::YesNo, Icon::Question) == AnswerYes)
             break;
         if (Going())
             return; // closed under the question: nothing copied
     }
     DiscardInput();
+    // An image opened from a file is copied only while it is what the
+    // viewer shows: the file, and its vehicle's card, as read.
+    if (!S.ImageFromEcu) {
+        const LoadedCardCheck read = CheckEepromFileRead();
+        if (read.changed()) {
+            Tell(EepromFileChangedText(), Icon::Exclamation);
+            return;
+        }
+        if (!read.same)
+            return notCopied(read.failedFile, read.error);
+    }
     // The copy replaces the target only once complete; the image itself
     // chosen as the target is left as it is.
     if (const int error = files::CopyFile(S.ImageFile, target)) {
@@ -172,6 +253,7 @@ void LeggoEEPROM::saveImageAs()
         return;
     }
     S.ImageFile = target;
+    S.EepromFileRead = noteFile(target);
     setWindowTitle("File EEPROM (" + QDir::toNativeSeparators(target) + ")");
     Segnalazione->clear();
 }
@@ -179,6 +261,7 @@ void LeggoEEPROM::saveImageAs()
 void LeggoEEPROM::readEeprom()
 {
     S.ImageFromEcu = false;
+    S.EepromFileRead = {};
     Informo->clear();
     ReadStarting();
     Segnalazione->clear();

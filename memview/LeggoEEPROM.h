@@ -1,11 +1,23 @@
 // The EEPROM viewer: the ECU's 512 bytes of EEPROM, read from the ECU or
 // opened from an archived image file, shown by the EEPROM label map.
 #pragma once
+#include "archive/CardFiles.h"
 #include "memview/Viewer.h"
 
 #include <array>
 
 class QAction;
+
+// Whether the image file the viewer opened, and the card of the archived
+// vehicle whose own image it is, still stand as the viewer read them
+// (S.EepromFileRead; CheckLoadedArchiveFile, archive/CardFiles.h, which
+// settles a change of the file still pending first): asked right before a
+// cell edit is written into the file or the file is copied.
+LoadedCardCheck CheckEepromFileRead();
+// What the viewer tells when they changed since: nothing written, the
+// vehicle (where the file is an archived vehicle's) and the file named, and
+// how to see them as they now stand.
+QString EepromFileChangedText();
 
 class LeggoEEPROM : public MemoryViewer {
     Q_OBJECT

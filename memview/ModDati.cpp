@@ -281,15 +281,27 @@ void ModDati::Salva_Click()
     if (!S.ImageFromEcu) {
         if (!eeprom)
             return; // the RAM is shown only as read from the ECU
-        int fileError = 0;
-        if (!PatchImageValue(S.ImageFile, cell_, text, mode, boxesOf(viewer_), S.EepromLabels, &fileError)) {
+        // Only into the image the viewer shows: a file changed since it was
+        // read, or whose vehicle's card changed (saved again, restored,
+        // deleted), is not written over. The editor stays with the value.
+        const LoadedCardCheck read = CheckEepromFileRead();
+        if (read.changed()) {
+            Tell(EepromFileChangedText(), Icon::Exclamation);
+            return;
+        }
+        int fileError = read.error;
+        const QString file = read.same ? S.ImageFile : read.failedFile;
+        if (!read.same
+            || !PatchImageValue(S.ImageFile, cell_, text, mode, boxesOf(viewer_), S.EepromLabels, &fileError)) {
             Beep();
             if (fileError)
-                sayNotUpdated(S.ImageFile, fileError);
+                sayNotUpdated(file, fileError);
             else
                 Say(731);
             return;
         }
+        // The file as written is what the viewer now shows.
+        S.EepromFileRead.file = files::NoteLoadedFile(S.ImageFile);
         viewer_->Segnalazione->clear();
         UnloadWindow(this);
         return;

@@ -2,6 +2,7 @@
 // image on show. Only the viewers use it; they put it back to its start
 // values at the program's reset (RegisterMemviewCases registers that).
 #pragma once
+#include "archive/CardFiles.h"
 #include "core/LabelTable.h"
 #include "core/SharedState.h"
 #include <QString>
@@ -15,6 +16,10 @@ struct ViewerGroup {
     QString RamLabelFile;             // the RAM map on show
     QString RamLabelEditFile;         // the RAM map under edit
     bool ImageFromEcu = false;        // edits go to the ECU, then into the image
+    // The image file the EEPROM viewer opened (or saved as) as it read it,
+    // with the card of the archived vehicle whose own image it is: a cell
+    // edit or a copy of it goes on only while both still stand so.
+    LoadedCard EepromFileRead;
 };
 
 extern ViewerGroup ViewerData;
@@ -29,4 +34,5 @@ struct SharedViewers {
     SHARED_FIELD(ViewerData, RamLabelFile);
     SHARED_FIELD(ViewerData, RamLabelEditFile);
     SHARED_FIELD(ViewerData, ImageFromEcu);
+    SHARED_FIELD(ViewerData, EepromFileRead);
 };

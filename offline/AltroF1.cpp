@@ -51,7 +51,7 @@ bool plateTaken(dao::Recordset& rs, const QString& plate, const QString& make, c
 } // namespace
 
 bool StoreNewVehicle(const std::array<QString, 9>& card, const QVariant& tipoee, const QByteArray& digits,
-                     QString* path, int* refusal, int* fileError, QString* failedFile)
+                     QString* path, int* refusal, int* fileError, QString* failedFile, LoadedCard* stored)
 {
     if (fileError)
         *fileError = 0;
@@ -72,7 +72,9 @@ bool StoreNewVehicle(const std::array<QString, 9>& card, const QVariant& tipoee,
     const QString model = vb::Trim(card[1]);
     if (plate.isEmpty() || plate.size() > kVehicleCardLength[kPlate] || !IsSafePathComponent(plate))
         return refused(PlateNotValidText);
-    const QString target = PathUnder(S.AppFolder, {"ARCHIVI", "EEPROM", make, model, plate + ".TVO"});
+    // Folders found in whatever letter case they stand; the file at the
+    // card's own name.
+    const QString target = RowNamedFile(RowFolder(S.AppFolder, 1, make, model), 1, plate);
     if (target.isEmpty())
         return refused(PlateNotValidText);
     if (PathExists(target, 0) && !QFileInfo(target).isFile())
@@ -105,7 +107,8 @@ bool StoreNewVehicle(const std::array<QString, 9>& card, const QVariant& tipoee,
         return refuse(ArchiveNotWrittenText);
     }
     CardWithFile change(db, rs, "EEPROM");
-    if (const int e = change.WriteFile(target, offline::OfflineImageFile(digits))) {
+    const QByteArray file = offline::OfflineImageFile(digits);
+    if (const int e = change.WriteFile(target, file)) {
         failedAt(e, target);
         return refuse(ArchiveNotWrittenText);
     }
@@ -125,6 +128,12 @@ bool StoreNewVehicle(const std::array<QString, 9>& card, const QVariant& tipoee,
     db.Close();
     if (path)
         *path = target;
+    if (stored) {
+        // As the archive holds it: make and model folders reused in another
+        // letter case gave the card their spelling.
+        stored->card = CardAsFiled(values, target);
+        stored->file = {target, true, file, 0};
+    }
     return true;
 }
 
@@ -303,7 +312,7 @@ void AltroF1::TastoConferma_Click()
     int refusal = 0;
     int fileError = 0;
     QString failedFile;
-    if (!StoreNewVehicle(Card(), Tipoee, ImageText, &path, &refusal, &fileError, &failedFile)) {
+    if (!StoreNewVehicle(Card(), Tipoee, ImageText, &path, &refusal, &fileError, &failedFile, &NewVehicle)) {
         Beep();
         const int text = refusal ? refusal : ArchiveNotWrittenText;
         if (text == CardFileAtStartText || text == CardUnsureText) {

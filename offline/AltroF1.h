@@ -7,6 +7,7 @@
 // is written from the image the editor holds, its edits included, and
 // stored with the row: both or neither (archive/CardFiles.h).
 #pragma once
+#include "archive/CardFiles.h"
 #include "core/Dialog.h"
 #include "core/VehicleCard.h"
 
@@ -38,9 +39,13 @@ class QPushButton;
 // (platform/Files.h) when the file or the row could not be written (a full
 // disk is kDiskFull), else 0, and `failedFile` then the file that could not
 // be written: the new image file or the archive database.
+// `stored` gets the new card and its file as stored (the card as filed,
+// CardAsFiled: a make or model folder reused in another letter case gives
+// it its spelling), for the editor to save into them later (LoadedCard,
+// archive/CardFiles.h).
 bool StoreNewVehicle(const std::array<QString, 9>& card, const QVariant& tipoee, const QByteArray& digits,
                      QString* path = nullptr, int* refusal = nullptr, int* fileError = nullptr,
-                     QString* failedFile = nullptr);
+                     QString* failedFile = nullptr, LoadedCard* stored = nullptr);
 
 // Why a new vehicle was refused: a plate missing or unfit for a file name,
 // a plate the make and model already hold, an archive that cannot be
@@ -72,8 +77,10 @@ public:
     // vehicle it comes from and the image to write.
     QVariant Tipoee;
     QByteArray ImageText;
-    // The new vehicle's image file, once stored.
+    // The new vehicle's image file, once stored, and its card with the
+    // file as stored.
     QString NewImagePath;
+    LoadedCard NewVehicle;
 
     // The card's nine texts as the boxes hold them.
     std::array<QString, 9> Card() const;

@@ -34,6 +34,22 @@ SHARED_STATE(SharedApp, SharedEcu);
 
 namespace {
 
+// "EEPROM file not opened: the file of the card's last save could not be
+// put in place:"
+constexpr int kImageWaitsText = 952;
+
+// The vehicle of line `row` of the list: its card's own make and model, as
+// the line keeps them (cards that differ only in letter case may look alike
+// on the lines), and its FILE.
+struct ListedVehicle {
+    QString make, model, file;
+};
+ListedVehicle listedVehicle(const QListWidget* list, const QListWidget* twin, int row)
+{
+    const QStringList card = ArchiveLineCard(list->item(row));
+    return {card.value(0), card.value(1), vb::Trim(twin->item(row)->text())};
+}
+
 // ---------------------------------------------------------------- building
 
 // Twips the tab control is taller than its first design, and the window
@@ -481,6 +497,7 @@ void forgetImage(MessaPOff& w)
 {
     w.ImagePath.clear();
     w.ImageText.clear();
+    w.Opened = {};
     w.LabF->clear();
     for (QWidget* page : w.Pages) {
         for (QLineEdit* box : page->findChildren<QLineEdit*>()) {
@@ -1116,7 +1133,8 @@ void MessaPOff::ElencoEsi_Click()
     if (row < 0 || row >= NomeEsi->count())
         return;
     VehicleCard card;
-    switch (ReadVehicleCard(ElencoEsi->item(row)->text(), NomeEsi->item(row)->text(), card)) {
+    const ListedVehicle listed = listedVehicle(ElencoEsi, NomeEsi, row);
+    switch (ReadVehicleCard(listed.make, listed.model, listed.file, card)) {
     case ArchiveLookup::Found:
         for (int k = 0; k < 9; ++k)
             Inf_Scheda[k]->setText(card.Fields[k]);
@@ -1150,32 +1168,40 @@ void MessaPOff::Seleziona_Click()
         Say(595);
         return;
     }
-    auto refuse = [this](int text) {
+    auto refuseSaying = [this](const QString& text) {
         Beep();
-        Say(text);
+        SayText(text);
         forgetImage(*this);
         ShowVehicleChoice();
     };
-    QString path;
-    const ArchiveLookup found =
-        FindVehicleImage(ElencoEsi->item(row)->text(), vb::Trim(NomeEsi->item(row)->text()), path);
-    if (found == ArchiveLookup::Unavailable)
+    auto refuse = [&refuseSaying](int text) { refuseSaying(Txt(text)); };
+    // A save of the card still waiting for its image is settled first: the
+    // image opened is the card's own, or nothing is opened and the status
+    // line says why.
+    OpenedImage opened;
+    const ListedVehicle listed = listedVehicle(ElencoEsi, NomeEsi, row);
+    switch (OpenVehicleImage(listed.make, listed.model, listed.file, opened)) {
+    case ImageOpen::Unavailable:
         return refuse(362);
-    if (found == ArchiveLookup::NotFound)
+    case ImageOpen::NotFound:
         return refuse(313);
-
-    QByteArray digits;
-    switch (ReadImageDigits(path, digits)) {
-    case ImageRead::Unreadable:
-        return refuse(485);
-    case ImageRead::NotAnImage:
-        return refuse(NotAnImageText);
-    case ImageRead::Ok:
+    case ImageOpen::Waiting:
+        return refuseSaying(
+            TextWithFittedPath(Segnalazione, Txt(kImageWaitsText) + " %1", opened.failedFile, opened.error));
+    case ImageOpen::NotRead:
+        return refuse(opened.read == ImageRead::NotAnImage ? NotAnImageText : 485);
+    case ImageOpen::Opened:
         break;
     }
-    ImagePath = path;
-    LabF->setText(path);
-    ImageText = digits;
+    // The card shown is the one opened (the settling may have put it back).
+    for (int k = 0; k < 9; ++k)
+        Inf_Scheda[k]->setText(opened.card.Fields[k]);
+    T_E->setText(EcuTypeName(opened.card.Tipoee));
+    CardTipoee = opened.card.Tipoee;
+    Opened = opened.loaded;
+    ImagePath = Opened.file.path;
+    LabF->setText(ImagePath);
+    ImageText = opened.digits;
     DecodeOfflineImage(ImageText);
     ShowImageEditing();
 }

@@ -93,6 +93,7 @@
 // first finish the leaving of the box that has the focus, as a click on
 // them does.
 #pragma once
+#include "archive/CardFiles.h"
 #include "core/Dialog.h"
 #include "core/PageEditor.h"
 
@@ -155,6 +156,11 @@ public:
 
     // The card's ECU type code (TIPOEE as stored; Null when missing).
     QVariant CardTipoee;
+    // The vehicle's card and image file as the editor opened them (or as it
+    // last saved them): the save writes the file only while both still
+    // stand so; a card or image stored over the vehicle meanwhile is not
+    // written over.
+    LoadedCard Opened;
     // The text of the tank level that last took the focus, before trimming.
     QString TankTextBefore;
 
@@ -341,6 +347,8 @@ private:
     void giveFocusBack(const QPointer<QWidget>& before);
     // The save of the edited image; false when it stopped with a message.
     bool saveImage();
+    // Told when the vehicle changed since it was opened: nothing saved.
+    void changedSinceOpened();
     void paintSavedWhite();
     // What a stored save leaves: the image and its records as written, the
     // edits cleared and painted white, the notice.

@@ -173,6 +173,11 @@ constexpr EditRow kEditRows[] = {
     {"ValInibiz", 1, nullptr, "", 0, Inibiz},
 };
 
+// "This vehicle has changed in the archive since it was opened here:
+// nothing was saved." and "Save the changes as another vehicle? ..."
+constexpr int kChangedSinceOpenedText = 950;
+constexpr int kSaveAsAnotherText = 951;
+
 // The extra-full tank level never goes above a byte.
 constexpr double kTankTop = 255;
 
@@ -507,15 +512,32 @@ bool MessaPOff::saveImage()
         applyStop(*encoding.Stop);
         return false;
     }
-    QString failedFile;
-    if (const int error = offline::StoreOfflineImage(encoding.Image, ImagePath, &failedFile)) {
+    const offline::OfflineStored stored = offline::StoreOfflineImage(encoding.Image, Opened);
+    if (stored.changed) {
+        changedSinceOpened();
+        return false;
+    }
+    if (!stored.written) {
         Beep();
         // What was not written, the file it stopped at and the cause.
-        SayText(TextWithFittedPath(Segnalazione, Txt(ArchiveNotWrittenText) + " %1", failedFile, error));
+        SayText(TextWithFittedPath(Segnalazione, Txt(ArchiveNotWrittenText) + " %1", stored.failedFile, stored.error));
         return false;
     }
     takeSaved(encoding);
     return true;
+}
+
+// The vehicle's card or image changed since the editor opened it: nothing
+// was written. The edit stays in the window; it can go to another vehicle,
+// or the vehicle be opened again from the list as it now stands.
+void MessaPOff::changedSinceOpened()
+{
+    Beep();
+    const QString question =
+        Txt(kChangedSinceOpenedText) + "\n" + LoadedCardVehicle(Opened) + "\n" + Txt(kSaveAsAnotherText);
+    if (Ask(question, Buttons::YesNo, Icon::Question) != AnswerYes || Going())
+        return;
+    Rinomina_Click();
 }
 
 void MessaPOff::takeSaved(const offline::OfflineEncoding& encoding)
@@ -614,14 +636,20 @@ void MessaPOff::Rinomina_Click()
         return; // the editor is being closed: nothing saved
     const bool confirmed = S.DialogResult == 6;
     const QString path = dialog->NewImagePath;
-    const std::array<QString, 9> card = dialog->Card();
+    LoadedCard stored = dialog->NewVehicle;
     UnloadWindow(dialog);
 
     if (confirmed) {
         LabF->setText(path);
         ImagePath = LabF->text();
-        for (int i = 0; i < 9; ++i)
-            Inf_Scheda[i]->setText(StoredCardValue(card[i], kVehicleCardLength[i]));
+        // From now on the editor saves into the new vehicle, as stored, and
+        // shows its card as the archive holds it (the spelling of a make or
+        // model folder it was filed under, where that differs).
+        Opened = std::move(stored);
+        for (const auto& [field, value] : Opened.card)
+            for (int i = 0; i < 9; ++i)
+                if (qstrcmp(field, kVehicleCardColumn[i]) == 0)
+                    Inf_Scheda[i]->setText(value.toString());
         // The new vehicle's file holds what the save would have written.
         // An image that may not be saved (an OEM image, the LUMA edition)
         // is stored as it was read, and the save refuses without a word.

@@ -1,5 +1,8 @@
 #include "offline/OfflineArchive.h"
 
+#include "archive/ArchiveRows.h"
+#include "archive/CardFiles.h"
+
 #include "core/Archives.h"
 #include "core/Paths.h"
 #include "core/SharedApp.h"
@@ -15,43 +18,30 @@ SHARED_STATE(SharedApp, SharedArchive);
 
 namespace {
 
-const char* const kCardFields[9] = {"MARCA",      "MODELLO",     "ANNO", "SIGLA_MOTORE", "TIPO_CENTR",
-                                    "RIDUTTORE", "MISCELATORE", "NOTE", "FILE"};
+const char* const kShownCardFields[9] = {"MARCA",     "MODELLO",     "ANNO", "SIGLA_MOTORE", "TIPO_CENTR",
+                                         "RIDUTTORE", "MISCELATORE", "NOTE", "FILE"};
 
-QString key(const QString& text)
-{
-    return vb::Trim(text).toUpper();
-}
-
-// Walk table EEPROM in the order of PER_FILE to the first row of the listed
-// vehicle and hand it to `use`. ArchiveRs and ArchiveDb are closed afterwards.
-ArchiveLookup findRow(const QString& entry, const QString& file, const std::function<void(dao::Recordset&)>& use)
+// Put ArchiveRs on the card of the listed vehicle (SeekVehicle: the card
+// spelled as the line keeps it, else one of the vehicle in another letter
+// case) and hand it to `use`. ArchiveRs and ArchiveDb are closed afterwards.
+ArchiveLookup findRow(const QString& make, const QString& model, const QString& file,
+                      const std::function<void(dao::Recordset&)>& use)
 {
     using dao::Error;
     dao::Database& db = S.ArchiveDb;
     dao::Recordset& rs = S.ArchiveRs;
-    const QString vehicleKey = entry.toUpper();
-    const QString fileKey = key(file);
 
     ArchiveLookup result = ArchiveLookup::Unavailable;
     [&] {
-        if (db.OpenDatabase(AppPath("ARCHIVI/ARCHIVIO.MDB")) != Error::None)
+        if (db.OpenDatabase(AppPath("ARCHIVI/ARCHIVIO.MDB")) != Error::None || rs.Open(db, "EEPROM") != Error::None)
             return;
-        if (rs.Open(db, "EEPROM") != Error::None || rs.SetIndex("PER_FILE") != Error::None)
+        if (!SeekVehicle(rs, make, model, file)) {
+            if (rs.LastError() == Error::None)
+                result = ArchiveLookup::NotFound;
             return;
-        // The whole index is walked: a FILE stored with blanks after it
-        // sorts apart from the same FILE stored trimmed.
-        while (!rs.Eof()) {
-            if (key(rs.Text("FILE")) == fileKey
-                && key(rs.Text("MARCA")) + " " + key(rs.Text("MODELLO")) == vehicleKey) {
-                use(rs);
-                result = ArchiveLookup::Found;
-                return;
-            }
-            if (rs.MoveNext() != Error::None)
-                return;
         }
-        result = ArchiveLookup::NotFound;
+        use(rs);
+        result = ArchiveLookup::Found;
     }();
     rs.Close();
     db.Close();
@@ -60,33 +50,31 @@ ArchiveLookup findRow(const QString& entry, const QString& file, const std::func
 
 } // namespace
 
-ArchiveLookup ReadVehicleCard(const QString& entry, const QString& file, VehicleCard& card)
+ArchiveLookup ReadVehicleCard(const QString& make, const QString& model, const QString& file, VehicleCard& card)
 {
-    return findRow(entry, file, [&card](dao::Recordset& rs) {
+    return findRow(make, model, file, [&card](dao::Recordset& rs) {
         for (int k = 0; k < 9; ++k)
-            card.Fields[k] = rs.Text(kCardFields[k]);
+            card.Fields[k] = rs.Text(kShownCardFields[k]);
         card.Tipoee = rs.HasField("TIPOEE") ? rs.Value("TIPOEE") : QVariant();
     });
 }
 
-ArchiveLookup FindVehicleImage(const QString& entry, const QString& file, QString& path)
+ArchiveLookup FindVehicleImage(const QString& make, const QString& model, const QString& file, QString& path)
 {
-    QString make, model, plate;
-    const ArchiveLookup found = findRow(entry, file, [&](dao::Recordset& rs) {
-        make = vb::Trim(rs.Text("MARCA"));
-        model = vb::Trim(rs.Text("MODELLO"));
-        plate = vb::Trim(rs.Text("FILE"));
+    QString cardMake, cardModel, plate;
+    const ArchiveLookup found = findRow(make, model, file, [&](dao::Recordset& rs) {
+        cardMake = rs.Text("MARCA");
+        cardModel = rs.Text("MODELLO");
+        plate = rs.Text("FILE");
     });
     CloseArchives();
+    path.clear();
     if (found != ArchiveLookup::Found)
         return found;
-    // The path parts come from the stored row; one that could lead out of
-    // the archive's folder finds nothing.
-    if (!IsSafePathComponent(plate)) {
-        path.clear();
-        return ArchiveLookup::NotFound;
-    }
-    path = PathUnder(S.AppFolder, {"ARCHIVI", "EEPROM", make, model, plate + ".TVO"});
+    // The card's own file, at the spelling the stored row gives: a file of
+    // another spelling is another card's, or none's. A part that could lead
+    // out of the archive's folder finds nothing.
+    path = RowOwnFile(S.AppFolder, 1, cardMake, cardModel, plate);
     if (path.isEmpty() || !PathExists(path, 0))
         return ArchiveLookup::NotFound;
     return ArchiveLookup::Found;
@@ -95,4 +83,49 @@ ArchiveLookup FindVehicleImage(const QString& entry, const QString& file, QStrin
 ImageRead ReadImageDigits(const QString& path, QByteArray& digits)
 {
     return ReadImageFile(path, &digits);
+}
+
+ImageOpen OpenVehicleImage(const QString& make, const QString& model, const QString& file, OpenedImage& opened)
+{
+    QString path;
+    switch (FindVehicleImage(make, model, file, path)) {
+    case ArchiveLookup::Unavailable:
+        return ImageOpen::Unavailable;
+    case ArchiveLookup::NotFound:
+        if (path.isEmpty())
+            return ImageOpen::NotFound;
+        break; // the card's file may be waiting beside its name
+    case ArchiveLookup::Found:
+        break;
+    }
+    const CardFileResult pending = SettlePendingChange(AppPath("ARCHIVI/ARCHIVIO.MDB"), "EEPROM", path);
+    if (!pending.stored()) {
+        opened.error = pending.error;
+        opened.failedFile = pending.failedFile;
+        return ImageOpen::Waiting;
+    }
+    // The card as the settling left it (put back, when its file was lost),
+    // read with its file, which is looked for again: it may stand only now.
+    if (FindVehicleImage(make, model, file, path) == ArchiveLookup::Unavailable)
+        return ImageOpen::Unavailable;
+    if (path.isEmpty())
+        return ImageOpen::NotFound;
+    const ArchiveLookup found = findRow(make, model, file, [&](dao::Recordset& rs) {
+        for (int k = 0; k < 9; ++k)
+            opened.card.Fields[k] = rs.Text(kShownCardFields[k]);
+        opened.card.Tipoee = rs.HasField("TIPOEE") ? rs.Value("TIPOEE") : QVariant();
+        opened.loaded = NoteLoadedCard(rs, path);
+    });
+    CloseArchives();
+    if (found != ArchiveLookup::Found)
+        return found == ArchiveLookup::Unavailable ? ImageOpen::Unavailable : ImageOpen::NotFound;
+    const files::LoadedFile& f = opened.loaded.file;
+    if (!f.present)
+        return ImageOpen::NotFound;
+    if (f.error) {
+        opened.error = f.error;
+        return ImageOpen::NotRead;
+    }
+    opened.read = ParseImageFile(f.bytes, &opened.digits);
+    return opened.read == ImageRead::Ok ? ImageOpen::Opened : ImageOpen::NotRead;
 }

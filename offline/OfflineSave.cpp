@@ -340,26 +340,37 @@ QByteArray OfflineImageFile(const QByteArray& digits)
     return out;
 }
 
-int StoreOfflineImage(const QByteArray& digits, const QString& imagePath, QString* failedFile)
+OfflineStored StoreOfflineImage(const QByteArray& digits, LoadedCard& opened)
 {
-    // A save of the vehicle's card still waiting for this file is settled
-    // first: a later start must not put it over what is saved now.
-    const CardFileResult pending = SettlePendingChange(AppPath("ARCHIVI/ARCHIVIO.MDB"), "EEPROM", imagePath);
-    if (!pending.stored()) {
-        if (failedFile)
-            *failedFile = pending.failedFile;
-        return pending.error;
+    OfflineStored stored;
+    // Only over what the editor opened: a card or image stored over the
+    // vehicle meanwhile (a save from the ECU, a restore) is not lost to an
+    // edit of the older image, and a save still waiting for the file is
+    // settled first so that a later start puts nothing over this one.
+    const LoadedCardCheck check = CheckLoadedCard(AppPath("ARCHIVI/ARCHIVIO.MDB"), "EEPROM", opened);
+    if (!check.same) {
+        stored.changed = check.changed();
+        stored.error = check.error;
+        stored.failedFile = check.failedFile;
+        return stored;
     }
+    const QByteArray file = OfflineImageFile(digits);
     const QString scratch = AppPath(ScratchImageName);
     QString at = scratch;
-    int e = files::WriteFile(scratch, OfflineImageFile(digits));
+    int e = files::WriteFile(scratch, file);
     if (e == 0) {
-        at = imagePath;
-        e = files::CopyFile(scratch, imagePath);
+        at = opened.file.path;
+        e = files::CopyFile(scratch, opened.file.path);
     }
-    if (e != 0 && failedFile)
-        *failedFile = at;
-    return e;
+    if (e != 0) {
+        stored.error = e;
+        stored.failedFile = at;
+        return stored;
+    }
+    opened.file.present = true;
+    opened.file.bytes = file;
+    stored.written = true;
+    return stored;
 }
 
 } // namespace offline

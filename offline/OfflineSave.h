@@ -21,6 +21,7 @@
 // stepper reset whose cell (the address image byte 64 holds) is byte 64
 // itself, an identification byte or another parameter's cell.
 #pragma once
+#include "archive/CardFiles.h"
 #include "offline/OfflineChecks.h"
 
 #include <QByteArray>
@@ -65,13 +66,26 @@ QByteArray OfflineImageFile(const QByteArray& digits);
 // The scratch image the save writes, in the program folder.
 inline constexpr const char* ScratchImageName = "NUOVAEE.EEP";
 
+// What a save of the image became.
+struct OfflineStored {
+    bool written = false;
+    // Nothing written: the vehicle's card or its image file changed since
+    // the editor opened it (or last saved it).
+    bool changed = false;
+    // Nothing written, or the archived file as it was: the file error
+    // number of the first failure (platform/Files.h) and the file it failed
+    // at (the archived file, the archive or the scratch file).
+    int error = 0;
+    QString failedFile;
+};
+
 // Write the image into the scratch file, then replace the archived image
-// file `imagePath` by a complete copy of it (through a temporary file in its
-// folder). A save of the vehicle's card still waiting for that file is
-// settled first (SettlePendingChange, archive/CardFiles.h). 0 when all is
-// done, else the file error number of the first failure (platform/Files.h),
-// and `failedFile` the file it failed at (the archived file or the archive,
-// or the scratch file); the archived file is then as it was.
-int StoreOfflineImage(const QByteArray& digits, const QString& imagePath, QString* failedFile = nullptr);
+// file of the vehicle `opened` (the card and the file as the editor opened
+// them) by a complete copy of it (through a temporary file in its folder),
+// only while the card and its file still stand as opened
+// (CheckLoadedCard, archive/CardFiles.h: a save of the card still waiting
+// for that file is settled first). A stored image becomes what `opened`
+// holds of the file.
+OfflineStored StoreOfflineImage(const QByteArray& digits, LoadedCard& opened);
 
 } // namespace offline

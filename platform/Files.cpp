@@ -713,6 +713,41 @@ bool SameContent(const QString& a, const QString& b)
     return fb.atEnd();
 }
 
+LoadedFile NoteLoadedFile(const QString& path)
+{
+    LoadedFile loaded;
+    loaded.path = path;
+    const int fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        const int e = errno;
+        loaded.present = e != ENOENT;
+        loaded.error = loaded.present ? ErrorNumber(e, path) : 0;
+        return loaded;
+    }
+    loaded.present = true;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0)
+            break;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            loaded.error = ErrorNumber(errno, path);
+            break;
+        }
+        loaded.bytes.append(buffer, n);
+    }
+    ::close(fd);
+    return loaded;
+}
+
+bool StillAsLoaded(const LoadedFile& loaded)
+{
+    const LoadedFile now = NoteLoadedFile(loaded.path);
+    return loaded.error == 0 && now.error == 0 && now.present == loaded.present && now.bytes == loaded.bytes;
+}
+
 bool FolderWritable(const QString& folder)
 {
     if (injected("write", folder))

@@ -11,6 +11,7 @@
 //   76  path not found (ENOENT when   kFileErrorOther  anything else
 //       the folder is missing)
 #pragma once
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -132,6 +133,21 @@ bool SameContent(const QString& a, const QString& b);
 // True when `a` and `b` are the same file (two names of it, or one name
 // reached in two letter cases where the file system ignores case).
 bool SameFile(const QString& a, const QString& b);
+
+// What a window read of a file, kept so that it writes the file back only
+// over what it read: the path and the bytes it held (nothing when there was
+// no file there; `error` the file error number when it could not be read).
+struct LoadedFile {
+    QString path;
+    bool present = false;
+    QByteArray bytes;
+    int error = 0;
+};
+// The file `path` as it stands now, read whole.
+LoadedFile NoteLoadedFile(const QString& path);
+// True when the file still holds what `loaded` read (the same bytes, or
+// still no file); false when it changed, came, went or cannot be read.
+bool StillAsLoaded(const LoadedFile& loaded);
 
 // Whether a file can be made in `folder` (a probe is made and removed).
 bool FolderWritable(const QString& folder);

@@ -8,6 +8,7 @@
 
 #include "archive/ArchiveData.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -111,6 +112,52 @@ TEST_F(ArchiveDelete, ARowThatIsNotThereChangesNothing)
         EXPECT_EQ(files(), (QStringList{"FIAT/Punto/P1", "FIAT/Punto/P3"}));
         EXPECT_EQ(ReadBytes(env.path("ARCHIVI/EEPROM/FIAT/Punto/P1.TVO")), Image(1));
     }
+}
+
+// Cards that differ only in letter case each have their own file (this
+// file system tells their folders apart): the card asked for by its exact
+// words goes with its own file, whichever of the two was stored first; the
+// other stays with its file.
+TEST_F(ArchiveDelete, OfCardsDifferingInLetterCaseTheOneAskedForGoesWithItsOwnFile)
+{
+    const QStringList spellings[] = {{"FIAT/PANDA", "Fiat/Panda"}, {"Fiat/Panda", "FIAT/PANDA"}};
+    for (const QStringList& cards : spellings) {
+        SCOPED_TRACE(cards.join(" then ").toStdString());
+        rs.Close();
+        db.Close();
+        dao::RemoveDatabaseFile(env.path("ARCHIVI/ARCHIVIO.MDB"));
+        QDir(env.path("ARCHIVI/EEPROM")).removeRecursively();
+        std::vector<Row> rows;
+        for (int i = 0; i < 2; ++i) {
+            const QStringList names = cards[i].split('/');
+            rows.push_back(card(qPrintable(names[0]), qPrintable(names[1]), "X1"));
+            WriteBytes(env.path("ARCHIVI/EEPROM/" + cards[i] + "/X1.TVO"), Image(i));
+        }
+        AddRows(env.path("ARCHIVI/ARCHIVIO.MDB"), "EEPROM", rows);
+        open(1);
+        const QStringList asked = cards[1].split('/');
+        EXPECT_EQ(remove(asked[0], asked[1], "X1").outcome, DeleteOutcome::Deleted);
+        EXPECT_EQ(files(), QStringList{cards[0] + "/X1"});
+        EXPECT_FALSE(QFileInfo::exists(env.path("ARCHIVI/EEPROM/" + cards[1])));
+        EXPECT_EQ(ReadBytes(env.path("ARCHIVI/EEPROM/" + cards[0] + "/X1.TVO")), Image(0));
+    }
+}
+
+// A file is the card's own only at the spelling the card gives: a card whose
+// folders or file name stand only in another letter case goes alone, and
+// that file stays as it is.
+TEST_F(ArchiveDelete, AFileOfAnotherSpellingIsNotTheCardsOwn)
+{
+    AddRows(env.path("ARCHIVI/ARCHIVIO.MDB"), "EEPROM", {card("Fiat", "Panda", "X1"), card("FIAT", "PANDA", "X2")});
+    WriteBytes(env.path("ARCHIVI/EEPROM/FIAT/PANDA/X1.TVO"), Image(1));
+    WriteBytes(env.path("ARCHIVI/EEPROM/FIAT/PANDA/x2.tvo"), Image(2));
+    open(1);
+    EXPECT_EQ(remove("Fiat", "Panda", "X1").outcome, DeleteOutcome::Deleted);
+    EXPECT_EQ(remove("FIAT", "PANDA", "X2").outcome, DeleteOutcome::Deleted);
+    EXPECT_TRUE(files().isEmpty());
+    EXPECT_EQ(ReadBytes(env.path("ARCHIVI/EEPROM/FIAT/PANDA/X1.TVO")), Image(1));
+    EXPECT_EQ(ReadBytes(env.path("ARCHIVI/EEPROM/FIAT/PANDA/x2.tvo")), Image(2));
+    EXPECT_TRUE(ReadRows(db, CardFileTable).empty()) << "nothing left pending";
 }
 
 // The row goes only with its file: a file that cannot be removed brings

@@ -297,6 +297,55 @@ TEST_F(DeleteWindows, ADeletedCardLeavesNoValueOfItOnShow)
     EXPECT_EQ(listed(w.ElencoEsi), QStringList{"FIAT Punto"});
 }
 
+// Cards that differ only in letter case, each with its own file (this file
+// system tells their folders apart). The list shows the make in capitals,
+// so two such cards may even share a line's text: each line still shows its
+// own card, and the card shown is the one deleted, with its own file alone.
+TEST_F(DeleteWindows, OfCardsDifferingInLetterCaseTheOneChosenIsDeleted)
+{
+    const struct {
+        const char* what;
+        QStringList cards; // make/model, each with its file X1
+        QStringList lines;
+        int clicked; // the line clicked: the card deleted is cards[clicked]
+    } cases[] = {
+        {"the second card's line", {"FIAT/PANDA", "Fiat/Panda"}, {"FIAT PANDA", "FIAT Panda"}, 1},
+        {"the first card's line", {"Fiat/Panda", "FIAT/PANDA"}, {"FIAT Panda", "FIAT PANDA"}, 1},
+        {"two lines alike, the first", {"FIAT/Panda", "Fiat/Panda"}, {"FIAT Panda", "FIAT Panda"}, 0},
+        {"two lines alike, the second", {"FIAT/Panda", "Fiat/Panda"}, {"FIAT Panda", "FIAT Panda"}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dao::RemoveDatabaseFile(eeprom());
+        QDir(env.path("ARCHIVI/EEPROM")).removeRecursively();
+        std::vector<Row> rows;
+        for (int i = 0; i < 2; ++i) {
+            const QStringList names = c.cards[i].split('/');
+            rows.push_back(card(qPrintable(names[0]), qPrintable(names[1]), "X1"));
+            WriteBytes(env.path("ARCHIVI/EEPROM/" + c.cards[i] + "/X1.TVO"), Image(i));
+        }
+        AddRows(eeprom(), "EEPROM", rows);
+        const QStringList chosen = c.cards[c.clicked].split('/');
+        const int kept = 1 - c.clicked;
+        boxes.texts.clear();
+
+        QPointer<CancFile> w = ShowActive(new CancFile());
+        ASSERT_EQ(listed(w->ElencoEsi), c.lines);
+        ClickLine(w->ElencoEsi, c.clicked);
+        EXPECT_EQ(w->Inf_Scheda[0]->text(), chosen[0]) << "the card of the line clicked";
+        EXPECT_EQ(w->Inf_Scheda[1]->text(), chosen[1]);
+        PressKey(Qt::Key_F2);
+        EXPECT_EQ(boxes.texts, (QStringList{"Do you really want to clear the EEPROM file?", "EEPROM file: cleared!"}));
+        const auto left = ReadRows(S.ArchiveDb, "EEPROM");
+        ASSERT_EQ(left.size(), 1u);
+        EXPECT_EQ(left[0]["MARCA"].toString() + "/" + left[0]["MODELLO"].toString(), c.cards[kept]);
+        EXPECT_FALSE(QFileInfo::exists(env.path("ARCHIVI/EEPROM/" + c.cards[c.clicked] + "/X1.TVO")));
+        EXPECT_EQ(ReadBytes(env.path("ARCHIVI/EEPROM/" + c.cards[kept] + "/X1.TVO")), Image(kept));
+        PressKey(Qt::Key_Escape);
+        EXPECT_TRUE(WaitFor([&w] { return w.isNull(); }, 2000));
+    }
+}
+
 TEST_F(DeleteWindows, ARowWhoseNamesCannotStandInAPathGoesAlone)
 {
     AddRows(eeprom(), "EEPROM", {card("..", "..", "CONFIG"), card("A", "B", "../../X")});

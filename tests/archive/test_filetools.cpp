@@ -419,7 +419,7 @@ QString journalCard(const std::vector<std::pair<const char*, QVariant>>& card)
 
 // A row of the journal of `archive`, as a damaged archive or one copied
 // from elsewhere may hold it.
-void addJournalRow(const QString& archive, const QString& place, const QString& fresh, const QVariant& old = {})
+void addJournalRow(const QString& archive, const QString& place, const QVariant& fresh, const QVariant& old = {})
 {
     dao::Database db;
     ASSERT_EQ(db.OpenDatabase(archive), dao::Error::None);
@@ -450,8 +450,10 @@ std::map<QString, QByteArray> filesUnder(const QString& folder)
 // Rows the program never writes (a damaged archive, one copied from
 // elsewhere hold them): a row naming an archive's database, one whose
 // folder is a link leading out of the archive, one whose file is not its
-// card's. Each is dropped at start with nothing followed: no file renamed,
-// removed or put back, the card kept as it stands.
+// card's, one naming the card's file in another letter case (a file of that
+// spelling is another card's, or no card's, where the file system tells
+// them apart). Each is dropped at start with nothing followed: no file
+// renamed, removed or put back, the card kept as it stands.
 TEST(TidyProgramFolder, ARowIsFollowedOnlyToItsOwnCardsFile)
 {
     const std::vector<std::pair<const char*, QVariant>> card = {
@@ -459,13 +461,18 @@ TEST(TidyProgramFolder, ARowIsFollowedOnlyToItsOwnCardsFile)
     struct Case {
         const char* what;
         const char* place;
-        bool linked;  // EEPROM/FIAT a link to a folder outside the archive
-        bool waiting; // a whole file waiting beside the file the row names
+        bool linked;   // EEPROM/FIAT a link to a folder outside the archive
+        bool waiting;  // a whole file waiting beside the file the row names
+        bool deletion; // the row records the card's deletion: no card stands
     } cases[] = {
-        {"a row naming the recording archive", "ARCHDATI.MDB", false, true},
-        {"a row through a folder linked outside", "EEPROM/FIAT/Uno/P1.TVO", true, true},
+        {"a row naming the recording archive", "ARCHDATI.MDB", false, true, false},
+        {"a row through a folder linked outside", "EEPROM/FIAT/Uno/P1.TVO", true, true, false},
         // Neither file there: followed, it would put the card back.
-        {"a row whose file is not its card's", "EEPROM/FIAT/Uno/P9.TVO", false, false},
+        {"a row whose file is not its card's", "EEPROM/FIAT/Uno/P9.TVO", false, false, false},
+        {"a store naming its folders in another letter case", "EEPROM/fiat/uno/P1.TVO", false, true, false},
+        {"a store naming its extension in another letter case", "EEPROM/FIAT/Uno/P1.tvo", false, true, false},
+        {"a deletion naming its folders in another letter case", "EEPROM/fiat/uno/P1.TVO", false, false, true},
+        {"a deletion naming its extension in another letter case", "EEPROM/FIAT/Uno/P1.tvo", false, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -473,7 +480,9 @@ TEST(TidyProgramFolder, ARowIsFollowedOnlyToItsOwnCardsFile)
         ASSERT_TRUE(EnsureEepromArchive(S.AppFolder, "ARCHIVIO.MDB"));
         ASSERT_TRUE(EnsureDataArchive(S.AppFolder, "ARCHDATI.MDB"));
         const QString eepromDb = env.path("ARCHIVI/ARCHIVIO.MDB");
-        AddRows(eepromDb, "EEPROM", {Row{{"MARCA", "FIAT"}, {"MODELLO", "Uno"}, {"ANNO", "2004"}, {"NOTE", "old"}, {"FILE", "P1"}}});
+        if (!c.deletion)
+            AddRows(eepromDb, "EEPROM",
+                    {Row{{"MARCA", "FIAT"}, {"MODELLO", "Uno"}, {"ANNO", "2004"}, {"NOTE", "old"}, {"FILE", "P1"}}});
         if (c.linked) {
             WriteBytes(env.path("outside/Uno/P1.TVO"), "the technician's own file");
             QDir().mkpath(env.path("ARCHIVI/EEPROM"));
@@ -481,14 +490,21 @@ TEST(TidyProgramFolder, ARowIsFollowedOnlyToItsOwnCardsFile)
         } else {
             WriteBytes(env.path("ARCHIVI/EEPROM/FIAT/Uno/P1.TVO"), Image(1));
         }
+        // The file of the spelling the row names, where it is not the card's own.
+        const QString named = env.path(QString("ARCHIVI/") + c.place);
+        if (!c.linked && !QFileInfo::exists(named) && QString(c.place).endsWith("P1.TVO", Qt::CaseInsensitive))
+            WriteBytes(named, Image(3));
         if (c.waiting)
-            WriteBytes(files::WholePendingName(env.path(QString("ARCHIVI/") + c.place)), Image(2));
-        addJournalRow(eepromDb, c.place, journalCard(card));
+            WriteBytes(files::WholePendingName(named), Image(2));
+        if (c.deletion)
+            addJournalRow(eepromDb, c.place, QVariant(), journalCard(card));
+        else
+            addJournalRow(eepromDb, c.place, journalCard(card));
         const auto before = filesUnder(env.folder());
 
         TidyProgramFolder(env.folder());
         EXPECT_EQ(filesUnder(env.folder()), before) << "no file touched";
-        EXPECT_EQ(cardOf(eepromDb, "EEPROM", "P1"), "2004|old");
+        EXPECT_EQ(cardOf(eepromDb, "EEPROM", "P1"), c.deletion ? "" : "2004|old");
         EXPECT_TRUE(ReadRows(eepromDb, CardFileTable).empty()) << "the row dropped";
         EXPECT_EQ(dao::CheckDatabaseFile(env.path("ARCHIVI/ARCHDATI.MDB")), dao::Error::None);
     }

@@ -262,12 +262,13 @@ TEST_F(PartialRestore, NewOtherMakeAndConflictingVehicles)
     EXPECT_TRUE(boxes.isEmpty());
 
     // Rename: a new row under the name as the box held it, with the
-    // corrected card; its file under the trimmed name; the local row kept.
+    // corrected card; its file under the trimmed name, in the make's local
+    // folder, whose spelling the card takes; the local row kept.
     const auto a2 = local("A2");
     ASSERT_EQ(a2.size(), 1u);
     EXPECT_EQ(a2[0]["FILE"], "A2   ");
     EXPECT_EQ(a2[0]["ANNO"], "2011");
-    EXPECT_EQ(a2[0]["MARCA"], "ALFA");
+    EXPECT_EQ(a2[0]["MARCA"], "alfa");
     EXPECT_EQ(ReadBytes(env.path("ARCHIVI/EEPROM/alfa/147/A2.TVO")), Image(10));
     ASSERT_EQ(local("A1").size(), 1u);
     EXPECT_EQ(local("A1")[0]["ANNO"], "1990");

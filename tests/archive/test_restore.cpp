@@ -12,13 +12,18 @@
 #include "core/Messaggio.h"
 #include "core/SharedApp.h"
 #include "core/SharedArchive.h"
+#include "core/Startup.h"
+#include "core/TabRows.h"
 #include "core/Commands.h"
 #include "core/FileSteps.h"
 #include "core/Timers.h"
 #include "core/Ui.h"
 #include "core/Windows.h"
+#include "offline/MessaPOff.h"
+#include "offline/OfflineFixtures.h"
 #include "platform/Files.h"
 #include "support/TestEnv.h"
+#include "support/Typing.h"
 
 #include "archive/ArchiveFixture.h"
 
@@ -28,6 +33,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -241,6 +247,29 @@ TEST_F(Restore, NewSharedAndConflictingRows)
     EXPECT_EQ(QDir::cleanPath(S.RestoreFolder), QDir::cleanPath(local + "Lancia/Y"));
 }
 
+// Local cards that differ only in letter case, each with its own file: the
+// backup's row conflicts with the card of its own spelling, which Yes
+// overwrites with its file; the other card keeps its file.
+TEST_F(Restore, AConflictIsWithTheLocalCardOfTheBackupsSpelling)
+{
+    AddRows(eeprom(), "EEPROM", {vehicle("FIAT", "PANDA", "X1", "1990"), vehicle("Fiat", "Panda", "X1", "1991")});
+    WriteBytes(env.path("ARCHIVI/EEPROM/FIAT/PANDA/X1.TVO"), "local FIAT");
+    WriteBytes(env.path("ARCHIVI/EEPROM/Fiat/Panda/X1.TVO"), "local Fiat");
+    AddRows(set("ARCHIVI/DBEEPROM.MDB"), "EEPROM", {vehicle("Fiat", "Panda", "X1", "2004")});
+    WriteBytes(set("ARCHIVI/EEPROM/Fiat/Panda/X1.TVO"), "backup Fiat");
+
+    Conflicts conflicts;
+    conflicts.handlers = {yes};
+    EXPECT_EQ(run(1, set()), "Successful reset!");
+    EXPECT_EQ(conflicts.questions, QStringList{"EEPROM file already existing: do I overwrite it?"});
+    QStringList summary;
+    for (const Row& r : ReadRows(eeprom(), "EEPROM"))
+        summary << r["MARCA"].toString() + "|" + r["MODELLO"].toString() + "|" + r["ANNO"].toString();
+    EXPECT_EQ(summary, (QStringList{"FIAT|PANDA|1990", "Fiat|Panda|2004"}));
+    EXPECT_EQ(ReadBytes(env.path("ARCHIVI/EEPROM/FIAT/PANDA/X1.TVO")), "local FIAT");
+    EXPECT_EQ(ReadBytes(env.path("ARCHIVI/EEPROM/Fiat/Panda/X1.TVO")), "backup Fiat");
+}
+
 TEST_F(Restore, RenameRefusalsAndTheCorrectionsOfAnAcceptedName)
 {
     // The data archive: the scratch RAM image in the program folder shares
@@ -355,6 +384,50 @@ TEST_F(Restore, AFailedCopyKeepsTheOldFile)
     dao::RemoveDatabaseFile(set("ARCHIVI/DBEEPROM.MDB"));
     WriteBytes(set("ARCHIVI/DBEEPROM.MDB"), "Standard Jet DB");
     EXPECT_EQ(run(1, set()), "Interrupted reset!");
+}
+
+// A vehicle open in the offline editor whose card a restore overwrites
+// meanwhile, its image the same: F5 writes nothing over the restored card,
+// says so naming the vehicle, and No leaves the card and image as restored.
+TEST_F(Restore, ACardRestoredUnderAnOpenOfflineEditorIsNotWrittenOver)
+{
+    SetBuildEditionText("ZED");
+    DetectEdition();
+    const QByteArray image = ImageFileOf(OfflineFixture("AFTM"));
+    AddRows(eeprom(), "EEPROM", {vehicle("FIAT", "Punto", "P1", "1990")});
+    WriteBytes(env.path("ARCHIVI/EEPROM/FIAT/Punto/P1.TVO"), image);
+    AddRows(set("ARCHIVI/DBEEPROM.MDB"), "EEPROM", {vehicle("FIAT", "Punto", "P1", "2004")});
+    WriteBytes(set("ARCHIVI/EEPROM/FIAT/Punto/P1.TVO"), image);
+
+    QPointer<MessaPOff> w = ShowActive(new MessaPOff());
+    ASSERT_EQ(w->ElencoEsi->count(), 1);
+    ClickLine(w->ElencoEsi, 0);
+    PressKey(Qt::Key_F1);
+    ASSERT_EQ(w->ImageText, OfflineFixture("AFTM"));
+
+    Conflicts conflicts;
+    conflicts.handlers = {yes};
+    EXPECT_EQ(run(1, set()), "Successful reset!");
+    ASSERT_EQ(ReadRows(eeprom(), "EEPROM")[0]["ANNO"], "2004");
+
+    ShowActive(w.data());
+    for (int t = 0; t < w->Cartelle->count(); ++t)
+        if (w->Cartelle->widget(t)->isAncestorOf(w->ValPmp[1]))
+            ClickTab(w->Cartelle, t);
+    TypeOver(w->ValPmp[1], "6");
+    boxes.clear();
+    SetMessageAnswerer([this](const QString& text, int, const QString&) {
+        boxes << text;
+        return int(AnswerNo);
+    });
+    PressKey(Qt::Key_F5);
+    EXPECT_EQ(boxes, QStringList{Txt(950) + "\n" + "FIAT Punto P1" + "\n" + Txt(951)});
+    EXPECT_EQ(ReadBytes(env.path("ARCHIVI/EEPROM/FIAT/Punto/P1.TVO")), image);
+    const auto rows = ReadRows(eeprom(), "EEPROM");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]["ANNO"], "2004") << "the restored card stands";
+    UnloadWindow(w);
+    Settle();
 }
 
 // The restore uses no ECU: a link loss with the conflict dialog up leaves

@@ -16,11 +16,16 @@
 #include "core/SharedLink.h"
 #include "core/SharedProcs.h"
 #include "core/Startup.h"
+#include "core/TabRows.h"
 #include "core/Windows.h"
 #include "ecu/ArchivedImage.h"
 #include "ecu/InEEPROM.h"
 #include "ecu/Infile.h"
 #include "ecu/Programma.h"
+#include "memview/ImageFileDialog.h"
+#include "memview/LeggoEEPROM.h"
+#include "memview/ModDati.h"
+#include "offline/AltroF1.h"
 #include "offline/MessaPOff.h"
 #include "offline/OfflineFixtures.h"
 #include "platform/Dao.h"
@@ -294,7 +299,8 @@ TEST_F(ArchiveSim, SavingOverAPlateAsksFirstAndAnotherVehiclesPlateIsKept)
 
     EXPECT_EQ(s->env.readFile("ARCHIVI/EEPROM/FIAT/PANDA/AB12.TVO"), eepromImage());
     EXPECT_EQ(s->env.readFile("ARCHIVI/EEPROM/Ford/Puma/AB12.TVO"), eepromImage());
-    EXPECT_EQ(rows(), (QStringList{"fiat|panda|2005|AB12|0", "Ford|Puma|1999|AB12|0"}));
+    // The card overwritten names its file as it stands: the folders' spelling.
+    EXPECT_EQ(rows(), (QStringList{"FIAT|PANDA|2005|AB12|0", "Ford|Puma|1999|AB12|0"}));
 }
 
 TEST_F(ArchiveSim, AnSOemEcuInZedKeepsPlatesApartAndLearnsItsPlate)
@@ -914,46 +920,252 @@ TEST_P(StoppedSave, AVehicleDeletedWhileItsImageWaitedStaysDeletedAfterTheNextSt
     EXPECT_EQ(HiddenFilesIn(folder + "/ARCHIVI"), QStringList{});
 }
 
-// Or its older image opened in the offline editor, edited and saved (F5):
-// what the technician saved stays after the next start.
-TEST_P(StoppedSave, AnImageSavedOfflineWhileTheSavedOneWaitedStaysAfterTheNextStart)
+namespace {
+
+// The ECU's image for the offline editor's chains: an image the editor
+// decodes and may save (the fixture AFTM), one byte apart from it.
+QByteArray EditableReadout()
+{
+    QByteArray bytes = QByteArray::fromHex(OfflineFixture("AFTM"));
+    bytes[220] = char(0x20);
+    return bytes;
+}
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// The offline editor on show (edition ZED), its entry `entry` clicked and
+// opened with F1.
+QPointer<MessaPOff> OpenOffline(const QString& entry)
+{
+    SetBuildEditionText("ZED");
+    DetectEdition();
+    QPointer<MessaPOff> w = ShowActive(new MessaPOff());
+    const QList<QListWidgetItem*> entries = w->ElencoEsi->findItems(entry, Qt::MatchExactly);
+    EXPECT_EQ(entries.size(), 1);
+    if (!entries.isEmpty()) {
+        ClickLine(w->ElencoEsi, w->ElencoEsi->row(entries[0]));
+        PressKey(Qt::Key_F1);
+    }
+    return w;
+}
+
+// A value typed over in the editor, on its tab as the technician reaches it.
+void TypeOffline(MessaPOff* w, QLineEdit* box, const QString& text)
+{
+    for (int t = 0; t < w->Cartelle->count(); ++t)
+        if (w->Cartelle->widget(t)->isAncestorOf(box) && w->Cartelle->currentIndex() != t)
+            ClickTab(w->Cartelle, t);
+    TypeOver(box, text);
+}
+
+} // namespace
+
+// The offline editor open on the vehicle (its archived image loaded) while
+// the EEPROM save stores the car's image over it, without any fault: F5
+// then writes nothing over the saved image and card, says so naming the
+// vehicle and asks whether to save the edit as another vehicle. No writes
+// nothing; Yes opens the save-as, whose new vehicle takes the edit.
+TEST_P(StoppedSave, AnOfflineEditOfTheImageSavedOverSinceWritesNothingOverIt)
 {
     if (!overwrite())
-        GTEST_SKIP() << "the offline editor opens a vehicle whose image stands";
+        GTEST_SKIP() << "the offline editor opens a vehicle already archived";
     const QString folder = fresh();
     const QString image = folder + "/" + imageFile;
+    const QByteArray opened = ImageFileOf(OfflineFixture("AFTM"));
     {
+        QFile f(image);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(opened);
+    }
+    ecu->eeprom() = EditableReadout();
+    const QByteArray readout = EcuSim::toHexImage(ecu->eeprom());
+
+    QPointer<MessaPOff> w = OpenOffline("FIAT Panda");
+    ASSERT_EQ(w->ImageText, OfflineFixture("AFTM")) << "the archived image opened";
+    EXPECT_EQ(save(), Txt(312)) << "the car's image saved over the vehicle";
+    ASSERT_EQ(FileBytes(image), readout);
+
+    ShowActive(w.data());
+    TypeOffline(w, w->ValCut[2], "2500");
+    told.clear();
+    auto answer = std::make_shared<int>(AnswerNo);
+    SetMessageAnswerer([this, answer](const QString& text, int, const QString&) {
+        told << text;
+        return text == Txt(661) ? int(AnswerOk) : *answer;
+    });
+    const QString question = Txt(950) + "\n" + "Fiat Panda AB123CD" + "\n" + Txt(951);
+    PressKey(Qt::Key_F5);
+    EXPECT_EQ(told, QStringList{question});
+    std::string why;
+    EXPECT_EQ(held(folder, why), CardHeld::New) << "the saved card and image stand; " << why;
+    EXPECT_EQ(FileBytes(image), readout);
+    EXPECT_EQ(w->ImageText, OfflineFixture("AFTM")) << "the edit kept in the window";
+    EXPECT_EQ(w->ValCut[2]->text().trimmed(), "2500");
+
+    // Yes: the edit saved as another vehicle, the saved one left as it is.
+    told.clear();
+    *answer = AnswerYes;
+    // The answer outlives this test when no dialog comes; it then does nothing.
+    auto asked = std::make_shared<bool>(false);
+    Later([asked] {
+        QPointer<AltroF1> d = FindWindow<AltroF1>();
+        if (!d)
+            return;
+        *asked = true;
+        QApplication::setActiveWindow(d);
+        QTest::mouseClick(d->Inf_Scheda[8], Qt::LeftButton);
+        EXPECT_EQ(QApplication::focusWidget(), d->Inf_Scheda[8]);
+        QTest::keyClick(d->Inf_Scheda[8], Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(d->Inf_Scheda[8], "AB123CE");
+        QTest::mouseClick(d->TastoConferma, Qt::LeftButton);
+        if (d && d->isVisible()) {
+            ADD_FAILURE() << "the new vehicle was refused: " << d->Segnalazione->text().toStdString();
+            QTest::mouseClick(d->TastoCancel, Qt::LeftButton);
+        }
+    });
+    PressKey(Qt::Key_F5);
+    EXPECT_TRUE(*asked) << "the save-as dialog came up";
+    EXPECT_EQ(told, (QStringList{question, Txt(661)}));
+    QByteArray edited = OfflineFixture("AFTM");
+    PokeDigits16(edited, 56, 2500);
+    EXPECT_EQ(ImageDigits(FileBytes(folder + "/ARCHIVI/EEPROM/Fiat/Panda/AB123CE.TVO")), edited);
+    EXPECT_EQ(FileBytes(image), readout);
+
+    // From then on the editor saves into the new vehicle, as it stored it.
+    told.clear();
+    Settle();
+    ShowActive(w.data());
+    TypeOffline(w, w->ValPmp[1], "6");
+    PressKey(Qt::Key_F5);
+    EXPECT_EQ(told, QStringList{Txt(661)});
+    PokeDigits(edited, 220, 0x26);
+    EXPECT_EQ(ImageDigits(FileBytes(folder + "/ARCHIVI/EEPROM/Fiat/Panda/AB123CE.TVO")), edited);
+    EXPECT_EQ(FileBytes(image), readout);
+    UnloadWindow(w);
+    Settle();
+}
+
+// The save's image left for the next start (892), the disk back, and the
+// vehicle then opened in the offline editor: the waiting image is put in
+// place first and the editor opens it under its card; an edit saved there
+// (F5) stays after the next start. While the image cannot be put in place
+// the editor opens nothing and says why.
+TEST_P(StoppedSave, AVehicleWhoseImageWaitsOpensOfflineWithThatImage)
+{
+    const QString folder = fresh();
+    const QString image = folder + "/" + imageFile;
+    if (overwrite()) {
         QFile f(image);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(ImageFileOf(OfflineFixture("AFTM")));
     }
+    ecu->eeprom() = EditableReadout();
+    const QByteArray readout = EcuSim::toHexImage(ecu->eeprom());
     saveLeavingTheImageForTheNextStart(image);
 
-    SetBuildEditionText("ZED");
-    DetectEdition();
-    QPointer<MessaPOff> w = ShowActive(new MessaPOff());
-    const QList<QListWidgetItem*> entries = w->ElencoEsi->findItems("FIAT Panda", Qt::MatchExactly);
-    ASSERT_EQ(entries.size(), 1);
-    ClickLine(w->ElencoEsi, w->ElencoEsi->row(entries[0]));
-    Click(w->Seleziona);
-    ASSERT_EQ(w->ImageText, OfflineFixture("AFTM")) << "the older image opened";
-    for (int t = 0; t < w->Cartelle->count(); ++t)
-        if (w->Cartelle->widget(t)->isAncestorOf(w->ValPmp[1]))
-            ClickTab(w->Cartelle, t);
-    TypeOver(w->ValPmp[1], "6");
+    // The image still cannot be put in place: nothing opened, and why.
+    files::SetFaultInjector([image](const char* step, const QString& path) {
+        return qstrcmp(step, "rename") == 0 && path == image ? EROFS : 0;
+    });
+    QPointer<MessaPOff> w = OpenOffline("FIAT Panda");
+    files::SetFaultInjector({});
+    expectNamesFile(RoomOf(w->Segnalazione), w->Segnalazione->text(), Txt(952), image, ToldAs(EROFS));
+    EXPECT_TRUE(w->Seleziona->isVisible()) << "still choosing a vehicle";
+    EXPECT_FALSE(w->Cartelle->isVisible());
+    EXPECT_TRUE(told.isEmpty());
+
+    PressKey(Qt::Key_F1);
+    ASSERT_EQ(w->ImageText, ImageDigits(readout)) << "the saved image opened";
+    EXPECT_EQ(FileBytes(image), readout);
+    EXPECT_EQ(w->Inf_Scheda[2]->text().trimmed(), "2011");
+    TypeOffline(w, w->ValPmp[1], "6");
     PressKey(Qt::Key_F5);
     EXPECT_EQ(told, QStringList{Txt(661)});
-    const auto read = [&image] {
-        QFile f(image);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-    };
-    const QByteArray saved = read();
-    EXPECT_NE(ImageDigits(saved), OfflineFixture("AFTM")) << "the edit saved";
+    QByteArray edited = ImageDigits(readout);
+    PokeDigits(edited, 220, 0x26);
+    EXPECT_EQ(ImageDigits(FileBytes(image)), edited) << "the edit saved over the saved image";
     UnloadWindow(w);
     Settle();
 
     TidyProgramFolder(folder);
-    EXPECT_EQ(read(), saved);
+    EXPECT_EQ(ImageDigits(FileBytes(image)), edited);
+    EXPECT_EQ(HiddenFilesIn(folder + "/ARCHIVI"), QStringList{});
+}
+
+// The same waiting image, and the vehicle's image file then opened in the
+// EEPROM viewer: the waiting image is put in place first and shown, and a
+// cell edited there stays after the next start.
+TEST_P(StoppedSave, AVehicleWhoseImageWaitsOpensInTheEepromViewerWithThatImage)
+{
+    const QString folder = fresh();
+    const QString image = folder + "/" + imageFile;
+    const QByteArray readout = EcuSim::toHexImage(ecu->eeprom());
+    saveLeavingTheImageForTheNextStart(image);
+
+    QStringList chosen = {image};
+    SetImageFileChooser([&chosen](bool) { return chosen.isEmpty() ? QString() : chosen.takeFirst(); });
+    QPointer<LeggoEEPROM> w = ShowActive(new LeggoEEPROM());
+    Choose(w->TipoVis, 0); // hexadecimal
+    w->MenuF[0]->trigger();
+    SetImageFileChooser({});
+    EXPECT_TRUE(told.isEmpty());
+    ASSERT_EQ(FileBytes(image), readout) << "the saved image put in place";
+    const QString shown = QString::number(uchar(ecu->eeprom()[1]), 16).rightJustified(2, '0').toUpper();
+    ASSERT_EQ(w->NomeVar[0][1]->text(), shown);
+    // A double-click on the cell, its new value typed and saved.
+    Later([] {
+        ModDati* e = FindWindow<ModDati>();
+        if (!e)
+            return;
+        QTest::keyClick(e->Dato, Qt::Key_Space);
+        QTest::keyClicks(e->Dato, "AB");
+        QTest::mouseClick(e->Salva, Qt::LeftButton);
+        if (FindWindow<ModDati>()) {
+            ADD_FAILURE() << "the value was not saved: " << e->Segnalazione->text().toStdString();
+            QTest::mouseClick(e->Esci, Qt::LeftButton);
+        }
+    });
+    QTest::mouseDClick(w->ValueBox(0, 1), Qt::LeftButton);
+    EXPECT_EQ(w->NomeVar[0][1]->text(), "AB");
+    UnloadWindow(w);
+    Settle();
+    TidyProgramFolder(folder);
+    EXPECT_EQ(ImageDigits(FileBytes(image)).mid(2, 2), "AB") << "the edit stays after the next start";
+    EXPECT_EQ(HiddenFilesIn(folder + "/ARCHIVI"), QStringList{});
+}
+
+// The same waiting image, and another image then copied over the vehicle's
+// image file by the EEPROM viewer's Save as: the waiting image is put in
+// place first (the overwrite is asked, also of a new vehicle's image that
+// only waited), and the copy stays after the next start.
+TEST_P(StoppedSave, AnImageCopiedOverAVehicleWhoseImageWaitsStaysAfterTheNextStart)
+{
+    const QString folder = fresh();
+    const QString image = folder + "/" + imageFile;
+    saveLeavingTheImageForTheNextStart(image);
+    const QByteArray other = EcuSim::toHexImage(QByteArray(512, '\x33'));
+    {
+        QFile f(folder + "/OTHER.TVO");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(other);
+    }
+    QStringList chosen = {folder + "/OTHER.TVO", image};
+    SetImageFileChooser([&chosen](bool) { return chosen.isEmpty() ? QString() : chosen.takeFirst(); });
+    QPointer<LeggoEEPROM> w = ShowActive(new LeggoEEPROM());
+    w->MenuF[0]->trigger();
+    w->MenuF[1]->trigger();
+    SetImageFileChooser({});
+    EXPECT_EQ(told, QStringList{Txt(488)}) << "the overwrite confirmed";
+    EXPECT_EQ(w->Segnalazione->text(), "");
+    EXPECT_EQ(FileBytes(image), other);
+    UnloadWindow(w);
+    Settle();
+    TidyProgramFolder(folder);
+    EXPECT_EQ(FileBytes(image), other) << "the copy stays after the next start";
     EXPECT_EQ(HiddenFilesIn(folder + "/ARCHIVI"), QStringList{});
 }
 

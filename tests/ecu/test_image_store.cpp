@@ -96,6 +96,47 @@ TEST_F(ImageStore, ANewCardIsAddedAndTheVehiclesCardOverwritten)
     EXPECT_EQ(rows(), QStringList{"Fiat|Panda|2020|AB12|1"});
 }
 
+// The make and model folders of another letter case are the vehicle's
+// folders (they are reused): the card takes their spelling, its blanks kept,
+// so that it names its file as it stands. The file is the card's own name:
+// one of another spelling there is no card's and stays.
+TEST_F(ImageStore, FoldersOfAnotherLetterCaseGiveTheCardTheirSpelling)
+{
+    env.writeFile("ARCHIVI/EEPROM/FIAT/PANDA/ab12.tvo", "no card's");
+    SavedCard c = card("1999", false);
+    c.boxes[0] = QString("Fiat").leftJustified(50);
+    scratch(imageFile('\x11'));
+    ASSERT_EQ(store(c).outcome, ImageSaveOutcome::Stored);
+    EXPECT_EQ(env.readFile("ARCHIVI/EEPROM/FIAT/PANDA/AB12.TVO"), imageFile('\x11'));
+    EXPECT_EQ(env.readFile("ARCHIVI/EEPROM/FIAT/PANDA/ab12.tvo"), "no card's");
+    EXPECT_FALSE(QFileInfo::exists(env.path("ARCHIVI/EEPROM/Fiat")));
+    EXPECT_EQ(rows(), QStringList{"FIAT|PANDA|1999|AB12|1"});
+    dao::Recordset held;
+    ASSERT_EQ(held.Open(db, "EEPROM"), dao::Error::None);
+    EXPECT_EQ(held.Text("MARCA"), QString("FIAT").leftJustified(50));
+}
+
+// Cards that differ only in letter case, each with its own file: the save
+// over the vehicle's card overwrites the card of the file it writes, and
+// the other stays with its file.
+TEST_F(ImageStore, AnOverwriteTakesTheCardOfItsOwnSpelling)
+{
+    for (const char* folder : {"FIAT/PANDA", "Fiat/Panda"})
+        ASSERT_TRUE(QDir().mkpath(env.path(QString("ARCHIVI/EEPROM/") + folder)));
+    for (const char* make : {"FIAT", "Fiat"}) {
+        SavedCard c = card("1999", false);
+        c.boxes[0] = c.make = make;
+        c.boxes[1] = c.model = make == QString("FIAT") ? "PANDA" : "Panda";
+        scratch(imageFile(make[1]));
+        ASSERT_EQ(store(c).outcome, ImageSaveOutcome::Stored);
+    }
+    scratch(imageFile('\x22'));
+    ASSERT_EQ(store(card("2020", true)).outcome, ImageSaveOutcome::Stored);
+    EXPECT_EQ(rows(), (QStringList{"FIAT|PANDA|1999|AB12|1", "Fiat|Panda|2020|AB12|1"}));
+    EXPECT_EQ(env.readFile("ARCHIVI/EEPROM/FIAT/PANDA/AB12.TVO"), imageFile('I'));
+    EXPECT_EQ(env.readFile("ARCHIVI/EEPROM/Fiat/Panda/AB12.TVO"), imageFile('\x22'));
+}
+
 TEST_F(ImageStore, AScratchFileWithoutAWholeImageStoresNothing)
 {
     EXPECT_EQ(store(card("1999", false)).outcome, ImageSaveOutcome::NotWhole) << "no scratch file";

@@ -304,12 +304,32 @@ TEST_F(CardFixture, TheSameVehicleIsOverwrittenOnlyWhenConfirmed)
 
     answer = AnswerYes;
     QTest::mouseClick(m->Memorizza, Qt::LeftButton);
-    EXPECT_EQ(rows(), QStringList{"FIAT|punto|AB12|0"}); // that row, overwritten
+    // That row, overwritten, naming its file as it stands: the folders' spelling.
+    EXPECT_EQ(rows(), QStringList{"Fiat|Punto|AB12|0"});
     EXPECT_EQ(env.readFile("ARCHIVI/DIR_DATI/Fiat/Punto/AB12.DAT"), RecordingNamesLine() + RecordingUnitsLine());
     EXPECT_FALSE(QFile::exists(env.path("ARCHIVI/DIR_DATI/Fiat/Punto/ab12.dat")));
     // The folders found as they are, whatever case was typed.
     EXPECT_EQ(S.RecordingPath, env.path("ARCHIVI/DIR_DATI/Fiat/Punto/AB12.DAT"));
     EXPECT_EQ(started, 1);
+}
+
+// Cards that differ only in letter case, each with its own recording: the
+// card overwritten is the one spelled as typed, with its own file; the
+// other keeps its recording.
+TEST_F(CardFixture, OfCardsDifferingInLetterCaseTheOneTypedIsOverwritten)
+{
+    addRows({{"FIAT", "PANDA", "AB12", "0"}, {"Fiat", "Panda", "AB12", "0"}});
+    env.writeFile("ARCHIVI/DIR_DATI/FIAT/PANDA/AB12.DAT", "FIAT's recording");
+    env.writeFile("ARCHIVI/DIR_DATI/Fiat/Panda/AB12.DAT", "Fiat's recording");
+    answer = AnswerYes;
+    QPointer<Memorf> m = new Memorf();
+    type(*m, "Fiat", "Panda", "AB12");
+    QTest::mouseClick(m->Memorizza, Qt::LeftButton);
+    EXPECT_EQ(asked, QStringList{Txt(334)});
+    EXPECT_EQ(S.RecordingPath, env.path("ARCHIVI/DIR_DATI/Fiat/Panda/AB12.DAT"));
+    EXPECT_EQ(rows(), (QStringList{"FIAT|PANDA|AB12|0", "Fiat|Panda|AB12|0"}));
+    EXPECT_EQ(env.readFile("ARCHIVI/DIR_DATI/FIAT/PANDA/AB12.DAT"), "FIAT's recording");
+    EXPECT_EQ(env.readFile("ARCHIVI/DIR_DATI/Fiat/Panda/AB12.DAT"), RecordingNamesLine() + RecordingUnitsLine());
 }
 
 TEST_F(CardFixture, TheSamePlateWithAnotherModelIsASecondVehicle)

@@ -1,7 +1,9 @@
 // The cell editor: its opening, the key filter, Save into the ECU (frames,
 // acknowledgement, refusal, time-out) or into an image file, and the values
-// it refuses.
+// it refuses; an image file, archived or not, changed since the viewer
+// opened it takes no value and is not copied.
 #include "app/Wiring.h"
+#include "core/Archives.h"
 #include "core/SharedEcu.h"
 #include "core/SharedLink.h"
 #include "core/SharedProcs.h"
@@ -19,6 +21,7 @@
 #include "memview/LeggoRAM.h"
 #include "memview/ModDati.h"
 #include "memview/ViewerState.h"
+#include "platform/Dao.h"
 #include "platform/Files.h"
 #include "platform/System.h"
 #include "support/Frames.h"
@@ -30,6 +33,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -39,6 +43,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <functional>
 
 namespace {
 namespace TAVO_TEST_FILE {
@@ -445,22 +450,179 @@ TEST_F(CellEditor, ImageFileEditedWithoutTheEcu)
     EXPECT_EQ(file.mid(34, 2), "EF");
     EXPECT_EQ(w->NomeVar[0][15]->text(), "BEEF");
 
-    // A file that cannot take the value: beep, told in the editor, which stays.
-    QFile::remove(env.path("A.TVO"));
+    // A file that cannot take the value (a full disk): beep, told in the
+    // editor with the file and the cause, the editor stays.
+    const QByteArray edited = env.readFile("A.TVO");
     e = editorFor(w, 20);
     TypeValue(e, "0001");
     const int beeps = BeepCount();
+    files::SetFaultInjector([this](const char* step, const QString& path) {
+        return qstrcmp(step, "write") == 0 && path == env.path("A.TVO") ? ENOSPC : 0;
+    });
     QTest::mouseClick(e->Salva, Qt::LeftButton);
+    files::SetFaultInjector({});
     EXPECT_EQ(BeepCount(), beeps + 1);
-    EXPECT_EQ(e->Segnalazione->text(), Txt(731));
+    expectNamesFile(RoomOf(e->Segnalazione), e->Segnalazione->text(), Txt(731), env.path("A.TVO"), files::kDiskFull);
     EXPECT_EQ(FindWindow<ModDati>(), e);
+    EXPECT_EQ(env.readFile("A.TVO"), edited);
 
     // With the port closed Save does nothing, also for a file image.
     SetLineSink({});
-    env.writeFile("A.TVO", image);
     QTest::mouseClick(e->Salva, Qt::LeftButton);
-    EXPECT_EQ(env.readFile("A.TVO"), image);
+    EXPECT_EQ(env.readFile("A.TVO"), edited);
     EXPECT_EQ(FindWindow<ModDati>(), e);
+}
+
+namespace {
+
+// Every card of the EEPROM archive under `folder` whose make is `make`
+// (exactly so) given `note`, or deleted when `note` is null.
+void changeCards(const QString& folder, const QString& make, const char* note)
+{
+    dao::Database db;
+    ASSERT_EQ(db.OpenDatabase(folder + "/ARCHIVI/ARCHIVIO.MDB"), dao::Error::None);
+    dao::Recordset rs;
+    ASSERT_EQ(rs.Open(db, "EEPROM"), dao::Error::None);
+    for (; !rs.Eof(); rs.MoveNext()) {
+        if (rs.Text("MARCA").trimmed() != make)
+            continue;
+        if (!note) {
+            ASSERT_EQ(rs.Delete(), dao::Error::None);
+            continue;
+        }
+        ASSERT_EQ(rs.Edit(), dao::Error::None);
+        ASSERT_EQ(rs.SetValue("NOTE", QString(note)), dao::Error::None);
+        ASSERT_EQ(rs.Update(), dao::Error::None);
+    }
+}
+
+} // namespace
+
+// A file the viewer opened takes an edited value, and its Save as copies
+// it, only while the file, and the card of the archived vehicle whose own
+// image it is, stand as the viewer read them. Otherwise nothing is written
+// or copied and a box says so, naming the vehicle (the card of the file's
+// own spelling: one that differs only in letter case is another vehicle's)
+// and the file; the editor stays with the value.
+TEST_F(CellEditor, AnImageChangedSinceItWasOpenedTakesNoValueAndIsNotCopied)
+{
+    const QByteArray image = EcuSim::toHexImage(countingMemory());
+    QByteArray otherMemory = countingMemory();
+    otherMemory[0] = char(0x55);
+    const QByteArray other = EcuSim::toHexImage(otherMemory);
+    const QString own = "ARCHIVI/EEPROM/FIAT/PANDA/X1.TVO";
+    const QString copy = env.path("COPY.TVO");
+    const QString folder = env.folder();
+    struct Case {
+        const char* what;
+        QString file;
+        std::function<void()> change;
+        const char* vehicle; // told as changed, when not null or written
+        bool written;
+    };
+    const Case cases[] = {
+        {"nothing changed", own, [] {}, nullptr, true},
+        {"the card of another spelling edited", own, [&] { changeCards(folder, "Fiat", "new"); }, nullptr, true},
+        {"its card edited", own, [&] { changeCards(folder, "FIAT", "new"); }, "FIAT PANDA X1", false},
+        {"its image saved again", own, [&] { env.writeFile(own, other); }, "FIAT PANDA X1", false},
+        {"its card deleted", own, [&] { changeCards(folder, "FIAT", nullptr); }, "FIAT PANDA X1", false},
+        {"a file of no card rewritten", "A.TVO", [&] { env.writeFile("A.TVO", other); }, nullptr, false},
+        {"a file of no card removed", "A.TVO", [&] { QFile::remove(env.path("A.TVO")); }, nullptr, false},
+    };
+    QStringList boxes;
+    SetMessageAnswerer([&boxes](const QString& text, int, const QString&) {
+        boxes << text;
+        return int(AnswerOk);
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Two cards that differ only in letter case, each with its own image.
+        dao::RemoveDatabaseFile(env.path("ARCHIVI/ARCHIVIO.MDB"));
+        QDir(env.path("ARCHIVI/EEPROM")).removeRecursively();
+        ASSERT_TRUE(EnsureEepromArchive(folder, "ARCHIVIO.MDB"));
+        {
+            dao::Database db;
+            ASSERT_EQ(db.OpenDatabase(env.path("ARCHIVI/ARCHIVIO.MDB")), dao::Error::None);
+            dao::Recordset rs;
+            ASSERT_EQ(rs.Open(db, "EEPROM"), dao::Error::None);
+            for (const char* vehicle : {"FIAT/PANDA", "Fiat/Panda"}) {
+                const QStringList names = QString(vehicle).split('/');
+                ASSERT_EQ(rs.AddNew(), dao::Error::None);
+                rs.SetValue("MARCA", names[0]);
+                rs.SetValue("MODELLO", names[1]);
+                rs.SetValue("FILE", QString("X1"));
+                rs.SetValue("TIPOEE", QString("0"));
+                ASSERT_EQ(rs.Update(), dao::Error::None);
+                env.writeFile("ARCHIVI/EEPROM/" + QString(vehicle) + "/X1.TVO", image);
+            }
+        }
+        env.writeFile("A.TVO", image);
+        QFile::remove(copy);
+        const QString path = env.path(c.file);
+        const QString told = c.vehicle ? Txt(950) + "\n" + c.vehicle + "\n" + Txt(956) + "\n" + BoxPathLine(path)
+                                       : Txt(954) + "\n" + BoxPathLine(path);
+
+        auto* w = viewerIn(new LeggoEEPROM(), 0);
+        SetImageFileChooser([&](bool save) { return save ? copy : path; });
+        w->MenuF[0]->trigger();
+        ASSERT_EQ(w->NomeVar[0][20]->text(), "1415");
+        c.change();
+        const QByteArray before = env.readFile(c.file);
+        boxes.clear();
+        ModDati* e = editorFor(w, 20);
+        TypeValue(e, "1234");
+        QTest::mouseClick(e->Salva, Qt::LeftButton);
+        if (c.written) {
+            EXPECT_EQ(boxes, QStringList{});
+            EXPECT_EQ(FindWindow<ModDati>(), nullptr);
+            EXPECT_EQ(ImageDigits(env.readFile(c.file)).mid(40, 4), "1234");
+            EXPECT_EQ(w->NomeVar[0][20]->text(), "1234");
+        } else {
+            EXPECT_EQ(boxes, QStringList{told});
+            EXPECT_EQ(env.readFile(c.file), before) << "nothing written";
+            EXPECT_EQ(FindWindow<ModDati>(), e) << "the editor stays with the value";
+            EXPECT_EQ(e->Dato->text(), "1234");
+            QTest::mouseClick(e->Esci, Qt::LeftButton);
+        }
+        if (c.file == own) // the other vehicle's image is never touched
+            EXPECT_EQ(env.readFile("ARCHIVI/EEPROM/Fiat/Panda/X1.TVO"), image);
+
+        // Save as: the image copied as the viewer shows it, or nothing.
+        boxes.clear();
+        w->MenuF[1]->trigger();
+        EXPECT_EQ(boxes, c.written ? QStringList{} : QStringList{told});
+        EXPECT_EQ(QFileInfo::exists(copy), c.written);
+        if (c.written)
+            EXPECT_EQ(env.readFile("COPY.TVO"), env.readFile(c.file));
+        UnloadWindow(w);
+    }
+
+    // The archive held by another program: whether the vehicle's card
+    // stands cannot be told, and nothing is written or copied; the
+    // editor's status line, then the viewer's, names the archive.
+    QFile::remove(copy);
+    auto* w = viewerIn(new LeggoEEPROM(), 0);
+    SetImageFileChooser([&](bool save) { return save ? copy : env.path(own); });
+    w->MenuF[0]->trigger();
+    const QByteArray before = env.readFile(own);
+    dao::Database holder;
+    ASSERT_EQ(holder.OpenDatabase(env.path("ARCHIVI/ARCHIVIO.MDB")), dao::Error::None);
+    boxes.clear();
+    ModDati* e = editorFor(w, 20);
+    TypeValue(e, "1234");
+    QTest::mouseClick(e->Salva, Qt::LeftButton);
+    EXPECT_TRUE(e->Segnalazione->text().startsWith(Txt(731) + "\n"));
+    EXPECT_TRUE(e->Segnalazione->text().contains("ARCHIVIO.MDB"));
+    expectWhole(e->Segnalazione);
+    QTest::mouseClick(e->Esci, Qt::LeftButton);
+    w->MenuF[1]->trigger();
+    EXPECT_TRUE(w->Segnalazione->text().startsWith(Txt(957)));
+    EXPECT_TRUE(w->Segnalazione->text().contains("ARCHIVIO.MDB"));
+    expectWhole(w->Segnalazione);
+    EXPECT_EQ(boxes, QStringList{});
+    EXPECT_EQ(env.readFile(own), before);
+    EXPECT_FALSE(QFileInfo::exists(copy));
+    UnloadWindow(w);
 }
 
 } // namespace TAVO_TEST_FILE

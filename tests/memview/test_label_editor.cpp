@@ -303,6 +303,45 @@ TEST_F(LabelEditors, FailedSaveKeepsTheEditorOpen)
     EXPECT_EQ(FindWindow<LabEEPROM>(), e);
 }
 
+// A label file changed on the disk since the viewer read it: Save writes
+// nothing over it, says so with the file, and the editor stays open; left
+// and opened again, the editor shows the file as it now stands and saves.
+TEST_F(LabelEditors, AFileChangedSinceItWasReadIsNotWrittenOver)
+{
+    env.writeFile("CONFEE.INI", "[CONFIG]\r\nNome_0=old\r\n");
+    auto* w = new LeggoEEPROM();
+    const QByteArray byHand = "[CONFIG]\r\nNome_0=byhand\r\nNome_7=other\r\n";
+    Later([this, &byHand] {
+        auto* e = FindWindow<LabEEPROM>();
+        ASSERT_NE(e, nullptr);
+        typeName(e, "giri");
+        env.writeFile("CONFEE.INI", byHand);
+        QTest::mouseClick(e->Salva, Qt::LeftButton);
+        EXPECT_EQ(boxes, QStringList{Txt(953) + "\n" + BoxPathLine(env.path("CONFEE.INI"))});
+        EXPECT_EQ(FindWindow<LabEEPROM>(), e) << "the edits stay on show";
+        EXPECT_EQ(e->NomeVar[0][0]->text(), "giri");
+        QTest::mouseClick(e->Esci, Qt::LeftButton);
+    });
+    w->MenuF[5]->trigger();
+    EXPECT_EQ(env.readFile("CONFEE.INI"), byHand);
+    EXPECT_EQ(w->IndEEPROM[0][0]->text(), "byhand   ");
+
+    boxes.clear();
+    QString shown;
+    Later([&shown] {
+        auto* e = FindWindow<LabEEPROM>();
+        ASSERT_NE(e, nullptr);
+        shown = e->NomeVar[0][0]->text();
+        typeName(e, "giri");
+        QTest::mouseClick(e->Salva, Qt::LeftButton);
+    });
+    w->MenuF[5]->trigger();
+    EXPECT_EQ(shown, "byhand  ");
+    EXPECT_TRUE(boxes.isEmpty());
+    const QByteArray saved = env.readFile("CONFEE.INI");
+    EXPECT_TRUE(saved.contains("\r\nNome_0=giri\r\n") && saved.contains("\r\nNome_7=other\r\n"));
+}
+
 TEST_F(LabelEditors, ViewersRereadTheirMapsAfterTheEditor)
 {
     // EEPROM: the saved map shows at once; the values are blank until read again.

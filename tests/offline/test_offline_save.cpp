@@ -4,6 +4,7 @@
 // save with its tab's message, a file that cannot be written keeps the old
 // one, and the save under another vehicle leaves the opened one alone.
 #include "app/Startup.h"
+#include "archive/ArchiveDelete.h"
 #include "core/Archives.h"
 #include "core/CardStops.h"
 #include "core/Widgets.h"
@@ -24,6 +25,7 @@
 #include "platform/Dao.h"
 #include "platform/Files.h"
 #include "platform/System.h"
+#include "support/Clicks.h"
 #include "support/TestEnv.h"
 #include "support/Typing.h"
 #include "support/WindowFit.h"
@@ -47,6 +49,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <memory>
 
 namespace {
@@ -438,6 +442,65 @@ TEST(OfflineSave, ACellMendedWhereTheCheckStoppedIsSaved)
     EXPECT_EQ(saved.mid(2 * 213, 2), "17");
 }
 
+// Cards that differ only in letter case, each with its own image (this file
+// system tells their folders apart), whichever was stored first: each line
+// of the list shows its own card and opens its own image, also the two
+// lines that look alike; F5 writes that image alone, at its card's
+// spelling, and the others stay as they were.
+TEST(OfflineSave, CardsThatDifferOnlyInLetterCaseEachOpenAndSaveTheirOwnImage)
+{
+    const QStringList spellings = {"FIAT/PANDA", "Fiat/Panda", "FIAT/Panda"};
+    for (const bool reversed : {false, true}) {
+        SCOPED_TRACE(reversed ? "stored the other way round" : "stored in this order");
+        TestEnv env("ZED");
+        ASSERT_TRUE(EnsureEepromArchive(S.AppFolder, "ARCHIVIO.MDB"));
+        QStringList stored = spellings;
+        if (reversed)
+            std::reverse(stored.begin(), stored.end());
+        std::map<QString, QByteArray> images; // each card's image file, by its folders
+        for (int i = 0; i < stored.size(); ++i) {
+            const QStringList names = stored[i].split('/');
+            addRow(env.path("ARCHIVI/ARCHIVIO.MDB"), names[0], names[1], "X1");
+            images[stored[i]] = ImageFileOf(withBytes(OfflineFixture("AFTM"), {{220, 0x20 + i}}));
+            env.writeFile("ARCHIVI/EEPROM/" + stored[i] + "/X1.TVO", images[stored[i]]);
+        }
+        QStringList messages;
+        SetMessageAnswerer([&messages](const QString& text, int, const QString&) {
+            messages << text;
+            return int(AnswerOk);
+        });
+        MessaPOff w;
+        ShowActive(&w);
+        ASSERT_EQ(w.ElencoEsi->count(), 3);
+        QStringList opened;
+        for (int row = 0; row < 3; ++row) {
+            ClickLine(w.ElencoEsi, row);
+            const QString card = w.Inf_Scheda[0]->text().trimmed() + "/" + w.Inf_Scheda[1]->text().trimmed();
+            SCOPED_TRACE(card.toStdString());
+            EXPECT_EQ(w.ElencoEsi->item(row)->text(), card.section('/', 0, 0).toUpper() + " " + card.section('/', 1));
+            PressKey(Qt::Key_F1);
+            ASSERT_EQ(w.ImagePath, env.path("ARCHIVI/EEPROM/" + card + "/X1.TVO"));
+            EXPECT_EQ(w.ImageText, ImageDigits(images[card]));
+            for (int t = 0; t < w.Cartelle->count(); ++t)
+                if (w.Cartelle->widget(t)->isAncestorOf(w.ValPmp[1]) && w.Cartelle->currentIndex() != t)
+                    ClickTab(w.Cartelle, t);
+            TypeOver(w.ValPmp[1], "6");
+            messages.clear();
+            PressKey(Qt::Key_F5);
+            EXPECT_EQ(messages, QStringList{Txt(661)});
+            images[card] = ImageFileOf(withBytes(ImageDigits(images[card]), {{220, 0x26}}));
+            for (const QString& spelling : spellings)
+                EXPECT_EQ(env.readFile("ARCHIVI/EEPROM/" + spelling + "/X1.TVO"), images[spelling])
+                    << spelling.toStdString();
+            opened << card;
+        }
+        opened.sort();
+        QStringList all = spellings;
+        all.sort();
+        EXPECT_EQ(opened, all) << "each card opened once";
+    }
+}
+
 namespace {
 
 struct SaveAsResult {
@@ -550,6 +613,90 @@ TEST(OfflineSaveAs, NewVehicleTakesTheEditsAndTheOpenedOneStaysAsItWas)
     ClickLine(e.w->ElencoEsi, at);
     Click(e.w->Seleziona);
     EXPECT_EQ(e.w->ImageText, withBytes(OfflineFixture("AFTM"), {{220, 0x26}}));
+}
+
+// The vehicle on show is deleted meanwhile, its folders with it, while a
+// vehicle of that make and model in other letter case keeps its own: F5
+// says so, and its Yes saves the edit as another vehicle, filed in those
+// folders under their spelling. The editor then shows the card as the
+// archive holds it, and its next F5 saves into that vehicle.
+TEST(OfflineSaveAs, IntoFoldersOfAnotherLetterCaseTheCardShownIsTheCardStored)
+{
+    TestEnv env("ZED");
+    ASSERT_TRUE(EnsureEepromArchive(S.AppFolder, "ARCHIVIO.MDB"));
+    const QString db = env.path("ARCHIVI/ARCHIVIO.MDB");
+    addRow(db, "FIAT", "PANDA", "X1");
+    env.writeFile("ARCHIVI/EEPROM/FIAT/PANDA/X1.TVO", ImageFileOf(OfflineFixture("AFTM")));
+    addRow(db, "Fiat", "Panda", "X2");
+    env.writeFile("ARCHIVI/EEPROM/Fiat/Panda/X2.TVO", ImageFileOf(OfflineFixture("AFTM")));
+    QStringList messages;
+    int answer = AnswerYes; // to the question of a vehicle changed since it was opened
+    SetMessageAnswerer([&messages, &answer](const QString& text, int, const QString&) {
+        messages << text;
+        return text == Txt(661) ? int(AnswerOk) : answer;
+    });
+    MessaPOff w;
+    ShowActive(&w);
+    const QList<QListWidgetItem*> line = w.ElencoEsi->findItems("FIAT Panda", Qt::MatchExactly);
+    ASSERT_EQ(line.size(), 1);
+    ClickLine(w.ElencoEsi, w.ElencoEsi->row(line[0]));
+    PressKey(Qt::Key_F1);
+    ASSERT_EQ(w.ImagePath, env.path("ARCHIVI/EEPROM/Fiat/Panda/X2.TVO"));
+    {
+        dao::Database d;
+        ASSERT_EQ(d.OpenDatabase(db), Error::None);
+        dao::Recordset rs;
+        ASSERT_EQ(rs.Open(d, "EEPROM"), Error::None);
+        ASSERT_EQ(rs.SetIndex("PER_FILE"), Error::None);
+        ASSERT_EQ(DeleteArchivedVehicle(d, rs, S.AppFolder, 1, "Fiat", "Panda", "X2").outcome, DeleteOutcome::Deleted);
+    }
+    ASSERT_FALSE(QFileInfo::exists(env.path("ARCHIVI/EEPROM/Fiat")));
+
+    auto typePump = [&w](const QString& value) {
+        for (int t = 0; t < w.Cartelle->count(); ++t)
+            if (w.Cartelle->widget(t)->isAncestorOf(w.ValPmp[1]) && w.Cartelle->currentIndex() != t)
+                ClickTab(w.Cartelle, t);
+        TypeOver(w.ValPmp[1], value);
+    };
+    typePump("6");
+    // The answer outlives this test when no dialog comes; it then does nothing.
+    auto asked = std::make_shared<bool>(false);
+    Later([asked] {
+        QPointer<AltroF1> d = FindWindow<AltroF1>();
+        if (!d)
+            return;
+        *asked = true;
+        QApplication::setActiveWindow(d);
+        QTest::mouseClick(d->Inf_Scheda[8], Qt::LeftButton);
+        QTest::keyClick(d->Inf_Scheda[8], Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(d->Inf_Scheda[8], "X3");
+        QTest::mouseClick(d->TastoConferma, Qt::LeftButton);
+        if (d && d->isVisible()) {
+            ADD_FAILURE() << "the new vehicle was refused: " << d->Segnalazione->text().toStdString();
+            QTest::mouseClick(d->TastoCancel, Qt::LeftButton);
+        }
+    });
+    PressKey(Qt::Key_F5);
+    ASSERT_TRUE(*asked) << "the save-as dialog came up";
+    EXPECT_EQ(messages, (QStringList{Txt(950) + "\nFiat Panda X2\n" + Txt(951), Txt(661)}));
+    const QString newFile = "ARCHIVI/EEPROM/FIAT/PANDA/X3.TVO";
+    EXPECT_EQ(ImageDigits(env.readFile(newFile)), withBytes(OfflineFixture("AFTM"), {{220, 0x26}}));
+    EXPECT_EQ(w.Inf_Scheda[0]->text().trimmed(), "FIAT") << "the card as stored";
+    EXPECT_EQ(w.Inf_Scheda[1]->text().trimmed(), "PANDA");
+    EXPECT_EQ(w.Inf_Scheda[8]->text().trimmed(), "X3");
+
+    messages.clear();
+    answer = AnswerNo;
+    Settle();
+    ShowActive(&w);
+    // The box still has the focus after the save: its value erased first.
+    ASSERT_EQ(QApplication::focusWidget(), w.ValPmp[1]);
+    QTest::keyClick(w.ValPmp[1], Qt::Key_End);
+    QTest::keyClick(w.ValPmp[1], Qt::Key_Backspace);
+    typePump("7");
+    PressKey(Qt::Key_F5);
+    EXPECT_EQ(messages, QStringList{Txt(661)}) << w.Segnalazione->text().toStdString();
+    EXPECT_EQ(ImageDigits(env.readFile(newFile)), withBytes(OfflineFixture("AFTM"), {{220, 0x2C}}));
 }
 
 TEST(OfflineSaveAs, RefusedPlatesCreateNothing)

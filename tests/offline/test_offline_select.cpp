@@ -5,6 +5,7 @@
 #include "core/Archives.h"
 #include "core/SharedApp.h"
 #include "core/SharedArchive.h"
+#include "core/SharedProcs.h"
 #include "core/Vb.h"
 #include "offline/MessaPOff.h"
 #include "offline/OfflineArchive.h"
@@ -183,7 +184,10 @@ TEST(OfflineSelect, LightRowsOnlyInZed)
     }
 }
 
-TEST(OfflineSelect, RowsStoredPaddedAndFoldersOfAnotherCase)
+// A card stored padded opens its own file, at the spelling its trimmed
+// values give: a file of another spelling is no card's own (cards that
+// differ only in letter case each have their own file).
+TEST(OfflineSelect, RowsStoredPaddedOpenTheirOwnFileOnly)
 {
     // The archive save stores the card boxes left-aligned, filled with blanks.
     Archive a("OEM", {{padded("Renault", 50), padded("Clio", 50), padded("PAD1", 10), "0"}});
@@ -194,8 +198,13 @@ TEST(OfflineSelect, RowsStoredPaddedAndFoldersOfAnotherCase)
     a.click(w, "RENAULT Clio");
     EXPECT_EQ(w.Inf_Scheda[0]->text(), padded("Renault", 50)) << "the card shows what is stored";
     Click(w.Seleziona);
+    EXPECT_EQ(w.Segnalazione->text(), Txt(313));
+    EXPECT_TRUE(w.ImagePath.isEmpty());
+
+    a.image("Renault/Clio/PAD1.TVO", OfflineFixtureFile("SOEM"));
+    a.select(w, "RENAULT Clio");
     EXPECT_EQ(w.Segnalazione->text(), "");
-    EXPECT_EQ(w.ImagePath, a.env.path("ARCHIVI/EEPROM/RENAULT/clio/pad1.tvo"));
+    EXPECT_EQ(w.ImagePath, a.env.path("ARCHIVI/EEPROM/Renault/Clio/PAD1.TVO"));
     EXPECT_EQ(w.ImageClass, 1);
     EXPECT_FALSE(w.Salva->isHidden());
 }
@@ -337,20 +346,23 @@ TEST(OfflineSelect, DoubleClickAndF1Select)
 
 TEST(OfflineSelect, LookupsWithoutTheWindow)
 {
-    Archive a("ZED", {{"FIAT ", " PUNTO", "ab123 ", "0"}});
+    Archive a("ZED", {{"FIAT ", " PUNTO", "AB123 ", "0"}, {"Fiat", "Punto", "ab123", "0"}});
     a.image("FIAT/PUNTO/AB123.TVO", OfflineFixtureFile("AFTM"));
     QString path;
-    EXPECT_EQ(FindVehicleImage("FIAT PUNTO", "AB123", path), ArchiveLookup::Found);
-    EXPECT_EQ(QFileInfo(path).fileName(), "AB123.TVO");
-    EXPECT_EQ(FindVehicleImage("fiat punto", "Ab123", path), ArchiveLookup::Found);
-    EXPECT_EQ(FindVehicleImage("FIAT PANDA", "AB123", path), ArchiveLookup::NotFound);
-    EXPECT_EQ(FindVehicleImage("FIAT PUNTO", "AB12", path), ArchiveLookup::NotFound);
+    EXPECT_EQ(FindVehicleImage("FIAT", "PUNTO", "AB123", path), ArchiveLookup::Found);
+    EXPECT_EQ(path, a.env.path("ARCHIVI/EEPROM/FIAT/PUNTO/AB123.TVO"));
+    // The card of the other spelling: its own file is not there, whatever
+    // stands in another letter case.
+    EXPECT_EQ(FindVehicleImage("Fiat", "Punto", "ab123", path), ArchiveLookup::NotFound);
+    EXPECT_EQ(path, a.env.path("ARCHIVI/EEPROM/Fiat/Punto/ab123.TVO"));
+    EXPECT_EQ(FindVehicleImage("FIAT", "PANDA", "AB123", path), ArchiveLookup::NotFound);
+    EXPECT_EQ(FindVehicleImage("FIAT", "PUNTO", "AB12", path), ArchiveLookup::NotFound);
     QByteArray digits;
     EXPECT_EQ(ReadImageDigits(a.env.path("ARCHIVI/EEPROM/FIAT/PUNTO/AB123.TVO"), digits), ImageRead::Ok);
     EXPECT_EQ(digits.size(), 1024);
     EXPECT_EQ(ReadImageDigits(a.env.path("nothing.TVO"), digits), ImageRead::Unreadable);
     QFile::remove(a.env.path("ARCHIVI/ARCHIVIO.MDB"));
-    EXPECT_EQ(FindVehicleImage("FIAT PUNTO", "AB123", path), ArchiveLookup::Unavailable);
+    EXPECT_EQ(FindVehicleImage("FIAT", "PUNTO", "AB123", path), ArchiveLookup::Unavailable);
 }
 
 } // namespace TAVO_TEST_FILE
