@@ -29,6 +29,30 @@ void ArchiveList::add(const QString& text)
 }
 
 namespace {
+// Where a line keeps its card's make and model.
+constexpr int kListedCardRole = Qt::UserRole;
+} // namespace
+
+void ArchiveList::addCard(const QString& make, const QString& model)
+{
+    const QStringList card{vb::Trim(make), vb::Trim(model)};
+    const QString text = card[0].toUpper() + " " + card[1];
+    if (list_) {
+        auto* line = new QListWidgetItem(text);
+        line->setData(kListedCardRole, card);
+        list_->addItem(line);
+    }
+    if (combo_)
+        combo_->addItem(text, card);
+}
+
+QStringList ListedCard(const QListWidgetItem* line)
+{
+    const QStringList card = line ? line->data(kListedCardRole).toStringList() : QStringList();
+    return card.size() == 2 ? card : QStringList();
+}
+
+namespace {
 
 // TIPOEE taken as a number: Null counts as 0; a text that is not a number
 // gives nothing.
@@ -118,10 +142,9 @@ QString FillArchiveLists(ArchiveList list, ArchiveList twin, int kind, int aftm,
                     const QVariant file = rs.Value("FILE");
                     if (!file.isValid())
                         return;
-                    // Both entries are made before either is added, so the
+                    // The FILE is read before either line is added, so the
                     // two lists never get out of step.
-                    const QString entry = vb::Trim(make.toString()).toUpper() + " " + vb::Trim(model.toString());
-                    list.add(entry);
+                    list.addCard(make.toString(), model.toString());
                     twin.add(vb::Trim(file.toString()));
                 }
             }
@@ -181,7 +204,7 @@ void ListCardsByName(dao::Recordset& rs, ArchiveList list, ArchiveList twin, con
             break;
         if (!ArchiveRowSuitsEcu(rs.Value("TIPOEE"), family, variant))
             continue;
-        list.add(m.toUpper() + " " + n);
+        list.addCard(m, n);
         twin.add(vb::Trim(rs.Text("FILE")));
     }
 }

@@ -47,7 +47,7 @@ void tellPathFailure(const QString& path)
 
 } // namespace
 
-Memorf::Memorf(QWidget* parent) : VehicleCardWindow(Name, 310, S.DataRs, parent)
+Memorf::Memorf(QWidget* parent) : VehicleCardWindow(Name, 310, S.DataRs, SeekVehicle, parent)
 {
     SetCloseBox(CloseBox::Never);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);

@@ -332,6 +332,71 @@ TEST_F(CardFixture, OfCardsDifferingInLetterCaseTheOneTypedIsOverwritten)
     EXPECT_EQ(env.readFile("ARCHIVI/DIR_DATI/Fiat/Panda/AB12.DAT"), RecordingNamesLine() + RecordingUnitsLine());
 }
 
+// Cards that differ only in letter case, each with its own recording, in
+// both orders; the list shows the make in capitals, so two such lines may
+// even read alike. The line picked with the mouse or the keys shows its own
+// card, and that card is the one recorded into, with its own file.
+TEST_F(CardFixture, OfCardsDifferingInLetterCaseTheLinePickedIsTheCardRecorded)
+{
+    const struct {
+        const char* what;
+        QStringList cards; // make/model, in the archive's order, each with FILE AB12
+        QStringList lines;
+        int picked; // the line picked: that of cards[picked]
+        bool keys;
+    } cases[] = {
+        {"the second card's line clicked", {"FIAT/PANDA", "Fiat/Panda"}, {"FIAT PANDA=AB12", "FIAT Panda=AB12"}, 1,
+         false},
+        {"the first card's line by the keys", {"FIAT/PANDA", "Fiat/Panda"}, {"FIAT PANDA=AB12", "FIAT Panda=AB12"},
+         0, true},
+        {"the other order, the second line by the keys", {"Fiat/Panda", "FIAT/PANDA"},
+         {"FIAT Panda=AB12", "FIAT PANDA=AB12"}, 1, true},
+        {"the other order, the first line clicked", {"Fiat/Panda", "FIAT/PANDA"},
+         {"FIAT Panda=AB12", "FIAT PANDA=AB12"}, 0, false},
+        {"two lines alike, the second clicked", {"FIAT/Panda", "Fiat/Panda"}, {"FIAT Panda=AB12", "FIAT Panda=AB12"},
+         1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dao::RemoveDatabaseFile(env.path("ARCHIVI/ARCHDATI.MDB"));
+        QDir(env.path("ARCHIVI/DIR_DATI")).removeRecursively();
+        ASSERT_TRUE(EnsureDataArchive(env.folder(), "ARCHDATI.MDB"));
+        std::vector<Row> cards;
+        for (int i = 0; i < 2; ++i) {
+            const QStringList names = c.cards[i].split('/');
+            cards.push_back({names[0], names[1], "AB12", "0", QString::number(1990 + i)});
+            env.writeFile("ARCHIVI/DIR_DATI/" + c.cards[i] + "/AB12.DAT", c.cards[i].toLatin1());
+        }
+        addRows(cards);
+        asked.clear();
+        S.RecordingPath.clear();
+
+        QPointer<Memorf> m = ShowActive(new Memorf());
+        ASSERT_EQ(listed(*m), c.lines);
+        if (c.keys) {
+            ASSERT_TRUE(TabTo(m->ElencoEsi));
+            for (int i = 0; i <= c.picked; ++i)
+                PressKey(Qt::Key_Down);
+        } else {
+            ClickLine(m->ElencoEsi, c.picked);
+        }
+        const QStringList chosen = c.cards[c.picked].split('/');
+        EXPECT_EQ(m->Inf_Scheda[0]->text(), chosen[0]) << "the card of the line picked";
+        EXPECT_EQ(m->Inf_Scheda[1]->text(), chosen[1]);
+        EXPECT_EQ(m->Inf_Scheda[2]->text(), QString::number(1990 + c.picked));
+        PressKey(Qt::Key_F1);
+        EXPECT_EQ(asked, QStringList{Txt(334)});
+        EXPECT_EQ(S.RecordingPath, env.path("ARCHIVI/DIR_DATI/" + c.cards[c.picked] + "/AB12.DAT"));
+        ASSERT_TRUE(WaitFor([&m] { return m.isNull(); }, 2000));
+        const int other = 1 - c.picked;
+        EXPECT_EQ(env.readFile("ARCHIVI/DIR_DATI/" + c.cards[c.picked] + "/AB12.DAT"),
+                  RecordingNamesLine() + RecordingUnitsLine());
+        EXPECT_EQ(env.readFile("ARCHIVI/DIR_DATI/" + c.cards[other] + "/AB12.DAT"), c.cards[other].toLatin1());
+        EXPECT_EQ(rows(), (QStringList{c.cards[0].split('/').join('|') + "|AB12|0",
+                                       c.cards[1].split('/').join('|') + "|AB12|0"}));
+    }
+}
+
 TEST_F(CardFixture, TheSamePlateWithAnotherModelIsASecondVehicle)
 {
     addRows({{"Fiat", "Punto", "AB12", "0"}});
