@@ -307,7 +307,8 @@ TEST_F(CardFixture, TheSameVehicleIsOverwrittenOnlyWhenConfirmed)
     // That row, overwritten, naming its file as it stands: the folders' spelling.
     EXPECT_EQ(rows(), QStringList{"Fiat|Punto|AB12|0"});
     EXPECT_EQ(env.readFile("ARCHIVI/DIR_DATI/Fiat/Punto/AB12.DAT"), RecordingNamesLine() + RecordingUnitsLine());
-    EXPECT_FALSE(QFile::exists(env.path("ARCHIVI/DIR_DATI/Fiat/Punto/ab12.dat")));
+    // A file that only looks like the card's is none of its own, and stays.
+    EXPECT_EQ(env.readFile("ARCHIVI/DIR_DATI/Fiat/Punto/ab12.dat"), "older recording");
     // The folders found as they are, whatever case was typed.
     EXPECT_EQ(S.RecordingPath, env.path("ARCHIVI/DIR_DATI/Fiat/Punto/AB12.DAT"));
     EXPECT_EQ(started, 1);
@@ -499,27 +500,70 @@ TEST_F(CardFixture, AnOldRecordingThatCannotBeRemovedStoresNothing)
     EXPECT_EQ(rows(), QStringList{});
 }
 
-// The vehicle's older recording under another letter case goes only once
-// the new one stands with its card (where the file system ignores case it
-// is the very file replaced): one the system refuses to remove is named,
-// and the recording starts all the same.
+// The card's own older recording of another spelling (its numberplate
+// stored in other letters) goes only once the new one stands with its card:
+// one the system refuses to remove is named, and the recording starts all
+// the same.
 TEST_F(CardFixture, AnOlderRecordingThatCannotBeRemovedIsNamedOnceTheNewOneStands)
 {
-    env.writeFile("ARCHIVI/DIR_DATI/Fiat/Punto/ab12.dat", "older recording");
+    addRows({{"Fiat", "Punto", "ab12", "0"}});
+    env.writeFile("ARCHIVI/DIR_DATI/Fiat/Punto/ab12.DAT", "older recording");
     files::SetFaultInjector([](const char* step, const QString& path) {
-        return qstrcmp(step, "remove") == 0 && path.endsWith("ab12.dat") ? EACCES : 0;
+        return qstrcmp(step, "remove") == 0 && path.endsWith("ab12.DAT") ? EACCES : 0;
     });
     QPointer<Memorf> m = new Memorf();
     type(*m, "Fiat", "Punto", "AB12");
     QTest::mouseClick(m->Memorizza, Qt::LeftButton);
     files::SetFaultInjector({});
-    EXPECT_EQ(asked, QStringList{NotWrittenFileText(881, env.path("ARCHIVI/DIR_DATI/Fiat/Punto/ab12.dat"),
-                                                    files::kPermissionDenied)});
+    EXPECT_EQ(asked, (QStringList{Txt(334), NotWrittenFileText(881, env.path("ARCHIVI/DIR_DATI/Fiat/Punto/ab12.DAT"),
+                                                               files::kPermissionDenied)}));
     EXPECT_EQ(S.RecordingPath, env.path("ARCHIVI/DIR_DATI/Fiat/Punto/AB12.DAT"));
     EXPECT_EQ(rows(), QStringList{"Fiat|Punto|AB12|0"});
     EXPECT_EQ(env.readFile("ARCHIVI/DIR_DATI/Fiat/Punto/AB12.DAT"), RecordingNamesLine() + RecordingUnitsLine());
     EXPECT_EQ(QDir(env.path("ARCHIVI/DIR_DATI/Fiat/Punto")).entryList(QDir::Files | QDir::Hidden),
-              (QStringList{"AB12.DAT", "ab12.dat"}));
+              (QStringList{"AB12.DAT", "ab12.DAT"}));
+}
+
+// Of the files that look like the vehicle's older recording, the one its
+// card named goes once the card names the new one; a file no card made
+// stays, and so does one another card still names.
+TEST_F(CardFixture, OnlyTheCardsOwnOlderRecordingGoes)
+{
+    struct Case {
+        const char* what;
+        std::vector<Row> cards;
+        QStringList files; // under DIR_DATI/Fiat/Punto, before
+        QStringList left;  // after, with the new AB12.DAT
+    } cases[] = {
+        {"the card's own, another spelling beside it", {{"Fiat", "Punto", "ab12", "0"}}, {"ab12.DAT", "Ab12.dat"},
+         {"AB12.DAT", "Ab12.dat"}},
+        {"no card's: a look-alike", {}, {"ab12.DAT", "AB12.dat"}, {"AB12.DAT", "AB12.dat", "ab12.DAT"}},
+        {"another card still names it",
+         {{"Fiat", "Punto", "ab12", "0"}, {"Fiat", "Punto", "ab12", "0"}},
+         {"ab12.DAT"},
+         {"AB12.DAT", "ab12.DAT"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dao::RemoveDatabaseFile(env.path("ARCHIVI/ARCHDATI.MDB"));
+        QDir(env.path("ARCHIVI/DIR_DATI")).removeRecursively();
+        ASSERT_TRUE(EnsureDataArchive(env.folder(), "ARCHDATI.MDB"));
+        addRows(c.cards);
+        for (const QString& f : c.files)
+            env.writeFile("ARCHIVI/DIR_DATI/Fiat/Punto/" + f, f.toLatin1());
+        QPointer<Memorf> m = new Memorf();
+        type(*m, "Fiat", "Punto", "AB12");
+        QTest::mouseClick(m->Memorizza, Qt::LeftButton);
+        EXPECT_EQ(S.RecordingPath, env.path("ARCHIVI/DIR_DATI/Fiat/Punto/AB12.DAT"));
+        ASSERT_TRUE(WaitFor([&m] { return m.isNull(); }, 2000));
+        QStringList left = QDir(env.path("ARCHIVI/DIR_DATI/Fiat/Punto")).entryList(QDir::Files | QDir::Hidden);
+        left.sort();
+        EXPECT_EQ(left, c.left);
+        for (const QString& f : left)
+            if (f != "AB12.DAT") {
+                EXPECT_EQ(env.readFile("ARCHIVI/DIR_DATI/Fiat/Punto/" + f), f.toLatin1()) << "untouched";
+            }
+    }
 }
 
 // The vehicle's folder the full disk does not take: the folder is named with
