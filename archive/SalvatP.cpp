@@ -35,10 +35,11 @@ namespace {
 
 // The ticked entries of `kind` into the backup set under `dest`: for each,
 // the row of the program's archive of the entry's own card (its FILE, make
-// and model, spelled as the card spells them before any other spelling). False when the run did not end well (`error` then holds the file
-// error number, 0 for a folder that could not be made or a run cut short,
-// and `failed` the file or folder it stopped at); the earlier backup
-// database then stays. Rows that could not be copied are passed over and
+// and model, spelled as the card spells them before any other spelling).
+// False when the run did not end well (`error` then holds the file error
+// number, 0 for a folder that could not be made or a run cut short, and
+// `failed` the file or folder it stopped at); the earlier backup database
+// then stays. Rows that could not be copied are passed over and
 // added to `left`.
 bool backupEntries(int kind, const QString& dest, const std::vector<TickedEntry>& ticked,
                    const QPointer<SalvatP>& self, int* error, QString* failed, int* left)

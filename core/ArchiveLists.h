@@ -64,6 +64,7 @@ bool ArchiveRowSuitsEcu(const QVariant& tipoee, int family, int variant);
 // row that does not begin so ends the list. Rows with a Null make or model
 // are passed over, rows that do not suit the ECU (ArchiveRowSuitsEcu) are
 // left out. `list` gets "MAKE model" (make upper case; ArchiveList::addCard),
-// `twin` the trimmed FILE. The lists are emptied first; a closed recordset lists nothing.
+// `twin` the trimmed FILE. The lists are emptied first; a closed recordset
+// lists nothing.
 void ListCardsByName(dao::Recordset& rs, ArchiveList list, ArchiveList twin, const QString& make,
                      const QString& model, int family, int variant);
