@@ -95,12 +95,17 @@ QString RowNamedFile(const QString& folder, int kind, const QString& file)
 
 QString RowOwnFile(const QString& base, int kind, const QString& make, const QString& model, const QString& file)
 {
+    return RowNamedFile(RowOwnFolder(base, kind, make, model), kind, file);
+}
+
+QString RowOwnFolder(const QString& base, int kind, const QString& make, const QString& model)
+{
     const QString folder = PathUnder(base, {"ARCHIVI", KindNames(kind).folder});
     const QString m = vb::Trim(make);
     const QString d = vb::Trim(model);
     if (folder.isEmpty() || !IsSafePathComponent(m) || !IsSafePathComponent(d))
         return {};
-    return RowNamedFile(folder + "/" + m + "/" + d, kind, file);
+    return folder + "/" + m + "/" + d;
 }
 
 dao::Error StoreCardValues(dao::Recordset& rs, const CardValues& values)

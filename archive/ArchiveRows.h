@@ -70,6 +70,10 @@ QString RowNamedFile(const QString& folder, int kind, const QString& file);
 // make, model and FILE (trimmed) at the spelling the card gives. Empty when
 // one of them cannot stand in a path.
 QString RowOwnFile(const QString& base, int kind, const QString& make, const QString& model, const QString& file);
+// The folder of that file: base/ARCHIVI/<file folder>/<make>/<model>, make
+// and model (trimmed) at the card's spelling. Empty when either cannot stand
+// in a path.
+QString RowOwnFolder(const QString& base, int kind, const QString& make, const QString& model);
 
 // A card as it is written: each field with the value it is given (an
 // invalid QVariant for Null), MARCA, MODELLO and FILE among them.

@@ -160,10 +160,14 @@ StepResult BackupPass::CopyCurrentRow()
         return databaseFailure(e);
 
     const QVariant file = from.Value("FILE");
-    const QString target = RowFolder(destination_, kind_, from.Text("MARCA"), from.Text("MODELLO"));
+    // The copy is the card's own file in the backup, at the spelling the
+    // card gives: cards that differ only in letter case each keep their
+    // file there, as they do here.
+    const QString target = RowOwnFolder(destination_, kind_, from.Text("MARCA"), from.Text("MODELLO"));
     const QString source = RowFolder(S.AppFolder, kind_, from.Text("MARCA"), from.Text("MODELLO"));
     // A name that cannot stand in a path keeps the row away from every file.
-    if (target.isEmpty() || source.isEmpty() || (file.isValid() && RowFile(target, kind_, file.toString()).isEmpty()))
+    if (target.isEmpty() || source.isEmpty()
+        || (file.isValid() && RowNamedFile(target, kind_, file.toString()).isEmpty()))
         return {};
     int made = 0;
     if (!MakePath(target + "/", &made))
@@ -173,7 +177,7 @@ StepResult BackupPass::CopyCurrentRow()
     const QString local = RowFile(source, kind_, file.toString());
     if (!PathExists(local, 0))
         return {};
-    const QString copy = RowFile(target, kind_, file.toString());
+    const QString copy = RowNamedFile(target, kind_, file.toString());
     const int e = files::CopyFile(local, copy);
     if (e != 0 && e != files::kNotFound) // a file gone meanwhile counts as missing
         return StepResult::Fail(e, copy);

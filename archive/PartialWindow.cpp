@@ -166,25 +166,17 @@ void PartialWindow::ElencoEsi_Click()
         return;
     }
     const int row = ElencoEsi->row(item);
-    if (!KindServed() || row >= NomeEsi->count())
+    const QStringList card = ListedCard(item);
+    if (!KindServed() || row >= NomeEsi->count() || card.isEmpty())
         return;
-    const QString entry = item->text().toUpper();
     dao::Database& db = S.ArchiveDb;
     dao::Recordset& rs = S.ArchiveRs;
-    // From the entry's FILE on, in index order, the first row of the
-    // entry's make and model; without one the card stays as it was.
+    // The entry's own card among those of its FILE (the entry shows the make
+    // in capitals: cards that differ only in letter case may look alike
+    // there); without one the card stays as it was.
     if (db.OpenDatabase(CardDatabase()) == Error::None && rs.Open(db, KindNames(kind_).table) == Error::None
-        && rs.SetIndex("PER_FILE") == Error::None && SeekFile(rs, NomeEsi->item(row)->text())) {
-        while (!rs.Eof()) {
-            if (rs.Value("MARCA").isValid() && rs.Value("MODELLO").isValid()
-                && (TrimmedField(rs, "MARCA") + " " + TrimmedField(rs, "MODELLO")).toUpper() == entry) {
-                ShowCard(rs);
-                break;
-            }
-            if (rs.MoveNext() != Error::None)
-                break;
-        }
-    }
+        && SeekVehicle(rs, card[0], card[1], NomeEsi->item(row)->text()))
+        ShowCard(rs);
     rs.Close();
     db.Close();
 }
@@ -199,9 +191,13 @@ void PartialWindow::ShowCard(dao::Recordset& rs)
 std::vector<TickedEntry> PartialWindow::TickedEntries() const
 {
     std::vector<TickedEntry> out;
-    for (int i = 0; i < ElencoEsi->count() && i < NomeEsi->count(); ++i)
-        if (ElencoEsi->item(i)->checkState() == Qt::Checked)
-            out.push_back({i, ElencoEsi->item(i)->text(), NomeEsi->item(i)->text()});
+    for (int i = 0; i < ElencoEsi->count() && i < NomeEsi->count(); ++i) {
+        const QListWidgetItem* item = ElencoEsi->item(i);
+        if (item->checkState() != Qt::Checked)
+            continue;
+        const QStringList card = ListedCard(item);
+        out.push_back({i, item->text(), NomeEsi->item(i)->text(), card.value(0), card.value(1)});
+    }
     return out;
 }
 

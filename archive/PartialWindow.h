@@ -20,11 +20,15 @@ class Recordset;
 }
 
 // A ticked entry of the list as a run takes it: its index, its text (make
-// upper-cased, a blank, model) and its FILE.
+// upper-cased, a blank, model), its FILE, and its card's own make and model
+// (ListedCard), by which the run finds the card again (SeekVehicle): cards
+// that differ only in letter case may look alike in the list.
 struct TickedEntry {
     int index;
     QString text;
     QString file;
+    QString make;
+    QString model;
 };
 
 class PartialWindow : public TavoDialog {
@@ -44,8 +48,8 @@ public:
     // A click on entry `row`, as the mouse gives it: the entry becomes the
     // current one, its tick turns over, then the list's click runs.
     void ClickEntry(int row);
-    // The list's click: the card of the current entry when it is ticked, an
-    // empty card when it is not.
+    // The list's click: the card of the current entry (its own, letter case
+    // included) when it is ticked, an empty card when it is not.
     void ElencoEsi_Click();
     void ClearCard();
 

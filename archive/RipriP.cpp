@@ -69,24 +69,15 @@ RestoreEnd restoreEntries(RestorePass& pass, const std::vector<TickedEntry>& tic
     }
     dao::Recordset& rows = S.SourceRs;
     for (const TickedEntry& entry : ticked) {
-        // The backup row: the first of the entry's FILE with its make and
-        // model; an entry without one is passed over without a word.
-        if (!SeekFile(rows, entry.file))
-            continue;
-        bool found = false;
-        while (!rows.Eof() && RowHasFile(rows, entry.file)) {
-            if (pass.CurrentRowRestorable()
-                && (TrimmedField(rows, "MARCA") + " " + TrimmedField(rows, "MODELLO"))
-                           .compare(entry.text, Qt::CaseInsensitive)
-                       == 0) {
-                found = true;
-                break;
-            }
-            if (rows.MoveNext() != dao::Error::None) {
+        // The backup row: the entry's own card (its FILE, make and model,
+        // spelled as the card spells them before any other spelling); an
+        // entry without one is passed over without a word.
+        if (!SeekVehicle(rows, entry.make, entry.model, entry.file)) {
+            if (rows.LastError() != dao::Error::None)
                 return failedEnd(StepResult::Fail(files::kFileErrorOther));
-            }
+            continue;
         }
-        if (!found)
+        if (!pass.CurrentRowRestorable())
             continue;
         self->ShowCard(rows);
         QCoreApplication::processEvents();

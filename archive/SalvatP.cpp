@@ -34,11 +34,12 @@ SHARED_STATE(SharedApp, SharedArchive);
 namespace {
 
 // The ticked entries of `kind` into the backup set under `dest`: for each,
-// the first row of the program's archive with the entry's FILE, make and
-// model. False when the run did not end well (`error` then holds the file
-// error number, 0 for a folder that could not be made or a run cut short,
-// and `failed` the file or folder it stopped at); the earlier backup
-// database then stays. Rows that could not be copied are passed over and
+// the row of the program's archive of the entry's own card (its FILE, make
+// and model, spelled as the card spells them before any other spelling).
+// False when the run did not end well (`error` then holds the file error
+// number, 0 for a folder that could not be made or a run cut short, and
+// `failed` the file or folder it stopped at); the earlier backup database
+// then stays. Rows that could not be copied are passed over and
 // added to `left`.
 bool backupEntries(int kind, const QString& dest, const std::vector<TickedEntry>& ticked,
                    const QPointer<SalvatP>& self, int* error, QString* failed, int* left)
@@ -50,22 +51,15 @@ bool backupEntries(int kind, const QString& dest, const std::vector<TickedEntry>
     for (const TickedEntry& entry : ticked) {
         if (!r.ok())
             break;
-        const QString wanted = entry.text.toUpper();
-        if (!SeekFile(source, entry.file))
-            continue;
-        // Only rows of the entry's FILE; at most one row saved per entry.
-        while (!source.Eof() && RowHasFile(source, entry.file)) {
-            if (source.Value("MARCA").isValid() && source.Value("MODELLO").isValid()
-                && (TrimmedField(source, "MARCA") + " " + TrimmedField(source, "MODELLO")).toUpper() == wanted) {
+        // The entry's own card, at most one row saved per entry.
+        if (SeekVehicle(source, entry.make, entry.model, entry.file)) {
+            if (source.Value("MARCA").isValid() && source.Value("MODELLO").isValid()) {
                 r = pass.CopyCurrentRow();
                 if (r.kind == StepResult::PassedOver)
                     ++*left;
-                break;
             }
-            if (source.MoveNext() != dao::Error::None) {
-                r = StepResult::Fail(files::kFileErrorOther);
-                break;
-            }
+        } else if (source.LastError() != dao::Error::None) {
+            r = StepResult::Fail(files::kFileErrorOther);
         }
         if (!r.ok())
             break;

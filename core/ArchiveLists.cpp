@@ -20,21 +20,35 @@ void ArchiveList::clear()
         combo_->clear();
 }
 
-void ArchiveList::add(const QString& text, const QVariant& card)
+void ArchiveList::add(const QString& text)
 {
+    if (list_)
+        list_->addItem(text);
+    if (combo_)
+        combo_->addItem(text);
+}
+
+namespace {
+// Where a line keeps its card's make and model.
+constexpr int kListedCardRole = Qt::UserRole;
+} // namespace
+
+void ArchiveList::addCard(const QString& make, const QString& model)
+{
+    const QStringList card{vb::Trim(make), vb::Trim(model)};
+    const QString text = card[0].toUpper() + " " + card[1];
     if (list_) {
         auto* line = new QListWidgetItem(text);
-        if (card.isValid())
-            line->setData(ArchiveLineCardRole, card);
+        line->setData(kListedCardRole, card);
         list_->addItem(line);
     }
     if (combo_)
         combo_->addItem(text, card);
 }
 
-QStringList ArchiveLineCard(const QListWidgetItem* line)
+QStringList ListedCard(const QListWidgetItem* line)
 {
-    const QStringList card = line ? line->data(ArchiveLineCardRole).toStringList() : QStringList();
+    const QStringList card = line ? line->data(kListedCardRole).toStringList() : QStringList();
     return card.size() == 2 ? card : QStringList();
 }
 
@@ -128,11 +142,9 @@ QString FillArchiveLists(ArchiveList list, ArchiveList twin, int kind, int aftm,
                     const QVariant file = rs.Value("FILE");
                     if (!file.isValid())
                         return;
-                    // Both entries are made before either is added, so the
+                    // The FILE is read before either line is added, so the
                     // two lists never get out of step.
-                    const QString cardMake = vb::Trim(make.toString());
-                    const QString cardModel = vb::Trim(model.toString());
-                    list.add(cardMake.toUpper() + " " + cardModel, QStringList{cardMake, cardModel});
+                    list.addCard(make.toString(), model.toString());
                     twin.add(vb::Trim(file.toString()));
                 }
             }
@@ -192,7 +204,7 @@ void ListCardsByName(dao::Recordset& rs, ArchiveList list, ArchiveList twin, con
             break;
         if (!ArchiveRowSuitsEcu(rs.Value("TIPOEE"), family, variant))
             continue;
-        list.add(m.toUpper() + " " + n);
+        list.addCard(m, n);
         twin.add(vb::Trim(rs.Text("FILE")));
     }
 }

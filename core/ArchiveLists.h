@@ -19,29 +19,30 @@ public:
     ArchiveList(QListWidget* list) : list_(list) {}
     ArchiveList(QComboBox* combo) : combo_(combo) {}
     void clear();
-    // A line; `card` is kept with it (ArchiveLineCardRole) when valid.
-    void add(const QString& text, const QVariant& card = {});
+    void add(const QString& text);
+    // The line of a card: "MAKE model" (make and model trimmed, the make in
+    // capitals), which keeps the card's own make and model (ListedCard).
+    void addCard(const QString& make, const QString& model);
 
 private:
     QListWidget* list_ = nullptr;
     QComboBox* combo_ = nullptr;
 };
 
-// Where a line of the visible list keeps its card's own make and model (a
-// QStringList of the two, trimmed, spelled as the card spells them): the
-// line shows the make in capitals, so cards that differ only in letter case
-// may look alike there, and the line picked must still lead to its card.
-constexpr int ArchiveLineCardRole = Qt::UserRole;
-// The make and model a line of the visible list keeps; empty when none.
-QStringList ArchiveLineCard(const QListWidgetItem* line);
+// The make and model (trimmed) of the card a list line stands for, as the
+// card spells them: a line shows the make in capitals, so cards that differ
+// only in letter case may look alike there, and the card the technician
+// picks is found again by its own words, with the FILE its twin line holds
+// (SeekVehicle, archive/ArchiveRows.h). Empty for a line of no card.
+QStringList ListedCard(const QListWidgetItem* line);
 
 // Fill `list` (ElencoEsi) and `twin` (NomeEsi) from table EEPROM (kind 1) or
 // DATI (kind 2) of the database at `databasePath`, listing the rows whose
 // TIPOEE is selected by the five flags. A flag counts only when it is 1 (a
 // ticked check box in the old runtime's values: 0 clear, 1 ticked, 2 grey);
 // callers holding a Qt check box pass 1 for Qt::Checked. Rows with a Null
-// make or model are skipped. Each line of `list` keeps its card's own make
-// and model (ArchiveLineCardRole). Result: "" when the table was read to its end,
+// make or model are skipped; each line keeps its card's make and model
+// (ArchiveList::addCard). Result: "" when the table was read to its end,
 // text 362 when anything failed (the lists keep what was listed before).
 // Uses ArchiveDb and ArchiveRs and leaves both closed.
 QString FillArchiveLists(ArchiveList list, ArchiveList twin, int kind, int aftm, int soem, int oem, int base,
@@ -62,7 +63,8 @@ bool ArchiveRowSuitsEcu(const QVariant& tipoee, int family, int variant);
 // walking index PER_MARCAMOD from the first key at or after them; the first
 // row that does not begin so ends the list. Rows with a Null make or model
 // are passed over, rows that do not suit the ECU (ArchiveRowSuitsEcu) are
-// left out. `list` gets "MAKE model" (make upper case), `twin` the trimmed
-// FILE. The lists are emptied first; a closed recordset lists nothing.
+// left out. `list` gets "MAKE model" (make upper case; ArchiveList::addCard),
+// `twin` the trimmed FILE. The lists are emptied first; a closed recordset
+// lists nothing.
 void ListCardsByName(dao::Recordset& rs, ArchiveList list, ArchiveList twin, const QString& make,
                      const QString& model, int family, int variant);

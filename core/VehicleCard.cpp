@@ -266,8 +266,9 @@ void CardValue::paintEvent(QPaintEvent* /*event*/)
     }
 }
 
-VehicleCardWindow::VehicleCardWindow(const char* name, int captionId, dao::Recordset& rows, QWidget* parent)
-    : TavoDialog(name, parent), captionId_(captionId), rows_(&rows)
+VehicleCardWindow::VehicleCardWindow(const char* name, int captionId, dao::Recordset& rows, CardSeek seek,
+                                     QWidget* parent)
+    : TavoDialog(name, parent), captionId_(captionId), rows_(&rows), seek_(seek)
 {
     setModal(true);
 }
@@ -407,21 +408,14 @@ void VehicleCardWindow::ElencoEsi_Click()
     const int row = ElencoEsi->currentRow();
     if (row < 0 || row >= NomeEsi->count())
         return;
-    const QString entry = ElencoEsi->item(row)->text().toUpper();
+    const QStringList card = ListedCard(ElencoEsi->item(row));
     dao::Recordset& rs = *rows_;
     const ListPause pause(listRefresh_);
-    // The entry's row among the rows of its FILE: the one of its make and
-    // model.
-    if (rs.IsOpen() && rs.SetIndex("PER_FILE") == dao::Error::None
-        && rs.Seek(dao::SeekOp::Equal, {vb::Trim(NomeEsi->item(row)->text())}) == dao::Error::None
-        && !rs.NoMatch()) {
-        for (; !rs.Eof(); rs.MoveNext()) {
-            if ((vb::Trim(rs.Text("MARCA")) + " " + vb::Trim(rs.Text("MODELLO"))).toUpper() != entry)
-                continue;
-            ShowCard(rs);
-            break;
-        }
-    }
+    // The entry's own card among the cards of its FILE: the entry shows the
+    // make in capitals, and cards that differ only in letter case may look
+    // alike there.
+    if (card.size() == 2 && rs.IsOpen() && seek_(rs, card[0], card[1], NomeEsi->item(row)->text()))
+        ShowCard(rs);
 }
 
 void VehicleCardWindow::ShowCard(dao::Recordset& rs)

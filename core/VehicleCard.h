@@ -5,7 +5,8 @@
 // The list ElencoEsi shows the cards of the window's table whose make and
 // model begin with the texts typed in the first two boxes and whose ECU type
 // suits the connected ECU; its hidden twin NomeEsi holds each entry's FILE.
-// Picking an entry fills the card. The card Scheda has the nine captions
+// Picking an entry fills the card: the entry's own card, letter case
+// included, where cards differ only in it (ListedCard). The card Scheda has the nine captions
 // LabScheda; the window makes editable (Inf_Scheda, its own array) either
 // every field or only make and model. The boxes behave as CardBoxes says:
 // Enter walks them in the card's order (the numberplate before the notes)
@@ -118,6 +119,12 @@ private:
     int lines_;
 };
 
+// Put `rs` (a table of cards) on the card of FILE `file` whose make and
+// model are `make` and `model`, the one spelled exactly so before any
+// other; false when there is none. The windows pass the archive's own
+// (SeekVehicle, archive/ArchiveRows.h).
+using CardSeek = bool (*)(dao::Recordset& rs, const QString& make, const QString& model, const QString& file);
+
 class VehicleCardWindow : public TavoDialog {
     Q_OBJECT
 public:
@@ -136,8 +143,9 @@ public:
 
 protected:
     // `captionId` captions the card; `rows` is the table of cards the list
-    // and the card are read from (the window opens and closes it).
-    VehicleCardWindow(const char* name, int captionId, dao::Recordset& rows, QWidget* parent);
+    // and the card are read from (the window opens and closes it), `seek`
+    // finds a picked entry's card in it.
+    VehicleCardWindow(const char* name, int captionId, dao::Recordset& rows, CardSeek seek, QWidget* parent);
 
     // The list, its twin and the card with its captions and the first
     // boxes.size() boxes, put into `boxes` (the window's Inf_Scheda, which
@@ -171,6 +179,7 @@ private:
     int captionId_;
     QString cardCaption_; // whole
     dao::Recordset* rows_;
+    CardSeek seek_;
     std::span<QLineEdit*> boxes_;
     CardBoxes cardBoxes_;
     QPushButton* action_ = nullptr;

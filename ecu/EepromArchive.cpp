@@ -35,11 +35,6 @@ SaveChoice ChooseSave(PlateUse use, bool oemOrZedEdition, int ecuVariant)
     return SaveChoice::Add;
 }
 
-QString ArchivedImagePath(const QString& appFolder, const QString& make, const QString& model, const QString& file)
-{
-    return RowFile(RowFolder(appFolder, 1, make, model), 1, file);
-}
-
 int StoreImageWithCard(dao::Database& db, dao::Recordset& rs, const QString& path, const QByteArray& image,
                        bool overwrite, const std::array<QString, 8>& boxes, const QString& file, int tipoee,
                        bool* added, QString* failedFile, CardFileOutcome* outcome)
@@ -115,6 +110,9 @@ ImageSaveResult StoreSavedImage(dao::Database& db, dao::Recordset& rs, const QSt
     }
     QFile::remove(scratch);
     result.outcome = ImageSaveOutcome::Stored;
+    const CardValues filed = CardAsFiled({{"MARCA", card.make}, {"MODELLO", card.model}}, path);
+    result.make = vb::Trim(filed[0].second.toString());
+    result.model = vb::Trim(filed[1].second.toString());
     return result;
 }
 

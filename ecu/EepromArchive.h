@@ -32,12 +32,6 @@ PlateUse FindPlate(dao::Recordset& rs, const QString& plate, const QString& make
 enum class SaveChoice { Add, AskOverwrite, Refuse };
 SaveChoice ChooseSave(PlateUse use, bool oemOrZedEdition, int ecuVariant);
 
-// The image file of a card under `appFolder`, from its make, model and
-// FILE (trimmed): an existing file of that name in any letter case, or
-// <FILE>.TVO. Empty when a name cannot stand in a path.
-QString ArchivedImagePath(const QString& appFolder, const QString& make, const QString& model,
-                          const QString& file);
-
 // Store a saved image and its card together (archive/CardFiles.h): the
 // image is written whole beside an older image of that path, its folders
 // made; the card is stored as filed there (CardAsFiled: the spelling of
@@ -83,6 +77,7 @@ struct ImageSaveResult {
     QString failedFile; // with the file that could not be written,
     CardFileOutcome cardOutcome = CardFileOutcome::NotStored; // and what the archive holds then
     bool added = false; // Stored: a card was added (not the vehicle's edited)
+    QString make, model; // Stored: the card's make and model as filed (CardAsFiled), trimmed
 };
 
 // Store the image of the scratch file `scratch` under `card` (db and rs open

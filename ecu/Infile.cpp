@@ -1,5 +1,7 @@
 #include "ecu/Infile.h"
 
+#include "archive/ArchiveRows.h"
+#include "core/ArchiveLists.h"
 #include "core/Commands.h"
 #include "core/Messaggio.h"
 #include "core/Paths.h"
@@ -74,7 +76,7 @@ BlockTransferHooks saveHooks()
 
 } // namespace
 
-Infile::Infile(QWidget* parent) : VehicleCardWindow(Name, 301, S.ArchiveRs, parent)
+Infile::Infile(QWidget* parent) : VehicleCardWindow(Name, 301, S.ArchiveRs, SeekVehicle, parent)
 {
     BuildCard(Inf_Scheda);
     CreateStatusLabel();
@@ -230,7 +232,8 @@ void Infile::ReadComplete()
     }
 
     if (saved.added) {
-        ElencoEsi->addItem(card_.make.toUpper() + " " + card_.model);
+        // The card as it was filed: its line picks it again.
+        ArchiveList(ElencoEsi).addCard(saved.make, saved.model);
         NomeEsi->addItem(card_.file);
     }
 

@@ -129,7 +129,7 @@ BlockTransferHooks programmingHooks()
 
 } // namespace
 
-Programma::Programma(QWidget* parent) : VehicleCardWindow(Name, 301, S.ArchiveRs, parent)
+Programma::Programma(QWidget* parent) : VehicleCardWindow(Name, 301, S.ArchiveRs, SeekVehicle, parent)
 {
     // Only make and model are typed; the caption stays the picked card's.
     captionFollowsBoxes_ = false;
@@ -188,24 +188,17 @@ void Programma::TastoProg_Click()
         return;
     }
 
-    // The picked card, found again by its FILE, make and model; a card
-    // deleted meanwhile leaves nothing to programme.
+    // The picked card, found again by its FILE, make and model as it spells
+    // them (cards may differ only in letter case); a card deleted meanwhile
+    // leaves nothing to programme.
     dao::Recordset& rs = S.ArchiveRs;
-    if (!rs.IsOpen() || rs.SetIndex("PER_FILE") != dao::Error::None || !SeekFile(rs, plate))
-        return;
-    bool found = false;
-    for (; !rs.Eof() && RowHasFile(rs, plate); rs.MoveNext()) {
-        if (RowIsVehicle(rs, make, model)) {
-            found = true;
-            break;
-        }
-    }
-    if (!found)
+    if (!rs.IsOpen() || !SeekVehicle(rs, make, model, plate))
         return;
 
-    // The image's path comes from the card as stored.
+    // The image is the card's own file, at the spelling the card gives: a
+    // file of another spelling is another card's, or none's.
     const QString file = vb::Trim(rs.Text("FILE"));
-    const QString path = ArchivedImagePath(S.AppFolder, rs.Text("MARCA"), rs.Text("MODELLO"), file);
+    const QString path = RowOwnFile(S.AppFolder, 1, rs.Text("MARCA"), rs.Text("MODELLO"), file);
     QFile in(path);
     if (path.isEmpty() || !QFileInfo(path).isFile() || !in.open(QIODevice::ReadOnly)) {
         tell(313);

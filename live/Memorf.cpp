@@ -19,8 +19,6 @@
 #include "platform/Files.h"
 #include "platform/System.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPointer>
@@ -44,10 +42,27 @@ void tellPathFailure(const QString& path)
     Tell(NotWrittenFileText(kNotStartedText, path, files::kPathAccess), Icon::Stop, 4, 171);
 }
 
+// Whether a card of `rs` (the data archive's cards) of FILE `file` names
+// `own` as its own recording. A card that cannot be read counts as naming
+// it.
+bool fileStillNamed(dao::Recordset& rs, const QString& file, const QString& own)
+{
+    if (rs.SetIndex("PER_FILE") != dao::Error::None)
+        return true;
+    if (!SeekFile(rs, file))
+        return rs.LastError() != dao::Error::None;
+    while (!rs.Eof() && RowHasFile(rs, file)) {
+        if (RowOwnFile(S.AppFolder, 2, rs.Text("MARCA"), rs.Text("MODELLO"), rs.Text("FILE")) == own)
+            return true;
+        if (rs.MoveNext() != dao::Error::None)
+            return true;
+    }
+    return false;
+}
 
 } // namespace
 
-Memorf::Memorf(QWidget* parent) : VehicleCardWindow(Name, 310, S.DataRs, parent)
+Memorf::Memorf(QWidget* parent) : VehicleCardWindow(Name, 310, S.DataRs, SeekVehicle, parent)
 {
     SetCloseBox(CloseBox::Never);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -126,6 +141,12 @@ bool Memorf::store()
     // The vehicle exists when a row has this numberplate, make and model
     // (the one spelled as typed, where cards differ only in letter case).
     const bool exists = SeekVehicle(rs, make, model, file);
+    // Its own recording, at the spelling the card gives, which may name
+    // another file than the new one (the numberplate stored in other
+    // letters, folders of another spelling).
+    const QString oldFile = exists ? TrimmedField(rs, "FILE") : QString();
+    const QString ownOld =
+        exists ? RowOwnFile(S.AppFolder, 2, rs.Text("MARCA"), rs.Text("MODELLO"), oldFile) : QString();
     if (exists) {
         Beep();
         const int answer = Ask(334, Buttons::YesNo, Icon::Question);
@@ -137,9 +158,9 @@ bool Memorf::store()
         }
     }
 
-    // The folders first, and the vehicle's older recording found (in
-    // whatever letter case it was named); it stays whole until the new one
-    // stands, so that a refused card leaves the archive as it was.
+    // The folders first. The vehicle's own older recording stays whole
+    // until the new one stands, so that a refused card leaves the archive as
+    // it was.
     const QString folder = PathUnder(S.AppFolder, {"ARCHIVI", "DIR_DATI", make, model});
     if (folder.isEmpty() || RecordingFilePath(make, model, file).isEmpty()) {
         tellPathFailure(S.AppFolder);
@@ -149,20 +170,11 @@ bool Memorf::store()
         Tell(NotWrittenFileText(kNotStartedText, folder, error), Icon::Stop, 4, 171);
         return false;
     }
-    const QString name = file + ".DAT";
-    QStringList older;
-    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
-    for (const QFileInfo& old : entries) {
-        if (old.fileName().compare(name, Qt::CaseInsensitive) != 0)
-            continue;
-        if (!old.isFile()) {
-            tellPathFailure(old.filePath());
-            return false;
-        }
-        if (old.fileName() != name)
-            older << old.filePath();
+    const QString path = folder + "/" + file + ".DAT";
+    if (const QFileInfo at(path); at.exists() && !at.isFile()) {
+        tellPathFailure(path);
+        return false;
     }
-    const QString path = folder + "/" + name;
 
     // The new recording starts with its two header lines, written whole
     // beside the older one, stored with the card and put in place once the
@@ -189,14 +201,16 @@ bool Memorf::store()
         Tell(NotWrittenFileText(text, r.failedFile, r.error), Icon::Stop, 4, 171);
         return false;
     }
-    // An older recording under another letter case goes only now, once the
-    // new one stands: where the file system ignores case it is the very
-    // file just replaced, and is left alone.
-    for (const QString& old : older) {
-        if (files::SameFile(old, path))
-            continue;
-        if (const int error = files::RemoveFile(old))
-            Tell(NotWrittenFileText(kOlderNotRemovedText, old, error), Icon::Stop, 4, 171);
+    // The card's older recording of another spelling goes only now, once
+    // the new one stands, and only as the file the card named: one the
+    // folder merely holds under a name that looks alike is no card's, or
+    // another card's, and stays. Where the file system ignores case it is
+    // the very file just replaced; one that another card still names is
+    // that card's.
+    if (!ownOld.isEmpty() && ownOld != path && !files::SameFile(ownOld, path)
+        && files::EntryAt(ownOld) == files::Entry::File && !fileStillNamed(rs, oldFile, ownOld)) {
+        if (const int error = files::RemoveFile(ownOld))
+            Tell(NotWrittenFileText(kOlderNotRemovedText, ownOld, error), Icon::Stop, 4, 171);
     }
 
     S.RecordingPath = path;

@@ -46,7 +46,7 @@ struct ListedVehicle {
 };
 ListedVehicle listedVehicle(const QListWidget* list, const QListWidget* twin, int row)
 {
-    const QStringList card = ArchiveLineCard(list->item(row));
+    const QStringList card = ListedCard(list->item(row));
     return {card.value(0), card.value(1), vb::Trim(twin->item(row)->text())};
 }
 

@@ -2,7 +2,7 @@
 // card and its archived image file. No window is needed.
 //
 // A listed vehicle is told apart by the make and model its list line keeps
-// (ArchiveLineCard, core/ArchiveLists.h) together with its FILE: rows match
+// (ListedCard, core/ArchiveLists.h) together with its FILE: rows match
 // on trimmed values, whether the archive stored them padded with blanks or
 // not, the card spelled exactly so before any that differs only in letter
 // case (SeekVehicle, archive/ArchiveRows.h): cards that differ only in it

@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace {
@@ -241,6 +242,83 @@ TEST_F(PartialBackup, TickedVehiclesSharingAFileSaveOneRowAndFileEach)
     EXPECT_EQ(ReadBytes(dest("ARCHIVI/EEPROM/LANCIA/Y/AB123.TVO")), Image(2));
     EXPECT_EQ(ReadBytes(dest("ARCHIVI/DBDATI.MDB")), "earlier data backup");
     EXPECT_FALSE(Tree(dest("ARCHIVI")).join(' ').contains(".TMP"));
+}
+
+// Local cards that differ only in letter case, each with its own file, in
+// both orders; the list shows the make in capitals, so two lines may even
+// read alike. Each line ticked, with the mouse or with the arrow keys and
+// the blank bar, shows its own card, and the backup holds exactly the cards
+// ticked, each with its own file at its own spelling.
+TEST_F(PartialBackup, OfCardsDifferingInLetterCaseTheLinesTickedAreTheCardsSaved)
+{
+    const struct {
+        const char* what;
+        QStringList cards; // make/model, in the archive's order, each with FILE X1
+        std::vector<int> ticked; // lines, in the order ticked: that of cards[i] is line i
+        bool keys;
+    } cases[] = {
+        {"the second card's line clicked", {"FIAT/PANDA", "Fiat/Panda"}, {1}, false},
+        {"the first card's line by the keys", {"FIAT/PANDA", "Fiat/Panda"}, {0}, true},
+        {"the other order, the second line by the keys", {"Fiat/Panda", "FIAT/PANDA"}, {1}, true},
+        {"two lines alike, both clicked", {"FIAT/Panda", "Fiat/Panda"}, {1, 0}, false},
+        {"two lines alike, both by the keys", {"Fiat/Panda", "FIAT/Panda"}, {0, 1}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dao::RemoveDatabaseFile(eeprom());
+        QDir(env.path("ARCHIVI/EEPROM")).removeRecursively();
+        QDir(dest("ARCHIVI")).removeRecursively();
+        std::vector<Row> rows;
+        for (int i = 0; i < 2; ++i) {
+            const QStringList names = c.cards[i].split('/');
+            rows.push_back(vehicle(qPrintable(names[0]), qPrintable(names[1]), "X1"));
+            rows.back()["ANNO"] = QString::number(1990 + i);
+            WriteBytes(env.path("ARCHIVI/EEPROM/" + c.cards[i] + "/X1.TVO"), Image(i));
+        }
+        AddRows(eeprom(), "EEPROM", rows);
+
+        S.ArchiveKind = 1;
+        SalvatP w;
+        ShowActive(&w);
+        QTest::mouseClick(w.TipoFS[0], Qt::LeftButton);
+        ASSERT_EQ(w.ElencoEsi->count(), 2);
+        if (c.keys)
+            ASSERT_TRUE(TabTo(w.ElencoEsi));
+        for (const int line : c.ticked) {
+            if (c.keys) {
+                PressKey(Qt::Key_Home);
+                for (int i = 0; i < line; ++i)
+                    PressKey(Qt::Key_Down);
+                PressKey(Qt::Key_Space);
+            } else {
+                ClickLine(w.ElencoEsi, line);
+            }
+            const QStringList chosen = c.cards[line].split('/');
+            EXPECT_EQ(w.Inf_Scheda[0]->text() + "/" + w.Inf_Scheda[1]->text() + "/" + w.Inf_Scheda[2]->text(),
+                      c.cards[line] + "/" + QString::number(1990 + line))
+                << "the card of the line ticked";
+        }
+        w.NomeFileS->setText(dest());
+        QTest::mouseClick(w.Salva, Qt::LeftButton);
+        ExpectRunEnded(w);
+        EXPECT_EQ(Said(w.Segnalazione), "Successful saving!");
+
+        QStringList saved;
+        for (const Row& r : ReadRows(dest("ARCHIVI/DBEEPROM.MDB"), "EEPROM"))
+            saved << r["MARCA"].toString() + "/" + r["MODELLO"].toString() + "/" + r["ANNO"].toString();
+        saved.sort();
+        QStringList expected;
+        for (const int line : c.ticked)
+            expected << c.cards[line] + "/" + QString::number(1990 + line);
+        expected.sort();
+        EXPECT_EQ(saved, expected);
+        for (int i = 0; i < 2; ++i) {
+            const bool ticked = std::find(c.ticked.begin(), c.ticked.end(), i) != c.ticked.end();
+            const QString copy = dest("ARCHIVI/EEPROM/" + c.cards[i] + "/X1.TVO");
+            EXPECT_EQ(QFileInfo::exists(copy) ? ReadBytes(copy) : QByteArray(), ticked ? Image(i) : QByteArray())
+                << c.cards[i].toStdString();
+        }
+    }
 }
 
 TEST_F(PartialBackup, TheDataArchive)

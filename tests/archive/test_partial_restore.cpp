@@ -207,6 +207,72 @@ TEST_F(PartialRestore, TheListFollowsTheFolderAndTheFilter)
     EXPECT_FALSE(Timers().TimeOutDati.enabled());
 }
 
+// A backup holding cards that differ only in letter case, each with its own
+// file, in both orders; the list shows the make in capitals, so two lines
+// may even read alike. The line ticked, with the mouse or with the arrow
+// keys and the blank bar, shows its own card, and that card is the one
+// restored, with its own file.
+TEST_F(PartialRestore, OfCardsDifferingInLetterCaseTheLineTickedIsTheCardRestored)
+{
+    const struct {
+        const char* what;
+        QStringList cards; // make/model, in the backup's order, each with FILE X1
+        int ticked;        // the line ticked: that of cards[ticked]
+        bool keys;
+    } cases[] = {
+        {"the second card's line clicked", {"FIAT/PANDA", "Fiat/Panda"}, 1, false},
+        {"the first card's line by the keys", {"FIAT/PANDA", "Fiat/Panda"}, 0, true},
+        {"the other order, the second line by the keys", {"Fiat/Panda", "FIAT/PANDA"}, 1, true},
+        {"the other order, the first line clicked", {"Fiat/Panda", "FIAT/PANDA"}, 0, false},
+        {"two lines alike, the second clicked", {"FIAT/Panda", "Fiat/Panda"}, 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dao::RemoveDatabaseFile(eeprom());
+        QDir(env.path("ARCHIVI/EEPROM")).removeRecursively();
+        ASSERT_TRUE(EnsureEepromArchive(S.AppFolder, "ARCHIVIO.MDB"));
+        dao::RemoveDatabaseFile(set("ARCHIVI/DBEEPROM.MDB"));
+        std::vector<Row> saved;
+        for (int i = 0; i < 2; ++i) {
+            const QStringList names = c.cards[i].split('/');
+            saved.push_back(vehicle(qPrintable(names[0]), qPrintable(names[1]), "X1",
+                                    qPrintable(QString::number(1990 + i))));
+            WriteBytes(set("ARCHIVI/EEPROM/" + c.cards[i] + "/X1.TVO"), Image(i));
+        }
+        AddRows(set("ARCHIVI/DBEEPROM.MDB"), "EEPROM", saved);
+
+        S.ArchiveKind = 1;
+        RipriP w;
+        ShowActive(&w);
+        ASSERT_TRUE(w.Directory->SetPath(set()));
+        QTest::mouseClick(w.TipoFS[0], Qt::LeftButton);
+        ASSERT_EQ(w.ElencoEsi->count(), 2);
+        if (c.keys) {
+            ASSERT_TRUE(TabTo(w.ElencoEsi));
+            PressKey(Qt::Key_Home);
+            for (int i = 0; i < c.ticked; ++i)
+                PressKey(Qt::Key_Down);
+            PressKey(Qt::Key_Space);
+        } else {
+            ClickLine(w.ElencoEsi, c.ticked);
+        }
+        EXPECT_EQ(w.Inf_Scheda[0]->text() + "/" + w.Inf_Scheda[1]->text() + "/" + w.Inf_Scheda[2]->text(),
+                  c.cards[c.ticked] + "/" + QString::number(1990 + c.ticked))
+            << "the card of the line ticked";
+        QTest::mouseClick(w.Ripristina, Qt::LeftButton);
+        ExpectRunEnded(w);
+        EXPECT_EQ(Said(w.Segnalazione), "Successful reset!");
+
+        const auto restored = local("X1");
+        ASSERT_EQ(restored.size(), 1u);
+        EXPECT_EQ(restored[0]["MARCA"].toString() + "/" + restored[0]["MODELLO"].toString() + "/"
+                      + restored[0]["ANNO"].toString(),
+                  c.cards[c.ticked] + "/" + QString::number(1990 + c.ticked));
+        EXPECT_EQ(ReadBytes(env.path("ARCHIVI/EEPROM/" + c.cards[c.ticked] + "/X1.TVO")), Image(c.ticked));
+        EXPECT_FALSE(QFileInfo::exists(env.path("ARCHIVI/EEPROM/" + c.cards[1 - c.ticked] + "/X1.TVO")));
+    }
+}
+
 TEST_F(PartialRestore, NewOtherMakeAndConflictingVehicles)
 {
     // The backup set, made by the partial backup from another program folder.

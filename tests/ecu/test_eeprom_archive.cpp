@@ -180,6 +180,55 @@ protected:
     }
 
     QByteArray eepromImage() { return EcuSim::toHexImage(s->sim.eeprom()); }
+
+    // A fresh archive with two cards of FILE X1 whose make and model
+    // ("make/model") differ only in letter case, each with its own image
+    // file, as this file system keeps them apart; card i's year is 1990 + i.
+    void twoCards(const QStringList& cards, const QByteArray (&images)[2])
+    {
+        dao::RemoveDatabaseFile(path("ARCHIVI/ARCHIVIO.MDB"));
+        QDir(path("ARCHIVI/EEPROM")).removeRecursively();
+        ASSERT_TRUE(EnsureEepromArchive(S.AppFolder, "ARCHIVIO.MDB"));
+        for (int i = 0; i < 2; ++i) {
+            const QStringList names = cards[i].split('/');
+            addCard({names[0], names[1], "X1", "0", QString::number(1990 + i)}, images[i]);
+        }
+    }
+
+    // Line `row` of the window's list picked as the technician picks it: a
+    // click on it, or the focus tabbed into the list and the arrow key down
+    // to it.
+    template <typename W> void pick(W* w, int row, bool keys)
+    {
+        if (!keys) {
+            ClickLine(w->ElencoEsi, row);
+            return;
+        }
+        ASSERT_TRUE(TabTo(w->ElencoEsi));
+        for (int i = 0; i <= row; ++i)
+            PressKey(Qt::Key_Down);
+        ASSERT_EQ(w->ElencoEsi->currentRow(), row);
+    }
+};
+
+// Two cards of the same FILE whose make and model differ only in letter
+// case, in both orders; the line picked, with the mouse or the keys. The
+// list shows the make in capitals, so two such lines may even read alike.
+struct CaseCards {
+    const char* what;
+    QStringList cards; // make/model, in the archive's order
+    QStringList lines;
+    int picked; // the line picked: that of cards[picked]
+    bool keys;
+};
+const CaseCards kCaseCards[] = {
+    {"the second card's line clicked", {"FIAT/PANDA", "Fiat/Panda"}, {"FIAT PANDA", "FIAT Panda"}, 1, false},
+    {"the first card's line by the keys", {"FIAT/PANDA", "Fiat/Panda"}, {"FIAT PANDA", "FIAT Panda"}, 0, true},
+    {"the other order, the second line by the keys", {"Fiat/Panda", "FIAT/PANDA"}, {"FIAT Panda", "FIAT PANDA"}, 1,
+     true},
+    {"the other order, the first line clicked", {"Fiat/Panda", "FIAT/PANDA"}, {"FIAT Panda", "FIAT PANDA"}, 0,
+     false},
+    {"two lines alike, the second clicked", {"FIAT/Panda", "Fiat/Panda"}, {"FIAT Panda", "FIAT Panda"}, 1, false},
 };
 
 // A key as the technician presses it: to the control that has the focus.
@@ -273,6 +322,62 @@ TEST_F(ArchiveSim, TheCardIsPickedOrTypedAndStoredAsItStands)
     EXPECT_EQ(rs.Text("ANNO"), "    ");
     EXPECT_EQ(rs.Text("NOTE"), QString(300, ' '));
     EXPECT_EQ(rs.Text("FILE"), "AB12");
+}
+
+// The card picked is the one on show and the one the save overwrites, with
+// its own image; the other card keeps its image.
+TEST_F(ArchiveSim, OfCardsDifferingInLetterCaseTheLinePickedIsTheCardSavedOver)
+{
+    start("", 0);
+    const QByteArray images[2] = {ImageFile(QByteArray(512, 'a')), ImageFile(QByteArray(512, 'b'))};
+    for (const CaseCards& c : kCaseCards) {
+        SCOPED_TRACE(c.what);
+        twoCards(c.cards, images);
+        told.clear();
+        Infile* w = open<Infile>();
+        ASSERT_EQ(w->ElencoEsi->count(), 2);
+        EXPECT_EQ(w->ElencoEsi->item(0)->text() + "|" + w->ElencoEsi->item(1)->text(), c.lines.join('|'));
+        pick(w, c.picked, c.keys);
+        const QStringList chosen = c.cards[c.picked].split('/');
+        EXPECT_EQ(w->Inf_Scheda[0]->text(), chosen[0]) << "the card of the line picked";
+        EXPECT_EQ(w->Inf_Scheda[1]->text(), chosen[1]);
+        EXPECT_EQ(w->Inf_Scheda[2]->text(), QString::number(1990 + c.picked));
+
+        PressKey(Qt::Key_F1);
+        ASSERT_TRUE(idle(w));
+        EXPECT_EQ(told, QStringList{Txt(334)});
+        EXPECT_EQ(w->Segnalazione->text(), Txt(312));
+        close(w);
+        const int other = 1 - c.picked;
+        EXPECT_EQ(s->env.readFile("ARCHIVI/EEPROM/" + c.cards[c.picked] + "/X1.TVO"), eepromImage());
+        EXPECT_EQ(s->env.readFile("ARCHIVI/EEPROM/" + c.cards[other] + "/X1.TVO"), images[other]);
+        QStringList expected;
+        for (int i = 0; i < 2; ++i)
+            expected << c.cards[i].split('/').join('|') + "|" + QString::number(1990 + i) + "|X1|0";
+        EXPECT_EQ(rows(), expected);
+    }
+
+    // A card added into folders of another spelling is filed with theirs:
+    // the line the save adds shows it so, and picks it.
+    dao::RemoveDatabaseFile(path("ARCHIVI/ARCHIVIO.MDB"));
+    QDir(path("ARCHIVI/EEPROM")).removeRecursively();
+    ASSERT_TRUE(EnsureEepromArchive(S.AppFolder, "ARCHIVIO.MDB"));
+    addCard({"FIAT", "PANDA", "X1", "0"}, images[0]);
+    told.clear();
+    Infile* w = save("Fiat", "Panda", "Y2");
+    ASSERT_EQ(w->Segnalazione->text(), Txt(312));
+    EXPECT_TRUE(told.isEmpty());
+    QStringList lines;
+    for (int i = 0; i < w->ElencoEsi->count(); ++i)
+        lines << w->ElencoEsi->item(i)->text() + "=" + w->NomeEsi->item(i)->text();
+    ASSERT_EQ(lines, (QStringList{"FIAT PANDA=X1", "FIAT PANDA=Y2"}));
+    ClickLine(w->ElencoEsi, 1);
+    EXPECT_EQ(w->Inf_Scheda[0]->text().trimmed() + "/" + w->Inf_Scheda[1]->text().trimmed(), "FIAT/PANDA");
+    EXPECT_EQ(w->Inf_Scheda[2]->text(), "1999");
+    EXPECT_EQ(w->Inf_Scheda[8]->text(), "Y2");
+    close(w);
+    EXPECT_EQ(s->env.readFile("ARCHIVI/EEPROM/FIAT/PANDA/Y2.TVO"), eepromImage());
+    EXPECT_EQ(rows(), (QStringList{"FIAT|PANDA|2001|X1|0", "FIAT|PANDA|1999|Y2|0"}));
 }
 
 TEST_F(ArchiveSim, SavingOverAPlateAsksFirstAndAnotherVehiclesPlateIsKept)
@@ -635,6 +740,53 @@ TEST_F(ArchiveSim, ProgrammingRefusesWhatItCannotWrite)
     }
     EXPECT_TRUE(s->sim.commandLog().isEmpty());
     EXPECT_EQ(S.PendingCommand, PendIdle);
+}
+
+// The card picked is the one on show and the one whose own image is
+// programmed; an image of another spelling is another card's, never this
+// one's.
+TEST_F(ArchiveSim, OfCardsDifferingInLetterCaseTheLinePickedIsTheImageProgrammed)
+{
+    start("", 0);
+    QByteArray bytes[2] = {ArchivedBytes(), ArchivedBytes()};
+    bytes[0][20] = 0x11;
+    bytes[1][20] = 0x22;
+    const QByteArray images[2] = {ImageFile(bytes[0]), ImageFile(bytes[1])};
+    for (const CaseCards& c : kCaseCards) {
+        SCOPED_TRACE(c.what);
+        twoCards(c.cards, images);
+        s->sim.eeprom()[20] = 0;
+        Programma* w = open<Programma>();
+        ASSERT_EQ(w->ElencoEsi->count(), 2);
+        pick(w, c.picked, c.keys);
+        const QStringList chosen = c.cards[c.picked].split('/');
+        EXPECT_EQ(w->Inf_Scheda[0]->text(), chosen[0]) << "the card of the line picked";
+        EXPECT_EQ(w->Inf_Scheda[1]->text(), chosen[1]);
+        EXPECT_EQ(w->InfSc[0]->text(), QString::number(1990 + c.picked));
+        PressKey(Qt::Key_F1);
+        ASSERT_TRUE(idle(w));
+        EXPECT_EQ(w->Segnalazione->text(), Txt(316));
+        EXPECT_EQ(s->sim.eeprom()[20], bytes[c.picked][20]);
+        close(w);
+    }
+
+    // A card without its own image, an image of another spelling beside
+    // it that no card names: nothing is programmed.
+    dao::RemoveDatabaseFile(path("ARCHIVI/ARCHIVIO.MDB"));
+    QDir(path("ARCHIVI/EEPROM")).removeRecursively();
+    ASSERT_TRUE(EnsureEepromArchive(S.AppFolder, "ARCHIVIO.MDB"));
+    addCard({"Fiat", "Panda", "X1", "0"});
+    ASSERT_TRUE(QDir().mkpath(path("ARCHIVI/EEPROM/FIAT/PANDA")));
+    s->env.writeFile("ARCHIVI/EEPROM/FIAT/PANDA/X1.TVO", images[0]);
+    s->sim.clearLog();
+    told.clear();
+    Programma* w = open<Programma>();
+    pick(w, 0, false);
+    ASSERT_EQ(w->Inf_Scheda[0]->text(), "Fiat");
+    PressKey(Qt::Key_F1);
+    EXPECT_EQ(told, QStringList{Txt(313)});
+    EXPECT_TRUE(s->sim.commandLog().isEmpty());
+    close(w);
 }
 
 TEST_F(ArchiveSim, InitialisingClearsAllButTheFactoryZone)

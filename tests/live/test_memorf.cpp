@@ -307,7 +307,8 @@ TEST_F(CardFixture, TheSameVehicleIsOverwrittenOnlyWhenConfirmed)
     // That row, overwritten, naming its file as it stands: the folders' spelling.
     EXPECT_EQ(rows(), QStringList{"Fiat|Punto|AB12|0"});
     EXPECT_EQ(env.readFile("ARCHIVI/DIR_DATI/Fiat/Punto/AB12.DAT"), RecordingNamesLine() + RecordingUnitsLine());
-    EXPECT_FALSE(QFile::exists(env.path("ARCHIVI/DIR_DATI/Fiat/Punto/ab12.dat")));
+    // A file that only looks like the card's is none of its own, and stays.
+    EXPECT_EQ(env.readFile("ARCHIVI/DIR_DATI/Fiat/Punto/ab12.dat"), "older recording");
     // The folders found as they are, whatever case was typed.
     EXPECT_EQ(S.RecordingPath, env.path("ARCHIVI/DIR_DATI/Fiat/Punto/AB12.DAT"));
     EXPECT_EQ(started, 1);
@@ -330,6 +331,71 @@ TEST_F(CardFixture, OfCardsDifferingInLetterCaseTheOneTypedIsOverwritten)
     EXPECT_EQ(rows(), (QStringList{"FIAT|PANDA|AB12|0", "Fiat|Panda|AB12|0"}));
     EXPECT_EQ(env.readFile("ARCHIVI/DIR_DATI/FIAT/PANDA/AB12.DAT"), "FIAT's recording");
     EXPECT_EQ(env.readFile("ARCHIVI/DIR_DATI/Fiat/Panda/AB12.DAT"), RecordingNamesLine() + RecordingUnitsLine());
+}
+
+// Cards that differ only in letter case, each with its own recording, in
+// both orders; the list shows the make in capitals, so two such lines may
+// even read alike. The line picked with the mouse or the keys shows its own
+// card, and that card is the one recorded into, with its own file.
+TEST_F(CardFixture, OfCardsDifferingInLetterCaseTheLinePickedIsTheCardRecorded)
+{
+    const struct {
+        const char* what;
+        QStringList cards; // make/model, in the archive's order, each with FILE AB12
+        QStringList lines;
+        int picked; // the line picked: that of cards[picked]
+        bool keys;
+    } cases[] = {
+        {"the second card's line clicked", {"FIAT/PANDA", "Fiat/Panda"}, {"FIAT PANDA=AB12", "FIAT Panda=AB12"}, 1,
+         false},
+        {"the first card's line by the keys", {"FIAT/PANDA", "Fiat/Panda"}, {"FIAT PANDA=AB12", "FIAT Panda=AB12"},
+         0, true},
+        {"the other order, the second line by the keys", {"Fiat/Panda", "FIAT/PANDA"},
+         {"FIAT Panda=AB12", "FIAT PANDA=AB12"}, 1, true},
+        {"the other order, the first line clicked", {"Fiat/Panda", "FIAT/PANDA"},
+         {"FIAT Panda=AB12", "FIAT PANDA=AB12"}, 0, false},
+        {"two lines alike, the second clicked", {"FIAT/Panda", "Fiat/Panda"}, {"FIAT Panda=AB12", "FIAT Panda=AB12"},
+         1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dao::RemoveDatabaseFile(env.path("ARCHIVI/ARCHDATI.MDB"));
+        QDir(env.path("ARCHIVI/DIR_DATI")).removeRecursively();
+        ASSERT_TRUE(EnsureDataArchive(env.folder(), "ARCHDATI.MDB"));
+        std::vector<Row> cards;
+        for (int i = 0; i < 2; ++i) {
+            const QStringList names = c.cards[i].split('/');
+            cards.push_back({names[0], names[1], "AB12", "0", QString::number(1990 + i)});
+            env.writeFile("ARCHIVI/DIR_DATI/" + c.cards[i] + "/AB12.DAT", c.cards[i].toLatin1());
+        }
+        addRows(cards);
+        asked.clear();
+        S.RecordingPath.clear();
+
+        QPointer<Memorf> m = ShowActive(new Memorf());
+        ASSERT_EQ(listed(*m), c.lines);
+        if (c.keys) {
+            ASSERT_TRUE(TabTo(m->ElencoEsi));
+            for (int i = 0; i <= c.picked; ++i)
+                PressKey(Qt::Key_Down);
+        } else {
+            ClickLine(m->ElencoEsi, c.picked);
+        }
+        const QStringList chosen = c.cards[c.picked].split('/');
+        EXPECT_EQ(m->Inf_Scheda[0]->text(), chosen[0]) << "the card of the line picked";
+        EXPECT_EQ(m->Inf_Scheda[1]->text(), chosen[1]);
+        EXPECT_EQ(m->Inf_Scheda[2]->text(), QString::number(1990 + c.picked));
+        PressKey(Qt::Key_F1);
+        EXPECT_EQ(asked, QStringList{Txt(334)});
+        EXPECT_EQ(S.RecordingPath, env.path("ARCHIVI/DIR_DATI/" + c.cards[c.picked] + "/AB12.DAT"));
+        ASSERT_TRUE(WaitFor([&m] { return m.isNull(); }, 2000));
+        const int other = 1 - c.picked;
+        EXPECT_EQ(env.readFile("ARCHIVI/DIR_DATI/" + c.cards[c.picked] + "/AB12.DAT"),
+                  RecordingNamesLine() + RecordingUnitsLine());
+        EXPECT_EQ(env.readFile("ARCHIVI/DIR_DATI/" + c.cards[other] + "/AB12.DAT"), c.cards[other].toLatin1());
+        EXPECT_EQ(rows(), (QStringList{c.cards[0].split('/').join('|') + "|AB12|0",
+                                       c.cards[1].split('/').join('|') + "|AB12|0"}));
+    }
 }
 
 TEST_F(CardFixture, TheSamePlateWithAnotherModelIsASecondVehicle)
@@ -434,27 +500,70 @@ TEST_F(CardFixture, AnOldRecordingThatCannotBeRemovedStoresNothing)
     EXPECT_EQ(rows(), QStringList{});
 }
 
-// The vehicle's older recording under another letter case goes only once
-// the new one stands with its card (where the file system ignores case it
-// is the very file replaced): one the system refuses to remove is named,
-// and the recording starts all the same.
+// The card's own older recording of another spelling (its numberplate
+// stored in other letters) goes only once the new one stands with its card:
+// one the system refuses to remove is named, and the recording starts all
+// the same.
 TEST_F(CardFixture, AnOlderRecordingThatCannotBeRemovedIsNamedOnceTheNewOneStands)
 {
-    env.writeFile("ARCHIVI/DIR_DATI/Fiat/Punto/ab12.dat", "older recording");
+    addRows({{"Fiat", "Punto", "ab12", "0"}});
+    env.writeFile("ARCHIVI/DIR_DATI/Fiat/Punto/ab12.DAT", "older recording");
     files::SetFaultInjector([](const char* step, const QString& path) {
-        return qstrcmp(step, "remove") == 0 && path.endsWith("ab12.dat") ? EACCES : 0;
+        return qstrcmp(step, "remove") == 0 && path.endsWith("ab12.DAT") ? EACCES : 0;
     });
     QPointer<Memorf> m = new Memorf();
     type(*m, "Fiat", "Punto", "AB12");
     QTest::mouseClick(m->Memorizza, Qt::LeftButton);
     files::SetFaultInjector({});
-    EXPECT_EQ(asked, QStringList{NotWrittenFileText(881, env.path("ARCHIVI/DIR_DATI/Fiat/Punto/ab12.dat"),
-                                                    files::kPermissionDenied)});
+    EXPECT_EQ(asked, (QStringList{Txt(334), NotWrittenFileText(881, env.path("ARCHIVI/DIR_DATI/Fiat/Punto/ab12.DAT"),
+                                                               files::kPermissionDenied)}));
     EXPECT_EQ(S.RecordingPath, env.path("ARCHIVI/DIR_DATI/Fiat/Punto/AB12.DAT"));
     EXPECT_EQ(rows(), QStringList{"Fiat|Punto|AB12|0"});
     EXPECT_EQ(env.readFile("ARCHIVI/DIR_DATI/Fiat/Punto/AB12.DAT"), RecordingNamesLine() + RecordingUnitsLine());
     EXPECT_EQ(QDir(env.path("ARCHIVI/DIR_DATI/Fiat/Punto")).entryList(QDir::Files | QDir::Hidden),
-              (QStringList{"AB12.DAT", "ab12.dat"}));
+              (QStringList{"AB12.DAT", "ab12.DAT"}));
+}
+
+// Of the files that look like the vehicle's older recording, the one its
+// card named goes once the card names the new one; a file no card made
+// stays, and so does one another card still names.
+TEST_F(CardFixture, OnlyTheCardsOwnOlderRecordingGoes)
+{
+    struct Case {
+        const char* what;
+        std::vector<Row> cards;
+        QStringList files; // under DIR_DATI/Fiat/Punto, before
+        QStringList left;  // after, with the new AB12.DAT
+    } cases[] = {
+        {"the card's own, another spelling beside it", {{"Fiat", "Punto", "ab12", "0"}}, {"ab12.DAT", "Ab12.dat"},
+         {"AB12.DAT", "Ab12.dat"}},
+        {"no card's: a look-alike", {}, {"ab12.DAT", "AB12.dat"}, {"AB12.DAT", "AB12.dat", "ab12.DAT"}},
+        {"another card still names it",
+         {{"Fiat", "Punto", "ab12", "0"}, {"Fiat", "Punto", "ab12", "0"}},
+         {"ab12.DAT"},
+         {"AB12.DAT", "ab12.DAT"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dao::RemoveDatabaseFile(env.path("ARCHIVI/ARCHDATI.MDB"));
+        QDir(env.path("ARCHIVI/DIR_DATI")).removeRecursively();
+        ASSERT_TRUE(EnsureDataArchive(env.folder(), "ARCHDATI.MDB"));
+        addRows(c.cards);
+        for (const QString& f : c.files)
+            env.writeFile("ARCHIVI/DIR_DATI/Fiat/Punto/" + f, f.toLatin1());
+        QPointer<Memorf> m = new Memorf();
+        type(*m, "Fiat", "Punto", "AB12");
+        QTest::mouseClick(m->Memorizza, Qt::LeftButton);
+        EXPECT_EQ(S.RecordingPath, env.path("ARCHIVI/DIR_DATI/Fiat/Punto/AB12.DAT"));
+        ASSERT_TRUE(WaitFor([&m] { return m.isNull(); }, 2000));
+        QStringList left = QDir(env.path("ARCHIVI/DIR_DATI/Fiat/Punto")).entryList(QDir::Files | QDir::Hidden);
+        left.sort();
+        EXPECT_EQ(left, c.left);
+        for (const QString& f : left)
+            if (f != "AB12.DAT") {
+                EXPECT_EQ(env.readFile("ARCHIVI/DIR_DATI/Fiat/Punto/" + f), f.toLatin1()) << "untouched";
+            }
+    }
 }
 
 // The vehicle's folder the full disk does not take: the folder is named with
