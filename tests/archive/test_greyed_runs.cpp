@@ -17,6 +17,7 @@
 #include "archive/ArchiveFixture.h"
 
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -26,6 +27,7 @@
 
 #include <functional>
 #include <memory>
+#include <type_traits>
 
 namespace {
 namespace TAVO_TEST_FILE {
@@ -49,6 +51,28 @@ template <class W> void tickLine(W* w, const QString& text)
     const auto found = w->ElencoEsi->findItems(text, Qt::MatchExactly);
     ASSERT_EQ(found.size(), 1) << text.toStdString();
     ClickLine(w->ElencoEsi, w->ElencoEsi->row(found.first()));
+}
+
+// Types `folder` into the destination box over the folder it shows, as the
+// technician does: a click into it, the whole text selected from its end
+// (the box takes no Ctrl+A), the folder typed over it. Typed at the click
+// alone, it would land in the middle of the shown folder, and the run would
+// write to a folder made of both, outside the test's own.
+template <class Box> void typeFolder(Box* box, const QString& folder)
+{
+    QTest::mouseClick(box, Qt::LeftButton);
+    if constexpr (std::is_same_v<Box, QLineEdit>) {
+        QTest::keyClick(box, Qt::Key_End);
+        QTest::keyClick(box, Qt::Key_Home, Qt::ShiftModifier);
+    } else {
+        QTest::keyClick(box, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(box, Qt::Key_Home, Qt::ControlModifier | Qt::ShiftModifier);
+    }
+    QTest::keyClicks(box, folder);
+    if constexpr (std::is_same_v<Box, QLineEdit>)
+        ASSERT_EQ(box->text(), folder);
+    else
+        ASSERT_EQ(box->toPlainText(), folder);
 }
 
 class GreyedRuns : public ArchiveRunTest {
@@ -96,8 +120,7 @@ TEST_F(GreyedRuns, BackupAndRestoreWindowsStayReadable)
         QTemporaryDir out;
         Salvat w;
         ShowActive(&w);
-        QTest::mouseClick(w.NomeFileS, Qt::LeftButton);
-        QTest::keyClicks(w.NomeFileS, out.path());
+        typeFolder(w.NomeFileS, out.path());
         EXPECT_GT(measureWhileRunning(&w, w.Salva, "AB123CD"), 0);
     }
     {
@@ -107,8 +130,7 @@ TEST_F(GreyedRuns, BackupAndRestoreWindowsStayReadable)
         ShowActive(&w);
         QTest::mouseClick(w.TipoFS[0], Qt::LeftButton);
         tickLine(&w, "FIAT PANDA");
-        QTest::mouseClick(w.NomeFileS, Qt::LeftButton);
-        QTest::keyClicks(w.NomeFileS, out.path());
+        typeFolder(w.NomeFileS, out.path());
         EXPECT_GT(measureWhileRunning(&w, w.Salva, "AB123CD"), 0);
     }
     {
