@@ -57,6 +57,59 @@ inline QByteArray Reply(char letter, const QByteArray& payload)
     return QByteArray(1, '\x02') + letter + payload + '\x03';
 }
 
+// Line noise met by a read-back of writes in doubt: noise of the read's
+// reply form as the read goes out, the ECU's own reply after it; the ECU
+// silent for the read; or noise of its form once the read-back has settled.
+struct ReadBackNoise {
+    const char* name;
+    int realAfter;   // the ECU's reply this long after the noise (< 0: none)
+    bool noiseAtSend;
+    bool noiseAfter; // noise of its form once it has settled
+    int reads;       // read-backs sent
+};
+inline const std::vector<ReadBackNoise>& ReadBackNoiseCases()
+{
+    static const std::vector<ReadBackNoise> cases = {
+        {"noise as it goes out, the reply 0.1 s later", 100, true, false, 2},
+        {"noise as it goes out, the reply 1 s later", 1000, true, false, 2},
+        {"noise as it goes out, the reply 2 s later", 2000, true, false, 2},
+        {"the ECU silent for the read-back", -1, false, false, 1},
+        {"noise after it has settled", 0, false, true, 2},
+    };
+    return cases;
+}
+
+// While it lives: the first time the ECU receives the command `read`
+// (between STX and ETX), `noise` goes on the line first when the case puts
+// noise there as the read goes out, and the ECU's own reply comes the
+// case's delay late (none at all when the ECU is silent for it).
+class ReadMeetsNoise {
+public:
+    ReadMeetsNoise(EcuSim& sim, const QByteArray& read, const QByteArray& noise, const ReadBackNoise& c)
+    {
+        connection_ = QObject::connect(&sim, &EcuSim::commandReceived, [this, &sim, read, noise, c](const QByteArray& body) {
+            if (body != read || met_)
+                return;
+            met_ = true;
+            if (c.noiseAtSend)
+                sim.sendRaw(noise);
+            if (c.realAfter < 0) {
+                sim.setFault(EcuSim::Fault::NoReply, 1);
+            } else if (c.realAfter > 0) {
+                sim.setLateDelay(c.realAfter);
+                sim.setFault(EcuSim::Fault::LateReply, 1);
+            }
+        });
+    }
+    ~ReadMeetsNoise() { QObject::disconnect(connection_); }
+    ReadMeetsNoise(const ReadMeetsNoise&) = delete;
+    ReadMeetsNoise& operator=(const ReadMeetsNoise&) = delete;
+
+private:
+    QMetaObject::Connection connection_;
+    bool met_ = false;
+};
+
 // An archived vehicle: its card in ARCHIVIO.MDB and its image file.
 inline void AddCard(const TestEnv& env, const QString& make, const QString& model, const QString& plate,
              const QByteArray& bytes)

@@ -208,25 +208,11 @@ TEST_F(AnswerInDoubt, ANoiseFrameAfterAnAnsweredWriteHasItReadBack)
 // could not be read), and the last notice says what the read found.
 TEST_F(AnswerInDoubt, NoiseDuringTheReadBackIsNeverTakenForWhatTheEcuHolds)
 {
-    struct Case {
-        const char* name;
-        int realAfter;   // the ECU's reply this long after the noise (< 0: none)
-        bool noiseAtSend;
-        bool noiseAfter; // noise of its form once it has settled
-        int reads;       // read-backs sent
-    };
-    const Case cases[] = {
-        {"noise as it goes out, the reply 0.1 s later", 100, true, false, 2},
-        {"noise as it goes out, the reply 1 s later", 1000, true, false, 2},
-        {"noise as it goes out, the reply 2 s later", 2000, true, false, 2},
-        {"the ECU silent for the read-back", -1, false, false, 1},
-        {"noise after it has settled", 0, false, true, 2},
-    };
     for (int k = 0; k < 2; ++k) {
         Target t = target(k);
         const char readLetter = k == 0 ? 'l' : 'r';
         int n = 0;
-        for (const Case& c : cases) {
+        for (const ReadBackNoise& c : ReadBackNoiseCases()) {
             SCOPED_TRACE(t.name + ": " + c.name);
             const int value = 0x40 + n++;
             told.clear();
@@ -236,20 +222,7 @@ TEST_F(AnswerInDoubt, NoiseDuringTheReadBackIsNeverTakenForWhatTheEcuHolds)
             // The read-back as it reaches the ECU: noise first, the ECU's
             // reply after it.
             const QByteArray readBack = t.readBack(0);
-            QMetaObject::Connection atRead =
-                QObject::connect(&ecu->sim, &EcuSim::commandReceived, [&, readBack](const QByteArray& body) {
-                    if (body != readBack)
-                        return;
-                    QObject::disconnect(atRead);
-                    if (c.noiseAtSend)
-                        ecu->sim.sendRaw(Reply(readLetter, "00"));
-                    if (c.realAfter < 0) {
-                        ecu->sim.setFault(EcuSim::Fault::NoReply, 1);
-                    } else if (c.realAfter > 0) {
-                        ecu->sim.setLateDelay(c.realAfter);
-                        ecu->sim.setFault(EcuSim::Fault::LateReply, 1);
-                    }
-                });
+            const ReadMeetsNoise atRead(ecu->sim, readBack, Reply(readLetter, "00"), c);
             const size_t before = ecu->sent.size();
             ecu->run(1000);
             ecu->sim.sendRaw(Reply(t.letter, "ok"));
@@ -263,7 +236,6 @@ TEST_F(AnswerInDoubt, NoiseDuringTheReadBackIsNeverTakenForWhatTheEcuHolds)
             }
             ecu->run(2500); // a late reply of the ECU's would have come by now
             ASSERT_TRUE(settled(8000));
-            QObject::disconnect(atRead);
             EXPECT_EQ(std::count(ecu->sent.begin() + before, ecu->sent.end(), QByteArray(1, '\x02') + readBack + '\x03'),
                       c.reads)
                 << sentSince(before).join(' ').toStdString();

@@ -570,39 +570,12 @@ TEST_F(SettingsDoubts, AStoreMadeWhileTheReadBackWaitsShowsWhatItWrote)
 // not be read), and no word of the noise is left on screen.
 TEST_F(SettingsDoubts, NoiseDuringTheReadBackIsNeverTakenForWhatTheEcuHolds)
 {
-    struct Case {
-        const char* name;
-        int realAfter;   // the ECU's reply this long after the noise (< 0: none)
-        bool noiseAtSend;
-        bool noiseAfter; // noise of its form once it has settled
-        int reads;       // read-backs sent
-    };
-    const Case cases[] = {
-        {"noise as it goes out, the reply 0.1 s later", 100, true, false, 2},
-        {"noise as it goes out, the reply 1 s later", 1000, true, false, 2},
-        {"noise as it goes out, the reply 2 s later", 2000, true, false, 2},
-        {"the ECU silent for the read-back", -1, false, false, 1},
-        {"noise after it has settled", 0, false, true, 2},
-    };
-    for (const Case& c : cases) {
+    for (const ReadBackNoise& c : ReadBackNoiseCases()) {
         SCOPED_TRACE(c.name);
         eachWrite([this, &c](const Write& write, TavoDialog* w) {
             const Held held = c.realAfter < 0 ? Held::Unknown : Held::Before;
             const QByteArray noise = Reply('l', write.written);
-            QMetaObject::Connection atRead =
-                QObject::connect(&ecu->sim, &EcuSim::commandReceived, [&, noise](const QByteArray& body) {
-                    if (body != write.readBack)
-                        return;
-                    QObject::disconnect(atRead);
-                    if (c.noiseAtSend)
-                        ecu->sim.sendRaw(noise);
-                    if (c.realAfter < 0) {
-                        ecu->sim.setFault(EcuSim::Fault::NoReply, 1);
-                    } else if (c.realAfter > 0) {
-                        ecu->sim.setLateDelay(c.realAfter);
-                        ecu->sim.setFault(EcuSim::Fault::LateReply, 1);
-                    }
-                });
+            const ReadMeetsNoise atRead(ecu->sim, write.readBack, noise, c);
             const size_t sentBefore = ecu->sent.size();
             ecu->sim.setFault(EcuSim::Fault::NoReply, 1);
             write.make(w);
@@ -616,7 +589,6 @@ TEST_F(SettingsDoubts, NoiseDuringTheReadBackIsNeverTakenForWhatTheEcuHolds)
             }
             ecu->run(2500); // a late reply of the ECU's would have come by now
             ASSERT_TRUE(settled(10000));
-            QObject::disconnect(atRead);
             const QByteArray readFrame = QByteArray(1, '\x02') + write.readBack + '\x03';
             EXPECT_EQ(std::count(ecu->sent.begin() + sentBefore, ecu->sent.end(), readFrame), c.reads)
                 << ecu->sentText().mid(sentBefore).join(' ').toStdString();

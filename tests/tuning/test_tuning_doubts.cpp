@@ -592,21 +592,7 @@ TEST_F(TuningDoubts, AnApplyMadeWhileTheReadBackWaitsShowsWhatItWrote)
 // not be read, and how to read it).
 TEST_F(TuningDoubts, NoiseDuringTheReadBackIsNeverTakenForWhatTheEcuHolds)
 {
-    struct Case {
-        const char* name;
-        int realAfter;   // the ECU's reply this long after the noise (< 0: none)
-        bool noiseAtSend;
-        bool noiseAfter; // noise of its form once it has settled
-        int reads;       // read-backs sent
-    };
-    const Case cases[] = {
-        {"noise as it goes out, the reply 0.1 s later", 100, true, false, 2},
-        {"noise as it goes out, the reply 1 s later", 1000, true, false, 2},
-        {"noise as it goes out, the reply 2 s later", 2000, true, false, 2},
-        {"the ECU silent for the read-back", -1, false, false, 1},
-        {"noise after it has settled", 0, false, true, 2},
-    };
-    for (const Case& c : cases) {
+    for (const ReadBackNoise& c : ReadBackNoiseCases()) {
         for (const Write& write : writes()) {
             SCOPED_TRACE(write.name + ": " + c.name);
             const bool known = c.realAfter >= 0;
@@ -617,20 +603,7 @@ TEST_F(TuningDoubts, NoiseDuringTheReadBackIsNeverTakenForWhatTheEcuHolds)
             start(w, write, EcuSim::Fault::NoReply, write.before);
             const size_t sentBefore = ecu->sent.size();
             // (The page's own read, before, reads the same cells.)
-            QMetaObject::Connection atRead =
-                QObject::connect(&ecu->sim, &EcuSim::commandReceived, [&, noise, readBack](const QByteArray& body) {
-                    if (body != readBack)
-                        return;
-                    QObject::disconnect(atRead);
-                    if (c.noiseAtSend)
-                        ecu->sim.sendRaw(noise);
-                    if (c.realAfter < 0) {
-                        ecu->sim.setFault(EcuSim::Fault::NoReply, 1);
-                    } else if (c.realAfter > 0) {
-                        ecu->sim.setLateDelay(c.realAfter);
-                        ecu->sim.setFault(EcuSim::Fault::LateReply, 1);
-                    }
-                });
+            const ReadMeetsNoise atRead(ecu->sim, readBack, noise, c);
             ASSERT_FALSE(notice(write.operation, 2 * kCommandTimeoutMs + c.realAfter + 1000).isEmpty());
             ASSERT_TRUE(settled(10000));
             if (c.noiseAfter) {
@@ -641,7 +614,6 @@ TEST_F(TuningDoubts, NoiseDuringTheReadBackIsNeverTakenForWhatTheEcuHolds)
             }
             ecu->run(2500); // a late reply of the ECU's would have come by now
             ASSERT_TRUE(settled(10000));
-            QObject::disconnect(atRead);
             const QByteArray readFrame = QByteArray(1, '\x02') + readBack + '\x03';
             EXPECT_EQ(std::count(ecu->sent.begin() + sentBefore, ecu->sent.end(), readFrame), c.reads)
                 << ecu->sentText().mid(sentBefore).join(' ').toStdString();
