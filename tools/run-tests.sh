@@ -4,11 +4,14 @@
 # (tools/run-sanitizers.sh: the program and its tests with the sanitizers,
 # every test there, then the fuzz targets) and the plain build with its
 # tests and the line-cost table. The checking build is the longer chain, so
-# it starts first and at full priority; the plain build and its tests run
-# beside it at a lower priority, on what it leaves of the processors (its
-# start, its links, its tests' waits for the line and the clock). The
-# checking build's output follows the plain build's: its tests and fuzz
-# targets, or the whole build when the build failed.
+# it starts first and runs at full priority. The plain build compiles beside
+# it at a lower priority, on what it leaves of the processors (its start and
+# links, its tests' waits for the line and the clock, the processors its
+# fuzz targets leave free). The plain build's tests, which mostly wait for
+# the line and the clock themselves, run at full priority, so that they do
+# not trail behind the checking build's end. The checking build's output
+# follows the plain build's: its tests and fuzz targets, or the whole build
+# when the build failed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 missing=()
@@ -28,8 +31,8 @@ rm -f "$build_log" "$test_log"
 # share the processors evenly with this one, whatever the priorities.
 set -m
 (
-  bash tools/run-sanitizers.sh build >"$build_log" 2>&1
-  bash tools/run-sanitizers.sh test >"$test_log" 2>&1
+  bash tools/run-sanitizers.sh build >"$build_log" 2>&1 &&
+    bash tools/run-sanitizers.sh test >"$test_log" 2>&1
 ) &
 checking=$!
 set +m
@@ -37,11 +40,9 @@ set +m
 source tools/test-tmpdir.sh
 scratch="$(test_tmpdir)"
 trap 'kill -- -"$checking" 2>/dev/null || true; wait "$checking" 2>/dev/null || true; rm -rf "$scratch"' EXIT
-# From here on this script and all it starts give way to the checking build.
-renice -n 10 -p $$ >/dev/null
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)"
+nice -n 10 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+nice -n 10 cmake --build build -j"$(nproc)"
 tests=0
 (cd build && TMPDIR="$scratch" QT_QPA_PLATFORM=offscreen \
   ctest --output-on-failure -j"$(nproc)" --timeout 300) || tests=$?
