@@ -41,8 +41,11 @@ source tools/test-tmpdir.sh
 scratch="$(test_tmpdir)"
 trap 'kill -- -"$checking" 2>/dev/null || true; wait "$checking" 2>/dev/null || true; rm -rf "$scratch"' EXIT
 
-nice -n 10 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-nice -n 10 cmake --build build -j"$(nproc)"
+# Niceness 7, not 10: at 10 the plain build got so little beside the checking
+# build's tests that it was still compiling when they had ended, and its own
+# tests then ran alone at the end.
+nice -n 7 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+nice -n 7 cmake --build build -j"$(nproc)"
 tests=0
 (cd build && TMPDIR="$scratch" QT_QPA_PLATFORM=offscreen \
   ctest --output-on-failure -j"$(nproc)" --timeout 300) || tests=$?
