@@ -1,21 +1,20 @@
 #!/usr/bin/env bash
 # Installs the packages (when one is missing), then builds everything and
-# runs every test in two builds: the checking build (tools/run-sanitizers.sh:
-# the program and its tests with the sanitizers, every test there, then the
-# fuzz targets) and the plain build with its tests and the line-cost table.
+# runs every test in two builds: the plain build with its tests and the
+# line-cost table, and the checking build (tools/run-sanitizers.sh: the
+# program and its tests with the sanitizers, every test there, then the
+# fuzz targets).
 #
-# The checking build is the longer chain, and its tests are the longest
-# step, so the run is laid out around them:
-#   1. Both builds compile side by side: the checking build first and at
-#      full priority, the plain build at a lower priority on what it leaves
-#      of the processors (its start, its links, the end of its build), then
-#      alone.
-#   2. The checking build's tests run alone. Much of their processor time
-#      goes with the time they take (live frames and the clock keep running
-#      while they wait), and beside other work they took half as long again.
-#   3. The fuzz targets run for their fixed time, and beside them, at a
-#      lower priority, the plain build's tests and the line-cost table, on
-#      the processors the fuzz targets leave free and on their own waits.
+# The two builds compile side by side: the checking build, the longer one,
+# first and at full priority; the plain build at a lower priority on what
+# it leaves of the processors (its start, its links, the end of its build),
+# then alone. The tests run after both builds, one step at a time: the
+# plain build's tests and the line-cost table, the checking build's tests,
+# the fuzz targets. Much of the tests' processor time goes with the time
+# they take (live frames and the clock keep running while they wait):
+# beside other work, the checking build's tests took half as long again,
+# and the fuzz targets, which run for a fixed time, got through far fewer
+# inputs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 missing=()
@@ -28,8 +27,7 @@ fi
 
 mkdir -p build
 build_log=build/checking-build.log
-fuzz_log=build/checking-fuzz.log
-rm -f "$build_log" "$fuzz_log"
+rm -f "$build_log"
 # Each step of the checking build runs in a process group of its own (ended
 # with this script, however it ends), in the same session: a session of its
 # own would share the processors evenly with this one, whatever the
@@ -52,44 +50,33 @@ scratch="$(test_tmpdir)"
 trap 'if [ -n "$checking" ]; then kill -- -"$checking" 2>/dev/null || true; wait "$checking" 2>/dev/null || true; fi
   rm -rf "$scratch"' EXIT
 
-# 1. The builds.
+# The builds.
 nice -n 10 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 nice -n 10 cmake --build build -j"$(nproc)"
 built=0
 wait "$checking" || built=$?
 checking=""
 
-# 2. The checking build's tests.
+# The plain build's tests, then what the line costs on the tests' clock:
+# printed as a table, and failed when a figure passes its bound.
+tests=0
+(cd build && TMPDIR="$scratch" QT_QPA_PLATFORM=offscreen \
+  ctest --output-on-failure -j"$(nproc)" --timeout 300) || tests=$?
+(cd build && TMPDIR="$scratch" QT_QPA_PLATFORM=offscreen \
+  ./tavo-linkbench --gtest_brief=1 2>&1 | grep -v '^This plugin does not support') || tests=$?
+
+# The checking build's tests, then its fuzz targets.
 checked=0
 if [ "$built" -eq 0 ]; then
   start_checking test
   wait "$checking" || checked=$?
   checking=""
-  if [ "$checked" -eq 0 ]; then
-    start_checking fuzz "$fuzz_log"
-  fi
-fi
-
-# 3. The fuzz targets; beside them the plain build's tests and what the line
-# costs on the tests' clock (printed as a table, and failed when a figure
-# passes its bound).
-tests=0
-(cd build && TMPDIR="$scratch" QT_QPA_PLATFORM=offscreen \
-  nice -n 10 ctest --output-on-failure -j"$(nproc)" --timeout 300) || tests=$?
-(cd build && TMPDIR="$scratch" QT_QPA_PLATFORM=offscreen \
-  nice -n 10 ./tavo-linkbench --gtest_brief=1 2>&1 | grep -v '^This plugin does not support') || tests=$?
-
-fuzzed=0
-if [ -n "$checking" ]; then
-  wait "$checking" || fuzzed=$?
-  checking=""
-  cat "$fuzz_log"
-elif [ "$built" -ne 0 ]; then
+else
   cat "$build_log"
   echo "run-tests: the checking build failed" >&2
 fi
 # Not "a && b" alone: under set -e a failure of its first half would not stop
 # the script, and a later step's status would hide the failed tests.
-if [ "$tests" -ne 0 ] || [ "$built" -ne 0 ] || [ "$checked" -ne 0 ] || [ "$fuzzed" -ne 0 ]; then
+if [ "$tests" -ne 0 ] || [ "$built" -ne 0 ] || [ "$checked" -ne 0 ]; then
   exit 1
 fi
