@@ -36,13 +36,20 @@ checking=""
 start_checking() {
   set -m
   if [ $# -gt 1 ]; then
-    bash tools/run-sanitizers.sh "$1" >"$2" 2>&1 &
+    JOBS="$checking_jobs" bash tools/run-sanitizers.sh "$1" >"$2" 2>&1 &
   else
-    bash tools/run-sanitizers.sh "$1" &
+    JOBS="$checking_jobs" bash tools/run-sanitizers.sh "$1" &
   fi
   checking=$!
   set +m
 }
+# The processors are shared out while the checking build runs: a quarter to
+# the plain build's library, the rest to the checking build (a processor
+# given two compiles at once does both more slowly than one after the other).
+cores="$(nproc)"
+plain_share=$((cores / 4 > 0 ? cores / 4 : 1))
+checking_share=$((cores - plain_share > 0 ? cores - plain_share : 1))
+checking_jobs="$checking_share"
 start_checking build "$build_log"
 # The plain tests' scratch folder (tools/run-sanitizers.sh removes its own).
 source tools/test-tmpdir.sh
@@ -52,10 +59,11 @@ trap 'if [ -n "$checking" ]; then kill -- -"$checking" 2>/dev/null || true; wait
 
 # The builds.
 nice -n 10 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-nice -n 10 cmake --build build -j"$(nproc)"
+nice -n 10 cmake --build build -j"$plain_share" --target tavocore
 built=0
 wait "$checking" || built=$?
 checking=""
+cmake --build build -j"$cores"
 
 # The plain build's tests, then what the line costs on the tests' clock:
 # printed as a table, and failed when a figure passes its bound.
@@ -68,6 +76,7 @@ tests=0
 # The checking build's tests, then its fuzz targets.
 checked=0
 if [ "$built" -eq 0 ]; then
+  checking_jobs="$cores"
   start_checking test
   wait "$checking" || checked=$?
   checking=""
