@@ -4,9 +4,9 @@
 # there; then runs each fuzz target of tests/fuzz (libFuzzer) for a short
 # time, starting from its seed corpus in tests/fuzz/corpus/<name>.
 # Needs the packages of tools/packages.txt (bash tools/install-deps.sh).
-#   bash tools/run-sanitizers.sh [build|test]
-#     build: only the build; test: only the tests and the fuzz targets of
-#     the build made before; neither: both.
+#   bash tools/run-sanitizers.sh [build|test|fuzz]
+#     build: only the build; test: only the tests of the build made before;
+#     fuzz: only its fuzz targets; none: all three.
 #   FUZZ_SECONDS  time for each fuzz target (default 20)
 #   JOBS          parallel build jobs and tests (default: the processors)
 set -euo pipefail
@@ -17,7 +17,7 @@ stage="${1:-all}"
 fuzz_seconds="${FUZZ_SECONDS:-20}"
 jobs="${JOBS:-$(nproc)}"
 
-if [ "$stage" != test ]; then
+if [ "$stage" = all ] || [ "$stage" = build ]; then
   # -O1 and line tables only: reports keep file and line, and the build stays
   # quick on a small machine.
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -38,9 +38,12 @@ scratch="$(test_tmpdir)"
 trap 'rm -rf "$scratch"' EXIT
 export TMPDIR="$scratch"
 
-cd "$build"
-ctest --output-on-failure -j"$jobs" --timeout 600
-cd "$root"
+if [ "$stage" != fuzz ]; then
+  cd "$build"
+  ctest --output-on-failure -j"$jobs" --timeout 600
+  cd "$root"
+fi
+[ "$stage" != test ] || exit 0
 
 # The fuzz targets run side by side, each on a copy of its seeds in the
 # build folder, their scratch files where the tests' were. A finding is kept
