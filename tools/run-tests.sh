@@ -40,6 +40,7 @@ built=0
 bash tools/run-sanitizers.sh build || built=$?
 wait "$configured"
 cmake --build build -j"$cores"
+time sync
 
 # The plain build's tests.
 tests=0
