@@ -8,11 +8,7 @@
 #     build: only the build; test: only the tests of the build made before;
 #     fuzz: only its fuzz targets; none: all three.
 #   FUZZ_SECONDS  time for each fuzz target (default 20)
-#   JOBS          parallel build jobs (default: the processors)
-#   TEST_JOBS     tests run at once (default: three quarters of the
-#                 processors: these tests fork and map memory so much that
-#                 eight at once on 8 cores took longer than six, 83 s against
-#                 78 s, and used 40 % more processor time)
+#   JOBS          parallel build jobs and tests (default: the processors)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$PWD"
@@ -20,7 +16,6 @@ build="$root/build-asan"
 stage="${1:-all}"
 fuzz_seconds="${FUZZ_SECONDS:-20}"
 jobs="${JOBS:-$(nproc)}"
-test_jobs="${TEST_JOBS:-$(( $(nproc) * 3 / 4 > 0 ? $(nproc) * 3 / 4 : 1 ))}"
 
 if [ "$stage" = all ] || [ "$stage" = build ]; then
   # -O1 and line tables only: reports keep file and line, and the build stays
@@ -45,7 +40,7 @@ export TMPDIR="$scratch"
 
 if [ "$stage" != fuzz ]; then
   cd "$build"
-  ctest --output-on-failure -j"$test_jobs" --timeout 600
+  ctest --output-on-failure -j"$jobs" --timeout 600
   cd "$root"
 fi
 [ "$stage" != test ] || exit 0

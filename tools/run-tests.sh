@@ -5,14 +5,18 @@
 # program and its tests with the sanitizers, every test there, then the
 # fuzz targets).
 #
-# One step at a time, each with every processor: the checking build, the
-# plain build, the plain build's tests, the checking build's tests, then the
-# fuzz targets with the line-cost table beside them (six targets leave two
-# processors free). On 8 cores two steps side by side took longer than one
-# after the other: the two builds together 120 s against 114 s and 15 % more
-# processor time, the two test runs together 95 s against 97 s; the tests
-# keep running clocks while they wait, and the fuzz targets, which run for a
-# fixed time, got through far fewer inputs beside other work.
+# The two builds compile side by side, sharing the processors out: three
+# quarters to the checking build, the longer one, and a quarter to the
+# plain build's library (on 8 cores the two builds at full width side by
+# side took 15 % more processor time and longer); then the rest of the
+# plain build with every processor. The tests run after the builds, one
+# step at a time, each with every processor: the plain build's tests, the
+# checking build's tests, then the fuzz targets with the line-cost table
+# beside them (six targets leave two processors free). Much of the tests'
+# processor time goes with the time they take (live frames and the clock
+# keep running while they wait): beside other work, the checking build's
+# tests took as long as both test runs one after the other, and the fuzz
+# targets, which run for a fixed time, got through far fewer inputs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 missing=()
@@ -23,24 +27,41 @@ if [ ${#missing[@]} -gt 0 ]; then
   bash tools/install-deps.sh
 fi
 cores="$(nproc)"
+plain_share=$((cores / 4 > 0 ? cores / 4 : 1))
+checking_share=$((cores - plain_share > 0 ? cores - plain_share : 1))
 
-# The fuzz targets run in a process group of their own (ended with this
-# script, however it ends), in the same session.
-fuzz=""
+mkdir -p build
+build_log=build/checking-build.log
+rm -f "$build_log"
+# Each step of the checking build runs in a process group of its own (ended
+# with this script, however it ends), in the same session: a session of its
+# own would share the processors evenly with this one, whatever the
+# priorities. Its output goes to the log named, else to this script's.
+checking=""
+start_checking() {  # stage jobs [log]
+  set -m
+  if [ $# -gt 2 ]; then
+    JOBS="$2" bash tools/run-sanitizers.sh "$1" >"$3" 2>&1 &
+  else
+    JOBS="$2" bash tools/run-sanitizers.sh "$1" &
+  fi
+  checking=$!
+  set +m
+}
+start_checking build "$checking_share" "$build_log"
+# The plain tests' scratch folder (tools/run-sanitizers.sh removes its own).
 source tools/test-tmpdir.sh
 scratch="$(test_tmpdir)"
-trap 'if [ -n "$fuzz" ]; then kill -- -"$fuzz" 2>/dev/null || true; wait "$fuzz" 2>/dev/null || true; fi
+trap 'if [ -n "$checking" ]; then kill -- -"$checking" 2>/dev/null || true; wait "$checking" 2>/dev/null || true; fi
   rm -rf "$scratch"' EXIT
 
-# The builds. The plain build's configure step runs beside the checking
-# build's start, which leaves processors free.
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null &
-configured=$!
+# The builds.
+nice -n 10 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+nice -n 10 cmake --build build -j"$plain_share" --target tavocore
 built=0
-bash tools/run-sanitizers.sh build || built=$?
-wait "$configured"
+wait "$checking" || built=$?
+checking=""
 cmake --build build -j"$cores"
-time sync
 
 # The plain build's tests.
 tests=0
@@ -52,19 +73,18 @@ tests=0
 # passes its bound).
 checked=0
 if [ "$built" -eq 0 ]; then
-  bash tools/run-sanitizers.sh test || checked=$?
-  set -m
-  bash tools/run-sanitizers.sh fuzz &
-  fuzz=$!
-  set +m
+  start_checking test "$cores"
+  wait "$checking" || checked=$?
+  start_checking fuzz "$cores"
 else
+  cat "$build_log"
   echo "run-tests: the checking build failed" >&2
 fi
 (cd build && TMPDIR="$scratch" QT_QPA_PLATFORM=offscreen \
   ./tavo-linkbench --gtest_brief=1 2>&1 | grep -v '^This plugin does not support') || tests=$?
-if [ -n "$fuzz" ]; then
-  wait "$fuzz" || checked=$?
-  fuzz=""
+if [ -n "$checking" ]; then
+  wait "$checking" || checked=$?
+  checking=""
 fi
 # Not "a && b" alone: under set -e a failure of its first half would not stop
 # the script, and a later step's status would hide the failed tests.
