@@ -17,6 +17,7 @@
 # keep running while they wait): beside other work, the checking build's
 # tests took as long as both test runs one after the other, and the fuzz
 # targets, which run for a fixed time, got through far fewer inputs.
+#   JOBS  the processors it uses (default: all of them)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 missing=()
@@ -26,7 +27,7 @@ done
 if [ ${#missing[@]} -gt 0 ]; then
   bash tools/install-deps.sh
 fi
-cores="$(nproc)"
+cores="${JOBS:-$(nproc)}"
 plain_share=$((cores / 4 > 0 ? cores / 4 : 1))
 checking_share=$((cores - plain_share > 0 ? cores - plain_share : 1))
 
