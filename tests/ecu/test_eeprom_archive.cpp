@@ -28,6 +28,7 @@
 #include "offline/AltroF1.h"
 #include "offline/MessaPOff.h"
 #include "offline/OfflineFixtures.h"
+#include "offline/SaveAs.h"
 #include "platform/Dao.h"
 #include "platform/Files.h"
 #include "platform/System.h"
@@ -1161,24 +1162,7 @@ TEST_P(StoppedSave, AnOfflineEditOfTheImageSavedOverSinceWritesNothingOverIt)
     // Yes: the edit saved as another vehicle, the saved one left as it is.
     told.clear();
     *answer = AnswerYes;
-    // The answer outlives this test when no dialog comes; it then does nothing.
-    auto asked = std::make_shared<bool>(false);
-    Later([asked] {
-        QPointer<AltroF1> d = FindWindow<AltroF1>();
-        if (!d)
-            return;
-        *asked = true;
-        QApplication::setActiveWindow(d);
-        QTest::mouseClick(d->Inf_Scheda[8], Qt::LeftButton);
-        EXPECT_EQ(QApplication::focusWidget(), d->Inf_Scheda[8]);
-        QTest::keyClick(d->Inf_Scheda[8], Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(d->Inf_Scheda[8], "AB123CE");
-        QTest::mouseClick(d->TastoConferma, Qt::LeftButton);
-        if (d && d->isVisible()) {
-            ADD_FAILURE() << "the new vehicle was refused: " << d->Segnalazione->text().toStdString();
-            QTest::mouseClick(d->TastoCancel, Qt::LeftButton);
-        }
-    });
+    const auto asked = AnswerSaveAsWithPlate("AB123CE");
     PressKey(Qt::Key_F5);
     EXPECT_TRUE(*asked) << "the save-as dialog came up";
     EXPECT_EQ(told, (QStringList{question, Txt(661)}));

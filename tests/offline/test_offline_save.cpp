@@ -21,6 +21,7 @@
 #include "core/Look.h"
 #include "offline/MessaPOff.h"
 #include "offline/OfflineFixtures.h"
+#include "offline/SaveAs.h"
 #include "offline/OfflineSave.h"
 #include "platform/Dao.h"
 #include "platform/Files.h"
@@ -659,23 +660,7 @@ TEST(OfflineSaveAs, IntoFoldersOfAnotherLetterCaseTheCardShownIsTheCardStored)
         TypeOver(w.ValPmp[1], value);
     };
     typePump("6");
-    // The answer outlives this test when no dialog comes; it then does nothing.
-    auto asked = std::make_shared<bool>(false);
-    Later([asked] {
-        QPointer<AltroF1> d = FindWindow<AltroF1>();
-        if (!d)
-            return;
-        *asked = true;
-        QApplication::setActiveWindow(d);
-        QTest::mouseClick(d->Inf_Scheda[8], Qt::LeftButton);
-        QTest::keyClick(d->Inf_Scheda[8], Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(d->Inf_Scheda[8], "X3");
-        QTest::mouseClick(d->TastoConferma, Qt::LeftButton);
-        if (d && d->isVisible()) {
-            ADD_FAILURE() << "the new vehicle was refused: " << d->Segnalazione->text().toStdString();
-            QTest::mouseClick(d->TastoCancel, Qt::LeftButton);
-        }
-    });
+    const auto asked = AnswerSaveAsWithPlate("X3");
     PressKey(Qt::Key_F5);
     ASSERT_TRUE(*asked) << "the save-as dialog came up";
     EXPECT_EQ(messages, (QStringList{Txt(950) + "\nFiat Panda X2\n" + Txt(951), Txt(661)}));
