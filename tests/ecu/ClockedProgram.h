@@ -29,6 +29,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include <memory>
 #include <type_traits>
 #include <utility>
@@ -109,6 +112,25 @@ private:
     QMetaObject::Connection connection_;
     bool met_ = false;
 };
+
+// Once a read-back met by `c` has settled (`settled` waits until it has):
+// the case's noise after it, then the time a late reply of the ECU's would
+// take to come, settled again. Returns how often the read `read` went out
+// since the ECU's sent frame `sentFrom`.
+inline long ReadBacksOnceQuiet(LineEcu& ecu, const QByteArray& read, const QByteArray& noise, const ReadBackNoise& c,
+                               size_t sentFrom, const std::function<bool(qint64 ms)>& settled)
+{
+    if (c.noiseAfter) {
+        ecu.run(1000);
+        ecu.sim.sendRaw(noise);
+        ecu.run(200);
+        EXPECT_TRUE(settled(10000)) << "after the noise";
+    }
+    ecu.run(2500);
+    EXPECT_TRUE(settled(10000)) << "once a late reply would have come";
+    const QByteArray frame = QByteArray(1, '\x02') + read + '\x03';
+    return long(std::count(ecu.sent.begin() + long(sentFrom), ecu.sent.end(), frame));
+}
 
 // An archived vehicle: its card in ARCHIVIO.MDB and its image file.
 inline void AddCard(const TestEnv& env, const QString& make, const QString& model, const QString& plate,

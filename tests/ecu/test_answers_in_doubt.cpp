@@ -228,15 +228,8 @@ TEST_F(AnswerInDoubt, NoiseDuringTheReadBackIsNeverTakenForWhatTheEcuHolds)
             ecu->sim.sendRaw(Reply(t.letter, "ok"));
             ASSERT_TRUE(ecu->runUntil([&] { return ecu->sent.size() > before; }, 2000));
             ASSERT_TRUE(settled(c.realAfter + 8000));
-            if (c.noiseAfter) {
-                ecu->run(1000);
-                ecu->sim.sendRaw(Reply(readLetter, "00"));
-                ecu->run(200);
-                ASSERT_TRUE(settled(8000));
-            }
-            ecu->run(2500); // a late reply of the ECU's would have come by now
-            ASSERT_TRUE(settled(8000));
-            EXPECT_EQ(std::count(ecu->sent.begin() + before, ecu->sent.end(), QByteArray(1, '\x02') + readBack + '\x03'),
+            EXPECT_EQ(ReadBacksOnceQuiet(*ecu, readBack, Reply(readLetter, "00"), c, before,
+                                         [this](qint64 ms) { return settled(ms); }),
                       c.reads)
                 << sentSince(before).join(' ').toStdString();
             EXPECT_TRUE(t.truthful(0));

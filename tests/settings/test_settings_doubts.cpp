@@ -581,16 +581,9 @@ TEST_F(SettingsDoubts, NoiseDuringTheReadBackIsNeverTakenForWhatTheEcuHolds)
             write.make(w);
             ASSERT_TRUE(noticed(2 * kCommandTimeoutMs + c.realAfter + 1000)) << told.join(" | ").toStdString();
             ASSERT_TRUE(settled(10000));
-            if (c.noiseAfter) {
-                ecu->run(1000);
-                ecu->sim.sendRaw(noise);
-                ecu->run(200);
-                ASSERT_TRUE(settled(10000));
-            }
-            ecu->run(2500); // a late reply of the ECU's would have come by now
-            ASSERT_TRUE(settled(10000));
-            const QByteArray readFrame = QByteArray(1, '\x02') + write.readBack + '\x03';
-            EXPECT_EQ(std::count(ecu->sent.begin() + sentBefore, ecu->sent.end(), readFrame), c.reads)
+            EXPECT_EQ(ReadBacksOnceQuiet(*ecu, write.readBack, noise, c, sentBefore,
+                                         [this](qint64 ms) { return settled(ms); }),
+                      c.reads)
                 << ecu->sentText().mid(sentBefore).join(' ').toStdString();
             if (write.shown)
                 EXPECT_EQ(write.shown(w), write.shows.at(held));

@@ -606,16 +606,9 @@ TEST_F(TuningDoubts, NoiseDuringTheReadBackIsNeverTakenForWhatTheEcuHolds)
             const ReadMeetsNoise atRead(ecu->sim, readBack, noise, c);
             ASSERT_FALSE(notice(write.operation, 2 * kCommandTimeoutMs + c.realAfter + 1000).isEmpty());
             ASSERT_TRUE(settled(10000));
-            if (c.noiseAfter) {
-                ecu->run(1000);
-                ecu->sim.sendRaw(noise);
-                ecu->run(200);
-                ASSERT_TRUE(settled(10000));
-            }
-            ecu->run(2500); // a late reply of the ECU's would have come by now
-            ASSERT_TRUE(settled(10000));
-            const QByteArray readFrame = QByteArray(1, '\x02') + readBack + '\x03';
-            EXPECT_EQ(std::count(ecu->sent.begin() + sentBefore, ecu->sent.end(), readFrame), c.reads)
+            EXPECT_EQ(ReadBacksOnceQuiet(*ecu, readBack, noise, c, sentBefore,
+                                         [this](qint64 ms) { return settled(ms); }),
+                      c.reads)
                 << ecu->sentText().mid(sentBefore).join(' ').toStdString();
             const QString name = Txt(write.operation);
             EXPECT_EQ(write.shown(w), known ? QString::number(write.held) : QStringLiteral("?"));
