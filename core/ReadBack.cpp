@@ -256,15 +256,9 @@ void readAgainOrGiveUp(Batch& batch)
 {
     batch.voided = false;
     batch.reads.clear();
-    batch.next = 0;
-    if (batch.voids > kMostVoids) {
-        for (WriteReadBack& w : batch.writes)
-            w.held.reset();
-        batch.next = batch.writes.size();
-        return;
-    }
     for (WriteReadBack& w : batch.writes)
         w.held.reset();
+    batch.next = batch.voids > kMostVoids ? batch.writes.size() : 0;
 }
 
 // The front batch is done (read, proved or failed): settled, and kept while
