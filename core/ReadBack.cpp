@@ -613,6 +613,10 @@ void PauseReadBack()
         const int voids = batch.voids;
         readAgainOrGiveUp(batch);
         batch.voids = voids;
+        // Voided too often already: it has given up, and nothing is left
+        // to read for it after the procedure.
+        if (batch.next >= batch.writes.size())
+            settleFront();
     }
 }
 

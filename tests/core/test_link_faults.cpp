@@ -525,5 +525,79 @@ TEST(LinkFaults, ACutWriteNamesWhatCutIt)
     InstallProgram();
 }
 
+// A read-back voided by a second reply waits for the quiet line before it
+// reads again; a self-calibration that comes meanwhile puts it off until
+// the procedure has ended. Voided less than three times it is read again
+// then; voided a third time it has given up: it is told unread at once, and
+// nothing more is read for it.
+TEST(LinkFaults, AReadBackVoidedAsAProcedureStartsIsReadAgainOrToldUnread)
+{
+    struct Case {
+        const char* what;
+        int voids;          // the read-back's reads each answered twice
+        int readsAfter;     // its reads once the procedure has ended
+        int head;           // its notice: every value as written (947), or unread (946)
+    };
+    const Case cases[] = {
+        {"voided once", 1, 1, 947},
+        {"voided twice", 2, 1, 947},
+        {"voided a third time", 3, 0, 946},
+    };
+    const QByteArray read = F("R183002"), reply = F("r0457");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestEnv env;
+        Line line;
+        QStringList boxes;
+        SetMessageAnswerer([&](const QString& text, int, const QString&) {
+            boxes << text;
+            return int(AnswerOk);
+        });
+        QPointer<TavoDialog> owner = new TavoDialog("MessaP");
+        owner->CreateStatusLabel();
+        ClearReplyCases();
+        RegisterSequence(PendTuneStore, 'w', {});
+        // A store cut by a self-calibration after its first value: the
+        // value on the line is read back once the procedure has ended.
+        ASSERT_TRUE(StartOperation(PendTuneStore, F("W181002" "0457") + F("W183002" "0457"), true));
+        Receive(F("wok"));
+        AbandonForSelfCalibration();
+        ASSERT_TRUE(ReadBackWaiting());
+        PumpLine();
+        for (int v = 0; v < c.voids; ++v) {
+            ASSERT_EQ(line.sent.count(read), v + 1);
+            Receive(reply);
+            Receive(reply); // a second reply: the read proves nothing
+            ASSERT_TRUE(AwaitingQuietLine());
+            if (v + 1 < c.voids)
+                LineStaysQuiet(); // read again
+        }
+        // The next procedure starts while the voided read waits.
+        AbandonForSelfCalibration();
+        S.SpecialMode = -1;
+        PumpLine();
+        const qsizetype before = line.sent.count(read);
+        for (int r = 0; r < c.readsAfter; ++r) {
+            Receive(reply);
+            LineStaysQuiet();
+            PumpLine();
+        }
+        EXPECT_EQ(line.sent.count(read), c.voids + c.readsAfter);
+        EXPECT_EQ(before, c.voids + c.readsAfter);
+        EXPECT_FALSE(ReadBackWaiting());
+        EXPECT_FALSE(AwaitingQuietLine());
+        Settle();
+        ASSERT_EQ(boxes.size(), 1) << boxes.join(" | ").toStdString();
+        const QString head = Txt(c.head).arg(Txt(974));
+        EXPECT_TRUE(boxes.first() == head || boxes.first().startsWith(head + "\n")) << boxes.first().toStdString();
+        AbortReadBack();
+        Settle();
+        delete owner;
+        SetMessageAnswerer({});
+        ResetProgram();
+        InstallProgram();
+    }
+}
+
 } // namespace TAVO_TEST_FILE
 } // namespace
