@@ -610,9 +610,7 @@ void PauseReadBack()
     Timers().Quiete.setEnabled(false);
     if (active && !rb.queue.empty()) {
         Batch& batch = rb.queue.front();
-        const int voids = batch.voids;
         readAgainOrGiveUp(batch);
-        batch.voids = voids;
         // Voided too often already: it has given up, and nothing is left
         // to read for it after the procedure.
         if (batch.next >= batch.writes.size())
