@@ -599,5 +599,66 @@ TEST(LinkFaults, AReadBackVoidedAsAProcedureStartsIsReadAgainOrToldUnread)
     }
 }
 
+// Two writes whose verdicts may have been each other's (a late refusal
+// beside an acknowledgement) are read back together. Noise read for the
+// refused one makes it look written, which is told; the ECU's own reply
+// after it voids that, and the new read finds each write as its answer
+// said. The notice on screen then says what the ECU holds: the refused
+// value is not as written, whatever was told before.
+TEST(LinkFaults, ANoticeReplacedAfterAVoidNeverCallsARefusedValueWritten)
+{
+    TestEnv env;
+    Line line;
+    QStringList boxes;
+    SetMessageAnswerer([&](const QString& text, int, const QString&) {
+        boxes << text;
+        return int(AnswerOk);
+    });
+    TestClock::Start();
+    ClearReplyCases();
+    RegisterSequence(PendViewerEepromWrite, 'i', {});
+    RegisterSequence(PendTpsMin, 'i', {});
+    const QByteArray first = CommandFrame('I', 10, 1, "4D"), second = CommandFrame('I', 20, 1, "7F");
+    const QByteArray readFirst = CommandFrame('L', 10, 1), readSecond = CommandFrame('L', 20, 1);
+    ASSERT_TRUE(StartOperation(PendViewerEepromWrite, first));
+    Receive(F("iok"));
+    LineStaysQuiet();
+    ASSERT_EQ(S.PendingCommand, PendIdle);
+    ASSERT_TRUE(StartOperation(PendTpsMin, second));
+    TestClock::Advance(kAnswerWaitMs);
+    Receive(F("ino")); // late: it may have been the first write's answer
+    LineStaysQuiet();
+    ASSERT_EQ(S.PendingCommand, PendIdle);
+    Settle();
+    boxes.clear();
+
+    const auto readBoth = [&](const QByteArray& secondHolds) {
+        ASSERT_EQ(line.sent.last(), readFirst);
+        Receive(F("l4D"));
+        ASSERT_EQ(line.sent.last(), readSecond);
+        Receive(F("l" + secondHolds));
+        LineStaysQuiet();
+        Settle();
+    };
+    readBoth("7F"); // noise in the form of its reply
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes.last().startsWith(Txt(896).arg(Txt(967)) + "\n")) << boxes.last().toStdString();
+    Receive(F("l00")); // the ECU's own reply voids the read
+    readBoth("00");
+    ASSERT_EQ(boxes.size(), 2);
+    const QString now = boxes.last();
+    EXPECT_FALSE(now.contains(Txt(947).arg(Txt(967)))) << now.toStdString();
+    EXPECT_TRUE(now.contains(Txt(896).arg(Txt(967)) + "\n")) << now.toStdString();
+    EXPECT_TRUE(now.contains("00")) << now.toStdString();
+    EXPECT_TRUE(now.contains(Txt(947).arg(Txt(965)))) << "the first write holds what was written: " << now.toStdString();
+    EXPECT_FALSE(ReadBackWaiting());
+    AbortReadBack();
+    Settle();
+    TestClock::Stop();
+    SetMessageAnswerer({});
+    ResetProgram();
+    InstallProgram();
+}
+
 } // namespace TAVO_TEST_FILE
 } // namespace
