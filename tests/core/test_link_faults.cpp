@@ -660,5 +660,50 @@ TEST(LinkFaults, ANoticeReplacedAfterAVoidNeverCallsARefusedValueWritten)
     InstallProgram();
 }
 
+// A programming refused at its third block by noise, the ECU's own
+// acknowledgement after it: its blocks are read back, but a new
+// programming of another image has begun by the time they settle. The
+// blocks read as sent are those of the earlier, cut programming: nothing
+// says that a programming is complete.
+TEST(LinkFaults, AnEarlierProgrammingsBlocksNeverTellItComplete)
+{
+    TestEnv env;
+    Line line;
+    QStringList boxes;
+    SetMessageAnswerer([&](const QString& text, int, const QString&) {
+        boxes << text;
+        return int(AnswerOk);
+    });
+    QPointer<TavoDialog> owner = new TavoDialog("Programma");
+    owner->CreateStatusLabel();
+    S.ProgramImageText = QByteArray(1024, 'A');
+    ASSERT_TRUE(StartProgramming({}));
+    Receive(F("iok"));
+    Receive(F("iok"));
+    Receive(F("ino")); // noise
+    ASSERT_EQ(S.PendingCommand, PendIdle);
+    Receive(F("iok")); // the ECU's own answer: the blocks are read back
+    ASSERT_TRUE(ReadBackWaiting());
+    S.ProgramImageText = QByteArray(1024, 'B');
+    ASSERT_TRUE(StartProgramming({}));
+    int reads = 0;
+    while (!line.sent.isEmpty() && line.sent.last().at(1) == 'L' && reads < 10) {
+        ++reads;
+        Receive(F("l" + QByteArray(32, 'A')));
+        LineStaysQuiet();
+    }
+    EXPECT_EQ(reads, 3);
+    Settle();
+    for (const QString& box : boxes)
+        EXPECT_FALSE(box.contains(Txt(900))) << box.toStdString();
+    EXPECT_TRUE(std::any_of(boxes.begin(), boxes.end(), [](const QString& b) { return b.startsWith(Txt(896).arg(Txt(970))); }))
+        << boxes.join(" | ").toStdString();
+    AbortReadBack();
+    EndOperation(true);
+    Settle();
+    delete owner;
+    SetMessageAnswerer({});
+}
+
 } // namespace TAVO_TEST_FILE
 } // namespace
