@@ -48,6 +48,14 @@ Operation keepingDataTimeout(Operation op)
     return op;
 }
 
+// The tuning page's refresh leaves its window's status line to the window's
+// last operation.
+Operation inBackground(Operation op)
+{
+    op.background = true;
+    return op;
+}
+
 // A write that got no usable answer may or may not have reached the ECU: its
 // window says so (the save's, only for its numberplate write), and a
 // self-calibration that cuts it tells what it leaves (`cutText`).
@@ -131,7 +139,7 @@ std::vector<Operation> ProgramOperations()
         partWrite(PartWrite::Values, row(PendSetReset, "PendSetReset", Imposta::Name, "i", 232)),
         partWrite(PartWrite::Values, row(PendSetDefault, "PendSetDefault", Imposta::Name, "i", 232)),
         unsureWrite(row(PendTuneRestore, "PendTuneRestore", MessaP::Name, "wr", 232, DT::On)),
-        row(PendTuneRefresh, "PendTuneRefresh", MessaP::Name, "lr", 231),
+        inBackground(row(PendTuneRefresh, "PendTuneRefresh", MessaP::Name, "lr", 231)),
         row(PendIdentRead, "PendIdentRead", Ident::Name, "l", 231),
         unsureWrite(row(PendIdentWrite, "PendIdentWrite", Ident::Name, "i", 0)),
         row(PendFirstAcqRead, "PendFirstAcqRead", AutoTarOff::Name, "l", 236),
@@ -150,8 +158,6 @@ std::vector<Operation> ProgramOperations()
         for (const auto& [code, name] : doubtNames)
             if (op.code == code)
                 op.doubtName = name;
-        if (op.code == PendTuneRefresh)
-            op.background = true;
         if (op.code == PendInitialRead) {
             // The readout is not retried before the next link loss; during a
             // self-calibration its failure is not shown.

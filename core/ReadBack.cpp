@@ -213,22 +213,27 @@ void settle(Batch& batch)
         settlements[static_cast<size_t>(at - runs.begin())].writes.push_back(batch.writes[k]);
     }
     QStringList parts;
+    // A notice on screen from a read that was voided says what the new read
+    // found, even when that is nothing new: every value as written, or what
+    // the ECU holds where a refusal stands.
+    QStringList found;
     for (const Settlement& s : settlements) {
-        const auto found = settleCases().find(s.code);
-        const QString text = found != settleCases().end() && found->second ? found->second(s) : QString();
+        const auto settleCase = settleCases().find(s.code);
+        const QString text = settleCase != settleCases().end() && settleCase->second ? settleCase->second(s) : QString();
         endChecking(batch, s.code);
-        const QString part = noticePart(s, text.isEmpty() ? SettleLines(s) : text);
+        const QString lines = text.isEmpty() ? SettleLines(s) : text;
+        const QString part = noticePart(s, lines);
         if (!part.isEmpty())
             parts << part;
+        const QString name = operationName(s.code);
+        found << (s.AllAsWritten() ? Txt(kAllAsWrittenText).arg(name)
+                                   : Txt(kDoubtHeadText).arg(name) + QLatin1Char('\n') + lines);
     }
     if (S.MainClosing)
         return;
     const std::shared_ptr<Told> told = batch.told;
-    // A notice on screen from a read that was voided says what the new read
-    // found, even when that is nothing wrong.
     if (parts.isEmpty() && !told->text.isEmpty())
-        for (const Settlement& s : settlements)
-            parts << Txt(kAllAsWrittenText).arg(operationName(s.code));
+        parts = found;
     if (parts.isEmpty())
         return;
     // A write not read is remembered with what was told of it.
@@ -256,15 +261,9 @@ void readAgainOrGiveUp(Batch& batch)
 {
     batch.voided = false;
     batch.reads.clear();
-    batch.next = 0;
-    if (batch.voids > kMostVoids) {
-        for (WriteReadBack& w : batch.writes)
-            w.held.reset();
-        batch.next = batch.writes.size();
-        return;
-    }
     for (WriteReadBack& w : batch.writes)
         w.held.reset();
+    batch.next = batch.voids > kMostVoids ? batch.writes.size() : 0;
 }
 
 // The front batch is done (read, proved or failed): settled, and kept while
@@ -616,9 +615,11 @@ void PauseReadBack()
     Timers().Quiete.setEnabled(false);
     if (active && !rb.queue.empty()) {
         Batch& batch = rb.queue.front();
-        const int voids = batch.voids;
         readAgainOrGiveUp(batch);
-        batch.voids = voids;
+        // Voided too often already: it has given up, and nothing is left
+        // to read for it after the procedure.
+        if (batch.next >= batch.writes.size())
+            settleFront();
     }
 }
 

@@ -142,7 +142,8 @@ void ReadBackSuperseded(const QByteArray& frame);
 // The link was lost: whatever waits to be read back is settled as unknown.
 void AbortReadBack();
 // A self-calibration took the ECU: the read on the line is forgotten, and
-// what waits is read from its first write once the procedure has ended.
+// what waits is read from its first write once the procedure has ended (a
+// batch voided too often already is settled as unknown at once).
 void PauseReadBack();
 // Everything forgotten (the program's reset, for tests).
 void ResetReadBack();

@@ -193,11 +193,13 @@ QString settleBlocks(int code, const Settlement& settlement)
             ofThisWrite = false;
     }
     // An earlier write's blocks say nothing of the last one's: they are
-    // whole when every block read back as sent.
+    // whole when every block read back as sent. Only the blocks in doubt
+    // were read, so they never tell an earlier write complete: the blocks
+    // are named as found.
     const bool isWhole = ofThisWrite ? whole(w) : notAsSent.empty() && unread.empty();
     if (ofThisWrite && w.settled)
         w.settled(isWhole, settlement.latest);
-    if (isWhole && !w.followed)
+    if (ofThisWrite && isWhole && !w.followed)
         return Txt(code == PendProgram ? 900 : 901);
     QStringList lines;
     if (!asSent.empty())

@@ -525,5 +525,185 @@ TEST(LinkFaults, ACutWriteNamesWhatCutIt)
     InstallProgram();
 }
 
+// A read-back voided by a second reply waits for the quiet line before it
+// reads again; a self-calibration that comes meanwhile puts it off until
+// the procedure has ended. Voided less than three times it is read again
+// then; voided a third time it has given up: it is told unread at once, and
+// nothing more is read for it.
+TEST(LinkFaults, AReadBackVoidedAsAProcedureStartsIsReadAgainOrToldUnread)
+{
+    struct Case {
+        const char* what;
+        int voids;          // the read-back's reads each answered twice
+        int readsAfter;     // its reads once the procedure has ended
+        int head;           // its notice: every value as written (947), or unread (946)
+    };
+    const Case cases[] = {
+        {"voided once", 1, 1, 947},
+        {"voided twice", 2, 1, 947},
+        {"voided a third time", 3, 0, 946},
+    };
+    const QByteArray read = F("R183002"), reply = F("r0457");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestEnv env;
+        Line line;
+        QStringList boxes;
+        SetMessageAnswerer([&](const QString& text, int, const QString&) {
+            boxes << text;
+            return int(AnswerOk);
+        });
+        QPointer<TavoDialog> owner = new TavoDialog("MessaP");
+        owner->CreateStatusLabel();
+        ClearReplyCases();
+        RegisterSequence(PendTuneStore, 'w', {});
+        // A store cut by a self-calibration after its first value: the
+        // value on the line is read back once the procedure has ended.
+        ASSERT_TRUE(StartOperation(PendTuneStore, F("W181002" "0457") + F("W183002" "0457"), true));
+        Receive(F("wok"));
+        AbandonForSelfCalibration();
+        ASSERT_TRUE(ReadBackWaiting());
+        PumpLine();
+        for (int v = 0; v < c.voids; ++v) {
+            ASSERT_EQ(line.sent.count(read), v + 1);
+            Receive(reply);
+            Receive(reply); // a second reply: the read proves nothing
+            ASSERT_TRUE(AwaitingQuietLine());
+            if (v + 1 < c.voids)
+                LineStaysQuiet(); // read again
+        }
+        // The next procedure starts while the voided read waits.
+        AbandonForSelfCalibration();
+        S.SpecialMode = -1;
+        PumpLine();
+        const qsizetype before = line.sent.count(read);
+        for (int r = 0; r < c.readsAfter; ++r) {
+            Receive(reply);
+            LineStaysQuiet();
+            PumpLine();
+        }
+        EXPECT_EQ(line.sent.count(read), c.voids + c.readsAfter);
+        EXPECT_EQ(before, c.voids + c.readsAfter);
+        EXPECT_FALSE(ReadBackWaiting());
+        EXPECT_FALSE(AwaitingQuietLine());
+        Settle();
+        ASSERT_EQ(boxes.size(), 1) << boxes.join(" | ").toStdString();
+        const QString head = Txt(c.head).arg(Txt(974));
+        EXPECT_TRUE(boxes.first() == head || boxes.first().startsWith(head + "\n")) << boxes.first().toStdString();
+        AbortReadBack();
+        Settle();
+        delete owner;
+        SetMessageAnswerer({});
+        ResetProgram();
+        InstallProgram();
+    }
+}
+
+// Two writes whose verdicts may have been each other's (a late refusal
+// beside an acknowledgement) are read back together. Noise read for the
+// refused one makes it look written, which is told; the ECU's own reply
+// after it voids that, and the new read finds each write as its answer
+// said. The notice on screen then says what the ECU holds: the refused
+// value is not as written, whatever was told before.
+TEST(LinkFaults, ANoticeReplacedAfterAVoidNeverCallsARefusedValueWritten)
+{
+    TestEnv env;
+    Line line;
+    QStringList boxes;
+    SetMessageAnswerer([&](const QString& text, int, const QString&) {
+        boxes << text;
+        return int(AnswerOk);
+    });
+    TestClock::Start();
+    ClearReplyCases();
+    RegisterSequence(PendViewerEepromWrite, 'i', {});
+    RegisterSequence(PendTpsMin, 'i', {});
+    const QByteArray first = CommandFrame('I', 10, 1, "4D"), second = CommandFrame('I', 20, 1, "7F");
+    const QByteArray readFirst = CommandFrame('L', 10, 1), readSecond = CommandFrame('L', 20, 1);
+    ASSERT_TRUE(StartOperation(PendViewerEepromWrite, first));
+    Receive(F("iok"));
+    LineStaysQuiet();
+    ASSERT_EQ(S.PendingCommand, PendIdle);
+    ASSERT_TRUE(StartOperation(PendTpsMin, second));
+    TestClock::Advance(kAnswerWaitMs);
+    Receive(F("ino")); // late: it may have been the first write's answer
+    LineStaysQuiet();
+    ASSERT_EQ(S.PendingCommand, PendIdle);
+    Settle();
+    boxes.clear();
+
+    const auto readBoth = [&](const QByteArray& secondHolds) {
+        ASSERT_EQ(line.sent.last(), readFirst);
+        Receive(F("l4D"));
+        ASSERT_EQ(line.sent.last(), readSecond);
+        Receive(F("l" + secondHolds));
+        LineStaysQuiet();
+        Settle();
+    };
+    readBoth("7F"); // noise in the form of its reply
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes.last().startsWith(Txt(896).arg(Txt(967)) + "\n")) << boxes.last().toStdString();
+    Receive(F("l00")); // the ECU's own reply voids the read
+    readBoth("00");
+    ASSERT_EQ(boxes.size(), 2);
+    const QString now = boxes.last();
+    EXPECT_FALSE(now.contains(Txt(947).arg(Txt(967)))) << now.toStdString();
+    EXPECT_TRUE(now.contains(Txt(896).arg(Txt(967)) + "\n")) << now.toStdString();
+    EXPECT_TRUE(now.contains("00")) << now.toStdString();
+    EXPECT_TRUE(now.contains(Txt(947).arg(Txt(965)))) << "the first write holds what was written: " << now.toStdString();
+    EXPECT_FALSE(ReadBackWaiting());
+    AbortReadBack();
+    Settle();
+    TestClock::Stop();
+    SetMessageAnswerer({});
+    ResetProgram();
+    InstallProgram();
+}
+
+// A programming refused at its third block by noise, the ECU's own
+// acknowledgement after it: its blocks are read back, but a new
+// programming of another image has begun by the time they settle. The
+// blocks read as sent are those of the earlier, cut programming: nothing
+// says that a programming is complete.
+TEST(LinkFaults, AnEarlierProgrammingsBlocksNeverTellItComplete)
+{
+    TestEnv env;
+    Line line;
+    QStringList boxes;
+    SetMessageAnswerer([&](const QString& text, int, const QString&) {
+        boxes << text;
+        return int(AnswerOk);
+    });
+    QPointer<TavoDialog> owner = new TavoDialog("Programma");
+    owner->CreateStatusLabel();
+    S.ProgramImageText = QByteArray(1024, 'A');
+    ASSERT_TRUE(StartProgramming({}));
+    Receive(F("iok"));
+    Receive(F("iok"));
+    Receive(F("ino")); // noise
+    ASSERT_EQ(S.PendingCommand, PendIdle);
+    Receive(F("iok")); // the ECU's own answer: the blocks are read back
+    ASSERT_TRUE(ReadBackWaiting());
+    S.ProgramImageText = QByteArray(1024, 'B');
+    ASSERT_TRUE(StartProgramming({}));
+    int reads = 0;
+    while (!line.sent.isEmpty() && line.sent.last().at(1) == 'L' && reads < 10) {
+        ++reads;
+        Receive(F("l" + QByteArray(32, 'A')));
+        LineStaysQuiet();
+    }
+    EXPECT_EQ(reads, 3);
+    Settle();
+    for (const QString& box : boxes)
+        EXPECT_FALSE(box.contains(Txt(900))) << box.toStdString();
+    EXPECT_TRUE(std::any_of(boxes.begin(), boxes.end(), [](const QString& b) { return b.startsWith(Txt(896).arg(Txt(970))); }))
+        << boxes.join(" | ").toStdString();
+    AbortReadBack();
+    EndOperation(true);
+    Settle();
+    delete owner;
+    SetMessageAnswerer({});
+}
+
 } // namespace TAVO_TEST_FILE
 } // namespace
