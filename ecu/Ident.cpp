@@ -186,13 +186,11 @@ QString settleIdentWrite(const Settlement& settlement)
                 w->DatiCentr[box]->setText(r.Known() ? chars(*r.held, offset, kBoxLength[box]) : QStringLiteral("?"));
         lines << HeldCharactersLine(partsName(boxes, r), r);
     }
-    for (const QByteArray& frame : settlement.unsent) {
-        WriteReadBack r;
-        r.address = CommandField(frame, 2);
-        r.count = CommandField(frame, 5);
-        const auto boxes = boxesOf(r.address, r.count);
-        if (!boxes.empty())
-            lines << Txt(kUnsentText).arg(partsName(boxes, r));
+    // The frames that never went out: the engine's lines, named as above.
+    if (!settlement.unsent.empty()) {
+        Settlement unsent;
+        unsent.unsent = settlement.unsent;
+        lines << SettleLines(unsent, [](const WriteReadBack& r) { return partsName(boxesOf(r.address, r.count), r); });
     }
     // The status line says what the read found only when that is news:
     // every part as written, as its answer said (or after no answer, which

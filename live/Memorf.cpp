@@ -209,8 +209,14 @@ bool Memorf::store()
     // that card's.
     if (!ownOld.isEmpty() && ownOld != path && !files::SameFile(ownOld, path)
         && files::EntryAt(ownOld) == files::Entry::File && !fileStillNamed(rs, oldFile, ownOld)) {
-        if (const int error = files::RemoveFile(ownOld))
+        if (const int error = files::RemoveFile(ownOld)) {
             Tell(NotWrittenFileText(kOlderNotRemovedText, ownOld, error), Icon::Stop, 4, 171);
+            // A link lost or the program quitting while the box stood closed
+            // the card: the card stands with its file, but no recording
+            // starts.
+            if (WindowGoing(self))
+                return false;
+        }
     }
 
     S.RecordingPath = path;

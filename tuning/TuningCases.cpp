@@ -183,11 +183,14 @@ QString settleWrites(const Settlement& settlement)
         }
         lines << settleLine(w, written.empty() ? nullptr : &written.front().record);
     }
-    for (const QByteArray& frame : settlement.unsent) {
-        const char memory = frame.size() > 1 ? frame.at(1) : 'W';
-        const int address = CommandField(frame, 2);
-        const std::vector<PagedRecord> written = recordsWritten(window, memory, address, CommandField(frame, 5));
-        lines << Txt(kUnsentText).arg(writeName(memory, address, written.empty() ? nullptr : &written.front().record));
+    // The frames that never went out: the engine's lines, named as above.
+    if (!settlement.unsent.empty()) {
+        Settlement unsent;
+        unsent.unsent = settlement.unsent;
+        lines << SettleLines(unsent, [window](const WriteReadBack& w) {
+            const std::vector<PagedRecord> written = recordsWritten(window, w.memory, w.address, w.count);
+            return writeName(w.memory, w.address, written.empty() ? nullptr : &written.front().record);
+        });
     }
     if (!settlement.AllKnown())
         lines << Txt(kUnknownValueText);

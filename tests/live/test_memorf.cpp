@@ -524,6 +524,34 @@ TEST_F(CardFixture, AnOlderRecordingThatCannotBeRemovedIsNamedOnceTheNewOneStand
               (QStringList{"AB12.DAT", "ab12.DAT"}));
 }
 
+// The same, with the card closed while that box stands (the link lost): the
+// card stands with its new file, and no recording starts.
+TEST_F(CardFixture, AnOlderRecordingNotRemovedWhileTheCardClosesStartsNoRecording)
+{
+    addRows({{"Fiat", "Punto", "ab12", "0"}});
+    env.writeFile("ARCHIVI/DIR_DATI/Fiat/Punto/ab12.DAT", "older recording");
+    files::SetFaultInjector([](const char* step, const QString& path) {
+        return qstrcmp(step, "remove") == 0 && path.endsWith("ab12.DAT") ? EACCES : 0;
+    });
+    QPointer<Memorf> m = new Memorf();
+    SetMessageAnswerer([&](const QString& text, int, const QString&) {
+        asked << text;
+        if (text != Txt(334) && m)
+            UnloadWindow(m);
+        return answer;
+    });
+    type(*m, "Fiat", "Punto", "AB12");
+    QTest::mouseClick(m->Memorizza, Qt::LeftButton);
+    files::SetFaultInjector({});
+    EXPECT_EQ(asked, (QStringList{Txt(334), NotWrittenFileText(881, env.path("ARCHIVI/DIR_DATI/Fiat/Punto/ab12.DAT"),
+                                                               files::kPermissionDenied)}));
+    ASSERT_TRUE(WaitFor([&] { return m.isNull(); }, 2000));
+    EXPECT_TRUE(S.RecordingPath.isEmpty());
+    EXPECT_EQ(started, 0);
+    EXPECT_EQ(rows(), QStringList{"Fiat|Punto|AB12|0"});
+    EXPECT_EQ(env.readFile("ARCHIVI/DIR_DATI/Fiat/Punto/AB12.DAT"), RecordingNamesLine() + RecordingUnitsLine());
+}
+
 // Of the files that look like the vehicle's older recording, the one its
 // card named goes once the card names the new one; a file no card made
 // stays, and so does one another card still names.
