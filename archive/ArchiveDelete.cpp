@@ -31,8 +31,7 @@ DeleteResult DeleteArchivedVehicle(dao::Database& db, dao::Recordset& rs, const 
     if (!path.isEmpty()) {
         if (const CardFileResult pending = SettlePendingChange(db, k.table, path); !pending.stored())
             return {DeleteOutcome::EarlierChange, pending.error, pending.failedFile};
-        if (!SeekVehicle(rs, cardMake, cardModel, cardFile) || TrimmedField(rs, "MARCA") != cardMake
-            || TrimmedField(rs, "MODELLO") != cardModel || TrimmedField(rs, "FILE") != cardFile)
+        if (!SeekVehicle(rs, cardMake, cardModel, cardFile) || !RowIsCard(rs, cardMake, cardModel, cardFile))
             return result;
     }
 

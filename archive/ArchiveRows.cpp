@@ -40,6 +40,12 @@ bool RowIsVehicle(dao::Recordset& rs, const QString& make, const QString& model)
         && TrimmedField(rs, "MODELLO").compare(vb::Trim(model), Qt::CaseInsensitive) == 0;
 }
 
+bool RowIsCard(dao::Recordset& rs, const QString& make, const QString& model, const QString& file)
+{
+    return TrimmedField(rs, "MARCA") == vb::Trim(make) && TrimmedField(rs, "MODELLO") == vb::Trim(model)
+        && TrimmedField(rs, "FILE") == vb::Trim(file);
+}
+
 bool SeekVehicle(dao::Recordset& rs, const QString& make, const QString& model, const QString& file)
 {
     const QString m = vb::Trim(make);
@@ -50,9 +56,7 @@ bool SeekVehicle(dao::Recordset& rs, const QString& make, const QString& model, 
         if (rs.SetIndex("PER_FILE") != dao::Error::None || !SeekFile(rs, f))
             return false;
         while (!rs.Eof() && RowHasFile(rs, f)) {
-            if (exact ? TrimmedField(rs, "MARCA") == m && TrimmedField(rs, "MODELLO") == d
-                            && TrimmedField(rs, "FILE") == f
-                      : RowIsVehicle(rs, m, d))
+            if (exact ? RowIsCard(rs, m, d, f) : RowIsVehicle(rs, m, d))
                 return true;
             if (rs.MoveNext() != dao::Error::None)
                 return false;
@@ -149,8 +153,7 @@ CardOutcome seekCard(dao::Recordset& rs, const CardValues& values, bool allValue
         bool same = true;
         if (!allValues) {
             // A card of another spelling names another file.
-            if (TrimmedField(rs, "MARCA") == vb::Trim(make) && TrimmedField(rs, "MODELLO") == vb::Trim(model)
-                && TrimmedField(rs, "FILE") == vb::Trim(file))
+            if (RowIsCard(rs, make, model, file))
                 return CardOutcome::Stored;
             continue;
         }

@@ -44,6 +44,10 @@ bool RowHasFile(dao::Recordset& rs, const QString& name);
 // True when the current row's make and model, trimmed, equal `make` and
 // `model` (trimmed) regardless of case.
 bool RowIsVehicle(dao::Recordset& rs, const QString& make, const QString& model);
+// True when the current row's make, model and FILE, trimmed, are `make`,
+// `model` and `file` (trimmed) letter for letter: the card that names that
+// own file, where cards differ only in letter case.
+bool RowIsCard(dao::Recordset& rs, const QString& make, const QString& model, const QString& file);
 // Put `rs` (index PER_FILE) on the vehicle's card: FILE, make and model
 // equal to `file`, `make` and `model` (each trimmed) regardless of letter
 // case, a card spelled exactly so taken before any other. Cards that differ

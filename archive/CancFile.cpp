@@ -39,9 +39,6 @@ namespace {
 constexpr int kFirstLabel = 2;
 constexpr int kNotesLabel = 5; // NOTE among them
 
-// Where a line of ElencoEsi keeps its card's make and model, trimmed.
-constexpr int kCardRole = Qt::UserRole;
-
 // The texts of each window: frame, empty list, nothing selected, question,
 // done.
 struct WindowTexts {
@@ -262,10 +259,7 @@ void VehicleDeleteWindow::BuildList()
                 // The line shows the make in capitals: cards that differ only
                 // in letter case may look alike there, so each line keeps
                 // its card's own make and model, as its FILE beside it.
-                auto* line = new QListWidgetItem(vb::Trim(rowMake.toString()).toUpper() + " "
-                                                 + vb::Trim(rowModel.toString()));
-                line->setData(kCardRole, QStringList{vb::Trim(rowMake.toString()), vb::Trim(rowModel.toString())});
-                ElencoEsi->addItem(line);
+                ArchiveList(ElencoEsi).addCard(rowMake.toString(), rowModel.toString());
                 NomeEsi->addItem(TrimmedField(r, "FILE"));
             }
         }
@@ -280,7 +274,7 @@ void VehicleDeleteWindow::ElencoEsi_Click()
     if (chosen.isEmpty() || !open_)
         return;
     const int row = ElencoEsi->row(chosen.first());
-    const QStringList card = chosen.first()->data(kCardRole).toStringList();
+    const QStringList card = ListedCard(chosen.first());
     dao::Recordset& r = rs();
     listReady_ = false;
     // The line's own card, letter case included: the one the delete takes.

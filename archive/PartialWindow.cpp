@@ -196,7 +196,7 @@ std::vector<TickedEntry> PartialWindow::TickedEntries() const
         if (item->checkState() != Qt::Checked)
             continue;
         const QStringList card = ListedCard(item);
-        out.push_back({i, item->text(), NomeEsi->item(i)->text(), card.value(0), card.value(1)});
+        out.push_back({NomeEsi->item(i)->text(), card.value(0), card.value(1)});
     }
     return out;
 }

@@ -19,13 +19,11 @@ namespace dao {
 class Recordset;
 }
 
-// A ticked entry of the list as a run takes it: its index, its text (make
-// upper-cased, a blank, model), its FILE, and its card's own make and model
-// (ListedCard), by which the run finds the card again (SeekVehicle): cards
-// that differ only in letter case may look alike in the list.
+// A ticked entry of the list as a run takes it: its FILE and its card's own
+// make and model (ListedCard), by which the run finds the card again
+// (SeekVehicle): cards that differ only in letter case may look alike in
+// the list, so its text would not tell them apart.
 struct TickedEntry {
-    int index;
-    QString text;
     QString file;
     QString make;
     QString model;
