@@ -8,6 +8,7 @@
 #include "core/SharedApp.h"
 #include "core/SharedArchive.h"
 #include "core/SharedProcs.h"
+#include "core/VehicleCard.h"
 #include "core/Vb.h"
 #include "ecu/HexImage.h"
 
@@ -18,8 +19,15 @@ SHARED_STATE(SharedApp, SharedArchive);
 
 namespace {
 
-const char* const kShownCardFields[9] = {"MARCA",     "MODELLO",     "ANNO", "SIGLA_MOTORE", "TIPO_CENTR",
-                                         "RIDUTTORE", "MISCELATORE", "NOTE", "FILE"};
+// The card of the current row of `rs`, as the editor shows it.
+VehicleCard shownCard(dao::Recordset& rs)
+{
+    VehicleCard card;
+    for (int k = 0; k < 9; ++k)
+        card.Fields[k] = rs.Text(kVehicleCardColumn[k]);
+    card.Tipoee = rs.HasField("TIPOEE") ? rs.Value("TIPOEE") : QVariant();
+    return card;
+}
 
 // Put ArchiveRs on the card of the listed vehicle (SeekVehicle: the card
 // spelled as the line keeps it, else one of the vehicle in another letter
@@ -52,11 +60,7 @@ ArchiveLookup findRow(const QString& make, const QString& model, const QString& 
 
 ArchiveLookup ReadVehicleCard(const QString& make, const QString& model, const QString& file, VehicleCard& card)
 {
-    return findRow(make, model, file, [&card](dao::Recordset& rs) {
-        for (int k = 0; k < 9; ++k)
-            card.Fields[k] = rs.Text(kShownCardFields[k]);
-        card.Tipoee = rs.HasField("TIPOEE") ? rs.Value("TIPOEE") : QVariant();
-    });
+    return findRow(make, model, file, [&card](dao::Recordset& rs) { card = shownCard(rs); });
 }
 
 ArchiveLookup FindVehicleImage(const QString& make, const QString& model, const QString& file, QString& path)
@@ -111,9 +115,7 @@ ImageOpen OpenVehicleImage(const QString& make, const QString& model, const QStr
     if (path.isEmpty())
         return ImageOpen::NotFound;
     const ArchiveLookup found = findRow(make, model, file, [&](dao::Recordset& rs) {
-        for (int k = 0; k < 9; ++k)
-            opened.card.Fields[k] = rs.Text(kShownCardFields[k]);
-        opened.card.Tipoee = rs.HasField("TIPOEE") ? rs.Value("TIPOEE") : QVariant();
+        opened.card = shownCard(rs);
         opened.loaded = NoteLoadedCard(rs, path);
     });
     CloseArchives();
