@@ -109,18 +109,22 @@ ImageOpen OpenVehicleImage(const QString& make, const QString& model, const QStr
         return ImageOpen::Waiting;
     }
     // The card as the settling left it (put back, when its file was lost),
-    // read with its file, which is looked for again: it may stand only now.
-    if (FindVehicleImage(make, model, file, path) == ArchiveLookup::Unavailable)
-        return ImageOpen::Unavailable;
-    if (path.isEmpty())
-        return ImageOpen::NotFound;
+    // read in one look-up with its own file, which is looked for again: it
+    // may stand only now, and the card put back may name it otherwise.
+    bool placed = false;
     const ArchiveLookup found = findRow(make, model, file, [&](dao::Recordset& rs) {
+        path = RowOwnFile(S.AppFolder, 1, rs.Text("MARCA"), rs.Text("MODELLO"), rs.Text("FILE"));
+        if (path.isEmpty())
+            return;
+        placed = true;
         opened.card = shownCard(rs);
         opened.loaded = NoteLoadedCard(rs, path);
     });
     CloseArchives();
     if (found != ArchiveLookup::Found)
         return found == ArchiveLookup::Unavailable ? ImageOpen::Unavailable : ImageOpen::NotFound;
+    if (!placed)
+        return ImageOpen::NotFound;
     const files::LoadedFile& f = opened.loaded.file;
     if (!f.present)
         return ImageOpen::NotFound;
