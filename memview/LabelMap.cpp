@@ -87,9 +87,20 @@ int WriteLabelFile(const QString& fileName, LabelTable& table, int count)
 {
     const QString path = ProfilePath(fileName);
     // A table read from a file goes back only over what it was read from:
-    // a file changed since (by hand, or copied in) is not written over.
-    if (!table.Read.path.isEmpty() && (table.Read.path != path || !files::StillAsLoaded(table.Read)))
-        return LabelFileChanged;
+    // a file changed since (by hand, or copied in) is not written over. A
+    // file that could not be read, then or now, is not called changed: the
+    // cause is told, and names never shown are not written over.
+    if (!table.Read.path.isEmpty()) {
+        if (table.Read.path != path)
+            return LabelFileChanged;
+        if (table.Read.error)
+            return table.Read.error;
+        const files::LoadedFile now = files::NoteLoadedFile(path);
+        if (now.error)
+            return now.error;
+        if (now.present != table.Read.present || now.bytes != table.Read.bytes)
+            return LabelFileChanged;
+    }
     count = std::clamp(count, 0, LabelCells);
     std::vector<std::pair<QString, QString>> keys;
     keys.reserve(2 * count);

@@ -46,8 +46,10 @@ void ReadLabelFile(const QString& fileName, LabelTable& table, int count);
 // replaced. 0 when done, else the file error number (platform/Files.h) of
 // the failure; the old file is then as it was. A table read from a label
 // file is written only into that file while it still holds what was read
-// (LabelFileChanged otherwise: nothing written); once written, the table
-// notes the file as written.
+// (LabelFileChanged otherwise: nothing written; a file that could not be
+// read when the table was read or cannot be now gives that file error
+// number, nothing written); once written, the table notes the file as
+// written.
 int WriteLabelFile(const QString& fileName, LabelTable& table, int count);
 // What WriteLabelFile answers when the file is no longer the one the table
 // was read from (no file error number is negative).

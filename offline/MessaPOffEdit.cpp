@@ -513,7 +513,7 @@ bool MessaPOff::saveImage()
         return false;
     }
     const offline::OfflineStored stored = offline::StoreOfflineImage(encoding.Image, Opened);
-    if (stored.changed) {
+    if (stored.changed()) {
         changedSinceOpened();
         return false;
     }

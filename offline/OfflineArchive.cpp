@@ -8,6 +8,7 @@
 #include "core/SharedApp.h"
 #include "core/SharedArchive.h"
 #include "core/SharedProcs.h"
+#include "core/VehicleCard.h"
 #include "core/Vb.h"
 #include "ecu/HexImage.h"
 
@@ -18,8 +19,15 @@ SHARED_STATE(SharedApp, SharedArchive);
 
 namespace {
 
-const char* const kShownCardFields[9] = {"MARCA",     "MODELLO",     "ANNO", "SIGLA_MOTORE", "TIPO_CENTR",
-                                         "RIDUTTORE", "MISCELATORE", "NOTE", "FILE"};
+// The card of the current row of `rs`, as the editor shows it.
+VehicleCard shownCard(dao::Recordset& rs)
+{
+    VehicleCard card;
+    for (int k = 0; k < 9; ++k)
+        card.Fields[k] = rs.Text(kVehicleCardColumn[k]);
+    card.Tipoee = rs.HasField("TIPOEE") ? rs.Value("TIPOEE") : QVariant();
+    return card;
+}
 
 // Put ArchiveRs on the card of the listed vehicle (SeekVehicle: the card
 // spelled as the line keeps it, else one of the vehicle in another letter
@@ -52,11 +60,7 @@ ArchiveLookup findRow(const QString& make, const QString& model, const QString& 
 
 ArchiveLookup ReadVehicleCard(const QString& make, const QString& model, const QString& file, VehicleCard& card)
 {
-    return findRow(make, model, file, [&card](dao::Recordset& rs) {
-        for (int k = 0; k < 9; ++k)
-            card.Fields[k] = rs.Text(kShownCardFields[k]);
-        card.Tipoee = rs.HasField("TIPOEE") ? rs.Value("TIPOEE") : QVariant();
-    });
+    return findRow(make, model, file, [&card](dao::Recordset& rs) { card = shownCard(rs); });
 }
 
 ArchiveLookup FindVehicleImage(const QString& make, const QString& model, const QString& file, QString& path)
@@ -105,20 +109,22 @@ ImageOpen OpenVehicleImage(const QString& make, const QString& model, const QStr
         return ImageOpen::Waiting;
     }
     // The card as the settling left it (put back, when its file was lost),
-    // read with its file, which is looked for again: it may stand only now.
-    if (FindVehicleImage(make, model, file, path) == ArchiveLookup::Unavailable)
-        return ImageOpen::Unavailable;
-    if (path.isEmpty())
-        return ImageOpen::NotFound;
+    // read in one look-up with its own file, which is looked for again: it
+    // may stand only now, and the card put back may name it otherwise.
+    bool placed = false;
     const ArchiveLookup found = findRow(make, model, file, [&](dao::Recordset& rs) {
-        for (int k = 0; k < 9; ++k)
-            opened.card.Fields[k] = rs.Text(kShownCardFields[k]);
-        opened.card.Tipoee = rs.HasField("TIPOEE") ? rs.Value("TIPOEE") : QVariant();
+        path = RowOwnFile(S.AppFolder, 1, rs.Text("MARCA"), rs.Text("MODELLO"), rs.Text("FILE"));
+        if (path.isEmpty())
+            return;
+        placed = true;
+        opened.card = shownCard(rs);
         opened.loaded = NoteLoadedCard(rs, path);
     });
     CloseArchives();
     if (found != ArchiveLookup::Found)
         return found == ArchiveLookup::Unavailable ? ImageOpen::Unavailable : ImageOpen::NotFound;
+    if (!placed)
+        return ImageOpen::NotFound;
     const files::LoadedFile& f = opened.loaded.file;
     if (!f.present)
         return ImageOpen::NotFound;

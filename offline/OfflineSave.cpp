@@ -349,7 +349,6 @@ OfflineStored StoreOfflineImage(const QByteArray& digits, LoadedCard& opened)
     // settled first so that a later start puts nothing over this one.
     const LoadedCardCheck check = CheckLoadedCard(AppPath("ARCHIVI/ARCHIVIO.MDB"), "EEPROM", opened);
     if (!check.same) {
-        stored.changed = check.changed();
         stored.error = check.error;
         stored.failedFile = check.failedFile;
         return stored;

@@ -69,14 +69,14 @@ inline constexpr const char* ScratchImageName = "NUOVAEE.EEP";
 // What a save of the image became.
 struct OfflineStored {
     bool written = false;
-    // Nothing written: the vehicle's card or its image file changed since
-    // the editor opened it (or last saved it).
-    bool changed = false;
     // Nothing written, or the archived file as it was: the file error
     // number of the first failure (platform/Files.h) and the file it failed
     // at (the archived file, the archive or the scratch file).
     int error = 0;
     QString failedFile;
+    // Nothing written with no failure: the vehicle's card or its image file
+    // changed since the editor opened it (or last saved it).
+    bool changed() const { return !written && error == 0; }
 };
 
 // Write the image into the scratch file, then replace the archived image

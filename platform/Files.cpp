@@ -733,19 +733,14 @@ LoadedFile NoteLoadedFile(const QString& path)
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            loaded.error = ErrorNumber(errno, path);
+            // A folder in the file's place is told as the writes tell it.
+            loaded.error = errno == EISDIR ? kPathAccess : ErrorNumber(errno, path);
             break;
         }
         loaded.bytes.append(buffer, n);
     }
     ::close(fd);
     return loaded;
-}
-
-bool StillAsLoaded(const LoadedFile& loaded)
-{
-    const LoadedFile now = NoteLoadedFile(loaded.path);
-    return loaded.error == 0 && now.error == 0 && now.present == loaded.present && now.bytes == loaded.bytes;
 }
 
 bool FolderWritable(const QString& folder)

@@ -145,9 +145,6 @@ struct LoadedFile {
 };
 // The file `path` as it stands now, read whole.
 LoadedFile NoteLoadedFile(const QString& path);
-// True when the file still holds what `loaded` read (the same bytes, or
-// still no file); false when it changed, came, went or cannot be read.
-bool StillAsLoaded(const LoadedFile& loaded);
 
 // Whether a file can be made in `folder` (a probe is made and removed).
 bool FolderWritable(const QString& folder);

@@ -342,6 +342,41 @@ TEST_F(LabelEditors, AFileChangedSinceItWasReadIsNotWrittenOver)
     EXPECT_TRUE(saved.contains("\r\nNome_0=giri\r\n") && saved.contains("\r\nNome_7=other\r\n"));
 }
 
+// A label file that cannot be read, when the viewer reads it or at Save,
+// has not changed as far as anyone knows: Save tells the file and why it
+// was not written, writes nothing, and the editor stays with the edits.
+TEST_F(LabelEditors, AFileThatCannotBeReadIsToldNotCalledChanged)
+{
+    struct Case {
+        const char* name;
+        bool folderWhenRead; // else the file is read, then a folder put in its place
+    };
+    for (const Case& c : {Case{"a folder when read", true}, Case{"a folder at Save", false}}) {
+        SCOPED_TRACE(c.name);
+        boxes.clear();
+        QDir(env.folder()).rmdir("CONFEE.INI");
+        if (c.folderWhenRead)
+            ASSERT_TRUE(QDir(env.folder()).mkdir("CONFEE.INI"));
+        else
+            env.writeFile("CONFEE.INI", "[CONFIG]\r\nNome_0=old\r\n");
+        LabEEPROM* e = openEeprom();
+        typeName(e, "giri");
+        if (!c.folderWhenRead) {
+            ASSERT_TRUE(QFile::remove(env.path("CONFEE.INI")));
+            ASSERT_TRUE(QDir(env.folder()).mkdir("CONFEE.INI"));
+        }
+        QTest::mouseClick(e->Salva, Qt::LeftButton);
+        ASSERT_EQ(boxes.size(), 1);
+        expectNamesFile(BoxRoom(), boxes[0], Txt(871), env.path("CONFEE.INI"), files::kPathAccess);
+        EXPECT_EQ(FindWindow<LabEEPROM>(), e) << "the edits stay on show";
+        EXPECT_EQ(e->NomeVar[0][0]->text(), "giri");
+        EXPECT_TRUE(QFileInfo(env.path("CONFEE.INI")).isDir());
+        QTest::mouseClick(e->Esci, Qt::LeftButton);
+        delete viewer;
+        viewer = nullptr;
+    }
+}
+
 TEST_F(LabelEditors, ViewersRereadTheirMapsAfterTheEditor)
 {
     // EEPROM: the saved map shows at once; the values are blank until read again.
