@@ -30,6 +30,8 @@ fi
 cores="${JOBS:-$(nproc)}"
 plain_share=$((cores / 4 > 0 ? cores / 4 : 1))
 checking_share=$((cores - plain_share > 0 ? cores - plain_share : 1))
+side_share=$((cores / 8 > 0 ? cores / 8 : 1))
+test_share=$((cores - side_share > 0 ? cores - side_share : 1))
 
 mkdir -p build
 build_log=build/checking-build.log
@@ -39,6 +41,7 @@ rm -f "$build_log"
 # own would share the processors evenly with this one, whatever the
 # priorities. Its output goes to the log named, else to this script's.
 checking=""
+fuzz_build=""
 start_checking() {  # stage jobs [log]
   set -m
   if [ $# -gt 2 ]; then
@@ -53,7 +56,7 @@ start_checking build "$checking_share" "$build_log"
 # The plain tests' scratch folder (tools/run-sanitizers.sh removes its own).
 source tools/test-tmpdir.sh
 scratch="$(test_tmpdir)"
-trap 'if [ -n "$checking" ]; then kill -- -"$checking" 2>/dev/null || true; wait "$checking" 2>/dev/null || true; fi
+trap 'for group in $checking $fuzz_build; do kill -- -"$group" 2>/dev/null || true; wait "$group" 2>/dev/null || true; done
   rm -rf "$scratch"' EXIT
 
 # The builds.
@@ -74,8 +77,20 @@ tests=0
 # passes its bound).
 checked=0
 if [ "$built" -eq 0 ]; then
-  start_checking test "$cores"
+  # The fuzz targets compile beside the tests, at a lower priority: the
+  # tests leave an eighth of the processors to them (on the rest they take
+  # no longer than on all of them, and less processor time: 78 s and 509
+  # processor-seconds on 7 of 8 cores, 82 s and 600 on 8). The fuzz step
+  # waits for them; a failed compile is reported by the fuzz step, which
+  # builds what is left.
+  set -m
+  JOBS=$((2 * side_share)) nice -n 10 bash tools/run-sanitizers.sh fuzz-build >build/fuzz-build.log 2>&1 &
+  fuzz_build=$!
+  set +m
+  start_checking test "$test_share"
   wait "$checking" || checked=$?
+  wait "$fuzz_build" || true
+  fuzz_build=""
   start_checking fuzz "$cores"
 else
   cat "$build_log"
