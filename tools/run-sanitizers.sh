@@ -4,11 +4,9 @@
 # there; then runs each fuzz target of tests/fuzz (libFuzzer) for a short
 # time, starting from its seed corpus in tests/fuzz/corpus/<name>.
 # Needs the packages of tools/packages.txt (bash tools/install-deps.sh).
-#   bash tools/run-sanitizers.sh [build|test|fuzz-build|fuzz]
-#     build: only the build of the program, the tools and the tests; test:
-#     only the tests of the build made before; fuzz-build: only the build of
-#     the fuzz targets (of a build folder configured before); fuzz: the fuzz
-#     targets, built first where they are not; none: all of it.
+#   bash tools/run-sanitizers.sh [build|test|fuzz]
+#     build: only the build; test: only the tests of the build made before;
+#     fuzz: only its fuzz targets; none: all three.
 #   FUZZ_SECONDS  time for each fuzz target (default 20)
 #   JOBS          parallel build jobs and tests (default: the processors)
 set -euo pipefail
@@ -28,9 +26,6 @@ if [ "$stage" = all ] || [ "$stage" = build ]; then
   cmake --build "$build" -j"$jobs"
 fi
 [ "$stage" != build ] || exit 0
-if [ "$stage" = fuzz-build ]; then
-  exec cmake --build "$build" -j"$jobs" --target fuzzers
-fi
 
 symbolizer=/usr/lib/llvm-14/bin/llvm-symbolizer
 if [ -x "$symbolizer" ]; then export ASAN_SYMBOLIZER_PATH="$symbolizer"; fi
@@ -49,7 +44,6 @@ if [ "$stage" != fuzz ]; then
   cd "$root"
 fi
 [ "$stage" != test ] || exit 0
-cmake --build "$build" -j"$jobs" --target fuzzers
 
 # The fuzz targets run side by side, each on a copy of its seeds in the
 # build folder, their scratch files where the tests' were. A finding is kept

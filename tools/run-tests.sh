@@ -41,7 +41,7 @@ rm -f "$build_log"
 # own would share the processors evenly with this one, whatever the
 # priorities. Its output goes to the log named, else to this script's.
 checking=""
-fuzz_build=""
+plain=""
 start_checking() {  # stage jobs [log]
   set -m
   if [ $# -gt 2 ]; then
@@ -56,15 +56,25 @@ start_checking build "$checking_share" "$build_log"
 # The plain tests' scratch folder (tools/run-sanitizers.sh removes its own).
 source tools/test-tmpdir.sh
 scratch="$(test_tmpdir)"
-trap 'for group in $checking $fuzz_build; do kill -- -"$group" 2>/dev/null || true; wait "$group" 2>/dev/null || true; done
+trap 'for group in $checking $plain; do kill -- -"$group" 2>/dev/null || true; wait "$group" 2>/dev/null || true; done
   rm -rf "$scratch"' EXIT
 
-# The builds.
+# The builds. The plain build goes on at its share until the checking build
+# has ended; then, if it has not ended too, it is stopped (ninja keeps what it
+# finished) and goes on with every processor.
 nice -n 10 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-nice -n 10 cmake --build build -j"$plain_share" --target tavocore
+set -m
+nice -n 10 cmake --build build -j"$plain_share" >build/plain-build.log 2>&1 &
+plain=$!
+set +m
 built=0
 wait "$checking" || built=$?
 checking=""
+if kill -0 "$plain" 2>/dev/null; then
+  kill -INT -- -"$plain" 2>/dev/null || true
+fi
+wait "$plain" 2>/dev/null || true
+plain=""
 cmake --build build -j"$cores"
 
 # The plain build's tests.
@@ -77,20 +87,11 @@ tests=0
 # passes its bound).
 checked=0
 if [ "$built" -eq 0 ]; then
-  # The fuzz targets compile beside the tests, at a lower priority: the
-  # tests leave an eighth of the processors to them (on the rest they take
-  # no longer than on all of them, and less processor time: 78 s and 509
-  # processor-seconds on 7 of 8 cores, 82 s and 600 on 8). The fuzz step
-  # waits for them; a failed compile is reported by the fuzz step, which
-  # builds what is left.
-  set -m
-  JOBS=$((2 * side_share)) nice -n 10 bash tools/run-sanitizers.sh fuzz-build >build/fuzz-build.log 2>&1 &
-  fuzz_build=$!
-  set +m
+  # An eighth of the processors idle: on the rest the tests take no longer
+  # and less processor time (on 8 cores, 78 s and 509 processor-seconds on
+  # 7, 82 s and 600 on 8; on 12, 112 s and 877).
   start_checking test "$test_share"
   wait "$checking" || checked=$?
-  wait "$fuzz_build" || true
-  fuzz_build=""
   start_checking fuzz "$cores"
 else
   cat "$build_log"
