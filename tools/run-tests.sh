@@ -7,16 +7,20 @@
 #
 # The two builds compile side by side, sharing the processors out: three
 # quarters to the checking build, the longer one, and a quarter to the
-# plain build's library (on 8 cores the two builds at full width side by
-# side took 15 % more processor time and longer); then the rest of the
-# plain build with every processor. The tests run after the builds, one
-# step at a time, each with every processor: the plain build's tests, the
-# checking build's tests, then the fuzz targets with the line-cost table
-# beside them (six targets leave two processors free). Much of the tests'
-# processor time goes with the time they take (live frames and the clock
-# keep running while they wait): beside other work, the checking build's
-# tests took as long as both test runs one after the other, and the fuzz
-# targets, which run for a fixed time, got through far fewer inputs.
+# plain build (on 8 cores the two builds at full width side by side took
+# 15 % more processor time and longer); once the checking build has ended,
+# what is left of the plain build goes on with every processor. The tests
+# run after the builds, one step at a time: the plain build's tests with
+# every processor, the checking build's tests with seven eighths of them,
+# then the fuzz targets with the line-cost table beside them (six targets
+# leave two processors free). More jobs than processors cost more than
+# they give: the checking tests at 12 jobs on 8 cores took 112 s and 877
+# processor-seconds, at 8 jobs 82 s and 600, at 7 jobs 78 s and 509. Much
+# of the tests' processor time goes with the time they take (live frames
+# and the clock keep running while they wait): beside other work, the
+# checking build's tests took as long as both test runs one after the
+# other, and the fuzz targets, which run for a fixed time, got through far
+# fewer inputs.
 #   JOBS  the processors it uses (default: all of them)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -87,9 +91,7 @@ tests=0
 # passes its bound).
 checked=0
 if [ "$built" -eq 0 ]; then
-  # An eighth of the processors idle: on the rest the tests take no longer
-  # and less processor time (on 8 cores, 78 s and 509 processor-seconds on
-  # 7, 82 s and 600 on 8; on 12, 112 s and 877).
+  # On seven eighths of the processors (see above).
   start_checking test "$test_share"
   wait "$checking" || checked=$?
   start_checking fuzz "$cores"
