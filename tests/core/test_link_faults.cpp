@@ -49,6 +49,29 @@ void Receive(const QByteArray& frame)
     S.RxBuffer += frame;
     CutFrames();
 }
+
+// The program's boxes shown while it lives, each answered OK (made after
+// the test's TestEnv, which sets the answerer that fails on any box).
+struct ToldBoxes : QStringList {
+    ToldBoxes()
+    {
+        SetMessageAnswerer([this](const QString& text, int, const QString&) {
+            *this << text;
+            return int(AnswerOk);
+        });
+    }
+    ~ToldBoxes() { SetMessageAnswerer({}); }
+    ToldBoxes(const ToldBoxes&) = delete;
+    ToldBoxes& operator=(const ToldBoxes&) = delete;
+};
+
+// The window an operation belongs to, with its status line.
+QPointer<TavoDialog> OwnerWindow(const char* name)
+{
+    QPointer<TavoDialog> owner = new TavoDialog(name);
+    owner->CreateStatusLabel();
+    return owner;
+}
 } // namespace
 
 TEST(LinkFaults, DiscardingInputWhileFramesArriveNeverLosesThePort)
@@ -412,16 +435,8 @@ TEST(LinkFaults, AWriteLeftPartlyDoneIsToldWithItsCause)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TestEnv env;
-        QStringList boxes;
-        SetMessageAnswerer([&](const QString& text, int, const QString&) {
-            boxes << text;
-            return int(AnswerOk);
-        });
-        QPointer<TavoDialog> owner;
-        if (*c.owner) {
-            owner = new TavoDialog(c.owner);
-            owner->CreateStatusLabel();
-        }
+        ToldBoxes boxes;
+        QPointer<TavoDialog> owner = *c.owner ? OwnerWindow(c.owner) : QPointer<TavoDialog>();
         if (c.code == PendProgram) {
             S.ProgramImageText = QByteArray(1024, 'A');
             ASSERT_TRUE(StartProgramming({}));
@@ -444,7 +459,6 @@ TEST(LinkFaults, AWriteLeftPartlyDoneIsToldWithItsCause)
             EXPECT_EQ(S.CutWriteNotice, c.told);
         }
         delete owner;
-        SetMessageAnswerer({});
     }
 }
 
@@ -456,13 +470,8 @@ TEST(LinkFaults, ACutWriteNamesWhatCutIt)
 {
     TestEnv env;
     Line line;
-    QStringList boxes;
-    SetMessageAnswerer([&](const QString& text, int, const QString&) {
-        boxes << text;
-        return int(AnswerOk);
-    });
-    QPointer<TavoDialog> owner = new TavoDialog("MessaP");
-    owner->CreateStatusLabel();
+    ToldBoxes boxes;
+    QPointer<TavoDialog> owner = OwnerWindow("MessaP");
     ClearReplyCases();
     RegisterSequence(PendTuneStore, 'w', {});
     RegisterSequence(PendTuneStore, 'r', {});
@@ -520,7 +529,6 @@ TEST(LinkFaults, ACutWriteNamesWhatCutIt)
     EXPECT_FALSE(ReadBackWaiting());
     EXPECT_TRUE(boxes.isEmpty());
     delete owner;
-    SetMessageAnswerer({});
     ResetProgram();
     InstallProgram();
 }
@@ -548,13 +556,8 @@ TEST(LinkFaults, AReadBackVoidedAsAProcedureStartsIsReadAgainOrToldUnread)
         SCOPED_TRACE(c.what);
         TestEnv env;
         Line line;
-        QStringList boxes;
-        SetMessageAnswerer([&](const QString& text, int, const QString&) {
-            boxes << text;
-            return int(AnswerOk);
-        });
-        QPointer<TavoDialog> owner = new TavoDialog("MessaP");
-        owner->CreateStatusLabel();
+        ToldBoxes boxes;
+        QPointer<TavoDialog> owner = OwnerWindow("MessaP");
         ClearReplyCases();
         RegisterSequence(PendTuneStore, 'w', {});
         // A store cut by a self-calibration after its first value: the
@@ -593,7 +596,6 @@ TEST(LinkFaults, AReadBackVoidedAsAProcedureStartsIsReadAgainOrToldUnread)
         AbortReadBack();
         Settle();
         delete owner;
-        SetMessageAnswerer({});
         ResetProgram();
         InstallProgram();
     }
@@ -609,11 +611,7 @@ TEST(LinkFaults, ANoticeReplacedAfterAVoidNeverCallsARefusedValueWritten)
 {
     TestEnv env;
     Line line;
-    QStringList boxes;
-    SetMessageAnswerer([&](const QString& text, int, const QString&) {
-        boxes << text;
-        return int(AnswerOk);
-    });
+    ToldBoxes boxes;
     TestClock::Start();
     ClearReplyCases();
     RegisterSequence(PendViewerEepromWrite, 'i', {});
@@ -655,7 +653,6 @@ TEST(LinkFaults, ANoticeReplacedAfterAVoidNeverCallsARefusedValueWritten)
     AbortReadBack();
     Settle();
     TestClock::Stop();
-    SetMessageAnswerer({});
     ResetProgram();
     InstallProgram();
 }
@@ -669,13 +666,8 @@ TEST(LinkFaults, AnEarlierProgrammingsBlocksNeverTellItComplete)
 {
     TestEnv env;
     Line line;
-    QStringList boxes;
-    SetMessageAnswerer([&](const QString& text, int, const QString&) {
-        boxes << text;
-        return int(AnswerOk);
-    });
-    QPointer<TavoDialog> owner = new TavoDialog("Programma");
-    owner->CreateStatusLabel();
+    ToldBoxes boxes;
+    QPointer<TavoDialog> owner = OwnerWindow("Programma");
     S.ProgramImageText = QByteArray(1024, 'A');
     ASSERT_TRUE(StartProgramming({}));
     Receive(F("iok"));
@@ -702,7 +694,6 @@ TEST(LinkFaults, AnEarlierProgrammingsBlocksNeverTellItComplete)
     EndOperation(true);
     Settle();
     delete owner;
-    SetMessageAnswerer({});
 }
 
 } // namespace TAVO_TEST_FILE
