@@ -83,6 +83,17 @@ struct CardFixture : ::testing::Test {
         }
     }
 
+    // The card of Fiat Punto ab12 with its older recording, which the
+    // system refuses to remove (until SetFaultInjector({})).
+    void olderRecordingNotRemovable()
+    {
+        addRows({{"Fiat", "Punto", "ab12", "0"}});
+        env.writeFile("ARCHIVI/DIR_DATI/Fiat/Punto/ab12.DAT", "older recording");
+        files::SetFaultInjector([](const char* step, const QString& path) {
+            return qstrcmp(step, "remove") == 0 && path.endsWith("ab12.DAT") ? EACCES : 0;
+        });
+    }
+
     // Every row as "MARCA|MODELLO|FILE|TIPOEE", trimmed.
     QStringList rows()
     {
@@ -506,11 +517,7 @@ TEST_F(CardFixture, AnOldRecordingThatCannotBeRemovedStoresNothing)
 // the same.
 TEST_F(CardFixture, AnOlderRecordingThatCannotBeRemovedIsNamedOnceTheNewOneStands)
 {
-    addRows({{"Fiat", "Punto", "ab12", "0"}});
-    env.writeFile("ARCHIVI/DIR_DATI/Fiat/Punto/ab12.DAT", "older recording");
-    files::SetFaultInjector([](const char* step, const QString& path) {
-        return qstrcmp(step, "remove") == 0 && path.endsWith("ab12.DAT") ? EACCES : 0;
-    });
+    olderRecordingNotRemovable();
     QPointer<Memorf> m = new Memorf();
     type(*m, "Fiat", "Punto", "AB12");
     QTest::mouseClick(m->Memorizza, Qt::LeftButton);
@@ -528,11 +535,7 @@ TEST_F(CardFixture, AnOlderRecordingThatCannotBeRemovedIsNamedOnceTheNewOneStand
 // card stands with its new file, and no recording starts.
 TEST_F(CardFixture, AnOlderRecordingNotRemovedWhileTheCardClosesStartsNoRecording)
 {
-    addRows({{"Fiat", "Punto", "ab12", "0"}});
-    env.writeFile("ARCHIVI/DIR_DATI/Fiat/Punto/ab12.DAT", "older recording");
-    files::SetFaultInjector([](const char* step, const QString& path) {
-        return qstrcmp(step, "remove") == 0 && path.endsWith("ab12.DAT") ? EACCES : 0;
-    });
+    olderRecordingNotRemovable();
     QPointer<Memorf> m = new Memorf();
     SetMessageAnswerer([&](const QString& text, int, const QString&) {
         asked << text;
