@@ -384,7 +384,15 @@ QString SettleLines(const Settlement& settlement, const std::function<QString(co
         else
             lines << Txt(903).arg(what, QString::fromLatin1(*w.held), QString::fromLatin1(w.written));
     }
-    for (const QByteArray& frame : settlement.unsent) {
+    if (!settlement.unsent.empty())
+        lines << UnsentLines(settlement.unsent, name);
+    return lines.join('\n');
+}
+
+QString UnsentLines(const std::vector<QByteArray>& unsent, const std::function<QString(const WriteReadBack&)>& name)
+{
+    QStringList lines;
+    for (const QByteArray& frame : unsent) {
         const WriteReadBack w = fromFrame(frame);
         lines << Txt(kUnsentText).arg(name ? name(w) : cellsOf(w.memory, w.address, w.count));
     }

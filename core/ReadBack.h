@@ -91,6 +91,10 @@ void ClearSettleCases();
 // ECU holds there (or that they could not be read).
 // `name` names a write's cells (default: the memory and the addresses).
 QString SettleLines(const Settlement& settlement, const std::function<QString(const WriteReadBack&)>& name = {});
+// The engine's lines for the frames of a write that never went out, named
+// as SettleLines names them.
+QString UnsentLines(const std::vector<QByteArray>& unsent,
+                    const std::function<QString(const WriteReadBack&)>& name = {});
 // A value of `digits` (hex, most significant byte first) as a number.
 qint64 HeldNumber(const QByteArray& digits);
 

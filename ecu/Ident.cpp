@@ -187,11 +187,9 @@ QString settleIdentWrite(const Settlement& settlement)
         lines << HeldCharactersLine(partsName(boxes, r), r);
     }
     // The frames that never went out: the engine's lines, named as above.
-    if (!settlement.unsent.empty()) {
-        Settlement unsent;
-        unsent.unsent = settlement.unsent;
-        lines << SettleLines(unsent, [](const WriteReadBack& r) { return partsName(boxesOf(r.address, r.count), r); });
-    }
+    if (!settlement.unsent.empty())
+        lines << UnsentLines(settlement.unsent,
+                             [](const WriteReadBack& r) { return partsName(boxesOf(r.address, r.count), r); });
     // The status line says what the read found only when that is news:
     // every part as written, as its answer said (or after no answer, which
     // the notice tells), leaves it as it was before the doubt.

@@ -1224,9 +1224,7 @@ QString settleStore(const Settlement& settlement)
         if (at) {
             lines << Txt(kUnsentText).arg(recordName(*at));
         } else {
-            Settlement one;
-            one.unsent = {frame};
-            lines << SettleLines(one);
+            lines << UnsentLines({frame});
         }
     }
     if (!settlement.AllKnown())

@@ -184,14 +184,11 @@ QString settleWrites(const Settlement& settlement)
         lines << settleLine(w, written.empty() ? nullptr : &written.front().record);
     }
     // The frames that never went out: the engine's lines, named as above.
-    if (!settlement.unsent.empty()) {
-        Settlement unsent;
-        unsent.unsent = settlement.unsent;
-        lines << SettleLines(unsent, [window](const WriteReadBack& w) {
+    if (!settlement.unsent.empty())
+        lines << UnsentLines(settlement.unsent, [window](const WriteReadBack& w) {
             const std::vector<PagedRecord> written = recordsWritten(window, w.memory, w.address, w.count);
             return writeName(w.memory, w.address, written.empty() ? nullptr : &written.front().record);
         });
-    }
     if (!settlement.AllKnown())
         lines << Txt(kUnknownValueText);
     // (An operation of its own under way: its texts follow.)
