@@ -166,14 +166,14 @@ QString operationName(int code)
 // answer it took said otherwise (a refusal the technician was told, which
 // was noise or another's): then the case's lines say what the ECU holds,
 // as they do whenever a value differs from what was written.
-QString noticePart(const Settlement& s, const QString& lines)
+QString noticePart(const Settlement& s, const QString& lines, bool evenAsTold = false)
 {
     const QString name = operationName(s.code);
     if (!s.AllKnown())
         return Txt(kNotReadHeadText).arg(name) + QLatin1Char('\n') + lines;
-    if (s.AllAsWritten() && s.cause == DoubtCause::NoAnswer)
+    if (s.AllAsWritten() && (s.cause == DoubtCause::NoAnswer || evenAsTold))
         return Txt(kAllAsWrittenText).arg(name);
-    if (s.AsTold())
+    if (s.AsTold() && !evenAsTold)
         return {};
     return Txt(s.cause == DoubtCause::NoAnswer ? kNoAnswerHeadText : kDoubtHeadText).arg(name) + QLatin1Char('\n') +
            lines;
@@ -213,27 +213,25 @@ void settle(Batch& batch)
         settlements[static_cast<size_t>(at - runs.begin())].writes.push_back(batch.writes[k]);
     }
     QStringList parts;
-    // A notice on screen from a read that was voided says what the new read
-    // found, even when that is nothing new: every value as written, or what
-    // the ECU holds where a refusal stands.
-    QStringList found;
+    QStringList lines; // each settlement's
     for (const Settlement& s : settlements) {
         const auto settleCase = settleCases().find(s.code);
         const QString text = settleCase != settleCases().end() && settleCase->second ? settleCase->second(s) : QString();
         endChecking(batch, s.code);
-        const QString lines = text.isEmpty() ? SettleLines(s) : text;
-        const QString part = noticePart(s, lines);
+        lines << (text.isEmpty() ? SettleLines(s) : text);
+        const QString part = noticePart(s, lines.last());
         if (!part.isEmpty())
             parts << part;
-        const QString name = operationName(s.code);
-        found << (s.AllAsWritten() ? Txt(kAllAsWrittenText).arg(name)
-                                   : Txt(kDoubtHeadText).arg(name) + QLatin1Char('\n') + lines);
     }
     if (S.MainClosing)
         return;
     const std::shared_ptr<Told> told = batch.told;
+    // A notice on screen from a read that was voided says what the new read
+    // found, even when that is nothing new: every value as written, or what
+    // the ECU holds where a refusal stands.
     if (parts.isEmpty() && !told->text.isEmpty())
-        parts = found;
+        for (size_t k = 0; k < settlements.size(); ++k)
+            parts << noticePart(settlements[k], lines[qsizetype(k)], true);
     if (parts.isEmpty())
         return;
     // A write not read is remembered with what was told of it.
