@@ -821,7 +821,7 @@ LoadedCardCheck CheckLoadedCard(const QString& archive, const QString& table, co
     const files::LoadedFile now = files::NoteLoadedFile(loaded.file.path);
     if (now.error)
         return notRead(now.error, now.path);
-    check.same = loaded.file.error == 0 && now.present == loaded.file.present && now.bytes == loaded.file.bytes;
+    check.same = loaded.file.SameAs(now);
     return check;
 }
 
@@ -905,7 +905,6 @@ LoadedCardCheck CheckLoadedArchiveFile(const QString& archive, const QString& ta
         check.failedFile = failedFile;
         return check;
     }
-    check.same = loaded.file.error == 0 && now.file.present == loaded.file.present
-              && now.file.bytes == loaded.file.bytes && sameCard(now.card, loaded.card);
+    check.same = loaded.file.SameAs(now.file) && sameCard(now.card, loaded.card);
     return check;
 }

@@ -98,7 +98,7 @@ int WriteLabelFile(const QString& fileName, LabelTable& table, int count)
         const files::LoadedFile now = files::NoteLoadedFile(path);
         if (now.error)
             return now.error;
-        if (now.present != table.Read.present || now.bytes != table.Read.bytes)
+        if (!table.Read.SameAs(now))
             return LabelFileChanged;
     }
     count = std::clamp(count, 0, LabelCells);

@@ -142,6 +142,11 @@ struct LoadedFile {
     bool present = false;
     QByteArray bytes;
     int error = 0;
+    // Both read, and the same: the same bytes, or no file in either.
+    bool SameAs(const LoadedFile& other) const
+    {
+        return error == 0 && other.error == 0 && present == other.present && bytes == other.bytes;
+    }
 };
 // The file `path` as it stands now, read whole.
 LoadedFile NoteLoadedFile(const QString& path);
