@@ -34,8 +34,7 @@ fi
 cores="${JOBS:-$(nproc)}"
 plain_share=$((cores / 4 > 0 ? cores / 4 : 1))
 checking_share=$((cores - plain_share > 0 ? cores - plain_share : 1))
-side_share=$((cores / 8 > 0 ? cores / 8 : 1))
-test_share=$((cores - side_share > 0 ? cores - side_share : 1))
+test_share=$((cores - cores / 8 > 1 ? cores - cores / 8 : 1))
 
 mkdir -p build
 build_log=build/checking-build.log
