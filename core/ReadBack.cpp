@@ -127,23 +127,6 @@ ReadBackState& state()
     return s;
 }
 
-std::map<int, SettleCase>& settleCases()
-{
-    static std::map<int, SettleCase> cases;
-    return cases;
-}
-
-WriteReadBack fromFrame(const QByteArray& frame)
-{
-    WriteReadBack w;
-    w.frame = frame;
-    w.memory = frame.size() > 1 ? frame.at(1) : 'I';
-    w.address = CommandField(frame, 2);
-    w.count = CommandField(frame, 5);
-    w.written = frame.size() > 9 ? frame.mid(8, frame.size() - 9) : QByteArray();
-    return w;
-}
-
 QByteArray readFrameFor(const WriteReadBack& w)
 {
     return CommandFrame(w.memory == 'W' ? 'R' : 'L', w.address, w.count);
@@ -152,31 +135,6 @@ QByteArray readFrameFor(const WriteReadBack& w)
 char readLetterFor(const WriteReadBack& w)
 {
     return w.memory == 'W' ? 'r' : 'l';
-}
-
-QString operationName(int code)
-{
-    const Operation* row = FindOperation(code);
-    return row && row->doubtName ? Txt(row->doubtName) : QString();
-}
-
-// One settlement's part of the notice: its head, naming the operation, and
-// its lines; empty when nothing is to be told. Every value as written is
-// news only when the write had no answer (one line says so), or when an
-// answer it took said otherwise (a refusal the technician was told, which
-// was noise or another's): then the case's lines say what the ECU holds,
-// as they do whenever a value differs from what was written.
-QString noticePart(const Settlement& s, const QString& lines, bool evenAsTold = false)
-{
-    const QString name = operationName(s.code);
-    if (!s.AllKnown())
-        return Txt(kNotReadHeadText).arg(name) + QLatin1Char('\n') + lines;
-    if (s.AllAsWritten() && (s.cause == DoubtCause::NoAnswer || evenAsTold))
-        return Txt(kAllAsWrittenText).arg(name);
-    if (s.AsTold() && !evenAsTold)
-        return {};
-    return Txt(s.cause == DoubtCause::NoAnswer ? kNoAnswerHeadText : kDoubtHeadText).arg(name) + QLatin1Char('\n') +
-           lines;
 }
 
 // The batch is read: each operation's settle case shows and files what was
@@ -215,11 +173,11 @@ void settle(Batch& batch)
     QStringList parts;
     QStringList lines; // each settlement's
     for (const Settlement& s : settlements) {
-        const auto settleCase = settleCases().find(s.code);
-        const QString text = settleCase != settleCases().end() && settleCase->second ? settleCase->second(s) : QString();
+        const SettleCase* settleCase = FindSettleCase(s.code);
+        const QString text = settleCase ? (*settleCase)(s).lines : QString();
         endChecking(batch, s.code);
         lines << (text.isEmpty() ? SettleLines(s) : text);
-        const QString part = noticePart(s, lines.last());
+        const QString part = NoticePart(s, lines.last());
         if (!part.isEmpty())
             parts << part;
     }
@@ -231,7 +189,7 @@ void settle(Batch& batch)
     // the ECU holds where a refusal stands.
     if (parts.isEmpty() && !told->text.isEmpty())
         for (size_t k = 0; k < settlements.size(); ++k)
-            parts << noticePart(settlements[k], lines[qsizetype(k)], true);
+            parts << NoticePart(settlements[k], lines[qsizetype(k)], true);
     if (parts.isEmpty())
         return;
     // A write not read is remembered with what was told of it.
@@ -309,35 +267,6 @@ void stopTimeout()
 }
 } // namespace
 
-bool WriteReadBack::AsAnswered() const
-{
-    if (!held || reply.isEmpty())
-        return false;
-    const bool acknowledged = reply.size() >= 4 && reply.at(2) == 'o' && reply.at(3) == 'k';
-    return acknowledged == Same();
-}
-
-bool Settlement::AllAsWritten() const
-{
-    return unsent.empty() && std::all_of(writes.begin(), writes.end(), [](const WriteReadBack& w) { return w.Same(); });
-}
-
-bool Settlement::AsTold() const
-{
-    if (cause == DoubtCause::NoAnswer || !unsent.empty() ||
-        !std::all_of(writes.begin(), writes.end(), [](const WriteReadBack& w) { return w.AsAnswered(); }))
-        return false;
-    // A refusal that stands leaves a value other than the one written: that
-    // is told, unless the verdicts may only have been each other's, found as
-    // they were taken (nothing on screen changed).
-    return AllAsWritten() || cause == DoubtCause::Swapped;
-}
-
-bool Settlement::AllKnown() const
-{
-    return std::all_of(writes.begin(), writes.end(), [](const WriteReadBack& w) { return w.Known(); });
-}
-
 void SayChecking(int code)
 {
     TavoDialog* owner = OwnerOf(code);
@@ -349,60 +278,12 @@ void SayChecking(int code)
     owner->OperationInDoubt(code, kCheckingText);
 }
 
-bool RegisterSettleCase(int code, SettleCase settle)
-{
-    settleCases()[code] = std::move(settle);
-    return true;
-}
-
-qint64 HeldNumber(const QByteArray& digits)
-{
-    bool ok = false;
-    const qint64 value = digits.toLongLong(&ok, 16);
-    return ok ? value : -1;
-}
-
-namespace {
-QString cellsOf(char memory, int address, int count)
-{
-    const QString cells = count > 1 ? QStringLiteral("%1-%2").arg(address).arg(address + count - 1) : QString::number(address);
-    return Txt(memory == 'W' ? 899 : 898).arg(cells);
-}
-} // namespace
-
-QString SettleLines(const Settlement& settlement, const std::function<QString(const WriteReadBack&)>& name)
-{
-    QStringList lines;
-    for (const WriteReadBack& w : settlement.writes) {
-        const QString what = name ? name(w) : cellsOf(w.memory, w.address, w.count);
-        if (!w.Known())
-            lines << Txt(904).arg(what);
-        else if (w.Same())
-            lines << Txt(902).arg(what, QString::fromLatin1(w.written));
-        else
-            lines << Txt(903).arg(what, QString::fromLatin1(*w.held), QString::fromLatin1(w.written));
-    }
-    if (!settlement.unsent.empty())
-        lines << UnsentLines(settlement.unsent, name);
-    return lines.join('\n');
-}
-
-QString UnsentLines(const std::vector<QByteArray>& unsent, const std::function<QString(const WriteReadBack&)>& name)
-{
-    QStringList lines;
-    for (const QByteArray& frame : unsent) {
-        const WriteReadBack w = fromFrame(frame);
-        lines << Txt(kUnsentText).arg(name ? name(w) : cellsOf(w.memory, w.address, w.count));
-    }
-    return lines.join('\n');
-}
-
 void QueueReadBack(const std::vector<LineRecord::Request>& writes, DoubtCause cause, const std::vector<QByteArray>& unsent)
 {
     Batch batch;
     batch.cause = cause;
     for (const LineRecord::Request& r : writes) {
-        WriteReadBack w = fromFrame(r.frame);
+        WriteReadBack w = WriteOfFrame(r.frame);
         if (w.address < 0 || w.count <= 0)
             continue;
         if (r.answered)
@@ -584,7 +465,7 @@ void ReadBackStray(char letter, qint64 now)
 
 void ReadBackSuperseded(const QByteArray& frame)
 {
-    const WriteReadBack next = fromFrame(frame);
+    const WriteReadBack next = WriteOfFrame(frame);
     if (next.address < 0 || next.count <= 0)
         return;
     const auto overlaps = [&next](const Batch& b) {
@@ -633,9 +514,4 @@ void ResetReadBack()
 {
     state() = {};
     checking().clear();
-}
-
-void ClearSettleCases()
-{
-    settleCases().clear();
 }
