@@ -4,10 +4,14 @@
 
 #include "archive/FileTools.h"
 #include "core/Dialog.h"
+#include "core/Messaggio.h"
 #include "core/SharedProcs.h"
 #include "core/Widgets.h"
 #include "platform/Files.h"
 #include "platform/System.h"
+
+#include <QFontMetrics>
+#include <QStringList>
 
 bool WindowGone(const QWidget* window)
 {
@@ -73,4 +77,20 @@ void EndRestoreStopped(TavoDialog* window, int restored, const QString& vehicle,
 void EndRunCounted(TavoDialog* window, int fullText, int textId, int count)
 {
     endRunSaying(window, count == 0 ? Txt(fullText) : Txt(textId) + QString::number(count));
+}
+
+namespace {
+// "Reset incomplete! These records were not restored:"
+constexpr int kNotRestoredText = 835;
+} // namespace
+
+void TellNotRestored(const QStringList& vehicles)
+{
+    if (vehicles.isEmpty())
+        return;
+    const QFontMetrics metrics(MessageTextFont());
+    QStringList lines{Txt(kNotRestoredText)};
+    for (const QString& vehicle : vehicles)
+        lines << metrics.elidedText(vehicle, Qt::ElideMiddle, ListedLineWidth());
+    TellNotice(lines.join(u'\n'), Icon::Exclamation);
 }

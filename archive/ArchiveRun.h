@@ -4,6 +4,7 @@
 // under it (the side windows are closed by a link loss or a
 // self-calibration).
 #pragma once
+#include <QStringList>
 
 class QString;
 class QWidget;
@@ -40,3 +41,10 @@ void EndRestoreStopped(TavoDialog* window, int restored, const QString& vehicle,
 // The same, ending with `textId` followed by `count` (how many rows were
 // left out) when it is not 0, else with `fullText`.
 void EndRunCounted(TavoDialog* window, int fullText, int textId, int count);
+
+// The rows a restore could not bring back, by their vehicles (make, model
+// and FILE), named in a notice after text 835, one a line, each fitted to
+// the box (its middle giving way where it is too wide): nothing when every
+// row came back. The notice stays until read, also when the window has
+// been closed under the run.
+void TellNotRestored(const QStringList& vehicles);

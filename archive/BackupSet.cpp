@@ -160,11 +160,12 @@ StepResult BackupPass::CopyCurrentRow()
         return databaseFailure(e);
 
     const QVariant file = from.Value("FILE");
-    // The copy is the card's own file in the backup, at the spelling the
-    // card gives: cards that differ only in letter case each keep their
-    // file there, as they do here.
+    // The card's own file, read and copied at the spelling the card gives:
+    // cards that differ only in letter case each have their file here and
+    // keep it in the backup. A file of another spelling is not this card's
+    // (it may be a look-alike's): a card without its own file goes without.
     const QString target = RowOwnFolder(destination_, kind_, from.Text("MARCA"), from.Text("MODELLO"));
-    const QString source = RowFolder(S.AppFolder, kind_, from.Text("MARCA"), from.Text("MODELLO"));
+    const QString source = RowOwnFolder(S.AppFolder, kind_, from.Text("MARCA"), from.Text("MODELLO"));
     // A name that cannot stand in a path keeps the row away from every file.
     if (target.isEmpty() || source.isEmpty()
         || (file.isValid() && RowNamedFile(target, kind_, file.toString()).isEmpty()))
@@ -174,7 +175,7 @@ StepResult BackupPass::CopyCurrentRow()
         return folderNotMade(made, target);
     if (!file.isValid())
         return {};
-    const QString local = RowFile(source, kind_, file.toString());
+    const QString local = RowNamedFile(source, kind_, file.toString());
     if (!PathExists(local, 0))
         return {};
     const QString copy = RowNamedFile(target, kind_, file.toString());
@@ -268,20 +269,24 @@ StepResult RestorePass::RestoreCurrentRow()
     const QString model = from.Text("MODELLO");
     const QString file = from.Text("FILE");
 
-    const QString backupFolder = RowFolder(source_, kind_, make, model);
-    S.RestoreFolder = RowFolder(S.AppFolder, kind_, make, model);
+    // The row comes back at its own spelling, with its own file: read from
+    // the backup where the card names it and written here where the card
+    // names it (RowOwnFile). Cards that differ only in letter case are
+    // separate vehicles, each with its own file: a make or model folder
+    // standing in another letter case is another vehicle's.
+    const QString backupFile = RowOwnFile(source_, kind_, make, model, file);
+    S.RestoreFolder = RowOwnFolder(S.AppFolder, kind_, make, model);
     S.RestoreFile = file;
-    if (backupFolder.isEmpty() || S.RestoreFolder.isEmpty() || RowFile(S.RestoreFolder, kind_, file).isEmpty())
+    if (backupFile.isEmpty() || S.RestoreFolder.isEmpty() || RowNamedFile(S.RestoreFolder, kind_, file).isEmpty())
         return {StepResult::PassedOver, 0};
 
-    // Is the row's FILE held locally under the same make and model? Where
-    // local cards differ only in letter case, the one of the local file the
-    // restore would write (its folders' spelling, CardAsFiled) is the one.
-    const CardValues filed = CardAsFiled({{"MARCA", make}, {"MODELLO", model}},
-                                         RowNamedFile(S.RestoreFolder, kind_, file));
-    const bool conflict = SeekVehicle(local, filed[0].second.toString(), filed[1].second.toString(), file);
-    if (!conflict && local.LastError() != Error::None)
+    // In conflict only with the local card of the same spelling (make,
+    // model and FILE trimmed), on which ArchiveRs then stands: a Yes
+    // overwrites that card and its own file, nothing another card names.
+    const CardOutcome held = SeekVehicleCard(local, {{"MARCA", make}, {"MODELLO", model}, {"FILE", file}});
+    if (held == CardOutcome::Unknown)
         return dbFailure();
+    const bool conflict = held == CardOutcome::Stored;
 
     int answer = kConflictOverwrite;
     ConflictCorrections corrections;
@@ -316,7 +321,6 @@ StepResult RestorePass::RestoreCurrentRow()
     // the copy put in place (archive/CardFiles.h): no row stands without
     // the file it came with and no copied file without its row, whatever
     // stops or fails.
-    const QString backupFile = RowFile(backupFolder, kind_, file);
     CardWithFile change(S.ArchiveDb, local, KindNames(kind_).table);
     if (PathExists(backupFile, 0)) {
         // A full disk ends the run naming the folder; any other cause

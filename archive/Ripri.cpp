@@ -127,7 +127,7 @@ void Ripri::Ripristina_Click()
     QPointer<Ripri> self = this;
     bool found = false;    // a backup database of some kind was there
     bool ok = true;        // every pass ended well
-    int left = 0;          // rows that could not be restored
+    QStringList left;      // the vehicles of the rows that could not be restored
     int restored = 0;      // rows written into the local archive
     int error = 0;         // the run-time error that ended the run
     QString failed;        // the file or folder it stopped at
@@ -159,7 +159,7 @@ void Ripri::Ripristina_Click()
                     break;
                 r = pass.RestoreCurrentRow();
                 if (r.kind == StepResult::PassedOver)
-                    ++left;
+                    left << RowVehicle(rows);
                 if (r.restored)
                     ++restored;
                 if (!r.ok() && !stopped) {
@@ -199,9 +199,10 @@ void Ripri::Ripristina_Click()
     else if (found && error)
         EndRunFailed(self, error, failed, 495);
     else if (found && ok)
-        EndRunCounted(self, 494, 802, left);
+        EndRunCounted(self, 494, 802, int(left.size()));
     else
         EndRun(self, 495);
+    TellNotRestored(left);
 }
 
 void Ripri::Esci_Click()

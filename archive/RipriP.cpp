@@ -31,14 +31,14 @@ SHARED_STATE(SharedApp, SharedArchive);
 namespace {
 
 // How a partial restore ended: its text (494 when it went well), the file
-// error it stopped at (0: none) with the file or folder, the rows that
+// error it stopped at (0: none) with the file or folder, the vehicles that
 // could not be restored, the rows restored and, when it stopped at a row,
 // that row's vehicle.
 struct RestoreEnd {
     int text = 495;
     int error = 0;
     QString failed;
-    int left = 0;
+    QStringList left; // the vehicles not restored
     int restored = 0;
     bool stopped = false;
     QString stoppedAt;
@@ -58,8 +58,9 @@ RestoreEnd failedEnd(const StepResult& r)
 // The ticked entries restored through `pass`, whose backup database holds
 // them. The run stops at a folder that cannot be made, at a file or
 // database step that fails, and when the window is closed under it; what
-// was restored before stays. A row that cannot be restored is passed over
-// and counted.
+// was restored before stays. An entry that cannot be restored (its card
+// gone from the backup, names that cannot stand in a path, texts too long)
+// is passed over and noted.
 RestoreEnd restoreEntries(RestorePass& pass, const std::vector<TickedEntry>& ticked, const QPointer<RipriP>& self)
 {
     RestoreEnd end;
@@ -69,16 +70,21 @@ RestoreEnd restoreEntries(RestorePass& pass, const std::vector<TickedEntry>& tic
     }
     dao::Recordset& rows = S.SourceRs;
     for (const TickedEntry& entry : ticked) {
-        // The backup row: the entry's own card (its FILE, make and model,
-        // spelled as the card spells them before any other spelling); an
-        // entry without one is passed over without a word.
-        if (!SeekVehicle(rows, entry.make, entry.model, entry.file)) {
-            if (rows.LastError() != dao::Error::None)
-                return failedEnd(StepResult::Fail(files::kFileErrorOther));
+        // The backup row: the entry's own card, its FILE, make and model
+        // spelled as the card spells them (a look-alike is another
+        // vehicle); an entry whose card has left the backup is not restored.
+        const QString vehicle = vb::Trim(entry.make) + " " + vb::Trim(entry.model) + " " + vb::Trim(entry.file);
+        const CardOutcome found =
+            SeekVehicleCard(rows, {{"MARCA", entry.make}, {"MODELLO", entry.model}, {"FILE", entry.file}});
+        if (found == CardOutcome::Unknown) {
+            RestoreEnd stop = failedEnd(StepResult::Fail(files::kFileErrorOther));
+            stop.left = end.left;
+            return stop;
+        }
+        if (found == CardOutcome::NotStored || !pass.CurrentRowRestorable()) {
+            end.left << vehicle;
             continue;
         }
-        if (!pass.CurrentRowRestorable())
-            continue;
         self->ShowCard(rows);
         QCoreApplication::processEvents();
         if (WindowGone(self))
@@ -86,10 +92,10 @@ RestoreEnd restoreEntries(RestorePass& pass, const std::vector<TickedEntry>& tic
         const StepResult r = pass.RestoreCurrentRow();
         if (r.restored)
             ++end.restored;
+        if (r.kind == StepResult::PassedOver)
+            end.left << vehicle;
         if (WindowGone(self))
             return end;
-        if (r.kind == StepResult::PassedOver)
-            ++end.left;
         if (!r.ok()) {
             RestoreEnd stop = failedEnd(r);
             stop.left = end.left;
@@ -234,13 +240,14 @@ void RipriP::Ripristina_Click()
     RemoveWorkingCopies();
 
     if (end.text == 494)
-        EndRunCounted(self, 494, 802, end.left);
+        EndRunCounted(self, 494, 802, int(end.left.size()));
     else if (end.stopped)
         EndRestoreStopped(self, end.restored, end.stoppedAt, end.error, end.failed, end.held);
     else if (end.error)
         EndRunFailed(self, end.error, end.failed, 495);
     else
         EndRun(self, end.text);
+    TellNotRestored(end.left);
 }
 
 void RipriP::Esci_Click()

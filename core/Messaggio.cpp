@@ -42,6 +42,19 @@ int MessageTextWidth()
     return Tw(4005);
 }
 
+namespace {
+// The widest a listing's text may be laid out, on a 1024 x 768 screen.
+int listedMostWidth()
+{
+    return 1024 - Tw(FrameWidth + 825 + 45);
+}
+} // namespace
+
+int ListedLineWidth()
+{
+    return listedMostWidth() - QFontMetrics(MessageTextFont()).averageCharWidth();
+}
+
 int ClosedBoxAnswer(int buttonSet)
 {
     switch (buttonSet) {
@@ -141,7 +154,7 @@ void Messaggio::prepare(const QString& text, int flags, const QString& title, in
         int widest = 0;
         for (const QString& line : text.split(QLatin1Char('\n')))
             widest = std::max(widest, metrics.horizontalAdvance(line));
-        const int most = 1024 - Tw(FrameWidth + 825 + 45);
+        const int most = listedMostWidth();
         labelWidth = std::clamp(widest + metrics.averageCharWidth(), MessageTextWidth(), most);
         Segnalazione->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     }

@@ -54,6 +54,9 @@ private:
 // path to them.
 QFont MessageTextFont();
 int MessageTextWidth();
+// The widest line a listing (SetListed, TellNotice) shows whole: a line
+// fitted to it never wraps.
+int ListedLineWidth();
 
 // The answer given for a box closed without any of its buttons: the
 // cautious choice of its button set (Cancel, No or Abort; OK for a lone OK).

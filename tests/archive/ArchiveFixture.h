@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QStringList>
 #include <QTest>
 #include <QWidget>
@@ -35,6 +36,51 @@ inline QStringList Tree(const QString& folder)
         out << QDir(folder).relativeFilePath(it.next());
     out.sort();
     return out;
+}
+
+// A card's make, model, FILE and year, trimmed: "MAKE/model/FILE/year".
+inline QString CardName(const Row& r)
+{
+    QStringList parts;
+    for (const char* f : {"MARCA", "MODELLO", "FILE", "ANNO"})
+        parts << r[f].toString().trimmed();
+    return parts.join('/');
+}
+
+// The image a test gives a card: its own name, so that a file tells which
+// card's it is.
+inline QByteArray CardImage(const Row& r)
+{
+    return "image of " + CardName(r).toLatin1();
+}
+
+// What the EEPROM archive under `base` (a program folder or a backup set's
+// folder; its database `database` under base/ARCHIVI) holds, sorted: each
+// card as "MAKE/model/FILE/year" with what stands at its own file (make,
+// model and FILE at its spelling): "its image" (CardImage), "no image" or
+// the bytes found; then each image that is no card's own file.
+inline QStringList CardsAndImages(const QString& base, const QString& database)
+{
+    QStringList out;
+    QSet<QString> own;
+    for (const Row& r : ReadRows(base + "/ARCHIVI/" + database, "EEPROM")) {
+        const QString file = base + "/ARCHIVI/EEPROM/" + r["MARCA"].toString().trimmed() + "/"
+                           + r["MODELLO"].toString().trimmed() + "/" + r["FILE"].toString().trimmed() + ".TVO";
+        own.insert(file);
+        const QByteArray bytes = ReadBytes(file);
+        out << CardName(r) + ": "
+                   + (bytes == CardImage(r) ? QString("its image")
+                      : QFileInfo::exists(file) ? QString::fromLatin1(bytes)
+                                                : QString("no image"));
+    }
+    QStringList strays;
+    QDirIterator it(base + "/ARCHIVI/EEPROM", QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        if (const QString f = it.next(); !own.contains(f))
+            strays << "no card: " + QDir(base + "/ARCHIVI/EEPROM").relativeFilePath(f) + " (" + ReadBytes(f) + ")";
+    out.sort();
+    strays.sort();
+    return out + strays;
 }
 
 class ArchiveRunTest : public ::testing::Test {

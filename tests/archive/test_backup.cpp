@@ -89,6 +89,26 @@ TEST_F(Backup, TheSetHoldsEveryRowAsStoredAndTheFilesByteForByte)
     EXPECT_FALSE(Tree(dest("ARCHIVI")).join(' ').contains(".TMP"));
 }
 
+// Cards that differ only in letter case, A FIAT/PANDA/X1, B Fiat/Panda/X1
+// and C FIAT/PANDA/x1: each is backed up with its own image, read at its
+// own spelling; C, whose own image is missing, goes without one, never
+// with A's.
+TEST_F(Backup, LookAlikeCardsAreBackedUpEachWithItsOwnImage)
+{
+    const std::vector<Row> rows = {
+        {{"MARCA", "FIAT"}, {"MODELLO", "PANDA"}, {"FILE", "X1"}, {"ANNO", "2001"}},
+        {{"MARCA", "Fiat"}, {"MODELLO", "Panda"}, {"FILE", "X1"}, {"ANNO", "2002"}},
+        {{"MARCA", "FIAT"}, {"MODELLO", "PANDA"}, {"FILE", "x1"}, {"ANNO", "2003"}},
+    };
+    AddRows(eeprom(), "EEPROM", rows);
+    WriteBytes(env.path("ARCHIVI/EEPROM/FIAT/PANDA/X1.TVO"), CardImage(rows[0]));
+    WriteBytes(env.path("ARCHIVI/EEPROM/Fiat/Panda/X1.TVO"), CardImage(rows[1]));
+    EXPECT_EQ(run(1, dest()), "Successful saving!");
+    EXPECT_EQ(CardsAndImages(dest(), "DBEEPROM.MDB"),
+              (QStringList{"FIAT/PANDA/X1/2001: its image", "FIAT/PANDA/x1/2003: no image",
+                           "Fiat/Panda/X1/2002: its image"}));
+}
+
 TEST_F(Backup, ASecondBackupReplacesTheDatabaseAndKeepsStaleFiles)
 {
     AddRows(eeprom(), "EEPROM",

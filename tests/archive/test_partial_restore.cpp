@@ -273,6 +273,69 @@ TEST_F(PartialRestore, OfCardsDifferingInLetterCaseTheLineTickedIsTheCardRestore
     }
 }
 
+// A backup holding FIAT/PANDA/X1 and FIAT/PANDA/x1, each with its image,
+// their lines alike; the line whose card shows x1 ticked and restored over
+// a program folder holding X1 alone (x1 comes as a vehicle of its own:
+// nothing asked) or both (x1's own card asked about, Yes). X1 stays as it
+// was; every card ends beside its own image, no image without its card.
+TEST_F(PartialRestore, ALookAlikeIsRestoredOverItsOwnCardAlone)
+{
+    const Row upper = vehicle("FIAT", "PANDA", "X1", "2001");
+    const Row lower = vehicle("FIAT", "PANDA", "x1", "2003");
+    AddRows(set("ARCHIVI/DBEEPROM.MDB"), "EEPROM", {upper, lower});
+    WriteBytes(set("ARCHIVI/EEPROM/FIAT/PANDA/X1.TVO"), CardImage(upper));
+    WriteBytes(set("ARCHIVI/EEPROM/FIAT/PANDA/x1.TVO"), CardImage(lower));
+    const QStringList after = {"FIAT/PANDA/X1/1991: its image", "FIAT/PANDA/x1/2003: its image"};
+    const struct {
+        const char* what;
+        bool lowerHeld; // the program folder holds x1 (1993) beside X1 (1991)
+        QStringList asked;
+    } cases[] = {
+        {"over X1 alone", false, {}},
+        {"over X1 and x1", true, {"FIAT/PANDA/x1/2003"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dao::RemoveDatabaseFile(eeprom());
+        QDir(env.path("ARCHIVI/EEPROM")).removeRecursively();
+        std::vector<Row> held = {vehicle("FIAT", "PANDA", "X1", "1991")};
+        if (c.lowerHeld)
+            held.push_back(vehicle("FIAT", "PANDA", "x1", "1993"));
+        AddRows(eeprom(), "EEPROM", held);
+        for (const Row& r : held)
+            WriteBytes(env.path("ARCHIVI/EEPROM/FIAT/PANDA/" + r["FILE"].toString() + ".TVO"), CardImage(r));
+
+        S.ArchiveKind = 1;
+        RipriP w;
+        ShowActive(&w);
+        ASSERT_TRUE(w.Directory->SetPath(set()));
+        QTest::mouseClick(w.TipoFS[0], Qt::LeftButton);
+        ASSERT_EQ(entries(w.ElencoEsi), QStringList(2, "FIAT PANDA"));
+        // The technician ticks a line and reads its card; not x1's, he
+        // clicks it again and ticks the other.
+        ClickLine(w.ElencoEsi, 0);
+        if (w.Inf_Scheda[8]->text() != "x1") {
+            ClickLine(w.ElencoEsi, 0);
+            ClickLine(w.ElencoEsi, 1);
+        }
+        ASSERT_EQ(w.Inf_Scheda[8]->text(), "x1");
+        ASSERT_EQ(w.TickedEntries().size(), 1u);
+
+        QStringList asked;
+        Answers answers({[&asked](AltroF* d) {
+            asked << d->Inf_Scheda[0]->text().trimmed() + "/" + d->Inf_Scheda[1]->text().trimmed() + "/"
+                         + d->Inf_Scheda[8]->text().trimmed() + "/" + d->Inf_Scheda[2]->text().trimmed();
+            QTest::mouseClick(d->TastoYes, Qt::LeftButton);
+        }});
+        QTest::mouseClick(w.Ripristina, Qt::LeftButton);
+        ExpectRunEnded(w);
+        EXPECT_EQ(Said(w.Segnalazione), "Successful reset!");
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(CardsAndImages(env.folder(), "ARCHIVIO.MDB"), after);
+        EXPECT_TRUE(boxes.isEmpty()) << boxes.join("; ").toStdString();
+    }
+}
+
 TEST_F(PartialRestore, NewOtherMakeAndConflictingVehicles)
 {
     // The backup set, made by the partial backup from another program folder.
@@ -306,9 +369,9 @@ TEST_F(PartialRestore, NewOtherMakeAndConflictingVehicles)
 
     // The local archive: three vehicles in conflict, AB123 under FIAT Punto.
     AddRows(eeprom(), "EEPROM",
-            {{{"MARCA", "alfa "}, {"MODELLO", "147"}, {"FILE", "A1"}, {"ANNO", "1990"}, {"TIPOEE", "0"}},
+            {{{"MARCA", "ALFA "}, {"MODELLO", "147"}, {"FILE", "A1"}, {"ANNO", "1990"}, {"TIPOEE", "0"}},
              vehicle("FIAT", "Punto", "AB123", "1999"), vehicle("OPEL", "Corsa", "C1", "1998")});
-    WriteBytes(env.path("ARCHIVI/EEPROM/alfa/147/A1.TVO"), "local alfa");
+    WriteBytes(env.path("ARCHIVI/EEPROM/ALFA/147/A1.TVO"), "local alfa");
     WriteBytes(env.path("ARCHIVI/EEPROM/FIAT/Punto/AB123.TVO"), "local punto");
     WriteBytes(env.path("ARCHIVI/EEPROM/OPEL/Corsa/C1.TVO"), "local corsa");
 
@@ -328,17 +391,17 @@ TEST_F(PartialRestore, NewOtherMakeAndConflictingVehicles)
     EXPECT_TRUE(boxes.isEmpty());
 
     // Rename: a new row under the name as the box held it, with the
-    // corrected card; its file under the trimmed name, in the make's local
-    // folder, whose spelling the card takes; the local row kept.
+    // corrected card; its file under the trimmed name, in the card's own
+    // folder; the local row kept.
     const auto a2 = local("A2");
     ASSERT_EQ(a2.size(), 1u);
     EXPECT_EQ(a2[0]["FILE"], "A2   ");
     EXPECT_EQ(a2[0]["ANNO"], "2011");
-    EXPECT_EQ(a2[0]["MARCA"], "alfa");
-    EXPECT_EQ(ReadBytes(env.path("ARCHIVI/EEPROM/alfa/147/A2.TVO")), Image(10));
+    EXPECT_EQ(a2[0]["MARCA"], "ALFA");
+    EXPECT_EQ(ReadBytes(env.path("ARCHIVI/EEPROM/ALFA/147/A2.TVO")), Image(10));
     ASSERT_EQ(local("A1").size(), 1u);
     EXPECT_EQ(local("A1")[0]["ANNO"], "1990");
-    EXPECT_EQ(ReadBytes(env.path("ARCHIVI/EEPROM/alfa/147/A1.TVO")), "local alfa");
+    EXPECT_EQ(ReadBytes(env.path("ARCHIVI/EEPROM/ALFA/147/A1.TVO")), "local alfa");
 
     // Yes: the local row takes the backup's values, the file is replaced;
     // LANCIA's AB123 stands beside it.
@@ -424,11 +487,39 @@ TEST_F(PartialRestore, FailuresEndTheRun)
     EXPECT_TRUE(local("K1").empty()) << "the row waits for its file";
     files::SetFaultInjector({});
 
-    // A backup row whose names cannot stand in a path is passed over and
-    // counted; the run goes on.
+    // A backup row whose names cannot stand in a path is passed over,
+    // counted and named; the run goes on.
+    boxes.clear();
     EXPECT_EQ(run(1, set(), {".. ..", "FORD Ka"}), "Reset incomplete! Records not restored: 1");
+    EXPECT_EQ(boxes, QStringList{Txt(835) + "\n.. .. ESC"});
     EXPECT_TRUE(local("ESC").empty());
     EXPECT_EQ(ReadBytes(env.path("ARCHIVI/EEPROM/FORD/Ka/K1.TVO")), Image(2)) << "the others are restored";
+
+    // A vehicle ticked whose card has left the backup before the run: not
+    // restored, and named.
+    {
+        boxes.clear();
+        S.ArchiveKind = 1;
+        RipriP w;
+        ShowActive(&w);
+        ASSERT_TRUE(w.Directory->SetPath(set()));
+        QTest::mouseClick(w.TipoFS[0], Qt::LeftButton);
+        tick(w, "FIAT Punto");
+        {
+            dao::Database db;
+            ASSERT_EQ(db.OpenDatabase(set("ARCHIVI/DBEEPROM.MDB")), dao::Error::None);
+            dao::Recordset rs;
+            ASSERT_EQ(rs.Open(db, "EEPROM"), dao::Error::None);
+            ASSERT_EQ(rs.Value("FILE"), "P1");
+            ASSERT_EQ(rs.Delete(), dao::Error::None);
+        }
+        QTest::mouseClick(w.Ripristina, Qt::LeftButton);
+        ExpectRunEnded(w);
+        EXPECT_EQ(Said(w.Segnalazione), "Reset incomplete! Records not restored: 1");
+        EXPECT_EQ(boxes, QStringList{Txt(835) + "\nFIAT Punto P1"});
+        ASSERT_EQ(local("P1").size(), 1u);
+        EXPECT_EQ(local("P1")[0]["ANNO"], "1999");
+    }
 
     // The backup gone between listing and restore: 495, nothing changed.
     {

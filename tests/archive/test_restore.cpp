@@ -208,8 +208,8 @@ TEST_F(Restore, NewSharedAndConflictingRows)
 {
     AddRows(eeprom(), "EEPROM",
             {vehicle("FIAT", "Punto", "P1", "1990"), vehicle("FIAT", "Punto", "C1", "1991"),
-             vehicle("fiat ", " PUNTO", "c2  ", "1992"), vehicle("FIAT", "Punto", "C3", "1993")});
-    for (const char* f : {"P1", "C1", "c2", "C3"})
+             vehicle("FIAT ", " Punto", "C2  ", "1992"), vehicle("FIAT", "Punto", "C3", "1993")});
+    for (const char* f : {"P1", "C1", "C2", "C3"})
         WriteBytes(env.path(QString("ARCHIVI/EEPROM/FIAT/Punto/%1.TVO").arg(f)), "local " + QByteArray(f));
     AddRows(set("ARCHIVI/DBEEPROM.MDB"), "EEPROM",
             {vehicle("Lancia", "Y", "P1", "2001"), vehicle("FIAT", "Punto", "C1", "2002"),
@@ -230,13 +230,12 @@ TEST_F(Restore, NewSharedAndConflictingRows)
         summary << r["FILE"].toString() + "|" + r["MARCA"].toString() + "|" + r["MODELLO"].toString() + "|"
                        + r["ANNO"].toString();
     // A name typed in the card is stored as the box leaves it, padded to its length.
-    EXPECT_EQ(summary, (QStringList{"C1|FIAT|Punto|2002", "C3B       |FIAT|Punto|2004", "C3|FIAT|Punto|1993",
-                                    "N1|FIAT|Bravo|2005", "P1|FIAT|Punto|1990", "P1|Lancia|Y|2001",
-                                    "c2  |fiat | PUNTO|1992"}));
+    EXPECT_EQ(summary, (QStringList{"C1|FIAT|Punto|2002", "C2  |FIAT | Punto|1992", "C3B       |FIAT|Punto|2004",
+                                    "C3|FIAT|Punto|1993", "N1|FIAT|Bravo|2005", "P1|FIAT|Punto|1990",
+                                    "P1|Lancia|Y|2001"}));
     const QString local = env.path("ARCHIVI/EEPROM/");
     EXPECT_EQ(ReadBytes(local + "FIAT/Punto/C1.TVO"), "backup FIAT/Punto/C1");   // Yes: replaced
-    EXPECT_EQ(ReadBytes(local + "FIAT/Punto/c2.TVO"), "local c2");               // No: untouched
-    EXPECT_FALSE(QFileInfo::exists(local + "FIAT/Punto/C2.TVO"));
+    EXPECT_EQ(ReadBytes(local + "FIAT/Punto/C2.TVO"), "local C2");               // No: untouched
     EXPECT_EQ(ReadBytes(local + "FIAT/Punto/C3.TVO"), "local C3");               // Rename: kept
     EXPECT_EQ(ReadBytes(local + "FIAT/Punto/C3B.TVO"), "backup FIAT/Punto/C3");  // under the new name
     EXPECT_EQ(ReadBytes(local + "FIAT/Bravo/N1.TVO"), "backup FIAT/Bravo/N1");   // new row, folders made
@@ -268,6 +267,88 @@ TEST_F(Restore, AConflictIsWithTheLocalCardOfTheBackupsSpelling)
     EXPECT_EQ(summary, (QStringList{"FIAT|PANDA|1990", "Fiat|Panda|2004"}));
     EXPECT_EQ(ReadBytes(env.path("ARCHIVI/EEPROM/FIAT/PANDA/X1.TVO")), "local FIAT");
     EXPECT_EQ(ReadBytes(env.path("ARCHIVI/EEPROM/Fiat/Panda/X1.TVO")), "backup Fiat");
+}
+
+namespace {
+
+// Cards that differ only in letter case: A FIAT/PANDA/X1, B Fiat/Panda/X1,
+// C FIAT/PANDA/x1.
+constexpr const char* kLookAlikes[3][3] = {{"FIAT", "PANDA", "X1"}, {"Fiat", "Panda", "X1"}, {"FIAT", "PANDA", "x1"}};
+
+// The look-alikes `which` as cards of the program folder `folder`, card i
+// of year `year` + i, each with its own image (CardImage).
+void holdLookAlikes(const QString& folder, const QList<int>& which, int year)
+{
+    std::vector<Row> rows;
+    for (int i : which) {
+        rows.push_back(vehicle(kLookAlikes[i][0], kLookAlikes[i][1], kLookAlikes[i][2],
+                               qPrintable(QString::number(year + i))));
+        WriteBytes(folder + "/ARCHIVI/EEPROM/" + kLookAlikes[i][0] + "/" + kLookAlikes[i][1] + "/" + kLookAlikes[i][2]
+                       + ".TVO",
+                   CardImage(rows.back()));
+    }
+    AddRows(folder + "/ARCHIVI/ARCHIVIO.MDB", "EEPROM", rows);
+}
+
+// A conflict answered with a click on `button`, noting the card the dialog
+// shows ("MAKE/model/FILE/year").
+Conflicts::Handler clickNoting(QPushButton* AltroF::*button, QStringList& asked)
+{
+    return [button, &asked](AltroF* w) {
+        asked << w->Inf_Scheda[0]->text().trimmed() + "/" + w->Inf_Scheda[1]->text().trimmed() + "/"
+                     + w->Inf_Scheda[8]->text().trimmed() + "/" + w->Inf_Scheda[2]->text().trimmed();
+        QTest::mouseClick(w->*button, Qt::LeftButton);
+    };
+}
+
+} // namespace
+
+// The three look-alikes, each with its own image, backed up whole and
+// restored: into an empty program folder (nothing asked, all three back),
+// over all three (each asked about against its own spelling alone: Yes to
+// each, No to each) and over A alone. Every card ends beside its own image,
+// and no image stands without its card.
+TEST_F(Restore, LookAlikeCardsComeBackEachWithItsOwnImage)
+{
+    holdLookAlikes(env.folder(), {0, 1, 2}, 2001);
+    ASSERT_EQ(RunBackup(1, set()), "Successful saving!");
+    const QStringList backedUp = {"FIAT/PANDA/X1/2001: its image", "FIAT/PANDA/x1/2003: its image",
+                                  "Fiat/Panda/X1/2002: its image"};
+    ASSERT_EQ(CardsAndImages(set(), "DBEEPROM.MDB"), backedUp);
+    const QStringList held = {"FIAT/PANDA/X1/1991: its image", "FIAT/PANDA/x1/1993: its image",
+                              "Fiat/Panda/X1/1992: its image"};
+    const QStringList all = {"FIAT/PANDA/X1/2001", "FIAT/PANDA/x1/2003", "Fiat/Panda/X1/2002"};
+
+    const struct {
+        const char* what;
+        QList<int> local;                // the look-alikes the program folder holds, of years 1991..1993
+        QPushButton* AltroF::*answer;    // the button clicked on each conflict card
+        QStringList asked;               // the backup's cards the conflict card showed
+        QStringList after;
+    } cases[] = {
+        {"into an empty program folder", {}, &AltroF::TastoYes, {}, backedUp},
+        {"over all three, Yes to each", {0, 1, 2}, &AltroF::TastoYes, all, backedUp},
+        {"over all three, No to each", {0, 1, 2}, &AltroF::TastoNo, all, held},
+        {"over A alone, Yes", {0}, &AltroF::TastoYes, {"FIAT/PANDA/X1/2001"}, backedUp},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir program;
+        S.AppFolder = program.path();
+        if (!c.local.isEmpty())
+            holdLookAlikes(program.path(), c.local, 1991);
+        QStringList asked;
+        Conflicts conflicts;
+        for (int i = 0; i < 3; ++i)
+            conflicts.handlers.push_back(clickNoting(c.answer, asked));
+        EXPECT_EQ(run(1, set()), "Successful reset!");
+        asked.sort();
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(conflicts.questions.size(), c.asked.size());
+        EXPECT_EQ(CardsAndImages(program.path(), "ARCHIVIO.MDB"), c.after);
+        EXPECT_TRUE(boxes.isEmpty()) << boxes.join("; ").toStdString();
+        S.AppFolder = env.folder();
+    }
 }
 
 TEST_F(Restore, RenameRefusalsAndTheCorrectionsOfAnAcceptedName)
@@ -521,6 +602,33 @@ TEST_F(Restore, WhatTheRunEndsWith)
     EXPECT_EQ(ReadRows(data(), "DATI").size(), 1u);
     EXPECT_FALSE(QFileInfo::exists(env.path("ESC.DAT")));
     EXPECT_FALSE(QFileInfo::exists(env.path("ARCHIVI/ESC.DAT")));
+}
+
+// Rows that cannot come back (names that cannot stand in a path) are
+// counted on the status line and named, one a line, in a notice whose
+// lines stand whole in its box: a name too wide for it gives way in its
+// middle, its start and its FILE in sight.
+TEST_F(Restore, WhatWasNotRestoredIsNamed)
+{
+    const QString make(50, 'W');
+    const QString model = QString(49, 'W') + "/";
+    AddRows(set("ARCHIVI/DBEEPROM.MDB"), "EEPROM",
+            {vehicle("FIAT", "Punto", "P1"), vehicle("..", "..", "ESC"),
+             vehicle(qPrintable(make), qPrintable(model), "Q1")});
+    EXPECT_EQ(run(1, set()), "Reset incomplete! Records not restored: 2");
+    ASSERT_EQ(boxes.size(), 1);
+    const QStringList lines = boxes[0].split('\n');
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[0], Txt(835));
+    EXPECT_EQ(lines[1], ".. .. ESC");
+    const QString wide = make + " " + model + " Q1";
+    if (lines[2] != wide) {
+        const qsizetype gap = lines[2].indexOf(QChar(0x2026));
+        ASSERT_GT(gap, 0) << lines[2].toStdString();
+        EXPECT_TRUE(wide.startsWith(lines[2].left(gap)) && lines[2].endsWith("/ Q1")) << lines[2].toStdString();
+    }
+    expectNoticeWhole(boxes[0]);
+    EXPECT_EQ(ReadRows(eeprom(), "EEPROM").size(), 1u) << "the others are restored";
 }
 
 TEST_F(Restore, TheProgramFolderIsRefusedAsSource)
