@@ -1,5 +1,5 @@
 // The restore's conflict dialog: the local archive already holds the
-// backup row's FILE under the same make and model. The technician
+// backup row's own card (its make, model and FILE spelled alike). The technician
 // overwrites the local row (Yes), skips the backup row (No) or stores it
 // under a new FILE, correcting its card on the way (Rename, then Confirm;
 // Undo goes back to the question).

@@ -4,12 +4,14 @@
 // the images under D/ARCHIVI/EEPROM/<make>/<model>/<FILE>.TVO, and
 // D/ARCHIVI/DBDATI.MDB (table DATI) with the recordings under
 // D/ARCHIVI/DIR_DATI/<make>/<model>/<FILE>.DAT; make, model and FILE
-// trimmed. A row may stand without its file.
+// trimmed, at the spelling the row gives: rows that differ only in letter
+// case are separate vehicles, each with its own file. A row may stand
+// without its file.
 //
 // BackupPass writes one kind of it, a row at a time; RestorePass merges one
 // kind back into the local archive, a row at a time, asking through the
-// conflict dialog when the local archive holds the row's FILE under the same
-// make and model. Both work on the shared handles: a backup holds the new
+// conflict dialog when the local archive holds the row's own card (make,
+// model and FILE spelled alike). Both work on the shared handles: a backup holds the new
 // backup database in ArchiveDb/ArchiveRs and the local archive in
 // SourceDb/SourceRs; a restore holds the local archive in ArchiveDb/ArchiveRs
 // and a working copy of the backup database in SourceDb/SourceRs. Each walk
@@ -61,8 +63,9 @@ public:
 
     // Copy the current row of SourceRs into the backup database as stored
     // (ten fields, Null kept), make the row's make and model folders at the
-    // destination and copy the row's local file there when it exists
-    // (replacing a file of that name). A row whose make, model or FILE cannot
+    // destination and copy the row's own local file there when it exists
+    // (replacing a file of that name); a file of another spelling is
+    // another card's and is not copied for this one. A row whose make, model or FILE cannot
     // stand as a path name is copied without folders and file; a row without
     // FILE is copied with its folders and without a file; a row with a text
     // too long for its field (one from another archive) is PassedOver. The
@@ -106,9 +109,12 @@ public:
     // set; a row whose make, model or FILE cannot stand as a path name, or
     // whose texts do not fit the local archive, is PassedOver (nothing
     // written). Otherwise a new local row is added, or, when the local
-    // archive holds the FILE under the same make and model, AskConflict
-    // decides: 6 overwrites that row, 7 skips, 1 adds the row under the new
-    // name with the dialog's corrections. For 6 and 1 the row and the
+    // archive holds the row's own card (make, model and FILE, trimmed,
+    // spelled alike: a look-alike is another vehicle), AskConflict decides:
+    // 6 overwrites that card and its own file, 7 skips, 1 adds the row under
+    // the new name with the dialog's corrections. The row's file is read
+    // from the backup and written here at the row's own spelling
+    // (RowOwnFile). For 6 and 1 the row and the
     // backup file, when there is one, are stored together
     // (archive/CardFiles.h): the file copied whole beside the local file (in
     // RestoreFolder, its folders made first), the row stored with a record

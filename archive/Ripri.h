@@ -1,8 +1,9 @@
 // The total restore: a backup set found under a folder the technician
 // picks is merged into the local EEPROM archive, data archive or both
-// (ArchiveKind 1, 2, 3). No local row is removed; a row whose FILE the local
-// archive holds under the same make and model goes through the conflict
-// dialog (AltroF).
+// (ArchiveKind 1, 2, 3). No local row is removed; a row whose own card the
+// local archive holds (make, model and FILE spelled alike) goes through the
+// conflict dialog (AltroF). Rows that could not be restored are counted and
+// named at the end (TellNotRestored).
 #pragma once
 #include "core/Dialog.h"
 

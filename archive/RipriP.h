@@ -1,8 +1,9 @@
 // The partial restore: the vehicles the technician ticks in the list of a
 // backup set's database (ArchiveKind 1 DBEEPROM.MDB, 2 DBDATI.MDB) merged,
 // each with its file, into the local archive of that kind. A vehicle whose
-// FILE the local archive holds under the same make and model goes through
-// the conflict dialog (AltroF).
+// own card the local archive holds (make, model and FILE spelled alike)
+// goes through the conflict dialog (AltroF). Vehicles that could not be
+// restored are counted and named at the end (TellNotRestored).
 #pragma once
 #include "archive/PartialWindow.h"
 
