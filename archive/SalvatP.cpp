@@ -35,7 +35,7 @@ namespace {
 
 // The ticked entries of `kind` into the backup set under `dest`: for each,
 // the row of the program's archive of the entry's own card (its FILE, make
-// and model, spelled as the card spells them before any other spelling).
+// and model, spelled as the card spells them).
 // False when the run did not end well (`error` then holds the file error
 // number, 0 for a folder that could not be made or a run cut short, and
 // `failed` the file or folder it stopped at); the earlier backup database
@@ -51,14 +51,17 @@ bool backupEntries(int kind, const QString& dest, const std::vector<TickedEntry>
     for (const TickedEntry& entry : ticked) {
         if (!r.ok())
             break;
-        // The entry's own card, at most one row saved per entry.
-        if (SeekVehicle(source, entry.make, entry.model, entry.file)) {
+        // The entry's own card, spelled as the card spells it (a look-alike
+        // is another vehicle), at most one row saved per entry.
+        const CardOutcome found =
+            SeekVehicleCard(source, {{"MARCA", entry.make}, {"MODELLO", entry.model}, {"FILE", entry.file}});
+        if (found == CardOutcome::Stored) {
             if (source.Value("MARCA").isValid() && source.Value("MODELLO").isValid()) {
                 r = pass.CopyCurrentRow();
                 if (r.kind == StepResult::PassedOver)
                     ++*left;
             }
-        } else if (source.LastError() != dao::Error::None) {
+        } else if (found == CardOutcome::Unknown) {
             r = StepResult::Fail(files::kFileErrorOther);
         }
         if (!r.ok())

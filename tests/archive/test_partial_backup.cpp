@@ -321,6 +321,39 @@ TEST_F(PartialBackup, OfCardsDifferingInLetterCaseTheLinesTickedAreTheCardsSaved
     }
 }
 
+// The card of the line ticked, FIAT/PANDA/x1, gone from the archive before
+// the run while its look-alike FIAT/PANDA/X1 stands: nothing of X1 is
+// saved in its place.
+TEST_F(PartialBackup, ATickedCardGoneIsNotSavedAsItsLookAlike)
+{
+    AddRows(eeprom(), "EEPROM", {vehicle("FIAT", "PANDA", "x1"), vehicle("FIAT", "PANDA", "X1")});
+    WriteBytes(env.path("ARCHIVI/EEPROM/FIAT/PANDA/X1.TVO"), Image(1));
+    S.ArchiveKind = 1;
+    SalvatP w;
+    ShowActive(&w);
+    QTest::mouseClick(w.TipoFS[0], Qt::LeftButton);
+    ASSERT_EQ(entries(w.ElencoEsi), QStringList(2, "FIAT PANDA"));
+    ClickLine(w.ElencoEsi, 0);
+    if (w.Inf_Scheda[8]->text() != "x1") {
+        ClickLine(w.ElencoEsi, 0);
+        ClickLine(w.ElencoEsi, 1);
+    }
+    ASSERT_EQ(w.Inf_Scheda[8]->text(), "x1");
+    {
+        dao::Database db;
+        ASSERT_EQ(db.OpenDatabase(eeprom()), dao::Error::None);
+        dao::Recordset rs;
+        ASSERT_EQ(rs.Open(db, "EEPROM"), dao::Error::None);
+        ASSERT_EQ(rs.Value("FILE"), "x1");
+        ASSERT_EQ(rs.Delete(), dao::Error::None);
+    }
+    w.NomeFileS->setText(dest());
+    QTest::mouseClick(w.Salva, Qt::LeftButton);
+    ExpectRunEnded(w);
+    EXPECT_TRUE(ReadRows(dest("ARCHIVI/DBEEPROM.MDB"), "EEPROM").empty());
+    EXPECT_FALSE(QFileInfo::exists(dest("ARCHIVI/EEPROM/FIAT/PANDA/X1.TVO")));
+}
+
 TEST_F(PartialBackup, TheDataArchive)
 {
     AddRows(data(), "DATI", {vehicle("FIAT", "Punto", "R1"), vehicle("FIAT", "Panda", "R2")});
