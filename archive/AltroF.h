@@ -1,8 +1,8 @@
 // The restore's conflict dialog: the local archive already holds the
-// backup row's own card (its make, model and FILE spelled alike). The technician
-// overwrites the local row (Yes), skips the backup row (No) or stores it
-// under a new FILE, correcting its card on the way (Rename, then Confirm;
-// Undo goes back to the question).
+// backup row's own card (its make, model and FILE spelled alike). The
+// technician overwrites the local row (Yes), skips the backup row (No) or
+// stores it under a new FILE, correcting its card on the way (Rename, then
+// Confirm; Undo goes back to the question).
 //
 // The dialog writes nothing: it reads the backup row (the current row of
 // SourceRs), checks a new name against RestoreFolder, RestoreExtension and

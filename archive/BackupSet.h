@@ -11,9 +11,9 @@
 // BackupPass writes one kind of it, a row at a time; RestorePass merges one
 // kind back into the local archive, a row at a time, asking through the
 // conflict dialog when the local archive holds the row's own card (make,
-// model and FILE spelled alike). Both work on the shared handles: a backup holds the new
-// backup database in ArchiveDb/ArchiveRs and the local archive in
-// SourceDb/SourceRs; a restore holds the local archive in ArchiveDb/ArchiveRs
+// model and FILE spelled alike). Both work on the shared handles: a backup
+// holds the new backup database in ArchiveDb/ArchiveRs and the local
+// archive in SourceDb/SourceRs; a restore holds the local archive in ArchiveDb/ArchiveRs
 // and a working copy of the backup database in SourceDb/SourceRs. Each walk
 // is in PER_FILE order; the caller moves SourceRs and picks the rows.
 #pragma once
@@ -65,11 +65,12 @@ public:
     // (ten fields, Null kept), make the row's make and model folders at the
     // destination and copy the row's own local file there when it exists
     // (replacing a file of that name); a file of another spelling is
-    // another card's and is not copied for this one. A row whose make, model or FILE cannot
-    // stand as a path name is copied without folders and file; a row without
-    // FILE is copied with its folders and without a file; a row with a text
-    // too long for its field (one from another archive) is PassedOver. The
-    // caller passes over rows whose make or model is Null.
+    // another card's and is not copied for this one. A row whose make,
+    // model or FILE cannot stand as a path name is copied without folders
+    // and file; a row without FILE is copied with its folders and without a
+    // file; a row with a text too long for its field (one from another
+    // archive) is PassedOver. The caller passes over rows whose make or
+    // model is Null.
     StepResult CopyCurrentRow();
 
     // Close the four handles. With `keep` the new backup database replaces
@@ -114,11 +115,10 @@ public:
     // 6 overwrites that card and its own file, 7 skips, 1 adds the row under
     // the new name with the dialog's corrections. The row's file is read
     // from the backup and written here at the row's own spelling
-    // (RowOwnFile). For 6 and 1 the row and the
-    // backup file, when there is one, are stored together
-    // (archive/CardFiles.h): the file copied whole beside the local file (in
-    // RestoreFolder, its folders made first), the row stored with a record
-    // of it, and only then the copy put in place. A file that cannot be
+    // (RowOwnFile). For 6 and 1 the row and the backup file, when there is
+    // one, are stored together (archive/CardFiles.h): the file copied whole
+    // beside the local file (in RestoreFolder, its folders made first), the
+    // row stored with a record of it, and only then the copy put in place. A file that cannot be
     // brought back (a folder not made, a failed copy, the backup set gone
     // from its medium) ends the step without the row; a row that cannot be
     // stored ends it without the copy, naming the archive and the cause; a
