@@ -34,6 +34,9 @@ namespace {
 constexpr int kNotStartedText = 870;
 // "The vehicle's older recording could not be removed:"
 constexpr int kOlderNotRemovedText = 881;
+// "The file below is already in the archive, but no card names it: do I
+// overwrite it?"
+constexpr int kUnnamedFileText = 843;
 
 // A name that a folder or another kind of file holds: the recording cannot
 // be written there.
@@ -147,6 +150,11 @@ bool Memorf::store()
     const QString oldFile = exists ? TrimmedField(rs, "FILE") : QString();
     const QString ownOld =
         exists ? RowOwnFile(S.AppFolder, 2, rs.Text("MARCA"), rs.Text("MODELLO"), oldFile) : QString();
+    // Its folders at its own spelling: a make or model folder of another
+    // letter case, where its own are gone, is another card's. A new card's
+    // are found in whatever letter case they stand.
+    const QString folder = exists ? RowOwnFolder(S.AppFolder, 2, rs.Text("MARCA"), rs.Text("MODELLO"))
+                                  : PathUnder(S.AppFolder, {"ARCHIVI", "DIR_DATI", make, model});
     if (exists) {
         Beep();
         const int answer = Ask(334, Buttons::YesNo, Icon::Question);
@@ -161,7 +169,6 @@ bool Memorf::store()
     // The folders first. The vehicle's own older recording stays whole
     // until the new one stands, so that a refused card leaves the archive as
     // it was.
-    const QString folder = PathUnder(S.AppFolder, {"ARCHIVI", "DIR_DATI", make, model});
     if (folder.isEmpty() || RecordingFilePath(make, model, file).isEmpty()) {
         tellPathFailure(S.AppFolder);
         return false;
@@ -174,6 +181,21 @@ bool Memorf::store()
     if (const QFileInfo at(path); at.exists() && !at.isFile()) {
         tellPathFailure(path);
         return false;
+    }
+    // A file already there that is not the card's own recording is no
+    // card's (no card of this vehicle has this numberplate in any letter
+    // case, or the card's own has another spelling): it is written over
+    // only once the technician says so.
+    if (files::EntryAt(path) == files::Entry::File && path != ownOld
+        && (ownOld.isEmpty() || !files::SameFile(ownOld, path))) {
+        Beep();
+        const int answer = Ask(Txt(kUnnamedFileText) + "\n" + BoxPathLine(path), Buttons::YesNo, Icon::Question);
+        if (WindowGoing(self))
+            return false;
+        if (answer != AnswerYes) {
+            Inf_Scheda[8]->setFocus();
+            return false;
+        }
     }
 
     // The new recording starts with its two header lines, written whole
