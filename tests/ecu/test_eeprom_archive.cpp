@@ -1023,6 +1023,10 @@ protected:
     PathRoom said;
 
     bool overwrite() const { return GetParam(); }
+    // A new vehicle whose image file stands already, named by no card (a
+    // copy put there), written over as the technician agrees.
+    virtual bool overUnnamedFile() const { return false; }
+    const QByteArray unnamedImage = EcuSim::toHexImage(QByteArray(512, '\x44'));
 
     void SetUp() override
     {
@@ -1043,6 +1047,8 @@ protected:
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
             f.write(olderImage);
         }
+        if (overUnnamedFile())
+            env.writeFile(imageFile, unnamedImage);
         CopyTree(env.folder() + "/ARCHIVI", empty + "/ARCHIVI");
         SetMessageAnswerer([this](const QString& text, int, const QString&) {
             told << text;
@@ -1103,13 +1109,14 @@ protected:
         QFile f(folder + "/" + imageFile);
         const QByteArray image = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
         why = (cards.join(" ; ") + " with " + (image == olderImage                     ? "the older image"
+                                               : image == unnamedImage                   ? "the image of no card"
                                                : image == EcuSim::toHexImage(ecu->eeprom()) ? "the ECU's image"
                                                                                            : "image " + image.left(20)))
                   .toStdString();
         return HeldAs(cards == QStringList{"Fiat|Panda|2011|km 123456 new|AB123CD|0"}
                           && image == EcuSim::toHexImage(ecu->eeprom()),
                       overwrite() ? cards == QStringList{"Fiat|Panda|2004|first visit|AB123CD|0"} && image == olderImage
-                                  : cards.isEmpty() && image == "<missing>",
+                                  : cards.isEmpty() && image == (overUnnamedFile() ? unnamedImage : "<missing>"),
                       HiddenFilesIn(folder + "/ARCHIVI"), why);
     }
 
@@ -1129,8 +1136,11 @@ protected:
         return {[this] { return fresh(); }, [this] { return save(); },
                 [this](const QString& folder, std::string& why) { return held(folder, why); },
                 [this](const QString& text, CardHeld h, int err, const FileStep&) {
-                    EXPECT_EQ(told,
-                              overwrite() ? QStringList{OverwriteQuestion("Fiat Panda AB123CD")} : QStringList{});
+                    const QStringList asked = overwrite() ? QStringList{OverwriteQuestion("Fiat Panda AB123CD")}
+                                            : overUnnamedFile()
+                                                ? QStringList{Txt(843) + "\n" + BoxPathLine(run + "/" + imageFile)}
+                                                : QStringList{};
+                    EXPECT_EQ(told, asked);
                     if (h == CardHeld::New) {
                         EXPECT_EQ(text, Txt(312));
                         return;
@@ -1172,6 +1182,22 @@ TEST_P(StoppedSave, AFailedPutBackIsToldAsTheArchiveHoldsIt)
     ExpectFailedPutBackToldAsHeld(writer(), imageFile, [this](const QString& text, const QString& folder) {
         expectNamesFile(said, text, Txt(892), folder + "/" + imageFile, ToldAs(EROFS));
     });
+}
+
+// The failing file calls for a new vehicle whose image file stood already,
+// named by no card, and which the technician agreed to write over, asked
+// with the file named: the file as it was with no card, or the new card
+// with the ECU's image, told as held.
+class StoppedSaveOverAFileNoCardNames : public StoppedSave {
+protected:
+    bool overUnnamedFile() const override { return true; }
+};
+
+INSTANTIATE_TEST_SUITE_P(NewVehicle, StoppedSaveOverAFileNoCardNames, ::testing::Values(false));
+
+TEST_P(StoppedSaveOverAFileNoCardNames, AFailedFileCallIsToldAsTheArchiveHoldsIt)
+{
+    ExpectEachFailureToldAsHeld(writer());
 }
 
 // ---------------------------------------------------------------- the vehicle changed again while its image waits
