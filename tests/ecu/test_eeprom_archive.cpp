@@ -493,9 +493,11 @@ TEST_F(ArchiveSim, ASaveOverAVehiclesCardReachesThatCardAlone)
         EXPECT_EQ(w->Segnalazione->text(), Txt(312));
         close(w);
         EXPECT_EQ(s->env.readFile(c.written), eepromImage());
-        for (int i = 0; i < c.untouched.size(); ++i)
-            if (!c.untouched[i].isEmpty())
+        for (int i = 0; i < c.untouched.size(); ++i) {
+            if (!c.untouched[i].isEmpty()) {
                 EXPECT_EQ(s->env.readFile(c.untouched[i]), images[i]) << c.untouched[i].toStdString();
+            }
+        }
         for (const QString& f : c.missing)
             EXPECT_FALSE(QFileInfo::exists(path(f))) << f.toStdString();
         EXPECT_EQ(rows(), c.rowsAfter);
