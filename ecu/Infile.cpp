@@ -43,6 +43,9 @@ constexpr int kNotStoredText = 695;
 // "The file below is already in the archive, but no card names it: do I
 // overwrite it?"
 constexpr int kUnnamedFileText = 843;
+// "Nothing was saved: on this disk, names that differ only in letter case
+// name one file, and this card's file is that of the card below:"
+constexpr int kSharedFileText = 844;
 // The numberplate write after the image was filed: refused, unanswered, or
 // answered out of step.
 constexpr int kPlateRefusedText = 863;
@@ -151,8 +154,18 @@ void Infile::Salva_Click()
         card_.model = TrimmedField(rs, "MODELLO");
         card_.file = TrimmedField(rs, "FILE");
         card_.overwrite = true;
+        const QString vehicle = RowVehicle(rs);
+        // A disk that takes names differing only in letter case for one
+        // name may give it the file of a card spelled otherwise: that card's
+        // image is not written over.
+        const QString path = SavedImagePath(S.AppFolder, card_);
+        if (const QString other = LookAlikeOwningFile(rs, S.AppFolder, 1, card_.make, card_.model, card_.file, path);
+            !other.isEmpty()) {
+            Tell(Txt(kSharedFileText) + "\n" + other + "\n" + BoxPathLine(path), Icon::Stop);
+            return;
+        }
         Beep();
-        const int answer = Ask(Txt(334) + "\n" + RowVehicle(rs), Buttons::YesNo, Icon::Question);
+        const int answer = Ask(Txt(334) + "\n" + vehicle, Buttons::YesNo, Icon::Question);
         if (WindowGoing(self) || answer != AnswerYes)
             return;
         break;

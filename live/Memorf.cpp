@@ -37,6 +37,9 @@ constexpr int kOlderNotRemovedText = 881;
 // "The file below is already in the archive, but no card names it: do I
 // overwrite it?"
 constexpr int kUnnamedFileText = 843;
+// "Nothing was saved: on this disk, names that differ only in letter case
+// name one file, and this card's file is that of the card below:"
+constexpr int kSharedFileText = 844;
 
 // A name that a folder or another kind of file holds: the recording cannot
 // be written there.
@@ -155,6 +158,24 @@ bool Memorf::store()
     // are found in whatever letter case they stand.
     const QString folder = exists ? RowOwnFolder(S.AppFolder, 2, rs.Text("MARCA"), rs.Text("MODELLO"))
                                   : PathUnder(S.AppFolder, {"ARCHIVI", "DIR_DATI", make, model});
+    if (exists && !folder.isEmpty()) {
+        // A disk that takes names differing only in letter case for one
+        // name may give it the file of a card spelled otherwise: that card's
+        // recording is not written over.
+        const QString cardMake = TrimmedField(rs, "MARCA");
+        const QString cardModel = TrimmedField(rs, "MODELLO");
+        const QString path = folder + "/" + file + ".DAT";
+        if (const QString other = LookAlikeOwningFile(rs, S.AppFolder, 2, cardMake, cardModel, oldFile, path);
+            !other.isEmpty()) {
+            Tell(Txt(kSharedFileText) + "\n" + other + "\n" + BoxPathLine(path), Icon::Stop, 4, 171);
+            return false;
+        }
+        // Back on the card to overwrite.
+        if (!SeekVehicle(rs, cardMake, cardModel, oldFile)) {
+            Tell(691, Icon::Stop, 4, 171);
+            return false;
+        }
+    }
     if (exists) {
         Beep();
         const int answer = Ask(334, Buttons::YesNo, Icon::Question);

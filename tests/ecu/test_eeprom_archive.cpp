@@ -504,6 +504,26 @@ TEST_F(ArchiveSim, ASaveOverAVehiclesCardReachesThatCardAlone)
     }
 }
 
+// A disk that takes names differing only in letter case for one name (as
+// links stand in for it here: the card's own folders lead to the other
+// card's): the save over the card typed would write the other card's image.
+// It says so, naming that card and the file, and reads and writes nothing.
+TEST_F(ArchiveSim, ASaveOverACardWhoseFileIsALookAlikesOnThisDiskSaysSoAndWritesNothing)
+{
+    start("", 0);
+    const QByteArray image = ImageFile(QByteArray(512, 'b'));
+    addCard({"Fiat", "Panda", "X1", "0", "1990"});
+    addCard({"FIAT", "PANDA", "X1", "0", "1991"}, image);
+    ASSERT_TRUE(QFile::link("FIAT", path("ARCHIVI/EEPROM/Fiat")));
+    ASSERT_TRUE(QFile::link("PANDA", path("ARCHIVI/EEPROM/FIAT/Panda")));
+    Infile* w = save("Fiat", "Panda", "X1");
+    EXPECT_EQ(told, QStringList{Txt(844) + "\nFIAT PANDA X1\n" + BoxPathLine(path("ARCHIVI/EEPROM/Fiat/Panda/X1.TVO"))});
+    EXPECT_TRUE(s->sim.commandLog().isEmpty()) << "nothing read";
+    close(w);
+    EXPECT_EQ(s->env.readFile("ARCHIVI/EEPROM/FIAT/PANDA/X1.TVO"), image);
+    EXPECT_EQ(rows(), (QStringList{"Fiat|Panda|1990|X1|0", "FIAT|PANDA|1991|X1|0"}));
+}
+
 // An image file in the archive that no card names (a copy put there, one a
 // failed delete left) is written over only once the technician has said so,
 // asked with the file named: No reads nothing and writes nothing. The file

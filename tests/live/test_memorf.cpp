@@ -427,6 +427,29 @@ TEST_F(CardFixture, ACardWhoseFoldersAreGoneIsRecordedIntoItsOwnNotALookAlikes)
     EXPECT_EQ(started, 1);
 }
 
+// The same where the disk takes names differing only in letter case for
+// one name (links stand in for it here): the card typed would record into
+// the other card's file. It says so, naming that card and the file, and
+// stores and starts nothing.
+TEST_F(CardFixture, ACardWhoseFileIsALookAlikesOnThisDiskIsNotRecordedInto)
+{
+    addRows({{"Fiat", "Panda", "AB12", "0"}, {"FIAT", "PANDA", "AB12", "0"}});
+    env.writeFile("ARCHIVI/DIR_DATI/FIAT/PANDA/AB12.DAT", "FIAT's recording");
+    ASSERT_TRUE(QFile::link("FIAT", env.path("ARCHIVI/DIR_DATI/Fiat")));
+    ASSERT_TRUE(QFile::link("PANDA", env.path("ARCHIVI/DIR_DATI/FIAT/Panda")));
+    QPointer<Memorf> m = new Memorf();
+    type(*m, "Fiat", "Panda", "AB12");
+    QTest::mouseClick(m->Memorizza, Qt::LeftButton);
+    EXPECT_EQ(asked, QStringList{Txt(844) + "\nFIAT PANDA AB12\n"
+                                 + BoxPathLine(env.path("ARCHIVI/DIR_DATI/Fiat/Panda/AB12.DAT"))});
+    ASSERT_FALSE(m.isNull()) << "the card stays on show";
+    EXPECT_TRUE(S.RecordingPath.isEmpty());
+    EXPECT_EQ(started, 0);
+    QTest::mouseClick(m->Esci, Qt::LeftButton);
+    EXPECT_EQ(env.readFile("ARCHIVI/DIR_DATI/FIAT/PANDA/AB12.DAT"), "FIAT's recording");
+    EXPECT_EQ(rows(), (QStringList{"Fiat|Panda|AB12|0", "FIAT|PANDA|AB12|0"}));
+}
+
 // A recording file that no card names where the new card's goes (a copy put
 // there, what a failed delete left) is written over only once the
 // technician has said so, asked with the file named: No stores nothing and
