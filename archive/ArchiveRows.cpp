@@ -2,6 +2,7 @@
 
 #include "core/Paths.h"
 #include "core/Vb.h"
+#include "platform/Files.h"
 
 #include <QDir>
 
@@ -110,6 +111,22 @@ QString RowOwnFolder(const QString& base, int kind, const QString& make, const Q
     if (folder.isEmpty() || !IsSafePathComponent(m) || !IsSafePathComponent(d))
         return {};
     return folder + "/" + m + "/" + d;
+}
+
+QString LookAlikeOwningFile(dao::Recordset& rs, const QString& base, int kind, const QString& make,
+                            const QString& model, const QString& file, const QString& path)
+{
+    if (path.isEmpty() || files::EntryAt(path) != files::Entry::File || rs.SetIndex("PER_FILE") != dao::Error::None
+        || !SeekFile(rs, file))
+        return {};
+    for (; !rs.Eof() && RowHasFile(rs, file); rs.MoveNext()) {
+        if (!RowIsVehicle(rs, make, model) || RowIsCard(rs, make, model, file))
+            continue;
+        const QString own = RowOwnFile(base, kind, rs.Text("MARCA"), rs.Text("MODELLO"), rs.Text("FILE"));
+        if (!own.isEmpty() && files::SameFile(own, path))
+            return RowVehicle(rs);
+    }
+    return {};
 }
 
 dao::Error StoreCardValues(dao::Recordset& rs, const CardValues& values)

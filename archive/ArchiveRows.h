@@ -78,6 +78,13 @@ QString RowOwnFile(const QString& base, int kind, const QString& make, const QSt
 // and model (trimmed) at the card's spelling. Empty when either cannot stand
 // in a path.
 QString RowOwnFolder(const QString& base, int kind, const QString& make, const QString& model);
+// The vehicle (RowVehicle) of a card that differs from the card `make`,
+// `model`, `file` only in letter case and whose own file under `base` is
+// the very file `path` (a disk that takes such names for one name gives
+// both cards one file); empty when there is none. `rs` (a table of cards)
+// is left on that card, or anywhere.
+QString LookAlikeOwningFile(dao::Recordset& rs, const QString& base, int kind, const QString& make,
+                            const QString& model, const QString& file, const QString& path);
 
 // A card as it is written: each field with the value it is given (an
 // invalid QVariant for Null), MARCA, MODELLO and FILE among them.

@@ -814,6 +814,7 @@ LoadedCardCheck CheckLoadedCard(const QString& archive, const QString& table, co
     case CardOutcome::Unknown:
         return notRead(files::kFileErrorOther, archive);
     case CardOutcome::NotStored:
+        check.cardChanged = true;
         return check;
     case CardOutcome::Stored:
         break;
@@ -905,6 +906,7 @@ LoadedCardCheck CheckLoadedArchiveFile(const QString& archive, const QString& ta
         check.failedFile = failedFile;
         return check;
     }
-    check.same = loaded.file.SameAs(now.file) && sameCard(now.card, loaded.card);
+    check.cardChanged = !sameCard(now.card, loaded.card);
+    check.same = loaded.file.SameAs(now.file) && !check.cardChanged;
     return check;
 }

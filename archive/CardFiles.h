@@ -215,6 +215,9 @@ struct LoadedCardCheck {
     bool same = false;
     int error = 0;
     QString failedFile;
+    // Changed: the card itself (its values, or the card that names the
+    // file) is no longer as loaded; otherwise only the file's bytes are.
+    bool cardChanged = false;
     bool changed() const { return !same && error == 0; }
 };
 LoadedCardCheck CheckLoadedCard(const QString& archive, const QString& table, const LoadedCard& loaded);

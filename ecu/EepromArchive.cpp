@@ -35,9 +35,15 @@ SaveChoice ChooseSave(PlateUse use, bool oemOrZedEdition, int ecuVariant)
     return SaveChoice::Add;
 }
 
+QString SavedImagePath(const QString& appFolder, const SavedCard& card)
+{
+    if (card.overwrite)
+        return RowOwnFile(appFolder, 1, card.make, card.model, card.file);
+    return RowNamedFile(RowFolder(appFolder, 1, card.make, card.model), 1, card.file);
+}
+
 int StoreImageWithCard(dao::Database& db, dao::Recordset& rs, const QString& path, const QByteArray& image,
-                       bool overwrite, const std::array<QString, 8>& boxes, const QString& file, int tipoee,
-                       bool* added, QString* failedFile, CardFileOutcome* outcome)
+                       const SavedCard& saved, bool* added, QString* failedFile, CardFileOutcome* outcome)
 {
     if (added)
         *added = false;
@@ -48,6 +54,21 @@ int StoreImageWithCard(dao::Database& db, dao::Recordset& rs, const QString& pat
         *failedFile = path;
     if (path.isEmpty() || QFileInfo(path).isDir())
         return files::kPathAccess;
+    // The card is the one of the file written: spelled as its folders are,
+    // where a new card's folders stand in another letter case. The card
+    // overwritten is the one that names that file as its own, and no other.
+    const CardValues card = CardAsFiled(VehicleCardValues(saved.boxes, saved.file, saved.tipoee), path);
+    const QString make = card[0].second.toString();
+    const QString model = card[1].second.toString();
+    auto cardNamesFile = [&] {
+        return SeekVehicle(rs, make, model, saved.file) && RowIsCard(rs, make, model, saved.file);
+    };
+    // An image already there is written over only as the card's own, or as
+    // the file no card names that the technician agreed to.
+    const bool named = cardNamesFile();
+    if (files::EntryAt(path) == files::Entry::File && !(saved.overwrite && named)
+        && (named || path != saved.agreedFile))
+        return files::kPathAccess;
     if (int e = 0; !MakePath(path, &e))
         return e;
     // The image is written whole beside an older one first, then the card
@@ -57,11 +78,8 @@ int StoreImageWithCard(dao::Database& db, dao::Recordset& rs, const QString& pat
     CardWithFile change(db, rs, "EEPROM");
     if (const int e = change.WriteFile(path, image))
         return e;
-    // The card overwritten is the one of the file written: spelled as its
-    // folders are, where cards differ only in letter case.
-    const CardValues card = CardAsFiled(VehicleCardValues(boxes, file, tipoee), path);
-    const bool edit = overwrite && FindPlate(rs, file, card[0].second.toString(), card[1].second.toString())
-                                       == PlateUse::SameVehicle;
+    // Found once a change of the file still pending is settled.
+    const bool edit = saved.overwrite && cardNamesFile();
     const CardFileResult r = change.Store(card, edit);
     if (!r.stored()) {
         if (failedFile)
@@ -99,11 +117,9 @@ ImageSaveResult StoreSavedImage(dao::Database& db, dao::Recordset& rs, const QSt
 
     // The older image and card stay as they are until both new ones are
     // stored.
-    // Its folders found in whatever letter case they stand, the file itself
-    // at the card's own name.
-    const QString path = RowNamedFile(RowFolder(appFolder, 1, card.make, card.model), 1, card.file);
-    result.error = StoreImageWithCard(db, rs, path, image, card.overwrite, card.boxes, card.file, card.tipoee,
-                                      &result.added, &result.failedFile, &result.cardOutcome);
+    const QString path = SavedImagePath(appFolder, card);
+    result.error =
+        StoreImageWithCard(db, rs, path, image, card, &result.added, &result.failedFile, &result.cardOutcome);
     if (result.error != 0) {
         result.outcome = ImageSaveOutcome::NotStored;
         return result;

@@ -32,38 +32,53 @@ PlateUse FindPlate(dao::Recordset& rs, const QString& plate, const QString& make
 enum class SaveChoice { Add, AskOverwrite, Refuse };
 SaveChoice ChooseSave(PlateUse use, bool oemOrZedEdition, int ecuVariant);
 
-// Store a saved image and its card together (archive/CardFiles.h): the
-// image is written whole beside an older image of that path, its folders
-// made; the card is stored as filed there (CardAsFiled: the spelling of
-// folders reused in another letter case), the vehicle's card of that
-// spelling found again by FindPlate edited when `overwrite` is set and it
-// is still there, otherwise a card added, with a record of the waiting image,
-// and only then does the image take the older one's place. Whatever fails,
-// the archive keeps the older card with the older image byte for byte, or
-// the new card with the new image; a stop part-way is settled by the next
-// start from what the archive recorded. 0 when done; otherwise the file
-// error number of platform/Files.h (the image could not be written or put
-// in place, or the archive could not take the card), `failedFile` the file
-// that could not be written (the image file or the archive database), and
-// `outcome` what the archive holds then: the older card (NotStored), the
-// new card with its image put in place at the next start (FileAtStart), or
-// unknown (Unknown: the archive could not be read again).
-int StoreImageWithCard(dao::Database& db, dao::Recordset& rs, const QString& path, const QByteArray& image,
-                       bool overwrite, const std::array<QString, 8>& boxes, const QString& file, int tipoee,
-                       bool* added = nullptr, QString* failedFile = nullptr, CardFileOutcome* outcome = nullptr);
-
-// The vehicle's card as stored: MARCA .. NOTE as they stand, FILE, TIPOEE.
-CardValues VehicleCardValues(const std::array<QString, 8>& boxes, const QString& file, int tipoee);
-
 // A card as the technician saves it: the texts of MARCA .. NOTE as they
-// stand; make, model and FILE trimmed (FILE upper case), each able to stand
-// in a path; whether the vehicle's card is to be overwritten; the ECU kind.
+// stand; make, model and FILE trimmed, each able to stand in a path (a new
+// card's FILE upper case; over a vehicle's card, the make, model and FILE
+// of that card as it spells them); whether the vehicle's card is to be
+// overwritten; the ECU kind; and the image file that no card names which
+// the technician agreed to have written over, if any.
 struct SavedCard {
     std::array<QString, 8> boxes;
     QString make, model, file;
     bool overwrite = false;
     int tipoee = 0;
+    QString agreedFile;
 };
+
+// The image file a save of `card` writes under `appFolder`: over a
+// vehicle's card, that card's own file at its own spelling (RowOwnFile: a
+// make or model folder of another letter case is another card's); for a
+// new card, the make and model folders found in whatever letter case they
+// stand (RowFolder), the file at the card's own name (RowNamedFile). Empty
+// when a name cannot stand in a path.
+QString SavedImagePath(const QString& appFolder, const SavedCard& card);
+
+// Store a saved image and its card together (archive/CardFiles.h): the
+// image is written whole beside an older image of `path`, its folders
+// made; the card is stored as filed there (CardAsFiled: the spelling of
+// folders reused in another letter case), the card that names `path` as its
+// own file edited when `card.overwrite` is set and it is still there,
+// otherwise a card added, with a record of the waiting image, and only then
+// does the image take the older one's place. An image already at `path`
+// is written over only when it is that card's own, or when no card names it
+// and it is `card.agreedFile`; any other is left as it stands and nothing
+// is stored (kPathAccess). Whatever fails, the archive keeps the older card
+// with the older image byte for byte, or the new card with the new image; a
+// stop part-way is settled by the next start from what the archive
+// recorded. 0 when done; otherwise the file error number of
+// platform/Files.h (the image could not be written or put in place, or the
+// archive could not take the card), `failedFile` the file that could not be
+// written (the image file or the archive database), and `outcome` what the
+// archive holds then: the older card (NotStored), the new card with its
+// image put in place at the next start (FileAtStart), or unknown (Unknown:
+// the archive could not be read again).
+int StoreImageWithCard(dao::Database& db, dao::Recordset& rs, const QString& path, const QByteArray& image,
+                       const SavedCard& card, bool* added = nullptr, QString* failedFile = nullptr,
+                       CardFileOutcome* outcome = nullptr);
+
+// The vehicle's card as stored: MARCA .. NOTE as they stand, FILE, TIPOEE.
+CardValues VehicleCardValues(const std::array<QString, 8>& boxes, const QString& file, int tipoee);
 
 // What became of an image a read left in its scratch file.
 enum class ImageSaveOutcome {
@@ -81,10 +96,9 @@ struct ImageSaveResult {
 };
 
 // Store the image of the scratch file `scratch` under `card` (db and rs open
-// on the EEPROM archive, the image file under `appFolder`: the make and
-// model folders found in any letter case, the file at the card's own name,
-// RowNamedFile), by StoreImageWithCard. The scratch file is removed once
-// the image is stored and kept otherwise.
+// on the EEPROM archive, the image file under `appFolder` where
+// SavedImagePath puts it), by StoreImageWithCard. The scratch file is
+// removed once the image is stored and kept otherwise.
 ImageSaveResult StoreSavedImage(dao::Database& db, dao::Recordset& rs, const QString& appFolder,
                                 const QString& scratch, const SavedCard& card);
 

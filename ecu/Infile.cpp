@@ -40,6 +40,12 @@ constexpr int kPlateAddress = 291;
 constexpr int kPlateBytes = 10;
 // "The EEPROM image could not be stored in the archive!"
 constexpr int kNotStoredText = 695;
+// "The file below is already in the archive, but no card names it: do I
+// overwrite it?"
+constexpr int kUnnamedFileText = 843;
+// "Nothing was saved: on this disk, names that differ only in letter case
+// name one file, and this card's file is that of the card below:"
+constexpr int kSharedFileText = 844;
 // The numberplate write after the image was filed: refused, unanswered, or
 // answered out of step.
 constexpr int kPlateRefusedText = 863;
@@ -110,8 +116,8 @@ void Infile::Salva_Click()
     // must be given and able to stand as a name before anything is touched.
     const QString make = vb::Trim(Inf_Scheda[0]->text());
     const QString model = vb::Trim(Inf_Scheda[1]->text());
-    const QString file = vb::Trim(Inf_Scheda[kPlateBox]->text()).toUpper();
-    const std::pair<int, QString> names[3] = {{0, make}, {1, model}, {kPlateBox, file}};
+    const QString plate = vb::Trim(Inf_Scheda[kPlateBox]->text());
+    const std::pair<int, QString> names[3] = {{0, make}, {1, model}, {kPlateBox, plate.toUpper()}};
     for (const auto& [box, name] : names) {
         if (!IsSafePathComponent(name)) {
             Beep();
@@ -125,30 +131,59 @@ void Infile::Salva_Click()
         return;
     }
 
-    const PlateUse use = FindPlate(rs, file, make, model);
-    switch (ChooseSave(use, S.EditionOem || S.EditionZed, S.EcuVariant)) {
-    case SaveChoice::Refuse:
-        Tell(344, Icon::Question);
-        return;
-    case SaveChoice::AskOverwrite: {
-        Beep();
-        const int answer = Ask(334, Buttons::YesNo, Icon::Question);
-        if (WindowGoing(self) || answer != AnswerYes)
-            return;
-        break;
-    }
-    case SaveChoice::Add:
-        break;
-    }
-
     card_ = {};
     for (int i = 0; i < 8; ++i)
         card_.boxes[i] = Inf_Scheda[i]->text();
     card_.make = make;
     card_.model = model;
-    card_.file = file;
-    card_.overwrite = use == PlateUse::SameVehicle;
+    card_.file = plate.toUpper();
     card_.tipoee = 5 * S.EcuFamily + S.EcuVariant;
+
+    // The plate as it stands finds the card spelled so (a card picked from
+    // the list keeps its plate's small letters), before a card of the
+    // vehicle in any letter case.
+    const PlateUse use = FindPlate(rs, plate, make, model);
+    switch (ChooseSave(use, S.EditionOem || S.EditionZed, S.EcuVariant)) {
+    case SaveChoice::Refuse:
+        Tell(344, Icon::Question);
+        return;
+    case SaveChoice::AskOverwrite: {
+        // The card replaced keeps its own make, model and plate, and its
+        // own file: the question names it.
+        card_.make = TrimmedField(rs, "MARCA");
+        card_.model = TrimmedField(rs, "MODELLO");
+        card_.file = TrimmedField(rs, "FILE");
+        card_.overwrite = true;
+        const QString vehicle = RowVehicle(rs);
+        // A disk that takes names differing only in letter case for one
+        // name may give it the file of a card spelled otherwise: that card's
+        // image is not written over.
+        const QString path = SavedImagePath(S.AppFolder, card_);
+        if (const QString other = LookAlikeOwningFile(rs, S.AppFolder, 1, card_.make, card_.model, card_.file, path);
+            !other.isEmpty()) {
+            Tell(Txt(kSharedFileText) + "\n" + other + "\n" + BoxPathLine(path), Icon::Stop);
+            return;
+        }
+        Beep();
+        const int answer = Ask(Txt(334) + "\n" + vehicle, Buttons::YesNo, Icon::Question);
+        if (WindowGoing(self) || answer != AnswerYes)
+            return;
+        break;
+    }
+    case SaveChoice::Add:
+        // A file already where the new card's image goes is no card's: it
+        // is written over only once the technician says so.
+        if (const QString path = SavedImagePath(S.AppFolder, card_);
+            files::EntryAt(path) == files::Entry::File) {
+            Beep();
+            const int answer =
+                Ask(Txt(kUnnamedFileText) + "\n" + BoxPathLine(path), Buttons::YesNo, Icon::Question);
+            if (WindowGoing(self) || answer != AnswerYes)
+                return;
+            card_.agreedFile = path;
+        }
+        break;
+    }
 
     // The image is read first; the archive changes only once it is whole.
     scratchError_ = 0;

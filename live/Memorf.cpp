@@ -34,6 +34,12 @@ namespace {
 constexpr int kNotStartedText = 870;
 // "The vehicle's older recording could not be removed:"
 constexpr int kOlderNotRemovedText = 881;
+// "The file below is already in the archive, but no card names it: do I
+// overwrite it?"
+constexpr int kUnnamedFileText = 843;
+// "Nothing was saved: on this disk, names that differ only in letter case
+// name one file, and this card's file is that of the card below:"
+constexpr int kSharedFileText = 844;
 
 // A name that a folder or another kind of file holds: the recording cannot
 // be written there.
@@ -147,6 +153,29 @@ bool Memorf::store()
     const QString oldFile = exists ? TrimmedField(rs, "FILE") : QString();
     const QString ownOld =
         exists ? RowOwnFile(S.AppFolder, 2, rs.Text("MARCA"), rs.Text("MODELLO"), oldFile) : QString();
+    // Its folders at its own spelling: a make or model folder of another
+    // letter case, where its own are gone, is another card's. A new card's
+    // are found in whatever letter case they stand.
+    const QString folder = exists ? RowOwnFolder(S.AppFolder, 2, rs.Text("MARCA"), rs.Text("MODELLO"))
+                                  : PathUnder(S.AppFolder, {"ARCHIVI", "DIR_DATI", make, model});
+    if (exists && !folder.isEmpty()) {
+        // A disk that takes names differing only in letter case for one
+        // name may give it the file of a card spelled otherwise: that card's
+        // recording is not written over.
+        const QString cardMake = TrimmedField(rs, "MARCA");
+        const QString cardModel = TrimmedField(rs, "MODELLO");
+        const QString path = folder + "/" + file + ".DAT";
+        if (const QString other = LookAlikeOwningFile(rs, S.AppFolder, 2, cardMake, cardModel, oldFile, path);
+            !other.isEmpty()) {
+            Tell(Txt(kSharedFileText) + "\n" + other + "\n" + BoxPathLine(path), Icon::Stop, 4, 171);
+            return false;
+        }
+        // Back on the card to overwrite.
+        if (!SeekVehicle(rs, cardMake, cardModel, oldFile)) {
+            Tell(691, Icon::Stop, 4, 171);
+            return false;
+        }
+    }
     if (exists) {
         Beep();
         const int answer = Ask(334, Buttons::YesNo, Icon::Question);
@@ -161,7 +190,6 @@ bool Memorf::store()
     // The folders first. The vehicle's own older recording stays whole
     // until the new one stands, so that a refused card leaves the archive as
     // it was.
-    const QString folder = PathUnder(S.AppFolder, {"ARCHIVI", "DIR_DATI", make, model});
     if (folder.isEmpty() || RecordingFilePath(make, model, file).isEmpty()) {
         tellPathFailure(S.AppFolder);
         return false;
@@ -174,6 +202,21 @@ bool Memorf::store()
     if (const QFileInfo at(path); at.exists() && !at.isFile()) {
         tellPathFailure(path);
         return false;
+    }
+    // A file already there that is not the card's own recording is no
+    // card's (no card of this vehicle has this numberplate in any letter
+    // case, or the card's own has another spelling): it is written over
+    // only once the technician says so.
+    if (files::EntryAt(path) == files::Entry::File && path != ownOld
+        && (ownOld.isEmpty() || !files::SameFile(ownOld, path))) {
+        Beep();
+        const int answer = Ask(Txt(kUnnamedFileText) + "\n" + BoxPathLine(path), Buttons::YesNo, Icon::Question);
+        if (WindowGoing(self))
+            return false;
+        if (answer != AnswerYes) {
+            Inf_Scheda[8]->setFocus();
+            return false;
+        }
     }
 
     // The new recording starts with its two header lines, written whole

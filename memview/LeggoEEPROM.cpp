@@ -31,9 +31,9 @@ SHARED_STATE(SharedLink, SharedEcu, SharedViewers);
 namespace {
 
 // "The image file below has changed since it was opened here: nothing was
-// saved. ..."; for an archived vehicle's image 950 ("This vehicle has
-// changed in the archive ..."), the vehicle, then "Open its image file
-// again ...".
+// saved. ..."; for an archived vehicle's image whose card changed 950
+// ("This vehicle has changed in the archive ..."), the vehicle, then "Open
+// its image file again ...".
 constexpr int kFileChangedText = 954;
 constexpr int kVehicleChangedText = 950;
 constexpr int kOpenItAgainText = 956;
@@ -43,6 +43,12 @@ constexpr int kNotCopiedText = 957;
 QString archivePath()
 {
     return AppPath("ARCHIVI/ARCHIVIO.MDB");
+}
+
+// The window's title for an image opened from, or copied to, `path`.
+QString imageTitle(const QString& path)
+{
+    return Txt(550) + QDir::toNativeSeparators(path) + ")";
 }
 
 // The file as the viewer now reads it, and its vehicle's card.
@@ -66,11 +72,12 @@ LoadedCardCheck CheckEepromFileRead()
     return CheckLoadedArchiveFile(archivePath(), "EEPROM", read);
 }
 
-QString EepromFileChangedText()
+QString EepromFileChangedText(const LoadedCardCheck& check)
 {
     const LoadedCard& read = S.EepromFileRead;
     const QString file = BoxPathLine(read.file.path);
-    if (read.card.empty())
+    // Only the image changed under a card as it was: the file is what changed.
+    if (read.card.empty() || !check.cardChanged)
         return Txt(kFileChangedText) + "\n" + file;
     return Txt(kVehicleChangedText) + "\n" + LoadedCardVehicle(read) + "\n" + Txt(kOpenItAgainText) + "\n" + file;
 }
@@ -196,7 +203,7 @@ void LeggoEEPROM::openImage()
     // values, so no cell can be edited into that file.
     CartellaEE_Click(ShownTab());
     if (loaded == ImageRead::Ok) {
-        setWindowTitle(Txt(550) + QDir::toNativeSeparators(path) + ")");
+        setWindowTitle(imageTitle(path));
     } else {
         Beep();
         Say(loaded == ImageRead::NotAnImage ? NotAnImageText : 238);
@@ -238,7 +245,7 @@ void LeggoEEPROM::saveImageAs()
     if (!S.ImageFromEcu) {
         const LoadedCardCheck read = CheckEepromFileRead();
         if (read.changed()) {
-            Tell(EepromFileChangedText(), Icon::Exclamation);
+            Tell(EepromFileChangedText(read), Icon::Exclamation);
             return;
         }
         if (!read.same)
@@ -254,7 +261,7 @@ void LeggoEEPROM::saveImageAs()
     }
     S.ImageFile = target;
     S.EepromFileRead = noteFile(target);
-    setWindowTitle("File EEPROM (" + QDir::toNativeSeparators(target) + ")");
+    setWindowTitle(imageTitle(target));
     Segnalazione->clear();
 }
 

@@ -14,10 +14,11 @@ class QAction;
 // settles a change of the file still pending first): asked right before a
 // cell edit is written into the file or the file is copied.
 LoadedCardCheck CheckEepromFileRead();
-// What the viewer tells when they changed since: nothing written, the
-// vehicle (where the file is an archived vehicle's) and the file named, and
-// how to see them as they now stand.
-QString EepromFileChangedText();
+// What the viewer tells when they changed since, as `check` found them:
+// nothing written, the vehicle (where the file is an archived vehicle's
+// and its card changed) and the file named, and how to see them as they
+// now stand.
+QString EepromFileChangedText(const LoadedCardCheck& check);
 
 class LeggoEEPROM : public MemoryViewer {
     Q_OBJECT

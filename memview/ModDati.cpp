@@ -286,7 +286,7 @@ void ModDati::Salva_Click()
         // deleted), is not written over. The editor stays with the value.
         const LoadedCardCheck read = CheckEepromFileRead();
         if (read.changed()) {
-            Tell(EepromFileChangedText(), Icon::Exclamation);
+            Tell(EepromFileChangedText(read), Icon::Exclamation);
             return;
         }
         int fileError = read.error;

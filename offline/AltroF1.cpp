@@ -51,7 +51,8 @@ bool plateTaken(dao::Recordset& rs, const QString& plate, const QString& make, c
 } // namespace
 
 bool StoreNewVehicle(const std::array<QString, 9>& card, const QVariant& tipoee, const QByteArray& digits,
-                     QString* path, int* refusal, int* fileError, QString* failedFile, LoadedCard* stored)
+                     QString* path, int* refusal, int* fileError, QString* failedFile, LoadedCard* stored,
+                     const QString& agreedFile)
 {
     if (fileError)
         *fileError = 0;
@@ -96,11 +97,18 @@ bool StoreNewVehicle(const std::array<QString, 9>& card, const QVariant& tipoee,
     if (failed)
         return refuse(ArchiveNotWrittenText);
 
+    // A file already there is no card's (the plate is free for this make
+    // and model): it is replaced only once the technician has agreed.
+    if (QFileInfo(target).isFile() && target != agreedFile) {
+        if (path)
+            *path = target;
+        return refuse(UnnamedFileText);
+    }
+
     // The file is written whole first, the row stored next with a record
     // of it, and the file put in place only then (archive/CardFiles.h): no
     // row stands without its file, and no file is left that no row leads
-    // to, whatever stops or fails. A file already there that no row leads
-    // to (one an older version left) is replaced.
+    // to, whatever stops or fails.
     int error = 0;
     if (!MakePath(target, &error)) {
         failedAt(error, target);
@@ -312,7 +320,27 @@ void AltroF1::TastoConferma_Click()
     int refusal = 0;
     int fileError = 0;
     QString failedFile;
-    if (!StoreNewVehicle(Card(), Tipoee, ImageText, &path, &refusal, &fileError, &failedFile, &NewVehicle)) {
+    QString agreed;
+    bool stored = false;
+    for (;;) {
+        stored = StoreNewVehicle(Card(), Tipoee, ImageText, &path, &refusal, &fileError, &failedFile, &NewVehicle,
+                                 agreed);
+        if (stored || refusal != UnnamedFileText)
+            break;
+        // A file no card names where the new image goes: replaced only once
+        // the technician says so.
+        Beep();
+        const int answer = Ask(Txt(UnnamedFileText) + "\n" + BoxPathLine(path), Buttons::YesNo, Icon::Question);
+        if (Going())
+            return; // closed under the question
+        if (answer != AnswerYes) {
+            SayText(QString());
+            Inf_Scheda[kPlate]->setFocus();
+            return;
+        }
+        agreed = path;
+    }
+    if (!stored) {
         Beep();
         const int text = refusal ? refusal : ArchiveNotWrittenText;
         if (text == CardFileAtStartText || text == CardUnsureText) {

@@ -42,10 +42,13 @@ class QPushButton;
 // `stored` gets the new card and its file as stored (the card as filed,
 // CardAsFiled: a make or model folder reused in another letter case gives
 // it its spelling), for the editor to save into them later (LoadedCard,
-// archive/CardFiles.h).
+// archive/CardFiles.h). An image file already at the new file's place,
+// which no card names (the plate is free), is replaced only when it is
+// `agreedFile`: otherwise the card is refused with UnnamedFileText and
+// `path` names that file, for the technician to be asked.
 bool StoreNewVehicle(const std::array<QString, 9>& card, const QVariant& tipoee, const QByteArray& digits,
                      QString* path = nullptr, int* refusal = nullptr, int* fileError = nullptr,
-                     QString* failedFile = nullptr, LoadedCard* stored = nullptr);
+                     QString* failedFile = nullptr, LoadedCard* stored = nullptr, const QString& agreedFile = {});
 
 // Why a new vehicle was refused: a plate missing or unfit for a file name,
 // a plate the make and model already hold, an archive that cannot be
@@ -53,6 +56,9 @@ bool StoreNewVehicle(const std::array<QString, 9>& card, const QVariant& tipoee,
 constexpr int PlateNotValidText = 821;
 constexpr int PlateTakenText = 822;
 constexpr int ArchiveNotWrittenText = 823;
+// "The file below is already in the archive, but no card names it: do I
+// overwrite it?"
+constexpr int UnnamedFileText = 843;
 
 class AltroF1 : public TavoDialog {
     Q_OBJECT

@@ -64,6 +64,7 @@
 
 #include <cerrno>
 #include <functional>
+#include <memory>
 
 namespace {
 namespace TAVO_TEST_FILE {
@@ -457,7 +458,17 @@ const WritePath kPaths[] = {
          b.write(kRecording, "Samples ; the recording of another day\r\n");
      },
      [](Bench& b) {
+         // The recording of another day, which no card names, is written
+         // over once the technician says so.
+         auto asked = std::make_shared<int>(0);
+         SetMessageAnswerer([&b, asked](const QString& text, int, const QString&) {
+             if (text.startsWith(Txt(843) + "\n"))
+                 return ++*asked, int(AnswerYes);
+             b.told << text;
+             return int(AnswerOk);
+         });
          QPointer<Memorf> m = storeRecordingCard();
+         EXPECT_EQ(*asked, 1);
          EXPECT_FALSE(m.isNull()) << "the card stays for another try";
          EXPECT_TRUE(S.RecordingPath.isEmpty()) << "no recording started";
          if (m)

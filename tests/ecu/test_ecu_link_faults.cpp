@@ -168,7 +168,7 @@ TEST_F(LinkFaults, ASaveAfterALateBlockReplyArchivesTheEcuImageExactly)
     EXPECT_EQ(s->env.readFile("ARCHIVI/EEPROM/Fiat/Panda/AB12.TVO"), EcuSim::toHexImage(s->sim.eeprom()));
     // Nothing is told but the question whether to overwrite the image saved
     // before.
-    told.removeAll(Txt(334));
+    told.removeAll(Txt(334) + "\nFiat Panda AB12");
     EXPECT_TRUE(told.isEmpty()) << told.join(" | ").toStdString();
 }
 
@@ -299,7 +299,7 @@ TEST_F(ClockedLink, ALateBlockReplyNeverPassesAsAnotherBlockOfASave)
     }
     // Nothing is told but the question whether to overwrite the image saved
     // before.
-    told.removeAll(Txt(334));
+    told.removeAll(Txt(334) + "\nFiat Panda AB12");
     EXPECT_TRUE(told.isEmpty()) << told.join(" | ").toStdString();
 }
 

@@ -244,6 +244,13 @@ QByteArray ImageFile(const QByteArray& bytes)
     return EcuSim::toHexImage(bytes);
 }
 
+// The question before a save over a vehicle's card, naming the card it
+// replaces ("make model plate").
+QString OverwriteQuestion(const QString& card)
+{
+    return Txt(334) + "\n" + card;
+}
+
 
 } // namespace
 
@@ -346,7 +353,7 @@ TEST_F(ArchiveSim, OfCardsDifferingInLetterCaseTheLinePickedIsTheCardSavedOver)
 
         PressKey(Qt::Key_F1);
         ASSERT_TRUE(idle(w));
-        EXPECT_EQ(told, QStringList{Txt(334)});
+        EXPECT_EQ(told, QStringList{OverwriteQuestion(chosen[0] + " " + chosen[1] + " X1")});
         EXPECT_EQ(w->Segnalazione->text(), Txt(312));
         close(w);
         const int other = 1 - c.picked;
@@ -389,7 +396,7 @@ TEST_F(ArchiveSim, SavingOverAPlateAsksFirstAndAnotherVehiclesPlateIsKept)
 
     answer = AnswerNo;
     Infile* w = save("fiat", "panda", "AB12");
-    EXPECT_EQ(told, QStringList{Txt(334)});
+    EXPECT_EQ(told, QStringList{OverwriteQuestion("FIAT PANDA AB12")});
     EXPECT_TRUE(s->sim.commandLog().isEmpty());
     EXPECT_EQ(s->env.readFile("ARCHIVI/EEPROM/FIAT/PANDA/AB12.TVO"), old);
 
@@ -407,6 +414,149 @@ TEST_F(ArchiveSim, SavingOverAPlateAsksFirstAndAnotherVehiclesPlateIsKept)
     EXPECT_EQ(s->env.readFile("ARCHIVI/EEPROM/Ford/Puma/AB12.TVO"), eepromImage());
     // The card overwritten names its file as it stands: the folders' spelling.
     EXPECT_EQ(rows(), (QStringList{"FIAT|PANDA|2005|AB12|0", "Ford|Puma|1999|AB12|0"}));
+}
+
+// The save over a vehicle's card reaches that card alone, named in the
+// question, with its own image at its own spelling: not the card of another
+// letter case whose folders stand where its own are missing, not the card
+// of the other plate spelling when the picked card's plate is in small
+// letters, and no image left behind under a plate the card does not name.
+TEST_F(ArchiveSim, ASaveOverAVehiclesCardReachesThatCardAlone)
+{
+    start("", 0);
+    const QByteArray images[2] = {ImageFile(QByteArray(512, 'a')), ImageFile(QByteArray(512, 'b'))};
+    struct Case {
+        const char* what;
+        std::vector<Card> cards;   // in the archive's order
+        std::vector<bool> withImage;
+        QStringList typed;         // make, model, plate; empty: the line of plate `pick` clicked
+        QString pick;
+        QString named;             // the card the question names
+        QString written;           // the image file that takes the ECU's image
+        QStringList rowsAfter;
+        QStringList untouched;     // images that keep their bytes (the card's i-th: images[i])
+        QStringList missing;       // files that must not be there afterwards
+    };
+    const Case cases[] = {
+        {"its folders gone, a look-alike's standing",
+         {{"Fiat", "Panda", "X1", "0", "1990"}, {"FIAT", "PANDA", "X1", "0", "1991"}},
+         {false, true},
+         {"Fiat", "Panda", "X1"},
+         {},
+         "Fiat Panda X1",
+         "ARCHIVI/EEPROM/Fiat/Panda/X1.TVO",
+         {"Fiat|Panda|1999|X1|0", "FIAT|PANDA|1991|X1|0"},
+         {"", "ARCHIVI/EEPROM/FIAT/PANDA/X1.TVO"},
+         {}},
+        {"the card of the plate in small letters picked",
+         {{"FIAT", "PANDA", "x1", "0", "1990"}, {"FIAT", "PANDA", "X1", "0", "1991"}},
+         {true, true},
+         {},
+         "x1",
+         "FIAT PANDA x1",
+         "ARCHIVI/EEPROM/FIAT/PANDA/x1.TVO",
+         {"FIAT|PANDA|1990|x1|0", "FIAT|PANDA|1991|X1|0"},
+         {"", "ARCHIVI/EEPROM/FIAT/PANDA/X1.TVO"},
+         {}},
+        {"the plate typed in capitals over the card of small letters",
+         {{"FIAT", "PANDA", "x1", "0", "1990"}},
+         {true},
+         {"FIAT", "PANDA", "X1"},
+         {},
+         "FIAT PANDA x1",
+         "ARCHIVI/EEPROM/FIAT/PANDA/x1.TVO",
+         {"FIAT|PANDA|1999|x1|0"},
+         {""},
+         {"ARCHIVI/EEPROM/FIAT/PANDA/X1.TVO"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dao::RemoveDatabaseFile(path("ARCHIVI/ARCHIVIO.MDB"));
+        QDir(path("ARCHIVI/EEPROM")).removeRecursively();
+        ASSERT_TRUE(EnsureEepromArchive(S.AppFolder, "ARCHIVIO.MDB"));
+        for (size_t i = 0; i < c.cards.size(); ++i)
+            addCard(c.cards[i], c.withImage[i] ? images[i] : QByteArray());
+        told.clear();
+        Infile* w = nullptr;
+        if (c.typed.isEmpty()) {
+            w = open<Infile>();
+            const QList<QListWidgetItem*> plate = w->NomeEsi->findItems(c.pick, Qt::MatchExactly);
+            ASSERT_EQ(plate.size(), 1);
+            ClickLine(w->ElencoEsi, w->NomeEsi->row(plate[0]));
+            EXPECT_EQ(w->Inf_Scheda[8]->text().trimmed(), c.pick) << "the card of the line picked";
+            QTest::mouseClick(w->Salva, Qt::LeftButton);
+            ASSERT_TRUE(idle(w));
+        } else {
+            w = save(c.typed[0], c.typed[1], c.typed[2]);
+        }
+        EXPECT_EQ(told, QStringList{OverwriteQuestion(c.named)});
+        EXPECT_EQ(w->Segnalazione->text(), Txt(312));
+        close(w);
+        EXPECT_EQ(s->env.readFile(c.written), eepromImage());
+        for (int i = 0; i < c.untouched.size(); ++i) {
+            if (!c.untouched[i].isEmpty()) {
+                EXPECT_EQ(s->env.readFile(c.untouched[i]), images[i]) << c.untouched[i].toStdString();
+            }
+        }
+        for (const QString& f : c.missing)
+            EXPECT_FALSE(QFileInfo::exists(path(f))) << f.toStdString();
+        EXPECT_EQ(rows(), c.rowsAfter);
+    }
+}
+
+// A disk that takes names differing only in letter case for one name (as
+// links stand in for it here: the card's own folders lead to the other
+// card's): the save over the card typed would write the other card's image.
+// It says so, naming that card and the file, and reads and writes nothing.
+TEST_F(ArchiveSim, ASaveOverACardWhoseFileIsALookAlikesOnThisDiskSaysSoAndWritesNothing)
+{
+    start("", 0);
+    const QByteArray image = ImageFile(QByteArray(512, 'b'));
+    addCard({"Fiat", "Panda", "X1", "0", "1990"});
+    addCard({"FIAT", "PANDA", "X1", "0", "1991"}, image);
+    ASSERT_TRUE(QFile::link("FIAT", path("ARCHIVI/EEPROM/Fiat")));
+    ASSERT_TRUE(QFile::link("PANDA", path("ARCHIVI/EEPROM/FIAT/Panda")));
+    Infile* w = save("Fiat", "Panda", "X1");
+    EXPECT_EQ(told, QStringList{Txt(844) + "\nFIAT PANDA X1\n" + BoxPathLine(path("ARCHIVI/EEPROM/Fiat/Panda/X1.TVO"))});
+    EXPECT_TRUE(s->sim.commandLog().isEmpty()) << "nothing read";
+    close(w);
+    EXPECT_EQ(s->env.readFile("ARCHIVI/EEPROM/FIAT/PANDA/X1.TVO"), image);
+    EXPECT_EQ(rows(), (QStringList{"Fiat|Panda|1990|X1|0", "FIAT|PANDA|1991|X1|0"}));
+}
+
+// An image file in the archive that no card names (a copy put there, one a
+// failed delete left) is written over only once the technician has said so,
+// asked with the file named: No reads nothing and writes nothing. The file
+// is the one the save would write, found through folders of another
+// spelling too.
+TEST_F(ArchiveSim, AnImageNoCardNamesIsWrittenOverOnlyWhenTheTechnicianSaysSo)
+{
+    start("", 0);
+    addCard({"FIAT", "PANDA", "X1", "0"}, ImageFile(QByteArray(512, 'a')));
+    const QString left = "ARCHIVI/EEPROM/FIAT/PANDA/NEW9.TVO";
+    s->env.writeFile(left, "a copy put there");
+    const QString question = Txt(843) + "\n" + BoxPathLine(path(left));
+
+    answer = AnswerNo;
+    Infile* w = save("FIAT", "PANDA", "new9");
+    EXPECT_EQ(told, QStringList{question});
+    EXPECT_TRUE(s->sim.commandLog().isEmpty()) << "nothing read";
+    EXPECT_EQ(w->Segnalazione->text(), "");
+    EXPECT_EQ(w->ElencoEsi->count(), 1);
+    close(w);
+    EXPECT_EQ(s->env.readFile(left), "a copy put there");
+    EXPECT_EQ(rows(), QStringList{"FIAT|PANDA|2001|X1|0"});
+
+    told.clear();
+    answer = AnswerYes;
+    w = save("Fiat", "Panda", "NEW9");
+    EXPECT_EQ(told, QStringList{question});
+    EXPECT_EQ(w->Segnalazione->text(), Txt(312));
+    close(w);
+    EXPECT_EQ(s->env.readFile(left), eepromImage());
+    EXPECT_EQ(rows(), (QStringList{"FIAT|PANDA|2001|X1|0", "FIAT|PANDA|1999|NEW9|0"}));
+    EXPECT_EQ(QDir(path("ARCHIVI/EEPROM/FIAT/PANDA")).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{"NEW9.TVO", "X1.TVO"}));
 }
 
 TEST_F(ArchiveSim, AnSOemEcuInZedKeepsPlatesApartAndLearnsItsPlate)
@@ -443,7 +593,7 @@ TEST_F(ArchiveSim, AReadCutOffLeavesTheOldImageAndRow)
 
     s->sim.setFault(EcuSim::Fault::ShortReply, 1, 10);
     Infile* w = save("FIAT", "PANDA", "AB12", "2020");
-    EXPECT_EQ(told, QStringList{Txt(334)});
+    EXPECT_EQ(told, QStringList{OverwriteQuestion("FIAT PANDA AB12")});
     EXPECT_EQ(w->Segnalazione->text(), Txt(233));
     EXPECT_EQ(s->sim.commandLog().size(), 11);
     close(w);
@@ -530,7 +680,7 @@ TEST_F(ArchiveSim, AnOverwriteThatCannotBeStoredKeepsTheOlderImageAndCard)
         c.fault();
         told.clear();
         Infile* w = save("FIAT", "PANDA", "AB12", "2020");
-        EXPECT_EQ(told, QStringList{Txt(334)});
+        EXPECT_EQ(told, QStringList{OverwriteQuestion("FIAT PANDA AB12")});
         // What was not stored, the file it stopped at and the cause.
         expectNamesFile(RoomOf(w->Segnalazione), w->Segnalazione->text(), Txt(695), c.at, c.cause);
         // The status line grows for the path's line once its window has
@@ -895,6 +1045,10 @@ protected:
     PathRoom said;
 
     bool overwrite() const { return GetParam(); }
+    // A new vehicle whose image file stands already, named by no card (a
+    // copy put there), written over as the technician agrees.
+    virtual bool overUnnamedFile() const { return false; }
+    const QByteArray unnamedImage = EcuSim::toHexImage(QByteArray(512, '\x44'));
 
     void SetUp() override
     {
@@ -915,6 +1069,8 @@ protected:
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
             f.write(olderImage);
         }
+        if (overUnnamedFile())
+            env.writeFile(imageFile, unnamedImage);
         CopyTree(env.folder() + "/ARCHIVI", empty + "/ARCHIVI");
         SetMessageAnswerer([this](const QString& text, int, const QString&) {
             told << text;
@@ -975,13 +1131,14 @@ protected:
         QFile f(folder + "/" + imageFile);
         const QByteArray image = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
         why = (cards.join(" ; ") + " with " + (image == olderImage                     ? "the older image"
+                                               : image == unnamedImage                   ? "the image of no card"
                                                : image == EcuSim::toHexImage(ecu->eeprom()) ? "the ECU's image"
                                                                                            : "image " + image.left(20)))
                   .toStdString();
         return HeldAs(cards == QStringList{"Fiat|Panda|2011|km 123456 new|AB123CD|0"}
                           && image == EcuSim::toHexImage(ecu->eeprom()),
                       overwrite() ? cards == QStringList{"Fiat|Panda|2004|first visit|AB123CD|0"} && image == olderImage
-                                  : cards.isEmpty() && image == "<missing>",
+                                  : cards.isEmpty() && image == (overUnnamedFile() ? unnamedImage : "<missing>"),
                       HiddenFilesIn(folder + "/ARCHIVI"), why);
     }
 
@@ -1001,7 +1158,11 @@ protected:
         return {[this] { return fresh(); }, [this] { return save(); },
                 [this](const QString& folder, std::string& why) { return held(folder, why); },
                 [this](const QString& text, CardHeld h, int err, const FileStep&) {
-                    EXPECT_EQ(told, overwrite() ? QStringList{Txt(334)} : QStringList{});
+                    const QStringList asked = overwrite() ? QStringList{OverwriteQuestion("Fiat Panda AB123CD")}
+                                            : overUnnamedFile()
+                                                ? QStringList{Txt(843) + "\n" + BoxPathLine(run + "/" + imageFile)}
+                                                : QStringList{};
+                    EXPECT_EQ(told, asked);
                     if (h == CardHeld::New) {
                         EXPECT_EQ(text, Txt(312));
                         return;
@@ -1043,6 +1204,22 @@ TEST_P(StoppedSave, AFailedPutBackIsToldAsTheArchiveHoldsIt)
     ExpectFailedPutBackToldAsHeld(writer(), imageFile, [this](const QString& text, const QString& folder) {
         expectNamesFile(said, text, Txt(892), folder + "/" + imageFile, ToldAs(EROFS));
     });
+}
+
+// The failing file calls for a new vehicle whose image file stood already,
+// named by no card, and which the technician agreed to write over, asked
+// with the file named: the file as it was with no card, or the new card
+// with the ECU's image, told as held.
+class StoppedSaveOverAFileNoCardNames : public StoppedSave {
+protected:
+    bool overUnnamedFile() const override { return true; }
+};
+
+INSTANTIATE_TEST_SUITE_P(NewVehicle, StoppedSaveOverAFileNoCardNames, ::testing::Values(false));
+
+TEST_P(StoppedSaveOverAFileNoCardNames, AFailedFileCallIsToldAsTheArchiveHoldsIt)
+{
+    ExpectEachFailureToldAsHeld(writer());
 }
 
 // ---------------------------------------------------------------- the vehicle changed again while its image waits

@@ -137,6 +137,41 @@ TEST_F(ImageStore, AnOverwriteTakesTheCardOfItsOwnSpelling)
     EXPECT_EQ(env.readFile("ARCHIVI/EEPROM/Fiat/Panda/AB12.TVO"), imageFile('\x22'));
 }
 
+// An image already where the save writes is written over only as the
+// card's own (the card overwritten names it) or as the file no card names
+// that the technician agreed to: a new card over any other file, or an
+// overwrite whose card has gone since, stores nothing and leaves it.
+TEST_F(ImageStore, AnImageNoCardNamesIsWrittenOverOnlyWhenAgreed)
+{
+    env.writeFile("ARCHIVI/EEPROM/Fiat/Panda/AB12.TVO", "no card's");
+    for (const bool overwrite : {false, true}) {
+        SCOPED_TRACE(overwrite ? "over a card gone since" : "a new card");
+        scratch(imageFile('\x11'));
+        const ImageSaveResult r = store(card("1999", overwrite));
+        EXPECT_EQ(r.outcome, ImageSaveOutcome::NotStored);
+        EXPECT_EQ(r.error, files::kPathAccess);
+        EXPECT_EQ(r.failedFile, tvo());
+        EXPECT_EQ(env.readFile("ARCHIVI/EEPROM/Fiat/Panda/AB12.TVO"), "no card's");
+        EXPECT_TRUE(rows().isEmpty());
+        EXPECT_EQ(env.readFile("FILEEE1.APP"), imageFile('\x11')) << "the scratch image stays";
+    }
+    SavedCard agreed = card("1999", false);
+    agreed.agreedFile = tvo();
+    ASSERT_EQ(store(agreed).outcome, ImageSaveOutcome::Stored);
+    EXPECT_EQ(env.readFile("ARCHIVI/EEPROM/Fiat/Panda/AB12.TVO"), imageFile('\x11'));
+    EXPECT_EQ(rows(), QStringList{"Fiat|Panda|1999|AB12|1"});
+
+    // Now the card's own: its overwrite needs no agreement, a new card of
+    // the same name may not take it.
+    scratch(imageFile('\x22'));
+    SavedCard again = card("2020", false);
+    again.agreedFile = tvo();
+    EXPECT_EQ(store(again).outcome, ImageSaveOutcome::NotStored);
+    ASSERT_EQ(store(card("2020", true)).outcome, ImageSaveOutcome::Stored);
+    EXPECT_EQ(env.readFile("ARCHIVI/EEPROM/Fiat/Panda/AB12.TVO"), imageFile('\x22'));
+    EXPECT_EQ(rows(), QStringList{"Fiat|Panda|2020|AB12|1"});
+}
+
 TEST_F(ImageStore, AScratchFileWithoutAWholeImageStoresNothing)
 {
     EXPECT_EQ(store(card("1999", false)).outcome, ImageSaveOutcome::NotWhole) << "no scratch file";

@@ -145,7 +145,8 @@ protected:
         }
         ecu->run(500);
         ecu->sim.clearFaults();
-        told.removeAll(Txt(334)); // the question whether to overwrite the image saved before
+        // The question whether to overwrite the image saved before.
+        told.removeAll(Txt(334) + "\nFiat Panda AB12");
     }
 
     void noiseLikeAnAcknowledgementThenTheEcusRefusal(const Write& w, bool readFails)
@@ -168,7 +169,7 @@ protected:
         const Found found = readFails ? Found::Unread : Found::NotWritten;
         EXPECT_EQ(window->Segnalazione->text(), Txt(w.settled(found)));
         expectWhole(window->Segnalazione);
-        told.removeAll(Txt(334));
+        told.removeAll(Txt(334) + "\nFiat Panda AB12");
         EXPECT_EQ(told, QStringList{noticeOf(w, head, found)});
         if (w.letter == 'w') { // the save filed what it read
             EXPECT_EQ(env.readFile("ARCHIVI/EEPROM/Fiat/Panda/AB12.TVO"), EcuSim::toHexImage(eeprom));
@@ -195,7 +196,7 @@ protected:
         ASSERT_TRUE(ecu->runUntil([&] { return window && window->Segnalazione->text() == Txt(w.refused); }, 1000))
             << "the refusal told at once: " << (window ? window->Segnalazione->text() : "(closed)").toStdString();
         ecu->run(100);
-        told.removeAll(Txt(334));
+        told.removeAll(Txt(334) + "\nFiat Panda AB12");
         EXPECT_EQ(told, w.refusedBoxes);
         const bool toldInTime = noticed(w, kDoubtHead, 30000);
         QObject::disconnect(watch);
@@ -208,7 +209,7 @@ protected:
         EXPECT_EQ(window->Segnalazione->text(), Txt(w.settled(Found::Written)));
         expectWhole(window->Segnalazione);
         w.shows(window, Found::Written);
-        told.removeAll(Txt(334));
+        told.removeAll(Txt(334) + "\nFiat Panda AB12");
         EXPECT_EQ(told.mid(w.refusedBoxes.size()), QStringList{noticeOf(w, kDoubtHead, Found::Written)});
         close(w, window);
     }
@@ -289,7 +290,7 @@ protected:
         else
             EXPECT_EQ(reads, 1);
         ASSERT_TRUE(window) << "the window stays to show what the ECU holds";
-        told.removeAll(Txt(334));
+        told.removeAll(Txt(334) + "\nFiat Panda AB12");
         const QStringList notices = told.mid(w.refusedBoxes.size());
         ASSERT_FALSE(notices.isEmpty());
         const QString notRead = Txt(kNotReadHead).arg(Txt(w.op));
@@ -558,7 +559,7 @@ TEST_F(SoemTransferDoubts, AnIdentificationTakenForDoneIsStillWatchedAfterItsLin
     runTo(at + 4000);
     ecu->sim.sendRaw(Reply(w.letter, "no"));
     ASSERT_TRUE(noticed(w, kDoubtHead, 30000)) << told.join(" | ").toStdString();
-    told.removeAll(Txt(334));
+    told.removeAll(Txt(334) + "\nFiat Panda AB12");
     ASSERT_FALSE(told.isEmpty());
     // Its four frames read back: the first three written, the last not.
     const QStringList written = w.notice(Found::Written).split('\n');
@@ -638,7 +639,7 @@ TEST_F(SoemTransferDoubts, ASettlementLeavesTheResultOfALaterSave)
     EXPECT_EQ(ecu->ram().mid(291 - 64, 10), "XB222     ");
     EXPECT_EQ(w->Segnalazione->text(), Txt(312)) << "the second save's result";
     expectWhole(w->Segnalazione);
-    told.removeAll(Txt(334));
+    told.removeAll(Txt(334) + "\nFiat Panda AB12");
     EXPECT_EQ(told, QStringList{Txt(kDoubtHead).arg(Txt(969)) + "\n"
                                 + Txt(943).arg(plateName("RAM"), "XB222     ", "AB12      ")});
 }
@@ -682,7 +683,7 @@ TEST_F(SoemTransferDoubts, TheProgrammingsNumberplateCutIsReadBack)
             << told.join(" | ").toStdString();
         QObject::disconnect(cut);
         ecu->run(1000);
-        told.removeAll(Txt(334));
+        told.removeAll(Txt(334) + "\nFiat Panda AB12");
         EXPECT_EQ(told, QStringList{notice}) << "one verdict, and no box of the cut";
         EXPECT_TRUE(S.CutWriteNotice.isEmpty()) << S.CutWriteNotice.toStdString();
         if (c.selfCalibration) {
@@ -748,7 +749,7 @@ TEST_F(SoemTransferDoubts, NoAnswerIsReadBack)
             EXPECT_EQ(window->Segnalazione->text(), Txt(w.settled(found)));
             expectWhole(window->Segnalazione);
             w.shows(window, found);
-            told.removeAll(Txt(334));
+            told.removeAll(Txt(334) + "\nFiat Panda AB12");
             EXPECT_EQ(told, QStringList{noticeOf(w, head, found)});
             close(w, window);
         }

@@ -409,6 +409,76 @@ TEST_F(CardFixture, OfCardsDifferingInLetterCaseTheLinePickedIsTheCardRecorded)
     }
 }
 
+// The card typed, whose folders are gone, beside a card of another letter
+// case whose folders stand: the card typed is recorded into, at its own
+// spelling with its own file; the other keeps its card and its recording.
+TEST_F(CardFixture, ACardWhoseFoldersAreGoneIsRecordedIntoItsOwnNotALookAlikes)
+{
+    addRows({{"Fiat", "Panda", "AB12", "0"}, {"FIAT", "PANDA", "AB12", "0"}});
+    env.writeFile("ARCHIVI/DIR_DATI/FIAT/PANDA/AB12.DAT", "FIAT's recording");
+    QPointer<Memorf> m = new Memorf();
+    type(*m, "Fiat", "Panda", "AB12");
+    QTest::mouseClick(m->Memorizza, Qt::LeftButton);
+    EXPECT_EQ(asked, QStringList{Txt(334)});
+    EXPECT_EQ(S.RecordingPath, env.path("ARCHIVI/DIR_DATI/Fiat/Panda/AB12.DAT"));
+    EXPECT_EQ(env.readFile("ARCHIVI/DIR_DATI/Fiat/Panda/AB12.DAT"), RecordingNamesLine() + RecordingUnitsLine());
+    EXPECT_EQ(env.readFile("ARCHIVI/DIR_DATI/FIAT/PANDA/AB12.DAT"), "FIAT's recording");
+    EXPECT_EQ(rows(), (QStringList{"Fiat|Panda|AB12|0", "FIAT|PANDA|AB12|0"}));
+    EXPECT_EQ(started, 1);
+}
+
+// The same where the disk takes names differing only in letter case for
+// one name (links stand in for it here): the card typed would record into
+// the other card's file. It says so, naming that card and the file, and
+// stores and starts nothing.
+TEST_F(CardFixture, ACardWhoseFileIsALookAlikesOnThisDiskIsNotRecordedInto)
+{
+    addRows({{"Fiat", "Panda", "AB12", "0"}, {"FIAT", "PANDA", "AB12", "0"}});
+    env.writeFile("ARCHIVI/DIR_DATI/FIAT/PANDA/AB12.DAT", "FIAT's recording");
+    ASSERT_TRUE(QFile::link("FIAT", env.path("ARCHIVI/DIR_DATI/Fiat")));
+    ASSERT_TRUE(QFile::link("PANDA", env.path("ARCHIVI/DIR_DATI/FIAT/Panda")));
+    QPointer<Memorf> m = new Memorf();
+    type(*m, "Fiat", "Panda", "AB12");
+    QTest::mouseClick(m->Memorizza, Qt::LeftButton);
+    EXPECT_EQ(asked, QStringList{Txt(844) + "\nFIAT PANDA AB12\n"
+                                 + BoxPathLine(env.path("ARCHIVI/DIR_DATI/Fiat/Panda/AB12.DAT"))});
+    ASSERT_FALSE(m.isNull()) << "the card stays on show";
+    EXPECT_TRUE(S.RecordingPath.isEmpty());
+    EXPECT_EQ(started, 0);
+    QTest::mouseClick(m->Esci, Qt::LeftButton);
+    EXPECT_EQ(env.readFile("ARCHIVI/DIR_DATI/FIAT/PANDA/AB12.DAT"), "FIAT's recording");
+    EXPECT_EQ(rows(), (QStringList{"Fiat|Panda|AB12|0", "FIAT|PANDA|AB12|0"}));
+}
+
+// A recording file that no card names where the new card's goes (a copy put
+// there, what a failed delete left) is written over only once the
+// technician has said so, asked with the file named: No stores nothing and
+// starts nothing, the card stays on show.
+TEST_F(CardFixture, AFileNoCardNamesIsWrittenOverOnlyWhenTheTechnicianSaysSo)
+{
+    const QString left = "ARCHIVI/DIR_DATI/Fiat/Punto/NEW9.DAT";
+    env.writeFile(left, "a copy put there");
+    const QString question = Txt(843) + "\n" + BoxPathLine(env.path(left));
+    answer = AnswerNo;
+    QPointer<Memorf> m = new Memorf();
+    type(*m, "Fiat", "Punto", "new9");
+    QTest::mouseClick(m->Memorizza, Qt::LeftButton);
+    EXPECT_EQ(asked, QStringList{question});
+    ASSERT_FALSE(m.isNull()) << "the card stays on show";
+    EXPECT_TRUE(S.RecordingPath.isEmpty());
+    EXPECT_EQ(started, 0);
+    EXPECT_EQ(env.readFile(left), "a copy put there");
+
+    asked.clear();
+    answer = AnswerYes;
+    QTest::mouseClick(m->Memorizza, Qt::LeftButton);
+    EXPECT_EQ(asked, QStringList{question});
+    EXPECT_EQ(S.RecordingPath, env.path(left));
+    EXPECT_EQ(env.readFile(left), RecordingNamesLine() + RecordingUnitsLine());
+    EXPECT_EQ(rows(), QStringList{"Fiat|Punto|NEW9|0"}) << "one card: No stored none";
+    EXPECT_EQ(started, 1);
+}
+
 TEST_F(CardFixture, TheSamePlateWithAnotherModelIsASecondVehicle)
 {
     addRows({{"Fiat", "Punto", "AB12", "0"}});

@@ -501,9 +501,10 @@ void changeCards(const QString& folder, const QString& make, const char* note)
 // A file the viewer opened takes an edited value, and its Save as copies
 // it, only while the file, and the card of the archived vehicle whose own
 // image it is, stand as the viewer read them. Otherwise nothing is written
-// or copied and a box says so, naming the vehicle (the card of the file's
-// own spelling: one that differs only in letter case is another vehicle's)
-// and the file; the editor stays with the value.
+// or copied and a box says so, naming the vehicle where its card changed
+// (the card of the file's own spelling: one that differs only in letter
+// case is another vehicle's) and the file, or the file alone where only
+// the file changed; the editor stays with the value.
 TEST_F(CellEditor, AnImageChangedSinceItWasOpenedTakesNoValueAndIsNotCopied)
 {
     const QByteArray image = EcuSim::toHexImage(countingMemory());
@@ -524,7 +525,7 @@ TEST_F(CellEditor, AnImageChangedSinceItWasOpenedTakesNoValueAndIsNotCopied)
         {"nothing changed", own, [] {}, nullptr, true},
         {"the card of another spelling edited", own, [&] { changeCards(folder, "Fiat", "new"); }, nullptr, true},
         {"its card edited", own, [&] { changeCards(folder, "FIAT", "new"); }, "FIAT PANDA X1", false},
-        {"its image saved again", own, [&] { env.writeFile(own, other); }, "FIAT PANDA X1", false},
+        {"its image saved again, its card as it was", own, [&] { env.writeFile(own, other); }, nullptr, false},
         {"its card deleted", own, [&] { changeCards(folder, "FIAT", nullptr); }, "FIAT PANDA X1", false},
         {"a file of no card rewritten", "A.TVO", [&] { env.writeFile("A.TVO", other); }, nullptr, false},
         {"a file of no card removed", "A.TVO", [&] { QFile::remove(env.path("A.TVO")); }, nullptr, false},

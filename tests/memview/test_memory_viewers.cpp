@@ -434,7 +434,7 @@ TEST_F(Viewers, SaveAsCopiesTheImageSafely)
     EXPECT_EQ(env.readFile("C.TVO"), image);
     EXPECT_EQ(S.ImageFile, env.path("C.TVO"));
     EXPECT_TRUE(S.ImageFromEcu);
-    EXPECT_EQ(w->windowTitle(), "File EEPROM (" + QDir::toNativeSeparators(env.path("C.TVO")) + ")");
+    EXPECT_EQ(w->windowTitle(), Txt(550) + QDir::toNativeSeparators(env.path("C.TVO")) + ")");
 
     // A copy that fails: beep, the copy named, image and caption unchanged.
     const QString caption = w->windowTitle();

@@ -721,22 +721,64 @@ TEST(OfflineSaveAs, RefusedPlatesCreateNothing)
     EXPECT_EQ(e.file(), e.original);
 }
 
-TEST(OfflineSaveAs, AnImageFileNoRowLeadsToIsReplaced)
+// An image file where the new vehicle's goes that no card names (a copy
+// put there, what a save-as stopped between its file and its row left in an
+// older version): the technician is asked, the file named. No writes
+// nothing and leaves the dialog on the plate; Yes puts the new vehicle's
+// image in its place, so that the file does not keep the plate from being
+// used for good.
+TEST(OfflineSaveAs, AnImageFileNoCardNamesIsReplacedOnlyWhenTheTechnicianSaysSo)
 {
-    // What a save-as stopped between its file and its row leaves: the file
-    // alone. It must not keep the plate from being used for good.
     Editor e("ZED", OfflineFixture("AFTM"));
-    e.env.writeFile("ARCHIVI/EEPROM/FIAT/PUNTO/EF789.TVO", "left by a stopped save-as");
-    const SaveAsResult r = saveAs(e, "EF789");
-    ASSERT_TRUE(r.opened);
-    EXPECT_FALSE(r.refused);
-    EXPECT_EQ(rows(e.db()), 2);
-    EXPECT_EQ(e.file("ARCHIVI/EEPROM/FIAT/PUNTO/EF789.TVO"), e.original);
+    const QString left = "ARCHIVI/EEPROM/FIAT/PUNTO/EF789.TVO";
+    e.env.writeFile(left, "left by a stopped save-as");
+    const QString question = Txt(843) + "\n" + BoxPathLine(e.env.path(left));
+    for (const int answer : {int(AnswerNo), int(AnswerYes)}) {
+        SCOPED_TRACE(answer == AnswerYes ? "Yes" : "No");
+        QStringList asked;
+        SetMessageAnswerer([&asked, &question, answer](const QString& text, int, const QString&) {
+            asked << text;
+            return text == question ? answer : int(AnswerOk);
+        });
+        // The plate typed over the one offered, Confirm clicked; a dialog
+        // that stays says where the focus went, then is cancelled.
+        auto stayed = std::make_shared<QString>();
+        Later([stayed] {
+            QPointer<AltroF1> d = FindWindow<AltroF1>();
+            ASSERT_TRUE(d);
+            QApplication::setActiveWindow(d);
+            QTest::mouseClick(d->Inf_Scheda[8], Qt::LeftButton);
+            QTest::keyClick(d->Inf_Scheda[8], Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(d->Inf_Scheda[8], "EF789");
+            QTest::mouseClick(d->TastoConferma, Qt::LeftButton);
+            if (d && d->isVisible()) {
+                *stayed = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : "none";
+                EXPECT_EQ(d->Segnalazione->text(), "");
+                QTest::mouseClick(d->TastoCancel, Qt::LeftButton);
+            }
+        });
+        QTest::mouseClick(e.w->Rinomina, Qt::LeftButton);
+        if (answer == AnswerNo) {
+            EXPECT_EQ(asked, QStringList{question});
+            EXPECT_EQ(*stayed, "Inf_Scheda(8)");
+            EXPECT_EQ(e.file(left), "left by a stopped save-as");
+            EXPECT_EQ(rows(e.db()), 1);
+            EXPECT_EQ(e.w->ImagePath, e.env.path(kFile));
+        } else {
+            EXPECT_EQ(asked, (QStringList{question, Txt(661)}));
+            EXPECT_EQ(*stayed, "");
+            EXPECT_EQ(e.file(left), e.original);
+            EXPECT_EQ(rows(e.db()), 2);
+            EXPECT_EQ(e.w->ImagePath, e.env.path(left));
+        }
+        EXPECT_EQ(QDir(e.env.path("ARCHIVI/EEPROM/FIAT/PUNTO")).entryList(QDir::Files | QDir::Hidden),
+                  (QStringList{"AB123.TVO", "EF789.TVO"}));
+    }
 
-    // A plate a row leads to is still refused, its file kept.
+    // A plate a card names is still refused, its file kept.
     EXPECT_TRUE(saveAs(e, "EF789").refused);
     EXPECT_EQ(rows(e.db()), 2);
-    EXPECT_EQ(e.file("ARCHIVI/EEPROM/FIAT/PUNTO/EF789.TVO"), e.original);
+    EXPECT_EQ(e.file(left), e.original);
 }
 
 TEST(OfflineSaveAs, ArchiveHeldElsewhereRefusesAndLeavesNoFile)
