@@ -42,6 +42,7 @@ void ShowMainWindow(QWidget* main)
 
 int StartProgram(int argc, char** argv)
 {
+    EnsureRuntimeFolder();
     QApplication app(argc, argv);
     ApplyProgramFont();
     const ProgramFolders folders = ProgramFolderChoice();
