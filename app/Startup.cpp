@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QScreen>
 
 SHARED_STATE(SharedApp);
 
@@ -28,8 +29,20 @@ void TidyProgramFolder(const QString& folder)
     TellCardFilesNotSettled(settled.notSettled);
 }
 
+void ShowMainWindow(QWidget* main)
+{
+    // Where no window manager maximises it (a bare X server), the window
+    // would open at the size its layout asks for, the graphs on its right
+    // and bottom cut off: it is given the screen's free area first, which a
+    // window manager's maximising then replaces.
+    if (QScreen* screen = main->screen())
+        main->setGeometry(screen->availableGeometry());
+    main->showMaximized();
+}
+
 int StartProgram(int argc, char** argv)
 {
+    EnsureRuntimeFolder();
     QApplication app(argc, argv);
     ApplyProgramFont();
     const ProgramFolders folders = ProgramFolderChoice();
@@ -57,7 +70,7 @@ int StartProgram(int argc, char** argv)
     main->Load();
     if (toldFolder)
         RememberFolderNotice(S.ProgramDir);
-    main->showMaximized();
+    ShowMainWindow(main);
     const int rc = RunProgramLoop();
     // The windows go once every loop has returned, the main window with them.
     ResetWindows();

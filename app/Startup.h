@@ -2,7 +2,12 @@
 #pragma once
 #include <QString>
 
+class QWidget;
+
 int StartProgram(int argc, char** argv);
+
+// Shows the main window as the start does.
+void ShowMainWindow(QWidget* main);
 
 // What a run stopped part-way left in the program's folder `folder`, put
 // right before anything is opened: the changes of cards and their files

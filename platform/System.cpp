@@ -11,8 +11,12 @@
 #include <QMessageBox>
 #include <cstdio>
 #include <QStandardPaths>
+#include <cerrno>
 #include <memory>
 #include <optional>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 std::optional<QString>& editionOverride()
@@ -66,6 +70,28 @@ ProgramFolders ProgramFolderChoice()
 QString ProgramFolder()
 {
     return ProgramFolderChoice().used;
+}
+
+QString EnsureRuntimeFolder()
+{
+    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        return {};
+    // Qt's own fallback, so that a folder it made at an earlier start is the
+    // one used.
+    const uid_t uid = geteuid();
+    const passwd* user = getpwuid(uid);
+    const QString folder = QDir::tempPath() + "/runtime-"
+                           + (user ? QString::fromLocal8Bit(user->pw_name) : QString::number(uid));
+    const QByteArray path = QFile::encodeName(folder);
+    if (mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
+        return {};
+    // Whatever stands there now: used only when it is a folder of the user's
+    // that no one else may enter (a link is not followed).
+    struct stat st {};
+    if (lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != uid || (st.st_mode & 07777) != 0700)
+        return {};
+    qputenv("XDG_RUNTIME_DIR", path);
+    return folder;
 }
 
 QString BuildEditionText()

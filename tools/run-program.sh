@@ -18,7 +18,9 @@ cd "$(dirname "$0")/.."
 # say so before spending minutes on installing and building.
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
   echo "run-program: no desktop session here (DISPLAY and WAYLAND_DISPLAY are not set)." >&2
-  echo "Run this command in a terminal of a graphical desktop session." >&2
+  echo "Run this command in a terminal of a graphical desktop session, or on a" >&2
+  echo "virtual screen (the README's set-up installs Xvfb for it):" >&2
+  echo "  xvfb-run -n 99 -f ~/.Xauthority -s '-screen 0 1366x768x24' bash tools/run-program.sh" >&2
   exit 1
 fi
 

@@ -3,6 +3,7 @@
 #include "core/SharedLink.h"
 #include "core/SharedLive.h"
 #include "core/Ui.h"
+#include "app/Startup.h"
 #include "app/Tavo.h"
 #include "core/Startup.h"
 #include "core/Timers.h"
@@ -11,6 +12,7 @@
 #include "live/Live.h"
 #include "support/Frames.h"
 #include "support/TestEnv.h"
+#include "support/Ticks.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -20,6 +22,7 @@
 #include <QFileInfo>
 #include <QDialog>
 #include <QPointer>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -357,6 +360,53 @@ TEST(LiveTick, EchoesOnceAndLaysNothingOut)
     EXPECT_EQ(echoes[1], lastPass);
     EXPECT_EQ(w.Label1->text(), echoes[2]);
     EXPECT_EQ(w.LiveWindow->DatiMot[0]->text().trimmed(), "1507");
+    S.MainClosing = true;
+}
+
+// The main window as the start shows it: it asks to be maximised, and where
+// nothing maximises it (a bare X server has no window manager) it still lies
+// over the whole of the screen's free area, every graph whole on the screen.
+TEST(ShowMainWindow, FillsTheScreenWhereNothingMaximisesIt)
+{
+    TestEnv env;
+    EnsureAppIni();
+    ResetLiveState();
+    InitConversionTable();
+    S.InitialReadoutDue = false;
+    Timers().TimeOutDati.setHandler({});
+    Tavo w;
+    w.ApplyMainCaptions();
+    w.LiveWindow = new Grafici();
+    w.Mdi->addSubWindow(w.LiveWindow, Qt::FramelessWindowHint)->showMaximized();
+    ShowMainWindow(&w);
+    EXPECT_TRUE(w.windowState() & Qt::WindowMaximized);
+    // Where no window manager acts on that request, the window keeps the
+    // place it was given.
+    w.showNormal();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    Settle();
+    const QRect area = w.screen()->availableGeometry();
+    // With its frame, where the platform draws one (no window manager, no frame).
+    const QRect placed = w.frameGeometry();
+    EXPECT_TRUE(placed.contains(area)) << placed.width() << "x" << placed.height() << " at " << placed.x() << ","
+                                       << placed.y();
+    for (QWidget* pane : w.LiveWindow->Pann_Grafico) {
+        ASSERT_TRUE(pane->isVisible()) << pane->objectName().toStdString();
+        // No parent cuts it (the live window, the working area, the main
+        // window), and it lies on the screen.
+        QRect shown = pane->rect();
+        QPoint at;
+        for (const QWidget* p = pane; !p->isWindow(); p = p->parentWidget()) {
+            at += p->pos();
+            shown &= p->parentWidget()->rect().translated(-at);
+        }
+        const auto text = [](const QRect& r) {
+            return QString("%1x%2 at %3,%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y()).toStdString();
+        };
+        EXPECT_EQ(text(shown), text(pane->rect())) << pane->objectName().toStdString();
+        EXPECT_TRUE(area.contains(QRect(pane->mapToGlobal(QPoint(0, 0)), pane->size())))
+            << pane->objectName().toStdString();
+    }
     S.MainClosing = true;
 }
 

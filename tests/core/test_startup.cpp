@@ -12,6 +12,7 @@
 #include "platform/ProfileFile.h"
 #include "platform/Resources.h"
 #include "platform/System.h"
+#include "support/PrintTexts.h"
 #include "support/TestEnv.h"
 #include "support/WindowFit.h"
 
@@ -24,9 +25,12 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <functional>
+#include <optional>
 
 namespace {
 namespace TAVO_TEST_FILE {
@@ -420,6 +424,147 @@ TEST(StartProgram, ClearsTheTemporaryFilesAStoppedRunLeft)
     EXPECT_EQ(env.readFile("ARCHIVI/EEPROM/FIAT/PUNTO/.EF56.TVO.~Ab12Cd"), "the technician's");
     p.kill();
     p.waitForFinished();
+}
+
+namespace {
+// An environment variable set (or unset) for a scope, the old value put back.
+class EnvFor {
+public:
+    EnvFor(const char* name, const std::optional<QByteArray>& value)
+        : name_(name), old_(qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt)
+    {
+        set(value);
+    }
+    ~EnvFor() { set(old_); }
+    EnvFor(const EnvFor&) = delete;
+    EnvFor& operator=(const EnvFor&) = delete;
+
+private:
+    void set(const std::optional<QByteArray>& value)
+    {
+        if (value)
+            qputenv(name_, *value);
+        else
+            qunsetenv(name_);
+    }
+    const char* name_;
+    std::optional<QByteArray> old_;
+};
+
+// The access bits of `path` itself (a link's own), -1 when nothing is there.
+int modeOf(const QString& path)
+{
+    struct stat st {};
+    return lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+} // namespace
+
+// Where no desktop session names a runtime folder, the start names the
+// one Qt would fall back to, but only while it is the user's own private
+// folder; a folder named already is left as it is.
+TEST(RuntimeFolder, NamedOnlyWhereItIsTheUsersOwnPrivateFolder)
+{
+    struct Case {
+        const char* what;
+        std::function<void(const QString& folder)> make; // what stands at its path before
+        bool named;
+        int modeAfter;
+    };
+    const Case cases[] = {
+        {"nothing", [](const QString&) {}, true, 0700},
+        {"a private folder of an earlier start",
+         [](const QString& folder) {
+             QDir().mkpath(folder);
+             QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+             QFile f(folder + "/kept");
+             f.open(QIODevice::WriteOnly);
+         },
+         true, 0700},
+        {"a folder others may read",
+         [](const QString& folder) {
+             QDir().mkpath(folder);
+             QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                                               | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+         },
+         false, 0755},
+        {"a link to a private folder",
+         [](const QString& folder) {
+             const QString target = folder + ".target";
+             QDir().mkpath(target);
+             QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+             QFile::link(target, folder);
+         },
+         false, 0777},
+        {"a file",
+         [](const QString& folder) {
+             QFile f(folder);
+             f.open(QIODevice::WriteOnly);
+             QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner);
+         },
+         false, 0600},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestEnv env;
+        QDir().mkpath(env.path("tmp"));
+        const EnvFor tmp("TMPDIR", QFile::encodeName(env.path("tmp")));
+        const EnvFor runtime("XDG_RUNTIME_DIR", std::nullopt);
+        const QString folder = env.path("tmp/runtime-" + QFileInfo(env.folder()).owner());
+        c.make(folder);
+        EXPECT_EQ(EnsureRuntimeFolder(), c.named ? folder : QString());
+        EXPECT_EQ(qEnvironmentVariable("XDG_RUNTIME_DIR"), c.named ? folder : QString());
+        EXPECT_EQ(modeOf(folder), c.modeAfter);
+        if (c.named) {
+            EXPECT_TRUE(QFileInfo(folder).isDir());
+        }
+    }
+    // One named already stays, and nothing is made.
+    TestEnv env;
+    QDir().mkpath(env.path("tmp"));
+    const EnvFor tmp("TMPDIR", QFile::encodeName(env.path("tmp")));
+    const EnvFor runtime("XDG_RUNTIME_DIR", QFile::encodeName(env.path("session")));
+    EXPECT_EQ(EnsureRuntimeFolder(), QString());
+    EXPECT_EQ(qEnvironmentVariable("XDG_RUNTIME_DIR"), env.path("session"));
+    EXPECT_TRUE(QDir(env.path("tmp")).isEmpty());
+}
+
+// A normal start prints nothing, also where no desktop session names a
+// runtime folder.
+TEST(StartProgram, PrintsNothingWhereNoRuntimeFolderIsNamed)
+{
+    TestEnv env;
+    const QString copy = copyProgram(env);
+    ASSERT_FALSE(copy.isEmpty());
+    ecusim::EcuSim sim;
+    sim.setLiveRate(0);
+    ASSERT_TRUE(sim.open(env.path("COM1")));
+    QDir().mkpath(env.path("tmp"));
+    auto e = offscreen();
+    e.remove("XDG_RUNTIME_DIR");
+    e.insert("TMPDIR", env.path("tmp"));
+    QProcess p;
+    p.setProcessEnvironment(e);
+    p.start(copy, {});
+    ASSERT_TRUE(p.waitForStarted());
+    // Up once the load has written the defaults and a window has been shown
+    // (the offscreen platform notes, for each, that it draws no frame).
+    const QString offscreenNote = "This plugin does not support propagateSizeHints()";
+    QString printed;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            printed += QString::fromLocal8Bit(p.readAllStandardError());
+            return printed.contains(offscreenNote)
+                   && profile::GetString("SCHEMI", "Directory", "-", env.path("TAVO.INI")) != "-";
+        },
+        20000));
+    EXPECT_EQ(p.state(), QProcess::Running);
+    p.kill();
+    p.waitForFinished();
+    printed += QString::fromLocal8Bit(p.readAllStandardError()) + QString::fromLocal8Bit(p.readAllStandardOutput());
+    QStringList lines = printed.split('\n', Qt::SkipEmptyParts);
+    lines.removeAll(offscreenNote);
+    EXPECT_EQ(lines, QStringList{});
+    EXPECT_EQ(modeOf(env.path("tmp/runtime-" + QFileInfo(env.folder()).owner())), 0700);
 }
 
 } // namespace TAVO_TEST_FILE

@@ -242,10 +242,12 @@ TEST_F(AnswerInDoubt, NoiseDuringTheReadBackIsNeverTakenForWhatTheEcuHolds)
                 EXPECT_EQ(t.window->Segnalazione->text(), QString()) << "as after the write";
                 // Either nothing was told, or what was told of the noise has
                 // been replaced by what the read found.
-                if (!told.isEmpty())
+                if (!told.isEmpty()) {
                     EXPECT_EQ(told.last(), Txt(947).arg(Txt(k == 0 ? 965 : 966))) << told.join(" | ").toStdString();
-                if (c.realAfter < 300)
+                }
+                if (c.realAfter < 300) {
                     EXPECT_TRUE(told.isEmpty()) << "voided before it was told: " << told.join(" | ").toStdString();
+                }
             }
             ecu->sim.clearFaults();
             settle();
