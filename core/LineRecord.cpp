@@ -165,6 +165,11 @@ bool LineRecord::Overdue(char letter, qint64 now) const
     });
 }
 
+bool LineRecord::FreeForProbe(char letter, qint64 now) const
+{
+    return !Awaits(letter, now);
+}
+
 bool LineRecord::OnTime(qint64 now) const
 {
     return std::any_of(requests_.begin(), requests_.end(), [now](const Request& r) { return awaitingAt(r, now) && !r.overdue; });

@@ -119,6 +119,8 @@ public:
     // time-out: only an answer to a later request can free that letter
     // before its window ends.
     bool Overdue(char letter, qint64 now) const;
+    // True when a probe may go with `letter` at `now`.
+    bool FreeForProbe(char letter, qint64 now) const;
     // True when a request awaits its reply within its command time-out: its
     // answer, or its time-out, is still to come.
     bool OnTime(qint64 now) const;
