@@ -593,9 +593,10 @@ TEST_F(AnswerInDoubt, EveryWaitIsSaidOnScreen)
     EXPECT_EQ(uint8_t(ecu->eeprom()[10]), 77);
 
     // No answer at all, neither to the write nor to its read-back nor to the
-    // probe: while the read-back waits, the next write of its letter says
-    // so; then it waits for the write's window to end, its windows counting
-    // the seconds down and saying that Esc gives it up.
+    // first probe: while the read-back waits, the next write of its letter
+    // says so; then it waits for the write's reply; all the while its
+    // windows count the seconds down (the most it may wait: the unanswered
+    // write's window) and say that Esc gives it up.
     ecu->sim.setFault(EcuSim::Fault::NoReply, 3);
     writeCell(w, 20, 66);
     ASSERT_TRUE(ecu->runUntil([] { return S.PendingCommand == PendIdle; }, 8000));
@@ -603,7 +604,7 @@ TEST_F(AnswerInDoubt, EveryWaitIsSaidOnScreen)
     ecu->run(200);
     ASSERT_TRUE(FirstFrameHeld());
     for (QLabel* line : {w->Segnalazione, e->Segnalazione}) {
-        EXPECT_EQ(line->text(), Txt(895));
+        EXPECT_EQ(line->text(), Txt(kReadingBackGiveUp).arg(kLateReplyMs / 1000));
         expectWhole(line);
     }
     ASSERT_TRUE(ecu->runUntil([] { return !ReadBackWaiting(); }, 6000));
@@ -720,7 +721,7 @@ TEST_F(AnswerInDoubt, AWriteBehindAnUnansweredReadBackCountsDown)
         const int cell = esc ? 30 : 20;
         const size_t from = ecu->sent.size();
         QPointer<ModDati> e = writeCell(w, cell, 66);
-        ecu->run(50);
+        ecu->run(200);
         ASSERT_TRUE(FirstFrameHeld());
         const int first = SecondsWithEsc(e->Segnalazione->text());
         ASSERT_GT(first, 0) << e->Segnalazione->text().toStdString();
@@ -733,7 +734,7 @@ TEST_F(AnswerInDoubt, AWriteBehindAnUnansweredReadBackCountsDown)
         if (esc) {
             QTest::keyClick(e, Qt::Key_Escape);
             EXPECT_EQ(S.PendingCommand, PendIdle);
-            EXPECT_EQ(e->Segnalazione->text(), Txt(kNotWritten));
+            EXPECT_EQ(w->Segnalazione->text(), Txt(kNotWritten));
             settle();
             const QByteArray write = CommandFrame('I', cell, 1, "42");
             EXPECT_EQ(std::count(ecu->sent.begin() + long(from), ecu->sent.end(), write), 0);
