@@ -1,8 +1,9 @@
 // What the line costs, on the tests' clock: the whole program against the
 // in-process ECU, each operation timed from the technician's key or click
 // to what he sees, on a clean line, after a refusal, after one noise frame,
-// and on lines with noise. Printed as a table, each figure beside the one
-// the line had before it kept one record of what it owes and its bound.
+// after an ECU silent for a while, and on lines with noise. Printed as a
+// table, each figure beside the one the line had before it kept one record
+// of what it owes and its bound.
 // The test command runs it after the tests; it is no ctest entry, and no
 // figure of it depends on the machine: the tests' clock moves only by the
 // program's own timers. A figure past its bound fails the run.
