@@ -75,6 +75,7 @@ void InstallProgram()
     t.Attesa.setHandler(OnAnswerWait);
     t.Quiete.setHandler(OnQuietLine);
     t.Conteggio.setHandler(OnHoldCountdown);
+    t.Sonda.setHandler(OnProbeTimeout);
     InstallLedTimers();
     KeepTemporaryFileList();
 }
@@ -83,7 +84,7 @@ void ResetProgram()
 {
     ResetWindows();
     auto& t = Timers();
-    for (AppTimer* timer : {&t.Elaborazione, &t.TimeOutComandi, &t.TimeOutDati, &t.Lampeggio, &t.LampeggioC, &t.Riapertura, &t.Assestamento, &t.Quiete, &t.Attesa, &t.Conteggio}) {
+    for (AppTimer* timer : {&t.Elaborazione, &t.TimeOutComandi, &t.TimeOutDati, &t.Lampeggio, &t.LampeggioC, &t.Riapertura, &t.Assestamento, &t.Quiete, &t.Attesa, &t.Conteggio, &t.Sonda}) {
         timer->setEnabled(false);
         timer->setHandler({});
     }
@@ -94,6 +95,7 @@ void ResetProgram()
     t.Quiete.setInterval(kQuietLineMs);
     t.Attesa.setInterval(kAnswerWaitMs);
     t.Conteggio.setInterval(1000);
+    t.Sonda.setInterval(kCommandTimeoutMs);
     TestClock::Stop();
     ClearReplyCases();
     ResetCommandEngine();

@@ -108,11 +108,14 @@ bool isWriteFrame(const QByteArray& frame)
 }
 
 constexpr int kWaitingForAnswerText = 882;
-// A held frame's wait, with the seconds it may still take: the readout's,
-// which the technician cannot give up, and every other's, which Esc gives
-// up.
+// A held frame's wait, with the seconds it may still take: for a late reply
+// of its letter, or for a read-back of writes in doubt that has the line;
+// the readout's, which the technician cannot give up, and every other's,
+// which Esc gives up.
 constexpr int kWaitingForLineText = 894;
 constexpr int kWaitingGiveUpText = 945;
+constexpr int kReadBackWaitText = 958;
+constexpr int kReadBackGiveUpText = 959;
 
 // The technician may still give the pending operation up: nothing of it went
 // out, and it is not one the program runs by itself.
@@ -123,17 +126,32 @@ bool mayGiveUp()
     return p.code != PendIdle && p.stage == Stage::Held && p.sent == 0 && row && !row->runsByItself;
 }
 
-// What the held frame's windows say: the read-back that has the line, or the
-// seconds the frame may still wait for its letter, counted down.
+// The most a read-back of writes in doubt that has the line (or goes
+// first) may still keep it: its read's command time-out and the quiet line
+// after its reply; all of that from now for a read still to go.
+qint64 readBackEnd(qint64 now)
+{
+    if (const LineRecord::Request* read = TheLine().record.Find(ReadBackRequest()))
+        return read->sentAt + kCommandTimeoutMs + kQuietLineMs;
+    return now + (ReadBackHasLine() ? kQuietLineMs : kCommandTimeoutMs + kQuietLineMs);
+}
+
+// What the held frame's windows say: what it waits for (a late reply of its
+// letter, or the read-back that has the line) and the seconds it may still
+// wait, counted down; and that Esc gives it up, when it does.
 QString heldText()
 {
     const PendingOperation& p = Pending();
     const qint64 now = LineNow();
-    if (ReadBackHasLine() || (ReadBackWaiting() && p.sent == 0 && !ReadBackHeldLetter(now)))
-        return Txt(kCheckingText);
-    const std::optional<qint64> until = TheLine().record.HeldUntil(LineRecord::ReplyLetter(p.held), now);
-    const qint64 seconds = until ? std::max<qint64>(1, (*until - now + 999) / 1000) : 1;
-    return Txt(mayGiveUp() ? kWaitingGiveUpText : kWaitingForLineText).arg(seconds);
+    const bool readBack = ReadBackHasLine() || (ReadBackWaiting() && p.sent == 0 && !ReadBackHeldLetter(now));
+    qint64 until = TheLine().record.HeldUntil(LineRecord::ReplyLetter(p.held), now).value_or(now);
+    if (readBack)
+        until = std::max(until, readBackEnd(now));
+    const qint64 seconds = std::max<qint64>(1, (until - now + 999) / 1000);
+    const bool giveUp = mayGiveUp();
+    if (readBack)
+        return Txt(giveUp ? kReadBackGiveUpText : kReadBackWaitText).arg(seconds);
+    return Txt(giveUp ? kWaitingGiveUpText : kWaitingForLineText).arg(seconds);
 }
 
 // The held frame's windows say what it waits for; the seconds are said
@@ -210,25 +228,44 @@ char heldLetter(qint64 now)
     return ReadBackHeldLetter(now);
 }
 
+// True while a probe awaits its answer within its command time-out.
+bool probeOnTime(qint64 now)
+{
+    const auto& requests = TheLine().record.Requests();
+    return std::any_of(requests.begin(), requests.end(), [now](const LineRecord::Request& r) {
+        return r.IsProbe() && !r.answered && !r.overdue && r.WindowEnd() > now;
+    });
+}
+
 // What is held waits for a reply that is overdue: the ECU answers in order,
 // so the answer to a later request proves that reply lost. With nothing of
-// the program's within its command time-out on the line, a harmless read of
-// a letter no request awaits goes out for that purpose (none while the ECU
-// runs a procedure of its own).
+// the program's within its command time-out on the line, a harmless read
+// goes out for that purpose (none while the ECU runs a procedure of its
+// own), of a letter that no request awaits but earlier probes past their
+// time-out, and never of the held letter: its reply could not free it. One
+// that goes unanswered is overdue at its own time-out, and the next goes
+// then: an ECU silent for a while meets one at most a time-out after it
+// answers again.
 void probeForOverdue(qint64 now)
 {
     LineState& line = TheLine();
+    AppTimer& timeout = Timers().Sonda;
+    if (!probeOnTime(now))
+        timeout.setEnabled(false);
     const char held = heldLetter(now);
     // (A request within its time-out, the probe's among them: its answer,
     // or its time-out, will tell.)
     if (!held || !line.record.Overdue(held, now) || line.record.OnTime(now) || S.SpecialMode != -1)
         return;
     for (char letter : {'r', 'l'}) {
-        if (line.record.Awaits(letter, now))
+        if (letter == held || !line.record.FreeForProbe(letter, now))
             continue;
         const QByteArray frame = letter == 'r' ? CommandFrame('R', kProbeRamAddress, 1) : CommandFrame('L', 0, 1);
         line.record.Sent(frame, PendProbe, NewRun(), now);
         TransmitFrame(frame);
+        timeout.setEnabled(false);
+        timeout.setInterval(kCommandTimeoutMs);
+        timeout.setEnabled(true);
         return;
     }
 }
@@ -424,6 +461,21 @@ void OnHoldCountdown()
         return;
     }
     SayWait(p.code, heldText());
+}
+
+void OnProbeTimeout()
+{
+    Timers().Sonda.setEnabled(false);
+    // The one probe within its time-out, whatever the clock says (tests
+    // tick the timer by hand).
+    LineRecord& record = TheLine().record;
+    std::vector<quint64> late;
+    for (const LineRecord::Request& r : record.Requests())
+        if (r.IsProbe() && !r.answered && !r.overdue)
+            late.push_back(r.id);
+    for (quint64 id : late)
+        record.TimedOut(id);
+    PumpLine();
 }
 
 void AnswerWaitOver()

@@ -64,6 +64,11 @@ void OnAnswerWait();
 // Conteggio tick: a held frame's windows say again how long it may still
 // wait.
 void OnHoldCountdown();
+// Sonda tick: the probe had no answer within its command time-out. It is
+// overdue like any request, and while something is still held behind an
+// overdue reply another probe goes (PumpLine), one within its time-out at
+// a time.
+void OnProbeTimeout();
 
 // A whole reply that no request can take (core/LineRecord.h): evidence
 // against every answered write of its letter whose window it falls in; they

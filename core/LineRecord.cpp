@@ -1,5 +1,6 @@
 #include "core/LineRecord.h"
 
+#include "core/PendingCodes.h"
 #include "core/Timers.h"
 
 #include <algorithm>
@@ -7,6 +8,22 @@
 bool LineRecord::Request::IsWrite() const
 {
     return letter == 'i' || letter == 'w';
+}
+
+bool LineRecord::Request::IsProbe() const
+{
+    return code == PendProbe;
+}
+
+bool LineRecord::Request::Fits(const QByteArray& reply) const
+{
+    if (reply.size() < 2 || reply.at(1) != letter)
+        return false;
+    if (!IsProbe())
+        return true;
+    // STX, its letter, two upper-case hex digits, ETX: its one byte.
+    const auto hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); };
+    return reply.size() == 5 && hex(reply.at(2)) && hex(reply.at(3));
 }
 
 qint64 LineRecord::Request::WindowEnd() const
@@ -55,7 +72,7 @@ LineRecord::Taken LineRecord::Take(const QByteArray& reply, qint64 now)
     if (reply.size() < 2)
         return taken;
     const auto taker = std::find_if(requests_.begin(), requests_.end(),
-                                    [letter = reply.at(1)](const Request& r) { return !r.answered && r.letter == letter; });
+                                    [&reply](const Request& r) { return !r.answered && r.Fits(reply); });
     if (taker == requests_.end())
         return taken;
     taker->answered = true;
@@ -162,6 +179,13 @@ bool LineRecord::Overdue(char letter, qint64 now) const
 {
     return std::any_of(requests_.begin(), requests_.end(), [letter, now](const Request& r) {
         return r.letter == letter && awaitingAt(r, now) && r.overdue;
+    });
+}
+
+bool LineRecord::FreeForProbe(char letter, qint64 now) const
+{
+    return std::none_of(requests_.begin(), requests_.end(), [letter, now](const Request& r) {
+        return r.letter == letter && awaitingAt(r, now) && !(r.IsProbe() && r.overdue);
     });
 }
 

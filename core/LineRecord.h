@@ -20,6 +20,16 @@
 //             not come. Nothing is expected of it any more, and it leaves
 //             the record.
 //
+// Past its command time-out an awaiting request is overdue (TimedOut): its
+// reply is late, and only an answer to a later request can prove it lost
+// before its window ends. The engine's probe (a one-byte read it sends for
+// that alone) is a request like any other, with its own time-out, but it
+// takes only a reply of its own form, two hex digits: any other reply of
+// its letter is no answer of it. Probes are all one and the same read, so
+// a probe may go beside earlier ones past their time-out (a reply of its
+// form is then taken for the oldest), never beside a request that could
+// take its reply for its own.
+//
 // And the line as a whole:
 //
 //   quiet     the record is empty: nothing is owed, and a reply is evidence
@@ -61,6 +71,11 @@ public:
         bool overdue = false;   // its command time-out has passed: its reply is late
 
         bool IsWrite() const;
+        // The engine's probe (its code PendProbe).
+        bool IsProbe() const;
+        // True when `reply` (of its letter) may be its answer: any reply of
+        // its letter, but a probe's, which is two hex digits.
+        bool Fits(const QByteArray& reply) const;
         qint64 WindowEnd() const;
     };
 
@@ -79,9 +94,10 @@ public:
     quint64 Sent(const QByteArray& frame, int code, quint64 run, qint64 now);
 
     // `reply` (STX, its letter, payload, ETX) taken at `now`: it answers the
-    // oldest request awaiting its letter, and every older request still
-    // awaiting its reply leaves the record (the ECU answers in order). No
-    // taker when no request can take it (then nothing changes: see Doubt).
+    // oldest request awaiting its letter that it fits (a probe only its own
+    // form), and every older request still awaiting its reply leaves the
+    // record (the ECU answers in order). No taker when no request can take
+    // it (then nothing changes: see Doubt).
     Taken Take(const QByteArray& reply, qint64 now);
 
     // A stray reply of `letter` at `now`: every answered write of that
@@ -119,6 +135,9 @@ public:
     // time-out: only an answer to a later request can free that letter
     // before its window ends.
     bool Overdue(char letter, qint64 now) const;
+    // True when a probe may go with `letter` at `now`: no request awaits a
+    // reply of it but probes past their time-out.
+    bool FreeForProbe(char letter, qint64 now) const;
     // True when a request awaits its reply within its command time-out: its
     // answer, or its time-out, is still to come.
     bool OnTime(qint64 now) const;

@@ -87,7 +87,8 @@ bool dispatch(QByteArray& frame, char firstLetter, char secondLetter)
         return true;
     }
     const PendingOperation& p = Pending();
-    // The probe's answer, or the reply of a request whose operation has
+    // The probe's answer (a reply of its own form: any other of its letter
+    // was a stray above), or the reply of a request whose operation has
     // ended (its time-out, its window closed, an operation that took over):
     // it is accounted for, and the next request of its letter may go. A
     // write the ECU could not be read back at after it got no answer has

@@ -88,5 +88,6 @@ struct CoreTimers {
     AppTimer Quiete{kQuietLineMs};       // the line kept quiet after an operation's last reply
     AppTimer Attesa{kAnswerWaitMs};      // a request without an answer yet: the wait is said
     AppTimer Conteggio{1000};            // a held frame's wait: its seconds said again
+    AppTimer Sonda{kCommandTimeoutMs};   // the probe's command time-out
 };
 CoreTimers& Timers();

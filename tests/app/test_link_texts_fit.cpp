@@ -1,7 +1,7 @@
 // The link's own status texts stand whole in the status line of every window
-// that may show them, in each language: the wait for a late reply before a
-// frame goes out (with the most seconds it can say), the wait for an
-// answer, a single write that may or may not be done (no answer, or replies
+// that may show them, in each language: the wait for a late reply or for a
+// read-back before a frame goes out (with the most seconds it can say), the
+// wait for an answer, a single write that may or may not be done (no answer, or replies
 // out of step; the fault clear's own), a write in doubt being read back and
 // what the read-back leaves, an operation given up before it was sent, and
 // the save's numberplate write after its image was filed.
@@ -41,16 +41,18 @@ namespace TAVO_TEST_FILE {
 SHARED_STATE(SharedApp);
 
 namespace {
-// The wait for a late reply says how long it may still last: 30 s at most;
-// the readout's cannot be given up, every other's says that Esc does.
-constexpr int kReadoutWaiting = -894, kWaiting = -945, kMayOrMayNot = 858, kOutOfStep = 859, kNotWritten = 867, kNotRead = 868;
+// The wait for a late reply, or for a read-back that has the line, says how
+// long it may still last: 30 s at most; the readout's cannot be given up,
+// every other's says that Esc does.
+constexpr int kReadoutWaiting = -894, kWaiting = -945, kReadoutReadBack = -958, kReadBackWaiting = -959;
+constexpr int kMayOrMayNot = 858, kOutOfStep = 859, kNotWritten = 867, kNotRead = 868;
 constexpr int kWaitingForAnswer = 882, kChecking = 895, kReadBack = 905, kNotReadBack = 906;
-const std::vector<int> kSingleWrite = {kWaiting, kWaitingForAnswer, kMayOrMayNot, kOutOfStep, kNotWritten, kNotRead,
+const std::vector<int> kSingleWrite = {kWaiting, kReadBackWaiting, kWaitingForAnswer, kMayOrMayNot, kOutOfStep, kNotWritten, kNotRead,
                                        kChecking, kReadBack, kNotReadBack};
 // The fault clear's own: no answer, out of step.
-const std::vector<int> kFaultClear = {kWaiting, kWaitingForAnswer, 883, 884, kNotWritten, kNotRead,
+const std::vector<int> kFaultClear = {kWaiting, kReadBackWaiting, kWaitingForAnswer, 883, 884, kNotWritten, kNotRead,
                                       kChecking, kReadBack, kNotReadBack};
-const std::vector<int> kBlockWrite = {kWaiting, kWaitingForAnswer, kNotWritten, kChecking, kReadBack, kNotReadBack};
+const std::vector<int> kBlockWrite = {kWaiting, kReadBackWaiting, kWaitingForAnswer, kNotWritten, kChecking, kReadBack, kNotReadBack};
 }
 
 TEST(LinkTexts, StandWholeInEveryStatusLineThatShowsThem)
@@ -66,13 +68,13 @@ TEST(LinkTexts, StandWholeInEveryStatusLineThatShowsThem)
         {"Anomalie", [] { return new Anomalie(); }, kFaultClear},
         {"Imposta", [] { return new Imposta(); }, kSingleWrite},
         {"MessaP", [] { return new MessaP(); }, kSingleWrite},
-        {"Infile", [] { return new Infile(); }, {kWaiting, kWaitingForAnswer, 863, 864, 865, kNotRead, kChecking, kReadBack, kNotReadBack}},
+        {"Infile", [] { return new Infile(); }, {kWaiting, kReadBackWaiting, kWaitingForAnswer, 863, 864, 865, kNotRead, kChecking, kReadBack, kNotReadBack}},
         {"Programma", [] { return new Programma(); }, kBlockWrite},
         {"InEEPROM", [] { return new InEEPROM(); }, kBlockWrite},
-        {"LeggoIn", [] { return new LeggoIn(); }, {kReadoutWaiting, kWaitingForAnswer}},
+        {"LeggoIn", [] { return new LeggoIn(); }, {kReadoutWaiting, kReadoutReadBack, kWaitingForAnswer}},
         {"Ident", [] { return new Ident(); }, kSingleWrite},
-        {"AutoTarOff", [] { return new AutoTarOff(); }, {kWaiting, kWaitingForAnswer, kNotRead}},
-        {"ManTarOff", [] { return new ManTarOff(); }, {kWaiting, kWaitingForAnswer, kNotRead}},
+        {"AutoTarOff", [] { return new AutoTarOff(); }, {kWaiting, kReadBackWaiting, kWaitingForAnswer, kNotRead}},
+        {"ManTarOff", [] { return new ManTarOff(); }, {kWaiting, kReadBackWaiting, kWaitingForAnswer, kNotRead}},
     };
     for (int language = 1; language <= 4; ++language) {
         for (const Case& c : cases) {

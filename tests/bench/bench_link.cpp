@@ -1,8 +1,9 @@
 // What the line costs, on the tests' clock: the whole program against the
 // in-process ECU, each operation timed from the technician's key or click
 // to what he sees, on a clean line, after a refusal, after one noise frame,
-// and on lines with noise. Printed as a table, each figure beside the one
-// the line had before it kept one record of what it owes and its bound.
+// after an ECU silent for a while, and on lines with noise. Printed as a
+// table, each figure beside the one the line had before it kept one record
+// of what it owes and its bound.
 // The test command runs it after the tests; it is no ctest entry, and no
 // figure of it depends on the machine: the tests' clock moves only by the
 // program's own timers. A figure past its bound fails the run.
@@ -14,12 +15,14 @@
 #include "ecu/ClockedProgram.h"
 #include "ecu/InEEPROM.h"
 #include "memview/LeggoEEPROM.h"
+#include "memview/ModDati.h"
 #include "memview/ViewerState.h"
 #include "support/CellEditor.h"
 #include "support/Clicks.h"
 #include "platform/System.h"
 
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 
 #include <algorithm>
@@ -301,6 +304,98 @@ TEST_P(LinkBench, ReadBacks)
     const double reads = double(std::count(ecu->sent.begin() + sent, ecu->sent.end(), QByteArray("\x02L010001\x03")));
     Record("noise as a read-back goes out: reads", "frames", 0, reads, 3,
            w->ValueBox(0, 10)->text().trimmed() == "77" && env.readFile(ViewerEepromImageName).mid(20, 2) == "4D");
+}
+
+// The ECU silent for a while: a cell write gets no answer, nor does its
+// read-back; the next write, clicked meanwhile, is held behind the
+// unanswered one. The ECU answers again 5.2 s after that click, 0.2 s after
+// the last request went out unheard: the held write's value shown, from
+// the ECU's first answer and from the moment it would answer again (a
+// probe's command time-out at most, plus the round trip, as nothing is on
+// the line to meet it before).
+TEST_P(LinkBench, AHeldWriteOnceTheEcuAnswersAgain)
+{
+    if (noise() != 0)
+        GTEST_SKIP() << "measured on a clean line";
+    LeggoEEPROM* w = readViewer<LeggoEEPROM>();
+    ecu->sim.setFault(EcuSim::Fault::NoReply); // until it answers again
+    WriteCell(w, 10, "77");
+    ASSERT_TRUE(ecu->runUntil([] { return SharedLink::PendingCommand == PendIdle && !ReadBackWaiting(); }, 12000));
+    const qint64 click = TestClock::Now();
+    WriteCell(w, 20, "66");
+    ecu->run(100);
+    ASSERT_TRUE(FirstFrameHeld());
+    ecu->run(click + 5200 - TestClock::Now());
+    ecu->sim.clearFaults();
+    const qint64 back = TestClock::Now();
+    qint64 firstAnswer = -1;
+    const QMetaObject::Connection answers = QObject::connect(&ecu->sim, &EcuSim::frameSent, [&firstAnswer](const QByteArray& f) {
+        if (firstAnswer < 0 && f.size() > 1 && QByteArray("lirw").contains(f.at(1)))
+            firstAnswer = TestClock::Now();
+    });
+    ASSERT_TRUE(ecu->runUntil([w] { return w->ValueBox(0, 20)->text().trimmed() == "66"; }, 40000));
+    QObject::disconnect(answers);
+    const qint64 shown = TestClock::Now();
+    ASSERT_GE(firstAnswer, 0);
+    // Shown, and the hold's countdown ended with it.
+    const bool exact = uint8_t(ecu->eeprom()[20]) == 66 && !Timers().Conteggio.enabled() && !FirstFrameHeld();
+    Record("held write after a silence, from the ECU's first answer", "ms", 0, double(shown - firstAnswer),
+           4000, exact);
+    Record("held write after a silence, from the ECU's return", "ms", 0, double(shown - back),
+           kCommandTimeoutMs + 1000, exact);
+    ASSERT_TRUE(idle(w));
+}
+
+// The ECU takes no notice of a cell write nor of its read-back; the
+// technician writes another cell a second after the read-back went out.
+// From his click to its value shown: 4 s at most, or, where its wait says
+// each second how long it may still last and that Esc gives it up, within
+// the first figure it said (the bound printed).
+TEST_P(LinkBench, AWriteBehindAnUnansweredReadBack)
+{
+    if (noise() != 0)
+        GTEST_SKIP() << "measured on a clean line";
+    LeggoEEPROM* w = readViewer<LeggoEEPROM>();
+    DropCommands drop(ecu->sim, "^[IL]010");
+    WriteCell(w, 10, "77");
+    ASSERT_TRUE(ecu->runUntil([] { return ReadBackHasLine(); }, 7000));
+    ecu->run(1000);
+    const qint64 click = TestClock::Now();
+    QPointer<ModDati> e = WriteCell(w, 20, "66");
+    // What its line says while the write waits: seconds counted down
+    // (never up), said again at least once a second, Esc named.
+    const auto secondsSaid = [](const QString& text) {
+        if (text.isEmpty())
+            return 0;
+        for (int n = 1; n <= (kCommandTimeoutMs + kLateReplyMs) / 1000; ++n)
+            for (int id : {945, 959})
+                if (text == Txt(id).arg(n))
+                    return n;
+        return 0;
+    };
+    int first = 0, last = 0;
+    qint64 lastChange = click;
+    bool counted = true;
+    ASSERT_TRUE(ecu->runUntil(
+        [&] {
+            if (TestClock::Now() > click && FirstFrameHeld() && e) {
+                const int n = secondsSaid(e->Segnalazione->text());
+                const qint64 now = TestClock::Now();
+                if (n == 0 || (last && n > last) || now - lastChange > 1000 + kTickMs)
+                    counted = false;
+                if (n != last)
+                    lastChange = now;
+                first = first ? first : n;
+                last = n;
+            }
+            return w->ValueBox(0, 20)->text().trimmed() == "66";
+        },
+        40000));
+    const double shown = double(TestClock::Now() - click);
+    const double bound = counted && first ? 1000.0 * first : 4000;
+    Record("write behind an unanswered read-back, from its click", "ms", 0, shown, bound,
+           uint8_t(ecu->eeprom()[20]) == 66);
+    ASSERT_TRUE(idle(w));
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, LinkBench, ::testing::Values(0, 1, 2),

@@ -259,5 +259,126 @@ TEST(LineRecord, OneRequestPutInDoubtByItsId)
     EXPECT_EQ(LineRecord::ReplyLetter(F("D123")), 0);
 }
 
+// The engine's probe, a one-byte read whose answer proves an overdue reply
+// lost, takes only a reply of its own form: two hex digits. Another reply
+// of its letter is not its answer: a stray, or the answer of a later
+// request that can take it (which passes the probe, as the ECU answers in
+// order). A probe that went after an overdue request and one before it
+// past its time-out are one and the same read: a reply of its form is
+// taken for the oldest.
+TEST(LineRecord, AProbeTakesOnlyAReplyOfItsOwnForm)
+{
+    constexpr int kProbe = 161, kWrite = 71, kRead = 75;
+    struct Send {
+        qint64 at;
+        const char* frame;
+        int code;
+        bool timedOut = false;
+    };
+    struct ProbeCase {
+        const char* name;
+        std::vector<Send> sent;
+        const char* reply;
+        int takenFor; // the index of the request it is taken for; -1: a stray
+        std::vector<int> passed;
+        std::vector<int> awaiting; // once it is taken, or not
+    };
+    const qint64 later = kCommandTimeoutMs + 100;
+    const ProbeCase cases[] = {
+        {"its one byte: its answer", {{0, "R064001", kProbe}}, "r12", 0, {}, {}},
+        {"two bytes: not its answer", {{0, "R064001", kProbe}}, "r1234", -1, {}, {0}},
+        {"one digit: not its answer", {{0, "R064001", kProbe}}, "r1", -1, {}, {0}},
+        {"a probe of the EEPROM, a reply of four bytes", {{0, "L000001", kProbe}}, "l00000000", -1, {}, {0}},
+        {"its answer proves the overdue write before it unanswered",
+         {{0, "I010001" "4D", kWrite, true}, {later, "R064001", kProbe}},
+         "r00",
+         1,
+         {0},
+         {}},
+        {"a reply not of its form proves nothing of the write before it",
+         {{0, "I010001" "4D", kWrite, true}, {later, "R064001", kProbe}},
+         "r0000",
+         -1,
+         {},
+         {0, 1}},
+        {"a later read that can take it takes it, and the probe is passed",
+         {{0, "R064001", kProbe}, {10, "R100002", kRead}},
+         "r1234",
+         1,
+         {0},
+         {}},
+        {"a probe after another past its time-out: the reply taken for the oldest",
+         {{0, "I010001" "4D", kWrite, true}, {later, "R064001", kProbe, true}, {2 * later, "R064001", kProbe}},
+         "r00",
+         1,
+         {0},
+         {2}},
+    };
+    for (const ProbeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        LineRecord record;
+        std::vector<quint64> ids;
+        qint64 at = 0;
+        for (const Send& s : c.sent) {
+            ids.push_back(record.Sent(F(s.frame), s.code, ids.size() + 1, s.at));
+            if (s.timedOut)
+                record.TimedOut(ids.back());
+            at = s.at + 50;
+        }
+        const LineRecord::Taken t = record.Take(F(c.reply), at);
+        EXPECT_EQ(t.taker ? IndexesOf(ids, {*t.taker}).front() : -1, c.takenFor);
+        EXPECT_EQ(IndexesOf(ids, t.passed), c.passed);
+        std::vector<LineRecord::Request> awaiting;
+        for (const LineRecord::Request& r : record.Requests())
+            if (!r.answered)
+                awaiting.push_back(r);
+        EXPECT_EQ(IndexesOf(ids, awaiting), c.awaiting);
+    }
+}
+
+// A probe goes with a letter that no request awaits but probes past their
+// time-out: a reply of its form answers any of those as well as it. Never
+// beside a request of its letter that could take its reply (a read whose
+// data it would then be), nor beside a probe still within its time-out.
+TEST(LineRecord, AProbeGoesWithALetterOnlyOverdueProbesAwait)
+{
+    constexpr int kProbe = 161, kRead = 75;
+    struct Awaiting {
+        const char* frame;
+        int code;
+        bool timedOut;
+        bool answered = false;
+    };
+    struct FreeCase {
+        const char* name;
+        std::vector<Awaiting> requests;
+        bool free;
+    };
+    const FreeCase cases[] = {
+        {"nothing awaits its letter", {{"L240005", 90, false}}, true},
+        {"a read of its letter awaits", {{"R100002", kRead, false}}, false},
+        {"a read of its letter awaits, overdue", {{"R100002", kRead, true}}, false},
+        {"a probe of its letter within its time-out", {{"R064001", kProbe, false}}, false},
+        {"a probe of its letter past its time-out", {{"R064001", kProbe, true}}, true},
+        {"two probes past their time-out", {{"R064001", kProbe, true}, {"R064001", kProbe, true}}, true},
+        {"a probe past its time-out beside an overdue read", {{"R100002", kRead, true}, {"R064001", kProbe, true}}, false},
+        {"a probe of its letter answered", {{"R064001", kProbe, false, true}}, true},
+    };
+    for (const FreeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        LineRecord record;
+        qint64 at = 0;
+        for (const Awaiting& a : c.requests) {
+            const quint64 id = record.Sent(F(a.frame), a.code, 1, at);
+            if (a.timedOut)
+                record.TimedOut(id);
+            if (a.answered)
+                record.Take(F("r00"), at + 10);
+            at += 100;
+        }
+        EXPECT_EQ(record.FreeForProbe('r', at), c.free);
+    }
+}
+
 } // namespace TAVO_TEST_FILE
 } // namespace

@@ -276,6 +276,70 @@ TEST(LinkFaults, AfterATimeOutTheNextRequestOfItsLetterWaitsForItsReply)
     InstallProgram();
 }
 
+// A request held behind one whose reply is overdue has a probe sent for it;
+// while the ECU answers nothing, another goes after each one's command
+// time-out (never two within it) until the ECU answers or the overdue
+// request's window has ended. The held request goes at the first answer of
+// the probe's own form, and its countdown ends with the hold; a reply of
+// the probe's letter of another form is no answer of it.
+TEST(LinkFaults, AProbeGoesAgainUntilTheEcuAnswers)
+{
+    struct Case {
+        const char* what;
+        qint64 answerAt;           // after the hold began
+        QList<QByteArray> replies; // then, one after the other (none: the ECU stays silent)
+        int probes;                // sent in all
+    };
+    const Case cases[] = {
+        {"answered at once", 50, {F("r12")}, 1},
+        {"answered 0.2 s after the second probe went", kCommandTimeoutMs + 200, {F("r12")}, 2},
+        {"answered after four went unanswered", 4 * kCommandTimeoutMs + 200, {F("r12")}, 5},
+        {"a reply of two bytes first, no answer of the probe", 50, {F("r1234"), F("r12")}, 1},
+        {"never answered: the held read goes as the window ends", kLateReplyMs, {}, 5},
+    };
+    const QByteArray read = F("L240005");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestEnv env;
+        std::vector<std::pair<QByteArray, qint64>> sent;
+        SetLineSink([&sent](const QByteArray& f) { sent.emplace_back(f, TestClock::Now()); });
+        TestClock::Start();
+        QPointer<TavoDialog> owner = OwnerWindow("Anomalie");
+        ClearReplyCases();
+        RegisterReplyCase(PendFaultRead, 'l', [](const QByteArray&) { EndOperation(false); });
+
+        ASSERT_TRUE(StartOperation(PendFaultRead, read));
+        TestClock::Advance(kCommandTimeoutMs); // no answer: its time-out
+        ASSERT_EQ(S.PendingCommand, PendIdle);
+        const qint64 held = TestClock::Now();
+        ASSERT_TRUE(StartOperation(PendFaultRead, read));
+        Settle();
+        ASSERT_TRUE(FirstFrameHeld());
+        EXPECT_EQ(owner->Segnalazione->text(), Txt(945).arg(kLateReplyMs / 1000));
+        TestClock::Advance(c.answerAt);
+        for (qsizetype k = 0; k < c.replies.size(); ++k) {
+            EXPECT_TRUE(FirstFrameHeld()) << "before reply " << k;
+            Receive(c.replies[k]);
+        }
+        EXPECT_FALSE(FirstFrameHeld());
+
+        std::vector<qint64> probes, reads;
+        for (const auto& [frame, at] : sent)
+            (frame == read ? reads : probes).push_back(at);
+        EXPECT_EQ(probes.size(), size_t(c.probes));
+        for (size_t k = 1; k < probes.size(); ++k)
+            EXPECT_GE(probes[k] - probes[k - 1], kCommandTimeoutMs) << "never two within the time-out";
+        EXPECT_EQ(reads.size(), 2u);
+        EXPECT_EQ(reads.back(), held + c.answerAt) << "the held read goes at the answer";
+        EXPECT_FALSE(Timers().Conteggio.enabled());
+        EXPECT_EQ(owner->Segnalazione->text(), Txt(882)) << "its countdown ended with the hold";
+        delete owner;
+        SetLineSink({});
+        ResetProgram();
+        InstallProgram();
+    }
+}
+
 // A reply no request awaits is evidence only against the writes of its
 // letter: the operation on the line goes on waiting for its own reply. A
 // read reply of another length than asked for is unusable: the operation

@@ -26,6 +26,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QRegularExpression>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -111,6 +112,26 @@ public:
 private:
     QMetaObject::Connection connection_;
     bool met_ = false;
+};
+
+// While it lives: every command the ECU receives whose text (between STX
+// and ETX) matches `pattern` goes unanswered, as an ECU that takes no notice
+// of it; the others are answered.
+class DropCommands {
+public:
+    DropCommands(EcuSim& sim, const QString& pattern)
+    {
+        connection_ = QObject::connect(&sim, &EcuSim::commandReceived, [&sim, re = QRegularExpression(pattern)](const QByteArray& body) {
+            if (re.match(QString::fromLatin1(body)).hasMatch())
+                sim.setFault(EcuSim::Fault::NoReply, 1);
+        });
+    }
+    ~DropCommands() { QObject::disconnect(connection_); }
+    DropCommands(const DropCommands&) = delete;
+    DropCommands& operator=(const DropCommands&) = delete;
+
+private:
+    QMetaObject::Connection connection_;
 };
 
 // Once a read-back met by `c` has settled (`settled` waits until it has):

@@ -50,7 +50,7 @@ using namespace clocked;
 
 namespace {
 
-constexpr int kWaitingForLine = 945, kWaitingForAnswer = 882, kNotWritten = 867;
+constexpr int kWaitingForLine = 945, kReadingBackGiveUp = 959, kWaitingForAnswer = 882, kNotWritten = 867;
 
 // A window the technician writes values with, and where he sees them:
 // writes 0, 1 and 2 of a case go to three places of it.
@@ -595,9 +595,10 @@ TEST_F(AnswerInDoubt, EveryWaitIsSaidOnScreen)
     EXPECT_EQ(uint8_t(ecu->eeprom()[10]), 77);
 
     // No answer at all, neither to the write nor to its read-back nor to the
-    // probe: while the read-back waits, the next write of its letter says
-    // so; then it waits for the write's window to end, its windows counting
-    // the seconds down and saying that Esc gives it up.
+    // first probe: while the read-back waits, the next write of its letter
+    // says so; then it waits for the write's reply; all the while its
+    // windows count the seconds down (the most it may wait: the unanswered
+    // write's window) and say that Esc gives it up.
     ecu->sim.setFault(EcuSim::Fault::NoReply, 3);
     writeCell(w, 20, 66);
     ASSERT_TRUE(ecu->runUntil([] { return S.PendingCommand == PendIdle; }, 8000));
@@ -605,7 +606,7 @@ TEST_F(AnswerInDoubt, EveryWaitIsSaidOnScreen)
     ecu->run(200);
     ASSERT_TRUE(FirstFrameHeld());
     for (QLabel* line : {w->Segnalazione, e->Segnalazione}) {
-        EXPECT_EQ(line->text(), Txt(895));
+        EXPECT_EQ(line->text(), Txt(kReadingBackGiveUp).arg(kLateReplyMs / 1000));
         expectWhole(line);
     }
     ASSERT_TRUE(ecu->runUntil([] { return !ReadBackWaiting(); }, 6000));
@@ -626,6 +627,129 @@ TEST_F(AnswerInDoubt, EveryWaitIsSaidOnScreen)
     ASSERT_TRUE(ecu->runUntil([] { return !FirstFrameHeld(); }, 26000));
     ASSERT_TRUE(idle(w, 2000));
     EXPECT_EQ(uint8_t(ecu->eeprom()[30]), 55);
+}
+
+// The seconds a wait for the line says it may still last, with Esc named
+// (a late reply, or a read-back that has the line); 0 for any other text.
+int SecondsWithEsc(const QString& text)
+{
+    if (text.isEmpty())
+        return 0;
+    for (int n = 1; n <= (kCommandTimeoutMs + kLateReplyMs) / 1000; ++n)
+        for (int id : {kWaitingForLine, kReadingBackGiveUp})
+            if (text == Txt(id).arg(n))
+                return n;
+    return 0;
+}
+
+// The ECU silent for a while: a cell write has no answer, nor has its
+// read-back; the next write, clicked meanwhile, is held behind the
+// unanswered one, its lines counting the seconds down. Probes go one at a
+// time, each after the last one's time-out, and the ECU answers again at
+// one of several moments: the held write goes at the first answer, is
+// shown within 4 s of it (within a probe's time-out and a second of the
+// ECU's return), and the countdown ends with the hold.
+TEST_F(AnswerInDoubt, AHeldWriteGoesOnceTheEcuAnswersAgain)
+{
+    LeggoEEPROM* w = readViewer<LeggoEEPROM>();
+    struct Case {
+        const char* what;
+        qint64 backAfter; // after the click
+    };
+    const Case cases[] = {
+        {"back before the first probe's time-out", 1000},
+        {"back 0.2 s after the second probe went", kCommandTimeoutMs + 200},
+        {"back after three probes went unanswered", 3 * kCommandTimeoutMs + 2500},
+    };
+    std::vector<qint64> probes;
+    QObject::connect(&ecu->sim, &EcuSim::commandReceived, [&probes](const QByteArray& body) {
+        if (body == "R064001" || body == "L000001")
+            probes.push_back(TestClock::Now());
+    });
+    int value = 60;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ++value;
+        ecu->sim.setFault(EcuSim::Fault::NoReply);
+        writeCell(w, 10, value);
+        ASSERT_TRUE(settled(12000)); // its read-back, in vain
+        probes.clear();
+        const qint64 click = TestClock::Now();
+        QPointer<ModDati> e = writeCell(w, 20, value);
+        ecu->run(100);
+        ASSERT_TRUE(FirstFrameHeld());
+        ASSERT_TRUE(e);
+        EXPECT_GT(SecondsWithEsc(e->Segnalazione->text()), 0) << e->Segnalazione->text().toStdString();
+        ecu->run(click + c.backAfter - TestClock::Now());
+        ecu->sim.clearFaults();
+        const qint64 back = TestClock::Now();
+        qint64 firstAnswer = -1;
+        const QMetaObject::Connection answers = QObject::connect(&ecu->sim, &EcuSim::frameSent, [&firstAnswer](const QByteArray& f) {
+            if (firstAnswer < 0 && f.size() > 1 && QByteArray("lirw").contains(f.at(1)))
+                firstAnswer = TestClock::Now();
+        });
+        ASSERT_TRUE(ecu->runUntil([w, value] { return w->ValueBox(0, 20)->text().trimmed() == QString::number(value); },
+                                  kCommandTimeoutMs + kLateReplyMs));
+        QObject::disconnect(answers);
+        const qint64 shown = TestClock::Now();
+        EXPECT_LE(shown - firstAnswer, 4000);
+        EXPECT_LE(shown - back, kCommandTimeoutMs + 1000);
+        EXPECT_EQ(uint8_t(ecu->eeprom()[20]), value);
+        ASSERT_FALSE(probes.empty());
+        for (size_t k = 1; k < probes.size(); ++k)
+            EXPECT_GE(probes[k] - probes[k - 1], kCommandTimeoutMs) << "never two probes within the time-out";
+        // The countdown ended with the hold.
+        EXPECT_FALSE(Timers().Conteggio.enabled());
+        EXPECT_EQ(SecondsWithEsc(w->Segnalazione->text()), 0) << w->Segnalazione->text().toStdString();
+        ASSERT_TRUE(idle(w, 10000));
+        settle();
+    }
+}
+
+// The ECU takes no notice of a cell write nor of its read-back; the
+// technician writes another cell a second after the read-back went out.
+// The write's lines say each second how long it may still wait and that
+// Esc gives it up, in a text that fits; within that time it is shown, or
+// Esc gives it up and nothing of it is ever sent.
+TEST_F(AnswerInDoubt, AWriteBehindAnUnansweredReadBackCountsDown)
+{
+    LeggoEEPROM* w = readViewer<LeggoEEPROM>();
+    DropCommands drop(ecu->sim, "^[IL]010");
+    for (bool esc : {false, true}) {
+        SCOPED_TRACE(esc ? "given up by Esc" : "waited for");
+        writeCell(w, 10, esc ? 78 : 77);
+        ASSERT_TRUE(ecu->runUntil([] { return ReadBackHasLine(); }, kCommandTimeoutMs + 1000));
+        ecu->run(1000);
+        const int cell = esc ? 30 : 20;
+        const size_t from = ecu->sent.size();
+        QPointer<ModDati> e = writeCell(w, cell, 66);
+        ecu->run(200);
+        ASSERT_TRUE(FirstFrameHeld());
+        const int first = SecondsWithEsc(e->Segnalazione->text());
+        ASSERT_GT(first, 0) << e->Segnalazione->text().toStdString();
+        for (QLabel* line : {w->Segnalazione, e->Segnalazione}) {
+            EXPECT_EQ(line->text(), e->Segnalazione->text());
+            expectWhole(line);
+        }
+        ecu->run(1000);
+        EXPECT_EQ(SecondsWithEsc(e->Segnalazione->text()), first - 1) << "counted down";
+        if (esc) {
+            QTest::keyClick(e, Qt::Key_Escape);
+            EXPECT_EQ(S.PendingCommand, PendIdle);
+            EXPECT_EQ(w->Segnalazione->text(), Txt(kNotWritten));
+            settle();
+            const QByteArray write = CommandFrame('I', cell, 1, "42");
+            EXPECT_EQ(std::count(ecu->sent.begin() + long(from), ecu->sent.end(), write), 0);
+            EXPECT_NE(uint8_t(ecu->eeprom()[cell]), 66);
+            if (e)
+                UnloadWindow(e);
+        } else {
+            ASSERT_TRUE(ecu->runUntil([w, cell] { return w->ValueBox(0, cell)->text().trimmed() == "66"; }, 1000 * (first - 1)));
+            EXPECT_EQ(uint8_t(ecu->eeprom()[cell]), 66);
+        }
+        ASSERT_TRUE(idle(w, 10000));
+        settle();
+    }
 }
 
 // While a write waits for the ECU its window is greyed, and what the

@@ -256,12 +256,30 @@ TEST_F(LinkFaults, AnEcuUnpluggedWhileProgrammedIsToldAndReadAgainOnItsLink)
 
 // ---------------------------------------------------------------- on the tests' clock
 
+// The probes sent since the ECU's frame `from`.
+size_t ProbesSince(const LineEcu& ecu, qsizetype from)
+{
+    const QStringList sent = ecu.sentText().mid(from);
+    return size_t(sent.count("R064001") + sent.count("L000001"));
+}
+
+// The probes received from `first` on, while a reply `delay` late was
+// waited for: one, and another after each one's command time-out, never
+// two within it.
+void ExpectOneProbeAtATime(const std::vector<qint64>& received, size_t first, size_t probes, int delay)
+{
+    EXPECT_GE(probes, 1u);
+    EXPECT_LE(probes, size_t(1 + delay / kCommandTimeoutMs));
+    for (size_t k = first + 1; k < first + probes; ++k)
+        EXPECT_GE(received[k] - received[k - 1], kCommandTimeoutMs);
+}
+
 // A first save's block reply comes 5.5 to 15 s after its request and Save is
 // pressed again at once: the second save holds its first frame, counting
 // down the seconds it may still wait and saying that Esc gives it up, and a
-// probe goes out; the ECU answers in order, so the late reply comes first
-// and the probe's answer after it, and the save then archives the ECU's
-// image exactly.
+// probe goes out (another after each one's time-out); the ECU answers in
+// order, so the late reply comes first and the probes' answers after it,
+// and the save then archives the ECU's image exactly.
 TEST_F(ClockedLink, ALateBlockReplyNeverPassesAsAnotherBlockOfASave)
 {
     Infile* w = open<Infile>();
@@ -293,9 +311,12 @@ TEST_F(ClockedLink, ALateBlockReplyNeverPassesAsAnotherBlockOfASave)
         }
         ASSERT_TRUE(says(w, 312, 30000)) << w->Segnalazione->text().toStdString();
         EXPECT_EQ(env.readFile(archived), image);
-        ASSERT_EQ(received.size(), 1u + 1u + 32u);
+        // A probe, and another after each one's time-out till the late reply.
+        const size_t probes = ProbesSince(*ecu, from);
+        ASSERT_EQ(received.size(), 1u + probes + 32u);
+        ExpectOneProbeAtATime(received, 1, probes, delay);
         EXPECT_EQ(ecu->sentText()[from + 1], "R064001") << "the probe";
-        EXPECT_GT(received[2], lateAt) << "nothing of the save asked before the late reply came";
+        EXPECT_GT(received[1 + probes], lateAt) << "nothing of the save asked before the late reply came";
     }
     // Nothing is told but the question whether to overwrite the image saved
     // before.
@@ -306,7 +327,7 @@ TEST_F(ClockedLink, ALateBlockReplyNeverPassesAsAnotherBlockOfASave)
 // The same sweep for programming: the first programming, cut at its 10th
 // block, is told at once as leaving the ECU partly written; the second
 // waits for the late acknowledgement (5.5 to 27 s after its request: the
-// probe's answer comes after it, as the ECU answers in order) and programs
+// probes' answers come after it, as the ECU answers in order) and programs
 // every block once. No programming ever reports success on a reply that
 // was not its own.
 TEST_F(ClockedLink, ALateAcknowledgementNeverPassesAsAnotherBlockOfAProgramming)
@@ -338,9 +359,11 @@ TEST_F(ClockedLink, ALateAcknowledgementNeverPassesAsAnotherBlockOfAProgramming)
 
         Press(Qt::Key_F1); // programmed again at once
         ASSERT_TRUE(says(w, 316, 30000)) << w->Segnalazione->text().toStdString();
-        ASSERT_EQ(received.size(), 10u + 1u + 28u);
+        const size_t probes = ProbesSince(*ecu, from);
+        ASSERT_EQ(received.size(), 10u + probes + 28u);
+        ExpectOneProbeAtATime(received, 10, probes, delay);
         EXPECT_EQ(ecu->sentText()[from + 10], "R064001") << "the probe";
-        EXPECT_GT(received[11], lateAt) << "nothing written before the late acknowledgement came";
+        EXPECT_GT(received[10 + probes], lateAt) << "nothing written before the late acknowledgement came";
         EXPECT_EQ(told, QStringList{partlyWritten});
         EXPECT_EQ(ecu->sim.eeprom(), Programmed(before, archived));
         EXPECT_TRUE(S.CutWriteNotice.isEmpty());

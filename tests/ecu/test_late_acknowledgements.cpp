@@ -41,7 +41,7 @@ using namespace clocked;
 
 namespace {
 
-constexpr int kRefused = 232, kNoAnswer = 858, kChecking = 895, kNotWritten = 867;
+constexpr int kRefused = 232, kNoAnswer = 858, kChecking = 895, kReadingBack = 959, kNotWritten = 867;
 
 // The delays: the earlier sweep (5.5 to 15 s), the later one up to the end
 // of the request's window (30 s), and one past it.
@@ -259,8 +259,10 @@ TEST_F(LateAcknowledgement, AWriteGivenUpWhileItWaitsIsNeverSent)
         ModDati* e = WriteCell(w, 10, "66");
         ecu->run(200);
         ASSERT_TRUE(FirstFrameHeld());
-        // The cell of the write without an answer is being read back.
-        EXPECT_EQ(e->Segnalazione->text(), Txt(kChecking));
+        // The cell of the write without an answer is being read back: the
+        // held write counts down the most it may wait (that write's window)
+        // and says that Esc gives it up.
+        EXPECT_EQ(e->Segnalazione->text(), Txt(kReadingBack).arg(kLateReplyMs / 1000));
         received.clear();
         QPointer<ModDati> editor(e);
         QPointer<LeggoEEPROM> viewer(w);

@@ -228,6 +228,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         case 3:
             if (timers.TimeOutComandi.enabled())
                 timers.TimeOutComandi.fire();
+            else if (timers.Sonda.enabled())
+                timers.Sonda.fire(); // the probe's time-out
             break;
         case 4:
             if (timers.TimeOutDati.enabled())

@@ -44,7 +44,7 @@ void SimEnv::watchQuietLine()
 SimEnv::~SimEnv()
 {
     auto& t = Timers();
-    for (AppTimer* timer : {&t.Elaborazione, &t.TimeOutComandi, &t.TimeOutDati, &t.Lampeggio, &t.LampeggioC, &t.Riapertura, &t.Assestamento, &t.Quiete, &t.Attesa, &t.Conteggio})
+    for (AppTimer* timer : {&t.Elaborazione, &t.TimeOutComandi, &t.TimeOutDati, &t.Lampeggio, &t.LampeggioC, &t.Riapertura, &t.Assestamento, &t.Quiete, &t.Attesa, &t.Conteggio, &t.Sonda})
         timer->setEnabled(false);
     Telefono().setPortOpen(false);
     if (program) {
