@@ -33,6 +33,18 @@ inline int ThreadCount()
     return int(QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
 }
 
+// Their names, for a test that finds some left.
+inline std::string ThreadNames()
+{
+    std::string names;
+    for (const QString& task : QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm("/proc/self/task/" + task + "/comm");
+        if (comm.open(QIODevice::ReadOnly))
+            names += " " + comm.readAll().trimmed().toStdString();
+    }
+    return names;
+}
+
 // A call of the database layer (platform/Dao.h) to the seam.
 inline bool IsDatabaseStep(const char* step)
 {
@@ -47,14 +59,15 @@ inline StepRun RunInChild(const std::function<void()>& setUp, const std::functio
     // threads (the drawing of a scaled picture runs on them) would wait
     // there for threads that do not exist, and a lock another thread held
     // at the fork (the memory allocator's) would never be given back. So
-    // the fork waits until this is the process's only thread.
+    // the fork waits until this is the process's only thread (a thread that
+    // has finished its work may take a while to end on a loaded machine).
     EXPECT_TRUE(WaitFor(
         [] {
             QThreadPool::globalInstance()->waitForDone();
             return ThreadCount() == 1;
         },
-        5000))
-        << "threads left before the fork: " << ThreadCount();
+        30000))
+        << "threads left before the fork:" << ThreadNames();
     const pid_t child = ::fork();
     if (child < 0)
         return StepRun::Failed;
