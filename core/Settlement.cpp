@@ -135,7 +135,7 @@ QString cellsOf(char memory, int address, int count)
 
 std::vector<NoticeLine> SettleValueLines(const Settlement& settlement,
                                          const std::function<QString(const WriteReadBack&)>& name,
-                                         const QString& advice, const ShownDigits& shown)
+                                         const ShownDigits& shown)
 {
     std::vector<NoticeLine> lines;
     const auto nameOf = [&name](const WriteReadBack& w) {
@@ -146,15 +146,15 @@ std::vector<NoticeLine> SettleValueLines(const Settlement& settlement,
         if (!w.Known())
             lines.push_back({Txt(904).arg(what)});
         else if (w.Same())
-            lines.push_back({shown ? Txt(926).arg(what, shown(w.written)) : Txt(902).arg(what, QString::fromLatin1(w.written)),
+            lines.push_back({shown ? Txt(925).arg(what, shown(w.written)) : Txt(902).arg(what, QString::fromLatin1(w.written)),
                              false});
         else if (shown)
-            lines.push_back({Txt(927).arg(what, shown(*w.held), shown(w.written))});
+            lines.push_back({Txt(926).arg(what, shown(*w.held), shown(w.written))});
         else
             lines.push_back({Txt(903).arg(what, QString::fromLatin1(*w.held), QString::fromLatin1(w.written))});
     }
     for (const QByteArray& frame : settlement.unsent)
-        lines.push_back({UnsentLine(nameOf(WriteOfFrame(frame)), advice), !settlement.UnsentHeld(frame)});
+        lines.push_back(UnsentNoticeLine(settlement, frame, nameOf(WriteOfFrame(frame))));
     return lines;
 }
 
@@ -163,9 +163,16 @@ QString SettleLines(const Settlement& settlement, const std::function<QString(co
     return NoticeLines(SettleValueLines(settlement, name));
 }
 
-QString UnsentLine(const QString& name, const QString& advice)
+QString UnsentLine(const QString& name)
 {
-    return Txt(kUnsentText).arg(name, advice);
+    return Txt(kUnsentText).arg(name);
+}
+
+NoticeLine UnsentNoticeLine(const Settlement& settlement, const QByteArray& frame, const QString& name)
+{
+    if (settlement.UnsentHeld(frame))
+        return {QString(), false};
+    return {UnsentLine(name)};
 }
 
 QString NoticeLines(const std::vector<NoticeLine>& values)
@@ -187,8 +194,20 @@ QString NoticeLines(const std::vector<NoticeLine>& values)
 
 QString AgainAdvice(Again how, int face)
 {
-    const int text = how == Again::Type ? 919 : how == Again::Choose ? 920 : 921;
-    return Txt(text).arg(FaceCaption(face));
+    return Txt(how == Again::Enter ? kEnterAgainText : kPressAgainText).arg(FaceCaption(face));
+}
+
+QString AdviceLine(const Settlement& settlement, Again how, int face)
+{
+    const bool differs = std::any_of(settlement.writes.begin(), settlement.writes.end(),
+                                     [](const WriteReadBack& w) { return w.Known() && !w.Same(); });
+    const bool unsent = std::any_of(settlement.unsent.begin(), settlement.unsent.end(),
+                                    [&settlement](const QByteArray& f) { return !settlement.UnsentHeld(f); });
+    if (!differs && !unsent)
+        return {};
+    // Only values the ECU does not hold as written need entering again; a
+    // value never sent still shows in its control.
+    return AgainAdvice(differs ? how : Again::Press, face);
 }
 
 const SettleCase* FindSettleCase(int code)

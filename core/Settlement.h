@@ -108,11 +108,17 @@ struct NoticeLine {
 // with a line of its own: that line).
 QString NoticeLines(const std::vector<NoticeLine>& values);
 
-// How a line of the notice advises setting a value again: with the
-// control of the window that sets it, a button named by its face word
-// (`face`, a picture id as SetButtonFaces takes it).
-enum class Again { Press, Type, Choose };
+// How the notice advises writing again what the ECU does not hold: with
+// the control of the window that writes it, a button named by its face
+// word (`face`, a picture id as SetButtonFaces takes it), pressed again, or
+// after entering again the values the window now shows as the ECU holds
+// them.
+enum class Again { Press, Enter };
 QString AgainAdvice(Again how, int face);
+// The notice's advice line for a settlement (AgainAdvice), or nothing when
+// it leaves nothing to write again: no value the ECU holds other than
+// written, no value to change that never went out.
+QString AdviceLine(const Settlement& settlement, Again how, int face);
 
 // How the engine's lines show a cell's hex digits (none: as hex digits,
 // said to be hex).
@@ -121,16 +127,18 @@ using ShownDigits = std::function<QString(const QByteArray& digits)>;
 // The engine's own lines for a settlement: each write's cells and what the
 // ECU holds there (or that they could not be read), then the frames that
 // never went out. `name` names a write's cells (default: the memory and the
-// addresses); `advice` ends the line of a frame that never went out;
-// `shown` shows the digits.
+// addresses); `shown` shows the digits.
 std::vector<NoticeLine> SettleValueLines(const Settlement& settlement,
                                          const std::function<QString(const WriteReadBack&)>& name = {},
-                                         const QString& advice = {}, const ShownDigits& shown = {});
+                                         const ShownDigits& shown = {});
 // The same as the notice lists them (NoticeLines).
 QString SettleLines(const Settlement& settlement, const std::function<QString(const WriteReadBack&)>& name = {});
-// The line of a frame of a write that never went out, named `name`, with
-// `advice` on how to write it again.
-QString UnsentLine(const QString& name, const QString& advice);
+// The line of a frame of a write that never went out, named `name`.
+QString UnsentLine(const QString& name);
+// A frame of the settlement that never went out as the notice lists it:
+// that line, or, carrying what the ECU holds (Settlement::UnsentHeld), one
+// of the rest with no line of its own.
+NoticeLine UnsentNoticeLine(const Settlement& settlement, const QByteArray& frame, const QString& name);
 // The write a command frame carries (its memory, cells and hex digits).
 WriteReadBack WriteOfFrame(const QByteArray& frame);
 // A value of `digits` (hex, most significant byte first) as a number.
@@ -150,6 +158,8 @@ constexpr int kUnsentText = 948;       // a line of it: a value whose frame neve
 constexpr int kOthersAsWrittenText = 916; // ... the rest, other values held as written
 constexpr int kOtherAsWrittenText = 917;  // ... the rest, one other value
 constexpr int kEveryAsWrittenText = 918;  // ... the rest, with nothing above it
+constexpr int kEnterAgainText = 919;      // its advice: enter again and press a button
+constexpr int kPressAgainText = 920;      // ... press a button again
 // The window once settled: what it shows was read back from the ECU, or
 // could not be.
 constexpr int kReadBackText = 905;

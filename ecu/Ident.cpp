@@ -171,15 +171,15 @@ constexpr int kStoreFace = 117;
 
 // The identification write in doubt, read back: each part of the code
 // written shows in its box what the ECU holds ("?" where it could not be
-// read), and the notice names the parts by their captions, those whose
-// frames never went out as not written. A window that has read or written
-// the code since shows that: it is left as it is.
+// read), and the notice names by their captions the parts not as written,
+// not read or never sent, and the rest in one line. A window that has read
+// or written the code since shows that: it is left as it is.
 QString settleIdentWrite(const Settlement& settlement)
 {
     Ident* w = settlement.latest ? FindWindow<Ident>() : nullptr;
     if (w && w->Going())
         w = nullptr;
-    QStringList lines;
+    std::vector<NoticeLine> lines;
     for (const WriteReadBack& r : settlement.writes) {
         const auto boxes = boxesOf(r.address, r.count);
         if (boxes.empty())
@@ -187,20 +187,24 @@ QString settleIdentWrite(const Settlement& settlement)
         if (w)
             for (const auto& [box, offset] : boxes)
                 w->DatiCentr[box]->setText(r.Known() ? chars(*r.held, offset, kBoxLength[box]) : QStringLiteral("?"));
-        lines << HeldCharactersLine(partsName(boxes, r), r);
+        lines.push_back({HeldCharactersLine(partsName(boxes, r), r), !r.Same()});
     }
-    // The frames that never went out: named as above, written again by the
-    // window's store button.
+    // The frames that never went out: named as above. The code is written
+    // again by the window's store button, after typing again the parts the
+    // ECU does not hold as written.
     for (const QByteArray& frame : settlement.unsent) {
         const WriteReadBack r = WriteOfFrame(frame);
-        lines << UnsentLine(partsName(boxesOf(r.address, r.count), r), AgainAdvice(Again::Press, kStoreFace));
+        lines.push_back({UnsentLine(partsName(boxesOf(r.address, r.count), r))});
     }
+    QString text = NoticeLines(lines);
+    if (const QString advice = AdviceLine(settlement, Again::Enter, kStoreFace); !advice.isEmpty())
+        text += QLatin1Char('\n') + advice;
     // The status line says what the read found unless the code was found
     // as its answers said: the boxes show what was read back.
     const SettleOutcome outcome = settlement.Outcome();
     if (w && !w->OwnOperationPending() && outcome != SettleOutcome::AsTold)
         w->Say(outcome == SettleOutcome::NotRead ? kNotReadBackText : kReadBackText);
-    return lines.join(QLatin1Char('\n'));
+    return text;
 }
 
 } // namespace

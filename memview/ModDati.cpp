@@ -149,7 +149,7 @@ QString settleCellWrites(char memory, const Settlement& settlement)
             const QString where = Txt(memory == 'R' ? 899 : 898).arg(w.address);
             return name.isEmpty() ? where : name + QStringLiteral(" (") + where + QLatin1Char(')');
         },
-        {}, shown));
+        shown));
     if (!filed)
         lines += QLatin1Char('\n') + TextWithFittedPath(MessageTextFont(), MessageTextWidth(), notFiled, path, fileError);
     return lines;

@@ -1153,26 +1153,16 @@ int faceOf(int code)
     return code == PendSetReset ? kResetFace : code == PendSetDefault ? kDefaultFace : kStoreFace;
 }
 
-// How a value the ECU does not hold as written is set again: a store's
-// value is typed (a list's entry chosen) again and stored; a reset or the
-// defaults write what they wrote again at the press of their button.
-QString againAdvice(int code, bool list)
-{
-    if (code != PendSetStore)
-        return AgainAdvice(Again::Press, faceOf(code));
-    return AgainAdvice(list ? Again::Choose : Again::Type, kStoreFace);
-}
-
 // What the ECU was found to hold for a write, as one line of the notice:
 // `held` is empty when the read failed.
 NoticeLine settledLine(const QString& name, const WriteReadBack& write, const QString& held, const QString& written,
-                       const QString& notRead, const QString& advice, bool list = false)
+                       const QString& notRead, bool list = false)
 {
     if (!write.Known())
         return {notRead};
     if (write.Same())
         return {Txt(kHoldsAsWrittenText).arg(name, held), false};
-    return {Txt(list ? kHoldsOtherEntryText : kHoldsOtherText).arg(name, held, written, advice)};
+    return {Txt(list ? kHoldsOtherEntryText : kHoldsOtherText).arg(name, held, written)};
 }
 
 // A record as the technician knows it.
@@ -1241,22 +1231,24 @@ Settled settleStore(const Settlement& settlement)
         // what the field shows).
         if (onShow && at->page == S.TuningPage && !w->PendingWriteCovers(at->k))
             w->ShowReadBack(at->k, write.Known());
-        const bool list = !listEntries(at->page, at->k).isEmpty();
         lines.push_back(settledLine(recordName(*at), write, write.Known() ? recordValue(*at, held) : QString(),
                                     recordValue(*at, HeldNumber(write.written)),
-                                    Txt(kCouldNotBeReadText).arg(recordName(*at)), againAdvice(code, list), list));
+                                    Txt(kCouldNotBeReadText).arg(recordName(*at)),
+                                    !listEntries(at->page, at->k).isEmpty()));
     }
-    // The frames that never went out: a frame's value is written by the
-    // same button again, the field still showing it.
-    const QString pressAgain = AgainAdvice(Again::Press, faceOf(code));
     for (const QByteArray& frame : settlement.unsent) {
         const std::optional<SettingRecord> at =
             SettingRecordAt(S.EcuParams, CommandField(frame, 2), CommandField(frame, 5));
-        const WriteReadBack unsentWrite = WriteOfFrame(frame);
-        const QString name = at ? recordName(*at) : Txt(898).arg(unsentWrite.address);
-        lines.push_back({UnsentLine(name, pressAgain), !settlement.UnsentHeld(frame)});
+        lines.push_back(
+            UnsentNoticeLine(settlement, frame, at ? recordName(*at) : Txt(898).arg(WriteOfFrame(frame).address)));
     }
     QString text = NoticeLines(lines);
+    // A store's value is entered again and stored (a value never sent
+    // still shows in its field); a reset or the defaults write what they
+    // wrote at the press of their button again.
+    const QString advice = AdviceLine(settlement, code == PendSetStore ? Again::Enter : Again::Press, faceOf(code));
+    if (!advice.isEmpty())
+        text += QLatin1Char('\n') + advice;
     if (!settlement.AllKnown())
         text += QLatin1Char('\n') + Txt(kUnknownValueText);
     if (onShow && settlement.latest) {
@@ -1284,19 +1276,20 @@ Settled settleStore(const Settlement& settlement)
 Settled settleTpsMinimum(const Settlement& settlement)
 {
     const QString name = Txt(kTpsMinimumName);
-    const QString again = AgainAdvice(Again::Press, kTpsMinimumFace);
     std::vector<NoticeLine> lines;
     for (const WriteReadBack& write : settlement.writes)
         lines.push_back(settledLine(name, write, write.Known() ? QString::number(HeldNumber(*write.held)) : QString(),
-                                    QString::number(HeldNumber(write.written)), Txt(kTakeAgainText).arg(name, again),
-                                    again));
-    const QString text = NoticeLines(lines);
+                                    QString::number(HeldNumber(write.written)),
+                                    Txt(kTakeAgainText).arg(name, AgainAdvice(Again::Press, kTpsMinimumFace))));
+    const QString said = NoticeLines(lines);
+    const QString advice = AdviceLine(settlement, Again::Press, kTpsMinimumFace);
+    const QString text = advice.isEmpty() ? said : said + QLatin1Char('\n') + advice;
     Imposta* w = window();
     if (w && !WindowGoing(w) && S.TuningPage == 1 && settlement.latest) {
         switch (settlement.Outcome()) {
         case SettleOutcome::NotRead:
         case SettleOutcome::NotAllWritten:
-        case SettleOutcome::Differs: w->SayText(text); break;
+        case SettleOutcome::Differs: w->SayText(said); break;
         case SettleOutcome::Done: w->SayText(QString()); break;
         case SettleOutcome::AsTold: break;
         }

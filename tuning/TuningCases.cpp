@@ -111,10 +111,10 @@ std::vector<PagedRecord> recordsWritten(MessaP* window, char memory, int address
 }
 
 // Names of the RAM cells the writes set beside the parameters.
-constexpr int kWorkingThresholdText = 922; // a working threshold: a parameter's value in force now
-constexpr int kStepperPositionText = 923;  // the cut-off position the stepper reset gives
-constexpr int kLowestPositionText = 924;   // the idle window's ends around it
-constexpr int kHighestPositionText = 925;
+constexpr int kWorkingThresholdText = 921; // a working threshold: a parameter's value in force now
+constexpr int kStepperPositionText = 922;  // the cut-off position the stepper reset gives
+constexpr int kLowestPositionText = 923;   // the idle window's ends around it
+constexpr int kHighestPositionText = 924;
 
 // The faces of the window's writing buttons: how the notice's advice names
 // them.
@@ -176,39 +176,36 @@ QString writeName(char memory, int address, const PageRecord* r, int page)
     return Txt(ram ? 899 : 898).arg(address);
 }
 
-// How a value not as written is set again: typed (a list's entry chosen)
-// again and the button of the write pressed; the stored values applied,
-// a restore and a stepper position computed by the window, the button
-// pressed again (a restore is the question of Quit).
-QString againAdvice(int code, const PageRecord* r)
+// The button that wrote a write: pressed again, it writes again what the
+// ECU does not hold (a restore is Quit's question, answered Yes).
+int faceOf(int code)
 {
     switch (code) {
-    case PendTuneApplyInitial: return AgainAdvice(Again::Press, kApplyStoredFace);
-    case PendTuneRestore: return AgainAdvice(Again::Press, kQuitFace);
-    default: break;
+    case PendTuneApplyInitial: return kApplyStoredFace;
+    case PendTuneRestore: return kQuitFace;
+    case PendTuneStore: return kStoreFace;
+    case PendTuneStepperReset: return kApplyResetFace;
+    default: return kApplyFace;
     }
-    const int face = code == PendTuneStore ? kStoreFace : code == PendTuneStepperReset ? kApplyResetFace : kApplyFace;
-    if (!r)
-        return AgainAdvice(Again::Press, face);
-    return AgainAdvice(r->listTexts.isEmpty() ? Again::Type : Again::Choose, face);
 }
 
-// The button that wrote a frame that never went out: pressing it again
-// writes it (its control still shows the value).
-QString pressAgain(int code)
+// A write of values the technician enters (apply, store, stepper reset):
+// a parameter not as written is entered again before its button is
+// pressed. The stored values applied or restored, and a working threshold
+// or stepper position, which the window computes, need the button alone.
+Again againFor(const Settlement& settlement)
 {
-    switch (code) {
-    case PendTuneApplyInitial: return AgainAdvice(Again::Press, kApplyStoredFace);
-    case PendTuneRestore: return AgainAdvice(Again::Press, kQuitFace);
-    case PendTuneStore: return AgainAdvice(Again::Press, kStoreFace);
-    case PendTuneStepperReset: return AgainAdvice(Again::Press, kApplyResetFace);
-    default: return AgainAdvice(Again::Press, kApplyFace);
-    }
+    if (settlement.code == PendTuneApplyInitial || settlement.code == PendTuneRestore)
+        return Again::Press;
+    const bool entered = std::any_of(settlement.writes.begin(), settlement.writes.end(), [](const WriteReadBack& w) {
+        return w.Known() && !w.Same() && !RecordsWritten(S.EcuParams, S.EcuVariant, w.memory, w.address, w.count).empty();
+    });
+    return entered ? Again::Enter : Again::Press;
 }
 
 // What the notice says of one write read back: what the ECU holds against
 // what was written, as the page shows values.
-NoticeLine settleLine(int code, const WriteReadBack& w, const PageRecord* r, int page)
+NoticeLine settleLine(const WriteReadBack& w, const PageRecord* r, int page)
 {
     std::function<QString(const QByteArray&)> shown;
     if (r)
@@ -221,7 +218,7 @@ NoticeLine settleLine(int code, const WriteReadBack& w, const PageRecord* r, int
     if (w.Same())
         return {Txt(kHeldAsWrittenText).arg(name, shown(*w.held)), false};
     return {Txt(r && !r->listTexts.isEmpty() ? kHeldNotChosenText : kHeldNotWrittenText)
-                .arg(name, shown(*w.held), shown(w.written), againAdvice(code, r))};
+                .arg(name, shown(*w.held), shown(w.written))};
 }
 
 // A frame of a write that never went out carries what the ECU was last
@@ -281,26 +278,26 @@ QString settleWrites(const Settlement& settlement)
                     TakeEepromValue(record, *w.held);
             }
         }
-        lines.push_back(settleLine(settlement.code, w, written.empty() ? nullptr : &written.front().record, page));
+        lines.push_back(settleLine(w, written.empty() ? nullptr : &written.front().record, page));
     }
     // The frames that never went out, named as above; the stepper read by
     // the positions it would have given.
-    const QString again = pressAgain(settlement.code);
     for (const QByteArray& frame : settlement.unsent) {
         const WriteReadBack w = WriteOfFrame(frame);
-        const bool held = settlement.UnsentHeld(frame);
         if (w.memory == 'R') {
             for (const auto& [cell, name] : workingCells(page))
                 if (cell == S.CutOffResetRamAddr || cell == S.IdleStepLowRamAddr || cell == S.IdleStepHighRamAddr)
-                    lines.push_back({UnsentLine(name, again), !held});
+                    lines.push_back(UnsentNoticeLine(settlement, frame, name));
             continue;
         }
         const std::vector<PagedRecord> written = recordsWritten(window, w.memory, w.address, w.count);
-        lines.push_back(
-            {UnsentLine(writeName(w.memory, w.address, written.empty() ? nullptr : &written.front().record, page), again),
-             !held});
+        lines.push_back(UnsentNoticeLine(
+            settlement, frame, writeName(w.memory, w.address, written.empty() ? nullptr : &written.front().record, page)));
     }
     QString text = NoticeLines(lines);
+    const QString advice = AdviceLine(settlement, againFor(settlement), faceOf(settlement.code));
+    if (!advice.isEmpty())
+        text += QLatin1Char('\n') + advice;
     if (!settlement.AllKnown())
         text += QLatin1Char('\n') + Txt(kUnknownValueText);
     // (An operation of its own under way: its texts follow.)
@@ -312,10 +309,13 @@ QString settleWrites(const Settlement& settlement)
         case SettleOutcome::Done:
             // Whole, as a write that went through leaves it: nothing to
             // say. A refusal that stopped it before its last frame (or
-            // before the writes its stepper read adds) still says so.
+            // before the writes its stepper read adds) still says so. A
+            // restore stays open, as after applying the stored values: the
+            // read that found it done may yet be voided, and Quit leaves
+            // with no question once the page runs the stored values.
             if (settlement.cause == DoubtCause::NoAnswer || window->LastFrameOfWrite(settlement.writes.back().frame)) {
                 window->SayText(QString());
-                window->WriteEndsAsDone(settlement.code);
+                window->WriteEndsAsDone(settlement.code == PendTuneRestore ? PendTuneApplyInitial : settlement.code);
             }
             break;
         case SettleOutcome::AsTold: break;

@@ -238,7 +238,8 @@ TEST_F(MessaPEcuWrites, RefusedAndMissingAcknowledgements)
 
     // No reply in the middle of the store: no box at the time-out; the
     // window says that the frame is read back, and the one notice after the
-    // read names what the ECU holds and the values never sent.
+    // read names the typed values never sent, then the one value it holds
+    // as written, and says that the store button writes them again.
     sim.clearFaults();
     sim.setFault(EcuSim::Fault::NoReply, 1, 2);
     sim.clearLog();
@@ -254,9 +255,10 @@ TEST_F(MessaPEcuWrites, RefusedAndMissingAcknowledgements)
     EXPECT_FALSE(w->LeggoTPS->isActive());
     ASSERT_TRUE(until([&] { return !told.isEmpty(); }, 2000));
     const QString second = "Second control freq.", idle = "Control freq. at idle speed";
-    EXPECT_EQ(told, QStringList{Txt(897).arg(Txt(974)) + "\n" + Txt(937).arg(Txt(935).arg(second), "2222") + "\n"
-                                + Txt(948).arg(Txt(936).arg(second)) + "\n" + Txt(948).arg(Txt(935).arg(idle))
-                                + "\n" + Txt(948).arg(Txt(936).arg(idle))});
+    EXPECT_EQ(told, QStringList{Txt(897).arg(Txt(974)) + "\n" + Txt(948).arg(Txt(936).arg(second)) + "\n"
+                                + Txt(948).arg(Txt(935).arg(idle)) + "\n" + Txt(948).arg(Txt(936).arg(idle)) + "\n"
+                                + Txt(937).arg(Txt(935).arg(second), "2222") + "\n"
+                                + "Press \"Programme stored\" again."});
     EXPECT_EQ(w->Segnalazione->text(), Txt(980));
     SetMessageAnswerer({});
 }
