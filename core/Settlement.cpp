@@ -77,7 +77,7 @@ SettleOutcome Settlement::Outcome() const
 {
     if (!AllKnown())
         return SettleOutcome::NotRead;
-    if (!std::all_of(unsent.begin(), unsent.end(), [this](const QByteArray& f) { return UnsentHeld(f); }))
+    if (LeftUnwritten())
         return SettleOutcome::NotAllWritten;
     const bool asWritten = allSame(*this);
     // Nothing to tell: every write acknowledged and holding what was
@@ -99,6 +99,13 @@ bool Settlement::UnsentHeld(const QByteArray& frame) const
 {
     const SettleKnowledge* k = knowledgeOf(code);
     return k && k->unsentHeld && k->unsentHeld(frame);
+}
+
+bool Settlement::LeftUnwritten() const
+{
+    const SettleKnowledge* k = knowledgeOf(code);
+    return !std::all_of(unsent.begin(), unsent.end(), [this](const QByteArray& f) { return UnsentHeld(f); }) ||
+           (k && k->neverQueued && k->neverQueued(*this));
 }
 
 WriteReadBack WriteOfFrame(const QByteArray& frame)
@@ -201,9 +208,7 @@ QString AdviceLine(const Settlement& settlement, Again how, int face)
 {
     const bool differs = std::any_of(settlement.writes.begin(), settlement.writes.end(),
                                      [](const WriteReadBack& w) { return w.Known() && !w.Same(); });
-    const bool unsent = std::any_of(settlement.unsent.begin(), settlement.unsent.end(),
-                                    [&settlement](const QByteArray& f) { return !settlement.UnsentHeld(f); });
-    if (!differs && !unsent)
+    if (!differs && !settlement.LeftUnwritten())
         return {};
     // Only values the ECU does not hold as written need entering again; a
     // value never sent still shows in its control.

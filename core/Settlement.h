@@ -62,6 +62,10 @@ struct Settlement {
     // True for a frame that never went out whose value the ECU was last
     // known to hold: leaving it unsent changed nothing.
     bool UnsentHeld(const QByteArray& frame) const;
+    // True when a value the operation was to change was never written: a
+    // frame that never went out and changes what the ECU holds, or a write
+    // a reply would have added (SettleKnowledge::neverQueued).
+    bool LeftUnwritten() const;
 };
 
 // What the operation's window and files make of the read: the case shows
@@ -83,10 +87,14 @@ using SettleCase = std::function<Settled(const Settlement&)>;
 // What an operation's window knows beside its case. `unsentHeld`: whether
 // a frame of the operation that never went out carries what the ECU was
 // last known to hold (none: every such frame counts as a value not
-// written). `asWrittenText`: the notice of a write found done in the
-// window's own words (0: kAllAsWrittenText with the operation's name).
+// written). `neverQueued`: whether writes that a reply of the operation
+// would have added (after a read inside it) were never written, the
+// operation cut before that reply. `asWrittenText`: the notice of a write
+// found done in the window's own words (0: kAllAsWrittenText with the
+// operation's name).
 struct SettleKnowledge {
     std::function<bool(const QByteArray& frame)> unsentHeld;
+    std::function<bool(const Settlement&)> neverQueued;
     int asWrittenText = 0;
 };
 bool RegisterSettleCase(int code, SettleCase settle, SettleKnowledge knowledge = {});

@@ -243,6 +243,16 @@ bool unsentHeld(const QByteArray& frame)
     });
 }
 
+// The stepper positions a write of the window would have added once its
+// stepper read was answered were never written: the write was cut before
+// that read (the last write of the window, while it is still on show).
+bool positionsNeverQueued(const Settlement& settlement)
+{
+    const MessaP* window = FindWindow<MessaP>();
+    return window && !WindowGoing(window) && settlement.latest && settlement.cause == DoubtCause::NoAnswer &&
+           window->StepperWritesPending();
+}
+
 // A tuning write in doubt, read back from the ECU: the parameter set takes
 // what the ECU holds as the page read takes it, and the window, if its page
 // shows the parameter, shows it; a value that could not be read is shown as
@@ -280,20 +290,19 @@ QString settleWrites(const Settlement& settlement)
         }
         lines.push_back(settleLine(w, written.empty() ? nullptr : &written.front().record, page));
     }
-    // The frames that never went out, named as above; the stepper read by
-    // the positions it would have given.
+    // The frames that never went out, named as above; then the stepper
+    // positions its stepper read, which never went out either, would have
+    // given.
     for (const QByteArray& frame : settlement.unsent) {
         const WriteReadBack w = WriteOfFrame(frame);
-        if (w.memory == 'R') {
-            for (const auto& [cell, name] : workingCells(page))
-                if (cell == S.CutOffResetRamAddr || cell == S.IdleStepLowRamAddr || cell == S.IdleStepHighRamAddr)
-                    lines.push_back(UnsentNoticeLine(settlement, frame, name));
-            continue;
-        }
         const std::vector<PagedRecord> written = recordsWritten(window, w.memory, w.address, w.count);
         lines.push_back(UnsentNoticeLine(
             settlement, frame, writeName(w.memory, w.address, written.empty() ? nullptr : &written.front().record, page)));
     }
+    if (positionsNeverQueued(settlement))
+        for (const auto& [cell, name] : workingCells(page))
+            if (cell == S.CutOffResetRamAddr || cell == S.IdleStepLowRamAddr || cell == S.IdleStepHighRamAddr)
+                lines.push_back({UnsentLine(name)});
     QString text = NoticeLines(lines);
     const QString advice = AdviceLine(settlement, againFor(settlement), faceOf(settlement.code));
     if (!advice.isEmpty())
@@ -377,7 +386,7 @@ void RegisterTuningCases()
     // Every write of the window whose answer a later reply put in doubt, or
     // that got no usable answer, settled by what the ECU was read to hold.
     for (int code : {PendTuneApply, PendTuneApplyInitial, PendTuneStepperReset, PendTuneStore, PendTuneRestore})
-        RegisterSettleCase(code, settleWrites, {.unsentHeld = unsentHeld});
+        RegisterSettleCase(code, settleWrites, {.unsentHeld = unsentHeld, .neverQueued = positionsNeverQueued});
 }
 
 void OpenTuningWindow(int menuIndex, const QString& itemText)

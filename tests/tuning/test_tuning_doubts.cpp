@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScrollArea>
 #include <QTimer>
 
 #include <algorithm>
@@ -555,6 +556,81 @@ TEST_F(TuningDoubts, AStoreCutAtAnyFrameHasOneVerdict)
         expectNoticeWhole(said);
         EXPECT_EQ(w->Segnalazione->text(), status);
         EXPECT_TRUE(w->isEnabled());
+        close(w);
+    }
+}
+
+// A store cut at the RAM write of its first typed value (the ECU never
+// takes it) on the largest page without maps, the self-adaptation page:
+// eleven values, each written to the RAM and then the EEPROM. The notice,
+// in the box the technician reads, lists what matters: the value the ECU
+// does not hold as typed, the typed values never sent; one line says that
+// it holds the rest as written, and one names the button that stores them
+// again. One value typed, that is five lines; every value typed, each is
+// named, and the box still fits a 1024 x 768 screen, no line cut, nothing
+// to scroll.
+TEST_F(TuningDoubts, AStoreCutEarlyListsWhatMattersInABoxThatFitsTheScreen)
+{
+    struct Case {
+        const char* name;
+        int typed; // ValAuto(1) .. ValAuto(typed)
+    };
+    for (const Case& c : {Case{"one value typed", 1}, Case{"every value typed", 10}}) {
+        SCOPED_TRACE(c.name);
+        // The page runs what it stores: a store changes only what is typed.
+        for (const TuneVar& v : S.EcuParams.SelfAdaptVars) {
+            int stored = 0;
+            for (int b = 0; b < v.ByteCount; ++b)
+                stored = stored * 256 + uint8_t(ecu->eeprom()[v.EeAddr + b]);
+            ecu->putRam(v.RamAddr, stored, v.ByteCount);
+        }
+        QPointer<MessaP> w = openPage(8);
+        told.clear();
+        QStringList typed;
+        for (int k = 1; k <= c.typed; ++k) {
+            const int now = w->ValAuto[k]->text().trimmed().toInt();
+            typed << QString::number(now < 200 ? now + 1 : now - 1);
+            TypeOver(w->ValAuto[k], typed.last());
+        }
+        // The real box, as the technician sees it.
+        SetMessageAnswerer({});
+        ecu->sim.setFault(EcuSim::Fault::NoReply, 1, 2); // frames 0 and 1: the list's RAM and EEPROM writes
+        PressKey(Qt::Key_F5);
+        QPointer<Messaggio> box;
+        ASSERT_TRUE(ecu->runUntil(
+            [&] {
+                for (QWidget* t : QApplication::topLevelWidgets())
+                    if (auto* m = qobject_cast<Messaggio*>(t); m && m->isVisible())
+                        box = m;
+                return !box.isNull();
+            },
+            2 * kCommandTimeoutMs + kLateReplyMs));
+        ASSERT_TRUE(settled(10000));
+        Settle();
+        const QStringList lines = box->Segnalazione->text().split('\n');
+        const QString first = tuning::RecordCaption(tuning::PageRecords(S.EcuParams, 8, S.EcuVariant)[1]);
+        const QString held = w->ValAuto[1]->text().trimmed();
+        EXPECT_EQ(lines.value(1), Txt(kNotAsWritten).arg(Txt(kRunning).arg(first), held, typed[0]));
+        EXPECT_EQ(lines.value(2), Txt(kUnsent).arg(Txt(kStored).arg(first)));
+        EXPECT_EQ(lines.last(), "Enter again what the ECU does not hold and press \"Programme stored\".");
+        if (c.typed == 1)
+            EXPECT_EQ(lines, QStringList({Txt(kNoAnswerHead).arg(Txt(974)), lines.value(1), lines.value(2),
+                                          Txt(kOthersAsWritten).arg(18), lines.last()}));
+        else
+            EXPECT_EQ(lines.size(), 1 + 2 * c.typed + 1) << "every typed value on its line";
+        // Whole on a 1024 x 768 screen with its OK, nothing to scroll.
+        expectWhole(box->Segnalazione);
+        const QScrollArea* scroll = box->findChild<QScrollArea*>("Scorrimento");
+        EXPECT_TRUE(!scroll || !scroll->isVisible());
+        EXPECT_LE(box->frameGeometry().width(), 1024);
+        EXPECT_LE(box->frameGeometry().height(), 768);
+        EXPECT_TRUE(box->TastoOK->isVisible());
+        QTest::mouseClick(box->TastoOK, Qt::LeftButton);
+        ASSERT_TRUE(ecu->runUntil([&box] { return box.isNull(); }, 1000));
+        SetMessageAnswerer([this](const QString& text, int, const QString&) {
+            told << text;
+            return int(AnswerYes);
+        });
         close(w);
     }
 }
