@@ -57,7 +57,7 @@ QString NoticePart(const Settlement& s, const QString& lines, bool evenAsTold)
     if (outcome == SettleOutcome::NotRead)
         return Txt(kNotReadHeadText).arg(name) + QLatin1Char('\n') + lines;
     const bool asWritten = outcome == SettleOutcome::Done || (outcome == SettleOutcome::AsTold && allSame(s));
-    if (asWritten && (s.cause == DoubtCause::NoAnswer || evenAsTold))
+    if (asWritten && (s.Unanswered() || evenAsTold))
         return allAsWritten(s, name);
     if (outcome == SettleOutcome::AsTold && !evenAsTold)
         return {};
@@ -85,9 +85,14 @@ SettleOutcome Settlement::Outcome() const
     // found as its answer said, so nothing on screen changes.
     const bool asAnswered =
         std::all_of(writes.begin(), writes.end(), [](const WriteReadBack& w) { return w.AsAnswered(); });
-    if (cause != DoubtCause::NoAnswer && asAnswered && (asWritten || cause == DoubtCause::Swapped))
+    if (!Unanswered() && asAnswered && (asWritten || cause == DoubtCause::Swapped))
         return SettleOutcome::AsTold;
     return asWritten ? SettleOutcome::Done : SettleOutcome::Differs;
+}
+
+bool Settlement::Unanswered() const
+{
+    return cause == DoubtCause::NoAnswer;
 }
 
 bool Settlement::AllKnown() const

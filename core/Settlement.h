@@ -59,6 +59,9 @@ struct Settlement {
     SettleOutcome Outcome() const;
     // True when every write could be read.
     bool AllKnown() const;
+    // True when the writes had no usable answer: nothing was told of them,
+    // and the frames after them that never went out are in `unsent`.
+    bool Unanswered() const;
     // True for a frame that never went out whose value the ECU was last
     // known to hold: leaving it unsent changed nothing.
     bool UnsentHeld(const QByteArray& frame) const;
@@ -93,8 +96,8 @@ using SettleCase = std::function<Settled(const Settlement&)>;
 // found done in the window's own words (0: kAllAsWrittenText with the
 // operation's name).
 struct SettleKnowledge {
-    std::function<bool(const QByteArray& frame)> unsentHeld;
-    std::function<bool(const Settlement&)> neverQueued;
+    std::function<bool(const QByteArray& frame)> unsentHeld = {};
+    std::function<bool(const Settlement&)> neverQueued = {};
     int asWrittenText = 0;
 };
 bool RegisterSettleCase(int code, SettleCase settle, SettleKnowledge knowledge = {});

@@ -1259,7 +1259,7 @@ Settled settleStore(const Settlement& settlement)
         case SettleOutcome::Done:
             // Whole unless a refusal stopped it before its last frame: what
             // followed the refusal never went out, which its text says.
-            if (settlement.cause == DoubtCause::NoAnswer || w->LastFrameOfWrite(settlement.writes.back().frame))
+            if (settlement.Unanswered() || w->LastFrameOfWrite(settlement.writes.back().frame))
                 w->WriteDone();
             break;
         case SettleOutcome::AsTold: break;

@@ -249,7 +249,7 @@ bool unsentHeld(const QByteArray& frame)
 bool positionsNeverQueued(const Settlement& settlement)
 {
     const MessaP* window = FindWindow<MessaP>();
-    return window && !WindowGoing(window) && settlement.latest && settlement.cause == DoubtCause::NoAnswer &&
+    return window && !WindowGoing(window) && settlement.latest && settlement.Unanswered() &&
            window->StepperWritesPending();
 }
 
@@ -322,7 +322,7 @@ QString settleWrites(const Settlement& settlement)
             // restore stays open, as after applying the stored values: the
             // read that found it done may yet be voided, and Quit leaves
             // with no question once the page runs the stored values.
-            if (settlement.cause == DoubtCause::NoAnswer || window->LastFrameOfWrite(settlement.writes.back().frame)) {
+            if (settlement.Unanswered() || window->LastFrameOfWrite(settlement.writes.back().frame)) {
                 window->SayText(QString());
                 window->WriteEndsAsDone(settlement.code == PendTuneRestore ? PendTuneApplyInitial : settlement.code);
             }

@@ -136,10 +136,11 @@ TEST_F(SettlementRule, OneOutcomeDecidesTheNotice)
         }
         // A notice on screen from a read that was voided says even a
         // settlement as told: every value as written, or its lines.
-        if (c.outcome == O::AsTold)
+        if (c.outcome == O::AsTold) {
             EXPECT_EQ(NoticePart(s, "LINES", true),
                       c.cause == swapped ? Txt(kDoubtHeadText).arg(QString()) + "\nLINES"
                                          : Txt(kAllAsWrittenText).arg(QString()));
+        }
     }
 }
 

@@ -474,8 +474,9 @@ TEST_F(TuningDoubts, AnAnswerNineSecondsLateIsWaitedForOnScreen)
             EXPECT_EQ(told, QStringList{Txt(kAllAsWritten).arg(name)});
             EXPECT_EQ(w->Segnalazione->text(), "");
             EXPECT_TRUE(w->isEnabled());
-            if (write.single)
+            if (write.single) {
                 EXPECT_TRUE(w->LeggoTPS->isActive()) << "the reset's refresh runs again";
+            }
         } else {
             EXPECT_EQ(told, QStringList{Txt(kNoAnswerHead).arg(name) + "\n" + Txt(kStored).arg("NcLamSt")
                                         + ": not written, the write stopped before it.\n" + Txt(kOthersAsWritten).arg(5)
