@@ -1137,7 +1137,7 @@ Sequence writeSequence(int code)
 
 constexpr int kHoldsAsWrittenText = 930;
 constexpr int kHoldsOtherText = 931;
-constexpr int kHoldsOtherEntryText = 983; // ... of a list: an entry is chosen again, not typed
+constexpr int kHoldsOtherEntryText = 983; // ... of a list: an entry, not a value "as written"
 constexpr int kTpsMinimumName = 932;
 constexpr int kCouldNotBeReadText = 942;
 // A store that stopped before its last frame.

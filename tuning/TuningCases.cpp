@@ -91,7 +91,7 @@ constexpr int kRunningValueText = 935; // the parameter's running value (RAM)
 constexpr int kStoredValueText = 936;  // its stored value (EEPROM)
 constexpr int kHeldAsWrittenText = 937;
 constexpr int kHeldNotWrittenText = 938;
-constexpr int kHeldNotChosenText = 983; // ... of a list: an entry is chosen again, not typed
+constexpr int kHeldNotChosenText = 983; // ... of a list: an entry, not a value "as written"
 constexpr int kCouldNotBeReadText = 942;
 // A value shown as "?": how to read it (the window reads its page as it
 // opens).
