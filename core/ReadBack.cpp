@@ -178,7 +178,8 @@ void settle(Batch& batch)
         endChecking(batch, s.code);
         lines << (text.isEmpty() ? SettleLines(s) : text);
         const QString part = NoticePart(s, lines.last());
-        if (!part.isEmpty())
+        // (Two writes found alike, told alike: said once.)
+        if (!part.isEmpty() && !parts.contains(part))
             parts << part;
     }
     if (S.MainClosing)

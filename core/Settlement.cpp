@@ -3,15 +3,26 @@
 #include "core/Commands.h"
 #include "core/Operations.h"
 #include "core/SharedProcs.h"
+#include "core/Widgets.h"
 
 #include <algorithm>
 #include <map>
 
 namespace {
-std::map<int, SettleCase>& settleCases()
+struct CaseEntry {
+    SettleCase settle;
+    SettleKnowledge knowledge;
+};
+std::map<int, CaseEntry>& settleCases()
 {
-    static std::map<int, SettleCase> cases;
+    static std::map<int, CaseEntry> cases;
     return cases;
+}
+
+const SettleKnowledge* knowledgeOf(int code)
+{
+    const auto at = settleCases().find(code);
+    return at != settleCases().end() ? &at->second.knowledge : nullptr;
 }
 
 QString operationName(int code)
@@ -20,22 +31,35 @@ QString operationName(int code)
     return row && row->doubtName ? Txt(row->doubtName) : QString();
 }
 
-// One settlement's part of the notice: its head, naming the operation, and
-// its lines; empty when nothing is to be told. Every value as written is
-// news only when the write had no answer (one line says so), or when an
-// answer it took said otherwise (a refusal the technician was told, which
-// was noise or another's): then the case's lines say what the ECU holds,
-// as they do whenever a value differs from what was written.
+bool allSame(const Settlement& s)
+{
+    return std::all_of(s.writes.begin(), s.writes.end(), [](const WriteReadBack& w) { return w.Same(); });
+}
+
+// A write found done, in its window's own words where it has them.
+QString allAsWritten(const Settlement& s, const QString& name)
+{
+    const SettleKnowledge* k = knowledgeOf(s.code);
+    return k && k->asWrittenText ? Txt(k->asWrittenText) : Txt(kAllAsWrittenText).arg(name);
+}
 } // namespace
 
+// One settlement's part of the notice, by the settlement's outcome: not
+// read, its head and lines; every value as written is news only when the
+// write had no answer (one line says so), or when an answer it took said
+// otherwise (a refusal the technician was told, which was noise or
+// another's): then its head and lines say what the ECU holds, as they do
+// whenever a value differs from what was written or was not written.
 QString NoticePart(const Settlement& s, const QString& lines, bool evenAsTold)
 {
     const QString name = operationName(s.code);
-    if (!s.AllKnown())
+    const SettleOutcome outcome = s.Outcome();
+    if (outcome == SettleOutcome::NotRead)
         return Txt(kNotReadHeadText).arg(name) + QLatin1Char('\n') + lines;
-    if (s.AllAsWritten() && (s.cause == DoubtCause::NoAnswer || evenAsTold))
-        return Txt(kAllAsWrittenText).arg(name);
-    if (s.AsTold() && !evenAsTold)
+    const bool asWritten = outcome == SettleOutcome::Done || (outcome == SettleOutcome::AsTold && allSame(s));
+    if (asWritten && (s.Unanswered() || evenAsTold))
+        return allAsWritten(s, name);
+    if (outcome == SettleOutcome::AsTold && !evenAsTold)
         return {};
     return Txt(s.cause == DoubtCause::NoAnswer ? kNoAnswerHeadText : kDoubtHeadText).arg(name) + QLatin1Char('\n') +
            lines;
@@ -49,25 +73,44 @@ bool WriteReadBack::AsAnswered() const
     return acknowledged == Same();
 }
 
-bool Settlement::AllAsWritten() const
+SettleOutcome Settlement::Outcome() const
 {
-    return unsent.empty() && std::all_of(writes.begin(), writes.end(), [](const WriteReadBack& w) { return w.Same(); });
+    if (!AllKnown())
+        return SettleOutcome::NotRead;
+    if (LeftUnwritten())
+        return SettleOutcome::NotAllWritten;
+    const bool asWritten = allSame(*this);
+    // Nothing to tell: every write acknowledged and holding what was
+    // written, or (verdicts that may have been each other's) every write
+    // found as its answer said, so nothing on screen changes.
+    const bool asAnswered =
+        std::all_of(writes.begin(), writes.end(), [](const WriteReadBack& w) { return w.AsAnswered(); });
+    if (!Unanswered() && asAnswered && (asWritten || cause == DoubtCause::Swapped))
+        return SettleOutcome::AsTold;
+    return asWritten ? SettleOutcome::Done : SettleOutcome::Differs;
 }
 
-bool Settlement::AsTold() const
+bool Settlement::Unanswered() const
 {
-    if (cause == DoubtCause::NoAnswer || !unsent.empty() ||
-        !std::all_of(writes.begin(), writes.end(), [](const WriteReadBack& w) { return w.AsAnswered(); }))
-        return false;
-    // A refusal that stands leaves a value other than the one written: that
-    // is told, unless the verdicts may only have been each other's, found as
-    // they were taken (nothing on screen changed).
-    return AllAsWritten() || cause == DoubtCause::Swapped;
+    return cause == DoubtCause::NoAnswer;
 }
 
 bool Settlement::AllKnown() const
 {
     return std::all_of(writes.begin(), writes.end(), [](const WriteReadBack& w) { return w.Known(); });
+}
+
+bool Settlement::UnsentHeld(const QByteArray& frame) const
+{
+    const SettleKnowledge* k = knowledgeOf(code);
+    return k && k->unsentHeld && k->unsentHeld(frame);
+}
+
+bool Settlement::LeftUnwritten() const
+{
+    const SettleKnowledge* k = knowledgeOf(code);
+    return !std::all_of(unsent.begin(), unsent.end(), [this](const QByteArray& f) { return UnsentHeld(f); }) ||
+           (k && k->neverQueued && k->neverQueued(*this));
 }
 
 WriteReadBack WriteOfFrame(const QByteArray& frame)
@@ -81,9 +124,9 @@ WriteReadBack WriteOfFrame(const QByteArray& frame)
     return w;
 }
 
-bool RegisterSettleCase(int code, SettleCase settle)
+bool RegisterSettleCase(int code, SettleCase settle, SettleKnowledge knowledge)
 {
-    settleCases()[code] = std::move(settle);
+    settleCases()[code] = {std::move(settle), std::move(knowledge)};
     return true;
 }
 
@@ -102,37 +145,85 @@ QString cellsOf(char memory, int address, int count)
 }
 } // namespace
 
-QString SettleLines(const Settlement& settlement, const std::function<QString(const WriteReadBack&)>& name)
+std::vector<NoticeLine> SettleValueLines(const Settlement& settlement,
+                                         const std::function<QString(const WriteReadBack&)>& name,
+                                         const ShownDigits& shown)
 {
-    QStringList lines;
+    std::vector<NoticeLine> lines;
+    const auto nameOf = [&name](const WriteReadBack& w) {
+        return name ? name(w) : cellsOf(w.memory, w.address, w.count);
+    };
     for (const WriteReadBack& w : settlement.writes) {
-        const QString what = name ? name(w) : cellsOf(w.memory, w.address, w.count);
+        const QString what = nameOf(w);
         if (!w.Known())
-            lines << Txt(904).arg(what);
+            lines.push_back({Txt(904).arg(what)});
         else if (w.Same())
-            lines << Txt(902).arg(what, QString::fromLatin1(w.written));
+            lines.push_back({shown ? Txt(925).arg(what, shown(w.written)) : Txt(902).arg(what, QString::fromLatin1(w.written)),
+                             false});
+        else if (shown)
+            lines.push_back({Txt(926).arg(what, shown(*w.held), shown(w.written))});
         else
-            lines << Txt(903).arg(what, QString::fromLatin1(*w.held), QString::fromLatin1(w.written));
+            lines.push_back({Txt(903).arg(what, QString::fromLatin1(*w.held), QString::fromLatin1(w.written))});
     }
-    if (!settlement.unsent.empty())
-        lines << UnsentLines(settlement.unsent, name);
-    return lines.join('\n');
+    for (const QByteArray& frame : settlement.unsent)
+        lines.push_back(UnsentNoticeLine(settlement, frame, nameOf(WriteOfFrame(frame))));
+    return lines;
 }
 
-QString UnsentLines(const std::vector<QByteArray>& unsent, const std::function<QString(const WriteReadBack&)>& name)
+QString SettleLines(const Settlement& settlement, const std::function<QString(const WriteReadBack&)>& name)
+{
+    return NoticeLines(SettleValueLines(settlement, name));
+}
+
+QString UnsentLine(const QString& name)
+{
+    return Txt(kUnsentText).arg(name);
+}
+
+NoticeLine UnsentNoticeLine(const Settlement& settlement, const QByteArray& frame, const QString& name)
+{
+    if (settlement.UnsentHeld(frame))
+        return {QString(), false};
+    return {UnsentLine(name)};
+}
+
+QString NoticeLines(const std::vector<NoticeLine>& values)
 {
     QStringList lines;
-    for (const QByteArray& frame : unsent) {
-        const WriteReadBack w = WriteOfFrame(frame);
-        lines << Txt(kUnsentText).arg(name ? name(w) : cellsOf(w.memory, w.address, w.count));
+    std::vector<const NoticeLine*> rest;
+    for (const NoticeLine& v : values) {
+        if (!v.matters)
+            rest.push_back(&v);
+        else if (!v.text.isEmpty())
+            lines << v.text;
     }
-    return lines.join('\n');
+    if (rest.size() == 1)
+        lines << (rest.front()->text.isEmpty() ? Txt(kOtherAsWrittenText) : rest.front()->text);
+    else if (rest.size() > 1)
+        lines << Txt(lines.isEmpty() ? kEveryAsWrittenText : kOthersAsWrittenText).arg(rest.size());
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString AgainAdvice(Again how, int face)
+{
+    return Txt(how == Again::Enter ? kEnterAgainText : kPressAgainText).arg(FaceCaption(face));
+}
+
+QString AdviceLine(const Settlement& settlement, Again how, int face)
+{
+    const bool differs = std::any_of(settlement.writes.begin(), settlement.writes.end(),
+                                     [](const WriteReadBack& w) { return w.Known() && !w.Same(); });
+    if (!differs && !settlement.LeftUnwritten())
+        return {};
+    // Only values the ECU does not hold as written need entering again; a
+    // value never sent still shows in its control.
+    return AgainAdvice(differs ? how : Again::Press, face);
 }
 
 const SettleCase* FindSettleCase(int code)
 {
     const auto at = settleCases().find(code);
-    return at != settleCases().end() && at->second ? &at->second : nullptr;
+    return at != settleCases().end() && at->second.settle ? &at->second.settle : nullptr;
 }
 
 void ClearSettleCases()

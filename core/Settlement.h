@@ -30,6 +30,16 @@ enum class DoubtCause {
     Swapped,    // its verdict and another write's may have been each other's
 };
 
+// What the read found, as the one rule that both the notice and the
+// window's status line tell (Settlement::Outcome).
+enum class SettleOutcome {
+    AsTold,        // nothing to tell: every write holds what its answer said
+    Done,          // every value holds what was written, after no answer or an answer that said otherwise
+    Differs,       // every value read, none left unwritten: one holds other than what was written
+    NotAllWritten, // every value sent was read; one the operation was to change never went out
+    NotRead,       // a value could not be read back
+};
+
 struct Settlement {
     int code = -1; // the write's operation
     DoubtCause cause = DoubtCause::LaterReply;
@@ -42,15 +52,23 @@ struct Settlement {
     // case may say the outcome on the window's status line; otherwise that
     // line holds a later operation's result, which stays.
     bool latest = true;
-    // True when every write holds what was written and nothing was left
-    // unsent.
-    bool AllAsWritten() const;
-    // True when nothing is to be told: every write was acknowledged and
-    // holds what was written, or (verdicts that may have been each other's)
-    // every write holds what its answer said. The windows' lines stand.
-    bool AsTold() const;
+    // The one rule: what the notice says and what the window's status line
+    // says, both from it. A frame that never went out counts as a value not
+    // written unless it carries what the ECU was last known to hold (the
+    // operation's UnsentHeld, below).
+    SettleOutcome Outcome() const;
     // True when every write could be read.
     bool AllKnown() const;
+    // True when the writes had no usable answer: nothing was told of them,
+    // and the frames after them that never went out are in `unsent`.
+    bool Unanswered() const;
+    // True for a frame that never went out whose value the ECU was last
+    // known to hold: leaving it unsent changed nothing.
+    bool UnsentHeld(const QByteArray& frame) const;
+    // True when a value the operation was to change was never written: a
+    // frame that never went out and changes what the ECU holds, or a write
+    // a reply would have added (SettleKnowledge::neverQueued).
+    bool LeftUnwritten() const;
 };
 
 // What the operation's window and files make of the read: the case shows
@@ -69,20 +87,69 @@ struct Settled {
     std::function<void()> takeBack;
 };
 using SettleCase = std::function<Settled(const Settlement&)>;
-bool RegisterSettleCase(int code, SettleCase settle);
+// What an operation's window knows beside its case. `unsentHeld`: whether
+// a frame of the operation that never went out carries what the ECU was
+// last known to hold (none: every such frame counts as a value not
+// written). `neverQueued`: whether writes that a reply of the operation
+// would have added (after a read inside it) were never written, the
+// operation cut before that reply. `asWrittenText`: the notice of a write
+// found done in the window's own words (0: kAllAsWrittenText with the
+// operation's name).
+struct SettleKnowledge {
+    std::function<bool(const QByteArray& frame)> unsentHeld = {};
+    std::function<bool(const Settlement&)> neverQueued = {};
+    int asWrittenText = 0;
+};
+bool RegisterSettleCase(int code, SettleCase settle, SettleKnowledge knowledge = {});
 // The case registered for `code` (none: the engine's own lines).
 const SettleCase* FindSettleCase(int code);
 // Every settle case forgotten (with the reply cases).
 void ClearSettleCases();
 
+// One value of a settlement as the notice names it: its own line, and
+// whether it matters (it holds other than what was written, it could not be
+// read, or it was to change and never went out). The rest hold what was
+// written (or, never sent, what they would have written).
+struct NoticeLine {
+    QString text; // empty: none of its own
+    bool matters = true;
+};
+// The notice's lines on a settlement's values: each one that matters on a
+// line of its own, then one line for the rest (a lone value of the rest
+// with a line of its own: that line).
+QString NoticeLines(const std::vector<NoticeLine>& values);
+
+// How the notice advises writing again what the ECU does not hold: with
+// the control of the window that writes it, a button named by its face
+// word (`face`, a picture id as SetButtonFaces takes it), pressed again, or
+// after entering again the values the window now shows as the ECU holds
+// them.
+enum class Again { Press, Enter };
+QString AgainAdvice(Again how, int face);
+// The notice's advice line for a settlement (AgainAdvice), or nothing when
+// it leaves nothing to write again: no value the ECU holds other than
+// written, no value to change that never went out.
+QString AdviceLine(const Settlement& settlement, Again how, int face);
+
+// How the engine's lines show a cell's hex digits (none: as hex digits,
+// said to be hex).
+using ShownDigits = std::function<QString(const QByteArray& digits)>;
+
 // The engine's own lines for a settlement: each write's cells and what the
-// ECU holds there (or that they could not be read).
-// `name` names a write's cells (default: the memory and the addresses).
+// ECU holds there (or that they could not be read), then the frames that
+// never went out. `name` names a write's cells (default: the memory and the
+// addresses); `shown` shows the digits.
+std::vector<NoticeLine> SettleValueLines(const Settlement& settlement,
+                                         const std::function<QString(const WriteReadBack&)>& name = {},
+                                         const ShownDigits& shown = {});
+// The same as the notice lists them (NoticeLines).
 QString SettleLines(const Settlement& settlement, const std::function<QString(const WriteReadBack&)>& name = {});
-// The engine's lines for the frames of a write that never went out, named
-// as SettleLines names them.
-QString UnsentLines(const std::vector<QByteArray>& unsent,
-                    const std::function<QString(const WriteReadBack&)>& name = {});
+// The line of a frame of a write that never went out, named `name`.
+QString UnsentLine(const QString& name);
+// A frame of the settlement that never went out as the notice lists it:
+// that line, or, carrying what the ECU holds (Settlement::UnsentHeld), one
+// of the rest with no line of its own.
+NoticeLine UnsentNoticeLine(const Settlement& settlement, const QByteArray& frame, const QString& name);
 // The write a command frame carries (its memory, cells and hex digits).
 WriteReadBack WriteOfFrame(const QByteArray& frame);
 // A value of `digits` (hex, most significant byte first) as a number.
@@ -99,6 +166,11 @@ constexpr int kNoAnswerHeadText = 897; // the notice: a write got no usable answ
 constexpr int kNotReadHeadText = 946;  // the notice: the ECU could not be read back
 constexpr int kAllAsWrittenText = 947; // the notice: every value as written
 constexpr int kUnsentText = 948;       // a line of it: a value whose frame never went out
+constexpr int kOthersAsWrittenText = 916; // ... the rest, other values held as written
+constexpr int kOtherAsWrittenText = 917;  // ... the rest, one other value
+constexpr int kEveryAsWrittenText = 918;  // ... the rest, with nothing above it
+constexpr int kEnterAgainText = 919;      // its advice: enter again and press a button
+constexpr int kPressAgainText = 920;      // ... press a button again
 // The window once settled: what it shows was read back from the ECU, or
 // could not be.
 constexpr int kReadBackText = 905;

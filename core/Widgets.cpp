@@ -56,6 +56,11 @@ void Place(QWidget* w, double x, double y, double width, double height)
     w->setGeometry(Tw(x), Tw(y), Tw(width), Tw(height));
 }
 
+QString FaceCaption(int face)
+{
+    return FaceWord(face + (S.LanguageIndex - 1) * 1000);
+}
+
 void SetButtonFaces(QAbstractButton* button, int face, int disabledFace)
 {
     if (!button)

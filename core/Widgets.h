@@ -21,6 +21,9 @@ inline double ToTwips(int pixels) { return pixels * 15.0; }
 // "faceWord". Ids are base ids of the picture table, taken in the current
 // language.
 void SetButtonFaces(QAbstractButton* button, int face, int disabledFace);
+// The word of face `face` in the current language: how a text names the
+// button that carries it.
+QString FaceCaption(int face);
 
 // Makes `box` show every text the program puts into it from its first
 // character. QLineEdit leaves the cursor at the end of a text it is given,

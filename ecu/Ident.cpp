@@ -166,17 +166,20 @@ QString partsName(const std::vector<std::pair<int, int>>& boxes, const WriteRead
     return WriteName(CaptionName(611) + QStringLiteral(", ") + parts.join(QStringLiteral(" / ")), write);
 }
 
+// The face of the window's store button, which writes the code.
+constexpr int kStoreFace = 117;
+
 // The identification write in doubt, read back: each part of the code
 // written shows in its box what the ECU holds ("?" where it could not be
-// read), and the notice names the parts by their captions, those whose
-// frames never went out as not written. A window that has read or written
-// the code since shows that: it is left as it is.
+// read), and the notice names by their captions the parts not as written,
+// not read or never sent, and the rest in one line. A window that has read
+// or written the code since shows that: it is left as it is.
 QString settleIdentWrite(const Settlement& settlement)
 {
     Ident* w = settlement.latest ? FindWindow<Ident>() : nullptr;
     if (w && w->Going())
         w = nullptr;
-    QStringList lines;
+    std::vector<NoticeLine> lines;
     for (const WriteReadBack& r : settlement.writes) {
         const auto boxes = boxesOf(r.address, r.count);
         if (boxes.empty())
@@ -184,22 +187,24 @@ QString settleIdentWrite(const Settlement& settlement)
         if (w)
             for (const auto& [box, offset] : boxes)
                 w->DatiCentr[box]->setText(r.Known() ? chars(*r.held, offset, kBoxLength[box]) : QStringLiteral("?"));
-        lines << HeldCharactersLine(partsName(boxes, r), r);
+        lines.push_back({HeldCharactersLine(partsName(boxes, r), r), !r.Same()});
     }
-    // The frames that never went out: the engine's lines, named as above.
-    if (!settlement.unsent.empty())
-        lines << UnsentLines(settlement.unsent,
-                             [](const WriteReadBack& r) { return partsName(boxesOf(r.address, r.count), r); });
-    // The status line says what the read found only when that is news:
-    // every part as written, as its answer said (or after no answer, which
-    // the notice tells), leaves it as it was before the doubt.
-    const bool asTold = settlement.AllAsWritten()
-                        && (settlement.cause == DoubtCause::NoAnswer
-                            || std::all_of(settlement.writes.begin(), settlement.writes.end(),
-                                           [](const WriteReadBack& r) { return r.AsAnswered(); }));
-    if (w && !w->OwnOperationPending() && !asTold)
-        w->Say(settlement.AllKnown() ? kReadBackText : kNotReadBackText);
-    return lines.join(QLatin1Char('\n'));
+    // The frames that never went out: named as above. The code is written
+    // again by the window's store button, after typing again the parts the
+    // ECU does not hold as written.
+    for (const QByteArray& frame : settlement.unsent) {
+        const WriteReadBack r = WriteOfFrame(frame);
+        lines.push_back({UnsentLine(partsName(boxesOf(r.address, r.count), r))});
+    }
+    QString text = NoticeLines(lines);
+    if (const QString advice = AdviceLine(settlement, Again::Enter, kStoreFace); !advice.isEmpty())
+        text += QLatin1Char('\n') + advice;
+    // The status line says what the read found unless the code was found
+    // as its answers said: the boxes show what was read back.
+    const SettleOutcome outcome = settlement.Outcome();
+    if (w && !w->OwnOperationPending() && outcome != SettleOutcome::AsTold)
+        w->Say(outcome == SettleOutcome::NotRead ? kNotReadBackText : kReadBackText);
+    return text;
 }
 
 } // namespace
@@ -263,7 +268,7 @@ Ident::Ident(QWidget* parent) : TavoDialog(Name, parent)
 
     Salva = new QPushButton(this);
     Salva->setObjectName("Salva");
-    SetButtonFaces(Salva, 117, 118);
+    SetButtonFaces(Salva, kStoreFace, kStoreFace + 1);
     Esci = new QPushButton(this);
     Esci->setObjectName("Esci");
     SetButtonFaces(Esci, 103, 104);

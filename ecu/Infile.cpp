@@ -320,11 +320,13 @@ void plateWriteReply(const QByteArray& frame)
 QString settlePlate(const Settlement& settlement)
 {
     QStringList lines;
-    for (const WriteReadBack& w : settlement.writes) {
-        if (Infile* window = FindWindow<Infile>(); window && settlement.latest)
-            window->PlateSettled(w.Known() ? std::optional(w.Same()) : std::nullopt);
+    for (const WriteReadBack& w : settlement.writes)
         lines << HeldCharactersLine(WriteName(CaptionName(329), w), w);
-    }
+    // Found as its answer said: the window already says it.
+    const SettleOutcome outcome = settlement.Outcome();
+    if (Infile* window = FindWindow<Infile>(); window && settlement.latest && outcome != SettleOutcome::AsTold)
+        window->PlateSettled(outcome == SettleOutcome::NotRead ? std::nullopt
+                                                               : std::optional(outcome == SettleOutcome::Done));
     return lines.join(QLatin1Char('\n'));
 }
 

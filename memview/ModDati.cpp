@@ -119,27 +119,37 @@ QString settleCellWrites(char memory, const Settlement& settlement)
             filed = PatchImageValue(path, cell, QString::fromLatin1(*w.held), 0, {}, table, &fileError);
     }
     const QString notFiled = Txt(730) + " %1";
-    if (viewer && !WindowGoing(viewer)) {
+    const bool onShow = viewer && !WindowGoing(viewer);
+    if (onShow) {
         if (viewer->ImagePath() == path)
             viewer->LoadAndShowImage();
         else
             viewer->TipoVis_Click();
-        // Nothing to say when every cell holds what its answer said, or when
-        // a write without an answer turns out done (as after any write); a
-        // later write's result on the status line stays.
-        const bool done = settlement.cause == DoubtCause::NoAnswer && settlement.AllAsWritten();
-        const bool asTold = settlement.AsTold();
+        // A later write's result on the status line stays; a write found
+        // done ends as one the ECU acknowledged; one as its answer said
+        // leaves the line as it was.
+        const SettleOutcome outcome = settlement.Outcome();
         if (!filed)
             viewer->SayText(TextWithFittedPath(viewer->Segnalazione, notFiled, path, fileError));
-        else if (!asTold && !done && settlement.latest)
-            viewer->Say(settlement.AllKnown() ? kReadBackText : kNotReadBackText);
+        else if (settlement.latest && outcome == SettleOutcome::Done)
+            viewer->Segnalazione->clear();
+        else if (settlement.latest && outcome != SettleOutcome::AsTold)
+            viewer->Say(outcome == SettleOutcome::NotRead ? kNotReadBackText : kReadBackText);
     }
-    QString lines = SettleLines(settlement, [&](const WriteReadBack& w) {
-        const int cell = w.address - base;
-        const QString name = cell >= 0 && cell < ImageBytes ? vb::Trim(table.Nome[cell]) : QString();
-        const QString where = Txt(memory == 'R' ? 899 : 898).arg(w.address);
-        return name.isEmpty() ? where : name + QStringLiteral(" (") + where + QLatin1Char(')');
-    });
+    // The values as the viewer shows them now: in decimal, the numbers it
+    // shows; in hexadecimal (or with no viewer left), the digits.
+    ShownDigits shown;
+    if (onShow && viewer->DisplayMode() == 1)
+        shown = [](const QByteArray& digits) { return ImageValueDecimal(QString::fromLatin1(digits)); };
+    QString lines = NoticeLines(SettleValueLines(
+        settlement,
+        [&](const WriteReadBack& w) {
+            const int cell = w.address - base;
+            const QString name = cell >= 0 && cell < ImageBytes ? vb::Trim(table.Nome[cell]) : QString();
+            const QString where = Txt(memory == 'R' ? 899 : 898).arg(w.address);
+            return name.isEmpty() ? where : name + QStringLiteral(" (") + where + QLatin1Char(')');
+        },
+        shown));
     if (!filed)
         lines += QLatin1Char('\n') + TextWithFittedPath(MessageTextFont(), MessageTextWidth(), notFiled, path, fileError);
     return lines;

@@ -90,9 +90,10 @@ void faultClearReply(const QByteArray& frame)
 }
 
 // A clear put in doubt, read back: the list shows the faults the ECU holds,
-// or "?" when they could not be read. The status line says the outcome only
-// while it still belongs to this clear, and only when there is something to
-// say: a clear found done ends as one the ECU acknowledged.
+// or "?" when they could not be read. The status line says the
+// settlement's outcome only while it still belongs to this clear, and only
+// when there is something to say: a clear found done ends as one the ECU
+// acknowledged.
 QString settleFaultClear(const Settlement& settlement)
 {
     if (settlement.writes.empty())
@@ -100,27 +101,24 @@ QString settleFaultClear(const Settlement& settlement)
     const WriteReadBack& write = settlement.writes.back();
     Anomalie* w = FindWindow<Anomalie>();
     const bool onShow = w && !WindowGoing(w);
-    const bool says = onShow && settlement.latest;
-    if (!write.Known()) {
-        if (onShow)
-            w->ShowFaultsUnknown();
-        if (says)
-            w->Say(kFaultsNotReadText);
-        return Txt(kFaultsNotReadText);
-    }
-    const QStringList faults = FaultNames(*write.held);
-    if (onShow) {
+    const QStringList faults = write.Known() ? FaultNames(*write.held) : QStringList();
+    if (onShow && !write.Known()) {
+        w->ShowFaultsUnknown();
+    } else if (onShow) {
         w->ClearRows();
         w->ShowFaults(*write.held);
     }
-    if (says) {
-        // Cleared: the answer a refusal told was another reply's.
-        const bool refusalWasWrong = !write.reply.isEmpty() && !write.AsAnswered();
-        if (!faults.isEmpty())
-            w->Say(kNotClearedText);
-        else if (settlement.cause == DoubtCause::NoAnswer || refusalWasWrong)
-            w->Say(kDeletedText);
+    if (onShow && settlement.latest) {
+        switch (settlement.Outcome()) {
+        case SettleOutcome::NotRead: w->Say(kFaultsNotReadText); break;
+        case SettleOutcome::NotAllWritten:
+        case SettleOutcome::Differs: w->Say(kNotClearedText); break;
+        case SettleOutcome::Done: w->Say(kDeletedText); break;
+        case SettleOutcome::AsTold: break;
+        }
     }
+    if (!write.Known())
+        return Txt(kFaultsNotReadText);
     return (QStringList{Txt(faults.isEmpty() ? kClearedText : kNotClearedText)} + faults).join(u'\n');
 }
 } // namespace
@@ -242,5 +240,6 @@ void RegisterFaultListCases()
 {
     RegisterFinalReply(PendFaultRead, 'l', faultReadReply);
     RegisterFinalReply(PendFaultClear, 'i', faultClearReply);
-    RegisterSettleCase(PendFaultClear, settleFaultClear);
+    // A clear found done is said as the list says it: the ECU holds none.
+    RegisterSettleCase(PendFaultClear, settleFaultClear, {.asWrittenText = kClearedText});
 }

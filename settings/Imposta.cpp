@@ -1137,24 +1137,32 @@ Sequence writeSequence(int code)
 
 constexpr int kHoldsAsWrittenText = 930;
 constexpr int kHoldsOtherText = 931;
-constexpr int kHoldsOtherEntryText = 983; // ... of a list: an entry is chosen again, not typed
+constexpr int kHoldsOtherEntryText = 983; // ... of a list: an entry, not a value "as written"
 constexpr int kTpsMinimumName = 932;
 constexpr int kCouldNotBeReadText = 942;
 // A store that stopped before its last frame.
 constexpr int kNotAllWrittenText = 980;
-// The T.P.S. minimum, which no page shows: storing it again is the way.
-constexpr int kStoreAgainText = 981;
+// The T.P.S. minimum, which no page shows: taking it again is the way.
+constexpr int kTakeAgainText = 981;
+
+// The faces of the buttons that write: how the notice's advice names them.
+constexpr int kStoreFace = 117, kResetFace = 109, kDefaultFace = 111, kTpsMinimumFace = 157;
+
+int faceOf(int code)
+{
+    return code == PendSetReset ? kResetFace : code == PendSetDefault ? kDefaultFace : kStoreFace;
+}
 
 // What the ECU was found to hold for a write, as one line of the notice:
 // `held` is empty when the read failed.
-QString settledLine(const QString& name, const WriteReadBack& write, const QString& held, const QString& written,
-                    int notReadText, bool list = false)
+NoticeLine settledLine(const QString& name, const WriteReadBack& write, const QString& held, const QString& written,
+                       const QString& notRead, bool list = false)
 {
     if (!write.Known())
-        return Txt(notReadText).arg(name);
+        return {notRead};
     if (write.Same())
-        return Txt(kHoldsAsWrittenText).arg(name, held);
-    return Txt(list ? kHoldsOtherEntryText : kHoldsOtherText).arg(name, held, written);
+        return {Txt(kHoldsAsWrittenText).arg(name, held), false};
+    return {Txt(list ? kHoldsOtherEntryText : kHoldsOtherText).arg(name, held, written)};
 }
 
 // A record as the technician knows it.
@@ -1176,34 +1184,43 @@ QString recordValue(const SettingRecord& at, int64_t raw)
     return SettingText(shown).trimmed();
 }
 
-// The ECU was read to hold a write's value as written after its window had
-// told a refusal of it: the refusal was another reply (line noise, or
-// another write's verdict).
-bool refusalWasWrong(const Settlement& settlement)
+// A store's frame that never went out carries the stored value the ECU was
+// last known to hold (read, acknowledged or read back): leaving it unsent
+// changed nothing. A record shown as unknown holds nothing known.
+bool unsentHeld(const QByteArray& frame)
 {
-    return std::any_of(settlement.writes.begin(), settlement.writes.end(),
-                       [](const WriteReadBack& w) { return w.Same() && !w.reply.isEmpty() && !w.AsAnswered(); });
+    const std::optional<SettingRecord> at = SettingRecordAt(S.EcuParams, CommandField(frame, 2), CommandField(frame, 5));
+    if (!at)
+        return false;
+    const Imposta* w = window();
+    if (w && at->page == S.TuningPage && w->RecordUnknown(at->k))
+        return false;
+    const SettingVar& v = PageRecords(S.EcuParams, at->page)[at->k];
+    return v.CurrentRaw >= 0 && HeldNumber(WriteOfFrame(frame).written) == v.CurrentRaw;
 }
 
 // A store, reset or default whose writes were put in doubt, read back: each
 // record takes what the ECU holds, and the page shows it while it is on
 // show; a record that could not be read shows "?" and keeps what the last
-// reply or read showed. The notice names each value, and the ones whose
-// frames never went out. The window's status line says the outcome only
-// while it still belongs to this write, and only when there is something
-// to say: a store found complete ends as one that went through.
-QString settleStore(const Settlement& settlement)
+// reply or read showed. The notice names the values that matter (not as
+// written, not read, not written) and one line for the rest. The window's
+// status line says the settlement's outcome only while it still belongs to
+// this write, and only when there is something to say: a store found
+// complete ends as one that went through.
+Settled settleStore(const Settlement& settlement)
 {
     Imposta* w = window();
     const bool onShow = w && !WindowGoing(w);
-    QStringList lines;
+    const int code = settlement.code;
+    std::vector<NoticeLine> lines;
     for (const WriteReadBack& write : settlement.writes) {
         const std::optional<SettingRecord> at = SettingRecordAt(S.EcuParams, write.address, write.count);
         if (!at) {
             Settlement one = settlement;
             one.writes = {write};
             one.unsent.clear();
-            lines << SettleLines(one);
+            for (NoticeLine& line : SettleValueLines(one))
+                lines.push_back(std::move(line));
             continue;
         }
         const int64_t held = write.Known() ? HeldNumber(*write.held) : -1;
@@ -1214,52 +1231,68 @@ QString settleStore(const Settlement& settlement)
         // what the field shows).
         if (onShow && at->page == S.TuningPage && !w->PendingWriteCovers(at->k))
             w->ShowReadBack(at->k, write.Known());
-        lines << settledLine(recordName(*at), write, write.Known() ? recordValue(*at, held) : QString(),
-                             recordValue(*at, HeldNumber(write.written)), kCouldNotBeReadText,
-                             !listEntries(at->page, at->k).isEmpty());
+        lines.push_back(settledLine(recordName(*at), write, write.Known() ? recordValue(*at, held) : QString(),
+                                    recordValue(*at, HeldNumber(write.written)),
+                                    Txt(kCouldNotBeReadText).arg(recordName(*at)),
+                                    !listEntries(at->page, at->k).isEmpty()));
     }
     for (const QByteArray& frame : settlement.unsent) {
         const std::optional<SettingRecord> at =
             SettingRecordAt(S.EcuParams, CommandField(frame, 2), CommandField(frame, 5));
-        if (at) {
-            lines << Txt(kUnsentText).arg(recordName(*at));
-        } else {
-            lines << UnsentLines({frame});
-        }
+        lines.push_back(
+            UnsentNoticeLine(settlement, frame, at ? recordName(*at) : Txt(898).arg(WriteOfFrame(frame).address)));
     }
+    QString text = NoticeLines(lines);
+    // A store's value is entered again and stored (a value never sent
+    // still shows in its field); a reset or the defaults write what they
+    // wrote at the press of their button again.
+    const QString advice = AdviceLine(settlement, code == PendSetStore ? Again::Enter : Again::Press, faceOf(code));
+    if (!advice.isEmpty())
+        text += QLatin1Char('\n') + advice;
     if (!settlement.AllKnown())
-        lines << Txt(kUnknownValueText);
+        text += QLatin1Char('\n') + Txt(kUnknownValueText);
     if (onShow && settlement.latest) {
-        if (!settlement.AllKnown()) {
-            w->Say(kUnknownValueText);
-        } else if (!settlement.AllAsWritten()) {
-            w->Say(settlement.unsent.empty() ? kReadBackText : kNotAllWrittenText);
-        } else if (settlement.cause == DoubtCause::NoAnswer ||
-                   (refusalWasWrong(settlement) && w->LastFrameOfWrite(settlement.writes.back().frame))) {
-            w->WriteDone();
+        switch (settlement.Outcome()) {
+        case SettleOutcome::NotRead: w->Say(kUnknownValueText); break;
+        case SettleOutcome::NotAllWritten: w->Say(kNotAllWrittenText); break;
+        case SettleOutcome::Differs: w->Say(kReadBackText); break;
+        case SettleOutcome::Done:
+            // Whole unless a refusal stopped it before its last frame: what
+            // followed the refusal never went out, which its text says.
+            if (settlement.Unanswered() || w->LastFrameOfWrite(settlement.writes.back().frame))
+                w->WriteDone();
+            break;
+        case SettleOutcome::AsTold: break;
         }
     }
-    return lines.join(u'\n');
+    return text;
 }
 
 // The T.P.S. minimum in doubt, read back: the T.P.S. page says what the ECU
 // holds (the window shows no stored minimum of its own), unless it holds
 // the value as written; a refusal told of it that the read shows wrong is
-// taken back, as a good answer leaves the line.
-QString settleTpsMinimum(const Settlement& settlement)
+// taken back, as a good answer leaves the line. The minimum is taken from
+// the live reading by its button: the advice names that button.
+Settled settleTpsMinimum(const Settlement& settlement)
 {
-    QStringList lines;
+    const QString name = Txt(kTpsMinimumName);
+    std::vector<NoticeLine> lines;
     for (const WriteReadBack& write : settlement.writes)
-        lines << settledLine(Txt(kTpsMinimumName), write,
-                             write.Known() ? QString::number(HeldNumber(*write.held)) : QString(),
-                             QString::number(HeldNumber(write.written)), kStoreAgainText);
-    const QString text = lines.join(u'\n');
+        lines.push_back(settledLine(name, write, write.Known() ? QString::number(HeldNumber(*write.held)) : QString(),
+                                    QString::number(HeldNumber(write.written)),
+                                    Txt(kTakeAgainText).arg(name, AgainAdvice(Again::Press, kTpsMinimumFace))));
+    const QString said = NoticeLines(lines);
+    const QString advice = AdviceLine(settlement, Again::Press, kTpsMinimumFace);
+    const QString text = advice.isEmpty() ? said : said + QLatin1Char('\n') + advice;
     Imposta* w = window();
     if (w && !WindowGoing(w) && S.TuningPage == 1 && settlement.latest) {
-        if (!settlement.AllAsWritten())
-            w->SayText(text);
-        else if (refusalWasWrong(settlement))
-            w->SayText(QString());
+        switch (settlement.Outcome()) {
+        case SettleOutcome::NotRead:
+        case SettleOutcome::NotAllWritten:
+        case SettleOutcome::Differs: w->SayText(said); break;
+        case SettleOutcome::Done: w->SayText(QString()); break;
+        case SettleOutcome::AsTold: break;
+        }
     }
     return text;
 }
@@ -1280,6 +1313,6 @@ void RegisterSettingsCases()
     RegisterSettleCase(PendTpsMin, settleTpsMinimum);
     for (int code : {PendSetStore, PendSetReset, PendSetDefault}) {
         RegisterSequence(code, 'i', writeSequence(code));
-        RegisterSettleCase(code, settleStore);
+        RegisterSettleCase(code, settleStore, {.unsentHeld = unsentHeld});
     }
 }

@@ -143,6 +143,8 @@ public:
     // True while a store, reset or default of the window that writes record
     // k is pending: its own acknowledgements show what it wrote there.
     bool PendingWriteCovers(int k) const;
+    // Record k of the page on show could not be read back: it shows "?".
+    bool RecordUnknown(int k) const { return k >= 0 && k < int(unknown_.size()) && unknown_[k]; }
 
 private:
 

@@ -1799,6 +1799,14 @@ bool MessaP::LastFrameOfWrite(const QByteArray& frame) const
     return !plan_.empty() && plan_.back().kind != WriteKind::StepperRead && plan_.back().frame == frame;
 }
 
+bool MessaP::StepperWritesPending() const
+{
+    const auto has = [this](WriteKind kind) {
+        return std::any_of(plan_.begin(), plan_.end(), [kind](const WriteStep& s) { return s.kind == kind; });
+    };
+    return has(WriteKind::StepperRead) && !has(WriteKind::Derived);
+}
+
 bool MessaP::PendingWriteCovers(const TuneVar* var) const
 {
     const int code = S.PendingCommand;

@@ -187,6 +187,10 @@ public:
     // out, nothing of the sequence was left (a stepper position read still
     // to come would have added writes after it).
     bool LastFrameOfWrite(const QByteArray& frame) const;
+    // The write under way (or the last) reads the stepper position to add
+    // the writes it gives, and that read has had no answer: those writes
+    // were never queued.
+    bool StepperWritesPending() const;
     // A write of the window that ended without its answer (`code`) was read
     // back and found complete: the window goes on as at that write's end.
     void WriteEndsAsDone(int code);

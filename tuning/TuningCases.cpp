@@ -91,7 +91,7 @@ constexpr int kRunningValueText = 935; // the parameter's running value (RAM)
 constexpr int kStoredValueText = 936;  // its stored value (EEPROM)
 constexpr int kHeldAsWrittenText = 937;
 constexpr int kHeldNotWrittenText = 938;
-constexpr int kHeldNotChosenText = 983; // ... of a list: an entry is chosen again, not typed
+constexpr int kHeldNotChosenText = 983; // ... of a list: an entry, not a value "as written"
 constexpr int kCouldNotBeReadText = 942;
 // A value shown as "?": how to read it (the window reads its page as it
 // opens).
@@ -110,58 +110,165 @@ std::vector<PagedRecord> recordsWritten(MessaP* window, char memory, int address
     return written;
 }
 
+// Names of the RAM cells the writes set beside the parameters.
+constexpr int kWorkingThresholdText = 921; // a working threshold: a parameter's value in force now
+constexpr int kStepperPositionText = 922;  // the cut-off position the stepper reset gives
+constexpr int kLowestPositionText = 923;   // the idle window's ends around it
+constexpr int kHighestPositionText = 924;
+
+// The faces of the window's writing buttons: how the notice's advice names
+// them.
+constexpr int kApplyFace = 133, kApplyStoredFace = 135, kStoreFace = 137, kQuitFace = 103, kApplyResetFace = 141;
+
+// The page the writes were made on: the window's, or the one it had.
+int pageOf(const MessaP* window)
+{
+    return window ? window->Page() : S.TuningPage;
+}
+
+// The caption of parameter `var` as page `page` names it.
+QString captionOf(int page, const TuneVar* var)
+{
+    for (const PageRecord& r : PageRecords(S.EcuParams, page, S.EcuVariant))
+        if (r.var == var)
+            return RecordCaption(r);
+    return {};
+}
+
+// The RAM cells beside the parameters a write of page `page` may set, each
+// with its name: the working thresholds (a parameter's value again) and the
+// stepper positions its stepper read gives (named after the parameter they
+// come from).
+std::vector<std::pair<int, QString>> workingCells(int page)
+{
+    const WorkingCells cells = EcuWorkingCells(S.EcuParams);
+    ParamSet& p = S.EcuParams;
+    const auto named = [page](int text, const TuneVar& var) { return Txt(text).arg(captionOf(page, &var)); };
+    switch (page) {
+    case 0:
+        return {{cells.lean, named(kWorkingThresholdText, p.LambdaVars[0])},
+                {cells.rich, named(kWorkingThresholdText, p.LambdaVars[1])}};
+    case 1: return {{cells.cutOffReset, named(kStepperPositionText, p.CutOffVars[1])}};
+    case 2:
+        return {{cells.lean, named(kWorkingThresholdText, p.IdleVars[1])},
+                {cells.rich, named(kWorkingThresholdText, p.IdleVars[2])},
+                {cells.idleLow, named(kLowestPositionText, p.IdleVars[4])},
+                {cells.idleHigh, named(kHighestPositionText, p.IdleVars[4])}};
+    case 3:
+        return {{cells.lean, named(kWorkingThresholdText, p.FullLoadVars[4])},
+                {cells.rich, named(kWorkingThresholdText, p.FullLoadVars[5])}};
+    default: return {};
+    }
+}
+
 // A write's cells as the notice names them: the parameter as the page
-// names it (a cell of no parameter, a working threshold or a stepper
-// window, by its memory and address).
-QString writeName(char memory, int address, const PageRecord* r)
+// names it; a working threshold or a stepper position by the parameter it
+// comes from; a cell of nothing the page shows by its memory and address.
+QString writeName(char memory, int address, const PageRecord* r, int page)
 {
     const bool ram = memory == 'W';
     if (r)
         return Txt(ram ? kRunningValueText : kStoredValueText).arg(RecordCaption(*r));
+    if (ram)
+        for (const auto& [cell, name] : workingCells(page))
+            if (cell == address)
+                return name;
     return Txt(ram ? 899 : 898).arg(address);
+}
+
+// The button that wrote a write: pressed again, it writes again what the
+// ECU does not hold (a restore is Quit's question, answered Yes).
+int faceOf(int code)
+{
+    switch (code) {
+    case PendTuneApplyInitial: return kApplyStoredFace;
+    case PendTuneRestore: return kQuitFace;
+    case PendTuneStore: return kStoreFace;
+    case PendTuneStepperReset: return kApplyResetFace;
+    default: return kApplyFace;
+    }
+}
+
+// A write of values the technician enters (apply, store, stepper reset):
+// a parameter not as written is entered again before its button is
+// pressed. The stored values applied or restored, and a working threshold
+// or stepper position, which the window computes, need the button alone.
+Again againFor(const Settlement& settlement)
+{
+    if (settlement.code == PendTuneApplyInitial || settlement.code == PendTuneRestore)
+        return Again::Press;
+    const bool entered = std::any_of(settlement.writes.begin(), settlement.writes.end(), [](const WriteReadBack& w) {
+        return w.Known() && !w.Same() && !RecordsWritten(S.EcuParams, S.EcuVariant, w.memory, w.address, w.count).empty();
+    });
+    return entered ? Again::Enter : Again::Press;
 }
 
 // What the notice says of one write read back: what the ECU holds against
 // what was written, as the page shows values.
-QString settleLine(const WriteReadBack& w, const PageRecord* r)
+NoticeLine settleLine(const WriteReadBack& w, const PageRecord* r, int page)
 {
     std::function<QString(const QByteArray&)> shown;
     if (r)
         shown = [r, &w](const QByteArray& digits) { return ShownText(*r, w.memory, RawOfPayload(*r->var, digits)); };
     else
         shown = [](const QByteArray& digits) { return QString::number(HeldNumber(digits)); };
-    const QString name = writeName(w.memory, w.address, r);
+    const QString name = writeName(w.memory, w.address, r, page);
     if (!w.Known())
-        return Txt(kCouldNotBeReadText).arg(name);
+        return {Txt(kCouldNotBeReadText).arg(name)};
     if (w.Same())
-        return Txt(kHeldAsWrittenText).arg(name, shown(*w.held));
-    return Txt(r && !r->listTexts.isEmpty() ? kHeldNotChosenText : kHeldNotWrittenText)
-        .arg(name, shown(*w.held), shown(w.written));
+        return {Txt(kHeldAsWrittenText).arg(name, shown(*w.held)), false};
+    return {Txt(r && !r->listTexts.isEmpty() ? kHeldNotChosenText : kHeldNotWrittenText)
+                .arg(name, shown(*w.held), shown(w.written))};
 }
 
-// The ECU was read to hold a write's value as written after the window had
-// told a refusal of it: the refusal was another reply (line noise, or
-// another write's verdict).
-bool refusalWasWrong(const Settlement& settlement)
+// A frame of a write that never went out carries what the ECU was last
+// known to hold in each parameter it sets (read, acknowledged or read
+// back, and not shown unknown): leaving it unsent changed nothing. A
+// working threshold, a stepper position and the stepper read that gives
+// them are no parameter's: they count as not written.
+bool unsentHeld(const QByteArray& frame)
 {
-    return std::any_of(settlement.writes.begin(), settlement.writes.end(),
-                       [](const WriteReadBack& w) { return w.Same() && !w.reply.isEmpty() && !w.AsAnswered(); });
+    const WriteReadBack w = WriteOfFrame(frame);
+    if (w.memory != 'W' && w.memory != 'I')
+        return false;
+    const std::vector<PagedRecord> written = RecordsWritten(S.EcuParams, S.EcuVariant, w.memory, w.address, w.count);
+    MessaP* window = FindWindow<MessaP>();
+    const qint64 value = HeldNumber(w.written);
+    return !written.empty() && std::all_of(written.begin(), written.end(), [&](const PagedRecord& p) {
+        const PageRecord* live = window ? window->RecordOf(p.record.var) : nullptr;
+        if (live && (w.memory == 'W' ? live->runningUnknown : live->storedUnknown))
+            return false;
+        const int32_t raw = w.memory == 'W' ? p.record.var->CurrentRaw : p.record.var->InitialRaw;
+        return raw >= 0 && raw == value;
+    });
+}
+
+// The stepper positions a write of the window would have added once its
+// stepper read was answered were never written: the write was cut before
+// that read (the last write of the window, while it is still on show).
+bool positionsNeverQueued(const Settlement& settlement)
+{
+    const MessaP* window = FindWindow<MessaP>();
+    return window && !WindowGoing(window) && settlement.latest && settlement.Unanswered() &&
+           window->StepperWritesPending();
 }
 
 // A tuning write in doubt, read back from the ECU: the parameter set takes
 // what the ECU holds as the page read takes it, and the window, if its page
 // shows the parameter, shows it; a value that could not be read is shown as
 // unknown there, and the set keeps what the last reply or read showed. The
-// notice names each value, and the ones whose frames never went out. The
-// window's status line says the outcome only while it still belongs to this
-// write, and only when there is something to say: a write found complete
-// ends as one that went through.
+// notice names the values that matter (not as written, not read, not
+// written) and one line for the rest. The window's status line says the
+// settlement's outcome only while it still belongs to this write, and only
+// when there is something to say: a write found complete ends as one that
+// went through.
 QString settleWrites(const Settlement& settlement)
 {
     MessaP* window = FindWindow<MessaP>();
     if (window && WindowGoing(window))
         window = nullptr;
-    QStringList lines;
+    const int page = pageOf(window);
+    std::vector<NoticeLine> lines;
     for (const WriteReadBack& w : settlement.writes) {
         const std::vector<PagedRecord> written = recordsWritten(window, w.memory, w.address, w.count);
         for (const PagedRecord& p : written) {
@@ -181,34 +288,49 @@ QString settleWrites(const Settlement& settlement)
                     TakeEepromValue(record, *w.held);
             }
         }
-        lines << settleLine(w, written.empty() ? nullptr : &written.front().record);
+        lines.push_back(settleLine(w, written.empty() ? nullptr : &written.front().record, page));
     }
-    // The frames that never went out: the engine's lines, named as above.
-    if (!settlement.unsent.empty())
-        lines << UnsentLines(settlement.unsent, [window](const WriteReadBack& w) {
-            const std::vector<PagedRecord> written = recordsWritten(window, w.memory, w.address, w.count);
-            return writeName(w.memory, w.address, written.empty() ? nullptr : &written.front().record);
-        });
+    // The frames that never went out, named as above; then the stepper
+    // positions its stepper read, which never went out either, would have
+    // given.
+    for (const QByteArray& frame : settlement.unsent) {
+        const WriteReadBack w = WriteOfFrame(frame);
+        const std::vector<PagedRecord> written = recordsWritten(window, w.memory, w.address, w.count);
+        lines.push_back(UnsentNoticeLine(
+            settlement, frame, writeName(w.memory, w.address, written.empty() ? nullptr : &written.front().record, page)));
+    }
+    if (positionsNeverQueued(settlement))
+        for (const auto& [cell, name] : workingCells(page))
+            if (cell == S.CutOffResetRamAddr || cell == S.IdleStepLowRamAddr || cell == S.IdleStepHighRamAddr)
+                lines.push_back({UnsentLine(name)});
+    QString text = NoticeLines(lines);
+    const QString advice = AdviceLine(settlement, againFor(settlement), faceOf(settlement.code));
+    if (!advice.isEmpty())
+        text += QLatin1Char('\n') + advice;
     if (!settlement.AllKnown())
-        lines << Txt(kUnknownValueText);
+        text += QLatin1Char('\n') + Txt(kUnknownValueText);
     // (An operation of its own under way: its texts follow.)
     if (window && settlement.latest && !window->OwnOperationPending()) {
-        if (!settlement.AllKnown()) {
-            window->Say(kUnknownValueText);
-        } else if (!settlement.AllAsWritten()) {
-            window->Say(settlement.unsent.empty() ? kReadBackText : kNotAllWrittenText);
-        } else if (!window->LastFrameOfWrite(settlement.writes.back().frame)) {
-            // Cut before the writes its stepper position read would have
-            // added.
-            if (settlement.cause == DoubtCause::NoAnswer)
-                window->Say(kNotAllWrittenText);
-        } else if (settlement.cause == DoubtCause::NoAnswer || refusalWasWrong(settlement)) {
-            // As a write that went through leaves it: nothing to say.
-            window->SayText(QString());
-            window->WriteEndsAsDone(settlement.code);
+        switch (settlement.Outcome()) {
+        case SettleOutcome::NotRead: window->Say(kUnknownValueText); break;
+        case SettleOutcome::NotAllWritten: window->Say(kNotAllWrittenText); break;
+        case SettleOutcome::Differs: window->Say(kReadBackText); break;
+        case SettleOutcome::Done:
+            // Whole, as a write that went through leaves it: nothing to
+            // say. A refusal that stopped it before its last frame (or
+            // before the writes its stepper read adds) still says so. A
+            // restore stays open, as after applying the stored values: the
+            // read that found it done may yet be voided, and Quit leaves
+            // with no question once the page runs the stored values.
+            if (settlement.Unanswered() || window->LastFrameOfWrite(settlement.writes.back().frame)) {
+                window->SayText(QString());
+                window->WriteEndsAsDone(settlement.code == PendTuneRestore ? PendTuneApplyInitial : settlement.code);
+            }
+            break;
+        case SettleOutcome::AsTold: break;
         }
     }
-    return lines.join(u'\n');
+    return text;
 }
 
 } // namespace
@@ -264,7 +386,7 @@ void RegisterTuningCases()
     // Every write of the window whose answer a later reply put in doubt, or
     // that got no usable answer, settled by what the ECU was read to hold.
     for (int code : {PendTuneApply, PendTuneApplyInitial, PendTuneStepperReset, PendTuneStore, PendTuneRestore})
-        RegisterSettleCase(code, settleWrites);
+        RegisterSettleCase(code, settleWrites, {.unsentHeld = unsentHeld, .neverQueued = positionsNeverQueued});
 }
 
 void OpenTuningWindow(int menuIndex, const QString& itemText)

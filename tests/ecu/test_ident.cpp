@@ -401,7 +401,8 @@ TEST_F(IdentTest, RefusedOrUnansweredWriteIsToldAndTheEcuReadAgain)
             EXPECT_EQ(told[0], QStringList({Txt(897).arg(Txt(979)),
                                             Txt(943).arg(code + "Vehicle type (EEPROM 182-184)", "CDE", "SSS"),
                                             Txt(948).arg(code + "EEPROM version (EEPROM 250-251)"),
-                                            Txt(948).arg(code + "Sensor type (EEPROM 368)")})
+                                            Txt(948).arg(code + "Sensor type (EEPROM 368)"),
+                                            "Enter again what the ECU does not hold and press \"Store\"."})
                                    .join('\n'));
         }
         EXPECT_FALSE(S.InitialReadoutDue) << "the link is not reset while the window shows the result";

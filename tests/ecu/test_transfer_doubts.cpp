@@ -493,13 +493,13 @@ protected:
         };
         w.notice = [name](Found f) {
             const QString sensor = name(CaptionOf(614), "368");
-            const QStringList firstThree = {Txt(944).arg(name(CaptionOf(302) + " / " + CaptionOf(303), "46-47"), "FG"),
-                                            Txt(944).arg(name(CaptionOf(612), "182-184"), "HJK"),
-                                            Txt(944).arg(name(CaptionOf(613), "250-251"), "07")};
             switch (f) {
-            case Found::Written: return (firstThree + QStringList{Txt(944).arg(sensor, "H")}).join("\n");
-            case Found::NotWritten: return Txt(943).arg(sensor, "S", "H");
-            case Found::LastUnread: return (firstThree + QStringList{Txt(904).arg(sensor)}).join("\n");
+            case Found::Written: return QStringLiteral("The ECU holds all 4 values as written.");
+            // (The advice names the window's store button.)
+            case Found::NotWritten:
+                return Txt(943).arg(sensor, "S", "H") + "\nEnter again what the ECU does not hold and press \"Store\".";
+            // The parts as written in one line, after what matters.
+            case Found::LastUnread: return Txt(904).arg(sensor) + "\nThe ECU holds the other 3 values as written.";
             case Found::Unread: break;
             }
             return Txt(904).arg(sensor);
@@ -561,10 +561,11 @@ TEST_F(SoemTransferDoubts, AnIdentificationTakenForDoneIsStillWatchedAfterItsLin
     ASSERT_TRUE(noticed(w, kDoubtHead, 30000)) << told.join(" | ").toStdString();
     told.removeAll(Txt(334) + "\nFiat Panda AB12");
     ASSERT_FALSE(told.isEmpty());
-    // Its four frames read back: the first three written, the last not.
-    const QStringList written = w.notice(Found::Written).split('\n');
-    EXPECT_EQ(told.last(), QStringList({Txt(kDoubtHead).arg(Txt(w.op)), written[0], written[1], written[2],
-                                        w.notice(Found::NotWritten)})
+    // Its four frames read back: the first three written (one line for
+    // them), the last not.
+    const QStringList notWritten = w.notice(Found::NotWritten).split('\n');
+    EXPECT_EQ(told.last(), QStringList({Txt(kDoubtHead).arg(Txt(w.op)), notWritten[0],
+                                        "The ECU holds the other 3 values as written.", notWritten[1]})
                                .join('\n'));
     w.after();
 }

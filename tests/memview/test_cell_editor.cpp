@@ -391,6 +391,45 @@ TEST_F(CellEditor, NoReplyAndAnImageThatCannotTakeTheValue)
     EXPECT_EQ(FindWindow<ModDati>(), nullptr);
 }
 
+// A cell write the ECU never takes, read back: the notice says what was
+// written and what the ECU holds as the viewer shows its values, in its
+// display mode: hexadecimal digits said to be hex, or the decimal numbers
+// the viewer shows.
+TEST_F(CellEditor, TheNoticeSpeaksTheViewersDisplayMode)
+{
+    struct Case {
+        int mode; // the viewer's: 0 hexadecimal, 1 decimal
+        QString typed;
+        QString line;
+    };
+    const Case cases[] = {
+        {0, "1234", "due (EEPROM 20): written 1234, the ECU holds 1415 (hex): 1234 was not stored, write it again."},
+        {1, "4660", "due (EEPROM 20): written 4660, the ECU holds 5141: 4660 was not stored, write it again."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        LeggoEEPROM* w = readEeprom(c.mode);
+        ModDati* e = editorFor(w, 20);
+        TypeValue(e, c.typed);
+        QTest::mouseClick(e->Salva, Qt::LeftButton);
+        ASSERT_EQ(lastSent(), F("I0200021234"));
+        Timers().TimeOutComandi.fire(); // no answer: the cell is read back
+        QStringList told;
+        SetMessageAnswerer([&told](const QString& text, int, const QString&) {
+            told << text;
+            return int(AnswerOk);
+        });
+        ASSERT_EQ(lastSent(), CommandFrame('L', 20, 2));
+        ecu.answerOne();
+        Settle();
+        EXPECT_EQ(w->Segnalazione->text(), Txt(905));
+        EXPECT_EQ(told, QStringList{Txt(897).arg(Txt(965)) + "\n" + c.line});
+        FailUnexpectedBoxes();
+        UnloadWindow(w);
+        Settle();
+    }
+}
+
 // The ECU takes the value but a full disk keeps it from the viewer's image
 // file: the viewer's status line says so, naming the file and the full
 // disk, whole in its line. The EEPROM's image and the RAM's.

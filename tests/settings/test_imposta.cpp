@@ -563,7 +563,9 @@ TEST_F(ImpostaTest, RefusedOrUnansweredWritesAreTold)
     // No answer to the second frame: no box at the command time-out; the
     // window says that the frame is read back. The ECU never took it: its
     // field shows what the ECU holds, and the one notice says so, names the
-    // value to type again and the values whose frames never went out.
+    // value to type again and store, and the typed value whose frame never
+    // went out; one line says that the ECU holds the values that were not
+    // to change.
     w = open(0);
     TypeAndLeave(w->ValCom[0], "90");
     TypeAndLeave(w->ValCom[1], "1900");
@@ -584,12 +586,11 @@ TEST_F(ImpostaTest, RefusedOrUnansweredWritesAreTold)
     EXPECT_EQ(S.EcuParams.SwitchoverVars[1].CurrentText, R8("2000"));
     EXPECT_EQ(look::BackColor(w->ValCom[0]), White);
     EXPECT_EQ(look::BackColor(w->ValCom[1]), White);
-    EXPECT_EQ(asked, QStringList{Txt(897).arg("Settings: store") +
-                                 "\nEngine r.p.m. threshold: the ECU holds 2000, not 1900 as written: 1900 was not "
-                                 "stored, type it again.\n" +
-                                 Txt(948).arg("Fuel overlapping time") + "\n" +
-                                 Txt(948).arg("Reset waiting time after changing over") + "\n" +
-                                 Txt(948).arg("Changing over inhibiting time")});
+    EXPECT_EQ(asked, QStringList{"Settings store: the ECU did not answer in time. Read back from the ECU:\n"
+                                 "Engine r.p.m. threshold: the ECU holds 2000, not 1900 as written.\n"
+                                 "Reset waiting time after changing over: not written, the write stopped before it.\n"
+                                 "The ECU holds the other 2 values as written.\n"
+                                 "Enter again what the ECU does not hold and press \"Store\"."});
     // The exit still sees the change that was never sent.
     EXPECT_EQ(look::BackColor(w->ValCom[3]), Red);
     asked.clear();
@@ -746,17 +747,21 @@ TEST_F(ImpostaTest, TpsMinimum)
     memory[18] = 20; // the ECU never took the write
     ecu.answerOne();
     Settle();
-    const QString holds20 = "T.P.S. minimum: the ECU holds 20, not 25 as written: 25 was not stored, type it again.";
+    // The minimum is taken from the live reading by its button: the
+    // notice's advice names that button.
+    const QString holds20 = "T.P.S. minimum: the ECU holds 20, not 25 as written.";
     EXPECT_EQ(w->Segnalazione->text(), holds20);
-    EXPECT_EQ(asked, QStringList{Txt(897).arg("T.P.S. minimum store") + "\n" + holds20});
+    EXPECT_EQ(asked, QStringList{Txt(897).arg("T.P.S. minimum store") + "\n" + holds20
+                                 + "\nPress \"Store T.P.S. min.\" again."});
 
     // Line noise in a refusal's form, then the ECU's acknowledgement: the
     // refusal is told as it comes; the acknowledgement, which no request
     // awaits, puts it in doubt, and the minimum is read back. It falls in
     // the windows of the two writes at the start too (one acknowledged, one
     // refused): all three are read back, one after the other. The ECU holds
-    // 25: the two refusals told were wrong, and the notice says so of each;
-    // the window takes its refusal back.
+    // 25: the two refusals told were wrong. Both are found alike and done:
+    // the notice says it once, and the window takes its refusal back, as
+    // a stored minimum leaves its status line.
     sent.clear();
     asked.clear();
     Click(w->MemorTPS);
@@ -777,7 +782,7 @@ TEST_F(ImpostaTest, TpsMinimum)
     EXPECT_EQ(sentText(), QStringList({"I01800119", "L018001", "L018001", "L018001"}));
     const QString holds25 = Txt(896).arg("T.P.S. minimum store") + "\nT.P.S. minimum: the ECU holds 25, as written.";
     EXPECT_EQ(w->Segnalazione->text(), "");
-    EXPECT_EQ(asked, QStringList{holds25 + "\n\n" + holds25});
+    EXPECT_EQ(asked, QStringList{holds25});
 }
 
 TEST_F(ImpostaTest, ExitWarnsOfUnstoredChanges)

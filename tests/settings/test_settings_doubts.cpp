@@ -66,14 +66,20 @@ struct Write {
     QString done;                              // ... while it passes for done
     std::map<Held, QString> shows;             // ... once read back
     std::map<Held, QString> line;              // the notice's lines on it
+    // The notice of the write found done after no answer, and its advice
+    // where a value is not as written or was not written: the window's
+    // control that writes it again.
+    QString allAsWritten, advice;
     // The status line once read back: the ECU holds another value; it could
     // not be read; it holds the value as written after a refusal was told;
     // and after no answer at all.
     QString differs, unknown, refusedButWritten, stored;
     // A store of several frames cut at its first: its status line, the
-    // notice's lines on the frames that never went out, and what the notice
-    // adds when a value could not be read.
+    // notice's lines on the frames that never went out (whether one of them
+    // was to change a value), and what the notice adds when a value could
+    // not be read.
     QString cut, unsent, howToRead;
+    bool unsentMatters = false;
     // Lines of its later frames, put in doubt with it by a stray reply.
     QString alsoDoubted;
     // The read-back as the ECU receives it, and the digits the write wrote:
@@ -85,12 +91,24 @@ struct Write {
 const QString kTpsName = "T.P.S. minimum", kInhibition = "PC inhib. beginning at the starting-up",
               kDuration = "PC inhibition duration";
 
+// The notice's advice names the window's control that writes again what
+// the ECU does not hold: the T.P.S. minimum is taken by its button, a
+// store's value entered again and stored, a reset and the defaults pressed
+// again.
+const QString kTpsAgain = "Press \"Store T.P.S. min.\" again.",
+              kStoreAgainAdvice = "Enter again what the ECU does not hold and press \"Store\".",
+              kResetAgain = "Press \"Reset\" again.", kDefaultAgain = "Press \"Default\" again.";
+
 QString Holds(const QString& name, const QString& held, const QString& written)
 {
-    return held == written
-               ? name + ": the ECU holds " + held + ", as written."
-               : name + ": the ECU holds " + held + ", not " + written + " as written: " + written
-                     + " was not stored, type it again.";
+    return held == written ? name + ": the ECU holds " + held + ", as written."
+                           : name + ": the ECU holds " + held + ", not " + written + " as written.";
+}
+
+// A value whose frame never went out.
+QString NotSent(const QString& name)
+{
+    return name + ": not written, the write stopped before it.";
 }
 
 class SettingsDoubts : public SoemClockedLink {
@@ -184,7 +202,9 @@ protected:
         // The window shows no stored minimum: its status line says it.
         w.line = {{Held::Before, Holds(kTpsName, "129", "25")},
                   {Held::Written, Holds(kTpsName, "25", "25")},
-                  {Held::Unknown, Txt(kStoreAgain).arg(kTpsName)}};
+                  {Held::Unknown, kTpsName + ": what the ECU holds could not be read. " + kTpsAgain}};
+        w.allAsWritten = Txt(kAllAsWritten).arg(Txt(967));
+        w.advice = kTpsAgain;
         w.differs = w.line[Held::Before];
         w.unknown = w.line[Held::Unknown];
         w.refusedButWritten = w.stored = "";
@@ -229,16 +249,21 @@ protected:
         const QString written = kind == 0 ? "7" : kind == 1 ? "26478" : "2";
         w.done = written;
         w.shows = {{Held::Before, before}, {Held::Written, written}, {Held::Unknown, "?"}};
+        w.advice = kind == 0 ? kStoreAgainAdvice : kind == 1 ? kResetAgain : kDefaultAgain;
         w.line = {{Held::Before, Holds(kInhibition, before, written)},
                   {Held::Written, Holds(kInhibition, written, written)},
                   {Held::Unknown, Txt(942).arg(kInhibition)}};
+        w.allAsWritten = Txt(kAllAsWritten).arg(Txt(w.operation));
         w.differs = Txt(kReadBackText);
         w.unknown = Txt(kUnknownValue);
         // The store stopped at the refusal: its second frame never went out.
         w.refusedButWritten = Txt(317);
         w.stored = Txt(513);
         w.cut = Txt(kNotAllWritten);
-        w.unsent = "\n" + Txt(kUnsent).arg(kDuration);
+        // The second value never went out: a store and a reset carry what
+        // the ECU holds there (one line says so), the defaults another value.
+        w.unsentMatters = kind == 2;
+        w.unsent = "\n" + (kind == 2 ? NotSent(kDuration) : "The ECU holds the other value as written.");
         w.howToRead = "\n" + Txt(kUnknownValue);
         w.alsoDoubted = "\n" + Holds(kDuration, kind == 2 ? "3" : "30076", kind == 2 ? "3" : "30076");
         w.readBack = "L124002";
@@ -277,6 +302,8 @@ protected:
                   {Held::Unknown, Txt(kFaultsNotRead)}};
         w.differs = notCleared;
         w.unknown = Txt(kFaultsNotRead);
+        // Found done, the clear is said as the list says it.
+        w.allAsWritten = cleared;
         w.refusedButWritten = w.stored = "Deletion: carried out!";
         w.readBack = "L240005";
         w.written = "FFFFFFFFFF";
@@ -290,20 +317,26 @@ protected:
 
     // ---- what the technician is told
 
-    // After no answer at all: the one notice, and the status line.
+    // After no answer at all: the one notice, and the status line. The
+    // values that matter come first, then the rest: a value as written
+    // after a value that never went out.
     static QString noAnswerNotice(const Write& write, Held held)
     {
         const QString name = Txt(write.operation);
-        if (held == Held::Written && write.unsent.isEmpty())
-            return Txt(kAllAsWritten).arg(name);
-        return Txt(held == Held::Unknown ? kNotReadHead : kNoAnswerHead).arg(name) + "\n" + write.line.at(held)
-               + write.unsent + (held == Held::Unknown ? write.howToRead : QString());
+        if (held == Held::Written && !write.unsentMatters)
+            return write.allAsWritten;
+        const QString head = Txt(held == Held::Unknown ? kNotReadHead : kNoAnswerHead).arg(name);
+        const QString lines = held == Held::Written ? write.unsent + "\n" + write.line.at(held)
+                                                    : "\n" + write.line.at(held) + write.unsent;
+        const bool writeAgain = (held == Held::Before || write.unsentMatters) && !write.advice.isEmpty();
+        return head + lines + (writeAgain ? "\n" + write.advice : QString())
+               + (held == Held::Unknown ? write.howToRead : QString());
     }
     static QString noAnswerStatus(const Write& write, Held held)
     {
         if (held == Held::Unknown)
             return write.unknown;
-        if (!write.unsent.isEmpty())
+        if (write.unsentMatters)
             return write.cut;
         return held == Held::Before ? write.differs : write.stored;
     }
@@ -347,7 +380,7 @@ TEST_F(SettingsDoubts, NoiseLikeAnAcknowledgementBeforeTheEcusRefusal)
         ecu->sim.sendRaw(Reply('i', "no"));
         expectSettled(write, w, Held::Before, write.differs,
                       Txt(kDoubtHead).arg(Txt(write.operation)) + "\n" + write.line.at(Held::Before)
-                          + write.alsoDoubted);
+                          + write.alsoDoubted + (write.advice.isEmpty() ? QString() : "\n" + write.advice));
     });
 }
 
@@ -503,11 +536,13 @@ TEST_F(SettingsDoubts, AStoreCutAtAnyFrameHasOneVerdict)
     const QString store = Txt(976);
     const Case cases[] = {
         {"the first frame never taken", 0, false, "26478", "8", Txt(kNotAllWritten),
-         Txt(kNoAnswerHead).arg(store) + "\n" + Holds(kInhibition, "26478", "7") + "\n" + Txt(kUnsent).arg(kDuration)},
+         Txt(kNoAnswerHead).arg(store) + "\n" + Holds(kInhibition, "26478", "7") + "\n" + NotSent(kDuration) + "\n"
+             + kStoreAgainAdvice},
         {"the first frame answered 9 s late", 0, true, "7", "8", Txt(kNotAllWritten),
-         Txt(kNoAnswerHead).arg(store) + "\n" + Holds(kInhibition, "7", "7") + "\n" + Txt(kUnsent).arg(kDuration)},
+         Txt(kNoAnswerHead).arg(store) + "\n" + NotSent(kDuration) + "\n" + Holds(kInhibition, "7", "7")
+             + "\nPress \"Store\" again."},
         {"the last frame never taken", 1, false, "7", "30076", Txt(kReadBackText),
-         Txt(kNoAnswerHead).arg(store) + "\n" + Holds(kDuration, "30076", "8")},
+         Txt(kNoAnswerHead).arg(store) + "\n" + Holds(kDuration, "30076", "8") + "\n" + kStoreAgainAdvice},
         {"the last frame answered 9 s late", 1, true, "7", "8", Txt(513), Txt(kAllAsWritten).arg(store)},
     };
     for (const Case& c : cases) {
@@ -557,9 +592,11 @@ TEST_F(SettingsDoubts, AStoreMadeWhileTheReadBackWaitsShowsWhatItWrote)
     EXPECT_EQ(ecu->eeprom().mid(124, 2), QByteArray("\x00\x09", 2));
     // The first store's frame, not read back, is read again once the ECU
     // answers again (before the second store's frame goes).
+    // The second value, never sent, carried what the ECU holds there.
     EXPECT_EQ(told, QStringList({Txt(kNotReadHead).arg(Txt(976)) + "\n" + Txt(942).arg(kInhibition) + "\n"
-                                     + Txt(kUnsent).arg(kDuration) + "\n" + Txt(kUnknownValue),
-                                 Txt(kNoAnswerHead).arg(Txt(976)) + "\n" + Holds(kInhibition, "26478", "7")}));
+                                     + "The ECU holds the other value as written.\n" + Txt(kUnknownValue),
+                                 Txt(kNoAnswerHead).arg(Txt(976)) + "\n" + Holds(kInhibition, "26478", "7") + "\n"
+                                     + kStoreAgainAdvice}));
     closeAndWait(w);
 }
 
@@ -611,13 +648,15 @@ TEST(SettledTexts, StandWholeInTheirStatusLines)
         SharedEcu::EcuVariant = 1;
         S.TuningPage = 1;
         const QString name = Txt(932);
+        const QString again = AgainAdvice(Again::Press, 157);
         struct Case {
             TavoDialog* window;
             QStringList texts;
         };
         const Case cases[] = {
             {new Imposta(),
-             {Txt(930).arg(name, "255"), Txt(931).arg(name, "255", "255"), Txt(kStoreAgain).arg(name), Txt(905),
+             {Txt(930).arg(name, "255"), Txt(931).arg(name, "255", "255"), Txt(kStoreAgain).arg(name, again),
+              Txt(905),
               Txt(kUnknownValue), Txt(kNotAllWritten), Txt(513)}},
             {new Anomalie(), {Txt(933), Txt(934), Txt(kFaultsNotRead), Txt(895), Txt(345)}},
         };
@@ -636,8 +675,9 @@ TEST(SettledTexts, StandWholeInTheirStatusLines)
 
 // The notices of the settings' writes lay every value on a line of its own
 // and stand whole in their box in every language: each record of each page
-// with the widest values, not written, not read; their heads; the T.P.S.
-// minimum's and the fault list's lines.
+// with the widest values, not written, not read; their heads; the line for
+// the rest and the advice; the T.P.S. minimum's and the fault list's
+// lines.
 TEST(SettledTexts, NoticesStandWholeInTheirBox)
 {
     for (int language = 1; language <= 4; ++language) {
@@ -648,6 +688,12 @@ TEST(SettledTexts, NoticesStandWholeInTheirBox)
         for (int operation : {967, 968, 976, 977, 978})
             for (int head : {kDoubtHead, kNoAnswerHead, kNotReadHead, kAllAsWritten})
                 lines << Txt(head).arg(Txt(operation));
+        // The advice of the window's buttons (Store, Reset, Default, the
+        // T.P.S. minimum's), and the line for the rest.
+        for (Again how : {Again::Enter, Again::Press})
+            for (int face : {117, 109, 111, 157})
+                lines << AgainAdvice(how, face);
+        lines << Txt(916).arg(99) << Txt(917) << Txt(918).arg(99);
         for (int page = 0; page < kSettingsPages; ++page) {
             for (int k = 0;; ++k) {
                 const QString name = SettingsRecordName(page, k);
@@ -669,7 +715,8 @@ TEST(SettledTexts, NoticesStandWholeInTheirBox)
             lines << Txt(930).arg(name, entry) << Txt(kNotAsChosen).arg(name, entry, entry);
         }
         lines << Txt(kNotAsChosen).arg(SettingsRecordName(2, 0), "NC1/NC2", "NC1/NC2");
-        lines << Txt(931).arg(Txt(932), "255", "255") << Txt(kStoreAgain).arg(Txt(932)) << Txt(kUnknownValue)
+        lines << Txt(931).arg(Txt(932), "255", "255") << Txt(kStoreAgain).arg(Txt(932), AgainAdvice(Again::Press, 157))
+              << Txt(kUnknownValue)
               << Txt(933) << Txt(934) << Txt(kFaultsNotRead);
         for (int k = 0; k < 5; ++k)
             lines << Txt(347 + k);

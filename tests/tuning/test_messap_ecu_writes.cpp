@@ -5,6 +5,7 @@
 // and values nobody touched going back exactly as the ECU held them. The ECU
 // answers by itself on the tests' clock, on which the program's timers run
 // too: its waits cost no real time.
+#include "core/ReadBack.h"
 #include "core/SharedProcs.h"
 #include "core/Messaggio.h"
 #include "core/SharedApp.h"
@@ -26,6 +27,8 @@
 #include <QPointer>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 namespace TAVO_TEST_FILE {
@@ -204,6 +207,91 @@ TEST_F(MessaPEcuWrites, IdleApplyWritesTheStepperWindow)
     }
 }
 
+// The cells a write sets beside the parameters, the working thresholds and
+// the stepper positions, named in the notice of their read-back by the
+// parameter they come from, as the page names it, never by a bare RAM
+// address: the ECU never takes the frame, and the frames after it never go
+// out (the stepper read among them, with the positions it would give).
+TEST_F(MessaPEcuWrites, CellsBesideTheParametersAreNamedAsThePageNamesThem)
+{
+    const QString notSent = ": not written, the write stopped before it.";
+    const QString lean = "Lower threshold (normal lean Lam), threshold applied now (RAM)",
+                  rich = "Higher threshold (normal rich Lam), threshold applied now (RAM)",
+                  idleLean = "Lower threshold (lean Lam at idle speed), threshold applied now (RAM)",
+                  idleRich = "Upper threshold (rich Lam at idle speed), threshold applied now (RAM)",
+                  lowest = "Number of steps for check, lowest stepper position (RAM)",
+                  highest = "Number of steps for check, highest stepper position (RAM)",
+                  cutOff = "% cut-off reset as to the control reset, stepper position (RAM)";
+    const QString store = "\nPress \"Programme stored\" again.", apply = "\nPress \"Apply the modification value\" again.";
+    struct Case {
+        const char* name;
+        std::function<void(TestEcu&)> ecu;
+        char area;
+        int page;
+        bool store;  // the store (F5), else the apply (F1)
+        int dropped; // the frame the ECU never takes
+        QString notice;
+    };
+    const auto lambda = [](TestEcu& e) {
+        e.putRam(384, 40);
+        e.putRam(383, 80);
+        e.putRam(423, 10);
+        e.putRam(422, 5);
+    };
+    const auto idle = [](TestEcu& e) {
+        e.putEe(62, 2000, 2);
+        e.putRam(87, 800, 2);
+        e.putRam(386, 30);
+        e.putRam(385, 80);
+        e.putRam(185, 550, 2);
+        e.putRam(427, 10);
+        e.putRam(156, 120);
+    };
+    const auto cutOffPage = [](TestEcu& e) {
+        e.identify("SSSSSSSS");
+        e.selfAdapting(true);
+        e.putEe(60, 800, 2);
+        e.putRam(146, 200);
+        e.putRam(418, 50);
+        e.putRam(100, 3000, 2);
+        e.putRam(102, 2000, 2);
+    };
+    const Case cases[] = {
+        {"the lambda page's working pair", lambda, '0', 0, true, 8,
+         Txt(897).arg(Txt(974)) + "\n" + lean + ": the ECU holds 0, not 40 as written.\n" + rich + notSent + store},
+        {"the idle page's working pair, the stepper read after it", idle, '4', 2, false, 5,
+         Txt(897).arg(Txt(972)) + "\n" + idleLean + ": the ECU holds 0, not 30 as written.\n" + idleRich + notSent
+             + "\n" + lowest + notSent + "\n" + highest + notSent + apply},
+        {"the idle window", idle, '4', 2, false, 8,
+         Txt(897).arg(Txt(972)) + "\n" + lowest + ": the ECU holds 0, not 110 as written.\n" + highest + notSent
+             + apply},
+        {"the cut-off position", cutOffPage, '4', 1, true, 9,
+         Txt(897).arg(Txt(974)) + "\n" + cutOff + ": the ECU holds 0, not 100 as written." + store},
+    };
+    QStringList told;
+    SetMessageAnswerer([&](const QString& text, int, const QString&) {
+        told << text;
+        return int(AnswerOk);
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        told.clear();
+        area(c.area);
+        TestEcu e;
+        c.ecu(e);
+        load(e);
+        MessaP* w = openRead(c.page);
+        sim.setFault(EcuSim::Fault::NoReply, 1, c.dropped);
+        Click(c.store ? w->InMemor : w->Applica[0]);
+        ASSERT_TRUE(until([&] { return !told.isEmpty(); }));
+        ASSERT_TRUE(until([] { return S.PendingCommand == PendIdle && !ReadBackWaiting(); }));
+        EXPECT_EQ(told, QStringList{c.notice});
+        EXPECT_FALSE(told.join('\n').contains("RAM 3")) << "no cell by its address alone";
+        sim.clearFaults();
+    }
+    SetMessageAnswerer({});
+}
+
 TEST_F(MessaPEcuWrites, RefusedAndMissingAcknowledgements)
 {
     ecu.putRam(181, 1000, 2);
@@ -238,7 +326,8 @@ TEST_F(MessaPEcuWrites, RefusedAndMissingAcknowledgements)
 
     // No reply in the middle of the store: no box at the time-out; the
     // window says that the frame is read back, and the one notice after the
-    // read names what the ECU holds and the values never sent.
+    // read names the typed values never sent, then the one value it holds
+    // as written, and says that the store button writes them again.
     sim.clearFaults();
     sim.setFault(EcuSim::Fault::NoReply, 1, 2);
     sim.clearLog();
@@ -254,9 +343,10 @@ TEST_F(MessaPEcuWrites, RefusedAndMissingAcknowledgements)
     EXPECT_FALSE(w->LeggoTPS->isActive());
     ASSERT_TRUE(until([&] { return !told.isEmpty(); }, 2000));
     const QString second = "Second control freq.", idle = "Control freq. at idle speed";
-    EXPECT_EQ(told, QStringList{Txt(897).arg(Txt(974)) + "\n" + Txt(937).arg(Txt(935).arg(second), "2222") + "\n"
-                                + Txt(948).arg(Txt(936).arg(second)) + "\n" + Txt(948).arg(Txt(935).arg(idle))
-                                + "\n" + Txt(948).arg(Txt(936).arg(idle))});
+    EXPECT_EQ(told, QStringList{Txt(897).arg(Txt(974)) + "\n" + Txt(948).arg(Txt(936).arg(second)) + "\n"
+                                + Txt(948).arg(Txt(935).arg(idle)) + "\n" + Txt(948).arg(Txt(936).arg(idle)) + "\n"
+                                + Txt(937).arg(Txt(935).arg(second), "2222") + "\n"
+                                + "Press \"Programme stored\" again."});
     EXPECT_EQ(w->Segnalazione->text(), Txt(980));
     SetMessageAnswerer({});
 }

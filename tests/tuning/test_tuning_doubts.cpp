@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScrollArea>
 #include <QTimer>
 
 #include <algorithm>
@@ -40,6 +41,7 @@ using namespace clocked;
 
 namespace {
 
+constexpr int kOthersAsWritten = 916;
 constexpr int kRefused = 232, kWaitingForAnswer = 882, kChecking = 895, kLaterReplyHead = 896, kNoAnswerHead = 897,
               kReadBack = 905, kRunning = 935, kStored = 936, kAsWritten = 937, kNotAsWritten = 938,
               kUnknownValue = 939, kCouldNotBeRead = 942, kNotReadHead = 946, kAllAsWritten = 947, kUnsent = 948,
@@ -59,6 +61,7 @@ struct Write {
     std::function<QString(MessaP*)> shown = {}; // the value on the page
     std::function<int()> filed = {};            // the value in the parameter set
     QString notice = {};                        // the parameter as the notice names it
+    QString again = {};                         // the notice's advice: how to write it again
     bool closesWhenDone = false;           // the window goes once the write is done
     bool single = false;                   // one frame: nothing of it can be left unsent
 };
@@ -168,6 +171,7 @@ protected:
             return v.CurrentRaw == v.InitialRaw ? int(v.CurrentRaw) : -2;
         };
         reset.notice = Txt(kRunning).arg("Engine reset");
+        reset.again = "Enter again what the ECU does not hold and press \"Apply the reset value\".";
         reset.single = true;
 
         Write apply{.name = "apply", .operation = 972, .written = 77, .held = kRunningStoich};
@@ -178,6 +182,7 @@ protected:
         apply.shown = stoichBox;
         apply.filed = running;
         apply.notice = Txt(kRunning).arg(stoich);
+        apply.again = "Enter again what the ECU does not hold and press \"Apply the modification value\".";
 
         Write applyStored{.name = "apply stored", .operation = 972, .written = kStoredStoich, .held = kRunningStoich};
         applyStored.start = [](MessaP* w) {
@@ -187,6 +192,7 @@ protected:
         applyStored.shown = stoichBox;
         applyStored.filed = running;
         applyStored.notice = apply.notice;
+        applyStored.again = "Press \"Apply the initial value\" again.";
 
         Write store{.name = "store", .operation = 974, .letter = 'i', .before = 1, .written = 77, .held = kStoredStoich};
         store.start = [](MessaP* w) {
@@ -196,6 +202,7 @@ protected:
         store.shown = [](MessaP* w) { return w->StechioDef[0]->text().trimmed(); };
         store.filed = [] { return int(S.EcuParams.StoichVars[0].InitialRaw); };
         store.notice = Txt(kStored).arg(stoich);
+        store.again = "Enter again what the ECU does not hold and press \"Programme stored\".";
 
         Write restore = applyStored;
         restore.name = "restore";
@@ -205,6 +212,8 @@ protected:
             PressKey(Qt::Key_Escape); // asked whether to restore, answered Yes
         };
         restore.closesWhenDone = true;
+        // (The restore is Quit's question, answered Yes.)
+        restore.again = "Press \"Quit\" again.";
         return {reset, apply, applyStored, store, restore};
     }
 
@@ -226,24 +235,21 @@ protected:
                + "001";
     }
 
-    // The notice's lines on the frames of the write that never went out
-    // when it is cut at its frame `frame` (the first value's: its RAM write
-    // 0, a store's EEPROM write 1): the page's other two values.
-    static QString unsentLines(const Write& write, int frame)
+    // The notice's line on the frames of the write that never went out when
+    // it is cut at its first value (at its RAM write, or a store's EEPROM
+    // write): the page's other two values, which were not to change, held
+    // as written (a store's, running and stored).
+    static QString restLine(const Write& write)
     {
         if (write.single)
             return {};
-        const bool store = write.name == "store";
-        QString lines;
-        if (store && frame == 0)
-            lines += "\n" + Txt(kUnsent).arg(Txt(kStored).arg("NcLamSt"));
-        for (int k = 1; k < 3; ++k) {
-            const QString caption = captionOf(S.EcuParams.StoichVars[k]);
-            lines += "\n" + Txt(kUnsent).arg(Txt(kRunning).arg(caption));
-            if (store)
-                lines += "\n" + Txt(kUnsent).arg(Txt(kStored).arg(caption));
-        }
-        return lines;
+        return "\n" + Txt(kOthersAsWritten).arg(write.name == "store" ? 4 : 2);
+    }
+
+    // The line of a value not as written.
+    static QString notAsWritten(const Write& write)
+    {
+        return Txt(kNotAsWritten).arg(write.notice, QString::number(write.held), QString::number(write.written));
     }
 };
 
@@ -286,20 +292,19 @@ TEST_F(TuningDoubts, NoiseAcknowledgedThenTheEcusRefusal)
 
             const QString name = Txt(write.operation);
             // The page's other two values, written after it and answered
-            // within the stray's window, are read back with it.
+            // within the stray's window, are read back with it: held as
+            // written, one line for both.
             QString alsoDoubted;
-            for (int k = 1; k < 3 && !write.single; ++k) {
+            for (int k = 1; k < 3 && !write.single && readFails; ++k) {
                 const TuneVar& v = S.EcuParams.StoichVars[k];
                 const QString other = Txt(write.letter == 'i' ? kStored : kRunning).arg(captionOf(v));
-                const QString held = QString::number(uint8_t(ecu->eeprom()[v.EeAddr]));
-                alsoDoubted += "\n" + (readFails ? Txt(kCouldNotBeRead).arg(other) : Txt(kAsWritten).arg(other, held));
+                alsoDoubted += "\n" + Txt(kCouldNotBeRead).arg(other);
             }
             if (!readFails) {
                 EXPECT_EQ(write.filed(), write.held);
-                EXPECT_EQ(said, Txt(kLaterReplyHead).arg(name) + "\n"
-                                    + Txt(kNotAsWritten)
-                                          .arg(write.notice, QString::number(write.held), QString::number(write.written))
-                                    + alsoDoubted);
+                EXPECT_EQ(said, Txt(kLaterReplyHead).arg(name) + "\n" + notAsWritten(write)
+                                    + (write.single ? QString() : "\n" + Txt(kOthersAsWritten).arg(2)) + "\n"
+                                    + write.again);
                 if (w) {
                     EXPECT_EQ(write.shown(w), QString::number(write.held));
                     EXPECT_EQ(w->Segnalazione->text(), Txt(kReadBack));
@@ -414,7 +419,8 @@ TEST_F(TuningDoubts, NoiseRefusedThenTheEcusLateAcknowledgement)
 // No answer at all (the ECU never took the write): no box of its own; the
 // window says that the ECU is read back; the value is read back (the ECU
 // never had it), the page and the set show what the ECU holds, and the one
-// notice says so and names the values whose frames never went out.
+// notice says so, how to write it again, and in one line that the values
+// whose frames never went out, not to change, are held as written.
 TEST_F(TuningDoubts, NoAnswerThenTheReadBack)
 {
     for (const Write& write : writes()) {
@@ -429,11 +435,9 @@ TEST_F(TuningDoubts, NoAnswerThenTheReadBack)
         ASSERT_TRUE(settled(10000));
         EXPECT_EQ(write.shown(w), QString::number(write.held));
         EXPECT_EQ(write.filed(), write.held);
-        EXPECT_EQ(w->Segnalazione->text(), write.single ? Txt(kReadBack) : Txt(kNotAllWritten));
-        EXPECT_EQ(told, QStringList{Txt(kNoAnswerHead).arg(Txt(write.operation)) + "\n"
-                                    + Txt(kNotAsWritten)
-                                          .arg(write.notice, QString::number(write.held), QString::number(write.written))
-                                    + unsentLines(write, write.before)});
+        EXPECT_EQ(w->Segnalazione->text(), Txt(kReadBack));
+        EXPECT_EQ(told, QStringList{Txt(kNoAnswerHead).arg(Txt(write.operation)) + "\n" + notAsWritten(write)
+                                    + restLine(write) + "\n" + write.again});
         expectNoticeWhole(said);
         close(w);
     }
@@ -442,8 +446,11 @@ TEST_F(TuningDoubts, NoAnswerThenTheReadBack)
 // An answer 9 s late: from half a second on, the window says that it waits
 // for the ECU's answer, whole in its status line; no box at the time-out:
 // the window says that the ECU is read back, and the one notice after the
-// read says what the ECU took. A write of one frame ends as done; one cut
-// there names the values whose frames never went out.
+// read says what the ECU took. A write whose frames that never went out
+// carried what the ECU holds ends as done, the window ready (a restore's
+// too: a read may yet be voided); a store, whose first value never reached
+// the EEPROM, names that value and says that the ECU holds the others as
+// written.
 TEST_F(TuningDoubts, AnAnswerNineSecondsLateIsWaitedForOnScreen)
 {
     for (const Write& write : writes()) {
@@ -463,15 +470,17 @@ TEST_F(TuningDoubts, AnAnswerNineSecondsLateIsWaitedForOnScreen)
         ASSERT_TRUE(settled(10000));
         const QString name = Txt(write.operation);
         // The late frame is the first: a store's is its RAM write.
-        if (write.single) {
+        if (write.name != "store") {
             EXPECT_EQ(told, QStringList{Txt(kAllAsWritten).arg(name)});
             EXPECT_EQ(w->Segnalazione->text(), "");
-            EXPECT_TRUE(w->LeggoTPS->isActive()) << "the reset's refresh runs again";
+            EXPECT_TRUE(w->isEnabled());
+            if (write.single) {
+                EXPECT_TRUE(w->LeggoTPS->isActive()) << "the reset's refresh runs again";
+            }
         } else {
-            const QString first = write.name == "store" ? Txt(kRunning).arg("NcLamSt") : write.notice;
-            EXPECT_EQ(told, QStringList{Txt(kNoAnswerHead).arg(name) + "\n"
-                                        + Txt(kAsWritten).arg(first, QString::number(write.written))
-                                        + unsentLines(write, 0)});
+            EXPECT_EQ(told, QStringList{Txt(kNoAnswerHead).arg(name) + "\n" + Txt(kStored).arg("NcLamSt")
+                                        + ": not written, the write stopped before it.\n" + Txt(kOthersAsWritten).arg(5)
+                                        + "\nPress \"Programme stored\" again."});
             EXPECT_EQ(w->Segnalazione->text(), Txt(kNotAllWritten));
         }
         if (write.name != "store") {
@@ -484,10 +493,11 @@ TEST_F(TuningDoubts, AnAnswerNineSecondsLateIsWaitedForOnScreen)
 
 // A store cut at the EEPROM write of its first value or at its last frame,
 // the ECU never taking that frame or answering it 9 s late: one verdict.
-// No box at the time-out; the one notice says what was written, what the
-// ECU holds, and which values never went out; the window says that not
-// every value was written. A store found complete ends as one that went
-// through: one line in the notice, the window ready with nothing to say.
+// No box at the time-out; the one notice says what the ECU holds where it
+// is not what was written, which typed values never went out, and in one
+// line that it holds the others as written; the window says that not every
+// value was written. A store found complete ends as one that went through:
+// one line in the notice, the window ready with nothing to say.
 TEST_F(TuningDoubts, AStoreCutAtAnyFrameHasOneVerdict)
 {
     struct Case {
@@ -522,19 +532,20 @@ TEST_F(TuningDoubts, AStoreCutAtAnyFrameHasOneVerdict)
         const QString caption2 = captionOf(S.EcuParams.StoichVars[2]);
         QString expected;
         QString status = Txt(kNotAllWritten);
+        const QString enterAgain = "\nEnter again what the ECU does not hold and press \"Programme stored\".";
+        const QString notSent = ": not written, the write stopped before it.";
         if (c.frame == 1) {
-            const QString caption1 = captionOf(S.EcuParams.StoichVars[1]);
+            // The second value, not typed, never went out: it is one of the
+            // rest.
             expected = Txt(kNoAnswerHead).arg(store) + "\n"
-                       + (c.taken ? Txt(kAsWritten).arg(Txt(kStored).arg("NcLamSt"), "77")
-                                  : Txt(kNotAsWritten).arg(Txt(kStored).arg("NcLamSt"), "100", "77"))
-                       + "\n" + Txt(kUnsent).arg(Txt(kRunning).arg(caption1)) + "\n"
-                       + Txt(kUnsent).arg(Txt(kStored).arg(caption1)) + "\n"
-                       + Txt(kUnsent).arg(Txt(kRunning).arg(caption2)) + "\n"
-                       + Txt(kUnsent).arg(Txt(kStored).arg(caption2));
+                       + (c.taken ? QString() : Txt(kNotAsWritten).arg(Txt(kStored).arg("NcLamSt"), "100", "77") + "\n")
+                       + Txt(kRunning).arg(caption2) + notSent + "\n" + Txt(kStored).arg(caption2) + notSent + "\n"
+                       + Txt(kOthersAsWritten).arg(c.taken ? 3 : 2)
+                       + (c.taken ? "\nPress \"Programme stored\" again." : enterAgain);
             EXPECT_EQ(w->StechioDef[0]->text().trimmed(), c.taken ? "77" : "100");
         } else if (!c.taken) {
             expected = Txt(kNoAnswerHead).arg(store) + "\n"
-                       + Txt(kNotAsWritten).arg(Txt(kStored).arg(caption2), QString::number(lastHeld), "88");
+                       + Txt(kNotAsWritten).arg(Txt(kStored).arg(caption2), QString::number(lastHeld), "88") + enterAgain;
             status = Txt(kReadBack);
             EXPECT_EQ(w->StechioDef[2]->text().trimmed(), QString::number(lastHeld));
         } else {
@@ -546,6 +557,81 @@ TEST_F(TuningDoubts, AStoreCutAtAnyFrameHasOneVerdict)
         expectNoticeWhole(said);
         EXPECT_EQ(w->Segnalazione->text(), status);
         EXPECT_TRUE(w->isEnabled());
+        close(w);
+    }
+}
+
+// A store cut at the RAM write of its first typed value (the ECU never
+// takes it) on the largest page without maps, the self-adaptation page:
+// eleven values, each written to the RAM and then the EEPROM. The notice,
+// in the box the technician reads, lists what matters: the value the ECU
+// does not hold as typed, the typed values never sent; one line says that
+// it holds the rest as written, and one names the button that stores them
+// again. One value typed, that is five lines; every value typed, each is
+// named, and the box still fits a 1024 x 768 screen, no line cut, nothing
+// to scroll.
+TEST_F(TuningDoubts, AStoreCutEarlyListsWhatMattersInABoxThatFitsTheScreen)
+{
+    struct Case {
+        const char* name;
+        int typed; // ValAuto(1) .. ValAuto(typed)
+    };
+    for (const Case& c : {Case{"one value typed", 1}, Case{"every value typed", 10}}) {
+        SCOPED_TRACE(c.name);
+        // The page runs what it stores: a store changes only what is typed.
+        for (const TuneVar& v : S.EcuParams.SelfAdaptVars) {
+            int stored = 0;
+            for (int b = 0; b < v.ByteCount; ++b)
+                stored = stored * 256 + uint8_t(ecu->eeprom()[v.EeAddr + b]);
+            ecu->putRam(v.RamAddr, stored, v.ByteCount);
+        }
+        QPointer<MessaP> w = openPage(8);
+        told.clear();
+        QStringList typed;
+        for (int k = 1; k <= c.typed; ++k) {
+            const int now = w->ValAuto[k]->text().trimmed().toInt();
+            typed << QString::number(now < 200 ? now + 1 : now - 1);
+            TypeOver(w->ValAuto[k], typed.last());
+        }
+        // The real box, as the technician sees it.
+        SetMessageAnswerer({});
+        ecu->sim.setFault(EcuSim::Fault::NoReply, 1, 2); // frames 0 and 1: the list's RAM and EEPROM writes
+        PressKey(Qt::Key_F5);
+        QPointer<Messaggio> box;
+        ASSERT_TRUE(ecu->runUntil(
+            [&] {
+                for (QWidget* t : QApplication::topLevelWidgets())
+                    if (auto* m = qobject_cast<Messaggio*>(t); m && m->isVisible())
+                        box = m;
+                return !box.isNull();
+            },
+            2 * kCommandTimeoutMs + kLateReplyMs));
+        ASSERT_TRUE(settled(10000));
+        Settle();
+        const QStringList lines = box->Segnalazione->text().split('\n');
+        const QString first = tuning::RecordCaption(tuning::PageRecords(S.EcuParams, 8, S.EcuVariant)[1]);
+        const QString held = w->ValAuto[1]->text().trimmed();
+        EXPECT_EQ(lines.value(1), Txt(kNotAsWritten).arg(Txt(kRunning).arg(first), held, typed[0]));
+        EXPECT_EQ(lines.value(2), Txt(kUnsent).arg(Txt(kStored).arg(first)));
+        EXPECT_EQ(lines.last(), "Enter again what the ECU does not hold and press \"Programme stored\".");
+        if (c.typed == 1)
+            EXPECT_EQ(lines, QStringList({Txt(kNoAnswerHead).arg(Txt(974)), lines.value(1), lines.value(2),
+                                          Txt(kOthersAsWritten).arg(18), lines.last()}));
+        else
+            EXPECT_EQ(lines.size(), 1 + 2 * c.typed + 1) << "every typed value on its line";
+        // Whole on a 1024 x 768 screen with its OK, nothing to scroll.
+        expectWhole(box->Segnalazione);
+        const QScrollArea* scroll = box->findChild<QScrollArea*>("Scorrimento");
+        EXPECT_TRUE(!scroll || !scroll->isVisible());
+        EXPECT_LE(box->frameGeometry().width(), 1024);
+        EXPECT_LE(box->frameGeometry().height(), 768);
+        EXPECT_TRUE(box->TastoOK->isVisible());
+        QTest::mouseClick(box->TastoOK, Qt::LeftButton);
+        ASSERT_TRUE(ecu->runUntil([&box] { return box.isNull(); }, 1000));
+        SetMessageAnswerer([this](const QString& text, int, const QString&) {
+            told << text;
+            return int(AnswerYes);
+        });
         close(w);
     }
 }
@@ -578,8 +664,9 @@ TEST_F(TuningDoubts, AnApplyMadeWhileTheReadBackWaitsShowsWhatItWrote)
     // answers again (before the second apply's frame goes).
     const QString name = Txt(972), stoich = Txt(kRunning).arg("NcLamSt");
     EXPECT_EQ(told, QStringList({Txt(kNotReadHead).arg(name) + "\n" + Txt(kCouldNotBeRead).arg(stoich)
-                                     + unsentLines(writes()[1], 0) + "\n" + Txt(kUnknownValue),
-                                 Txt(kNoAnswerHead).arg(name) + "\n" + Txt(kNotAsWritten).arg(stoich, "40", "77")}));
+                                     + restLine(writes()[1]) + "\n" + Txt(kUnknownValue),
+                                 Txt(kNoAnswerHead).arg(name) + "\n" + Txt(kNotAsWritten).arg(stoich, "40", "77") + "\n"
+                                     + writes()[1].again}));
     close(w);
 }
 
@@ -611,16 +698,14 @@ TEST_F(TuningDoubts, NoiseDuringTheReadBackIsNeverTakenForWhatTheEcuHolds)
                       c.reads)
                 << ecu->sentText().mid(sentBefore).join(' ').toStdString();
             const QString name = Txt(write.operation);
+            ASSERT_TRUE(w) << told.join(" | ").toStdString();
             EXPECT_EQ(write.shown(w), known ? QString::number(write.held) : QStringLiteral("?"));
             EXPECT_EQ(write.filed(), write.held);
-            EXPECT_EQ(w->Segnalazione->text(),
-                      !known ? Txt(kUnknownValue) : write.single ? Txt(kReadBack) : Txt(kNotAllWritten));
-            const QString lines =
-                known ? Txt(kNotAsWritten).arg(write.notice, QString::number(write.held), QString::number(write.written))
-                      : Txt(kCouldNotBeRead).arg(write.notice);
+            EXPECT_EQ(w->Segnalazione->text(), !known ? Txt(kUnknownValue) : Txt(kReadBack));
+            const QString lines = known ? notAsWritten(write) : Txt(kCouldNotBeRead).arg(write.notice);
             EXPECT_EQ(told.value(told.size() - 1), Txt(known ? kNoAnswerHead : kNotReadHead).arg(name) + "\n" + lines
-                                                       + unsentLines(write, write.before)
-                                                       + (known ? QString() : "\n" + Txt(kUnknownValue)))
+                                                       + restLine(write)
+                                                       + (known ? "\n" + write.again : "\n" + Txt(kUnknownValue)))
                 << told.join(" | ").toStdString();
             close(w);
         }
@@ -651,7 +736,9 @@ TEST(TuningDoubtTexts, StandWholeInTheStatusLine)
 // The notices of the tuning writes lay every value on a line of its own and
 // stand whole in their box in every language: each parameter of each page,
 // running and stored, with the widest values its bytes or its list can
-// show, not written, not read; their heads.
+// show, not written, not read; the working thresholds and stepper
+// positions beside them; their heads; the line for the rest and the
+// advice.
 TEST(TuningDoubtTexts, NoticesStandWholeInTheirBox)
 {
     for (int language = 1; language <= 4; ++language) {
@@ -665,6 +752,31 @@ TEST(TuningDoubtTexts, NoticesStandWholeInTheirBox)
         for (int operation : {972, 973, 974, 975})
             for (int head : {kLaterReplyHead, kNoAnswerHead, kNotReadHead, kAllAsWritten})
                 lines << Txt(head).arg(Txt(operation));
+        // The advice of the window's writing buttons, and the line for the
+        // rest.
+        for (Again how : {Again::Enter, Again::Press})
+            for (int face : {133, 135, 137, 103, 141})
+                lines << AgainAdvice(how, face);
+        lines << Txt(kOthersAsWritten).arg(99) << Txt(917) << Txt(918).arg(99);
+        // The cells beside the parameters, named by the parameters they
+        // come from: the working thresholds of pages 0, 2 and 3, the
+        // stepper positions of pages 1 and 2.
+        const auto caption = [](int page, const TuneVar& v) {
+            for (const tuning::PageRecord& r : tuning::PageRecords(S.EcuParams, page, 1))
+                if (r.var == &v)
+                    return tuning::RecordCaption(r);
+            return QString();
+        };
+        ParamSet& p = S.EcuParams;
+        const std::pair<int, QString> beside[] = {
+            {921, caption(0, p.LambdaVars[0])}, {921, caption(0, p.LambdaVars[1])}, {921, caption(2, p.IdleVars[1])},
+            {921, caption(2, p.IdleVars[2])},   {921, caption(3, p.FullLoadVars[4])}, {921, caption(3, p.FullLoadVars[5])},
+            {922, caption(1, p.CutOffVars[1])}, {923, caption(2, p.IdleVars[4])},  {924, caption(2, p.IdleVars[4])}};
+        for (const auto& [text, name] : beside) {
+            ASSERT_FALSE(name.isEmpty());
+            lines << Txt(kNotAsWritten).arg(Txt(text).arg(name), "255", "255") << Txt(kUnsent).arg(Txt(text).arg(name))
+                  << Txt(kCouldNotBeRead).arg(Txt(text).arg(name));
+        }
         for (int page = 0; page <= 8; ++page) {
             for (const tuning::PageRecord& r : tuning::PageRecords(S.EcuParams, page, 1)) {
                 // Its widest value: a list's longest entry, else all the
@@ -678,8 +790,9 @@ TEST(TuningDoubtTexts, NoticesStandWholeInTheirBox)
                 }
                 for (int memory : {kRunning, kStored}) {
                     const QString name = Txt(memory).arg(tuning::RecordCaption(r));
+                    const bool list = !r.listTexts.isEmpty();
                     lines << Txt(kAsWritten).arg(name, widest)
-                          << Txt(r.listTexts.isEmpty() ? kNotAsWritten : kNotAsChosen).arg(name, widest, widest)
+                          << Txt(list ? kNotAsChosen : kNotAsWritten).arg(name, widest, widest)
                           << Txt(kCouldNotBeRead).arg(name) << Txt(kUnsent).arg(name);
                 }
             }

@@ -1,0 +1,218 @@
+// What a read-back found, alone: the one rule that decides both the notice
+// and every window's status line (Settlement::Outcome), the notice's part
+// of a settlement by that rule, its lines (what matters, one line for the
+// rest), its advice, and the operations' names its heads begin with.
+#include "core/Settlement.h"
+#include "core/SharedApp.h"
+#include "core/SharedProcs.h"
+#include "support/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+namespace TAVO_TEST_FILE {
+
+SHARED_STATE(SharedApp);
+
+namespace {
+
+// Two operations of no window: the first knows that a frame never sent
+// carrying "00" leaves the ECU as it was; the second that a write a reply
+// would have added was never queued.
+constexpr int kHeldCode = 9901, kCutShortCode = 9902;
+
+enum class Answer { None, Ack, Refused };
+enum class Found { AsWritten, Other, Unread };
+
+// One write: its answer, and what the read found.
+struct W {
+    Answer answer;
+    Found found;
+};
+
+WriteReadBack writeOf(const W& w)
+{
+    WriteReadBack r = WriteOfFrame(QByteArray("\x02I010001") + "7F" + '\x03');
+    if (w.answer != Answer::None)
+        r.reply = w.answer == Answer::Ack ? QByteArray("\x02iok\x03") : QByteArray("\x02ino\x03");
+    if (w.found != Found::Unread)
+        r.held = w.found == Found::AsWritten ? QByteArray("7F") : QByteArray("11");
+    return r;
+}
+
+// A frame never sent: one that carries what the ECU holds, or a change.
+QByteArray unsentFrame(bool held)
+{
+    return QByteArray("\x02I011001") + (held ? "00" : "22") + '\x03';
+}
+
+// What the notice makes of a settlement.
+enum class Told { Nothing, AllAsWritten, Head, NotReadHead };
+
+struct Case {
+    const char* name;
+    DoubtCause cause;
+    std::vector<W> writes;
+    std::vector<bool> unsent = {}; // each never sent: whether it carries what the ECU holds
+    bool cutShort = false;         // writes a reply would have added were never queued
+    SettleOutcome outcome;
+    Told told;
+};
+
+class SettlementRule : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        RegisterSettleCase(kHeldCode, [](const Settlement&) { return Settled(); },
+                           {.unsentHeld = [](const QByteArray& frame) { return WriteOfFrame(frame).written == "00"; }});
+        RegisterSettleCase(kCutShortCode, [](const Settlement&) { return Settled(); },
+                           {.neverQueued = [](const Settlement&) { return true; }});
+    }
+    TestEnv env;
+};
+
+Settlement settlementOf(const Case& c)
+{
+    Settlement s;
+    s.code = c.cutShort ? kCutShortCode : kHeldCode;
+    s.cause = c.cause;
+    for (const W& w : c.writes)
+        s.writes.push_back(writeOf(w));
+    for (bool held : c.unsent)
+        s.unsent.push_back(unsentFrame(held));
+    return s;
+}
+
+} // namespace
+
+// Each settlement has one outcome, and the notice tells it: nothing when
+// every write holds what its answer said; every value as written in one
+// line after no answer; a head and the lines whenever a value differs,
+// was not written, or could not be read, or an answer said otherwise.
+TEST_F(SettlementRule, OneOutcomeDecidesTheNotice)
+{
+    using A = Answer;
+    using F = Found;
+    using O = SettleOutcome;
+    const DoubtCause later = DoubtCause::LaterReply, none = DoubtCause::NoAnswer, swapped = DoubtCause::Swapped;
+    const Case cases[] = {
+        {"acknowledged, as written", later, {{A::Ack, F::AsWritten}}, {}, false, O::AsTold, Told::Nothing},
+        {"acknowledged, not as written", later, {{A::Ack, F::Other}}, {}, false, O::Differs, Told::Head},
+        {"refused, yet as written", later, {{A::Refused, F::AsWritten}}, {}, false, O::Done, Told::Head},
+        {"refused, not as written", later, {{A::Refused, F::Other}}, {}, false, O::Differs, Told::Head},
+        {"verdicts maybe swapped, each as answered", swapped, {{A::Refused, F::Other}, {A::Ack, F::AsWritten}}, {},
+         false, O::AsTold, Told::Nothing},
+        {"verdicts maybe swapped, one not as answered", swapped, {{A::Ack, F::Other}}, {}, false, O::Differs,
+         Told::Head},
+        {"no answer, as written", none, {{A::None, F::AsWritten}}, {}, false, O::Done, Told::AllAsWritten},
+        {"no answer, not as written", none, {{A::None, F::Other}}, {}, false, O::Differs, Told::Head},
+        {"no answer, the rest never sent but held", none, {{A::None, F::AsWritten}}, {true, true}, false, O::Done,
+         Told::AllAsWritten},
+        {"no answer, a value to change never sent", none, {{A::None, F::AsWritten}}, {true, false}, false,
+         O::NotAllWritten, Told::Head},
+        {"no answer, not as written and a change never sent", none, {{A::None, F::Other}}, {false}, false,
+         O::NotAllWritten, Told::Head},
+        {"no answer, the writes a reply would add never queued", none, {{A::None, F::AsWritten}}, {}, true,
+         O::NotAllWritten, Told::Head},
+        {"a value not read", later, {{A::Ack, F::Unread}}, {false}, false, O::NotRead, Told::NotReadHead},
+        {"one read as written, one not read", none, {{A::None, F::AsWritten}, {A::None, F::Unread}}, {}, false,
+         O::NotRead, Told::NotReadHead},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Settlement s = settlementOf(c);
+        EXPECT_EQ(int(s.Outcome()), int(c.outcome));
+        const QString part = NoticePart(s, "LINES");
+        switch (c.told) {
+        case Told::Nothing: EXPECT_EQ(part, QString()); break;
+        case Told::AllAsWritten: EXPECT_EQ(part, Txt(kAllAsWrittenText).arg(QString())); break;
+        case Told::Head:
+            EXPECT_EQ(part, Txt(c.cause == none ? kNoAnswerHeadText : kDoubtHeadText).arg(QString()) + "\nLINES");
+            break;
+        case Told::NotReadHead: EXPECT_EQ(part, Txt(kNotReadHeadText).arg(QString()) + "\nLINES"); break;
+        }
+        // A notice on screen from a read that was voided says even a
+        // settlement as told: every value as written, or its lines.
+        if (c.outcome == O::AsTold) {
+            EXPECT_EQ(NoticePart(s, "LINES", true),
+                      c.cause == swapped ? Txt(kDoubtHeadText).arg(QString()) + "\nLINES"
+                                         : Txt(kAllAsWrittenText).arg(QString()));
+        }
+    }
+}
+
+// The notice lists the values that matter, each on its line, then one line
+// for the rest: a lone value of the rest with a line of its own keeps it.
+TEST_F(SettlementRule, TheNoticeListsWhatMattersAndOneLineForTheRest)
+{
+    struct LinesCase {
+        const char* name;
+        std::vector<NoticeLine> values;
+        QString expected;
+    };
+    const NoticeLine a{"A differs"}, b{"B not written"}, x{"X as written", false}, y{"Y as written", false},
+        quiet{QString(), false};
+    const LinesCase cases[] = {
+        {"nothing", {}, ""},
+        {"one that matters", {a}, "A differs"},
+        {"a lone rest keeps its line", {a, x}, "A differs\nX as written"},
+        {"what matters first", {x, a, b}, "A differs\nB not written\nX as written"},
+        {"the rest in one line", {x, a, y, quiet}, "A differs\n" + Txt(kOthersAsWrittenText).arg(3)},
+        {"a lone rest with no line of its own", {a, quiet}, "A differs\n" + Txt(kOtherAsWrittenText)},
+        {"nothing that matters", {x, y, quiet}, Txt(kEveryAsWrittenText).arg(3)},
+    };
+    for (const LinesCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(NoticeLines(c.values), c.expected);
+    }
+}
+
+// The advice names the window's button: after entering again what the ECU
+// does not hold, or, when nothing was found other than written (only a
+// value never sent), the button alone; none when nothing is to write again.
+TEST_F(SettlementRule, TheAdviceNamesTheButtonThatWritesAgain)
+{
+    const QString enter = "Enter again what the ECU does not hold and press \"Store\".",
+                  press = "Press \"Store\" again.";
+    struct AdviceCase {
+        const char* name;
+        Case settlement;
+        Again how;
+        QString expected;
+    };
+    using A = Answer;
+    using F = Found;
+    const DoubtCause none = DoubtCause::NoAnswer;
+    const AdviceCase cases[] = {
+        {"as written", {"", none, {{A::None, F::AsWritten}}, {true}, false, {}, {}}, Again::Enter, ""},
+        {"not as written", {"", none, {{A::None, F::Other}}, {}, false, {}, {}}, Again::Enter, enter},
+        {"a change never sent", {"", none, {{A::None, F::AsWritten}}, {false}, false, {}, {}}, Again::Enter, press},
+        {"not read", {"", none, {{A::None, F::Unread}}, {}, false, {}, {}}, Again::Enter, ""},
+        {"a button alone", {"", none, {{A::None, F::Other}}, {false}, false, {}, {}}, Again::Press, press},
+    };
+    for (const AdviceCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(AdviceLine(settlementOf(c.settlement), c.how, 117), c.expected);
+    }
+}
+
+// A notice's head is the operation's name and what happened, after one
+// colon: no name carries a colon of its own, in any language.
+TEST(SettlementTexts, OperationNamesReadBeforeTheHeadsColon)
+{
+    for (int language = 1; language <= 4; ++language) {
+        SCOPED_TRACE(language);
+        TestEnv env;
+        S.LanguageIndex = language;
+        for (int name = 965; name <= 979; ++name) {
+            ASSERT_FALSE(Txt(name).isEmpty()) << name;
+            EXPECT_FALSE(Txt(name).contains(u':')) << Txt(name).toStdString();
+        }
+    }
+}
+
+} // namespace TAVO_TEST_FILE
+} // namespace
