@@ -48,7 +48,8 @@ using namespace clocked;
 
 namespace {
 
-constexpr int kWaitingForAnswer = 882, kChecking = 895, kDoubtHead = 896, kNoAnswerHead = 897, kNotReadHead = 946;
+constexpr int kWaitingForAnswer = 882, kChecking = 895, kDoubtHead = 896, kNoAnswerHead = 897, kNotReadHead = 946,
+              kOutOfStepHead = 984;
 
 // What a read-back found of the write hit. LastUnread: the read of the write
 // hit got no answer (those read before it stand).
@@ -752,6 +753,32 @@ TEST_F(SoemTransferDoubts, NoAnswerIsReadBack)
             EXPECT_EQ(told, QStringList{noticeOf(w, head, found)});
             close(w, window);
         }
+    }
+}
+
+// The ECU refuses the write's last frame and line noise in an
+// acknowledgement's form follows within a millisecond: the replies are out
+// of step, and the write is read back. One notice, headed as replies out of
+// step (never as a write the ECU did not answer in time), and the window
+// says what the ECU holds.
+TEST_F(SoemTransferDoubts, RepliesOutOfStepAreToldAsSuch)
+{
+    for (const Write& w : {savePlate(), identification(), programmingPlate()}) {
+        SCOPED_TRACE(w.name);
+        QPointer<TavoDialog> window(w.open());
+        {
+            const AnswerOutOfStep outOfStep(ecu->sim, int(w.frames) - 1);
+            startUntilHit(w, window);
+            ASSERT_TRUE(noticed(w, kOutOfStepHead, 12000)) << told.join(" | ").toStdString();
+        }
+        settle();
+        ecu->run(kLateReplyMs);
+        ASSERT_TRUE(window) << "the window stays to show what the ECU holds";
+        EXPECT_EQ(window->Segnalazione->text(), Txt(w.settled(Found::NotWritten)));
+        w.shows(window, Found::NotWritten);
+        told.removeAll(Txt(334));
+        EXPECT_EQ(told.size(), 1) << told.join(" | ").toStdString();
+        close(w, window);
     }
 }
 
