@@ -21,6 +21,8 @@
 // touching anything. Each subsystem registers its cases beside the window
 // they serve; the wiring point installs them all.
 #pragma once
+#include "core/Frame.h"
+
 #include <QByteArray>
 #include <functional>
 
@@ -55,12 +57,8 @@ void ClearReplyCases();
 // no case ever sees it. A write acknowledgement is counted for the pending
 // operation; a refusal after good ones is told as a write left partly done.
 
-// The payload: the frame without STX, the letter and the final ETX.
-QByteArray ReplyPayload(const QByteArray& frame);
-
-// Acknowledgement test of a write: the two characters after the letter are
-// exactly "ok" (lower case).
-bool IsGoodAck(const QByteArray& frame);
+// (A reply's payload and the acknowledgement test: ReplyPayload and
+// IsGoodAck, core/Frame.h.)
 
 // Cursor step: advance the operation's cursor (SequenceStep or
 // SequenceStep2) and return the new value, the index of the record the reply

@@ -1,6 +1,6 @@
 #include "core/Settlement.h"
 
-#include "core/Commands.h"
+#include "core/Frame.h"
 #include "core/Operations.h"
 #include "core/SharedProcs.h"
 
@@ -33,11 +33,14 @@ QString NoticePart(const Settlement& s, const QString& lines, bool evenAsTold)
     const QString name = operationName(s.code);
     if (!s.AllKnown())
         return Txt(kNotReadHeadText).arg(name) + QLatin1Char('\n') + lines;
-    if (s.AllAsWritten() && (s.cause == DoubtCause::NoAnswer || evenAsTold))
+    if (s.AllAsWritten() && (s.Unanswered() || evenAsTold))
         return Txt(kAllAsWrittenText).arg(name);
     if (s.AsTold() && !evenAsTold)
         return {};
-    return Txt(s.cause == DoubtCause::NoAnswer ? kNoAnswerHeadText : kDoubtHeadText).arg(name) + QLatin1Char('\n') +
+    const int head = s.cause == DoubtCause::OutOfStep ? kOutOfStepHeadText
+                     : s.cause == DoubtCause::NoAnswer ? kNoAnswerHeadText
+                                                       : kDoubtHeadText;
+    return Txt(head).arg(name) + QLatin1Char('\n') +
            lines;
 }
 
@@ -56,7 +59,7 @@ bool Settlement::AllAsWritten() const
 
 bool Settlement::AsTold() const
 {
-    if (cause == DoubtCause::NoAnswer || !unsent.empty() ||
+    if (Unanswered() || !unsent.empty() ||
         !std::all_of(writes.begin(), writes.end(), [](const WriteReadBack& w) { return w.AsAnswered(); }))
         return false;
     // A refusal that stands leaves a value other than the one written: that

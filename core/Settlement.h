@@ -26,8 +26,9 @@ struct WriteReadBack {
 
 enum class DoubtCause {
     LaterReply, // a later reply put the answer it had in doubt
-    NoAnswer,   // it had no usable answer (its time-out, replies out of step, a self-calibration)
+    NoAnswer,   // it had no answer (its time-out, a later request answered first, a self-calibration)
     Swapped,    // its verdict and another write's may have been each other's
+    OutOfStep,  // its answer came with another reply beside it: neither is usable
 };
 
 struct Settlement {
@@ -42,6 +43,8 @@ struct Settlement {
     // case may say the outcome on the window's status line; otherwise that
     // line holds a later operation's result, which stays.
     bool latest = true;
+    // True when the writes had no usable answer: none, or out of step.
+    bool Unanswered() const { return cause == DoubtCause::NoAnswer || cause == DoubtCause::OutOfStep; }
     // True when every write holds what was written and nothing was left
     // unsent.
     bool AllAsWritten() const;
@@ -95,7 +98,8 @@ QString NoticePart(const Settlement& s, const QString& lines, bool evenAsTold = 
 // Texts of the doubt.
 constexpr int kCheckingText = 895;     // the window, while the read-back waits or runs
 constexpr int kDoubtHeadText = 896;    // the notice: a later reply put an answer in doubt
-constexpr int kNoAnswerHeadText = 897; // the notice: a write got no usable answer
+constexpr int kNoAnswerHeadText = 897; // the notice: a write got no answer in time
+constexpr int kOutOfStepHeadText = 984; // the notice: a write's replies came out of step
 constexpr int kNotReadHeadText = 946;  // the notice: the ECU could not be read back
 constexpr int kAllAsWrittenText = 947; // the notice: every value as written
 constexpr int kUnsentText = 948;       // a line of it: a value whose frame never went out

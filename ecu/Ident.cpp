@@ -3,7 +3,7 @@
 #include "core/Commands.h"
 #include "core/Messaggio.h"
 #include "core/PendingCodes.h"
-#include "core/ReadBack.h"
+#include "core/Settlement.h"
 #include "core/Resets.h"
 #include "core/Replies.h"
 #include "core/Sequence.h"
@@ -194,7 +194,7 @@ QString settleIdentWrite(const Settlement& settlement)
     // every part as written, as its answer said (or after no answer, which
     // the notice tells), leaves it as it was before the doubt.
     const bool asTold = settlement.AllAsWritten()
-                        && (settlement.cause == DoubtCause::NoAnswer
+                        && (settlement.Unanswered()
                             || std::all_of(settlement.writes.begin(), settlement.writes.end(),
                                            [](const WriteReadBack& r) { return r.AsAnswered(); }));
     if (w && !w->OwnOperationPending() && !asTold)

@@ -3,7 +3,7 @@
 #include "core/Commands.h"
 #include "core/Look.h"
 #include "core/PendingCodes.h"
-#include "core/ReadBack.h"
+#include "core/Settlement.h"
 #include "core/Replies.h"
 #include "core/SharedProcs.h"
 #include "core/Widgets.h"
@@ -118,7 +118,7 @@ QString settleFaultClear(const Settlement& settlement)
         const bool refusalWasWrong = !write.reply.isEmpty() && !write.AsAnswered();
         if (!faults.isEmpty())
             w->Say(kNotClearedText);
-        else if (settlement.cause == DoubtCause::NoAnswer || refusalWasWrong)
+        else if (settlement.Unanswered() || refusalWasWrong)
             w->Say(kDeletedText);
     }
     return (QStringList{Txt(faults.isEmpty() ? kClearedText : kNotClearedText)} + faults).join(u'\n');

@@ -6,7 +6,7 @@
 #include "core/PageChecks.h"
 #include "core/ParamPage.h"
 #include "core/PendingCodes.h"
-#include "core/ReadBack.h"
+#include "core/Settlement.h"
 #include "core/Replies.h"
 #include "core/Sequence.h"
 #include "core/SharedApp.h"
@@ -1234,7 +1234,7 @@ QString settleStore(const Settlement& settlement)
             w->Say(kUnknownValueText);
         } else if (!settlement.AllAsWritten()) {
             w->Say(settlement.unsent.empty() ? kReadBackText : kNotAllWrittenText);
-        } else if (settlement.cause == DoubtCause::NoAnswer ||
+        } else if (settlement.Unanswered() ||
                    (refusalWasWrong(settlement) && w->LastFrameOfWrite(settlement.writes.back().frame))) {
             w->WriteDone();
         }

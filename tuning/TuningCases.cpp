@@ -5,7 +5,7 @@
 #include "core/Commands.h"
 #include "core/Dialog.h"
 #include "core/PendingCodes.h"
-#include "core/ReadBack.h"
+#include "core/Settlement.h"
 #include "core/Replies.h"
 #include "core/Sequence.h"
 #include "core/SharedApp.h"
@@ -200,9 +200,9 @@ QString settleWrites(const Settlement& settlement)
         } else if (!window->LastFrameOfWrite(settlement.writes.back().frame)) {
             // Cut before the writes its stepper position read would have
             // added.
-            if (settlement.cause == DoubtCause::NoAnswer)
+            if (settlement.Unanswered())
                 window->Say(kNotAllWrittenText);
-        } else if (settlement.cause == DoubtCause::NoAnswer || refusalWasWrong(settlement)) {
+        } else if (settlement.Unanswered() || refusalWasWrong(settlement)) {
             // As a write that went through leaves it: nothing to say.
             window->SayText(QString());
             window->WriteEndsAsDone(settlement.code);

@@ -278,6 +278,9 @@ TEST_P(LinkBench, ReadBacks)
            blocks >= 28 && ecu->sim.eeprom() == Programmed(before, archived));
     UnloadWindow(p);
     settle();
+    // (The blocks' reads past their windows: a stray is evidence against
+    // the cell's read alone.)
+    ecu->run(kCommandTimeoutMs + kLateReplyMs);
 
     LeggoEEPROM* w = readViewer<LeggoEEPROM>();
     WriteCell(w, 10, "77");

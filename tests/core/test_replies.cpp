@@ -38,9 +38,11 @@ protected:
     {
         InstallProgram();
         SetLineSink([this](const QByteArray& f) { sent.push_back(f); });
+        TestClock::Start(); // the program's timers tick as the test moves the clock
     }
     void TearDown() override
     {
+        TestClock::Stop();
         SetLineSink({});
         // Leave the cases the tests borrowed without a body again.
         for (auto [code, letter] : borrowed)
@@ -191,13 +193,18 @@ TEST_F(Replies, AReplyLaterThanTheWaitIsNeverTakenForTheNextRequests)
         SCOPED_TRACE(secondReply);
         seen.clear();
         sent.clear();
+        const qint64 first = TestClock::Now();
         ASSERT_TRUE(StartOperation(PendFaultRead, CommandFrame('L', 240, 5)));
-        t.TimeOutComandi.fire(); // no answer: the line owes it
+        TestClock::Advance(kCommandTimeoutMs); // no answer: the line owes it
+        ASSERT_EQ(S.PendingCommand, PendIdle);
         ASSERT_TRUE(StartOperation(PendFaultRead, CommandFrame('L', 240, 5)));
         ASSERT_EQ(sent.size(), 2u) << "held: only the probe went";
         EXPECT_EQ(sent.back(), command("R064001"));
         EXPECT_TRUE(FirstFrameHeld());
-        t.Assestamento.fire(); // nothing came within the first request's window
+        // Nothing came within the first request's window.
+        TestClock::Advance(first + kCommandTimeoutMs + kLateReplyMs - 1 - TestClock::Now());
+        EXPECT_TRUE(FirstFrameHeld()) << "held until that window ends";
+        TestClock::Advance(1);
         ASSERT_EQ(sent.size(), 3u);
         EXPECT_TRUE(LineOwesReply()); // the second request's own reply
 
@@ -265,8 +272,8 @@ TEST_F(Replies, ReadReplyThatDoesNotFitIsNotPassedOn)
         frame("l01020304"),     // a byte short
         frame("l010203040506"), // a byte long
     };
-    Timers().TimeOutComandi.fire(); // the noise took nothing: its reply never came
-    Timers().Assestamento.fire();
+    // The noise took nothing: its reply never came, and its window ends.
+    TestClock::Advance(kCommandTimeoutMs + kLateReplyMs);
     for (const QByteArray& f : unusable) {
         ASSERT_TRUE(StartOperation(PendFaultRead, command("L240005")));
         eeprom(f);

@@ -7,7 +7,7 @@
 // where it could not be read, and a notice says so. Every wait says what it
 // waits for, in a text that fits its line.
 #include "core/Commands.h"
-#include "core/ReadBack.h"
+#include "core/Line.h"
 #include "core/SharedEcu.h"
 #include "core/SharedLive.h"
 #include "core/SharedLink.h"
@@ -534,7 +534,7 @@ TEST_F(AnswerInDoubt, ASelfCalibrationLeavesNothingOwed)
             ecu->run(500);
             ecu->sim.setFault(EcuSim::Fault::NoReply, 1); // the read-back
             ecu->sim.sendRaw(Reply('i', "ok"));
-            ASSERT_TRUE(ecu->runUntil([] { return ReadBackHasLine(); }, 2000));
+            ASSERT_TRUE(ecu->runUntil([] { return TheLine().readBack.Now(TheLine().record, LineNow()) == ReadBack::Stage::Reading; }, 2000));
             break;
         case Owed::ViewerRead:
             ecu->sim.setFault(EcuSim::Fault::NoReply, 1, 2);
