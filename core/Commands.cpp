@@ -5,7 +5,6 @@
 #include "core/FrameCutter.h"
 #include "core/Line.h"
 #include "core/LineSink.h"
-#include "core/Messaggio.h"
 #include "core/Operations.h"
 #include "core/Serial.h"
 #include "core/SharedApp.h"
@@ -20,13 +19,9 @@
 #include "platform/CommControl.h"
 #include "platform/System.h"
 
-#include <QApplication>
-#include <QDebug>
 #include <QElapsedTimer>
 #include <QLabel>
-#include <QPointer>
 #include <QTimer>
-#include <QWidget>
 
 #include <algorithm>
 #include <optional>
@@ -514,7 +509,9 @@ void failUnanswered(WriteCut cause)
     if (readBack) {
         // Its failure says that the ECU is read back: nothing before it
         // comes back once settled.
-        TheLine().checking[code] = {OwnerOf(code), QString(), QString()};
+        LineState::Checking& c = TheLine().checking[code];
+        c.window = OwnerOf(code);
+        c.before.clear();
         text = kCheckingText;
     }
     if (!readBack && row && request && request->IsWrite() && row->unsureWriteText)

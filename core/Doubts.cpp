@@ -130,8 +130,11 @@ void SayChecking(int code)
     if (!owner || WindowGoing(owner) || !owner->Segnalazione || owner->OwnOperationPending())
         return;
     const QString now = owner->Segnalazione->text();
-    if (now != Txt(kCheckingText))
-        TheLine().checking[code] = {owner, now, QString()};
+    if (now != Txt(kCheckingText)) {
+        LineState::Checking& c = TheLine().checking[code];
+        c.window = owner;
+        c.before = now;
+    }
     owner->OperationInDoubt(code, kCheckingText);
 }
 

@@ -247,6 +247,11 @@ bool QueueStep()
     return true;
 }
 
+void AddToQueue(const QByteArray& frames)
+{
+    S.CommandQueue += frames;
+}
+
 void EndOperation(bool dataTimeoutOn)
 {
     ClearPending();

@@ -70,6 +70,10 @@ int CursorStep(int& cursor);
 // true; when the queue is empty return false: the case ends its operation.
 bool QueueStep();
 
+// Frames made from a reply (a write sequence's derived writes) join the end
+// of the pending operation's queue: its queue steps send them in turn.
+void AddToQueue(const QByteArray& frames);
+
 // End of the operation, the common part: nothing pending, the arrow
 // pointer, and the data time-out switched on when the case's operation does
 // so. The window, its controls and its text are the case's own.
