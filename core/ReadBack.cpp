@@ -293,9 +293,10 @@ void ReadBack::Superseded(const LineRecord::Request& later)
         }
         return b.writes.empty();
     };
-    // (The front while it reads or proves has the line: no write is
-    // answered then.)
-    std::erase_if(queue_, supersede);
+    // (Not the front once it has begun reading: only an older write's late
+    // answer comes meanwhile, and what it read is proved as it stands.)
+    for (auto b = queue_.begin(); b != queue_.end();)
+        b = (b == queue_.begin() && b->run) || !supersede(*b) ? b + 1 : queue_.erase(b);
     std::erase_if(settled_, supersede);
 }
 

@@ -282,8 +282,9 @@ TEST_F(PartialBackup, OfCardsDifferingInLetterCaseTheLinesTickedAreTheCardsSaved
         ShowActive(&w);
         QTest::mouseClick(w.TipoFS[0], Qt::LeftButton);
         ASSERT_EQ(w.ElencoEsi->count(), 2);
-        if (c.keys)
+        if (c.keys) {
             ASSERT_TRUE(TabTo(w.ElencoEsi));
+        }
         for (const int line : c.ticked) {
             if (c.keys) {
                 PressKey(Qt::Key_Home);

@@ -334,8 +334,9 @@ TEST(ShowMessage, ANoticeOfValuesLaysOneALineOnA1024By768Screen)
         expectWhole(box->Segnalazione);
         EXPECT_GE(box->Segnalazione->height(), box->Segnalazione->heightForWidth(box->Segnalazione->width()));
         for (QPushButton* b : box->findChildren<QPushButton*>())
-            if (!b->isHidden())
+            if (!b->isHidden()) {
                 EXPECT_TRUE(box->rect().contains(b->geometry())) << b->objectName().toStdString();
+            }
 
         // Ninety values, as a map page's store cut at its first frame: the
         // box stays within the screen, its OK in it, and its lines scroll.

@@ -268,8 +268,9 @@ TEST_F(AnswerInDoubt, AVoidedReadBackTakesBackWhatItFiled)
             EXPECT_EQ(filed(image, 10), "4D") << "the file holds a value no reply proved";
             // (The viewer's own read, which the ECU's reply put out of
             // step, shows what its failure shows.)
-            if (c.reread != Reread::AfterTheNotice)
+            if (c.reread != Reread::AfterTheNotice) {
                 EXPECT_EQ(w->ValueBox(0, 10)->text().trimmed(), c.everyRead ? "?" : "77");
+            }
             if (c.everyRead) {
                 ASSERT_FALSE(told.isEmpty());
                 EXPECT_TRUE(told.last().startsWith(Txt(946).arg(Txt(k == 0 ? 965 : 966)))) << told.last().toStdString();
@@ -326,10 +327,12 @@ TEST_F(AnswerInDoubt, NoiseDuringTheReadBackIsNeverTakenForWhatTheEcuHolds)
                 EXPECT_EQ(t.window->Segnalazione->text(), QString()) << "as after the write";
                 // Either nothing was told, or what was told of the noise has
                 // been replaced by what the read found.
-                if (!told.isEmpty())
+                if (!told.isEmpty()) {
                     EXPECT_EQ(told.last(), Txt(947).arg(Txt(k == 0 ? 965 : 966))) << told.join(" | ").toStdString();
-                if (c.realAfter < 300)
+                }
+                if (c.realAfter < 300) {
                     EXPECT_TRUE(told.isEmpty()) << "voided before it was told: " << told.join(" | ").toStdString();
+                }
             }
             ecu->sim.clearFaults();
             settle();

@@ -584,16 +584,18 @@ TEST_F(CellEditor, AnImageChangedSinceItWasOpenedTakesNoValueAndIsNotCopied)
             EXPECT_EQ(e->Dato->text(), "1234");
             QTest::mouseClick(e->Esci, Qt::LeftButton);
         }
-        if (c.file == own) // the other vehicle's image is never touched
+        if (c.file == own) { // the other vehicle's image is never touched
             EXPECT_EQ(env.readFile("ARCHIVI/EEPROM/Fiat/Panda/X1.TVO"), image);
+        }
 
         // Save as: the image copied as the viewer shows it, or nothing.
         boxes.clear();
         w->MenuF[1]->trigger();
         EXPECT_EQ(boxes, c.written ? QStringList{} : QStringList{told});
         EXPECT_EQ(QFileInfo::exists(copy), c.written);
-        if (c.written)
+        if (c.written) {
             EXPECT_EQ(env.readFile("COPY.TVO"), env.readFile(c.file));
+        }
         UnloadWindow(w);
     }
 

@@ -314,8 +314,9 @@ protected:
     {
         ASSERT_TRUE(noticed(kCommandTimeoutMs + kLateReplyMs)) << told.join(" | ").toStdString();
         ASSERT_TRUE(settled(10000));
-        if (write.shown)
+        if (write.shown) {
             EXPECT_EQ(write.shown(w), write.shows.at(held));
+        }
         EXPECT_EQ(w->Segnalazione->text(), status);
         expectWhole(w->Segnalazione);
         EXPECT_EQ(told, QStringList{said});
@@ -339,8 +340,9 @@ TEST_F(SettingsDoubts, NoiseLikeAnAcknowledgementBeforeTheEcusRefusal)
         until(at + 400);
         ecu->sim.sendRaw(Reply('i', "ok"));
         ASSERT_TRUE(idle(w, 3000));
-        if (write.shown)
+        if (write.shown) {
             EXPECT_EQ(write.shown(w), write.done) << "taken for done";
+        }
         until(at + 4400);
         ecu->sim.sendRaw(Reply('i', "no"));
         expectSettled(write, w, Held::Before, write.differs,
@@ -578,8 +580,9 @@ TEST_F(SettingsDoubts, RepliesOutOfStepAreToldAsSuch)
         ecu->run(kLateReplyMs);
         ASSERT_EQ(told.size(), 1) << told.join(" | ").toStdString();
         EXPECT_TRUE(told[0].startsWith(Txt(kOutOfStepHead).arg(Txt(write.operation)) + "\n")) << told[0].toStdString();
-        if (write.shown)
+        if (write.shown) {
             EXPECT_EQ(write.shown(w), write.shows.at(Held::Before));
+        }
     });
 }
 
@@ -633,12 +636,14 @@ TEST_F(SettingsDoubts, NoiseDuringTheReadBackIsNeverTakenForWhatTheEcuHolds)
                                          [this](qint64 ms) { return settled(ms); }),
                       c.reads)
                 << ecu->sentText().mid(sentBefore).join(' ').toStdString();
-            if (write.shown)
+            if (write.shown) {
                 EXPECT_EQ(write.shown(w), write.shows.at(held));
+            }
             EXPECT_EQ(w->Segnalazione->text(), noAnswerStatus(write, held));
             EXPECT_EQ(told.value(told.size() - 1), noAnswerNotice(write, held)) << told.join(" | ").toStdString();
-            if (held == Held::Before && write.name == "store")
+            if (held == Held::Before && write.name == "store") {
                 EXPECT_EQ(S.EcuParams.FullLoadInhibitVars[0].CurrentText.trimmed(), "26478") << "filed";
+            }
         });
     }
 }

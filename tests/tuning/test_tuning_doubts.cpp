@@ -364,8 +364,9 @@ TEST_F(TuningDoubts, RepliesOutOfStepAreToldAsSuch)
         ecu->run(kLateReplyMs);
         EXPECT_EQ(told.size(), 1) << told.join(" | ").toStdString();
         EXPECT_EQ(write.filed(), write.held);
-        if (w)
+        if (w) {
             EXPECT_EQ(write.shown(w), QString::number(write.held));
+        }
         close(w);
     }
 }
