@@ -203,34 +203,39 @@ TEST_F(AnswerInDoubt, ANoiseFrameAfterAnAnsweredWriteHasItReadBack)
 // read back. Noise of the read's reply form, saying the cell holds 11 hex (a
 // value the ECU never held), meets the read as it goes out, and the ECU's
 // own reply comes 1.5 s late; or noise meets each of the three reads, and
-// the read-back is given up. The technician reads the viewer again 0.6 s
-// after the editor closed, or after the read-back was first told, or not at
-// all. The image file takes only a proved value: in the end it holds what
-// the ECU holds, or, where the read-back was given up, what it held before
-// it, and the viewer shows the same (or "?"); never the noise's value.
+// the read-back is given up. Meanwhile the technician reads the viewer
+// again 0.6 s after the editor closed, or after the read-back was first
+// told; or closes the viewer then, or writes another cell; or does nothing.
+// The image file takes only a proved value: in the end it holds what the
+// ECU holds, or, where the read-back was given up, what it held before it,
+// and the viewer shows the same (or "?"); never the noise's value.
 TEST_F(AnswerInDoubt, AVoidedReadBackTakesBackWhatItFiled)
 {
-    enum class Reread { Never, AfterTheEditor, AfterTheNotice };
+    enum class Meanwhile { Nothing, ReadAfterTheEditor, ReadAfterTheNotice, CloseAfterTheNotice, WriteAfterTheNotice };
     struct Case {
         const char* name;
         bool everyRead; // noise meets every read: given up
-        Reread reread;
+        Meanwhile meanwhile;
     };
     const Case cases[] = {
-        {"noise once", false, Reread::Never},
-        {"noise once, the viewer read again after the editor closed", false, Reread::AfterTheEditor},
-        {"noise once, the viewer read again after the first notice", false, Reread::AfterTheNotice},
-        {"noise at every read", true, Reread::Never},
-        {"noise at every read, the viewer read again after the editor closed", true, Reread::AfterTheEditor},
+        {"noise once", false, Meanwhile::Nothing},
+        {"noise once, the viewer read again after the editor closed", false, Meanwhile::ReadAfterTheEditor},
+        {"noise once, the viewer read again after the first notice", false, Meanwhile::ReadAfterTheNotice},
+        {"noise once, the viewer closed after the first notice", false, Meanwhile::CloseAfterTheNotice},
+        {"noise once, another cell written after the first notice", false, Meanwhile::WriteAfterTheNotice},
+        {"noise at every read", true, Meanwhile::Nothing},
+        {"noise at every read, the viewer read again after the editor closed", true, Meanwhile::ReadAfterTheEditor},
+        {"noise at every read, the viewer closed after the first notice", true, Meanwhile::CloseAfterTheNotice},
     };
     for (int k = 0; k < 2; ++k) {
         const char memory = k == 0 ? 'F' : 'R';
         const QString image = memory == 'R' ? ViewerRamImageName : ViewerEepromImageName;
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(memory == 'R' ? "RAM: " : "EEPROM: ") + c.name);
-            MemoryViewer* w = memory == 'R' ? static_cast<MemoryViewer*>(readViewer<LeggoRAM>())
-                                            : static_cast<MemoryViewer*>(readViewer<LeggoEEPROM>());
-            QAction* read = memory == 'R' ? static_cast<LeggoRAM*>(w)->MenuF[0] : static_cast<LeggoEEPROM*>(w)->MenuF[3];
+            QPointer<MemoryViewer> w = memory == 'R' ? static_cast<MemoryViewer*>(readViewer<LeggoRAM>())
+                                                     : static_cast<MemoryViewer*>(readViewer<LeggoEEPROM>());
+            QAction* read = memory == 'R' ? static_cast<LeggoRAM*>(w.data())->MenuF[0]
+                                          : static_cast<LeggoEEPROM*>(w.data())->MenuF[3];
             told.clear();
             QPointer<ModDati> editor = writeCell(w, 10, 77);
             ASSERT_TRUE(ecu->runUntil([&editor] { return editor.isNull(); }, 2000));
@@ -250,15 +255,20 @@ TEST_F(AnswerInDoubt, AVoidedReadBackTakesBackWhatItFiled)
                 ecu->sim.setFault(EcuSim::Fault::LateReply, 1);
             });
             const qint64 at = closed - 300; // the write's answer
-            if (c.reread == Reread::AfterTheEditor) {
+            if (c.meanwhile == Meanwhile::ReadAfterTheEditor) {
                 ecu->run(600);
                 read->trigger();
             }
             ecu->run(std::max<qint64>(0, at + 1000 - TestClock::Now()));
             ecu->sim.sendRaw(Reply(memory == 'R' ? 'w' : 'i', "ok"));
-            if (c.reread == Reread::AfterTheNotice) {
+            if (c.meanwhile >= Meanwhile::ReadAfterTheNotice) {
                 ASSERT_TRUE(ecu->runUntil([this] { return !told.isEmpty(); }, 5000));
-                read->trigger();
+                if (c.meanwhile == Meanwhile::ReadAfterTheNotice)
+                    read->trigger();
+                else if (c.meanwhile == Meanwhile::CloseAfterTheNotice)
+                    UnloadWindow(w);
+                else
+                    writeCell(w, 20, 66);
             }
             ASSERT_TRUE(ecu->runUntil([&] { return S.PendingCommand == PendIdle && !ReadBackWaiting() && reads > 0; }, 30000));
             ecu->run(5000);
@@ -266,9 +276,14 @@ TEST_F(AnswerInDoubt, AVoidedReadBackTakesBackWhatItFiled)
             QObject::disconnect(meets);
             EXPECT_EQ(uint8_t(memory == 'R' ? ecu->ram()[10] : ecu->eeprom()[10]), 77);
             EXPECT_EQ(filed(image, 10), "4D") << "the file holds a value no reply proved";
+            if (c.meanwhile == Meanwhile::WriteAfterTheNotice) {
+                EXPECT_EQ(uint8_t(memory == 'R' ? ecu->ram()[20] : ecu->eeprom()[20]), 66);
+                EXPECT_EQ(filed(image, 20), "42") << "the later write's value kept";
+                EXPECT_EQ(w->ValueBox(0, 20)->text().trimmed(), "66");
+            }
             // (The viewer's own read, which the ECU's reply put out of
             // step, shows what its failure shows.)
-            if (c.reread != Reread::AfterTheNotice) {
+            if (w && c.meanwhile != Meanwhile::ReadAfterTheNotice) {
                 EXPECT_EQ(w->ValueBox(0, 10)->text().trimmed(), c.everyRead ? "?" : "77");
             }
             if (c.everyRead) {
@@ -276,9 +291,9 @@ TEST_F(AnswerInDoubt, AVoidedReadBackTakesBackWhatItFiled)
                 EXPECT_TRUE(told.last().startsWith(Txt(946).arg(Txt(k == 0 ? 965 : 966)))) << told.last().toStdString();
             }
             ecu->sim.clearFaults();
-            QPointer<MemoryViewer> gone(w);
-            UnloadWindow(w);
-            ASSERT_TRUE(ecu->runUntil([&gone] { return gone.isNull(); }, 2000));
+            if (w)
+                UnloadWindow(w);
+            ASSERT_TRUE(ecu->runUntil([&w] { return w.isNull(); }, 2000));
             settle();
         }
     }
