@@ -7,11 +7,14 @@
 // The ECU answers in the order it is asked. OnEepromReply and OnRamReply
 // hand a reply to the record of what the line owes (core/LineRecord.h),
 // once: the request that takes it is the oldest awaiting its letter, and
-// the older ones still awaiting are proved unanswered (NotePassedRequests).
-// A frame without a reply's form (IsReplyFrame) is line noise and dropped;
-// a reply no request takes is a stray (NoteStrayReply). A reply taken for
-// the read-back, the probe, or a request whose operation has ended is
-// accounted for there. A reply taken for the pending operation's request
+// the older ones still awaiting are proved unanswered (a write among them
+// is read back). A frame without a reply's form (IsReplyFrame) is line
+// noise and dropped; a reply no request takes is a stray, evidence against
+// the answered writes of its letter in its window (they are read back) and
+// against a read-back that read that letter. A write acknowledged
+// supersedes the writes in doubt before it over its cells. A reply taken
+// for the read-back (core/ReadBack.h), the probe, or a request whose
+// operation has ended is accounted for there. A reply taken for the pending operation's request
 // runs the case registered for (S.PendingCommand, letter); only the pairs
 // the operation table serves can be registered. A reply while another of
 // its letter already waits behind it with no request to take it, or a stray
