@@ -30,10 +30,11 @@
 //             has stayed quiet.
 //   voided    at the front, a stray of a letter it read came while it read
 //             or proved, or its reply was of the wrong length: it is read
-//             again from its first write (with a new run) once the line has
-//             stayed quiet, so that the voided read's own reply, still on
-//             its way, is not taken for the new one; voided more than
-//             kMostVoids times, it is given up: every write unknown.
+//             again from its first write (with a new run) once a read still
+//             on the line has had its answer and the line has stayed quiet,
+//             so that the voided read's own reply, still on its way, is not
+//             taken for the new one; voided more than kMostVoids times, it
+//             is given up: every write unknown.
 //   settled   its verdict handed out; kept while a window of its last reads
 //             still runs in the record. A stray of a letter it read in such
 //             a window voids it: what its settle cases filed is taken back
@@ -51,6 +52,9 @@
 // cells it covers are compared with what the later write wrote (its own
 // answer, or its own doubt, tells of them). A later write refused, or not
 // answered, supersedes nothing.
+//
+// Only the events change it; the questions (Now, NextLetter) leave it as it
+// is.
 #pragma once
 #include "core/LineRecord.h"
 #include "core/Settlement.h"
