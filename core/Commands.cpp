@@ -1,13 +1,11 @@
 #include "core/Commands.h"
 
 #include "core/Dialog.h"
+#include "core/Doubts.h"
 #include "core/FrameCutter.h"
 #include "core/Line.h"
 #include "core/LineSink.h"
-#include "core/Messaggio.h"
 #include "core/Operations.h"
-#include "core/ReadBack.h"
-#include "core/Replies.h"
 #include "core/Serial.h"
 #include "core/SharedApp.h"
 #include "core/SharedEcu.h"
@@ -21,13 +19,9 @@
 #include "platform/CommControl.h"
 #include "platform/System.h"
 
-#include <QApplication>
-#include <QDebug>
 #include <QElapsedTimer>
 #include <QLabel>
-#include <QPointer>
 #include <QTimer>
-#include <QWidget>
 
 #include <algorithm>
 #include <optional>
@@ -65,7 +59,7 @@ qint64 LineNow()
 
 quint64 NewRun()
 {
-    return ++TheLine().lastRun;
+    return TheLine().record.NewRun();
 }
 
 bool LatestRunOf(int code, quint64 run)
@@ -89,12 +83,27 @@ void TransmitFrame(const QByteArray& frame)
 }
 
 namespace {
-constexpr char kStx = 0x02;
 constexpr char kEtx = 0x03;
 
-QByteArray ThreeDigits(int value)
+// Where the read-back stands, and whether it has the line: a read on the
+// line, or the quiet line awaited after its reads.
+ReadBack::Stage readBackStage()
 {
-    return ("000" + QByteArray::number(value)).right(3);
+    return TheLine().readBack.Now(TheLine().record, LineNow());
+}
+
+bool readBackHasLine()
+{
+    const ReadBack::Stage stage = readBackStage();
+    return stage == ReadBack::Stage::Reading || stage == ReadBack::Stage::Proving || stage == ReadBack::Stage::Voided;
+}
+
+// The letter the waiting read-back's next read is held for (0: it is not
+// held, or none waits).
+char readBackHeldLetter(qint64 now)
+{
+    const char letter = readBackHasLine() ? 0 : TheLine().readBack.NextLetter();
+    return letter && TheLine().record.Awaits(letter, now) ? letter : 0;
 }
 
 void RestoreDataTimeout(DataTimeoutAfter rule)
@@ -131,9 +140,10 @@ bool mayGiveUp()
 // after its reply; all of that from now for a read still to go.
 qint64 readBackEnd(qint64 now)
 {
-    if (const LineRecord::Request* read = TheLine().record.Find(ReadBackRequest()))
-        return read->sentAt + kCommandTimeoutMs + kQuietLineMs;
-    return now + (ReadBackHasLine() ? kQuietLineMs : kCommandTimeoutMs + kQuietLineMs);
+    for (const LineRecord::Request& r : TheLine().record.Requests())
+        if (r.code == PendReadBack && !r.answered && !r.overdue && r.WindowEnd() > now)
+            return r.sentAt + kCommandTimeoutMs + kQuietLineMs;
+    return now + (readBackHasLine() ? kQuietLineMs : kCommandTimeoutMs + kQuietLineMs);
 }
 
 // What the held frame's windows say: what it waits for (a late reply of its
@@ -143,7 +153,7 @@ QString heldText()
 {
     const PendingOperation& p = Pending();
     const qint64 now = LineNow();
-    const bool readBack = ReadBackHasLine() || (ReadBackWaiting() && p.sent == 0 && !ReadBackHeldLetter(now));
+    const bool readBack = readBackHasLine() || (ReadBackWaiting() && p.sent == 0 && !readBackHeldLetter(now));
     qint64 until = TheLine().record.HeldUntil(LineRecord::ReplyLetter(p.held), now).value_or(now);
     if (readBack)
         until = std::max(until, readBackEnd(now));
@@ -185,7 +195,7 @@ void sayHeldLater()
 void stopRequestTimers()
 {
     auto& t = Timers();
-    if (!ReadBackHasLine())
+    if (!readBackHasLine())
         t.TimeOutComandi.setEnabled(false);
     t.Attesa.setEnabled(false);
     t.Conteggio.setEnabled(false);
@@ -196,8 +206,6 @@ void stopRequestTimers()
 void putOnLine(QByteArray frame)
 {
     PendingOperation& p = Pending();
-    if (isWriteFrame(frame))
-        ReadBackSuperseded(frame);
     p.request = TheLine().record.Sent(frame, p.code, p.run, LineNow());
     p.stage = Stage::OnLine;
     p.held.clear();
@@ -218,14 +226,14 @@ void putOnLine(QByteArray frame)
 char heldLetter(qint64 now)
 {
     const PendingOperation& p = Pending();
-    if (ReadBackHasLine())
+    if (readBackHasLine())
         return 0;
     if (p.code != PendIdle && p.stage == Stage::Held) {
         const char letter = LineRecord::ReplyLetter(p.held);
         if (TheLine().record.Awaits(letter, now))
             return letter;
     }
-    return ReadBackHeldLetter(now);
+    return readBackHeldLetter(now);
 }
 
 // True while a probe awaits its answer within its command time-out.
@@ -284,15 +292,9 @@ void armLateReplyWait(qint64 now)
             if (!r.answered && r.WindowEnd() > now)
                 due = std::max(due.value_or(r.WindowEnd()), r.WindowEnd());
     AppTimer& wait = Timers().Assestamento;
-    if (!due) {
-        line.armedFor = -1;
-        wait.setEnabled(false);
-        return;
-    }
-    if (line.armedFor == *due && wait.enabled())
-        return;
-    line.armedFor = *due;
     wait.setEnabled(false);
+    if (!due)
+        return;
     wait.setInterval(static_cast<int>(std::max<qint64>(1, *due - now)));
     wait.setEnabled(true);
 }
@@ -305,7 +307,8 @@ void ClearPending()
     EndWait();
     Pending() = {};
     // (The quiet line a read-back awaits is the read-back's.)
-    if (!ReadBackAwaitsQuiet())
+    const ReadBack::Stage stage = readBackStage();
+    if (stage != ReadBack::Stage::Proving && stage != ReadBack::Stage::Voided)
         Timers().Quiete.setEnabled(false);
 }
 
@@ -316,11 +319,19 @@ void PumpLine()
     const qint64 now = LineNow();
     line.record.Expire(now);
     // A read-back of writes in doubt goes first, while no operation is
-    // under way; one that waits for its letter lets the operation go.
-    if (!OperationUnderWay())
-        StartReadBack();
-    if (p.code != PendIdle && p.stage == Stage::Held && !ReadBackHasLine()) {
-        const bool readBackFirst = ReadBackWaiting() && p.sent == 0 && !ReadBackHeldLetter(now);
+    // under way and no self-calibration runs, with its command time-out;
+    // one that waits for its letter lets the operation go.
+    if (!OperationUnderWay() && S.SpecialMode == -1) {
+        if (const std::optional<QByteArray> read = line.readBack.Start(line.record, now)) {
+            AppTimer& timeout = Timers().TimeOutComandi;
+            timeout.setEnabled(false);
+            timeout.setInterval(kCommandTimeoutMs);
+            TransmitFrame(*read);
+            timeout.setEnabled(true);
+        }
+    }
+    if (p.code != PendIdle && p.stage == Stage::Held && !readBackHasLine()) {
+        const bool readBackFirst = ReadBackWaiting() && p.sent == 0 && !readBackHeldLetter(now);
         if (!readBackFirst && !line.record.Awaits(LineRecord::ReplyLetter(p.held), now)) {
             // It goes out: its windows now say that its answer is waited
             // for, until it comes.
@@ -333,38 +344,6 @@ void PumpLine()
     }
     probeForOverdue(now);
     armLateReplyWait(now);
-}
-
-QByteArray CommandFrame(char letter, int address, int count, const QByteArray& hexData)
-{
-    QByteArray frame;
-    frame += kStx;
-    frame += letter;
-    frame += ThreeDigits(address);
-    frame += ThreeDigits(count);
-    frame += hexData.toUpper();
-    frame += kEtx;
-    return frame;
-}
-
-int CommandField(const QByteArray& frame, int at)
-{
-    if (at < 0 || frame.size() < at + 3)
-        return -1;
-    int value = 0;
-    for (int i = at; i < at + 3; ++i) {
-        const char c = frame.at(i);
-        if (c < '0' || c > '9')
-            return -1;
-        value = value * 10 + (c - '0');
-    }
-    return value;
-}
-
-QByteArray QueueHead(const QByteArray& queue)
-{
-    const qsizetype etx = queue.indexOf(kEtx);
-    return etx < 0 ? queue : queue.left(etx + 1);
 }
 
 bool StartOperation(int code, const QByteArray& frames, bool frameSequence)
@@ -431,18 +410,15 @@ bool LineOwesReply()
 
 void OnLateReplyWait()
 {
-    LineState& line = TheLine();
+    // The window it was armed for has ended: PumpLine lets what ended leave
+    // the record, and what it held go.
     Timers().Assestamento.setEnabled(false);
-    // The window it was armed for has ended, whatever the clock says (tests
-    // tick the timer by hand); the request on the line ends by its own
-    // command time-out, which always comes first.
-    const PendingOperation& p = Pending();
-    const quint64 onLine = ReadBackHasLine() ? ReadBackRequest()
-                           : p.code != PendIdle && p.stage == Stage::OnLine ? p.request
-                                                                            : 0;
-    line.record.Expire(std::max(LineNow(), line.armedFor), onLine);
-    line.armedFor = -1;
     PumpLine();
+}
+
+bool ReadBackWaiting()
+{
+    return readBackStage() != ReadBack::Stage::Idle;
 }
 
 void OnAnswerWait()
@@ -489,7 +465,6 @@ void ResetCommandEngine()
     TheLine() = {};
     Pending() = {};
     ResetWaitStatus();
-    ResetReadBack();
 }
 
 bool GiveUpHeldOperation()
@@ -530,15 +505,6 @@ void FailAsItsRowSays(int code, int text)
         row.after(text);
 }
 
-// The frame on the line is a write that is read back when its answer is
-// missing or in doubt: a single write, or a frame of a store of values (a
-// block of the memory's is told to be programmed again: its read would
-// change nothing).
-bool readBackWhenUnanswered(const Operation* row, const LineRecord::Request& request)
-{
-    return row && request.IsWrite() && (row->unsureWriteText || row->partWrite == PartWrite::Values);
-}
-
 // The frames of the pending operation that never went out after the one on
 // the line.
 std::vector<QByteArray> unsentFrames()
@@ -557,14 +523,27 @@ std::vector<QByteArray> unsentFrames()
     return frames;
 }
 
+// The write on the line is read back when its answer is missing or out of
+// step (ReadBackWhenUnanswered), once the line allows, with the frames of
+// its operation that never went out after it: true when it will be (it was
+// not in doubt already).
+bool readBackUnanswered(const LineRecord::Request& request, DoubtCause cause)
+{
+    LineState& line = TheLine();
+    if (!ReadBackWhenUnanswered(request) || !line.record.DoubtOne(request.id, LineNow()))
+        return false;
+    ActOn(line.readBack.Doubted({request}, cause, unsentFrames()));
+    return true;
+}
+
 // The pending operation ends without a usable reply to its request on the
 // line (`cause`: none came, or its replies were out of step); that request
 // stays in the record, awaiting its reply. A write that is read back has no
 // verdict of its own: its windows say that the ECU is read back, and the
-// read-back's notice is the one verdict. Any other says that it may or may
-// not have been written (a single write), or that it may be only partly
-// done (a write of several frames). An operation whose frame was still held
-// sent nothing of it.
+// read-back's notice, headed with the cause, is the one verdict. Any other
+// says that it may or may not have been written (a single write), or that
+// it may be only partly done (a write of several frames). An operation
+// whose frame was still held sent nothing of it.
 void failUnanswered(WriteCut cause)
 {
     SetBusyCursor(false);
@@ -578,13 +557,15 @@ void failUnanswered(WriteCut cause)
         TheLine().record.TimedOut(request->id);
     const Operation* row = FindOperation(code);
     int text = row ? row->failText : 0;
-    bool readBack = false;
-    if (request && readBackWhenUnanswered(row, *request)) {
-        readBack = TheLine().record.DoubtOne(request->id, LineNow());
-        if (readBack) {
-            QueueReadBack({*request}, DoubtCause::NoAnswer, unsentFrames());
-            text = kCheckingText;
-        }
+    const bool readBack =
+        request && readBackUnanswered(*request, cause == WriteCut::OutOfStep ? DoubtCause::OutOfStep : DoubtCause::NoAnswer);
+    if (readBack) {
+        // Its failure says that the ECU is read back: nothing before it
+        // comes back once settled.
+        LineState::Checking& c = TheLine().checking[code];
+        c.window = OwnerOf(code);
+        c.before.clear();
+        text = kCheckingText;
     }
     if (!readBack && row && request && request->IsWrite() && row->unsureWriteText)
         text = cause == WriteCut::OutOfStep ? (row->outOfStepText ? row->outOfStepText : kOutOfStepWriteText)
@@ -599,8 +580,10 @@ void failUnanswered(WriteCut cause)
 
 void OnCommandTimeout()
 {
-    if (ReadBackHasLine()) {
-        ReadBackTimedOut();
+    if (readBackStage() == ReadBack::Stage::Reading) {
+        LineState& line = TheLine();
+        Timers().TimeOutComandi.setEnabled(false);
+        ActOn(line.readBack.TimedOut(line.record, LineNow()));
         PumpLine();
         return;
     }
@@ -624,58 +607,6 @@ void FailAnsweredOperation()
     PumpLine();
 }
 
-void NoteStrayReply(const QByteArray& frame)
-{
-    if (frame.size() < 2)
-        return;
-    const char letter = frame.at(1);
-    LineState& line = TheLine();
-    const PendingOperation& p = Pending();
-    const qint64 now = LineNow();
-    const std::vector<LineRecord::Request> doubted = line.record.Doubt(letter, now);
-    // A read-back that read that letter is no longer proved.
-    ReadBackStray(letter, now);
-    // A read of the pending operation answered with that letter may have
-    // taken another request's reply: its data is not proved the ECU's.
-    const bool underWay = p.code != PendIdle && (p.stage == Stage::OnLine || p.stage == Stage::Ending);
-    const bool readsOfLetter = (letter == 'l' || letter == 'r') && line.record.Answered(p.run, letter);
-    if (!doubted.empty()) {
-        // Each window whose write is in doubt says so until the read-back
-        // has settled it (the one still under way says it at its end).
-        std::vector<int> told;
-        for (const LineRecord::Request& r : doubted) {
-            if (std::find(told.begin(), told.end(), r.code) != told.end() || (r.run == p.run && underWay))
-                continue;
-            told.push_back(r.code);
-            SayChecking(r.code);
-        }
-        QueueReadBack(doubted, DoubtCause::LaterReply);
-    }
-    if (underWay && readsOfLetter) {
-        FailOutOfStep();
-        return;
-    }
-    PumpLine();
-}
-
-void NotePassedRequests(const std::vector<LineRecord::Request>& passed)
-{
-    // A write among them will not be answered: it is read back as one that
-    // got no answer, unless it waits for that already; one whose read-back
-    // failed is read again, as the ECU answers again.
-    std::vector<LineRecord::Request> unanswered;
-    for (const LineRecord::Request& r : passed) {
-        if (!r.IsWrite() || (r.doubted && !r.unsettled))
-            continue;
-        const Operation* row = FindOperation(r.code);
-        if (!readBackWhenUnanswered(row, r))
-            continue;
-        unanswered.push_back(r);
-    }
-    if (!unanswered.empty())
-        QueueReadBack(unanswered, DoubtCause::NoAnswer);
-}
-
 void EndOnQuietLine(std::function<void()> end)
 {
     stopRequestTimers();
@@ -691,14 +622,18 @@ void EndOnQuietLine(std::function<void()> end)
 
 bool AwaitingQuietLine()
 {
-    return (S.PendingCommand != PendIdle && Pending().stage == Stage::Ending) || ReadBackAwaitsQuiet();
+    const ReadBack::Stage stage = readBackStage();
+    return (S.PendingCommand != PendIdle && Pending().stage == Stage::Ending) || stage == ReadBack::Stage::Proving ||
+           stage == ReadBack::Stage::Voided;
 }
 
 void OnQuietLine()
 {
     Timers().Quiete.setEnabled(false);
-    if (ReadBackAwaitsQuiet()) {
-        ReadBackQuietLine();
+    const ReadBack::Stage stage = readBackStage();
+    if (stage == ReadBack::Stage::Proving || stage == ReadBack::Stage::Voided) {
+        LineState& line = TheLine();
+        ActOn(line.readBack.Quiet(line.record, LineNow()));
         PumpLine();
         return;
     }
@@ -708,17 +643,20 @@ void OnQuietLine()
         return;
     }
     const std::function<void()> end = std::exchange(p.end, {});
-    if (end)
+    if (end) {
         end();
-    else
-        EndOperation(false);
+    } else {
+        ClearPending();
+        SetBusyCursor(false);
+    }
     PumpLine();
 }
 
 void OnLinkLost()
 {
     // What waited to be read back is told unknown: the ECU is read afresh.
-    AbortReadBack();
+    LineState& line = TheLine();
+    ActOn(line.readBack.Abort(line.record, LineNow()));
     // The operation on the line ends through its window, as at its
     // time-out, before the windows close; one that sent nothing yet is
     // given up.
@@ -740,9 +678,7 @@ void OnLinkLost()
     // after all is a stray); the writes it answered stay watched till their
     // windows end, so that a later reply still puts them in doubt (the
     // identification write resets the link on its success).
-    LineState& line = TheLine();
     line.record.ForgetAwaiting();
-    line.armedFor = -1;
     Timers().Assestamento.setEnabled(false);
     S.LiveDataSeen = false;
     S.RxBuffer.clear();
@@ -773,19 +709,13 @@ void AbandonForSelfCalibration()
     // once the procedure has ended; what waited to be read back waits for
     // that too.
     const LineRecord::Request* found = code != PendIdle && p.stage == Stage::OnLine ? line.record.Find(p.request) : nullptr;
-    bool readBack = false;
-    if (found && readBackWhenUnanswered(FindOperation(code), *found)) {
-        const LineRecord::Request request = *found;
-        readBack = line.record.DoubtOne(request.id, LineNow());
-        if (readBack)
-            QueueReadBack({request}, DoubtCause::NoAnswer, unsentFrames());
-    }
-    PauseReadBack();
+    const bool readBack = found && readBackUnanswered(LineRecord::Request(*found), DoubtCause::NoAnswer);
+    ActOn(line.readBack.Pause(line.record, LineNow()));
+    Timers().Quiete.setEnabled(false);
     Timers().TimeOutComandi.setEnabled(false);
     // The ECU runs its procedure: nothing it owed is waited for any more,
     // so the readout after the procedure goes at once.
     line.record.ForgetAwaiting();
-    line.armedFor = -1;
     Timers().Assestamento.setEnabled(false);
     if (code == PendIdle) {
         S.CommandQueue.clear();

@@ -6,6 +6,7 @@
 // What each code does at its start and at its failure is its row of the
 // operation table (core/Operations.h).
 #pragma once
+#include "core/Frame.h"
 #include "core/LineRecord.h"
 #include "core/Timers.h"
 
@@ -13,20 +14,9 @@
 #include <QString>
 #include <functional>
 
-// STX, letter, 3-digit address, 3-digit count, hex data (upper case), ETX.
-// Address and count are the last three digits of the zero-filled number.
-QByteArray CommandFrame(char letter, int address, int count, const QByteArray& hexData = {});
-
-// The three-digit field of a command frame starting at `at` (2: the
-// address, 5: the count); -1 when it is not three decimal digits.
-int CommandField(const QByteArray& frame, int at);
-
 // The RAM address the engine's probe reads one byte of (the first of the
 // RAM's image; reading it changes nothing in the ECU).
 constexpr int kProbeRamAddress = 64;
-
-// The frame on the line: the queue up to and including its first ETX.
-QByteArray QueueHead(const QByteArray& queue);
 
 // The sender contract, the one way an operation starts: the operation's
 // frames become CommandQueue (a frame sequence also resets its two cursors),
@@ -54,6 +44,9 @@ bool StartOperation(int code, const QByteArray& frames, bool frameSequence = fal
 bool FirstFrameHeld();
 // True while some request still awaits its reply (its window not ended).
 bool LineOwesReply();
+// True while writes in doubt wait to be read back, are read, or await the
+// quiet line that proves what was read (core/ReadBack.h).
+bool ReadBackWaiting();
 
 // Assestamento tick: the window the late-reply timer waited for has ended;
 // what it held goes out now.
@@ -69,16 +62,6 @@ void OnHoldCountdown();
 // overdue reply another probe goes (PumpLine), one within its time-out at
 // a time.
 void OnProbeTimeout();
-
-// A whole reply that no request can take (core/LineRecord.h): evidence
-// against every answered write of its letter whose window it falls in; they
-// are read back (core/ReadBack.h). When the pending operation had a read
-// answered with that letter, its data may be another request's: it fails
-// out of step. Anything else goes on.
-void NoteStrayReply(const QByteArray& frame);
-// Requests that a reply to a later one proved unanswered (the ECU answers
-// in order): a write among them is read back as one that got no answer.
-void NotePassedRequests(const std::vector<LineRecord::Request>& passed);
 
 // The pending operation's first answer has come and its case runs: its
 // windows stop saying that it is waited for.
@@ -138,8 +121,10 @@ constexpr int kOutOfStepWriteText = 859;
 // is pending.
 void OnCommandTimeout();
 // The pending operation's replies are out of step (one of its reads may
-// have taken another request's reply): it fails as at its time-out. A single
-// write says so (kOutOfStepWriteText) and is read back.
+// have taken another request's reply, or its write's answer came with
+// another beside it): it fails as at its time-out. A write that is read back
+// says so (kCheckingText), and the read-back's notice is headed as replies
+// out of step; a single write that is not says kOutOfStepWriteText.
 void FailOutOfStep();
 // The same for an operation the ECU did answer (a write it refused) or that
 // failed on this side (a scratch file that cannot be written): its window is

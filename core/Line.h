@@ -1,8 +1,9 @@
 // The command engine's own state, shared by its units (core/Commands.cpp,
-// core/Replies.cpp, core/ReadBack.cpp and the frame cutter): what the line
-// owes (the record, core/LineRecord.h) and where the pending operation
-// stands (LinkData.Pending, core/SharedLink.h: its code, which windows read
-// as S.PendingCommand, and its stage). Windows ask the engine through
+// core/Replies.cpp, core/Doubts.cpp and the frame cutter): what the line
+// owes (the record, core/LineRecord.h), the writes in doubt read back
+// (core/ReadBack.h) and where the pending operation stands
+// (LinkData.Pending, core/SharedLink.h: its code, which windows read as
+// S.PendingCommand, and its stage). Windows ask the engine through
 // core/Commands.h, never here.
 //
 // The pending operation is at one stage:
@@ -21,24 +22,40 @@
 //   Ending  every request it sent has had its reply; its end (`end`) runs
 //           once the line has stayed free of replies for kQuietLineMs.
 //
-// A read-back of writes in doubt (core/ReadBack.h) takes the line only
-// while no operation is under way (None, or Held before its first frame):
-// one request of the program is on the line at a time. A request held
-// behind one whose reply is overdue has that proved lost by the answer to a
-// later request: the read-back's, or the probe's, a harmless read of
-// another letter the engine asks for that purpose alone.
+// A read-back of writes in doubt takes the line only while no operation is
+// under way (None, or Held before its first frame): one request of the
+// program is on the line at a time. A request held behind one whose reply
+// is overdue has that proved lost by the answer to a later request: the
+// read-back's, or the probe's, a harmless read of another letter the
+// engine asks for that purpose alone.
 #pragma once
 #include "core/LineRecord.h"
+#include "core/ReadBack.h"
 #include "core/SharedLink.h"
 
 #include <QByteArray>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
 #include <map>
 #include <string>
 
 struct LineState {
     LineRecord record;
-    qint64 armedFor = -1; // the window end the late-reply timer waits for
-    quint64 lastRun = 0;
+    ReadBack readBack;
+    // The windows that say that a write of theirs is read back
+    // (kCheckingText), by the write's operation: what each said before, and
+    // what it said once settled (a read again says kCheckingText over that
+    // again).
+    struct Checking {
+        QPointer<QWidget> window;
+        QString before;
+        QString said;
+    };
+    std::map<int, Checking> checking;
+    // The read-back's notices on screen, by their id: a read again replaces
+    // one in place.
+    std::map<quint64, QPointer<QWidget>> notices;
     // The last run each window started, to tell whether an operation's
     // result is still the one its window shows.
     std::map<std::string, quint64> lastRunOf;

@@ -90,6 +90,10 @@ public:
     // in lower case; 0 for a frame without a command letter.
     static char ReplyLetter(const QByteArray& frame);
 
+    // A run number no operation or read-back has had: the requests one of
+    // them sends carry it.
+    quint64 NewRun() { return ++lastRun_; }
+
     // `frame` went on the line at `now` for run `run` of operation `code`.
     quint64 Sent(const QByteArray& frame, int code, quint64 run, qint64 now);
 
@@ -163,4 +167,5 @@ public:
 private:
     std::deque<Request> requests_;
     quint64 nextId_ = 1;
+    quint64 lastRun_ = 0;
 };

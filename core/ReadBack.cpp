@@ -1,131 +1,12 @@
 #include "core/ReadBack.h"
 
-#include "core/Commands.h"
-#include "core/Dialog.h"
-#include "core/Line.h"
-#include "core/Messaggio.h"
-#include "core/Operations.h"
+#include "core/Frame.h"
 #include "core/PendingCodes.h"
-#include "core/Replies.h"
-#include "core/SharedApp.h"
-#include "core/SharedProcs.h"
-#include "core/SharedSelfCal.h"
-#include "core/Timers.h"
-#include "core/Ui.h"
-#include "core/WaitStatus.h"
-#include "core/Windows.h"
-
-#include <QLabel>
-#include <QPointer>
-#include <QTimer>
 
 #include <algorithm>
-#include <deque>
-#include <map>
-#include <memory>
-
-SHARED_STATE(SharedApp, SharedSelfCal);
+#include <utility>
 
 namespace {
-// The notice a batch was told in, while it may still be replaced.
-struct Told {
-    QPointer<Messaggio> box;
-    QString text;
-};
-
-// A window that says kCheckingText for a write in doubt, and what it said
-// before: once the write is settled, a status line the settle case left at
-// kCheckingText says that again (a write that got no answer: nothing).
-struct Checking {
-    QPointer<TavoDialog> window;
-    QString before;
-};
-std::map<int, Checking>& checking()
-{
-    static std::map<int, Checking> windows;
-    return windows;
-}
-
-// The writes put in doubt at one moment: read back one after the other, at
-// once, proved by the quiet line after the last read, and told in one
-// notice.
-struct Batch {
-    DoubtCause cause = DoubtCause::LaterReply;
-    std::vector<WriteReadBack> writes;
-    std::vector<LineRecord::Request> requests; // the writes' records, in the same order
-    std::map<quint64, std::vector<QByteArray>> unsent; // by the writes' run
-    size_t next = 0;       // the write to read next
-    int voids = 0;         // reads of it voided so far
-    bool voided = false;   // voided while its read was on the line
-    // The letters it has read and when their windows end: a stray of one of
-    // them within its window voids what was read.
-    std::vector<std::pair<char, qint64>> reads;
-    std::shared_ptr<Told> told = std::make_shared<Told>();
-    // Its windows: what each said before kCheckingText, and what it said
-    // once settled (a read again says kCheckingText over that again).
-    std::map<int, Checking> checking;
-    std::map<int, QString> said;
-};
-
-// The read of `batch` is settled for operation `code`: its window says again
-// what it said before the read-back, unless the settle case said something
-// else; what it says now is kept, for a read again.
-void endChecking(Batch& batch, int code)
-{
-    if (!batch.checking.count(code)) {
-        const auto at = checking().find(code);
-        batch.checking[code] = at != checking().end() ? at->second : Checking{OwnerOf(code), QString()};
-        if (at != checking().end())
-            checking().erase(at);
-    }
-    const Checking& c = batch.checking[code];
-    TavoDialog* w = c.window;
-    if (!w || WindowGoing(w) || !w->Segnalazione)
-        return;
-    if (w->Segnalazione->text() == Txt(kCheckingText))
-        w->SayText(c.before);
-    batch.said[code] = w->Segnalazione->text();
-}
-
-// A settled batch is read again: its windows that still say what it told
-// say that the ECU is read back again.
-void sayCheckingAgain(const Batch& batch)
-{
-    for (const auto& [code, text] : batch.said) {
-        const auto at = batch.checking.find(code);
-        TavoDialog* w = at != batch.checking.end() ? at->second.window.data() : nullptr;
-        if (w && !WindowGoing(w) && w->Segnalazione && w->Segnalazione->text() == text)
-            w->SayText(Txt(kCheckingText));
-    }
-}
-
-constexpr int kMostVoids = 2; // reads again after a void, at most
-
-
-// What a batch told of a write that could not be read back: when that write
-// is read again (its own late reply, or a later answer proved it will not
-// come), the new read replaces what was told, in place.
-struct Unread {
-    std::shared_ptr<Told> told;
-    std::map<int, Checking> checking;
-    std::map<int, QString> said;
-};
-
-struct ReadBackState {
-    std::deque<Batch> queue;   // waiting or being read (the front)
-    std::deque<Batch> settled; // told, while a read's window still runs
-    std::map<quint64, Unread> unread; // by the write's request
-    quint64 request = 0;       // the read on the line
-    bool proving = false;      // the front's reads all answered: the quiet line awaited
-    bool settling = false;     // the front voided: the quiet line awaited before it is read again
-    quint64 run = 0;
-};
-
-ReadBackState& state()
-{
-    static ReadBackState s;
-    return s;
-}
 
 QByteArray readFrameFor(const WriteReadBack& w)
 {
@@ -137,382 +18,465 @@ char readLetterFor(const WriteReadBack& w)
     return w.memory == 'W' ? 'r' : 'l';
 }
 
-// The batch is read: each operation's settle case shows and files what was
-// found, and the technician is told in one notice that stays until its OK.
-// A batch read again after a void replaces what it told: the notice still
-// on screen takes the new text.
-void settle(Batch& batch)
+// How much a cause says: a write that had no usable answer heads the
+// notice over one whose answer a later reply put in doubt.
+int weight(DoubtCause cause)
 {
-    // A write the ECU could not be read back at is not settled: the next
-    // evidence against it, or its own late reply, has it read again.
-    for (size_t k = 0; k < batch.writes.size(); ++k)
-        if (!batch.writes[k].Known())
-            TheLine().record.Unsettled(batch.requests[k].id);
-    // (Writes no longer in the record are past reading again.)
-    std::erase_if(state().unread, [](const auto& u) { return !TheLine().record.Find(u.first); });
-    // The writes of one operation's run together, in the order sent.
-    std::vector<quint64> runs;
-    std::vector<Settlement> settlements;
-    for (size_t k = 0; k < batch.writes.size(); ++k) {
-        const LineRecord::Request& r = batch.requests[k];
-        auto at = std::find(runs.begin(), runs.end(), r.run);
-        if (at == runs.end()) {
-            runs.push_back(r.run);
-            Settlement s;
-            s.code = r.code;
-            s.cause = batch.cause;
-            const auto unsent = batch.unsent.find(r.run);
-            if (unsent != batch.unsent.end())
-                s.unsent = unsent->second;
-            s.latest = LatestRunOf(r.code, r.run);
-            settlements.push_back(std::move(s));
-            at = runs.end() - 1;
-        }
-        settlements[static_cast<size_t>(at - runs.begin())].writes.push_back(batch.writes[k]);
+    switch (cause) {
+    case DoubtCause::LaterReply: return 0;
+    case DoubtCause::Swapped: return 1;
+    case DoubtCause::NoAnswer: return 2;
+    case DoubtCause::OutOfStep: return 3;
     }
-    QStringList parts;
-    QStringList lines; // each settlement's
-    for (const Settlement& s : settlements) {
-        const SettleCase* settleCase = FindSettleCase(s.code);
-        const QString text = settleCase ? (*settleCase)(s).lines : QString();
-        endChecking(batch, s.code);
-        lines << (text.isEmpty() ? SettleLines(s) : text);
-        const QString part = NoticePart(s, lines.last());
-        // (Two writes found alike, told alike: said once.)
-        if (!part.isEmpty() && !parts.contains(part))
-            parts << part;
-    }
-    if (S.MainClosing)
-        return;
-    const std::shared_ptr<Told> told = batch.told;
-    // A notice on screen from a read that was voided says what the new read
-    // found, even when that is nothing new: every value as written, or what
-    // the ECU holds where a refusal stands.
-    if (parts.isEmpty() && !told->text.isEmpty())
-        for (size_t k = 0; k < settlements.size(); ++k)
-            parts << NoticePart(settlements[k], lines[qsizetype(k)], true);
-    if (parts.isEmpty())
-        return;
-    // A write not read is remembered with what was told of it.
-    for (size_t k = 0; k < batch.writes.size(); ++k)
-        if (!batch.writes[k].Known())
-            state().unread[batch.requests[k].id] = {told, batch.checking, batch.said};
-    const QString notice = parts.join(QStringLiteral("\n\n"));
-    // Out of the reply handler or the tick that settled it; nothing waits on
-    // the box, so the line is served while it shows.
-    QTimer::singleShot(0, DeferredOwner(), [notice, told] {
-        if (S.MainClosing)
-            return;
-        if (told->box) {
-            ReplaceNotice(told->box, notice);
-        } else if (told->text != notice) {
-            told->box = TellNotice(notice, Icon::Exclamation);
-        }
-        told->text = notice;
-    });
+    return 0;
 }
 
-// The batch's reads so far no longer stand: read from its first write again,
-// or, voided too often, told unknown.
-void readAgainOrGiveUp(Batch& batch)
+bool isReadOnLine(const LineRecord::Request& r, qint64 now)
 {
-    batch.voided = false;
-    batch.reads.clear();
-    for (WriteReadBack& w : batch.writes)
-        w.held.reset();
-    batch.next = batch.voids > kMostVoids ? batch.writes.size() : 0;
+    return r.code == PendReadBack && !r.answered && !r.overdue && r.WindowEnd() > now;
 }
 
-// The front batch is done (read, proved or failed): settled, and kept while
-// a stray may still void it.
-void settleFront()
-{
-    ReadBackState& rb = state();
-    Batch done = std::move(rb.queue.front());
-    rb.queue.pop_front();
-    settle(done);
-    const qint64 now = LineNow();
-    if (std::any_of(done.reads.begin(), done.reads.end(), [now](const auto& r) { return r.second > now; }))
-        rb.settled.push_back(std::move(done));
-}
-
-void armQuiet()
-{
-    AppTimer& quiet = Timers().Quiete;
-    quiet.setEnabled(false);
-    quiet.setInterval(kQuietLineMs);
-    quiet.setEnabled(true);
-}
-
-// The front batch was voided: it is read again from its first write (or,
-// voided too often, settled as unknown) once the read on the line has had
-// its answer and the line has then stayed quiet, so that the voided reads'
-// own replies, still on their way, are not taken for the new reads.
-void voidFront()
-{
-    ReadBackState& rb = state();
-    Batch& batch = rb.queue.front();
-    ++batch.voids;
-    if (rb.request) {
-        batch.voided = true;
-        return;
-    }
-    rb.proving = false;
-    rb.settling = true;
-    armQuiet();
-}
-
-void stopTimeout()
-{
-    Timers().TimeOutComandi.setEnabled(false);
-}
 } // namespace
 
-void SayChecking(int code)
+ReadBack::Steps ReadBack::Doubted(const std::vector<LineRecord::Request>& writes, DoubtCause cause,
+                                  const std::vector<QByteArray>& unsent)
 {
-    TavoDialog* owner = OwnerOf(code);
-    if (!owner || WindowGoing(owner) || !owner->Segnalazione || owner->OwnOperationPending())
-        return;
-    const QString now = owner->Segnalazione->text();
-    if (now != Txt(kCheckingText))
-        checking()[code] = {owner, now};
-    owner->OperationInDoubt(code, kCheckingText);
-}
-
-void QueueReadBack(const std::vector<LineRecord::Request>& writes, DoubtCause cause, const std::vector<QByteArray>& unsent)
-{
-    Batch batch;
-    batch.cause = cause;
+    Steps steps;
+    std::vector<Write> added;
     for (const LineRecord::Request& r : writes) {
         WriteReadBack w = WriteOfFrame(r.frame);
         if (w.address < 0 || w.count <= 0)
             continue;
+        const bool queued = std::any_of(queue_.begin(), queue_.end(), [&r](const Batch& b) {
+            return std::any_of(b.writes.begin(), b.writes.end(), [&r](const Write& q) { return q.request.id == r.id; });
+        });
+        if (queued)
+            continue;
         if (r.answered)
             w.reply = r.reply;
-        batch.writes.push_back(std::move(w));
-        batch.requests.push_back(r);
+        added.push_back({r, std::move(w)});
     }
-    if (batch.writes.empty())
-        return;
-    if (!unsent.empty())
-        batch.unsent[batch.requests.back().run] = unsent;
-    // A write read again after a read that failed replaces what was told.
-    for (const LineRecord::Request& r : batch.requests) {
-        const auto at = state().unread.find(r.id);
-        if (at == state().unread.end())
+    if (added.empty())
+        return steps;
+    // A write of an operation run whose batch waits or is read joins it:
+    // one verdict for the operation.
+    Batch* batch = nullptr;
+    for (Batch& b : queue_) {
+        const bool sameRun = std::any_of(b.writes.begin(), b.writes.end(), [&added](const Write& q) {
+            return std::any_of(added.begin(), added.end(), [&q](const Write& a) { return a.request.run == q.request.run; });
+        });
+        if (sameRun && !b.voided) {
+            batch = &b;
+            break;
+        }
+    }
+    if (!batch) {
+        queue_.push_back({});
+        batch = &queue_.back();
+        batch->id = nextId_++;
+        batch->cause = cause;
+        batch->notice = std::make_shared<Notice>();
+        batch->notice->id = batch->id;
+    } else if (weight(cause) > weight(batch->cause)) {
+        batch->cause = cause;
+    }
+    if (!unsent.empty()) {
+        std::vector<QByteArray>& frames = batch->unsent[added.back().request.run];
+        frames.insert(frames.end(), unsent.begin(), unsent.end());
+    }
+    // A write read again after a read that failed: its verdict replaces what
+    // was told of it, and its windows say that the ECU is read back again.
+    Reopened again;
+    for (const Write& w : added) {
+        const auto at = unread_.find(w.request.id);
+        if (at == unread_.end())
             continue;
-        batch.told = at->second.told;
-        batch.checking = at->second.checking;
-        batch.said = at->second.said;
-        state().unread.erase(at);
-        sayCheckingAgain(batch);
-        break;
+        if (batch->notice->text.isEmpty())
+            batch->notice = at->second;
+        unread_.erase(at);
+        if (std::find(again.codes.begin(), again.codes.end(), w.request.code) == again.codes.end())
+            again.codes.push_back(w.request.code);
     }
-    state().queue.push_back(std::move(batch));
+    if (!again.codes.empty())
+        steps.reopened.push_back(std::move(again));
+    batch->writes.insert(batch->writes.end(), added.begin(), added.end());
+    return steps;
 }
 
-bool ReadBackWaiting()
+std::optional<QByteArray> ReadBack::Start(LineRecord& record, qint64 now)
 {
-    return !state().queue.empty();
-}
-
-bool ReadBackHasLine()
-{
-    return state().request != 0 || ReadBackAwaitsQuiet();
-}
-
-bool ReadBackAwaitsQuiet()
-{
-    return state().proving || state().settling;
-}
-
-quint64 ReadBackRequest()
-{
-    return state().request;
-}
-
-char ReadBackHeldLetter(qint64 now)
-{
-    const ReadBackState& rb = state();
-    if (ReadBackHasLine() || rb.queue.empty())
-        return 0;
-    const Batch& batch = rb.queue.front();
-    const char letter = readLetterFor(batch.writes[batch.next]);
-    return TheLine().record.Awaits(letter, now) ? letter : 0;
-}
-
-bool StartReadBack()
-{
-    ReadBackState& rb = state();
-    // Nothing is read while the ECU runs a procedure of its own.
-    if (ReadBackHasLine() || rb.queue.empty() || S.SpecialMode != -1)
-        return false;
-    const qint64 now = LineNow();
-    if (ReadBackHeldLetter(now))
-        return false;
-    Batch& batch = rb.queue.front();
-    const WriteReadBack& w = batch.writes[batch.next];
+    if (Now(record, now) != Stage::Waiting)
+        return std::nullopt;
+    Batch& batch = queue_.front();
+    const WriteReadBack& w = batch.writes[batch.next].found;
+    if (record.Awaits(readLetterFor(w), now))
+        return std::nullopt;
+    if (!batch.run)
+        batch.run = record.NewRun();
     const QByteArray frame = readFrameFor(w);
-    if (!rb.run)
-        rb.run = NewRun();
-    rb.request = TheLine().record.Sent(frame, PendReadBack, rb.run, now);
-    batch.reads.emplace_back(readLetterFor(w), now + kCommandTimeoutMs + kLateReplyMs);
-    AppTimer& timeout = Timers().TimeOutComandi;
-    timeout.setEnabled(false);
-    timeout.setInterval(kCommandTimeoutMs);
-    TransmitFrame(frame);
-    timeout.setEnabled(true);
-    return true;
+    record.Sent(frame, PendReadBack, batch.run, now);
+    return frame;
 }
 
-void ReadBackReply(const LineRecord::Request& r, const QByteArray& frame)
+ReadBack::Steps ReadBack::Reply(const LineRecord::Request& r, const QByteArray& frame, LineRecord& record, qint64 now)
 {
-    ReadBackState& rb = state();
-    if (r.id != rb.request || rb.queue.empty())
-        return; // the late reply of a read that got none in time
-    rb.request = 0;
-    stopTimeout();
-    Batch& batch = rb.queue.front();
-    if (batch.voided) {
-        batch.voided = false;
-        rb.settling = true;
-        armQuiet();
-        return;
+    Steps steps;
+    Batch* batch = batchOfRun(r.run);
+    const bool front = batch && !queue_.empty() && batch == &queue_.front();
+    if (!batch || (front && batch->voided)) {
+        // A read voided since (or of a batch gone): once the front was
+        // voided, its reply starts the quiet line again.
+        steps.awaitQuiet = !queue_.empty() && queue_.front().voided;
+        return steps;
     }
+    auto write = std::find_if(batch->writes.begin(), batch->writes.end(), [&r](const Write& w) {
+        return !w.found.held && readFrameFor(w.found) == r.frame;
+    });
+    if (write == batch->writes.end())
+        return steps;
     // Two hex digits a byte, as every read reply is checked: a reply of
-    // another length is no proof of anything.
+    // another length is no proof of anything, and voids what was read.
     const QByteArray payload = ReplyPayload(frame);
-    WriteReadBack& w = batch.writes[batch.next];
-    if (payload.size() != 2 * w.count) {
-        voidFront();
-        return;
+    if (payload.size() != 2 * write->found.count) {
+        if (front)
+            voidFront(steps);
+        else
+            steps = Stray(readLetterFor(write->found), record, now);
+        return steps;
     }
-    w.held = payload;
-    if (++batch.next < batch.writes.size())
-        return; // the next read goes at once (PumpLine)
-    // Every read answered: it stands once the line has stayed quiet.
-    rb.proving = true;
-    armQuiet();
+    write->found.held = payload;
+    const size_t k = static_cast<size_t>(write - batch->writes.begin());
+    if (front) {
+        if (k == batch->next && ++batch->next >= batch->writes.size())
+            steps.awaitQuiet = true; // every read answered: proved by the quiet line
+        return steps;
+    }
+    // The late reply of a read that timed out: the batch takes it, reads
+    // what it had not read yet, is proved, and replaces what it told (what
+    // it filed before stands).
+    const auto settled = std::find_if(settled_.begin(), settled_.end(), [batch](const Batch& b) { return &b == batch; });
+    if (settled == settled_.end())
+        return steps;
+    Batch again = std::move(*settled);
+    settled_.erase(settled);
+    again.next = k + 1;
+    while (again.next < again.writes.size() && again.writes[again.next].found.held)
+        ++again.next;
+    steps.reopened.push_back({codesOf(again), {}, true});
+    queue_.push_back(std::move(again));
+    if (queue_.size() == 1 && Now(record, now) == Stage::Proving)
+        steps.awaitQuiet = true;
+    return steps;
 }
 
-void ReadBackTimedOut()
+ReadBack::Steps ReadBack::TimedOut(LineRecord& record, qint64 now)
 {
-    ReadBackState& rb = state();
-    TheLine().record.TimedOut(rb.request);
-    rb.request = 0;
-    stopTimeout();
-    if (rb.queue.empty())
-        return;
-    // The ECU answers nothing now: the writes not read yet are unknown
-    // (those read before stand: the line stayed quiet after them); a batch
-    // voided meanwhile has nothing that stands.
-    Batch& batch = rb.queue.front();
-    for (size_t k = batch.voided ? 0 : batch.next; k < batch.writes.size(); ++k)
-        batch.writes[k].held.reset();
-    settleFront();
+    Steps steps;
+    quint64 run = 0;
+    for (const LineRecord::Request& r : record.Requests()) {
+        if (isReadOnLine(r, now)) {
+            record.TimedOut(r.id);
+            run = r.run;
+        }
+    }
+    if (queue_.empty())
+        return steps;
+    // The ECU answers nothing now: the writes not read yet are unknown (those
+    // read before stand: the line stayed quiet after them); a batch voided
+    // since that read went out has nothing that stands.
+    Batch& batch = queue_.front();
+    const bool own = batch.run && run == batch.run && !batch.voided;
+    for (size_t k = own ? batch.next : 0; k < batch.writes.size(); ++k)
+        batch.writes[k].found.held.reset();
+    batch.voided = false;
+    batch.next = batch.writes.size();
+    settleFront(record, now, steps);
+    return steps;
 }
 
-void ReadBackQuietLine()
+ReadBack::Steps ReadBack::Quiet(LineRecord& record, qint64 now)
 {
-    ReadBackState& rb = state();
-    Timers().Quiete.setEnabled(false);
-    if (rb.settling && !rb.queue.empty()) {
-        rb.settling = false;
-        Batch& batch = rb.queue.front();
+    Steps steps;
+    const Stage stage = Now(record, now);
+    if (stage == Stage::Voided) {
+        // (A voided read still on the line starts the quiet line again with
+        // its answer.)
+        Batch& batch = queue_.front();
         readAgainOrGiveUp(batch);
         if (batch.next >= batch.writes.size())
-            settleFront();
-        return;
+            settleFront(record, now, steps);
+    } else if (stage == Stage::Proving) {
+        settleFront(record, now, steps);
     }
-    rb.settling = false;
-    if (!rb.proving)
-        return;
-    rb.proving = false;
-    settleFront();
+    return steps;
 }
 
-void ReadBackStray(char letter, qint64 now)
+ReadBack::Steps ReadBack::Stray(char letter, LineRecord& record, qint64 now)
 {
+    Steps steps;
     if (letter != 'l' && letter != 'r')
-        return;
-    ReadBackState& rb = state();
-    const auto readsIt = [letter, now](const Batch& b) {
-        return std::any_of(b.reads.begin(), b.reads.end(),
-                           [letter, now](const auto& r) { return r.first == letter && r.second > now; });
-    };
-    if (!rb.queue.empty() && rb.settling && readsIt(rb.queue.front()))
-        armQuiet(); // a voided read's own reply: the quiet line starts again
-    else if (!rb.queue.empty() && (rb.request || rb.proving) && readsIt(rb.queue.front()))
-        voidFront();
-    // A settlement already told: read again, and its notice replaced.
-    std::deque<Batch> keep;
-    for (Batch& b : rb.settled) {
-        if (!readsIt(b)) {
-            if (std::any_of(b.reads.begin(), b.reads.end(), [now](const auto& r) { return r.second > now; }))
-                keep.push_back(std::move(b));
-            continue;
+        return steps;
+    if (!queue_.empty()) {
+        Batch& front = queue_.front();
+        const bool readsLetter = std::any_of(front.writes.begin(), front.writes.end(),
+                                             [letter](const Write& w) { return readLetterFor(w.found) == letter; });
+        if (front.voided && readsLetter)
+            steps.awaitQuiet = true; // a voided read's own reply: the quiet line starts again
+        else if (!front.voided && reads(front, record, letter, now))
+            voidFront(steps);
+    }
+    // A batch that waits with a late reply, or one settled already: what it
+    // filed is taken back, and it is read again, or given up and settled as
+    // unknown at once.
+    std::vector<Batch> voided;
+    const auto take = [&](std::deque<Batch>& batches, bool skipFront) {
+        for (auto b = batches.begin() + (skipFront && !batches.empty() ? 1 : 0); b != batches.end();) {
+            if (!reads(*b, record, letter, now)) {
+                ++b;
+                continue;
+            }
+            voided.push_back(std::move(*b));
+            b = batches.erase(b);
         }
+    };
+    take(queue_, true);
+    take(settled_, false);
+    for (Batch& b : voided) {
         ++b.voids;
         readAgainOrGiveUp(b);
-        if (b.next >= b.writes.size()) {
-            settle(b);
-        } else {
-            sayCheckingAgain(b);
-            rb.queue.push_back(std::move(b));
+        const bool givenUp = b.next >= b.writes.size();
+        steps.reopened.push_back(reopen(b, !givenUp));
+        queue_.push_back(std::move(b));
+        if (givenUp) {
+            // Settled at once, out of its turn.
+            std::rotate(queue_.begin(), queue_.end() - 1, queue_.end());
+            settleFront(record, now, steps);
         }
     }
-    rb.settled = std::move(keep);
+    return steps;
 }
 
-void ReadBackSuperseded(const QByteArray& frame)
+void ReadBack::Superseded(const LineRecord::Request& later)
 {
-    const WriteReadBack next = WriteOfFrame(frame);
+    const WriteReadBack next = WriteOfFrame(later.frame);
     if (next.address < 0 || next.count <= 0)
         return;
-    const auto overlaps = [&next](const Batch& b) {
-        return std::any_of(b.writes.begin(), b.writes.end(), [&next](const WriteReadBack& w) {
-            return w.memory == next.memory && w.address < next.address + next.count && next.address < w.address + w.count;
-        });
+    const auto supersede = [&next, &later](Batch& b) {
+        for (size_t k = 0; k < b.writes.size();) {
+            WriteReadBack& w = b.writes[k].found;
+            if (b.writes[k].request.id >= later.id) {
+                ++k;
+                continue;
+            }
+            const int from = std::max(w.address, next.address);
+            const int to = std::min(w.address + w.count, next.address + next.count);
+            if (w.memory != next.memory || from >= to) {
+                ++k;
+                continue;
+            }
+            if (from == w.address && to == w.address + w.count) {
+                // Covered whole: the later write's own answer tells.
+                b.writes.erase(b.writes.begin() + static_cast<long>(k));
+                if (k < b.next)
+                    --b.next;
+                continue;
+            }
+            // The cells it covers hold what the later write wrote.
+            if (w.written.size() != 2 * w.count || next.written.size() != 2 * next.count) {
+                ++k;
+                continue;
+            }
+            for (int cell = from; cell < to; ++cell)
+                for (int digit = 0; digit < 2; ++digit)
+                    w.written[2 * (cell - w.address) + digit] = next.written.at(2 * (cell - next.address) + digit);
+            ++k;
+        }
+        return b.writes.empty();
     };
-    std::erase_if(state().settled, overlaps);
+    // (Not the front once it has begun reading: only an older write's late
+    // answer comes meanwhile, and what it read is proved as it stands.)
+    for (auto b = queue_.begin(); b != queue_.end();)
+        b = (b == queue_.begin() && b->run) || !supersede(*b) ? b + 1 : queue_.erase(b);
+    std::erase_if(settled_, supersede);
 }
 
-void AbortReadBack()
+ReadBack::Steps ReadBack::Abort(LineRecord& record, qint64 now)
 {
-    ReadBackState& rb = state();
-    rb.request = 0;
-    rb.proving = false;
-    rb.settling = false;
-    rb.settled.clear();
-    rb.unread.clear();
-    std::deque<Batch> batches = std::exchange(rb.queue, {});
-    for (Batch& b : batches) {
-        for (WriteReadBack& w : b.writes)
-            w.held.reset();
-        settle(b);
+    Steps steps;
+    settled_.clear();
+    unread_.clear();
+    while (!queue_.empty()) {
+        Batch& b = queue_.front();
+        for (Write& w : b.writes)
+            w.found.held.reset();
+        b.next = b.writes.size();
+        b.voided = false;
+        settleFront(record, now, steps);
     }
+    settled_.clear();
+    unread_.clear();
+    return steps;
 }
 
-void PauseReadBack()
+ReadBack::Steps ReadBack::Pause(LineRecord& record, qint64 now)
 {
-    ReadBackState& rb = state();
-    const bool active = rb.request || rb.proving || rb.settling;
-    rb.request = 0;
-    rb.proving = false;
-    rb.settling = false;
-    Timers().Quiete.setEnabled(false);
-    if (active && !rb.queue.empty()) {
-        Batch& batch = rb.queue.front();
-        readAgainOrGiveUp(batch);
-        // Voided too often already: it has given up, and nothing is left
-        // to read for it after the procedure.
-        if (batch.next >= batch.writes.size())
-            settleFront();
+    Steps steps;
+    if (queue_.empty())
+        return steps;
+    Batch& batch = queue_.front();
+    readAgainOrGiveUp(batch);
+    // Voided too often already: it has given up, and nothing is left to read
+    // for it after the procedure.
+    if (batch.next >= batch.writes.size())
+        settleFront(record, now, steps);
+    return steps;
+}
+
+void ReadBack::Filed(quint64 batch, std::vector<std::function<void()>> takeBack)
+{
+    for (std::deque<Batch>* batches : {&settled_, &queue_})
+        for (Batch& b : *batches)
+            if (b.id == batch)
+                b.takeBack.insert(b.takeBack.end(), takeBack.begin(), takeBack.end());
+}
+
+ReadBack::Stage ReadBack::Now(const LineRecord& record, qint64 now) const
+{
+    // (A read of a batch voided or given up since is still the read-back's
+    // on the line: nothing else goes before its answer or its time-out.)
+    if (std::any_of(record.Requests().begin(), record.Requests().end(),
+                    [now](const LineRecord::Request& r) { return isReadOnLine(r, now); }))
+        return Stage::Reading;
+    if (queue_.empty())
+        return Stage::Idle;
+    const Batch& front = queue_.front();
+    if (front.voided)
+        return Stage::Voided;
+    return front.next >= front.writes.size() ? Stage::Proving : Stage::Waiting;
+}
+
+char ReadBack::NextLetter() const
+{
+    if (queue_.empty() || queue_.front().voided || queue_.front().next >= queue_.front().writes.size())
+        return 0;
+    const Batch& front = queue_.front();
+    return readLetterFor(front.writes[front.next].found);
+}
+
+// ---- private
+
+ReadBack::Batch* ReadBack::batchOfRun(quint64 run)
+{
+    if (!run)
+        return nullptr;
+    for (std::deque<Batch>* batches : {&queue_, &settled_})
+        for (Batch& b : *batches)
+            if (b.run == run)
+                return &b;
+    return nullptr;
+}
+
+bool ReadBack::reads(const Batch& batch, const LineRecord& record, char letter, qint64 now)
+{
+    return batch.run && std::any_of(record.Requests().begin(), record.Requests().end(), [&](const LineRecord::Request& r) {
+               return r.run == batch.run && r.letter == letter && r.WindowEnd() > now;
+           });
+}
+
+ReadBack::Verdict ReadBack::verdictOf(const Batch& batch)
+{
+    Verdict verdict;
+    verdict.batch = batch.id;
+    verdict.notice = batch.notice;
+    // The writes of one operation run together, in the order they went out.
+    std::vector<Write> writes = batch.writes;
+    std::stable_sort(writes.begin(), writes.end(), [](const Write& a, const Write& b) { return a.request.id < b.request.id; });
+    for (const Write& w : writes) {
+        auto part = std::find_if(verdict.parts.begin(), verdict.parts.end(),
+                                 [&w](const Part& p) { return p.run == w.request.run; });
+        if (part == verdict.parts.end()) {
+            Part p;
+            p.run = w.request.run;
+            p.settlement.code = w.request.code;
+            p.settlement.cause = batch.cause;
+            const auto unsent = batch.unsent.find(w.request.run);
+            if (unsent != batch.unsent.end())
+                p.settlement.unsent = unsent->second;
+            verdict.parts.push_back(std::move(p));
+            part = verdict.parts.end() - 1;
+        }
+        part->settlement.writes.push_back(w.found);
     }
+    return verdict;
 }
 
-void ResetReadBack()
+// The front batch is done (read, proved or failed): its verdict handed out,
+// and the batch kept while a stray may still void it.
+void ReadBack::settleFront(LineRecord& record, qint64 now, Steps& steps)
 {
-    state() = {};
-    checking().clear();
+    Batch done = std::move(queue_.front());
+    queue_.pop_front();
+    // A write the ECU could not be read back at is not settled: the next
+    // evidence against it, or its own late reply, has it read again. One
+    // read now is settled.
+    for (const Write& w : done.writes) {
+        if (!w.found.Known()) {
+            record.Unsettled(w.request.id);
+            unread_[w.request.id] = done.notice;
+        } else if (unread_.erase(w.request.id)) {
+            record.DoubtOne(w.request.id, now);
+        }
+    }
+    // (Writes no longer in the record are past reading again.)
+    std::erase_if(unread_, [&record](const auto& u) { return !record.Find(u.first); });
+    steps.verdicts.push_back(verdictOf(done));
+    const bool windowsRun = done.run && std::any_of(record.Requests().begin(), record.Requests().end(),
+                                                    [&done](const LineRecord::Request& r) { return r.run == done.run; });
+    if (windowsRun)
+        settled_.push_back(std::move(done));
+    if (Now(record, now) == Stage::Proving)
+        steps.awaitQuiet = true;
+}
+
+// The front was voided: it is read again from its first write (or, voided
+// too often, given up) once the line has stayed quiet. A batch told before
+// (read again after a late reply) takes back what it filed.
+void ReadBack::voidFront(Steps& steps)
+{
+    Batch& batch = queue_.front();
+    ++batch.voids;
+    batch.voided = true;
+    if (!batch.takeBack.empty() || !batch.notice->text.isEmpty())
+        steps.reopened.push_back(reopen(batch, true));
+    steps.awaitQuiet = true;
+}
+
+// What was read no longer stands: read from the first write again, with a
+// new run, or, voided too often, every write unknown.
+void ReadBack::readAgainOrGiveUp(Batch& batch)
+{
+    batch.voided = false;
+    batch.run = 0;
+    for (Write& w : batch.writes)
+        w.found.held.reset();
+    batch.next = batch.voids > kMostVoids ? batch.writes.size() : 0;
+}
+
+std::vector<int> ReadBack::codesOf(const Batch& batch)
+{
+    std::vector<int> codes;
+    for (const Write& w : batch.writes)
+        if (std::find(codes.begin(), codes.end(), w.request.code) == codes.end())
+            codes.push_back(w.request.code);
+    return codes;
+}
+
+ReadBack::Reopened ReadBack::reopen(Batch& batch, bool readAgain)
+{
+    Reopened r;
+    r.readAgain = readAgain;
+    r.codes = codesOf(batch);
+    r.takeBack = std::exchange(batch.takeBack, {});
+    std::reverse(r.takeBack.begin(), r.takeBack.end());
+    return r;
 }

@@ -1,85 +1,186 @@
-// Writes in doubt, settled by reading the ECU.
+// Writes in doubt, settled by reading the ECU: the read-back alone. It holds
+// no timer and no window: the command engine feeds it the events with the
+// time and the record of what the line owes (core/LineRecord.h), sends the
+// frames it answers, and settles the verdicts it hands out (core/Doubts.h).
 //
 // A write's answer is in doubt when a reply that no request can take comes
-// within its window (core/LineRecord.h), when a single write (or a store's
-// frame) got no answer at all (its command time-out, replies out of step, a
-// later request answered before it, a self-calibration that cut it). It is
-// never settled by a guess: the engine reads back what the written frame
-// covered (an 'I' frame's cells with 'L', a 'W' frame's with 'R', same
-// address and count) once no operation is under way and no self-calibration
-// runs, and hands what it found to the settle case of the write's
-// operation, which shows and files it.
+// within its window, when a single write (or a store's frame) got no answer
+// at all (its command time-out, a later request answered before it, a
+// self-calibration that cut it) or its replies came out of step. It is never
+// settled by a guess: what the written frame covered is read back (an 'I'
+// frame's cells with 'L', a 'W' frame's with 'R', same address and count)
+// and handed to the settle case of the write's operation, which shows and
+// files it.
 //
-// A read-back is proved as any read: the writes put in doubt together are
-// read one after the other, at once, and what was read stands only once the
-// line has stayed quiet for kQuietLineMs after the last reply with no other
-// reply of a read-back's letter. A second reply, or a stray of a letter it
-// read within the windows of its reads, voids it: it is read again (twice
-// at most), then told unknown. A settlement that is voided after it was
-// told is replaced by what the new read finds, in place: the window and its
-// files show the new values, and the notice still on screen takes the new
-// text. Where the read fails, the value is unknown and no file takes a value
-// that no reply or read showed. The technician is told in one notice that
-// stays until its OK, whatever window closes meanwhile: one verdict for
-// each write.
+// The writes put in doubt together make a batch, read one after the other
+// and told in one notice; a write of an operation run whose batch has not
+// been settled yet joins that batch. A read is proved as any read: what was
+// read stands only once the line has stayed quiet after the batch's last
+// reply with no other reply of a read-back's letter. A batch is in one of
+// these states, and no other:
+//
+//   waiting   queued: its next read goes out once it is at the front, no
+//             operation is under way, no self-calibration runs and no
+//             earlier request awaits a reply of that read's letter.
+//   reading   at the front, its read on the line: a request of its run
+//             (the runs of the record) awaiting its reply within the
+//             command time-out. The reply that is taken for it holds the
+//             value, two hex digits a byte; the next read goes at once.
+//   proving   at the front, every read answered: it settles once the line
+//             has stayed quiet.
+//   voided    at the front, a stray of a letter it read came while it read
+//             or proved, or its reply was of the wrong length: it is read
+//             again from its first write (with a new run) once a read still
+//             on the line has had its answer and the line has stayed quiet,
+//             so that the voided read's own reply, still on its way, is not
+//             taken for the new one; voided more than kMostVoids times, it
+//             is given up: every write unknown.
+//   settled   its verdict handed out; kept while a window of its last reads
+//             still runs in the record. A stray of a letter it read in such
+//             a window voids it: what its settle cases filed is taken back
+//             first, then it is read again (waiting), or given up and
+//             settled as unknown at once. The late reply of a read that
+//             timed out carries the value all the same: the batch takes it
+//             and waits again, to read what it had not read yet and be
+//             proved, and its verdict replaces the one told.
+//
+// A write the ECU could not be read back at is unsettled in the record:
+// the next evidence against it, or its own late reply, has it read again,
+// and the verdict replaces the notice that told it unknown. A later write
+// acknowledged over a write's cells supersedes it there in every batch,
+// waiting or settled: a write it covers whole is read no more, and the
+// cells it covers are compared with what the later write wrote (its own
+// answer, or its own doubt, tells of them). A later write refused, or not
+// answered, supersedes nothing.
+//
+// Only the events change it; the questions (Now, NextLetter) leave it as it
+// is.
 #pragma once
 #include "core/LineRecord.h"
-
-#include <vector>
-
 #include "core/Settlement.h"
 
-// ---- the engine's side (core/Commands.cpp, core/Replies.cpp)
+#include <QByteArray>
+#include <QString>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
 
-// The window of operation `code` says that its write is read back
-// (kCheckingText, unless an operation of its own is under way); once
-// settled, what it said before comes back unless the settle case says
-// something else.
-void SayChecking(int code);
+class ReadBack {
+public:
+    // Reads again after a void, at most.
+    static constexpr int kMostVoids = 2;
 
-// Writes put in doubt: read back once the line allows, as one notice.
-// `unsent`: frames of their operation that never went out after them.
-void QueueReadBack(const std::vector<LineRecord::Request>& writes, DoubtCause cause,
-                   const std::vector<QByteArray>& unsent = {});
-// True while a read-back waits, has a request on the line or awaits the
-// quiet line after its last reply.
-bool ReadBackWaiting();
-// True while it has a request on the line or awaits the quiet line: no
-// operation's frame goes meanwhile.
-bool ReadBackHasLine();
-// The read-back's request on the line (0: none).
-quint64 ReadBackRequest();
-// Its next frame goes out when no operation is under way, no self-
-// calibration runs and no earlier request awaits a reply of its letter:
-// true when it took the line.
-bool StartReadBack();
-// The letter the waiting read-back's next frame is held for (0: it is not
-// held, or none waits).
-char ReadBackHeldLetter(qint64 now);
-// A reply was taken for the read-back's request `r`.
-void ReadBackReply(const LineRecord::Request& r, const QByteArray& frame);
-// The read-back's request got no reply in time.
-void ReadBackTimedOut();
-// True while the read-back awaits the quiet line: after its last reply
-// (what it read stands then), or after a void (it reads again then, once
-// the voided read's own replies have come and gone).
-bool ReadBackAwaitsQuiet();
-// The line stayed quiet for kQuietLineMs.
-void ReadBackQuietLine();
-// A stray reply of `letter` at `now`: a read-back reading that letter, or
-// settled with a read of it whose window holds `now`, is voided and read
-// again.
-void ReadBackStray(char letter, qint64 now);
-// A write `frame` goes out: a settlement told of the cells it writes is no
-// longer read again when a stray would void it (the cells hold the new
-// write's value now, which its own answer or read-back tells).
-void ReadBackSuperseded(const QByteArray& frame);
-// The link was lost: whatever waits to be read back is settled as unknown.
-void AbortReadBack();
-// A self-calibration took the ECU: the read on the line is forgotten, and
-// what waits is read from its first write once the procedure has ended (a
-// batch voided too often already is settled as unknown at once).
-void PauseReadBack();
-// Everything forgotten (the program's reset, for tests).
-void ResetReadBack();
+    // Where the read-back as a whole stands: Reading while a read of its is
+    // on the line (that of a batch voided or given up since too), else the
+    // state of the batch at the front (Idle: nothing waits).
+    enum class Stage { Idle, Waiting, Reading, Proving, Voided };
 
+    // The notice a batch is told in: the engine shows it and says here what
+    // it said; a verdict that replaces it says so in place.
+    struct Notice {
+        quint64 id = 0;
+        QString text; // empty: nothing told yet
+    };
+    // One operation run's writes of a batch, and what was found.
+    struct Part {
+        quint64 run = 0;
+        Settlement settlement; // `latest` is the engine's to say
+    };
+    // A batch read to its end (or given up): the engine settles its parts
+    // and tells the notice, then says what its settle cases filed (Filed).
+    struct Verdict {
+        quint64 batch = 0;
+        std::shared_ptr<Notice> notice;
+        std::vector<Part> parts;
+    };
+    // A settled batch read again: what its settle cases filed is taken back
+    // (the latest first), and its windows say that the ECU is read back
+    // again (unless it was given up at once).
+    struct Reopened {
+        std::vector<int> codes;
+        std::vector<std::function<void()>> takeBack;
+        bool readAgain = true;
+    };
+    // What an event leaves the engine to do, in this order.
+    struct Steps {
+        std::vector<Reopened> reopened;
+        std::vector<Verdict> verdicts;
+        bool awaitQuiet = false; // the quiet line (re)starts for the front
+    };
+
+    // ---- events
+
+    // Writes put in doubt (answered or not), with the frames of their
+    // operation that never went out after them.
+    Steps Doubted(const std::vector<LineRecord::Request>& writes, DoubtCause cause,
+                  const std::vector<QByteArray>& unsent = {});
+    // The line is free for the read-back (no operation under way, no
+    // self-calibration): the front's next read, put in `record`, when one
+    // may go now.
+    std::optional<QByteArray> Start(LineRecord& record, qint64 now);
+    // A reply was taken for the read-back's request `r` (in time or late).
+    Steps Reply(const LineRecord::Request& r, const QByteArray& frame, LineRecord& record, qint64 now);
+    // The read on the line got no reply in time: what was not read yet is
+    // unknown.
+    Steps TimedOut(LineRecord& record, qint64 now);
+    // The line stayed quiet for kQuietLineMs.
+    Steps Quiet(LineRecord& record, qint64 now);
+    // A stray reply of `letter` at `now` (the record asked first).
+    Steps Stray(char letter, LineRecord& record, qint64 now);
+    // The write `later` was acknowledged: the writes in doubt that went out
+    // before it over its cells are superseded there.
+    void Superseded(const LineRecord::Request& later);
+    // The link was lost: whatever waits is settled as unknown, and nothing
+    // told is read again.
+    Steps Abort(LineRecord& record, qint64 now);
+    // A self-calibration took the ECU: the read on the line is forgotten;
+    // the front is read from its first write once the procedure has ended
+    // (one voided too often already is settled as unknown at once).
+    Steps Pause(LineRecord& record, qint64 now);
+    // How to take back what the settle cases of `batch` filed, should it be
+    // voided.
+    void Filed(quint64 batch, std::vector<std::function<void()>> takeBack);
+
+    // ---- questions
+
+    Stage Now(const LineRecord& record, qint64 now) const;
+    // The letter of the front's next read while it waits (0: none waits).
+    char NextLetter() const;
+
+private:
+    struct Write {
+        LineRecord::Request request; // the write's own
+        WriteReadBack found;
+    };
+    struct Batch {
+        quint64 id = 0;
+        DoubtCause cause = DoubtCause::LaterReply;
+        std::vector<Write> writes;
+        std::map<quint64, std::vector<QByteArray>> unsent; // by the writes' run
+        size_t next = 0;   // the write to read next
+        quint64 run = 0;   // its reads' run (0: none read since it was voided or queued)
+        int voids = 0;     // reads voided so far
+        bool voided = false;
+        std::shared_ptr<Notice> notice;
+        std::vector<std::function<void()>> takeBack;
+    };
+
+    Batch* batchOfRun(quint64 run);
+    void settleFront(LineRecord& record, qint64 now, Steps& steps);
+    static Verdict verdictOf(const Batch& batch);
+    void voidFront(Steps& steps);
+    void readAgainOrGiveUp(Batch& batch);
+    static std::vector<int> codesOf(const Batch& batch);
+    static Reopened reopen(Batch& batch, bool readAgain);
+    static bool reads(const Batch& batch, const LineRecord& record, char letter, qint64 now);
+
+    std::deque<Batch> queue_;   // waiting or being read (the front)
+    std::deque<Batch> settled_; // settled, while a window of its reads runs
+    // Writes that could not be read back, by their request: the notice
+    // that told them unknown, which reading them again replaces.
+    std::map<quint64, std::shared_ptr<Notice>> unread_;
+    quint64 nextId_ = 1;
+};

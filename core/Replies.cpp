@@ -1,10 +1,10 @@
 #include "core/Replies.h"
 
 #include "core/Commands.h"
+#include "core/Doubts.h"
 #include "core/FrameCutter.h"
 #include "core/Line.h"
 #include "core/PendingCodes.h"
-#include "core/ReadBack.h"
 #include "core/SharedLink.h"
 #include "core/Timers.h"
 #include "core/Operations.h"
@@ -12,6 +12,7 @@
 #include "platform/System.h"
 
 #include <QDebug>
+#include <algorithm>
 #include <map>
 #include <utility>
 
@@ -58,8 +59,57 @@ void runCase(const ReplyCase& handler, const QByteArray& frame)
     handler(frame);
 }
 
+// A whole reply that no request can take (core/LineRecord.h): evidence
+// against every answered write of its letter whose window it falls in; they
+// are read back (core/ReadBack.h), and a read-back that read that letter is
+// no longer proved. When the pending operation had a read answered with
+// that letter, its data may be another request's: it fails out of step.
+// Anything else goes on.
+void noteStrayReply(const QByteArray& frame)
+{
+    const char letter = frame.at(1);
+    LineState& line = TheLine();
+    const PendingOperation& p = Pending();
+    const qint64 now = LineNow();
+    const std::vector<LineRecord::Request> doubted = line.record.Doubt(letter, now);
+    ActOn(line.readBack.Stray(letter, line.record, now));
+    const bool underWay = p.code != PendIdle && (p.stage == Stage::OnLine || p.stage == Stage::Ending);
+    const bool readsOfLetter = (letter == 'l' || letter == 'r') && line.record.Answered(p.run, letter);
+    if (!doubted.empty()) {
+        // Each window whose write is in doubt says so until the read-back
+        // has settled it (the one still under way says it at its end).
+        std::vector<int> told;
+        for (const LineRecord::Request& r : doubted) {
+            if (std::find(told.begin(), told.end(), r.code) != told.end() || (r.run == p.run && underWay))
+                continue;
+            told.push_back(r.code);
+            SayChecking(r.code);
+        }
+        ActOn(line.readBack.Doubted(doubted, DoubtCause::LaterReply));
+    }
+    if (underWay && readsOfLetter) {
+        FailOutOfStep();
+        return;
+    }
+    PumpLine();
+}
+
+// Requests that a reply to a later one proved unanswered (the ECU answers
+// in order): a write among them is read back as one that got no answer,
+// unless it waits for that already; one whose read-back failed is read
+// again, as the ECU answers again.
+void notePassedRequests(const std::vector<LineRecord::Request>& passed)
+{
+    std::vector<LineRecord::Request> unanswered;
+    for (const LineRecord::Request& r : passed)
+        if (ReadBackWhenUnanswered(r) && (!r.doubted || r.unsettled))
+            unanswered.push_back(r);
+    if (!unanswered.empty())
+        ActOn(TheLine().readBack.Doubted(unanswered, DoubtCause::NoAnswer));
+}
+
 // The one way a reply goes: the record takes it once. A stray is evidence
-// (NoteStrayReply) and spends no tick; a reply taken goes to the request
+// (noteStrayReply) and spends no tick; a reply taken goes to the request
 // that took it: the read-back's, the probe's, the late reply of an
 // operation that ended, or the pending operation's case.
 bool dispatch(QByteArray& frame, char firstLetter, char secondLetter)
@@ -72,17 +122,26 @@ bool dispatch(QByteArray& frame, char firstLetter, char secondLetter)
     // Line noise that happens to begin with a reply letter is no reply.
     if (!IsReplyFrame(frame))
         return false;
-    const LineRecord::Taken taken = TheLine().record.Take(frame, LineNow());
+    LineState& line = TheLine();
+    const LineRecord::Taken taken = line.record.Take(frame, LineNow());
     if (!taken.taker) {
         // No request awaits a reply of its letter: evidence against the
         // answered writes it may have been the answer of.
-        NoteStrayReply(frame);
+        noteStrayReply(frame);
         return false;
     }
-    NotePassedRequests(taken.passed);
+    notePassedRequests(taken.passed);
     const LineRecord::Request& request = *taken.taker;
+    // A write acknowledged: the writes in doubt before it over its cells
+    // hold its value there now, which its own answer (or doubt) tells.
+    if (request.IsWrite() && IsGoodAck(frame))
+        line.readBack.Superseded(request);
     if (request.code == PendReadBack) {
-        ReadBackReply(request, frame);
+        // (In time, its time-out stops; a late one carries the value all the
+        // same.)
+        if (!request.overdue)
+            Timers().TimeOutComandi.setEnabled(false);
+        ActOn(line.readBack.Reply(request, frame, line.record, LineNow()));
         PumpLine();
         return true;
     }
@@ -94,8 +153,8 @@ bool dispatch(QByteArray& frame, char firstLetter, char secondLetter)
     // write the ECU could not be read back at after it got no answer has
     // now been heard of: it is read back again.
     if (p.code == PendIdle || p.stage != Stage::OnLine || request.id != p.request) {
-        if (request.unsettled && TheLine().record.DoubtOne(request.id, LineNow()))
-            QueueReadBack({request}, DoubtCause::NoAnswer);
+        if (request.unsettled && line.record.DoubtOne(request.id, LineNow()))
+            ActOn(line.readBack.Doubted({request}, DoubtCause::NoAnswer));
         PumpLine();
         return true;
     }
@@ -113,9 +172,9 @@ bool dispatch(QByteArray& frame, char firstLetter, char secondLetter)
     // An answer that another operation's write of its letter may have had
     // instead (a refusal beside an answer still in its window): both are
     // read back once this operation has ended; the case runs all the same.
-    const std::vector<LineRecord::Request> swapped = TheLine().record.DoubtSwapped(request.id, LineNow());
+    const std::vector<LineRecord::Request> swapped = line.record.DoubtSwapped(request.id, LineNow());
     if (!swapped.empty())
-        QueueReadBack(swapped, DoubtCause::Swapped);
+        ActOn(line.readBack.Doubted(swapped, DoubtCause::Swapped));
 
     // First step of every case.
     Timers().TimeOutComandi.setEnabled(false);
@@ -171,18 +230,6 @@ void ClearReplyCases()
     ClearSettleCases();
 }
 
-QByteArray ReplyPayload(const QByteArray& frame)
-{
-    if (frame.size() < 3)
-        return {};
-    return frame.mid(2, frame.size() - 3);
-}
-
-bool IsGoodAck(const QByteArray& frame)
-{
-    return frame.size() >= 4 && frame.at(2) == 'o' && frame.at(3) == 'k';
-}
-
 int CursorStep(int& cursor)
 {
     return ++cursor;
@@ -199,6 +246,11 @@ bool QueueStep()
     Timers().TimeOutDati.setEnabled(false);
     SendStep(S.CommandQueue.left(next + 1));
     return true;
+}
+
+void AddToQueue(const QByteArray& frames)
+{
+    S.CommandQueue += frames;
 }
 
 void EndOperation(bool dataTimeoutOn)

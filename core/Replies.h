@@ -7,11 +7,14 @@
 // The ECU answers in the order it is asked. OnEepromReply and OnRamReply
 // hand a reply to the record of what the line owes (core/LineRecord.h),
 // once: the request that takes it is the oldest awaiting its letter, and
-// the older ones still awaiting are proved unanswered (NotePassedRequests).
-// A frame without a reply's form (IsReplyFrame) is line noise and dropped;
-// a reply no request takes is a stray (NoteStrayReply). A reply taken for
-// the read-back, the probe, or a request whose operation has ended is
-// accounted for there. A reply taken for the pending operation's request
+// the older ones still awaiting are proved unanswered (a write among them
+// is read back). A frame without a reply's form (IsReplyFrame) is line
+// noise and dropped; a reply no request takes is a stray, evidence against
+// the answered writes of its letter in its window (they are read back) and
+// against a read-back that read that letter. A write acknowledged
+// supersedes the writes in doubt before it over its cells. A reply taken
+// for the read-back (core/ReadBack.h), the probe, or a request whose
+// operation has ended is accounted for there. A reply taken for the pending operation's request
 // runs the case registered for (S.PendingCommand, letter); only the pairs
 // the operation table serves can be registered. A reply while another of
 // its letter already waits behind it with no request to take it, or a stray
@@ -21,6 +24,8 @@
 // touching anything. Each subsystem registers its cases beside the window
 // they serve; the wiring point installs them all.
 #pragma once
+#include "core/Frame.h"
+
 #include <QByteArray>
 #include <functional>
 
@@ -55,12 +60,8 @@ void ClearReplyCases();
 // no case ever sees it. A write acknowledgement is counted for the pending
 // operation; a refusal after good ones is told as a write left partly done.
 
-// The payload: the frame without STX, the letter and the final ETX.
-QByteArray ReplyPayload(const QByteArray& frame);
-
-// Acknowledgement test of a write: the two characters after the letter are
-// exactly "ok" (lower case).
-bool IsGoodAck(const QByteArray& frame);
+// (A reply's payload and the acknowledgement test: ReplyPayload and
+// IsGoodAck, core/Frame.h.)
 
 // Cursor step: advance the operation's cursor (SequenceStep or
 // SequenceStep2) and return the new value, the index of the record the reply
@@ -71,6 +72,10 @@ int CursorStep(int& cursor);
 // follows, switch the data time-out off, send it (SendStep) and return
 // true; when the queue is empty return false: the case ends its operation.
 bool QueueStep();
+
+// Frames made from a reply (a write sequence's derived writes) join the end
+// of the pending operation's queue: its queue steps send them in turn.
+void AddToQueue(const QByteArray& frames);
 
 // End of the operation, the common part: nothing pending, the arrow
 // pointer, and the data time-out switched on when the case's operation does

@@ -1,6 +1,6 @@
 #include "core/Settlement.h"
 
-#include "core/Commands.h"
+#include "core/Frame.h"
 #include "core/Operations.h"
 #include "core/SharedProcs.h"
 #include "core/Widgets.h"
@@ -61,7 +61,10 @@ QString NoticePart(const Settlement& s, const QString& lines, bool evenAsTold)
         return allAsWritten(s, name);
     if (outcome == SettleOutcome::AsTold && !evenAsTold)
         return {};
-    return Txt(s.cause == DoubtCause::NoAnswer ? kNoAnswerHeadText : kDoubtHeadText).arg(name) + QLatin1Char('\n') +
+    const int head = s.cause == DoubtCause::OutOfStep ? kOutOfStepHeadText
+                     : s.cause == DoubtCause::NoAnswer ? kNoAnswerHeadText
+                                                       : kDoubtHeadText;
+    return Txt(head).arg(name) + QLatin1Char('\n') +
            lines;
 }
 
@@ -92,7 +95,7 @@ SettleOutcome Settlement::Outcome() const
 
 bool Settlement::Unanswered() const
 {
-    return cause == DoubtCause::NoAnswer;
+    return cause == DoubtCause::NoAnswer || cause == DoubtCause::OutOfStep;
 }
 
 bool Settlement::AllKnown() const

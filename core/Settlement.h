@@ -26,8 +26,9 @@ struct WriteReadBack {
 
 enum class DoubtCause {
     LaterReply, // a later reply put the answer it had in doubt
-    NoAnswer,   // it had no usable answer (its time-out, replies out of step, a self-calibration)
+    NoAnswer,   // it had no answer (its time-out, a later request answered first, a self-calibration)
     Swapped,    // its verdict and another write's may have been each other's
+    OutOfStep,  // its answer came with another reply beside it: neither is usable
 };
 
 // What the read found, as the one rule that both the notice and the
@@ -162,7 +163,8 @@ QString NoticePart(const Settlement& s, const QString& lines, bool evenAsTold = 
 // Texts of the doubt.
 constexpr int kCheckingText = 895;     // the window, while the read-back waits or runs
 constexpr int kDoubtHeadText = 896;    // the notice: a later reply put an answer in doubt
-constexpr int kNoAnswerHeadText = 897; // the notice: a write got no usable answer
+constexpr int kNoAnswerHeadText = 897; // the notice: a write got no answer in time
+constexpr int kOutOfStepHeadText = 984; // the notice: a write's replies came out of step
 constexpr int kNotReadHeadText = 946;  // the notice: the ECU could not be read back
 constexpr int kAllAsWrittenText = 947; // the notice: every value as written
 constexpr int kUnsentText = 948;       // a line of it: a value whose frame never went out

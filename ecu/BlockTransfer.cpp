@@ -1,7 +1,7 @@
 #include "ecu/BlockTransfer.h"
 
 #include "core/Commands.h"
-#include "core/ReadBack.h"
+#include "core/Settlement.h"
 #include "core/Resets.h"
 #include "core/SharedEcu.h"
 #include "core/SharedLink.h"

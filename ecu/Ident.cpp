@@ -3,7 +3,7 @@
 #include "core/Commands.h"
 #include "core/Messaggio.h"
 #include "core/PendingCodes.h"
-#include "core/ReadBack.h"
+#include "core/Settlement.h"
 #include "core/Resets.h"
 #include "core/Replies.h"
 #include "core/Sequence.h"

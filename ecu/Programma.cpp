@@ -6,7 +6,7 @@
 #include "core/Messaggio.h"
 #include "core/Paths.h"
 #include "core/PendingCodes.h"
-#include "core/ReadBack.h"
+#include "core/Settlement.h"
 #include "core/Replies.h"
 #include "core/SharedApp.h"
 #include "core/SharedArchive.h"

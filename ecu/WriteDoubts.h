@@ -2,7 +2,7 @@
 // was read back (core/ReadBack.h): the notice's lines, naming what was
 // written the way the technician knows it from the windows.
 #pragma once
-#include "core/ReadBack.h"
+#include "core/Settlement.h"
 
 #include <QString>
 #include <vector>

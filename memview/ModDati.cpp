@@ -2,7 +2,7 @@
 
 #include "core/Commands.h"
 #include "core/Messaggio.h"
-#include "core/ReadBack.h"
+#include "core/Settlement.h"
 #include "core/Replies.h"
 #include "core/SharedEcu.h"
 #include "core/SharedLink.h"
@@ -29,6 +29,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 
 SHARED_STATE(SharedLink, SharedEcu, SharedViewers);
 
@@ -96,10 +97,43 @@ void cellWriteReply(char memory, const QByteArray& frame)
     CellWriteEnded();
 }
 
+// What a settlement filed in an image file, taken back: a read-back voided
+// since is no proof. Each byte it changed gets back what it held before,
+// only where the file still holds what was filed (a later read or write
+// since is never undone); the viewer shows it where it shows that file.
+std::function<void()> takeBackFiled(char memory, const QString& path, const QByteArray& before, const QByteArray& after)
+{
+    return [memory, path, before, after] {
+        QByteArray image;
+        if (ReadImageFile(path, &image) != ImageRead::Ok || image.size() != before.size() || image.size() != after.size())
+            return;
+        bool changed = false;
+        for (qsizetype k = 0; k + 1 < image.size(); k += 2) {
+            if (before.mid(k, 2) != after.mid(k, 2) && image.mid(k, 2) == after.mid(k, 2)) {
+                image.replace(k, 2, before.mid(k, 2));
+                changed = true;
+            }
+        }
+        if (!changed)
+            return;
+        int error = files::CheckReplaceable(path);
+        if (error == 0)
+            error = files::WriteFile(path, ImageFileText(image));
+        MemoryViewer* viewer = viewerOf(memory);
+        if (!viewer || WindowGoing(viewer))
+            return;
+        if (error != 0)
+            viewer->SayText(TextWithFittedPath(viewer->Segnalazione, Txt(730) + " %1", path, error));
+        else if (viewer->ImagePath() == path)
+            viewer->LoadAndShowImage();
+    };
+}
+
 // A cell write in doubt, read back: the image read from the ECU and the
 // viewer take what the ECU holds; a cell that could not be read shows "?"
-// and its file keeps what it had.
-QString settleCellWrites(char memory, const Settlement& settlement)
+// and its file keeps what it had. What was filed is taken back should the
+// read be voided.
+Settled settleCellWrites(char memory, const Settlement& settlement)
 {
     MemoryViewer* viewer = viewerOf(memory);
     LabelTable& table = memory == 'R' ? S.RamLabels : S.EepromLabels;
@@ -109,6 +143,9 @@ QString settleCellWrites(char memory, const Settlement& settlement)
     const int base = memory == 'R' ? 64 : 0;
     bool filed = true;
     int fileError = 0;
+    QByteArray before;
+    if (!path.isEmpty())
+        ReadImageFile(path, &before);
     for (const WriteReadBack& w : settlement.writes) {
         const int cell = w.address - base;
         if (cell < 0 || cell >= ImageBytes)
@@ -152,7 +189,10 @@ QString settleCellWrites(char memory, const Settlement& settlement)
         shown));
     if (!filed)
         lines += QLatin1Char('\n') + TextWithFittedPath(MessageTextFont(), MessageTextWidth(), notFiled, path, fileError);
-    return lines;
+    QByteArray after;
+    if (before.isEmpty() || ReadImageFile(path, &after) != ImageRead::Ok || after == before)
+        return lines;
+    return {lines, takeBackFiled(memory, path, before, after)};
 }
 
 bool isHexLetter(QChar c)

@@ -3,7 +3,7 @@
 #include "core/Commands.h"
 #include "core/Look.h"
 #include "core/PendingCodes.h"
-#include "core/ReadBack.h"
+#include "core/Settlement.h"
 #include "core/Replies.h"
 #include "core/SharedProcs.h"
 #include "core/Widgets.h"

@@ -6,7 +6,7 @@
 #include "core/PageChecks.h"
 #include "core/ParamPage.h"
 #include "core/PendingCodes.h"
-#include "core/ReadBack.h"
+#include "core/Settlement.h"
 #include "core/Replies.h"
 #include "core/Sequence.h"
 #include "core/SharedApp.h"

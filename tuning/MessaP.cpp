@@ -616,7 +616,6 @@ MessaP::MessaP(QWidget* parent) : TavoDialog(Name, parent), page_(S.TuningPage),
     if (page_ >= 0 && page_ < kPageCount)
         MP1[page_]->setVisible(true);
 
-    S.CommandQueue.clear();
     S.ServiceKeyword = QString(6, u' '); // a keyword typed before no longer matches
 
     records_ = PageRecords(S.EcuParams, page_, S.EcuVariant);
@@ -1783,7 +1782,7 @@ void MessaP::StepperPositionRead(int code, const QByteArray& frame)
     else if (page_ == 2)
         x = ValueOf(stored ? MinDef[4]->text() : ValMin[4]->text());
     for (WriteStep& s : DerivedWrites(page_, position, x, EcuWorkingCells(S.EcuParams))) {
-        S.CommandQueue += s.frame;
+        AddToQueue(s.frame);
         plan_.push_back(std::move(s));
     }
 }

@@ -5,7 +5,7 @@
 #include "core/Commands.h"
 #include "core/Dialog.h"
 #include "core/PendingCodes.h"
-#include "core/ReadBack.h"
+#include "core/Settlement.h"
 #include "core/Replies.h"
 #include "core/Sequence.h"
 #include "core/SharedApp.h"

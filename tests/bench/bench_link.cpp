@@ -281,6 +281,9 @@ TEST_P(LinkBench, ReadBacks)
            blocks >= 28 && ecu->sim.eeprom() == Programmed(before, archived));
     UnloadWindow(p);
     settle();
+    // (The blocks' reads past their windows: a stray is evidence against
+    // the cell's read alone.)
+    ecu->run(kCommandTimeoutMs + kLateReplyMs);
 
     LeggoEEPROM* w = readViewer<LeggoEEPROM>();
     WriteCell(w, 10, "77");
@@ -357,8 +360,15 @@ TEST_P(LinkBench, AWriteBehindAnUnansweredReadBack)
         GTEST_SKIP() << "measured on a clean line";
     LeggoEEPROM* w = readViewer<LeggoEEPROM>();
     DropCommands drop(ecu->sim, "^[IL]010");
+    const size_t written = ecu->sent.size();
     WriteCell(w, 10, "77");
-    ASSERT_TRUE(ecu->runUntil([] { return ReadBackHasLine(); }, 7000));
+    // (Its read-back on the line.)
+    ASSERT_TRUE(ecu->runUntil(
+        [&] {
+            return std::find(ecu->sent.begin() + qsizetype(written), ecu->sent.end(), CommandFrame('L', 10, 1)) !=
+                   ecu->sent.end();
+        },
+        7000));
     ecu->run(1000);
     const qint64 click = TestClock::Now();
     QPointer<ModDati> e = WriteCell(w, 20, "66");

@@ -102,6 +102,7 @@ TEST(StartOperation, WholeMemoryReadsDiscardUnreadInput)
     ecusim::EcuSim& sim = s.sim;
     ASSERT_TRUE(s.linked);
     ASSERT_TRUE(s.openPort());
+    TestClock::Start(); // the program's timers, moved by hand
     S.RxBuffer = "kept";
 
     // Bytes waiting in the line when the read starts are thrown away...
@@ -116,8 +117,7 @@ TEST(StartOperation, WholeMemoryReadsDiscardUnreadInput)
     sim.clearFaults();
     // No reply came, nor an answer to anything asked after it: once its
     // window has ended, the next read goes out.
-    Timers().TimeOutComandi.fire();
-    Timers().Assestamento.fire();
+    TestClock::Advance(kCommandTimeoutMs + kLateReplyMs);
     // ...but not for other operations.
     sim.sendRaw(F("l00"));
     StartOperation(PendFaultRead, CommandFrame('L', 240, 5));
@@ -126,6 +126,7 @@ TEST(StartOperation, WholeMemoryReadsDiscardUnreadInput)
     EXPECT_EQ(sim.commandLog(), (QStringList{"L000016 (no reply)", "L240005"}));
     Timers().TimeOutComandi.setEnabled(false);
     Telefono().setPortOpen(false);
+    TestClock::Stop();
 }
 
 TEST(StartOperation, CodeWithoutRowIsRefused)

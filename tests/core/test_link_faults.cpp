@@ -5,11 +5,11 @@
 #include "core/Commands.h"
 #include "core/Sequence.h"
 #include "core/Dialog.h"
+#include "core/Doubts.h"
 #include "core/FrameCutter.h"
 #include "core/LineSink.h"
 #include "core/Line.h"
 #include "core/Messaggio.h"
-#include "core/ReadBack.h"
 #include "core/Replies.h"
 #include "core/Serial.h"
 #include "core/SharedEcu.h"
@@ -64,6 +64,13 @@ struct ToldBoxes : QStringList {
     ToldBoxes(const ToldBoxes&) = delete;
     ToldBoxes& operator=(const ToldBoxes&) = delete;
 };
+
+// Whatever waits to be read back settled as unknown, as at a link loss.
+void AbortReadBack()
+{
+    LineState& line = TheLine();
+    ActOn(line.readBack.Abort(line.record, LineNow()));
+}
 
 // The window an operation belongs to, with its status line.
 QPointer<TavoDialog> OwnerWindow(const char* name)
@@ -183,6 +190,7 @@ TEST(LinkFaults, AfterATimeOutTheNextRequestOfItsLetterWaitsForItsReply)
 {
     TestEnv env;
     Line line;
+    TestClock::Start(); // the windows end as the test moves the clock
     auto& t = Timers();
     QPointer<TavoDialog> owner = new TavoDialog("Anomalie");
     QPointer<QLabel> label = owner->CreateStatusLabel();
@@ -262,16 +270,19 @@ TEST(LinkFaults, AfterATimeOutTheNextRequestOfItsLetterWaitsForItsReply)
 
     // The ECU silent: neither the read nor the probe answered, the read
     // waits till the unanswered one's window has ended.
+    TestClock::Advance(kCommandTimeoutMs + kLateReplyMs); // every earlier window ends
+    const qint64 lost = TestClock::Now();
     StartOperation(PendFaultRead, CommandFrame('L', 240, 5));
-    t.TimeOutComandi.fire();
+    TestClock::Advance(kCommandTimeoutMs);
     StartOperation(PendFaultRead, CommandFrame('L', 240, 5));
     ASSERT_EQ(line.sent.last(), F("R064001"));
     EXPECT_TRUE(FirstFrameHeld());
-    t.Assestamento.fire(); // the window of the unanswered read has ended
+    TestClock::Advance(lost + kCommandTimeoutMs + kLateReplyMs - TestClock::Now()); // the unanswered read's window ends
     EXPECT_EQ(line.sent.last(), F("L240005"));
     EXPECT_FALSE(FirstFrameHeld());
 
     delete owner;
+    TestClock::Stop();
     ResetProgram();
     InstallProgram();
 }

@@ -38,9 +38,11 @@ protected:
     {
         InstallProgram();
         SetLineSink([this](const QByteArray& f) { sent.push_back(f); });
+        TestClock::Start(); // the program's timers tick as the test moves the clock
     }
     void TearDown() override
     {
+        TestClock::Stop();
         SetLineSink({});
         // Leave the cases the tests borrowed without a body again.
         for (auto [code, letter] : borrowed)
@@ -191,14 +193,24 @@ TEST_F(Replies, AReplyLaterThanTheWaitIsNeverTakenForTheNextRequests)
         SCOPED_TRACE(secondReply);
         seen.clear();
         sent.clear();
+        const qint64 first = TestClock::Now();
         ASSERT_TRUE(StartOperation(PendFaultRead, CommandFrame('L', 240, 5)));
-        t.TimeOutComandi.fire(); // no answer: the line owes it
+        TestClock::Advance(kCommandTimeoutMs); // no answer: the line owes it
+        ASSERT_EQ(S.PendingCommand, PendIdle);
         ASSERT_TRUE(StartOperation(PendFaultRead, CommandFrame('L', 240, 5)));
         ASSERT_EQ(sent.size(), 2u) << "held: only the probe went";
         EXPECT_EQ(sent.back(), command("R064001"));
         EXPECT_TRUE(FirstFrameHeld());
-        t.Assestamento.fire(); // nothing came within the first request's window
-        ASSERT_EQ(sent.size(), 3u);
+        // Nothing came within the first request's window.
+        TestClock::Advance(first + kCommandTimeoutMs + kLateReplyMs - 1 - TestClock::Now());
+        EXPECT_TRUE(FirstFrameHeld()) << "held until that window ends";
+        TestClock::Advance(1);
+        // Meanwhile only probes went, one each time the last went
+        // unanswered; then the held request itself.
+        ASSERT_GE(sent.size(), 3u);
+        EXPECT_EQ(sent.back(), command("L240005"));
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), command("L240005")), 2);
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), command("R064001")), qsizetype(sent.size()) - 2);
         EXPECT_TRUE(LineOwesReply()); // the second request's own reply
 
         eeprom(frame("lFFFFFFFFFF")); // the first request's reply, past its window
@@ -265,8 +277,8 @@ TEST_F(Replies, ReadReplyThatDoesNotFitIsNotPassedOn)
         frame("l01020304"),     // a byte short
         frame("l010203040506"), // a byte long
     };
-    Timers().TimeOutComandi.fire(); // the noise took nothing: its reply never came
-    Timers().Assestamento.fire();
+    // The noise took nothing: its reply never came, and its window ends.
+    TestClock::Advance(kCommandTimeoutMs + kLateReplyMs);
     for (const QByteArray& f : unusable) {
         ASSERT_TRUE(StartOperation(PendFaultRead, command("L240005")));
         eeprom(f);

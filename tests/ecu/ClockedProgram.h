@@ -153,6 +153,85 @@ inline long ReadBacksOnceQuiet(LineEcu& ecu, const QByteArray& read, const QByte
     return long(std::count(ecu.sent.begin() + long(sentFrom), ecu.sent.end(), frame));
 }
 
+// While it lives: the ECU's answer to its `nth` command from now (0: the
+// next) comes out of step. The ECU refuses it (and keeps what it held), and
+// line noise in an acknowledgement's form follows within a millisecond.
+class AnswerOutOfStep {
+public:
+    AnswerOutOfStep(EcuSim& sim, int nth = 0)
+    {
+        connection_ = QObject::connect(&sim, &EcuSim::commandReceived, [this, &sim, nth](const QByteArray& body) {
+            if (seen_++ != nth || body.isEmpty())
+                return;
+            const char letter = char(body.at(0) - 'A' + 'a');
+            sim.setFault(EcuSim::Fault::NoReply, 1);
+            sim.sendRaw(Reply(letter, "no"));
+            sim.sendRaw(Reply(letter, "ok"));
+        });
+    }
+    ~AnswerOutOfStep() { QObject::disconnect(connection_); }
+    AnswerOutOfStep(const AnswerOutOfStep&) = delete;
+    AnswerOutOfStep& operator=(const AnswerOutOfStep&) = delete;
+
+private:
+    QMetaObject::Connection connection_;
+    int seen_ = 0;
+};
+
+// While it lives: the ECU, busy with its `nth` command from now, refuses
+// that command late, and answers the command after it only after that
+// refusal, in order, or, busy, never takes it (`dropsNext`). Answer() puts
+// on the line at once what the ECU then sends: the refusal, and the answer
+// to the next command (a write taken, or the cells read).
+class RefusedLateInOrder {
+public:
+    RefusedLateInOrder(EcuSim& sim, int nth = 0, bool dropsNext = false) : sim_(sim), dropsNext_(dropsNext)
+    {
+        connection_ = QObject::connect(&sim, &EcuSim::commandReceived, [this, nth](const QByteArray& body) {
+            const int k = seen_++;
+            if (k == nth)
+                refused_ = body;
+            else if (k == nth + 1)
+                next_ = body;
+            else
+                return;
+            sim_.setFault(EcuSim::Fault::NoReply, 1);
+        });
+    }
+    ~RefusedLateInOrder() { QObject::disconnect(connection_); }
+    RefusedLateInOrder(const RefusedLateInOrder&) = delete;
+    RefusedLateInOrder& operator=(const RefusedLateInOrder&) = delete;
+
+    void Answer()
+    {
+        if (refused_.isEmpty())
+            return;
+        sim_.sendRaw(Reply(char(refused_.at(0) - 'A' + 'a'), "no"));
+        if (next_.size() < 7 || dropsNext_)
+            return;
+        const char command = next_.at(0);
+        const int address = next_.mid(1, 3).toInt(), count = next_.mid(4, 3).toInt();
+        if (command == 'I' || command == 'W') {
+            QByteArray& memory = command == 'I' ? sim_.eeprom() : sim_.ram();
+            const int base = command == 'I' ? 0 : EcuSim::kRamBase;
+            const QByteArray bytes = QByteArray::fromHex(next_.mid(7));
+            memory.replace(address - base, count, bytes.left(count));
+            sim_.sendRaw(Reply(char(command - 'A' + 'a'), "ok"));
+        } else {
+            const int base = command == 'R' ? EcuSim::kRamBase : 0;
+            const QByteArray& memory = command == 'R' ? sim_.ram() : sim_.eeprom();
+            sim_.sendRaw(Reply(char(command - 'A' + 'a'), memory.mid(address - base, count).toHex().toUpper()));
+        }
+    }
+
+private:
+    EcuSim& sim_;
+    bool dropsNext_;
+    QMetaObject::Connection connection_;
+    int seen_ = 0;
+    QByteArray refused_, next_;
+};
+
 // An archived vehicle: its card in ARCHIVIO.MDB and its image file.
 inline void AddCard(const TestEnv& env, const QString& make, const QString& model, const QString& plate,
              const QByteArray& bytes)

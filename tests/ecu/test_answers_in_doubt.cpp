@@ -7,7 +7,7 @@
 // where it could not be read, and a notice says so. Every wait says what it
 // waits for, in a text that fits its line.
 #include "core/Commands.h"
-#include "core/ReadBack.h"
+#include "core/Line.h"
 #include "core/SharedEcu.h"
 #include "core/SharedLive.h"
 #include "core/SharedLink.h"
@@ -50,7 +50,7 @@ using namespace clocked;
 
 namespace {
 
-constexpr int kWaitingForLine = 945, kReadingBackGiveUp = 959, kWaitingForAnswer = 882, kNotWritten = 867;
+constexpr int kWaitingForLine = 945, kReadingBackGiveUp = 959, kWaitingForAnswer = 882, kNotWritten = 867, kOutOfStepHead = 984;
 
 // A window the technician writes values with, and where he sees them:
 // writes 0, 1 and 2 of a case go to three places of it.
@@ -196,6 +196,106 @@ TEST_F(AnswerInDoubt, ANoiseFrameAfterAnAnsweredWriteHasItReadBack)
             EXPECT_TRUE(told.isEmpty()) << told.join(" | ").toStdString();
         }
         closeTarget(t);
+    }
+}
+
+// A cell write acknowledged, then a stray acknowledgement 1 s later has it
+// read back. Noise of the read's reply form, saying the cell holds 11 hex (a
+// value the ECU never held), meets the read as it goes out, and the ECU's
+// own reply comes 1.5 s late; or noise meets each of the three reads, and
+// the read-back is given up. Meanwhile the technician reads the viewer
+// again 0.6 s after the editor closed, or after the read-back was first
+// told; or closes the viewer then, or writes another cell; or does nothing.
+// The image file takes only a proved value: in the end it holds what the
+// ECU holds, or, where the read-back was given up, what it held before it,
+// and the viewer shows the same (or "?"); never the noise's value.
+TEST_F(AnswerInDoubt, AVoidedReadBackTakesBackWhatItFiled)
+{
+    enum class Meanwhile { Nothing, ReadAfterTheEditor, ReadAfterTheNotice, CloseAfterTheNotice, WriteAfterTheNotice };
+    struct Case {
+        const char* name;
+        bool everyRead; // noise meets every read: given up
+        Meanwhile meanwhile;
+    };
+    const Case cases[] = {
+        {"noise once", false, Meanwhile::Nothing},
+        {"noise once, the viewer read again after the editor closed", false, Meanwhile::ReadAfterTheEditor},
+        {"noise once, the viewer read again after the first notice", false, Meanwhile::ReadAfterTheNotice},
+        {"noise once, the viewer closed after the first notice", false, Meanwhile::CloseAfterTheNotice},
+        {"noise once, another cell written after the first notice", false, Meanwhile::WriteAfterTheNotice},
+        {"noise at every read", true, Meanwhile::Nothing},
+        {"noise at every read, the viewer read again after the editor closed", true, Meanwhile::ReadAfterTheEditor},
+        {"noise at every read, the viewer closed after the first notice", true, Meanwhile::CloseAfterTheNotice},
+    };
+    for (int k = 0; k < 2; ++k) {
+        const char memory = k == 0 ? 'F' : 'R';
+        const QString image = memory == 'R' ? ViewerRamImageName : ViewerEepromImageName;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(memory == 'R' ? "RAM: " : "EEPROM: ") + c.name);
+            QPointer<MemoryViewer> w = memory == 'R' ? static_cast<MemoryViewer*>(readViewer<LeggoRAM>())
+                                                     : static_cast<MemoryViewer*>(readViewer<LeggoEEPROM>());
+            QAction* read = memory == 'R' ? static_cast<LeggoRAM*>(w.data())->MenuF[0]
+                                          : static_cast<LeggoEEPROM*>(w.data())->MenuF[3];
+            told.clear();
+            QPointer<ModDati> editor = writeCell(w, 10, 77);
+            ASSERT_TRUE(ecu->runUntil([&editor] { return editor.isNull(); }, 2000));
+            ASSERT_TRUE(idle(w, 2000));
+            const qint64 closed = TestClock::Now();
+            ASSERT_EQ(filed(image, 10), "4D");
+            const QByteArray readBack = memory == 'R' ? "R074001" : "L010001";
+            const char readLetter = memory == 'R' ? 'r' : 'l';
+            const QByteArray noise = Reply(readLetter, memory == 'R' ? "00" : "11");
+            int reads = 0;
+            const QMetaObject::Connection meets = QObject::connect(&ecu->sim, &EcuSim::commandReceived,
+                                                                   [&](const QByteArray& body) {
+                if (body != readBack || (reads++ > 0 && !c.everyRead))
+                    return;
+                ecu->sim.sendRaw(noise);
+                ecu->sim.setLateDelay(1500);
+                ecu->sim.setFault(EcuSim::Fault::LateReply, 1);
+            });
+            const qint64 at = closed - 300; // the write's answer
+            if (c.meanwhile == Meanwhile::ReadAfterTheEditor) {
+                ecu->run(600);
+                read->trigger();
+            }
+            ecu->run(std::max<qint64>(0, at + 1000 - TestClock::Now()));
+            ecu->sim.sendRaw(Reply(memory == 'R' ? 'w' : 'i', "ok"));
+            if (c.meanwhile >= Meanwhile::ReadAfterTheNotice) {
+                ASSERT_TRUE(ecu->runUntil([this] { return !told.isEmpty(); }, 5000));
+                if (c.meanwhile == Meanwhile::ReadAfterTheNotice)
+                    read->trigger();
+                else if (c.meanwhile == Meanwhile::CloseAfterTheNotice)
+                    UnloadWindow(w);
+                else
+                    writeCell(w, 20, 66);
+            }
+            ASSERT_TRUE(ecu->runUntil([&] { return S.PendingCommand == PendIdle && !ReadBackWaiting() && reads > 0; }, 30000));
+            ecu->run(5000);
+            ASSERT_TRUE(settled(30000));
+            QObject::disconnect(meets);
+            EXPECT_EQ(uint8_t(memory == 'R' ? ecu->ram()[10] : ecu->eeprom()[10]), 77);
+            EXPECT_EQ(filed(image, 10), "4D") << "the file holds a value no reply proved";
+            if (c.meanwhile == Meanwhile::WriteAfterTheNotice) {
+                EXPECT_EQ(uint8_t(memory == 'R' ? ecu->ram()[20] : ecu->eeprom()[20]), 66);
+                EXPECT_EQ(filed(image, 20), "42") << "the later write's value kept";
+                EXPECT_EQ(w->ValueBox(0, 20)->text().trimmed(), "66");
+            }
+            // (The viewer's own read, which the ECU's reply put out of
+            // step, shows what its failure shows.)
+            if (w && c.meanwhile != Meanwhile::ReadAfterTheNotice) {
+                EXPECT_EQ(w->ValueBox(0, 10)->text().trimmed(), c.everyRead ? "?" : "77");
+            }
+            if (c.everyRead) {
+                ASSERT_FALSE(told.isEmpty());
+                EXPECT_TRUE(told.last().startsWith(Txt(946).arg(Txt(k == 0 ? 965 : 966)))) << told.last().toStdString();
+            }
+            ecu->sim.clearFaults();
+            if (w)
+                UnloadWindow(w);
+            ASSERT_TRUE(ecu->runUntil([&w] { return w.isNull(); }, 2000));
+            settle();
+        }
     }
 }
 
@@ -452,7 +552,7 @@ TEST_F(AnswerInDoubt, ASelfCalibrationLeavesNothingOwed)
             ecu->run(500);
             ecu->sim.setFault(EcuSim::Fault::NoReply, 1); // the read-back
             ecu->sim.sendRaw(Reply('i', "ok"));
-            ASSERT_TRUE(ecu->runUntil([] { return ReadBackHasLine(); }, 2000));
+            ASSERT_TRUE(ecu->runUntil([] { return TheLine().readBack.Now(TheLine().record, LineNow()) == ReadBack::Stage::Reading; }, 2000));
             break;
         case Owed::ViewerRead:
             ecu->sim.setFault(EcuSim::Fault::NoReply, 1, 2);
@@ -544,6 +644,34 @@ TEST_F(AnswerInDoubt, ARefusalIsToldAtOnceAndTheNextWriteIsNotHeld)
         ASSERT_TRUE(ecu->runUntil([&t] { return t.shown(66, 1); }, 2000));
         EXPECT_LE(TestClock::Now() - click, 2000);
         EXPECT_TRUE(told.isEmpty()) << told.join(" | ").toStdString();
+        closeTarget(t);
+    }
+}
+
+// The ECU refuses a cell write and line noise in an acknowledgement's form
+// follows within a millisecond: the replies are out of step, and the write
+// is read back. One notice, headed as replies out of step (not as a write
+// the ECU did not answer in time), and the cell shows and files what the
+// ECU holds.
+TEST_F(AnswerInDoubt, RepliesOutOfStepAreToldAsSuch)
+{
+    for (int k = 0; k < 2; ++k) {
+        Target t = target(k);
+        SCOPED_TRACE(t.name);
+        told.clear();
+        const uint8_t before = t.ecuByte(0);
+        {
+            const AnswerOutOfStep outOfStep(ecu->sim);
+            t.write(77, 0);
+            ASSERT_TRUE(ecu->runUntil([this] { return !told.isEmpty(); }, 3000));
+        }
+        ASSERT_TRUE(settled(5000));
+        ecu->run(kLateReplyMs);
+        ASSERT_EQ(told.size(), 1) << told.join(" | ").toStdString();
+        EXPECT_TRUE(told[0].startsWith(Txt(kOutOfStepHead).arg(Txt(t.operation)) + "\n")) << told[0].toStdString();
+        EXPECT_EQ(uint8_t(t.ecuByte(0)), before);
+        EXPECT_FALSE(t.shown(77, 0));
+        EXPECT_TRUE(t.truthful(0));
         closeTarget(t);
     }
 }
@@ -717,8 +845,15 @@ TEST_F(AnswerInDoubt, AWriteBehindAnUnansweredReadBackCountsDown)
     DropCommands drop(ecu->sim, "^[IL]010");
     for (bool esc : {false, true}) {
         SCOPED_TRACE(esc ? "given up by Esc" : "waited for");
+        const size_t written = ecu->sent.size();
         writeCell(w, 10, esc ? 78 : 77);
-        ASSERT_TRUE(ecu->runUntil([] { return ReadBackHasLine(); }, kCommandTimeoutMs + 1000));
+        // (Its read-back on the line.)
+        ASSERT_TRUE(ecu->runUntil(
+            [&] {
+                return std::find(ecu->sent.begin() + qsizetype(written), ecu->sent.end(), CommandFrame('L', 10, 1)) !=
+                       ecu->sent.end();
+            },
+            kCommandTimeoutMs + 1000));
         ecu->run(1000);
         const int cell = esc ? 30 : 20;
         const size_t from = ecu->sent.size();

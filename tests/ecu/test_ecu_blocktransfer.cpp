@@ -128,18 +128,20 @@ TEST_F(BlockTransfer, ViewerReadNeverTouchesTheImageItShowedBefore)
 // off between blocks.
 TEST_F(BlockTransfer, ReadStepsSwitchDataTimeoutOffForViewerAndInitialReadout)
 {
+    TestClock::Start();
     for (int code : {PendViewerEepromRead, PendInitialRead}) {
         StartBlockRead(code, {});
         Timers().TimeOutDati.setEnabled(true);
         answerReads(1);
         EXPECT_FALSE(Timers().TimeOutDati.enabled()) << code;
         S.PendingCommand = PendIdle;
-        Timers().Assestamento.fire(); // the read left behind: its window ends
+        TestClock::Advance(kCommandTimeoutMs + kLateReplyMs); // the read left behind: its window ends
     }
     StartBlockRead(PendArchiveRead, {});
     Timers().TimeOutDati.setEnabled(true);
     answerReads(1);
     EXPECT_TRUE(Timers().TimeOutDati.enabled());
+    TestClock::Stop();
 }
 
 TEST_F(BlockTransfer, ShortReplyFailsTheReadAndStoresNothing)

@@ -290,11 +290,12 @@ TEST_F(Readout, NoReplyInterruptsItUntilTheLinkIsLost)
 // old window going away must not give the main window back meanwhile.
 TEST_F(Readout, NewReadoutKeepsTheMainWindowDisabledWhenTheOldWindowGoes)
 {
+    TestClock::Start();
     start();
     answer(3);
     S.SpecialMode = 1;
     OnCommandTimeout(); // during the procedure: no text, the window stays
-    Timers().Assestamento.fire(); // the readout left unanswered: its window ends
+    TestClock::Advance(kCommandTimeoutMs + kLateReplyMs); // the readout left unanswered: its window ends
     ASSERT_NE(FindWindow<LeggoIn>(), nullptr);
     QByteArray f = LiveFrame();
     OnLiveFrame(f);     // the procedure is over: read again
@@ -304,6 +305,7 @@ TEST_F(Readout, NewReadoutKeepsTheMainWindowDisabledWhenTheOldWindowGoes)
     EXPECT_FALSE(main->isEnabled());
     answer();
     EXPECT_TRUE(main->isEnabled());
+    TestClock::Stop();
 }
 
 // ---------------------------------------------------------------- simulated ECU

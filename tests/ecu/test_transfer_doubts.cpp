@@ -48,7 +48,8 @@ using namespace clocked;
 
 namespace {
 
-constexpr int kWaitingForAnswer = 882, kChecking = 895, kDoubtHead = 896, kNoAnswerHead = 897, kNotReadHead = 946;
+constexpr int kWaitingForAnswer = 882, kChecking = 895, kDoubtHead = 896, kNoAnswerHead = 897, kNotReadHead = 946,
+              kOutOfStepHead = 984;
 
 // What a read-back found of the write hit. LastUnread: the read of the write
 // hit got no answer (those read before it stand).
@@ -605,44 +606,65 @@ TEST_F(SoemTransferDoubts, NoiseDuringTheReadBackIsNeverTakenForWhatTheEcuHolds)
 }
 
 // A save's numberplate write taken for done on noise; the ECU's refusal of
-// it 3 s later, while a second save with another numberplate runs, which
-// the ECU accepts. The first numberplate is read back after the second
-// save: the notice says what the ECU holds, and the save window keeps the
-// second save's result.
+// it 3 s later, while a second save with another numberplate runs. When the
+// ECU accepts the second numberplate, that supersedes the first over the
+// same cells: nothing is read back for the first (a read would find the
+// second), and nothing is told. When the ECU refuses the second too, the
+// first is read back after the second save: the notice says what the ECU
+// holds. Either way the save window keeps the second save's result.
 TEST_F(SoemTransferDoubts, ASettlementLeavesTheResultOfALaterSave)
 {
-    auto* w = static_cast<Infile*>(savePlate().open());
-    ecu->sim.setFault(EcuSim::Fault::NoReply, 1, 32); // the first numberplate: the ECU is slow to refuse it
-    received.clear();
-    Press(Qt::Key_F1);
-    ASSERT_TRUE(ecu->runUntil([this] { return received.size() >= 33; }, 30000));
-    const qint64 at = received[32];
-    runTo(at + 400);
-    ecu->sim.sendRaw(Reply('w', "ok"));
-    ASSERT_TRUE(says(w, 312, 2000)) << w->Segnalazione->text().toStdString();
+    for (bool secondRefused : {false, true}) {
+        SCOPED_TRACE(secondRefused ? "the second numberplate refused" : "the second numberplate accepted");
+        auto* w = static_cast<Infile*>(savePlate().open());
+        const QByteArray before = ecu->ram().mid(291 - 64, 10);
+        told.clear();
+        ecu->sim.setFault(EcuSim::Fault::NoReply, 1, 32); // the first numberplate: the ECU is slow to refuse it
+        received.clear();
+        Press(Qt::Key_F1);
+        ASSERT_TRUE(ecu->runUntil([this] { return received.size() >= 33; }, 30000));
+        const qint64 at = received[32];
+        runTo(at + 400);
+        ecu->sim.sendRaw(Reply('w', "ok"));
+        ASSERT_TRUE(says(w, 312, 2000)) << w->Segnalazione->text().toStdString();
 
-    // The second save at once: another numberplate typed over the first.
-    QLineEdit* plate = w->Inf_Scheda[8];
-    QTest::mouseClick(plate, Qt::LeftButton);
-    ASSERT_TRUE(plate->hasFocus());
-    QTest::keyClick(plate, Qt::Key_End);
-    for (int k = 0; k < 4; ++k)
-        QTest::keyClick(plate, Qt::Key_Backspace);
-    QTest::keyClicks(plate, "XB222");
-    ASSERT_EQ(plate->text(), "XB222");
-    Press(Qt::Key_F1);
-    runTo(at + 3400);
-    ASSERT_EQ(S.PendingCommand, PendArchiveRead) << "the second save runs";
-    ecu->sim.sendRaw(Reply('w', "no"));
-    ASSERT_TRUE(ecu->runUntil([this, w] { return !told.isEmpty() && idle(w, 0) && !ReadBackWaiting(); }, 30000))
-        << w->Segnalazione->text().toStdString();
-    ecu->run(1000);
-    EXPECT_EQ(ecu->ram().mid(291 - 64, 10), "XB222     ");
-    EXPECT_EQ(w->Segnalazione->text(), Txt(312)) << "the second save's result";
-    expectWhole(w->Segnalazione);
-    told.removeAll(Txt(334) + "\nFiat Panda AB12");
-    EXPECT_EQ(told, QStringList{Txt(kDoubtHead).arg(Txt(969)) + "\n"
-                                + Txt(943).arg(plateName("RAM"), "XB222     ", "AB12      ")});
+        // The second save at once: another numberplate typed over the first.
+        QLineEdit* plate = w->Inf_Scheda[8];
+        QTest::mouseClick(plate, Qt::LeftButton);
+        ASSERT_TRUE(plate->hasFocus());
+        QTest::keyClick(plate, Qt::Key_End);
+        for (int k = 0; k < 5; ++k)
+            QTest::keyClick(plate, Qt::Key_Backspace);
+        QTest::keyClicks(plate, "XB222");
+        ASSERT_EQ(plate->text(), "XB222");
+        if (secondRefused)
+            ecu->sim.setFault(EcuSim::Fault::RefuseWrite, 1, 32);
+        Press(Qt::Key_F1);
+        runTo(at + 3400);
+        ASSERT_EQ(S.PendingCommand, PendArchiveRead) << "the second save runs";
+        ecu->sim.sendRaw(Reply('w', "no"));
+        ASSERT_TRUE(ecu->runUntil([this, w] { return idle(w, 0) && !ReadBackWaiting(); }, 30000))
+            << w->Segnalazione->text().toStdString();
+        ecu->run(1000);
+        // (The questions whether to overwrite the image saved before.)
+        told.removeIf([](const QString& box) { return box.startsWith(Txt(334) + "\n"); });
+        if (secondRefused) {
+            EXPECT_EQ(ecu->ram().mid(291 - 64, 10), before);
+            EXPECT_EQ(w->Segnalazione->text(), Txt(863)) << "the second save's result";
+            EXPECT_EQ(told, QStringList{Txt(kDoubtHead).arg(Txt(969)) + "\n"
+                                        + Txt(943).arg(plateName("RAM"), characters(before), "AB12      ")});
+        } else {
+            EXPECT_EQ(ecu->ram().mid(291 - 64, 10), "XB222     ");
+            EXPECT_EQ(w->Segnalazione->text(), Txt(312)) << "the second save's result";
+            EXPECT_EQ(told, QStringList{});
+        }
+        expectWhole(w->Segnalazione);
+        QPointer<TavoDialog> gone(w);
+        UnloadWindow(w);
+        ASSERT_TRUE(ecu->runUntil([&gone] { return gone.isNull(); }, 2000));
+        ecu->sim.clearFaults();
+        ecu->run(kCommandTimeoutMs + kLateReplyMs);
+    }
 }
 
 // The numberplate write that ends a programming gets no answer, or a
@@ -754,6 +776,32 @@ TEST_F(SoemTransferDoubts, NoAnswerIsReadBack)
             EXPECT_EQ(told, QStringList{noticeOf(w, head, found)});
             close(w, window);
         }
+    }
+}
+
+// The ECU refuses the write's last frame and line noise in an
+// acknowledgement's form follows within a millisecond: the replies are out
+// of step, and the write is read back. One notice, headed as replies out of
+// step (never as a write the ECU did not answer in time), and the window
+// says what the ECU holds.
+TEST_F(SoemTransferDoubts, RepliesOutOfStepAreToldAsSuch)
+{
+    for (const Write& w : {savePlate(), identification(), programmingPlate()}) {
+        SCOPED_TRACE(w.name);
+        QPointer<TavoDialog> window(w.open());
+        {
+            const AnswerOutOfStep outOfStep(ecu->sim, int(w.frames) - 1);
+            startUntilHit(w, window);
+            ASSERT_TRUE(noticed(w, kOutOfStepHead, 12000)) << told.join(" | ").toStdString();
+        }
+        settle();
+        ecu->run(kLateReplyMs);
+        ASSERT_TRUE(window) << "the window stays to show what the ECU holds";
+        EXPECT_EQ(window->Segnalazione->text(), Txt(w.settled(Found::NotWritten)));
+        w.shows(window, Found::NotWritten);
+        told.removeAll(Txt(334) + "\nFiat Panda AB12");
+        EXPECT_EQ(told.size(), 1) << told.join(" | ").toStdString();
+        close(w, window);
     }
 }
 

@@ -200,6 +200,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     S.InitialReadoutDue = false;
 
     auto& timers = Timers();
+    // The program's timers on the tests' clock: a window of the record ends
+    // as the clock reaches it.
+    TestClock::Start();
     start(kCodes[data[0] % 6]);
     size_t at = 1;
     auto bytes = [&]() {
@@ -245,7 +248,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (timers.Quiete.enabled())
                 timers.Quiete.fire();
             else if (timers.Assestamento.enabled())
-                timers.Assestamento.fire(); // a window of the record ends
+                TestClock::Advance(kCommandTimeoutMs + kLateReplyMs); // every window of the record ends
             break;
         }
         checkWrites();
@@ -255,5 +258,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     S.MainClosing = true;
     ResetServiceWindows();
     ResetProgram();
+    TestClock::Stop();
     return 0;
 }

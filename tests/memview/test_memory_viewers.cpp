@@ -243,6 +243,7 @@ TEST(ViewersSim, EepromAndRamReadsAgainstTheSimulatedEcu)
 
 TEST_F(Viewers, ReadWithoutReplyOrWithARefusedImage)
 {
+    TestClock::Start(); // the read's window passes as the test moves the clock
     struct Case { bool ram; int text; };
     for (const Case c : {Case{false, 238}, Case{true, 572}}) {
         SCOPED_TRACE(c.ram ? "RAM" : "EEPROM");
@@ -274,7 +275,6 @@ TEST_F(Viewers, ReadWithoutReplyOrWithARefusedImage)
         EXPECT_TRUE(w->NomeVar[0][5]->text().isEmpty());
         ecu.answer(3);
         Timers().TimeOutComandi.fire();
-        Timers().Assestamento.fire(); // the read left unanswered: its window ends
         EXPECT_EQ(S.PendingCommand, PendIdle);
         EXPECT_EQ(BeepCount(), beeps + 1);
         EXPECT_EQ(w->Segnalazione->text(), Txt(c.text));
@@ -298,7 +298,13 @@ TEST_F(Viewers, ReadWithoutReplyOrWithARefusedImage)
             SetImageFileChooser({});
         }
 
-        // A good read after it: the values back, the failure no longer told.
+        // A good read after it, once the unanswered read's window has ended
+        // (no live frames come here: the data time-out waits meanwhile, as
+        // the frames would keep it): the values back, the failure no longer
+        // told.
+        Timers().TimeOutDati.setEnabled(false);
+        TestClock::Advance(kCommandTimeoutMs + kLateReplyMs);
+        Timers().TimeOutDati.setEnabled(true);
         read();
         ecu.answer(32);
         ASSERT_EQ(S.PendingCommand, PendIdle);
@@ -324,6 +330,7 @@ TEST_F(Viewers, ReadWithoutReplyOrWithARefusedImage)
             ASSERT_TRUE(v.isEmpty());
         UnloadWindow(w);
     }
+    TestClock::Stop();
 }
 
 TEST_F(Viewers, ClosingAViewerEndsItsRead)

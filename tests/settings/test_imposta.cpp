@@ -250,12 +250,12 @@ TEST_F(ImpostaTest, RelayNc12HidesTheDutyCycle)
 
 TEST_F(ImpostaTest, ReadThatStopsEarlyLeavesUnreadRecordsAlone)
 {
+    TestClock::Start(); // the read's window passes as the test moves the clock
     memory[25] = 49;
     variant(0);
     const QString before = S.EcuParams.TpsSetVars[1].CurrentText; // from the last readout
     Imposta* w = open(1, 1);
     OnCommandTimeout();
-    Timers().Assestamento.fire(); // the read left unanswered: its window ends
     EXPECT_EQ(w->Segnalazione->text(), "Readout: interrupted!");
     EXPECT_TRUE(w->isEnabled());
     EXPECT_TRUE(w->Esci->isEnabled());
@@ -269,6 +269,11 @@ TEST_F(ImpostaTest, ReadThatStopsEarlyLeavesUnreadRecordsAlone)
     key(w, Qt::Key_Escape);
     EXPECT_TRUE(gone(watch));
     EXPECT_TRUE(asked.isEmpty());
+    // The read left unanswered holds the next of its letter until its
+    // window ends (no live frames come here: the data time-out waits
+    // meanwhile, as they would keep it).
+    Timers().TimeOutDati.setEnabled(false);
+    TestClock::Advance(kCommandTimeoutMs + kLateReplyMs);
 
     // Page 0 after three of five replies: the last two stay empty.
     w = open(0, 3);
@@ -280,6 +285,7 @@ TEST_F(ImpostaTest, ReadThatStopsEarlyLeavesUnreadRecordsAlone)
     Click(w->Esci);
     EXPECT_TRUE(gone(watch));
     EXPECT_TRUE(asked.isEmpty());
+    TestClock::Stop();
 }
 
 TEST_F(ImpostaTest, OemEcuMakesEveryPageReadOnly)

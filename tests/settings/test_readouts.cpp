@@ -123,13 +123,13 @@ TEST_F(ReadoutTest, ManualSetting)
 
 TEST_F(ReadoutTest, ReadThatStops)
 {
+    TestClock::Start(); // the read's window passes as the test moves the clock
     S.LiveDataSeen = true;
     auto* w = new AutoTarOff();
     answer();
     answer();
     sent.clear();
     OnCommandTimeout(); // the third reply never comes
-    Timers().Assestamento.fire(); // the read left unanswered: its window ends
     EXPECT_EQ(w->Segnalazione->text(), "First acquisition parameters readout: interrupted!");
     EXPECT_EQ(w->TPSTar[0]->text(), "      20");
     EXPECT_EQ(w->GiriTar[0]->text(), "     850");
@@ -146,12 +146,18 @@ TEST_F(ReadoutTest, ReadThatStops)
     QTest::keyClick(w->Esci, Qt::Key_Escape);
     EXPECT_TRUE(WaitFor([&] { return watch.isNull(); }, 2000));
 
+    // The read left unanswered holds the next of its letter until its
+    // window ends (no live frames come here: the data time-out waits
+    // meanwhile, as they would keep it).
+    Timers().TimeOutDati.setEnabled(false);
+    TestClock::Advance(kCommandTimeoutMs + kLateReplyMs);
     auto* manual = new ManTarOff();
     ASSERT_EQ(FindWindow<ManTarOff>(), manual);
     answer();
     OnCommandTimeout();
     EXPECT_EQ(manual->Segnalazione->text(), "Manual setting parameters readout: interrupted!");
     EXPECT_EQ(manual->DatiTar[0]->text(), "      30");
+    TestClock::Stop();
 }
 
 TEST(ReadoutOpeners, OfflineMenuItems)
@@ -162,6 +168,7 @@ TEST(ReadoutOpeners, OfflineMenuItems)
     std::vector<QByteArray> sent;
     SetLineSink([&sent](const QByteArray& f) { sent.push_back(f); });
 
+    TestClock::Start(); // the reads' windows pass as the test moves the clock
     for (int item : {0, 1}) {
         SCOPED_TRACE(item);
         sent.clear();
@@ -174,14 +181,16 @@ TEST(ReadoutOpeners, OfflineMenuItems)
             caption = w->windowTitle();
             modal = w->isModal() && w->isVisible();
             OnCommandTimeout();
-            Timers().Assestamento.fire(); // the read left unanswered: its window ends
             UnloadWindow(w);
         }, 20);
         main.MenuOff[item]->trigger();
         EXPECT_EQ(caption, item == 0 ? "First acquisition parameters" : "Manual setting");
         EXPECT_TRUE(modal);
-        EXPECT_EQ(sent.size(), 1u);
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].at(1), 'L') << "its read, not a probe";
+        TestClock::Advance(kCommandTimeoutMs + kLateReplyMs); // the read left unanswered: its window ends
     }
+    TestClock::Stop();
 
     S.EcuFamily = 1;
     S.EditionZed = false;

@@ -48,7 +48,7 @@ namespace {
 
 constexpr int kWaitingForAnswer = 882, kChecking = 895, kDoubtHead = 896, kNoAnswerHead = 897, kNotReadHead = 946,
               kAllAsWritten = 947, kUnsent = 948, kUnknownValue = 939, kNotAllWritten = 980, kStoreAgain = 981,
-              kFaultsNotRead = 982, kNotAsChosen = 983;
+              kFaultsNotRead = 982, kNotAsChosen = 983, kOutOfStepHead = 984;
 
 // What the ECU is found to hold of a write once it is read back.
 enum class Held { Before, Written, Unknown };
@@ -600,6 +600,55 @@ TEST_F(SettingsDoubts, AStoreMadeWhileTheReadBackWaitsShowsWhatItWrote)
     closeAndWait(w);
 }
 
+// The ECU refuses the write and line noise in an acknowledgement's form
+// follows within a millisecond: the replies are out of step, and the write
+// (a store cut at its first frame) is read back. One notice, headed as
+// replies out of step, never as a write the ECU did not answer in time;
+// the window shows the value the ECU kept.
+TEST_F(SettingsDoubts, RepliesOutOfStepAreToldAsSuch)
+{
+    eachWrite([this](const Write& write, TavoDialog* w) {
+        {
+            const AnswerOutOfStep outOfStep(ecu->sim);
+            write.make(w);
+            ASSERT_TRUE(noticed(kCommandTimeoutMs));
+        }
+        ASSERT_TRUE(settled(10000));
+        ecu->run(kLateReplyMs);
+        ASSERT_EQ(told.size(), 1) << told.join(" | ").toStdString();
+        EXPECT_TRUE(told[0].startsWith(Txt(kOutOfStepHead).arg(Txt(write.operation)) + "\n")) << told[0].toStdString();
+        if (write.shown) {
+            EXPECT_EQ(write.shown(w), write.shows.at(Held::Before));
+        }
+    });
+}
+
+// A store's first frame taken for acknowledged on noise 0.4 s after it; the
+// ECU, busy with it, refuses it 4 s late and only then acknowledges the
+// second frame, in order: the refusal and that acknowledgement come
+// together, out of step. One verdict: the read-back's notice, and no other
+// box beside it.
+TEST_F(SettingsDoubts, AStrayAcknowledgementThenTheEcusLateRefusalHasOneVerdict)
+{
+    eachWrite([this](const Write& write, TavoDialog* w) {
+        if (write.unsent.isEmpty())
+            return; // a store of two frames
+        RefusedLateInOrder late(ecu->sim);
+        write.make(w);
+        const qint64 at = sentAt();
+        until(at + 400);
+        ecu->sim.sendRaw(Reply('i', "ok"));
+        until(at + 4000);
+        late.Answer();
+        ASSERT_TRUE(noticed(kCommandTimeoutMs + kLateReplyMs));
+        ASSERT_TRUE(settled(kCommandTimeoutMs + kLateReplyMs));
+        ecu->run(kLateReplyMs);
+        ASSERT_EQ(told.size(), 1) << told.join(" | ").toStdString();
+        EXPECT_TRUE(told[0].startsWith(Txt(write.operation) + ":")) << told[0].toStdString();
+        EXPECT_EQ(write.shown(w), write.shows.at(Held::Before));
+    });
+}
+
 // Line noise in the read-back's reply form, saying that the ECU holds the
 // value written, while the write that got no answer (the ECU never took it)
 // is read back: as the read goes out, with the ECU's own reply 0.1, 1 or
@@ -635,6 +684,7 @@ TEST_F(SettingsDoubts, NoiseDuringTheReadBackIsNeverTakenForWhatTheEcuHolds)
         });
     }
 }
+
 
 // The texts a settled write leaves on the status lines stand whole there in
 // every language: the T.P.S. page's lines on its minimum, the settings

@@ -15,30 +15,6 @@ SimEnv::SimEnv(const QString& edition, int liveRateMs) : env(edition)
 {
     sim.setLiveRate(liveRateMs);
     linked = sim.open(env.path("COM1"));
-    watchQuietLine();
-}
-
-void SimEnv::watchQuietLine()
-{
-    quietLine_ = new QTimer(&sim);
-    quietLine_->setInterval(20);
-    QObject::connect(&sim, &ecusim::EcuSim::frameSent, quietLine_, [this](const QByteArray& f) {
-        if (f.size() > 1 && f[1] != 'D')
-            quietChecks_ = 0; // a reply on its way
-    });
-    QObject::connect(quietLine_, &QTimer::timeout, [this] {
-        // A request that still awaits its reply holds the next one of its
-        // letter until its window ends; the simulated ECU owes none and
-        // sends nothing unasked, so that window may end now.
-        const bool quiet = FirstFrameHeld() && LineOwesReply() && !sim.repliesOwed() && !ReplyWaiting(S.RxBuffer)
-                           && Telefono().InBufferCount() == 0;
-        quietChecks_ = quiet ? quietChecks_ + 1 : 0;
-        if (quietChecks_ >= 3) {
-            quietChecks_ = 0;
-            Timers().Assestamento.fire();
-        }
-    });
-    quietLine_->start();
 }
 
 SimEnv::~SimEnv()

@@ -56,13 +56,4 @@ public:
     ecusim::EcuSim sim;
     bool linked = false; // the simulator's terminal is linked at COM1
     std::unique_ptr<Tavo> program;
-
-private:
-    // The simulated ECU sends nothing unasked: an answer that waits for its
-    // request's whole command time-out (a refusal, the first answer after a
-    // time-out) is final once the line has stayed quiet a moment and the
-    // ECU owes no reply, as the time-out would find it 5 s later.
-    void watchQuietLine();
-    QTimer* quietLine_ = nullptr;
-    int quietChecks_ = 0;
 };

@@ -53,6 +53,9 @@ TestEnv::TestEnv(const QString& edition) : dir_(std::make_unique<QTemporaryDir>(
 
 TestEnv::~TestEnv()
 {
+    // (A test that ended half-way may have left the tests' clock running.)
+    if (TestClock::Running())
+        TestClock::Stop();
     ResetProgram();
     FailUnexpectedBoxes();
     ClearBuildEditionText();

@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace {
@@ -45,7 +46,7 @@ constexpr int kOthersAsWritten = 916;
 constexpr int kRefused = 232, kWaitingForAnswer = 882, kChecking = 895, kLaterReplyHead = 896, kNoAnswerHead = 897,
               kReadBack = 905, kRunning = 935, kStored = 936, kAsWritten = 937, kNotAsWritten = 938,
               kUnknownValue = 939, kCouldNotBeRead = 942, kNotReadHead = 946, kAllAsWritten = 947, kUnsent = 948,
-              kNotAllWritten = 980, kNotAsChosen = 983, kRestoreQuestion = 511;
+              kNotAllWritten = 980, kNotAsChosen = 983, kRestoreQuestion = 511, kOutOfStepHead = 984;
 
 // One write of the window, as the technician makes it, and where he sees
 // the value it is about.
@@ -124,15 +125,18 @@ protected:
     }
 
     // The write started on its page, the ECU's answer to its frame `frame`
-    // (from 0) hit by `fault` (a late one `lateMs` late): when that frame
-    // reached the ECU.
-    qint64 start(QPointer<MessaP>& w, const Write& write, EcuSim::Fault fault, int frame, int lateMs = 0)
+    // (from 0) hit by `fault` (a late one `lateMs` late), or by what `armed`
+    // sets up once the page is read: when that frame reached the ECU.
+    qint64 start(QPointer<MessaP>& w, const Write& write, EcuSim::Fault fault, int frame, int lateMs = 0,
+                 const std::function<void()>& armed = {})
     {
         w = openPage(write.page);
         told.clear();
         received.clear();
         ecu->sim.setLateDelay(lateMs);
         ecu->sim.setFault(fault, 1, frame);
+        if (armed)
+            armed();
         write.start(w);
         told.removeAll(Txt(kRestoreQuestion)); // the restore's question, answered Yes
         EXPECT_TRUE(ecu->runUntil([&] { return int(received.size()) > frame; }, 20000));
@@ -341,6 +345,62 @@ TEST_F(TuningDoubts, NoiseAcknowledgedThenTheEcusRefusal)
                     EXPECT_TRUE(received.empty()) << ecu->sentText().join(' ').toStdString();
                 }
             }
+            close(w);
+        }
+    }
+}
+
+// The ECU refuses the write's frame and line noise in an acknowledgement's
+// form follows within a millisecond: the replies are out of step, and the
+// write is read back. One notice, headed as replies out of step (never as a
+// write the ECU did not answer in time); the page shows, and the parameter
+// set keeps, the value the ECU held all along.
+TEST_F(TuningDoubts, RepliesOutOfStepAreToldAsSuch)
+{
+    for (const Write& write : writes()) {
+        SCOPED_TRACE(write.name);
+        QPointer<MessaP> w;
+        std::optional<AnswerOutOfStep> outOfStep;
+        start(w, write, EcuSim::Fault::None, write.before, 0, [&] { outOfStep.emplace(ecu->sim, write.before); });
+        const QString said = notice(write.operation, kCommandTimeoutMs);
+        EXPECT_TRUE(said.startsWith(Txt(kOutOfStepHead).arg(Txt(write.operation)) + "\n")) << said.toStdString();
+        outOfStep.reset();
+        ASSERT_TRUE(settled(10000));
+        ecu->run(kLateReplyMs);
+        EXPECT_EQ(told.size(), 1) << told.join(" | ").toStdString();
+        EXPECT_EQ(write.filed(), write.held);
+        if (w) {
+            EXPECT_EQ(write.shown(w), QString::number(write.held));
+        }
+        close(w);
+    }
+}
+
+// The store's first stored value taken for acknowledged on noise 0.4 s
+// after it; the ECU, busy with it, refuses it 4 s late and only then
+// answers the store's next frame, in order, or never takes that frame. One
+// verdict: the read-back's notice, and no other box beside it.
+TEST_F(TuningDoubts, AStrayAcknowledgementThenTheEcusLateRefusalHasOneVerdict)
+{
+    for (const Write& write : writes()) {
+        if (write.name != "store")
+            continue;
+        for (bool dropsNext : {false, true}) {
+            SCOPED_TRACE(dropsNext ? "the next frame never taken" : "the next frame answered in order");
+            QPointer<MessaP> w;
+            std::optional<RefusedLateInOrder> late;
+            const qint64 at = start(w, write, EcuSim::Fault::None, write.before, 0,
+                                    [&] { late.emplace(ecu->sim, write.before, dropsNext); });
+            runTo(at + 400);
+            ecu->sim.sendRaw(Reply(write.letter, "ok"));
+            runTo(at + 4000);
+            late->Answer();
+            const QString said = notice(write.operation, kCommandTimeoutMs + kLateReplyMs);
+            ASSERT_TRUE(settled(kCommandTimeoutMs + kLateReplyMs));
+            ecu->run(kLateReplyMs);
+            EXPECT_EQ(told.size(), 1) << told.join(" | ").toStdString();
+            EXPECT_EQ(write.filed(), write.held);
+            EXPECT_EQ(write.shown(w), QString::number(write.held));
             close(w);
         }
     }
