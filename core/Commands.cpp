@@ -251,9 +251,9 @@ bool probeOnTime(qint64 now)
 // goes out for that purpose (none while the ECU runs a procedure of its
 // own), of a letter that no request awaits but earlier probes past their
 // time-out, and never of the held letter: its reply could not free it. One
-// that goes unanswered is overdue at its own time-out, and the next goes
-// then: an ECU silent for a while meets one at most a time-out after it
-// answers again.
+// that goes unanswered is overdue at its own time-out (kProbeTimeoutMs), and
+// the next goes then: an ECU silent for a while meets one at most that long
+// after it answers again.
 void probeForOverdue(qint64 now)
 {
     LineState& line = TheLine();
@@ -272,7 +272,7 @@ void probeForOverdue(qint64 now)
         line.record.Sent(frame, PendProbe, NewRun(), now);
         TransmitFrame(frame);
         timeout.setEnabled(false);
-        timeout.setInterval(kCommandTimeoutMs);
+        timeout.setInterval(kProbeTimeoutMs);
         timeout.setEnabled(true);
         return;
     }

@@ -57,10 +57,10 @@ void OnAnswerWait();
 // Conteggio tick: a held frame's windows say again how long it may still
 // wait.
 void OnHoldCountdown();
-// Sonda tick: the probe had no answer within its command time-out. It is
-// overdue like any request, and while something is still held behind an
-// overdue reply another probe goes (PumpLine), one within its time-out at
-// a time.
+// Sonda tick: the probe had no answer within its time-out (kProbeTimeoutMs,
+// core/Timers.h). It is overdue like any request, and while something is
+// still held behind an overdue reply another probe goes (PumpLine), one
+// within its time-out at a time.
 void OnProbeTimeout();
 
 // The pending operation's first answer has come and its case runs: its

@@ -63,6 +63,12 @@ constexpr int kCommandTimeoutIdleMs = 1000;
 // Replies carry no address: an operation whose last reply has come ends only
 // once the line has stayed free of replies this long after it.
 constexpr int kQuietLineMs = 300;
+// A probe (a one-byte read whose answer proves an overdue reply lost) that
+// has had no answer this long is overdue, and the next goes: shorter than
+// the command time-out, so that an ECU silent for a while meets a probe
+// soon after it answers again and what was held goes within a few seconds.
+// A probe's late answer still counts (its window is any request's).
+constexpr int kProbeTimeoutMs = 2500;
 // A request that has had no answer this long: its windows say that the ECU's
 // answer is waited for.
 constexpr int kAnswerWaitMs = 500;
@@ -88,6 +94,6 @@ struct CoreTimers {
     AppTimer Quiete{kQuietLineMs};       // the line kept quiet after an operation's last reply
     AppTimer Attesa{kAnswerWaitMs};      // a request without an answer yet: the wait is said
     AppTimer Conteggio{1000};            // a held frame's wait: its seconds said again
-    AppTimer Sonda{kCommandTimeoutMs};   // the probe's command time-out
+    AppTimer Sonda{kProbeTimeoutMs};     // the probe's time-out
 };
 CoreTimers& Timers();

@@ -344,8 +344,7 @@ TEST_P(LinkBench, AHeldWriteOnceTheEcuAnswersAgain)
     const bool exact = uint8_t(ecu->eeprom()[20]) == 66 && !Timers().Conteggio.enabled() && !FirstFrameHeld();
     Record("held write after a silence, from the ECU's first answer", "ms", 0, double(shown - firstAnswer),
            4000, exact);
-    Record("held write after a silence, from the ECU's return", "ms", 0, double(shown - back),
-           kCommandTimeoutMs + 1000, exact);
+    Record("held write after a silence, from the ECU's return", "ms", 0, double(shown - back), 4000, exact);
     ASSERT_TRUE(idle(w));
 }
 

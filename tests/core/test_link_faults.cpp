@@ -288,8 +288,8 @@ TEST(LinkFaults, AfterATimeOutTheNextRequestOfItsLetterWaitsForItsReply)
 }
 
 // A request held behind one whose reply is overdue has a probe sent for it;
-// while the ECU answers nothing, another goes after each one's command
-// time-out (never two within it) until the ECU answers or the overdue
+// while the ECU answers nothing, another goes after each one's time-out
+// (never two within it) until the ECU answers or the overdue
 // request's window has ended. The held request goes at the first answer of
 // the probe's own form, and its countdown ends with the hold; a reply of
 // the probe's letter of another form is no answer of it.
@@ -303,10 +303,10 @@ TEST(LinkFaults, AProbeGoesAgainUntilTheEcuAnswers)
     };
     const Case cases[] = {
         {"answered at once", 50, {F("r12")}, 1},
-        {"answered 0.2 s after the second probe went", kCommandTimeoutMs + 200, {F("r12")}, 2},
-        {"answered after four went unanswered", 4 * kCommandTimeoutMs + 200, {F("r12")}, 5},
+        {"answered 0.2 s after the second probe went", kProbeTimeoutMs + 200, {F("r12")}, 2},
+        {"answered after four went unanswered", 4 * kProbeTimeoutMs + 200, {F("r12")}, 5},
         {"a reply of two bytes first, no answer of the probe", 50, {F("r1234"), F("r12")}, 1},
-        {"never answered: the held read goes as the window ends", kLateReplyMs, {}, 5},
+        {"never answered: the held read goes as the window ends", kLateReplyMs, {}, kLateReplyMs / kProbeTimeoutMs},
     };
     const QByteArray read = F("L240005");
     for (const Case& c : cases) {
@@ -339,7 +339,7 @@ TEST(LinkFaults, AProbeGoesAgainUntilTheEcuAnswers)
             (frame == read ? reads : probes).push_back(at);
         EXPECT_EQ(probes.size(), size_t(c.probes));
         for (size_t k = 1; k < probes.size(); ++k)
-            EXPECT_GE(probes[k] - probes[k - 1], kCommandTimeoutMs) << "never two within the time-out";
+            EXPECT_GE(probes[k] - probes[k - 1], kProbeTimeoutMs) << "never two within the time-out";
         EXPECT_EQ(reads.size(), 2u);
         EXPECT_EQ(reads.back(), held + c.answerAt) << "the held read goes at the answer";
         EXPECT_FALSE(Timers().Conteggio.enabled());

@@ -775,8 +775,8 @@ int SecondsWithEsc(const QString& text)
 // unanswered one, its lines counting the seconds down. Probes go one at a
 // time, each after the last one's time-out, and the ECU answers again at
 // one of several moments: the held write goes at the first answer, is
-// shown within 4 s of it (within a probe's time-out and a second of the
-// ECU's return), and the countdown ends with the hold.
+// shown within 4 s of it and within 4 s of the ECU's return, and the
+// countdown ends with the hold.
 TEST_F(AnswerInDoubt, AHeldWriteGoesOnceTheEcuAnswersAgain)
 {
     LeggoEEPROM* w = readViewer<LeggoEEPROM>();
@@ -786,8 +786,8 @@ TEST_F(AnswerInDoubt, AHeldWriteGoesOnceTheEcuAnswersAgain)
     };
     const Case cases[] = {
         {"back before the first probe's time-out", 1000},
-        {"back 0.2 s after the second probe went", kCommandTimeoutMs + 200},
-        {"back after three probes went unanswered", 3 * kCommandTimeoutMs + 2500},
+        {"back 0.2 s after the second probe went", kCommandTimeoutMs + kProbeTimeoutMs + 200},
+        {"back after three probes went unanswered", kCommandTimeoutMs + 3 * kProbeTimeoutMs + 1200},
     };
     std::vector<qint64> probes;
     QObject::connect(&ecu->sim, &EcuSim::commandReceived, [&probes](const QByteArray& body) {
@@ -821,11 +821,11 @@ TEST_F(AnswerInDoubt, AHeldWriteGoesOnceTheEcuAnswersAgain)
         QObject::disconnect(answers);
         const qint64 shown = TestClock::Now();
         EXPECT_LE(shown - firstAnswer, 4000);
-        EXPECT_LE(shown - back, kCommandTimeoutMs + 1000);
+        EXPECT_LE(shown - back, 4000);
         EXPECT_EQ(uint8_t(ecu->eeprom()[20]), value);
         ASSERT_FALSE(probes.empty());
         for (size_t k = 1; k < probes.size(); ++k)
-            EXPECT_GE(probes[k] - probes[k - 1], kCommandTimeoutMs) << "never two probes within the time-out";
+            EXPECT_GE(probes[k] - probes[k - 1], kProbeTimeoutMs) << "never two probes within the time-out";
         // The countdown ended with the hold.
         EXPECT_FALSE(Timers().Conteggio.enabled());
         EXPECT_EQ(SecondsWithEsc(w->Segnalazione->text()), 0) << w->Segnalazione->text().toStdString();

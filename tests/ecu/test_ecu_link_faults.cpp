@@ -264,14 +264,14 @@ size_t ProbesSince(const LineEcu& ecu, qsizetype from)
 }
 
 // The probes received from `first` on, while a reply `delay` late was
-// waited for: one, and another after each one's command time-out, never
-// two within it.
+// waited for: one, and another after each one's time-out, never two
+// within it.
 void ExpectOneProbeAtATime(const std::vector<qint64>& received, size_t first, size_t probes, int delay)
 {
     EXPECT_GE(probes, 1u);
-    EXPECT_LE(probes, size_t(1 + delay / kCommandTimeoutMs));
+    EXPECT_LE(probes, size_t(1 + delay / kProbeTimeoutMs));
     for (size_t k = first + 1; k < first + probes; ++k)
-        EXPECT_GE(received[k] - received[k - 1], kCommandTimeoutMs);
+        EXPECT_GE(received[k] - received[k - 1], kProbeTimeoutMs);
 }
 
 // A first save's block reply comes 5.5 to 15 s after its request and Save is
