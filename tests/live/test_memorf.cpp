@@ -450,6 +450,38 @@ TEST_F(CardFixture, ACardWhoseFileIsALookAlikesOnThisDiskIsNotRecordedInto)
     EXPECT_EQ(rows(), (QStringList{"Fiat|Panda|AB12|0", "FIAT|PANDA|AB12|0"}));
 }
 
+// Cards whose plates differ only in letter case, each with its own
+// recording: the card with the small letters, picked from the list or typed
+// as it is spelled, is the one recorded into, with its own file, and the
+// question names it; the other card keeps its recording.
+TEST_F(CardFixture, ACardWithASmallLetterPlateIsTheOneRecordedInto)
+{
+    addRows({{"Fiat", "Punto", "AB12", "0", "1990"}, {"Fiat", "Punto", "ab12", "0", "1991"}});
+    for (const bool picked : {true, false}) {
+        SCOPED_TRACE(picked ? "its line picked" : "its plate typed");
+        env.writeFile("ARCHIVI/DIR_DATI/Fiat/Punto/AB12.DAT", "AB12's recording");
+        env.writeFile("ARCHIVI/DIR_DATI/Fiat/Punto/ab12.DAT", "ab12's recording");
+        asked.clear();
+        S.RecordingPath.clear();
+        QPointer<Memorf> m = ShowActive(new Memorf());
+        if (picked) {
+            ASSERT_EQ(listed(*m), (QStringList{"FIAT Punto=AB12", "FIAT Punto=ab12"}));
+            ClickLine(m->ElencoEsi, 1);
+            ASSERT_EQ(m->Inf_Scheda[8]->text(), "ab12");
+            ASSERT_EQ(m->Inf_Scheda[2]->text(), "1991");
+        } else {
+            type(*m, "Fiat", "Punto", "ab12");
+        }
+        QTest::mouseClick(m->Memorizza, Qt::LeftButton);
+        EXPECT_EQ(asked, QStringList{Txt(334) + "\nFiat Punto ab12"});
+        EXPECT_EQ(S.RecordingPath, env.path("ARCHIVI/DIR_DATI/Fiat/Punto/ab12.DAT"));
+        ASSERT_TRUE(WaitFor([&m] { return m.isNull(); }, 2000));
+        EXPECT_EQ(env.readFile("ARCHIVI/DIR_DATI/Fiat/Punto/ab12.DAT"), RecordingNamesLine() + RecordingUnitsLine());
+        EXPECT_EQ(env.readFile("ARCHIVI/DIR_DATI/Fiat/Punto/AB12.DAT"), "AB12's recording");
+        EXPECT_EQ(rows(), (QStringList{"Fiat|Punto|AB12|0", "Fiat|Punto|ab12|0"}));
+    }
+}
+
 // A recording file that no card names where the new card's goes (a copy put
 // there, what a failed delete left) is written over only once the
 // technician has said so, asked with the file named: No stores nothing and
