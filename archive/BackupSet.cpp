@@ -5,6 +5,7 @@
 #include "archive/CardFiles.h"
 #include "archive/FileTools.h"
 #include "core/Archives.h"
+#include "core/Messaggio.h"
 #include "core/Paths.h"
 #include "core/SharedApp.h"
 #include "core/SharedArchive.h"
@@ -21,6 +22,11 @@ SHARED_STATE(SharedApp, SharedArchive);
 using dao::Error;
 
 namespace {
+
+// "The file below is already in the archive, but no card names it: do I
+// overwrite it with the file of the record being restored? (No: this
+// record is not restored.)"
+constexpr int kUnnamedFileText = 836;
 
 bool ensureArchive(int kind, const QString& folder, const QString& name)
 {
@@ -315,6 +321,25 @@ StepResult RestorePass::RestoreCurrentRow()
     const QString localFile = RowNamedFile(S.RestoreFolder, kind_, S.RestoreFile);
     if (localFile.isEmpty() || !RowFits(KindNames(kind_).table, values))
         return {StepResult::PassedOver, 0};
+
+    // A card the archive does not hold, whose own file already stands here:
+    // no card names that file (a copy put there, what a failed delete
+    // left), unless the disk takes names that differ only in letter case
+    // for one name and it is a look-alike card's own, which stays as it is.
+    // Any other is written over only once the technician says so; otherwise
+    // the card is not restored. (A new name given in the conflict dialog
+    // is one no file in the folder has.)
+    if (!conflict && PathExists(backupFile, 0) && files::EntryAt(localFile) == files::Entry::File) {
+        if (!LookAlikeOwningFile(local, S.AppFolder, kind_, make, model, file, localFile).isEmpty())
+            return {StepResult::PassedOver, 0};
+        Beep();
+        SetBusyCursor(false);
+        const int overwrite =
+            Ask(Txt(kUnnamedFileText) + "\n" + BoxPathLine(localFile), Buttons::YesNo, Icon::Question);
+        SetBusyCursor(true);
+        if (overwrite != AnswerYes)
+            return {StepResult::PassedOver, 0};
+    }
 
     // The file first, when the backup has one: copied whole beside the
     // local file, then the row stored with a record of it, and only then

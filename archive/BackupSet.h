@@ -28,8 +28,9 @@ struct StepResult {
     enum Kind {
         Done,          // as the row asked (also: skipped as the technician chose)
         PassedOver,    // the row could not be copied (a text too long for its
-                       // field, a name unfit for a path): nothing written for
-                       // it, the run goes on and counts it
+                       // field, a name unfit for a path, a file no card names
+                       // that the technician keeps): nothing written for it,
+                       // the run goes on and counts it
         FolderNotMade, // a folder for the row's file could not be made
         Failed,        // a run-time error: `error` holds its file error number
     } kind = Done;
@@ -113,7 +114,12 @@ public:
     // archive holds the row's own card (make, model and FILE, trimmed,
     // spelled alike: a look-alike is another vehicle), AskConflict decides:
     // 6 overwrites that card and its own file, 7 skips, 1 adds the row under
-    // the new name with the dialog's corrections. The row's file is read
+    // the new name with the dialog's corrections. A row the archive does not
+    // hold whose own file stands here already, a file no card names, is
+    // restored only once the technician agrees to its being written over
+    // (text 836, the file named); otherwise, or when that file is a
+    // look-alike card's own on a disk that ignores letter case, it is
+    // PassedOver. The row's file is read
     // from the backup and written here at the row's own spelling
     // (RowOwnFile). For 6 and 1 the row and the backup file, when there is
     // one, are stored together (archive/CardFiles.h): the file copied whole

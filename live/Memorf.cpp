@@ -32,8 +32,6 @@ namespace {
 // "The acquisition file could not be written: storage has not been
 // started!"
 constexpr int kNotStartedText = 870;
-// "The vehicle's older recording could not be removed:"
-constexpr int kOlderNotRemovedText = 881;
 // "The file below is already in the archive, but no card names it: do I
 // overwrite it?"
 constexpr int kUnnamedFileText = 843;
@@ -46,24 +44,6 @@ constexpr int kSharedFileText = 844;
 void tellPathFailure(const QString& path)
 {
     Tell(NotWrittenFileText(kNotStartedText, path, files::kPathAccess), Icon::Stop, 4, 171);
-}
-
-// Whether a card of `rs` (the data archive's cards) of FILE `file` names
-// `own` as its own recording. A card that cannot be read counts as naming
-// it.
-bool fileStillNamed(dao::Recordset& rs, const QString& file, const QString& own)
-{
-    if (rs.SetIndex("PER_FILE") != dao::Error::None)
-        return true;
-    if (!SeekFile(rs, file))
-        return rs.LastError() != dao::Error::None;
-    while (!rs.Eof() && RowHasFile(rs, file)) {
-        if (RowOwnFile(S.AppFolder, 2, rs.Text("MARCA"), rs.Text("MODELLO"), rs.Text("FILE")) == own)
-            return true;
-        if (rs.MoveNext() != dao::Error::None)
-            return true;
-    }
-    return false;
 }
 
 } // namespace
@@ -128,8 +108,8 @@ bool Memorf::store()
     // empty or cannot stand as a name is refused before anything is touched.
     const QString make = vb::Trim(Inf_Scheda[0]->text());
     const QString model = vb::Trim(Inf_Scheda[1]->text());
-    const QString file = vb::Trim(Inf_Scheda[8]->text()).toUpper();
-    const std::pair<int, QString> names[3] = {{0, make}, {1, model}, {8, file}};
+    const QString plate = vb::Trim(Inf_Scheda[8]->text());
+    const std::pair<int, QString> names[3] = {{0, make}, {1, model}, {8, plate.toUpper()}};
     for (const auto& [box, name] : names) {
         if (!IsSafePathComponent(name) || !IsSafePathComponent(name + ".DAT")) {
             Beep();
@@ -144,15 +124,14 @@ bool Memorf::store()
         return false;
     }
 
-    // The vehicle exists when a row has this numberplate, make and model
-    // (the one spelled as typed, where cards differ only in letter case).
-    const bool exists = SeekVehicle(rs, make, model, file);
-    // Its own recording, at the spelling the card gives, which may name
-    // another file than the new one (the numberplate stored in other
-    // letters, folders of another spelling).
-    const QString oldFile = exists ? TrimmedField(rs, "FILE") : QString();
-    const QString ownOld =
-        exists ? RowOwnFile(S.AppFolder, 2, rs.Text("MARCA"), rs.Text("MODELLO"), oldFile) : QString();
+    // The vehicle exists when a row has this numberplate, make and model:
+    // the plate as it stands finds the card spelled so (a card picked from
+    // the list keeps its plate's small letters), before a card of the
+    // vehicle in any letter case. That card keeps its own make, model and
+    // plate, and its own recording; a new card's plate is upper case.
+    const bool exists = SeekVehicle(rs, make, model, plate);
+    const QString file = exists ? TrimmedField(rs, "FILE") : plate.toUpper();
+    const QString vehicle = exists ? RowVehicle(rs) : QString();
     // Its folders at its own spelling: a make or model folder of another
     // letter case, where its own are gone, is another card's. A new card's
     // are found in whatever letter case they stand.
@@ -165,20 +144,21 @@ bool Memorf::store()
         const QString cardMake = TrimmedField(rs, "MARCA");
         const QString cardModel = TrimmedField(rs, "MODELLO");
         const QString path = folder + "/" + file + ".DAT";
-        if (const QString other = LookAlikeOwningFile(rs, S.AppFolder, 2, cardMake, cardModel, oldFile, path);
+        if (const QString other = LookAlikeOwningFile(rs, S.AppFolder, 2, cardMake, cardModel, file, path);
             !other.isEmpty()) {
             Tell(Txt(kSharedFileText) + "\n" + other + "\n" + BoxPathLine(path), Icon::Stop, 4, 171);
             return false;
         }
         // Back on the card to overwrite.
-        if (!SeekVehicle(rs, cardMake, cardModel, oldFile)) {
+        if (!SeekVehicle(rs, cardMake, cardModel, file)) {
             Tell(691, Icon::Stop, 4, 171);
             return false;
         }
     }
     if (exists) {
         Beep();
-        const int answer = Ask(334, Buttons::YesNo, Icon::Question);
+        // The card replaced is named.
+        const int answer = Ask(Txt(334) + "\n" + vehicle, Buttons::YesNo, Icon::Question);
         if (WindowGoing(self))
             return false;
         if (answer != AnswerYes) {
@@ -187,9 +167,9 @@ bool Memorf::store()
         }
     }
 
-    // The folders first. The vehicle's own older recording stays whole
-    // until the new one stands, so that a refused card leaves the archive as
-    // it was.
+    // The folders first. The vehicle's older recording stays whole until
+    // the new one stands, so that a refused card leaves the archive as it
+    // was.
     if (folder.isEmpty() || RecordingFilePath(make, model, file).isEmpty()) {
         tellPathFailure(S.AppFolder);
         return false;
@@ -203,12 +183,10 @@ bool Memorf::store()
         tellPathFailure(path);
         return false;
     }
-    // A file already there that is not the card's own recording is no
-    // card's (no card of this vehicle has this numberplate in any letter
-    // case, or the card's own has another spelling): it is written over
-    // only once the technician says so.
-    if (files::EntryAt(path) == files::Entry::File && path != ownOld
-        && (ownOld.isEmpty() || !files::SameFile(ownOld, path))) {
+    // A file already where a new card's recording goes is no card's (no
+    // card of this vehicle has this numberplate in any letter case): it is
+    // written over only once the technician says so.
+    if (!exists && files::EntryAt(path) == files::Entry::File) {
         Beep();
         const int answer = Ask(Txt(kUnnamedFileText) + "\n" + BoxPathLine(path), Buttons::YesNo, Icon::Question);
         if (WindowGoing(self))
@@ -244,24 +222,6 @@ bool Memorf::store()
         Tell(NotWrittenFileText(text, r.failedFile, r.error), Icon::Stop, 4, 171);
         return false;
     }
-    // The card's older recording of another spelling goes only now, once
-    // the new one stands, and only as the file the card named: one the
-    // folder merely holds under a name that looks alike is no card's, or
-    // another card's, and stays. Where the file system ignores case it is
-    // the very file just replaced; one that another card still names is
-    // that card's.
-    if (!ownOld.isEmpty() && ownOld != path && !files::SameFile(ownOld, path)
-        && files::EntryAt(ownOld) == files::Entry::File && !fileStillNamed(rs, oldFile, ownOld)) {
-        if (const int error = files::RemoveFile(ownOld)) {
-            Tell(NotWrittenFileText(kOlderNotRemovedText, ownOld, error), Icon::Stop, 4, 171);
-            // A link lost or the program quitting while the box stood closed
-            // the card: the card stands with its file, but no recording
-            // starts.
-            if (WindowGoing(self))
-                return false;
-        }
-    }
-
     S.RecordingPath = path;
     S.RecordingIndex = -1;
     if (MainServices().RecordingStarted)

@@ -348,7 +348,7 @@ private:
     // The save of the edited image; false when it stopped with a message.
     bool saveImage();
     // Told when the vehicle changed since it was opened: nothing saved.
-    void changedSinceOpened();
+    void changedSinceOpened(bool cardChanged);
     void paintSavedWhite();
     // What a stored save leaves: the image and its records as written, the
     // edits cleared and painted white, the notice.

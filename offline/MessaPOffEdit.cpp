@@ -174,8 +174,11 @@ constexpr EditRow kEditRows[] = {
 };
 
 // "This vehicle has changed in the archive since it was opened here:
-// nothing was saved." and "Save the changes as another vehicle? ..."
+// nothing was saved.", "The image file below has changed since it was
+// opened here: nothing was saved." and "Save the changes as another
+// vehicle? ..."
 constexpr int kChangedSinceOpenedText = 950;
+constexpr int kFileChangedSinceOpenedText = 837;
 constexpr int kSaveAsAnotherText = 951;
 
 // The extra-full tank level never goes above a byte.
@@ -514,7 +517,7 @@ bool MessaPOff::saveImage()
     }
     const offline::OfflineStored stored = offline::StoreOfflineImage(encoding.Image, Opened);
     if (stored.changed()) {
-        changedSinceOpened();
+        changedSinceOpened(stored.cardChanged);
         return false;
     }
     if (!stored.written) {
@@ -528,13 +531,15 @@ bool MessaPOff::saveImage()
 }
 
 // The vehicle's card or image changed since the editor opened it: nothing
-// was written. The edit stays in the window; it can go to another vehicle,
-// or the vehicle be opened again from the list as it now stands.
-void MessaPOff::changedSinceOpened()
+// was written. What changed is told, the vehicle or, under a card as it
+// was, its image file. The edit stays in the window; it can go to another
+// vehicle, or the vehicle be opened again from the list as it now stands.
+void MessaPOff::changedSinceOpened(bool cardChanged)
 {
     Beep();
-    const QString question =
-        Txt(kChangedSinceOpenedText) + "\n" + LoadedCardVehicle(Opened) + "\n" + Txt(kSaveAsAnotherText);
+    const QString what = cardChanged ? Txt(kChangedSinceOpenedText) + "\n" + LoadedCardVehicle(Opened)
+                                     : Txt(kFileChangedSinceOpenedText) + "\n" + BoxPathLine(Opened.file.path);
+    const QString question = what + "\n" + Txt(kSaveAsAnotherText);
     if (Ask(question, Buttons::YesNo, Icon::Question) != AnswerYes || Going())
         return;
     Rinomina_Click();

@@ -351,6 +351,7 @@ OfflineStored StoreOfflineImage(const QByteArray& digits, LoadedCard& opened)
     if (!check.same) {
         stored.error = check.error;
         stored.failedFile = check.failedFile;
+        stored.cardChanged = check.cardChanged;
         return stored;
     }
     const QByteArray file = OfflineImageFile(digits);

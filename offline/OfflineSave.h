@@ -75,7 +75,10 @@ struct OfflineStored {
     int error = 0;
     QString failedFile;
     // Nothing written with no failure: the vehicle's card or its image file
-    // changed since the editor opened it (or last saved it).
+    // changed since the editor opened it (or last saved it); `cardChanged`
+    // when the card did (its values, or the card that names the file),
+    // otherwise only the image file's bytes.
+    bool cardChanged = false;
     bool changed() const { return !written && error == 0; }
 };
 

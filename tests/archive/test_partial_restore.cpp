@@ -336,6 +336,44 @@ TEST_F(PartialRestore, ALookAlikeIsRestoredOverItsOwnCardAlone)
     }
 }
 
+// A ticked card the program folder does not hold, where a file already
+// stands that no card names: asked first, the file named. Yes writes it
+// over with the card's own image; No restores nothing of it: the file stays
+// as it was and without a card, and the card is named as not restored.
+TEST_F(PartialRestore, AFileNoCardNamesIsWrittenOverOnlyWhenTheTechnicianSaysSo)
+{
+    const Row card = vehicle("FIAT", "Panda", "NEW9", "2011");
+    AddRows(set("ARCHIVI/DBEEPROM.MDB"), "EEPROM", {card});
+    WriteBytes(set("ARCHIVI/EEPROM/FIAT/Panda/NEW9.TVO"), CardImage(card));
+    const QString path = env.path("ARCHIVI/EEPROM/FIAT/Panda/NEW9.TVO");
+    const struct {
+        int answer;
+        QString said;
+        QStringList after;
+        QStringList told;
+    } cases[] = {
+        {AnswerNo, "Reset incomplete! Records not restored: 1",
+         {"no card: FIAT/Panda/NEW9.TVO (a copy put there)"}, {Txt(835) + "\nFIAT Panda NEW9"}},
+        {AnswerYes, "Successful reset!", {"FIAT/Panda/NEW9/2011: its image"}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer == AnswerYes ? "Yes" : "No");
+        WriteBytes(path, "a copy put there");
+        QStringList questions;
+        boxes.clear();
+        SetMessageAnswerer([&](const QString& text, int, const QString&) -> int {
+            if (!text.startsWith(Txt(836)))
+                return boxes << text, AnswerOk;
+            questions << text;
+            return c.answer;
+        });
+        EXPECT_EQ(run(1, set(), {"FIAT Panda"}), c.said);
+        EXPECT_EQ(questions, QStringList{Txt(836) + "\n" + BoxPathLine(path)});
+        EXPECT_EQ(CardsAndImages(env.folder(), "ARCHIVIO.MDB"), c.after);
+        EXPECT_EQ(boxes, c.told);
+    }
+}
+
 TEST_F(PartialRestore, NewOtherMakeAndConflictingVehicles)
 {
     // The backup set, made by the partial backup from another program folder.

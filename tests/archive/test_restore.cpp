@@ -351,6 +351,70 @@ TEST_F(Restore, LookAlikeCardsComeBackEachWithItsOwnImage)
     }
 }
 
+// A card the program folder does not hold, restored where a file already
+// stands that no card names (a copy put there, what a failed delete left):
+// the technician is asked first, the file named. Yes writes it over with
+// the card's own image; No brings that card back not at all: the file stays
+// as it was and without a card, and the run names the card as not
+// restored. A file that on this disk is a look-alike card's own (links
+// stand in for a disk that takes names differing only in letter case for
+// one name) is that card's: nothing is asked and the card is not restored.
+TEST_F(Restore, AFileNoCardNamesIsWrittenOverOnlyWhenTheTechnicianSaysSo)
+{
+    const Row fresh = vehicle("Fiat", "Panda", "X1", "2001");
+    const Row other = vehicle("FIAT", "Punto", "P1", "2002");
+    AddRows(set("ARCHIVI/DBEEPROM.MDB"), "EEPROM", {fresh, other});
+    WriteBytes(set("ARCHIVI/EEPROM/Fiat/Panda/X1.TVO"), CardImage(fresh));
+    WriteBytes(set("ARCHIVI/EEPROM/FIAT/Punto/P1.TVO"), CardImage(other));
+    const Row lookAlike = vehicle("FIAT", "PANDA", "X1", "1991");
+
+    const struct {
+        const char* what;
+        bool lookAlikeOwnsIt; // the file is FIAT/PANDA/X1's own, through links
+        int answer;
+        bool asked;
+        QString said;
+        QStringList after;
+    } cases[] = {
+        {"Yes", false, AnswerYes, true, "Successful reset!",
+         {"FIAT/Punto/P1/2002: its image", "Fiat/Panda/X1/2001: its image"}},
+        {"No", false, AnswerNo, true, "Reset incomplete! Records not restored: 1",
+         {"FIAT/Punto/P1/2002: its image", "no card: Fiat/Panda/X1.TVO (a copy put there)"}},
+        {"a look-alike's own file", true, AnswerYes, false, "Reset incomplete! Records not restored: 1",
+         {"FIAT/PANDA/X1/1991: its image", "FIAT/Punto/P1/2002: its image"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir program;
+        S.AppFolder = program.path();
+        const QString path = program.path() + "/ARCHIVI/EEPROM/Fiat/Panda/X1.TVO";
+        if (c.lookAlikeOwnsIt) {
+            AddRows(program.path() + "/ARCHIVI/ARCHIVIO.MDB", "EEPROM", {lookAlike});
+            WriteBytes(program.path() + "/ARCHIVI/EEPROM/FIAT/PANDA/X1.TVO", CardImage(lookAlike));
+            ASSERT_TRUE(QFile::link("FIAT", program.path() + "/ARCHIVI/EEPROM/Fiat"));
+            ASSERT_TRUE(QFile::link("PANDA", program.path() + "/ARCHIVI/EEPROM/FIAT/Panda"));
+        } else {
+            WriteBytes(path, "a copy put there");
+        }
+        QStringList questions;
+        boxes.clear();
+        SetMessageAnswerer([&](const QString& text, int, const QString&) -> int {
+            if (!text.startsWith(Txt(836)))
+                return boxes << text, AnswerOk;
+            questions << text;
+            return c.answer;
+        });
+        Conflicts conflicts;
+        EXPECT_EQ(run(1, set()), c.said);
+        EXPECT_EQ(questions, c.asked ? QStringList{Txt(836) + "\n" + BoxPathLine(path)} : QStringList{});
+        EXPECT_TRUE(conflicts.questions.isEmpty());
+        EXPECT_EQ(CardsAndImages(program.path(), "ARCHIVIO.MDB"), c.after);
+        EXPECT_EQ(boxes, c.answer == AnswerYes && !c.lookAlikeOwnsIt ? QStringList{}
+                                                                     : QStringList{Txt(835) + "\nFiat Panda X1"});
+        S.AppFolder = env.folder();
+    }
+}
+
 TEST_F(Restore, RenameRefusalsAndTheCorrectionsOfAnAcceptedName)
 {
     // The data archive: the scratch RAM image in the program folder shares

@@ -308,7 +308,7 @@ TEST_F(CardFixture, TheSameVehicleIsOverwrittenOnlyWhenConfirmed)
     type(*m, "FIAT", "punto", "Ab12");
     QTest::mouseClick(m->Memorizza, Qt::LeftButton);
     ASSERT_EQ(asked.size(), 1);
-    EXPECT_EQ(asked[0], Txt(334));
+    EXPECT_EQ(asked[0], Txt(334) + "\nFiat Punto AB12") << "the card replaced named";
     EXPECT_FALSE(m.isNull());
     EXPECT_TRUE(S.RecordingPath.isEmpty());
     EXPECT_EQ(env.readFile("ARCHIVI/DIR_DATI/Fiat/Punto/AB12.DAT"), "old recording");
@@ -337,7 +337,7 @@ TEST_F(CardFixture, OfCardsDifferingInLetterCaseTheOneTypedIsOverwritten)
     QPointer<Memorf> m = new Memorf();
     type(*m, "Fiat", "Panda", "AB12");
     QTest::mouseClick(m->Memorizza, Qt::LeftButton);
-    EXPECT_EQ(asked, QStringList{Txt(334)});
+    EXPECT_EQ(asked, QStringList{Txt(334) + "\nFiat Panda AB12"});
     EXPECT_EQ(S.RecordingPath, env.path("ARCHIVI/DIR_DATI/Fiat/Panda/AB12.DAT"));
     EXPECT_EQ(rows(), (QStringList{"FIAT|PANDA|AB12|0", "Fiat|Panda|AB12|0"}));
     EXPECT_EQ(env.readFile("ARCHIVI/DIR_DATI/FIAT/PANDA/AB12.DAT"), "FIAT's recording");
@@ -397,7 +397,7 @@ TEST_F(CardFixture, OfCardsDifferingInLetterCaseTheLinePickedIsTheCardRecorded)
         EXPECT_EQ(m->Inf_Scheda[1]->text(), chosen[1]);
         EXPECT_EQ(m->Inf_Scheda[2]->text(), QString::number(1990 + c.picked));
         PressKey(Qt::Key_F1);
-        EXPECT_EQ(asked, QStringList{Txt(334)});
+        EXPECT_EQ(asked, QStringList{Txt(334) + "\n" + chosen.join(' ') + " AB12"}) << "the card replaced named";
         EXPECT_EQ(S.RecordingPath, env.path("ARCHIVI/DIR_DATI/" + c.cards[c.picked] + "/AB12.DAT"));
         ASSERT_TRUE(WaitFor([&m] { return m.isNull(); }, 2000));
         const int other = 1 - c.picked;
@@ -419,7 +419,7 @@ TEST_F(CardFixture, ACardWhoseFoldersAreGoneIsRecordedIntoItsOwnNotALookAlikes)
     QPointer<Memorf> m = new Memorf();
     type(*m, "Fiat", "Panda", "AB12");
     QTest::mouseClick(m->Memorizza, Qt::LeftButton);
-    EXPECT_EQ(asked, QStringList{Txt(334)});
+    EXPECT_EQ(asked, QStringList{Txt(334) + "\nFiat Panda AB12"});
     EXPECT_EQ(S.RecordingPath, env.path("ARCHIVI/DIR_DATI/Fiat/Panda/AB12.DAT"));
     EXPECT_EQ(env.readFile("ARCHIVI/DIR_DATI/Fiat/Panda/AB12.DAT"), RecordingNamesLine() + RecordingUnitsLine());
     EXPECT_EQ(env.readFile("ARCHIVI/DIR_DATI/FIAT/PANDA/AB12.DAT"), "FIAT's recording");
@@ -448,6 +448,38 @@ TEST_F(CardFixture, ACardWhoseFileIsALookAlikesOnThisDiskIsNotRecordedInto)
     QTest::mouseClick(m->Esci, Qt::LeftButton);
     EXPECT_EQ(env.readFile("ARCHIVI/DIR_DATI/FIAT/PANDA/AB12.DAT"), "FIAT's recording");
     EXPECT_EQ(rows(), (QStringList{"Fiat|Panda|AB12|0", "FIAT|PANDA|AB12|0"}));
+}
+
+// Cards whose plates differ only in letter case, each with its own
+// recording: the card with the small letters, picked from the list or typed
+// as it is spelled, is the one recorded into, with its own file, and the
+// question names it; the other card keeps its recording.
+TEST_F(CardFixture, ACardWithASmallLetterPlateIsTheOneRecordedInto)
+{
+    addRows({{"Fiat", "Punto", "AB12", "0", "1990"}, {"Fiat", "Punto", "ab12", "0", "1991"}});
+    for (const bool picked : {true, false}) {
+        SCOPED_TRACE(picked ? "its line picked" : "its plate typed");
+        env.writeFile("ARCHIVI/DIR_DATI/Fiat/Punto/AB12.DAT", "AB12's recording");
+        env.writeFile("ARCHIVI/DIR_DATI/Fiat/Punto/ab12.DAT", "ab12's recording");
+        asked.clear();
+        S.RecordingPath.clear();
+        QPointer<Memorf> m = ShowActive(new Memorf());
+        if (picked) {
+            ASSERT_EQ(listed(*m), (QStringList{"FIAT Punto=AB12", "FIAT Punto=ab12"}));
+            ClickLine(m->ElencoEsi, 1);
+            ASSERT_EQ(m->Inf_Scheda[8]->text(), "ab12");
+            ASSERT_EQ(m->Inf_Scheda[2]->text(), "1991");
+        } else {
+            type(*m, "Fiat", "Punto", "ab12");
+        }
+        QTest::mouseClick(m->Memorizza, Qt::LeftButton);
+        EXPECT_EQ(asked, QStringList{Txt(334) + "\nFiat Punto ab12"});
+        EXPECT_EQ(S.RecordingPath, env.path("ARCHIVI/DIR_DATI/Fiat/Punto/ab12.DAT"));
+        ASSERT_TRUE(WaitFor([&m] { return m.isNull(); }, 2000));
+        EXPECT_EQ(env.readFile("ARCHIVI/DIR_DATI/Fiat/Punto/ab12.DAT"), RecordingNamesLine() + RecordingUnitsLine());
+        EXPECT_EQ(env.readFile("ARCHIVI/DIR_DATI/Fiat/Punto/AB12.DAT"), "AB12's recording");
+        EXPECT_EQ(rows(), (QStringList{"Fiat|Punto|AB12|0", "Fiat|Punto|ab12|0"}));
+    }
 }
 
 // A recording file that no card names where the new card's goes (a copy put
@@ -581,68 +613,45 @@ TEST_F(CardFixture, AnOldRecordingThatCannotBeRemovedStoresNothing)
     EXPECT_EQ(rows(), QStringList{});
 }
 
-// The card's own older recording of another spelling (its numberplate
-// stored in other letters) goes only once the new one stands with its card:
-// one the system refuses to remove is named, and the recording starts all
-// the same.
-TEST_F(CardFixture, AnOlderRecordingThatCannotBeRemovedIsNamedOnceTheNewOneStands)
+// A card whose numberplate is stored in small letters, typed in capitals:
+// the card keeps its plate and is recorded into its own file. No file of
+// another spelling is made beside it and nothing is removed (the system
+// here refuses to remove that file, which a removal would have told).
+TEST_F(CardFixture, APlateTypedInOtherLettersRecordsIntoTheCardsOwnFile)
 {
     olderRecordingNotRemovable();
     QPointer<Memorf> m = new Memorf();
     type(*m, "Fiat", "Punto", "AB12");
     QTest::mouseClick(m->Memorizza, Qt::LeftButton);
     files::SetFaultInjector({});
-    EXPECT_EQ(asked, (QStringList{Txt(334), NotWrittenFileText(881, env.path("ARCHIVI/DIR_DATI/Fiat/Punto/ab12.DAT"),
-                                                               files::kPermissionDenied)}));
-    EXPECT_EQ(S.RecordingPath, env.path("ARCHIVI/DIR_DATI/Fiat/Punto/AB12.DAT"));
-    EXPECT_EQ(rows(), QStringList{"Fiat|Punto|AB12|0"});
-    EXPECT_EQ(env.readFile("ARCHIVI/DIR_DATI/Fiat/Punto/AB12.DAT"), RecordingNamesLine() + RecordingUnitsLine());
+    EXPECT_EQ(asked, QStringList{Txt(334) + "\nFiat Punto ab12"});
+    EXPECT_EQ(S.RecordingPath, env.path("ARCHIVI/DIR_DATI/Fiat/Punto/ab12.DAT"));
+    EXPECT_EQ(rows(), QStringList{"Fiat|Punto|ab12|0"});
+    EXPECT_EQ(env.readFile("ARCHIVI/DIR_DATI/Fiat/Punto/ab12.DAT"), RecordingNamesLine() + RecordingUnitsLine());
     EXPECT_EQ(QDir(env.path("ARCHIVI/DIR_DATI/Fiat/Punto")).entryList(QDir::Files | QDir::Hidden),
-              (QStringList{"AB12.DAT", "ab12.DAT"}));
+              QStringList{"ab12.DAT"});
+    EXPECT_EQ(started, 1);
 }
 
-// The same, with the card closed while that box stands (the link lost): the
-// card stands with its new file, and no recording starts.
-TEST_F(CardFixture, AnOlderRecordingNotRemovedWhileTheCardClosesStartsNoRecording)
-{
-    olderRecordingNotRemovable();
-    QPointer<Memorf> m = new Memorf();
-    SetMessageAnswerer([&](const QString& text, int, const QString&) {
-        asked << text;
-        if (text != Txt(334) && m)
-            UnloadWindow(m);
-        return answer;
-    });
-    type(*m, "Fiat", "Punto", "AB12");
-    QTest::mouseClick(m->Memorizza, Qt::LeftButton);
-    files::SetFaultInjector({});
-    EXPECT_EQ(asked, (QStringList{Txt(334), NotWrittenFileText(881, env.path("ARCHIVI/DIR_DATI/Fiat/Punto/ab12.DAT"),
-                                                               files::kPermissionDenied)}));
-    ASSERT_TRUE(WaitFor([&] { return m.isNull(); }, 2000));
-    EXPECT_TRUE(S.RecordingPath.isEmpty());
-    EXPECT_EQ(started, 0);
-    EXPECT_EQ(rows(), QStringList{"Fiat|Punto|AB12|0"});
-    EXPECT_EQ(env.readFile("ARCHIVI/DIR_DATI/Fiat/Punto/AB12.DAT"), RecordingNamesLine() + RecordingUnitsLine());
-}
-
-// Of the files that look like the vehicle's older recording, the one its
-// card named goes once the card names the new one; a file no card made
-// stays, and so does one another card still names.
-TEST_F(CardFixture, OnlyTheCardsOwnOlderRecordingGoes)
+// Of the files that look like the vehicle's recording, the one its card
+// names is recorded into; a file no card made stays, untouched.
+TEST_F(CardFixture, OnlyTheCardsOwnRecordingIsWrittenOver)
 {
     struct Case {
         const char* what;
         std::vector<Row> cards;
         QStringList files; // under DIR_DATI/Fiat/Punto, before
-        QStringList left;  // after, with the new AB12.DAT
+        QString recorded;  // the file recorded into
+        QStringList left;  // after
     } cases[] = {
         {"the card's own, another spelling beside it", {{"Fiat", "Punto", "ab12", "0"}}, {"ab12.DAT", "Ab12.dat"},
-         {"AB12.DAT", "Ab12.dat"}},
-        {"no card's: a look-alike", {}, {"ab12.DAT", "AB12.dat"}, {"AB12.DAT", "AB12.dat", "ab12.DAT"}},
-        {"another card still names it",
+         "ab12.DAT", {"Ab12.dat", "ab12.DAT"}},
+        {"no card's: a look-alike", {}, {"ab12.DAT", "AB12.dat"}, "AB12.DAT", {"AB12.DAT", "AB12.dat", "ab12.DAT"}},
+        {"two cards name it",
          {{"Fiat", "Punto", "ab12", "0"}, {"Fiat", "Punto", "ab12", "0"}},
          {"ab12.DAT"},
-         {"AB12.DAT", "ab12.DAT"}},
+         "ab12.DAT",
+         {"ab12.DAT"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -655,13 +664,13 @@ TEST_F(CardFixture, OnlyTheCardsOwnOlderRecordingGoes)
         QPointer<Memorf> m = new Memorf();
         type(*m, "Fiat", "Punto", "AB12");
         QTest::mouseClick(m->Memorizza, Qt::LeftButton);
-        EXPECT_EQ(S.RecordingPath, env.path("ARCHIVI/DIR_DATI/Fiat/Punto/AB12.DAT"));
+        EXPECT_EQ(S.RecordingPath, env.path("ARCHIVI/DIR_DATI/Fiat/Punto/" + c.recorded));
         ASSERT_TRUE(WaitFor([&m] { return m.isNull(); }, 2000));
         QStringList left = QDir(env.path("ARCHIVI/DIR_DATI/Fiat/Punto")).entryList(QDir::Files | QDir::Hidden);
         left.sort();
         EXPECT_EQ(left, c.left);
         for (const QString& f : left)
-            if (f != "AB12.DAT") {
+            if (f != c.recorded) {
                 EXPECT_EQ(env.readFile("ARCHIVI/DIR_DATI/Fiat/Punto/" + f), f.toLatin1()) << "untouched";
             }
     }
@@ -709,8 +718,8 @@ TEST_F(CardFixture, ARefusedRowKeepsTheOlderRecordingByteForByte)
         QTest::keyClicks(box, text);
     }
     QTest::mouseClick(m->Memorizza, Qt::LeftButton);
-    EXPECT_EQ(asked, (QStringList{Txt(334), NotWrittenFileText(691, env.path("ARCHIVI/ARCHDATI.MDB"),
-                                                               files::kFileErrorOther)}));
+    EXPECT_EQ(asked, (QStringList{Txt(334) + "\nFiat Punto AB12",
+                                  NotWrittenFileText(691, env.path("ARCHIVI/ARCHDATI.MDB"), files::kFileErrorOther)}));
     EXPECT_TRUE(S.RecordingPath.isEmpty());
     EXPECT_EQ(started, 0);
     ASSERT_FALSE(m.isNull());
@@ -805,7 +814,7 @@ struct StoppedCard : CardFixture, ::testing::WithParamInterface<bool> {
             QTest::mouseClick(m->Esci, Qt::LeftButton);
         EXPECT_TRUE(WaitFor([&m] { return m.isNull(); }, 2000));
         QStringList said = asked;
-        if (overwrite() && said.value(0) == Txt(334))
+        if (overwrite() && said.value(0) == Txt(334) + "\nFiat Panda AB12")
             said.removeFirst();
         return said.join(" / ");
     }

@@ -185,6 +185,22 @@ QByteArray withBytes(QByteArray digits, const std::vector<std::pair<int, int>>& 
 
 } // namespace
 
+// The vehicle's image file written over by another writer while the editor
+// had it open, its card as it was: the save writes nothing, says that the
+// image file changed, naming it, and asks whether to save the edit as
+// another vehicle; No leaves the other writer's image and the edit on show.
+TEST(OfflineSave, AnImageFileChangedUnderItsCardIsToldAsTheFileChanged)
+{
+    Editor e("ZED", OfflineFixture("AFTM"));
+    e.enter(e.w->ValPmp[1], "6");
+    const QByteArray other = ImageFileOf(withBytes(OfflineFixture("AFTM"), {{220, 0x30}}));
+    e.env.writeFile(kFile, other);
+    e.save();
+    EXPECT_EQ(e.messages, QStringList{Txt(837) + "\n" + BoxPathLine(e.env.path(kFile)) + "\n" + Txt(951)});
+    EXPECT_EQ(e.file(), other);
+    EXPECT_EQ(e.w->ValPmp[1]->text().trimmed(), "6") << "the edit stays on show";
+}
+
 TEST(OfflineSave, UntouchedImageSavesByteForByte)
 {
     for (const char* fixture : {"AFTM", "SOEM"}) {
