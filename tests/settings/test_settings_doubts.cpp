@@ -48,7 +48,7 @@ namespace {
 
 constexpr int kWaitingForAnswer = 882, kChecking = 895, kDoubtHead = 896, kNoAnswerHead = 897, kNotReadHead = 946,
               kAllAsWritten = 947, kUnsent = 948, kUnknownValue = 939, kNotAllWritten = 980, kStoreAgain = 981,
-              kFaultsNotRead = 982, kNotAsChosen = 983, kOutOfStepHead = 984;
+              kFaultsNotRead = 982, kNotAsChosen = 983, kOutOfStepHead = 984, kEveryAsWritten = 918;
 
 // What the ECU is found to hold of a write once it is read back.
 enum class Held { Before, Written, Unknown };
@@ -82,6 +82,13 @@ struct Write {
     bool unsentMatters = false;
     // Lines of its later frames, put in doubt with it by a stray reply.
     QString alsoDoubted;
+    // A store's second frame that the ECU never took: the notice's line on
+    // it once read back (the ECU holds there what it held before).
+    QString lostLine;
+    // The notice's lines on a write whose refusal turned out wrong: the
+    // ECU holds it as written, and a store's frames after the refusal never
+    // went out (none: its line as written).
+    QString refusedButWrittenLines;
     // The read-back as the ECU receives it, and the digits the write wrote:
     // line noise in the read's form that says the ECU holds the value
     // written.
@@ -257,7 +264,11 @@ protected:
         w.differs = Txt(kReadBackText);
         w.unknown = Txt(kUnknownValue);
         // The store stopped at the refusal: its second frame never went out.
-        w.refusedButWritten = Txt(317);
+        // A store and a reset carry there what the ECU holds, so the store is
+        // whole; the defaults carry another value, which was not written.
+        w.refusedButWritten = Txt(kind == 2 ? kNotAllWritten : 513);
+        w.refusedButWrittenLines = kind == 2 ? NotSent(kDuration) + "\n" + Holds(kInhibition, "2", "2") + "\n" + kDefaultAgain
+                                             : Txt(kEveryAsWritten).arg(2);
         w.stored = Txt(513);
         w.cut = Txt(kNotAllWritten);
         // The second value never went out: a store and a reset carry what
@@ -266,6 +277,7 @@ protected:
         w.unsent = "\n" + (kind == 2 ? NotSent(kDuration) : "The ECU holds the other value as written.");
         w.howToRead = "\n" + Txt(kUnknownValue);
         w.alsoDoubted = "\n" + Holds(kDuration, kind == 2 ? "3" : "30076", kind == 2 ? "3" : "30076");
+        w.lostLine = "\n" + Holds(kDuration, "30076", kind == 2 ? "3" : "30076");
         w.readBack = "L124002";
         w.written = QByteArray::number(written.toInt(), 16).toUpper().rightJustified(4, '0');
         return w;
@@ -410,8 +422,10 @@ TEST_F(SettingsDoubts, ADoubtWithNothingWrongTellsNothing)
 // Noise in a refusal's form 0.3 s after the request; the ECU took the write
 // and acknowledges it 6 s late. The refusal is told at once; the late
 // acknowledgement puts it in doubt, and the read-back shows the value
-// written. The refusal told was wrong: the notice says what the ECU holds,
-// and a write the refusal cut short of nothing ends as done.
+// written. The refusal told was wrong: the notice says what the ECU holds
+// and names a store's value whose frame never went out after the refusal;
+// the status line says the same: a store whose frames never sent changed
+// nothing ends as stored, the defaults' as not every value written.
 TEST_F(SettingsDoubts, NoiseLikeARefusalThenTheLateAcknowledgement)
 {
     eachWrite([this](const Write& write, TavoDialog* w) {
@@ -426,7 +440,36 @@ TEST_F(SettingsDoubts, NoiseLikeARefusalThenTheLateAcknowledgement)
             << "the refusal told within a second: " << w->Segnalazione->text().toStdString();
         expectWhole(w->Segnalazione);
         expectSettled(write, w, Held::Written, write.refusedButWritten,
-                      Txt(kDoubtHead).arg(Txt(write.operation)) + "\n" + write.line.at(Held::Written));
+                      Txt(kDoubtHead).arg(Txt(write.operation)) + "\n"
+                          + (write.refusedButWrittenLines.isEmpty() ? write.line.at(Held::Written)
+                                                                   : write.refusedButWrittenLines));
+    });
+}
+
+// A store's first frame taken for acknowledged on noise 0.4 s after it; the
+// ECU, busy with it, never takes the second frame, and its refusal of the
+// first comes 4 s late, taken for the second's. Either verdict may be the
+// other's: both frames are read back. The first field shows the value the
+// ECU kept, one notice says what it holds (no box of a store refused after
+// accepting beside it), and the status line says what the notice says.
+TEST_F(SettingsDoubts, ALateRefusalTakenForAStoresNextFrameIsReadBack)
+{
+    eachWrite([this](const Write& write, TavoDialog* w) {
+        if (write.lostLine.isEmpty())
+            return; // a store of two frames
+        RefusedLateInOrder late(ecu->sim, 0, true);
+        write.make(w);
+        const qint64 at = sentAt();
+        until(at + 400);
+        ecu->sim.sendRaw(Reply('i', "ok"));
+        until(at + 4000);
+        late.Answer();
+        expectSettled(write, w, Held::Before, write.differs,
+                      Txt(kDoubtHead).arg(Txt(write.operation)) + "\n" + write.line.at(Held::Before) + write.lostLine
+                          + "\n" + write.advice);
+        ecu->run(kLateReplyMs);
+        EXPECT_EQ(told.size(), 1) << told.join(" | ").toStdString();
+        EXPECT_EQ(w->Segnalazione->text(), write.differs);
     });
 }
 

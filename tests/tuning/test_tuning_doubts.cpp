@@ -42,7 +42,7 @@ using namespace clocked;
 
 namespace {
 
-constexpr int kOthersAsWritten = 916;
+constexpr int kOthersAsWritten = 916, kEveryAsWritten = 918;
 constexpr int kRefused = 232, kWaitingForAnswer = 882, kChecking = 895, kLaterReplyHead = 896, kNoAnswerHead = 897,
               kReadBack = 905, kRunning = 935, kStored = 936, kAsWritten = 937, kNotAsWritten = 938,
               kUnknownValue = 939, kCouldNotBeRead = 942, kNotReadHead = 946, kAllAsWritten = 947, kUnsent = 948,
@@ -406,6 +406,44 @@ TEST_F(TuningDoubts, AStrayAcknowledgementThenTheEcusLateRefusalHasOneVerdict)
     }
 }
 
+// A write of several frames whose first doubted frame is taken for
+// acknowledged on noise 0.4 s after it; the ECU, busy with it, never takes
+// the next frame, and refuses the first 4 s late: taken for the next
+// frame's verdict when that is of the same letter (either verdict may be
+// the other's), a stray otherwise. Both frames are read back: the page
+// shows, and the set keeps, the value the ECU held all along; one notice
+// says so (the frames never sent, which carried what the ECU holds, among
+// the rest), and the status line says that the values were read back.
+TEST_F(TuningDoubts, ALateRefusalTakenForTheNextFrameIsReadBack)
+{
+    for (const Write& write : writes()) {
+        if (write.single)
+            continue;
+        SCOPED_TRACE(write.name);
+        QPointer<MessaP> w;
+        std::optional<RefusedLateInOrder> late;
+        const qint64 at =
+            start(w, write, EcuSim::Fault::None, write.before, 0, [&] { late.emplace(ecu->sim, write.before, true); });
+        runTo(at + 400);
+        ecu->sim.sendRaw(Reply(write.letter, "ok"));
+        runTo(at + 4000);
+        late->Answer();
+        const QString said = notice(write.operation, kCommandTimeoutMs + kLateReplyMs);
+        ASSERT_TRUE(settled(kCommandTimeoutMs + kLateReplyMs));
+        ecu->run(kLateReplyMs);
+        // (A store's next frame is a RAM write, which gets no answer.)
+        const int head = write.name == "store" ? kNoAnswerHead : kLaterReplyHead;
+        EXPECT_EQ(told, QStringList{Txt(head).arg(Txt(write.operation)) + "\n" + notAsWritten(write) + "\n"
+                                    + Txt(kOthersAsWritten).arg(write.name == "store" ? 4 : 2) + "\n" + write.again});
+        expectNoticeWhole(said);
+        EXPECT_EQ(write.filed(), write.held);
+        ASSERT_TRUE(w);
+        EXPECT_EQ(write.shown(w), QString::number(write.held));
+        EXPECT_EQ(w->Segnalazione->text(), Txt(kReadBack));
+        close(w);
+    }
+}
+
 // A write the ECU took and acknowledged, then a stray acknowledgement 1 s
 // later: the write is read back (the window says so meanwhile) and holds
 // what was written. Nothing was wrong: no box, and the window's status line
@@ -443,9 +481,9 @@ TEST_F(TuningDoubts, ADoubtWithNothingWrongTellsNothing)
 // own acknowledgement 6 s late: the refusal is told at once (within a
 // second); the acknowledgement, which no request can take, puts it in doubt,
 // and the read-back shows the written value on the page and in the set. The
-// refusal told was wrong: the notice says what the ECU holds; a write of one
-// frame ends as done, one the refusal cut short still says that it was
-// interrupted.
+// refusal told was wrong: the notice says what the ECU holds, the frames
+// the refusal cut off (which carried what the ECU holds) among the values
+// held as written, and the write ends as done.
 TEST_F(TuningDoubts, NoiseRefusedThenTheEcusLateAcknowledgement)
 {
     for (const Write& write : writes()) {
@@ -464,14 +502,18 @@ TEST_F(TuningDoubts, NoiseRefusedThenTheEcusLateAcknowledgement)
         EXPECT_GE(TestClock::Now(), at + 6000);
         EXPECT_EQ(write.shown(w), QString::number(write.written));
         EXPECT_EQ(write.filed(), write.written);
-        EXPECT_EQ(w->Segnalazione->text(), write.single ? QString() : Txt(kRefused));
+        EXPECT_EQ(w->Segnalazione->text(), QString());
         // (A store's refusal after its RAM write was accepted says at once
         // that the values may be only partly stored.)
         QStringList boxes;
         if (write.name == "store")
             boxes << Txt(852) + "\n" + Txt(856);
+        // The frames never sent: the page's other two values, a store's
+        // running and stored.
+        const int neverSent = write.single ? 0 : write.name == "store" ? 4 : 2;
         EXPECT_EQ(told, boxes << Txt(kLaterReplyHead).arg(Txt(write.operation)) + "\n"
-                                     + Txt(kAsWritten).arg(write.notice, QString::number(write.written)));
+                                     + (write.single ? Txt(kAsWritten).arg(write.notice, QString::number(write.written))
+                                                     : Txt(kEveryAsWritten).arg(1 + neverSent)));
         close(w);
     }
 }
