@@ -505,16 +505,19 @@ void FailAsItsRowSays(int code, int text)
         row.after(text);
 }
 
-// The frames of the pending operation that never went out after the one on
-// the line.
+// The write frames of the pending operation that never went out: those
+// queued after the one on the line (or, while the next is held, from that
+// one on).
 std::vector<QByteArray> unsentFrames()
 {
     std::vector<QByteArray> frames;
     QByteArray queue = S.CommandQueue;
-    const qsizetype head = queue.indexOf(kEtx);
-    if (head < 0)
-        return frames;
-    queue.remove(0, head + 1);
+    if (Pending().stage != Stage::Held) {
+        const qsizetype head = queue.indexOf(kEtx);
+        if (head < 0)
+            return frames;
+        queue.remove(0, head + 1);
+    }
     for (qsizetype etx; (etx = queue.indexOf(kEtx)) >= 0; queue.remove(0, etx + 1)) {
         const QByteArray frame = queue.left(etx + 1);
         if (isWriteFrame(frame))
@@ -523,16 +526,18 @@ std::vector<QByteArray> unsentFrames()
     return frames;
 }
 
-// The write on the line is read back when its answer is missing or out of
-// step (ReadBackWhenUnanswered), once the line allows, with the frames of
-// its operation that never went out after it: true when it will be (it was
-// not in doubt already).
-bool readBackUnanswered(const LineRecord::Request& request, DoubtCause cause)
+// The write `id` on the line is read back when its answer is missing or
+// out of step (ReadBackWhenUnanswered), once the line allows, with the
+// frames of its operation that never went out after it (noted first): true
+// when it will be (it was not in doubt already).
+bool readBackUnanswered(quint64 id, DoubtCause cause)
 {
     LineState& line = TheLine();
-    if (!ReadBackWhenUnanswered(request) || !line.record.DoubtOne(request.id, LineNow()))
+    const LineRecord::Request* found = line.record.Find(id);
+    if (!found || !ReadBackWhenUnanswered(*found) || !line.record.DoubtOne(id, LineNow()))
         return false;
-    ActOn(line.readBack.Doubted({request}, cause, unsentFrames()));
+    found = line.record.Find(id);
+    ActOn(line.readBack.Doubted({*found}, cause));
     return true;
 }
 
@@ -557,8 +562,9 @@ void failUnanswered(WriteCut cause)
         TheLine().record.TimedOut(request->id);
     const Operation* row = FindOperation(code);
     int text = row ? row->failText : 0;
+    NoteUnsentFrames();
     const bool readBack =
-        request && readBackUnanswered(*request, cause == WriteCut::OutOfStep ? DoubtCause::OutOfStep : DoubtCause::NoAnswer);
+        request && readBackUnanswered(request->id, cause == WriteCut::OutOfStep ? DoubtCause::OutOfStep : DoubtCause::NoAnswer);
     if (readBack) {
         // Its failure says that the ECU is read back: nothing before it
         // comes back once settled.
@@ -597,9 +603,20 @@ void FailOutOfStep()
     failUnanswered(WriteCut::OutOfStep);
 }
 
+void NoteUnsentFrames()
+{
+    const PendingOperation& p = Pending();
+    if (p.code == PendIdle || p.sent == 0)
+        return;
+    const std::vector<QByteArray> frames = unsentFrames();
+    if (!frames.empty())
+        TheLine().record.Cut(p.run, frames);
+}
+
 void FailAnsweredOperation()
 {
     SetBusyCursor(false);
+    NoteUnsentFrames();
     const int code = S.PendingCommand;
     ClearPending();
     const Operation* row = FindOperation(code);
@@ -708,8 +725,8 @@ void AbandonForSelfCalibration()
     // A write on the line that is read back when unanswered is read back
     // once the procedure has ended; what waited to be read back waits for
     // that too.
-    const LineRecord::Request* found = code != PendIdle && p.stage == Stage::OnLine ? line.record.Find(p.request) : nullptr;
-    const bool readBack = found && readBackUnanswered(LineRecord::Request(*found), DoubtCause::NoAnswer);
+    NoteUnsentFrames();
+    const bool readBack = code != PendIdle && p.stage == Stage::OnLine && readBackUnanswered(p.request, DoubtCause::NoAnswer);
     ActOn(line.readBack.Pause(line.record, LineNow()));
     Timers().Quiete.setEnabled(false);
     Timers().TimeOutComandi.setEnabled(false);

@@ -87,6 +87,11 @@ void TransmitFrame(const QByteArray& frame);
 // or ending, and its code is PendIdle.
 void ClearPending();
 
+// The pending operation is cut off before the write frames queued after
+// the one on the line went out (a refusal, no answer, a reply out of step):
+// the record's requests of its run carry them (LineRecord::Cut), so that a
+// read-back of any of its writes names what was not written.
+void NoteUnsentFrames();
 // The engine looks again at what waits: a read-back of writes in doubt when
 // no operation is under way, then the pending operation's held frame, then a
 // probe when what is held waits for an overdue reply; the late-reply timer

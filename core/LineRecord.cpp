@@ -102,7 +102,7 @@ std::vector<LineRecord::Request> LineRecord::Doubt(char letter, qint64 now)
     return doubted;
 }
 
-std::vector<LineRecord::Request> LineRecord::DoubtSwapped(quint64 id, qint64 now)
+std::vector<LineRecord::Request> LineRecord::DoubtSwapped(quint64 id, qint64 now, bool ownRun)
 {
     Expire(now);
     const auto good = [](const Request& r) { return r.reply.size() >= 4 && r.reply.at(2) == 'o' && r.reply.at(3) == 'k'; };
@@ -111,8 +111,8 @@ std::vector<LineRecord::Request> LineRecord::DoubtSwapped(quint64 id, qint64 now
         return {};
     std::vector<quint64> swapped;
     for (const Request& r : requests_)
-        if (r.id != id && r.answered && r.IsWrite() && r.letter == taken->letter && r.run != taken->run && !r.doubted &&
-            (!good(r) || !good(*taken)))
+        if (r.id != id && r.answered && !r.doubted && r.IsWrite() && r.letter == taken->letter &&
+            (ownRun || r.run != taken->run) && (!good(r) || !good(*taken)))
             swapped.push_back(r.id);
     if (swapped.empty())
         return {};
@@ -213,9 +213,16 @@ const LineRecord::Request* LineRecord::Find(quint64 id) const
     return nullptr;
 }
 
-void LineRecord::Expire(qint64 t, quint64 keep)
+void LineRecord::Expire(qint64 t)
 {
-    std::erase_if(requests_, [t, keep](const Request& r) { return r.WindowEnd() <= t && r.id != keep; });
+    std::erase_if(requests_, [t](const Request& r) { return r.WindowEnd() <= t; });
+}
+
+void LineRecord::Cut(quint64 run, const std::vector<QByteArray>& unsent)
+{
+    for (Request& r : requests_)
+        if (r.run == run)
+            r.unsent = unsent;
 }
 
 void LineRecord::ForgetAwaiting()

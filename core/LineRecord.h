@@ -44,7 +44,7 @@
 //             write of its letter whose window it falls in.
 //
 // Line noise that has no reply's form never reaches the record. Only the
-// calls that say so change the record (Sent, Take, the doubts, Expire,
+// calls that say so change the record (Sent, Take, the doubts, Expire, Cut,
 // ForgetAwaiting); the questions answer at the time they are given and
 // leave it as it is.
 #pragma once
@@ -69,6 +69,10 @@ public:
         bool doubted = false;
         bool unsettled = false; // in doubt, and the ECU could not be read back
         bool overdue = false;   // its command time-out has passed: its reply is late
+        // Its operation ended before these write frames went out (a
+        // refusal, no answer, a reply out of step cut it): what they carry
+        // was not written. The same on every request of the run.
+        std::vector<QByteArray> unsent;
 
         bool IsWrite() const;
         // The engine's probe (its code PendProbe).
@@ -109,14 +113,17 @@ public:
     // doubt; those returned, oldest first.
     std::vector<Request> Doubt(char letter, qint64 now);
     // The write `id` has just taken its reply, late (kAnswerWaitMs or more
-    // after it went out): replies carry no address, so when another
-    // operation's write of the same letter stands answered within its
-    // window and either verdict is a refusal, either reply may have been the
-    // other's (one of them line noise, the other's own reply lost on the
-    // line): both are put in doubt. Those put in doubt returned, oldest
-    // first (none when the verdicts cannot have been swapped). A reply that
-    // comes at once is its own request's.
-    std::vector<Request> DoubtSwapped(quint64 id, qint64 now);
+    // after it went out): replies carry no address, so when another write of
+    // the same letter stands answered within its window and either verdict
+    // is a refusal, either reply may have been the other's (one of them line
+    // noise, the other's own reply lost on the line): both are put in doubt.
+    // The other write is another operation's, or, with `ownRun`, one of its
+    // own operation too (the frames of a store of values, each of which a
+    // read tells; a memory's blocks are not: their write is told whole).
+    // Those put in doubt returned, oldest first (none when the verdicts
+    // cannot have been swapped). A reply that comes at once is its own
+    // request's.
+    std::vector<Request> DoubtSwapped(quint64 id, qint64 now, bool ownRun);
     // One request put in doubt by the engine (a write whose answer never
     // came); false when it is gone or already in doubt.
     bool DoubtOne(quint64 id, qint64 now);
@@ -156,9 +163,12 @@ public:
 
     // ---- changes
 
-    // Every window that ends by `t` has ended (but request `keep`'s, when
-    // given): those requests leave.
-    void Expire(qint64 t, quint64 keep = 0);
+    // Every window that ends by `t` has ended: those requests leave.
+    void Expire(qint64 t);
+    // Run `run` ended before the write frames `unsent` went out: each of its
+    // requests carries them, so that a read-back of any of its writes names
+    // what was not written.
+    void Cut(quint64 run, const std::vector<QByteArray>& unsent);
     // Nothing is owed any more (the ECU is read afresh, or it runs a
     // procedure of its own): the requests still awaiting their reply leave;
     // the answered ones stay watched till their windows end.

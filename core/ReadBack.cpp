@@ -38,8 +38,7 @@ bool isReadOnLine(const LineRecord::Request& r, qint64 now)
 
 } // namespace
 
-ReadBack::Steps ReadBack::Doubted(const std::vector<LineRecord::Request>& writes, DoubtCause cause,
-                                  const std::vector<QByteArray>& unsent)
+ReadBack::Steps ReadBack::Doubted(const std::vector<LineRecord::Request>& writes, DoubtCause cause)
 {
     Steps steps;
     std::vector<Write> added;
@@ -79,10 +78,6 @@ ReadBack::Steps ReadBack::Doubted(const std::vector<LineRecord::Request>& writes
         batch->notice->id = batch->id;
     } else if (weight(cause) > weight(batch->cause)) {
         batch->cause = cause;
-    }
-    if (!unsent.empty()) {
-        std::vector<QByteArray>& frames = batch->unsent[added.back().request.run];
-        frames.insert(frames.end(), unsent.begin(), unsent.end());
     }
     // A write read again after a read that failed: its verdict replaces what
     // was told of it, and its windows say that the ECU is read back again.
@@ -399,12 +394,12 @@ ReadBack::Verdict ReadBack::verdictOf(const Batch& batch)
             p.run = w.request.run;
             p.settlement.code = w.request.code;
             p.settlement.cause = batch.cause;
-            const auto unsent = batch.unsent.find(w.request.run);
-            if (unsent != batch.unsent.end())
-                p.settlement.unsent = unsent->second;
             verdict.parts.push_back(std::move(p));
             part = verdict.parts.end() - 1;
         }
+        // (Every request of a run cut off carries the same frames.)
+        if (part->settlement.unsent.empty())
+            part->settlement.unsent = w.request.unsent;
         part->settlement.writes.push_back(w.found);
     }
     return verdict;
@@ -416,6 +411,11 @@ void ReadBack::settleFront(LineRecord& record, qint64 now, Steps& steps)
 {
     Batch done = std::move(queue_.front());
     queue_.pop_front();
+    // The operation of a write may have been cut off after it was put in
+    // doubt (a store that went on, then was refused): the record knows.
+    for (Write& w : done.writes)
+        if (const LineRecord::Request* r = record.Find(w.request.id))
+            w.request.unsent = r->unsent;
     // A write the ECU could not be read back at is not settled: the next
     // evidence against it, or its own late reply, has it read again. One
     // read now is settled.

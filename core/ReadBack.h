@@ -113,10 +113,10 @@ public:
 
     // ---- events
 
-    // Writes put in doubt (answered or not), with the frames of their
-    // operation that never went out after them.
-    Steps Doubted(const std::vector<LineRecord::Request>& writes, DoubtCause cause,
-                  const std::vector<QByteArray>& unsent = {});
+    // Writes put in doubt (answered or not). The frames of their operation
+    // that never went out (LineRecord::Request::unsent, as the record holds
+    // them when the batch settles) are named in the verdict.
+    Steps Doubted(const std::vector<LineRecord::Request>& writes, DoubtCause cause);
     // The line is free for the read-back (no operation under way, no
     // self-calibration): the front's next read, put in `record`, when one
     // may go now.
@@ -159,7 +159,6 @@ private:
         quint64 id = 0;
         DoubtCause cause = DoubtCause::LaterReply;
         std::vector<Write> writes;
-        std::map<quint64, std::vector<QByteArray>> unsent; // by the writes' run
         size_t next = 0;   // the write to read next
         quint64 run = 0;   // its reads' run (0: none read since it was voided or queued)
         int voids = 0;     // reads voided so far

@@ -46,14 +46,15 @@ void FailUnusableReply();
 
 // The case runs: a good acknowledgement is counted for the write it belongs
 // to; a refusal after good ones leaves a write of several frames partly done,
-// and the technician is told so.
-void runCase(const ReplyCase& handler, const QByteArray& frame)
+// and the technician is told so, unless the refusal itself is in doubt: the
+// read-back's notice is then the one verdict on what the ECU holds.
+void runCase(const ReplyCase& handler, const QByteArray& frame, bool refusalInDoubt)
 {
     const char letter = frame.at(1);
     if (letter == 'i' || letter == 'w') {
         if (IsGoodAck(frame))
             ++Pending().accepted;
-        else if (Pending().accepted > 0)
+        else if (Pending().accepted > 0 && !refusalInDoubt)
             TellCutWrite(S.PendingCommand, WriteCut::Refused);
     }
     handler(frame);
@@ -169,12 +170,21 @@ bool dispatch(QByteArray& frame, char firstLetter, char secondLetter)
         return true;
     }
 
-    // An answer that another operation's write of its letter may have had
-    // instead (a refusal beside an answer still in its window): both are
-    // read back once this operation has ended; the case runs all the same.
-    const std::vector<LineRecord::Request> swapped = line.record.DoubtSwapped(request.id, LineNow());
+    // A refusal ends the operation: the frames after it never go out, which
+    // a read-back of its writes names.
+    if (request.IsWrite() && !IsGoodAck(frame))
+        NoteUnsentFrames();
+    // An answer that another write of its letter may have had instead (a
+    // refusal beside an answer still in its window): both are read back once
+    // this operation has ended; the case runs all the same. The other may
+    // be a frame of the same store of values (a block of the memory's is
+    // told as part of a whole: its read would change nothing).
+    const std::vector<LineRecord::Request> swapped =
+        line.record.DoubtSwapped(request.id, LineNow(), ReadBackWhenUnanswered(request));
     if (!swapped.empty())
         ActOn(line.readBack.Doubted(swapped, DoubtCause::Swapped));
+    const LineRecord::Request* now = line.record.Find(request.id);
+    const bool inDoubt = now && now->doubted;
 
     // First step of every case.
     Timers().TimeOutComandi.setEnabled(false);
@@ -186,11 +196,11 @@ bool dispatch(QByteArray& frame, char firstLetter, char secondLetter)
         return true;
     }
     if (entry.final) {
-        EndOnQuietLine([handler = entry.handler, frame] { runCase(handler, frame); });
+        EndOnQuietLine([handler = entry.handler, frame, inDoubt] { runCase(handler, frame, inDoubt); });
         return true;
     }
     AnswerWaitOver();
-    runCase(entry.handler, frame);
+    runCase(entry.handler, frame, inDoubt);
     return true;
 }
 

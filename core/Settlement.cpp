@@ -85,10 +85,17 @@ SettleOutcome Settlement::Outcome() const
     const bool asWritten = allSame(*this);
     // Nothing to tell: every write acknowledged and holding what was
     // written, or (verdicts that may have been each other's) every write
-    // found as its answer said, so nothing on screen changes.
+    // found as its answer said, so nothing on screen changes. But a write
+    // refused after others of its operation were accepted, its refusal in
+    // doubt, was told no cut: this is the verdict that tells it.
     const bool asAnswered =
         std::all_of(writes.begin(), writes.end(), [](const WriteReadBack& w) { return w.AsAnswered(); });
-    if (!Unanswered() && asAnswered && (asWritten || cause == DoubtCause::Swapped))
+    const auto answered = [this](bool good) {
+        return std::any_of(writes.begin(), writes.end(),
+                           [good](const WriteReadBack& w) { return !w.reply.isEmpty() && IsGoodAck(w.reply) == good; });
+    };
+    const bool cutUntold = cause == DoubtCause::Swapped && answered(true) && answered(false);
+    if (!Unanswered() && asAnswered && (asWritten || (cause == DoubtCause::Swapped && !cutUntold)))
         return SettleOutcome::AsTold;
     return asWritten ? SettleOutcome::Done : SettleOutcome::Differs;
 }

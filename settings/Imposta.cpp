@@ -777,11 +777,6 @@ void Imposta::WriteDone()
     setBusy(false);
 }
 
-bool Imposta::LastFrameOfWrite(const QByteArray& frame) const
-{
-    return !lastFrame_.isEmpty() && frame == lastFrame_;
-}
-
 bool Imposta::PendingWriteCovers(int k) const
 {
     const int code = S.PendingCommand;
@@ -818,7 +813,6 @@ void Imposta::startWrite(int code, SettingsWrite kind)
     const QByteArray frames = SettingsWriteQueue(S.EcuParams, page, writes_);
     if (frames.isEmpty())
         return;
-    lastFrame_ = frames.mid(frames.lastIndexOf('\x02'));
     // The restart text comes once the ECU has taken every frame (WriteDone).
     setBusy(true);
     StartOperation(code, frames, true);
@@ -1257,10 +1251,9 @@ Settled settleStore(const Settlement& settlement)
         case SettleOutcome::NotAllWritten: w->Say(kNotAllWrittenText); break;
         case SettleOutcome::Differs: w->Say(kReadBackText); break;
         case SettleOutcome::Done:
-            // Whole unless a refusal stopped it before its last frame: what
-            // followed the refusal never went out, which its text says.
-            if (settlement.Unanswered() || w->LastFrameOfWrite(settlement.writes.back().frame))
-                w->WriteDone();
+            // Every value as the store meant it: the frames a refusal or a
+            // missing answer cut off carried what the ECU holds.
+            w->WriteDone();
             break;
         case SettleOutcome::AsTold: break;
         }

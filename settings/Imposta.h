@@ -137,9 +137,6 @@ public:
     // the page is read again. A store is refused meanwhile: it has no value
     // to write for it.
     void ShowReadBack(int k, bool known);
-    // True when `frame` is the last frame of the window's last write
-    // sequence: once it went out, none of that sequence was left unsent.
-    bool LastFrameOfWrite(const QByteArray& frame) const;
     // True while a store, reset or default of the window that writes record
     // k is pending: its own acknowledgements show what it wrote there.
     bool PendingWriteCovers(int k) const;
@@ -177,7 +174,6 @@ private:
     std::array<bool, 7> read_{};      // records whose read reply came
     std::array<bool, 7> unknown_{};   // records the ECU could not be read back at
     std::vector<SettingWrite> writes_; // the sequence running
-    QByteArray lastFrame_;             // its last frame
     QWidget* focusBeforeBusy_ = nullptr;
 };
 

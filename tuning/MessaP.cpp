@@ -1793,11 +1793,6 @@ void MessaP::WriteSequenceEnded(int code)
     WriteEndsAsDone(code);
 }
 
-bool MessaP::LastFrameOfWrite(const QByteArray& frame) const
-{
-    return !plan_.empty() && plan_.back().kind != WriteKind::StepperRead && plan_.back().frame == frame;
-}
-
 bool MessaP::StepperWritesPending() const
 {
     const auto has = [this](WriteKind kind) {

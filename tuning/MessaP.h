@@ -183,10 +183,6 @@ public:
     void StepperResetDone();
     // The steps of the sequence last started (derived writes included).
     const std::vector<tuning::WriteStep>& WriteSteps() const { return plan_; }
-    // True when `frame` is the last step of that sequence: once it went
-    // out, nothing of the sequence was left (a stepper position read still
-    // to come would have added writes after it).
-    bool LastFrameOfWrite(const QByteArray& frame) const;
     // The write under way (or the last) reads the stepper position to add
     // the writes it gives, and that read has had no answer: those writes
     // were never queued.

@@ -245,12 +245,12 @@ bool unsentHeld(const QByteArray& frame)
 
 // The stepper positions a write of the window would have added once its
 // stepper read was answered were never written: the write was cut before
-// that read (the last write of the window, while it is still on show).
+// that read (no answer, a refusal: the last write of the window, while it
+// is still on show).
 bool positionsNeverQueued(const Settlement& settlement)
 {
     const MessaP* window = FindWindow<MessaP>();
-    return window && !WindowGoing(window) && settlement.latest && settlement.Unanswered() &&
-           window->StepperWritesPending();
+    return window && !WindowGoing(window) && settlement.latest && window->StepperWritesPending();
 }
 
 // A tuning write in doubt, read back from the ECU: the parameter set takes
@@ -317,15 +317,13 @@ QString settleWrites(const Settlement& settlement)
         case SettleOutcome::Differs: window->Say(kReadBackText); break;
         case SettleOutcome::Done:
             // Whole, as a write that went through leaves it: nothing to
-            // say. A refusal that stopped it before its last frame (or
-            // before the writes its stepper read adds) still says so. A
-            // restore stays open, as after applying the stored values: the
+            // say (the frames a refusal or a missing answer cut off carried
+            // what the ECU holds, and no stepper position was left unwritten).
+            // A restore stays open, as after applying the stored values: the
             // read that found it done may yet be voided, and Quit leaves
             // with no question once the page runs the stored values.
-            if (settlement.Unanswered() || window->LastFrameOfWrite(settlement.writes.back().frame)) {
-                window->SayText(QString());
-                window->WriteEndsAsDone(settlement.code == PendTuneRestore ? PendTuneApplyInitial : settlement.code);
-            }
+            window->SayText(QString());
+            window->WriteEndsAsDone(settlement.code == PendTuneRestore ? PendTuneApplyInitial : settlement.code);
             break;
         case SettleOutcome::AsTold: break;
         }

@@ -204,12 +204,12 @@ TEST(LineRecord, AHoldLastsUntilTheReplyComesALaterOneIsAnsweredOrTheWindowEnds)
     EXPECT_FALSE(record.Owes(50000 + kCommandTimeoutMs + 150));
 }
 
-// Replies carry no address: a refusal taken late while another operation's
-// write of its letter stands answered in its window (or a late
-// acknowledgement while a refused one does) may have been that write's, its
-// own lost or line noise. Both are put in doubt. An answer that comes at
-// once, two acknowledgements, writes of another letter, or blocks of one
-// operation are not.
+// Replies carry no address: a refusal taken late while another write of
+// its letter stands answered in its window (or a late acknowledgement while
+// a refused one does) may have been that write's, its own lost or line
+// noise. Both are put in doubt: another operation's write, or a frame of the
+// same store of values. An answer that comes at once, two acknowledgements,
+// writes of another letter, or blocks of one memory write are not.
 TEST(LineRecord, AVerdictThatMayBeAnotherWritesPutsBothInDoubt)
 {
     struct Swap {
@@ -221,6 +221,7 @@ TEST(LineRecord, AVerdictThatMayBeAnotherWritesPutsBothInDoubt)
         qint64 at;           // when the later one is answered
         bool doubted;
         qint64 after = 3000; // how long after its request
+        bool ownRun = true;  // the operation's own frames may have swapped verdicts
     };
     const Swap cases[] = {
         {"acknowledged, then a refusal", "iok", 2, "I020001" "42", "ino", 4000, true},
@@ -228,7 +229,11 @@ TEST(LineRecord, AVerdictThatMayBeAnotherWritesPutsBothInDoubt)
         {"two refusals", "ino", 2, "I020001" "42", "ino", 4000, true},
         {"two acknowledgements", "iok", 2, "I020001" "42", "iok", 4000, false},
         {"a write of another letter", "iok", 2, "W084001" "42", "wno", 4000, false},
-        {"the blocks of one operation", "iok", 1, "I016016" "00", "ino", 4000, false},
+        {"the frames of one store, the second refused late", "iok", 1, "I020001" "42", "ino", 4000, true},
+        {"the frames of one store, both acknowledged", "iok", 1, "I020001" "42", "iok", 4000, false},
+        {"the frames of one store, the refusal at once", "iok", 1, "I020001" "42", "ino", 4000, false, 20},
+        {"the blocks of one memory write", "iok", 1, "I016016" "00", "ino", 4000, false, 3000, false},
+        {"another operation's block", "iok", 2, "I016016" "00", "ino", 4000, true, 3000, false},
         {"the earlier window over", "iok", 2, "I020001" "42", "ino", kWindow + 10, false},
         {"a refusal at once", "iok", 2, "I020001" "42", "ino", 4000, false, 20},
     };
@@ -239,11 +244,32 @@ TEST(LineRecord, AVerdictThatMayBeAnotherWritesPutsBothInDoubt)
         ASSERT_TRUE(record.Take(F(c.first), 10).taker);
         const quint64 second = record.Sent(F(c.secondFrame), 71, c.secondRun, c.at - c.after);
         ASSERT_TRUE(record.Take(F(c.second), c.at).taker);
-        const std::vector<LineRecord::Request> doubted = record.DoubtSwapped(second, c.at);
+        const std::vector<LineRecord::Request> doubted = record.DoubtSwapped(second, c.at, c.ownRun);
         const std::vector<int> expected = c.doubted ? std::vector<int>{0, 1} : std::vector<int>{};
         EXPECT_EQ(IndexesOf({first, second}, doubted), expected);
-        EXPECT_TRUE(record.DoubtSwapped(second, c.at).empty()) << "once";
+        EXPECT_TRUE(record.DoubtSwapped(second, c.at, c.ownRun).empty()) << "once";
     }
+}
+
+// An operation cut off before the rest of its frames went out: every
+// request of its run carries them, whichever of its writes is read back;
+// another run's carry nothing.
+TEST(LineRecord, ACutRunsRequestsCarryTheFramesThatNeverWentOut)
+{
+    LineRecord record;
+    const quint64 first = record.Sent(F("I010001" "4D"), 71, 1, 0);
+    ASSERT_TRUE(record.Take(F("iok"), 10).taker);
+    const quint64 second = record.Sent(F("I011001" "4E"), 71, 1, 20);
+    const quint64 other = record.Sent(F("W084001" "42"), 72, 2, 30);
+    const std::vector<QByteArray> unsent = {F("I012001" "4F"), F("I013001" "50")};
+    record.Cut(1, unsent);
+    EXPECT_EQ(record.Find(first)->unsent, unsent);
+    EXPECT_EQ(record.Find(second)->unsent, unsent);
+    EXPECT_TRUE(record.Find(other)->unsent.empty());
+    ASSERT_TRUE(record.Take(F("ino"), 4000).taker);
+    const std::vector<LineRecord::Request> doubted = record.DoubtSwapped(second, 4000, true);
+    ASSERT_EQ(doubted.size(), 2u);
+    EXPECT_EQ(doubted.front().unsent, unsent);
 }
 
 // A write that got no answer is put in doubt by the engine once; a read or a

@@ -292,6 +292,35 @@ TEST(ReadBack, AnOperationsWritesMakeOneVerdict)
     EXPECT_EQ(e.heads, QStringList{QString::number(int(DoubtCause::OutOfStep))});
 }
 
+// A verdict names the frames its operation never sent, as the record holds
+// them when it settles: the operation may have been cut off (a refusal)
+// before its write was put in doubt, or after.
+TEST(ReadBack, AVerdictNamesTheFramesItsOperationNeverSent)
+{
+    for (const bool cutFirst : {true, false}) {
+        SCOPED_TRACE(cutFirst ? "cut off before the doubt" : "cut off after it");
+        LineRecord record;
+        ReadBack readBack;
+        const quint64 run = record.NewRun();
+        record.Sent(F("I124002" "0007"), PendViewerEepromWrite, run, 0);
+        ASSERT_TRUE(record.Take(F("iok"), 400).taker);
+        const std::vector<QByteArray> unsent = {F("I126002" "757C")};
+        if (cutFirst)
+            record.Cut(run, unsent);
+        readBack.Doubted(record.Doubt('i', 500), DoubtCause::LaterReply);
+        if (!cutFirst)
+            record.Cut(run, unsent);
+        ASSERT_EQ(readBack.Start(record, 600), F("L124002"));
+        const LineRecord::Taken taken = record.Take(F("l6E6E"), 650);
+        ASSERT_TRUE(taken.taker);
+        readBack.Reply(*taken.taker, F("l6E6E"), record, 650);
+        const ReadBack::Steps steps = readBack.Quiet(record, 950);
+        ASSERT_EQ(steps.verdicts.size(), 1u);
+        ASSERT_EQ(steps.verdicts[0].parts.size(), 1u);
+        EXPECT_EQ(steps.verdicts[0].parts[0].settlement.unsent, unsent);
+    }
+}
+
 // A later write acknowledged over a write in doubt supersedes it there, in
 // a batch that waits as in one settled: a write it covers whole is read no
 // more, the cells it covers in part are compared with what it wrote. One

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -89,7 +90,9 @@ Settlement settlementOf(const Case& c)
 } // namespace
 
 // Each settlement has one outcome, and the notice tells it: nothing when
-// every write holds what its answer said; every value as written in one
+// every write holds what its answer said (unless a write refused after
+// others of its operation were accepted had its refusal in doubt, and so
+// its cut untold); every value as written in one
 // line after no answer; a head and the lines whenever a value differs,
 // was not written, or could not be read, or an answer said otherwise.
 TEST_F(SettlementRule, OneOutcomeDecidesTheNotice)
@@ -103,8 +106,14 @@ TEST_F(SettlementRule, OneOutcomeDecidesTheNotice)
         {"acknowledged, not as written", later, {{A::Ack, F::Other}}, {}, false, O::Differs, Told::Head},
         {"refused, yet as written", later, {{A::Refused, F::AsWritten}}, {}, false, O::Done, Told::Head},
         {"refused, not as written", later, {{A::Refused, F::Other}}, {}, false, O::Differs, Told::Head},
-        {"verdicts maybe swapped, each as answered", swapped, {{A::Refused, F::Other}, {A::Ack, F::AsWritten}}, {},
-         false, O::AsTold, Told::Nothing},
+        {"verdicts maybe swapped, a refusal as answered", swapped, {{A::Refused, F::Other}}, {}, false, O::AsTold,
+         Told::Nothing},
+        {"verdicts maybe swapped, an acknowledgement as answered", swapped, {{A::Ack, F::AsWritten}}, {}, false,
+         O::AsTold, Told::Nothing},
+        // (A refusal in doubt after an accepted frame of its operation was
+        // told no cut: the notice tells it.)
+        {"verdicts maybe swapped, each as answered, a refusal after an acceptance", swapped,
+         {{A::Ack, F::AsWritten}, {A::Refused, F::Other}}, {}, false, O::Differs, Told::Head},
         {"verdicts maybe swapped, one not as answered", swapped, {{A::Ack, F::Other}}, {}, false, O::Differs,
          Told::Head},
         {"no answer, as written", none, {{A::None, F::AsWritten}}, {}, false, O::Done, Told::AllAsWritten},
@@ -137,9 +146,10 @@ TEST_F(SettlementRule, OneOutcomeDecidesTheNotice)
         // A notice on screen from a read that was voided says even a
         // settlement as told: every value as written, or its lines.
         if (c.outcome == O::AsTold) {
-            EXPECT_EQ(NoticePart(s, "LINES", true),
-                      c.cause == swapped ? Txt(kDoubtHeadText).arg(QString()) + "\nLINES"
-                                         : Txt(kAllAsWrittenText).arg(QString()));
+            const bool asWritten =
+                std::all_of(c.writes.begin(), c.writes.end(), [](const W& w) { return w.found == F::AsWritten; });
+            EXPECT_EQ(NoticePart(s, "LINES", true), asWritten ? Txt(kAllAsWrittenText).arg(QString())
+                                                              : Txt(kDoubtHeadText).arg(QString()) + "\nLINES");
         }
     }
 }

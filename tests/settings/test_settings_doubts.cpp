@@ -446,31 +446,50 @@ TEST_F(SettingsDoubts, NoiseLikeARefusalThenTheLateAcknowledgement)
     });
 }
 
-// A store's first frame taken for acknowledged on noise 0.4 s after it; the
-// ECU, busy with it, never takes the second frame, and its refusal of the
-// first comes 4 s late, taken for the second's. Either verdict may be the
-// other's: both frames are read back. The first field shows the value the
-// ECU kept, one notice says what it holds (no box of a store refused after
-// accepting beside it), and the status line says what the notice says.
-TEST_F(SettingsDoubts, ALateRefusalTakenForAStoresNextFrameIsReadBack)
+// A refusal taken late for a store's second frame, while its first stands
+// acknowledged: either verdict may be the other's, and both frames are read
+// back. Either the first was taken for acknowledged on noise 0.4 s after it,
+// the ECU, busy with it, never took the second, and its refusal of the
+// first came 4 s late; or the ECU took the first and refused the second 1 s
+// late. The fields show what the ECU holds, one notice says it (no box of a
+// store refused after accepting beside it, even when the refusal stands:
+// the notice tells what was stored), and the status line says what the
+// notice says.
+TEST_F(SettingsDoubts, ALateRefusalAfterAnAcceptedFrameIsReadBack)
 {
-    eachWrite([this](const Write& write, TavoDialog* w) {
-        if (write.lostLine.isEmpty())
-            return; // a store of two frames
-        RefusedLateInOrder late(ecu->sim, 0, true);
-        write.make(w);
-        const qint64 at = sentAt();
-        until(at + 400);
-        ecu->sim.sendRaw(Reply('i', "ok"));
-        until(at + 4000);
-        late.Answer();
-        expectSettled(write, w, Held::Before, write.differs,
-                      Txt(kDoubtHead).arg(Txt(write.operation)) + "\n" + write.line.at(Held::Before) + write.lostLine
-                          + "\n" + write.advice);
-        ecu->run(kLateReplyMs);
-        EXPECT_EQ(told.size(), 1) << told.join(" | ").toStdString();
-        EXPECT_EQ(w->Segnalazione->text(), write.differs);
-    });
+    for (const bool strayFirst : {true, false}) {
+        SCOPED_TRACE(strayFirst ? "the first frame's refusal taken for the second's" : "the second frame refused late");
+        eachWrite([this, strayFirst](const Write& write, TavoDialog* w) {
+            if (write.lostLine.isEmpty())
+                return; // a store of two frames
+            const QString head = Txt(kDoubtHead).arg(Txt(write.operation)) + "\n";
+            if (strayFirst) {
+                RefusedLateInOrder late(ecu->sim, 0, true);
+                write.make(w);
+                const qint64 at = sentAt();
+                until(at + 400);
+                ecu->sim.sendRaw(Reply('i', "ok"));
+                until(at + 4000);
+                late.Answer();
+                expectSettled(write, w, Held::Before, write.differs,
+                              head + write.line.at(Held::Before) + write.lostLine + "\n" + write.advice);
+            } else {
+                ecu->sim.setFault(EcuSim::Fault::NoReply, 1, 1);
+                write.make(w);
+                ASSERT_TRUE(ecu->runUntil([this] { return received.size() >= 2; }, 3000));
+                until(received[1] + 1000);
+                ecu->sim.sendRaw(Reply('i', "no"));
+                // The defaults' second value is another than the ECU holds:
+                // not stored. The others' second frame changes nothing.
+                expectSettled(write, w, Held::Written, write.unsentMatters ? write.differs : write.stored,
+                              head + (write.unsentMatters ? write.lostLine.mid(1) + "\n" + write.line.at(Held::Written)
+                                                                + "\n" + write.advice
+                                                          : Txt(kEveryAsWritten).arg(2)));
+            }
+            ecu->run(kLateReplyMs);
+            EXPECT_EQ(told.size(), 1) << told.join(" | ").toStdString();
+        });
+    }
 }
 
 // No answer at all (the ECU never took the write): no box of its own; the
@@ -635,11 +654,12 @@ TEST_F(SettingsDoubts, AStoreMadeWhileTheReadBackWaitsShowsWhatItWrote)
     EXPECT_EQ(ecu->eeprom().mid(124, 2), QByteArray("\x00\x09", 2));
     // The first store's frame, not read back, is read again once the ECU
     // answers again (before the second store's frame goes).
-    // The second value, never sent, carried what the ECU holds there.
+    // The second value, never sent, carried what the ECU holds there: both
+    // verdicts say so.
     EXPECT_EQ(told, QStringList({Txt(kNotReadHead).arg(Txt(976)) + "\n" + Txt(942).arg(kInhibition) + "\n"
                                      + "The ECU holds the other value as written.\n" + Txt(kUnknownValue),
                                  Txt(kNoAnswerHead).arg(Txt(976)) + "\n" + Holds(kInhibition, "26478", "7") + "\n"
-                                     + kStoreAgainAdvice}));
+                                     + "The ECU holds the other value as written.\n" + kStoreAgainAdvice}));
     closeAndWait(w);
 }
 

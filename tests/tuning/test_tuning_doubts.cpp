@@ -767,8 +767,8 @@ TEST_F(TuningDoubts, AnApplyMadeWhileTheReadBackWaitsShowsWhatItWrote)
     const QString name = Txt(972), stoich = Txt(kRunning).arg("NcLamSt");
     EXPECT_EQ(told, QStringList({Txt(kNotReadHead).arg(name) + "\n" + Txt(kCouldNotBeRead).arg(stoich)
                                      + restLine(writes()[1]) + "\n" + Txt(kUnknownValue),
-                                 Txt(kNoAnswerHead).arg(name) + "\n" + Txt(kNotAsWritten).arg(stoich, "40", "77") + "\n"
-                                     + writes()[1].again}));
+                                 Txt(kNoAnswerHead).arg(name) + "\n" + Txt(kNotAsWritten).arg(stoich, "40", "77")
+                                     + restLine(writes()[1]) + "\n" + writes()[1].again}));
     close(w);
 }
 
