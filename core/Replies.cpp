@@ -183,8 +183,8 @@ bool dispatch(QByteArray& frame, char firstLetter, char secondLetter)
         line.record.DoubtSwapped(request.id, LineNow(), ReadBackWhenUnanswered(request));
     if (!swapped.empty())
         ActOn(line.readBack.Doubted(swapped, DoubtCause::Swapped));
-    const LineRecord::Request* now = line.record.Find(request.id);
-    const bool inDoubt = now && now->doubted;
+    const LineRecord::Request* taker = line.record.Find(request.id);
+    const bool inDoubt = taker && taker->doubted;
 
     // First step of every case.
     Timers().TimeOutComandi.setEnabled(false);
