@@ -3,6 +3,7 @@
 #include "core/Dialog.h"
 #include "core/Doubts.h"
 #include "core/FrameCutter.h"
+#include "core/Held.h"
 #include "core/Line.h"
 #include "core/LineSink.h"
 #include "core/Operations.h"
@@ -20,8 +21,6 @@
 #include "platform/System.h"
 
 #include <QElapsedTimer>
-#include <QLabel>
-#include <QTimer>
 
 #include <algorithm>
 #include <optional>
@@ -85,27 +84,6 @@ void TransmitFrame(const QByteArray& frame)
 namespace {
 constexpr char kEtx = 0x03;
 
-// Where the read-back stands, and whether it has the line: a read on the
-// line, or the quiet line awaited after its reads.
-ReadBack::Stage readBackStage()
-{
-    return TheLine().readBack.Now(TheLine().record, LineNow());
-}
-
-bool readBackHasLine()
-{
-    const ReadBack::Stage stage = readBackStage();
-    return stage == ReadBack::Stage::Reading || stage == ReadBack::Stage::Proving || stage == ReadBack::Stage::Voided;
-}
-
-// The letter the waiting read-back's next read is held for (0: it is not
-// held, or none waits).
-char readBackHeldLetter(qint64 now)
-{
-    const char letter = readBackHasLine() ? 0 : TheLine().readBack.NextLetter();
-    return letter && TheLine().record.Awaits(letter, now) ? letter : 0;
-}
-
 void RestoreDataTimeout(DataTimeoutAfter rule)
 {
     Timers().TimeOutDati.setEnabled(rule == DataTimeoutAfter::On || S.LiveDataSeen);
@@ -116,77 +94,8 @@ bool isWriteFrame(const QByteArray& frame)
     return frame.size() > 1 && (frame.at(1) == 'I' || frame.at(1) == 'W');
 }
 
+// What a request's windows say while its answer is waited for.
 constexpr int kWaitingForAnswerText = 882;
-// A held frame's wait, with the seconds it may still take: for a late reply
-// of its letter, or for a read-back of writes in doubt that has the line;
-// the readout's, which the technician cannot give up, and every other's,
-// which Esc gives up.
-constexpr int kWaitingForLineText = 894;
-constexpr int kWaitingGiveUpText = 945;
-constexpr int kReadBackWaitText = 958;
-constexpr int kReadBackGiveUpText = 959;
-
-// The technician may still give the pending operation up: nothing of it went
-// out, and it is not one the program runs by itself.
-bool mayGiveUp()
-{
-    const PendingOperation& p = Pending();
-    const Operation* row = FindOperation(p.code);
-    return p.code != PendIdle && p.stage == Stage::Held && p.sent == 0 && row && !row->runsByItself;
-}
-
-// The most a read-back of writes in doubt that has the line (or goes
-// first) may still keep it: its read's command time-out and the quiet line
-// after its reply; all of that from now for a read still to go.
-qint64 readBackEnd(qint64 now)
-{
-    for (const LineRecord::Request& r : TheLine().record.Requests())
-        if (r.code == PendReadBack && !r.answered && !r.overdue && r.WindowEnd() > now)
-            return r.sentAt + kCommandTimeoutMs + kQuietLineMs;
-    return now + (readBackHasLine() ? kQuietLineMs : kCommandTimeoutMs + kQuietLineMs);
-}
-
-// What the held frame's windows say: what it waits for (a late reply of its
-// letter, or the read-back that has the line) and the seconds it may still
-// wait, counted down; and that Esc gives it up, when it does.
-QString heldText()
-{
-    const PendingOperation& p = Pending();
-    const qint64 now = LineNow();
-    const bool readBack = readBackHasLine() || (ReadBackWaiting() && p.sent == 0 && !readBackHeldLetter(now));
-    qint64 until = TheLine().record.HeldUntil(LineRecord::ReplyLetter(p.held), now).value_or(now);
-    if (readBack)
-        until = std::max(until, readBackEnd(now));
-    const qint64 seconds = std::max<qint64>(1, (until - now + 999) / 1000);
-    const bool giveUp = mayGiveUp();
-    if (readBack)
-        return Txt(giveUp ? kReadBackGiveUpText : kReadBackWaitText).arg(seconds);
-    return Txt(giveUp ? kWaitingGiveUpText : kWaitingForLineText).arg(seconds);
-}
-
-// The held frame's windows say what it waits for; the seconds are said
-// again at each one that passes.
-void sayHeld()
-{
-    SayWait(Pending().code, heldText());
-    AppTimer& countdown = Timers().Conteggio;
-    if (!countdown.enabled()) {
-        countdown.setInterval(1000);
-        countdown.setEnabled(true);
-    }
-}
-
-// Said once the starter's own texts are shown (they follow StartOperation),
-// and only while the frame is still held.
-void sayHeldLater()
-{
-    QTimer::singleShot(0, DeferredOwner(), [code = Pending().code, run = Pending().run] {
-        const PendingOperation& p = Pending();
-        if (p.stage != Stage::Held || p.run != run || p.code != code)
-            return;
-        sayHeld();
-    });
-}
 
 // ---- the send path
 
@@ -195,7 +104,7 @@ void sayHeldLater()
 void stopRequestTimers()
 {
     auto& t = Timers();
-    if (!readBackHasLine())
+    if (!ReadBackHasLine())
         t.TimeOutComandi.setEnabled(false);
     t.Attesa.setEnabled(false);
     t.Conteggio.setEnabled(false);
@@ -221,84 +130,6 @@ void putOnLine(QByteArray frame)
     t.Attesa.setEnabled(true);
 }
 
-// The letter of what waits for the line: the pending operation's held
-// frame, or the read-back's next read; 0 when nothing waits for a letter.
-char heldLetter(qint64 now)
-{
-    const PendingOperation& p = Pending();
-    if (readBackHasLine())
-        return 0;
-    if (p.code != PendIdle && p.stage == Stage::Held) {
-        const char letter = LineRecord::ReplyLetter(p.held);
-        if (TheLine().record.Awaits(letter, now))
-            return letter;
-    }
-    return readBackHeldLetter(now);
-}
-
-// True while a probe awaits its answer within its command time-out.
-bool probeOnTime(qint64 now)
-{
-    const auto& requests = TheLine().record.Requests();
-    return std::any_of(requests.begin(), requests.end(), [now](const LineRecord::Request& r) {
-        return r.IsProbe() && !r.answered && !r.overdue && r.WindowEnd() > now;
-    });
-}
-
-// What is held waits for a reply that is overdue: the ECU answers in order,
-// so the answer to a later request proves that reply lost. With nothing of
-// the program's within its command time-out on the line, a harmless read
-// goes out for that purpose (none while the ECU runs a procedure of its
-// own), of a letter that no request awaits but earlier probes past their
-// time-out, and never of the held letter: its reply could not free it. One
-// that goes unanswered is overdue at its own time-out (kProbeTimeoutMs), and
-// the next goes then: an ECU silent for a while meets one at most that long
-// after it answers again.
-void probeForOverdue(qint64 now)
-{
-    LineState& line = TheLine();
-    AppTimer& timeout = Timers().Sonda;
-    if (!probeOnTime(now))
-        timeout.setEnabled(false);
-    const char held = heldLetter(now);
-    // (A request within its time-out, the probe's among them: its answer,
-    // or its time-out, will tell.)
-    if (!held || !line.record.Overdue(held, now) || line.record.OnTime(now) || S.SpecialMode != -1)
-        return;
-    for (char letter : {'r', 'l'}) {
-        if (letter == held || !line.record.FreeForProbe(letter, now))
-            continue;
-        const QByteArray frame = letter == 'r' ? CommandFrame('R', kProbeRamAddress, 1) : CommandFrame('L', 0, 1);
-        line.record.Sent(frame, PendProbe, NewRun(), now);
-        TransmitFrame(frame);
-        timeout.setEnabled(false);
-        timeout.setInterval(kProbeTimeoutMs);
-        timeout.setEnabled(true);
-        return;
-    }
-}
-
-// What may still be held waits for the next window end that frees it: the
-// late-reply timer is armed for it. While the line owes a reply and nothing
-// waits, it is armed for the last such window, after which nothing is owed.
-void armLateReplyWait(qint64 now)
-{
-    LineState& line = TheLine();
-    std::optional<qint64> due;
-    if (const char held = heldLetter(now))
-        due = line.record.HeldUntil(held, now);
-    if (!due)
-        for (const LineRecord::Request& r : line.record.Requests())
-            if (!r.answered && r.WindowEnd() > now)
-                due = std::max(due.value_or(r.WindowEnd()), r.WindowEnd());
-    AppTimer& wait = Timers().Assestamento;
-    wait.setEnabled(false);
-    if (!due)
-        return;
-    wait.setInterval(static_cast<int>(std::max<qint64>(1, *due - now)));
-    wait.setEnabled(true);
-}
-
 } // namespace
 
 void ClearPending()
@@ -307,7 +138,7 @@ void ClearPending()
     EndWait();
     Pending() = {};
     // (The quiet line a read-back awaits is the read-back's.)
-    const ReadBack::Stage stage = readBackStage();
+    const ReadBack::Stage stage = ReadBackStage();
     if (stage != ReadBack::Stage::Proving && stage != ReadBack::Stage::Voided)
         Timers().Quiete.setEnabled(false);
 }
@@ -330,8 +161,8 @@ void PumpLine()
             timeout.setEnabled(true);
         }
     }
-    if (p.code != PendIdle && p.stage == Stage::Held && !readBackHasLine()) {
-        const bool readBackFirst = ReadBackWaiting() && p.sent == 0 && !readBackHeldLetter(now);
+    if (p.code != PendIdle && p.stage == Stage::Held && !ReadBackHasLine()) {
+        const bool readBackFirst = ReadBackWaiting() && p.sent == 0 && !ReadBackHeldLetter(now);
         if (!readBackFirst && !line.record.Awaits(LineRecord::ReplyLetter(p.held), now)) {
             // It goes out: its windows now say that its answer is waited
             // for, until it comes.
@@ -339,11 +170,11 @@ void PumpLine()
                 SayWait(p.code, Txt(kWaitingForAnswerText));
             putOnLine(p.held);
         } else if (WaitShown()) {
-            sayHeld();
+            SayHeld();
         }
     }
-    probeForOverdue(now);
-    armLateReplyWait(now);
+    ProbeForOverdue(now);
+    ArmLateReplyWait(now);
 }
 
 bool StartOperation(int code, const QByteArray& frames, bool frameSequence)
@@ -383,7 +214,7 @@ bool StartOperation(int code, const QByteArray& frames, bool frameSequence)
     p.held = QueueHead(S.CommandQueue);
     PumpLine();
     if (Pending().stage == Stage::Held)
-        sayHeldLater();
+        SayHeldLater();
     return true;
 }
 
@@ -394,7 +225,7 @@ void SendStep(const QByteArray& frame)
     p.held = frame;
     PumpLine();
     if (Pending().stage == Stage::Held)
-        sayHeld();
+        SayHeld();
 }
 
 bool FirstFrameHeld()
@@ -418,7 +249,7 @@ void OnLateReplyWait()
 
 bool ReadBackWaiting()
 {
-    return readBackStage() != ReadBack::Stage::Idle;
+    return ReadBackStage() != ReadBack::Stage::Idle;
 }
 
 void OnAnswerWait()
@@ -427,31 +258,6 @@ void OnAnswerWait()
     const PendingOperation& p = Pending();
     if (p.stage == Stage::OnLine && p.code != PendIdle)
         SayWait(p.code, Txt(kWaitingForAnswerText));
-}
-
-void OnHoldCountdown()
-{
-    const PendingOperation& p = Pending();
-    if (p.code == PendIdle || p.stage != Stage::Held || !WaitShown()) {
-        Timers().Conteggio.setEnabled(false);
-        return;
-    }
-    SayWait(p.code, heldText());
-}
-
-void OnProbeTimeout()
-{
-    Timers().Sonda.setEnabled(false);
-    // The one probe within its time-out, whatever the clock says (tests
-    // tick the timer by hand).
-    LineRecord& record = TheLine().record;
-    std::vector<quint64> late;
-    for (const LineRecord::Request& r : record.Requests())
-        if (r.IsProbe() && !r.answered && !r.overdue)
-            late.push_back(r.id);
-    for (quint64 id : late)
-        record.TimedOut(id);
-    PumpLine();
 }
 
 void AnswerWaitOver()
@@ -586,7 +392,7 @@ void failUnanswered(WriteCut cause)
 
 void OnCommandTimeout()
 {
-    if (readBackStage() == ReadBack::Stage::Reading) {
+    if (ReadBackStage() == ReadBack::Stage::Reading) {
         LineState& line = TheLine();
         Timers().TimeOutComandi.setEnabled(false);
         ActOn(line.readBack.TimedOut(line.record, LineNow()));
@@ -639,7 +445,7 @@ void EndOnQuietLine(std::function<void()> end)
 
 bool AwaitingQuietLine()
 {
-    const ReadBack::Stage stage = readBackStage();
+    const ReadBack::Stage stage = ReadBackStage();
     return (S.PendingCommand != PendIdle && Pending().stage == Stage::Ending) || stage == ReadBack::Stage::Proving ||
            stage == ReadBack::Stage::Voided;
 }
@@ -647,7 +453,7 @@ bool AwaitingQuietLine()
 void OnQuietLine()
 {
     Timers().Quiete.setEnabled(false);
-    const ReadBack::Stage stage = readBackStage();
+    const ReadBack::Stage stage = ReadBackStage();
     if (stage == ReadBack::Stage::Proving || stage == ReadBack::Stage::Voided) {
         LineState& line = TheLine();
         ActOn(line.readBack.Quiet(line.record, LineNow()));
