@@ -326,9 +326,8 @@ QByteArray PrepareBlockRead(int code, BlockTransferHooks hooks, int bytes)
     readLines().clear();
     S.TransferAddress = readStartAddress(code);
     S.TransferRemaining = bytes;
-    S.CommandQueue = BlockReadFrame(readLetter(code), S.TransferAddress, 16);
     S.TransferRemaining -= 16;
-    return S.CommandQueue;
+    return BlockReadFrame(readLetter(code), S.TransferAddress, 16);
 }
 
 void StartBlockRead(int code, BlockTransferHooks hooks, int bytes)
@@ -343,10 +342,10 @@ void StartInitialise(BlockTransferHooks hooks)
     hooksTable()[PendInitialise] = std::move(hooks);
     S.TransferRemaining = ImageBytes;
     S.TransferAddress = 0;
-    S.CommandQueue = InitialiseFrame(0);
-    blockSent(PendInitialise, S.CommandQueue);
+    const QByteArray first = InitialiseFrame(0);
+    blockSent(PendInitialise, first);
     S.TransferRemaining -= 16;
-    StartOperation(PendInitialise, S.CommandQueue);
+    StartOperation(PendInitialise, first);
 }
 
 bool StartProgramming(BlockTransferHooks hooks)
@@ -358,10 +357,10 @@ bool StartProgramming(BlockTransferHooks hooks)
     hooksTable()[PendProgram] = std::move(hooks);
     S.TransferAddress = 0; // block number
     S.TransferRemaining = ImageBytes;
-    S.CommandQueue = ProgramFrame(0);
-    blockSent(PendProgram, S.CommandQueue);
+    const QByteArray first = ProgramFrame(0);
+    blockSent(PendProgram, first);
     S.TransferRemaining -= 16;
-    StartOperation(PendProgram, S.CommandQueue);
+    StartOperation(PendProgram, first);
     return true;
 }
 
