@@ -11,6 +11,7 @@
 #include "support/WindowFit.h"
 
 #include "archive/ArchiveData.h"
+#include "archive/PartialWindow.h"
 #include "archive/Salvat.h"
 
 #include <QDir>
@@ -83,6 +84,19 @@ inline QStringList CardsAndImages(const QString& base, const QString& database)
     return out + strays;
 }
 
+// Of the two look-alike lines of a partial window's list (their texts read
+// alike), the technician ticks the one whose card shows plate `plate`: he
+// clicks the first and reads its card; when it is the other vehicle, he
+// clicks it again (off) and ticks the second.
+inline void TickLookAlike(PartialWindow& w, const QString& plate)
+{
+    ClickLine(w.ElencoEsi, 0);
+    if (w.Inf_Scheda[8]->text() != plate) {
+        ClickLine(w.ElencoEsi, 0);
+        ClickLine(w.ElencoEsi, 1);
+    }
+}
+
 class ArchiveRunTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -97,6 +111,19 @@ protected:
         Timers().TimeOutDati.setEnabled(true);
     }
     QString eeprom() const { return env.path("ARCHIVI/ARCHIVIO.MDB"); }
+    // Boxes whose text begins with text `question` are answered `answer`
+    // and noted in `asked`; every other box is answered OK and noted in
+    // `boxes` (emptied first).
+    void AnswerQuestion(int question, int answer, QStringList& asked)
+    {
+        boxes.clear();
+        SetMessageAnswerer([this, question, answer, &asked](const QString& text, int, const QString&) -> int {
+            if (!text.startsWith(Txt(question)))
+                return boxes << text, AnswerOk;
+            asked << text;
+            return answer;
+        });
+    }
     QString data() const { return env.path("ARCHIVI/ARCHDATI.MDB"); }
 
     // What every run leaves behind, however it ended: the window usable,

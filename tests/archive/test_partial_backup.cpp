@@ -334,11 +334,7 @@ TEST_F(PartialBackup, ATickedCardGoneIsNotSavedAsItsLookAlike)
     ShowActive(&w);
     QTest::mouseClick(w.TipoFS[0], Qt::LeftButton);
     ASSERT_EQ(entries(w.ElencoEsi), QStringList(2, "FIAT PANDA"));
-    ClickLine(w.ElencoEsi, 0);
-    if (w.Inf_Scheda[8]->text() != "x1") {
-        ClickLine(w.ElencoEsi, 0);
-        ClickLine(w.ElencoEsi, 1);
-    }
+    TickLookAlike(w, "x1");
     ASSERT_EQ(w.Inf_Scheda[8]->text(), "x1");
     {
         dao::Database db;

@@ -311,13 +311,7 @@ TEST_F(PartialRestore, ALookAlikeIsRestoredOverItsOwnCardAlone)
         ASSERT_TRUE(w.Directory->SetPath(set()));
         QTest::mouseClick(w.TipoFS[0], Qt::LeftButton);
         ASSERT_EQ(entries(w.ElencoEsi), QStringList(2, "FIAT PANDA"));
-        // The technician ticks a line and reads its card; not x1's, he
-        // clicks it again and ticks the other.
-        ClickLine(w.ElencoEsi, 0);
-        if (w.Inf_Scheda[8]->text() != "x1") {
-            ClickLine(w.ElencoEsi, 0);
-            ClickLine(w.ElencoEsi, 1);
-        }
+        TickLookAlike(w, "x1");
         ASSERT_EQ(w.Inf_Scheda[8]->text(), "x1");
         ASSERT_EQ(w.TickedEntries().size(), 1u);
 
@@ -360,13 +354,7 @@ TEST_F(PartialRestore, AFileNoCardNamesIsWrittenOverOnlyWhenTheTechnicianSaysSo)
         SCOPED_TRACE(c.answer == AnswerYes ? "Yes" : "No");
         WriteBytes(path, "a copy put there");
         QStringList questions;
-        boxes.clear();
-        SetMessageAnswerer([&](const QString& text, int, const QString&) -> int {
-            if (!text.startsWith(Txt(836)))
-                return boxes << text, AnswerOk;
-            questions << text;
-            return c.answer;
-        });
+        AnswerQuestion(836, c.answer, questions);
         EXPECT_EQ(run(1, set(), {"FIAT Panda"}), c.said);
         EXPECT_EQ(questions, QStringList{Txt(836) + "\n" + BoxPathLine(path)});
         EXPECT_EQ(CardsAndImages(env.folder(), "ARCHIVIO.MDB"), c.after);

@@ -397,13 +397,7 @@ TEST_F(Restore, AFileNoCardNamesIsWrittenOverOnlyWhenTheTechnicianSaysSo)
             WriteBytes(path, "a copy put there");
         }
         QStringList questions;
-        boxes.clear();
-        SetMessageAnswerer([&](const QString& text, int, const QString&) -> int {
-            if (!text.startsWith(Txt(836)))
-                return boxes << text, AnswerOk;
-            questions << text;
-            return c.answer;
-        });
+        AnswerQuestion(836, c.answer, questions);
         Conflicts conflicts;
         EXPECT_EQ(run(1, set()), c.said);
         EXPECT_EQ(questions, c.asked ? QStringList{Txt(836) + "\n" + BoxPathLine(path)} : QStringList{});
