@@ -300,6 +300,31 @@ struct LayoutRequests : QObject {
     }
 };
 
+// The main window with the live window in its working area, as the load
+// leaves them, without a line: no readout is due, and the time a test takes
+// is no lost link.
+struct LiveState {
+    LiveState()
+    {
+        EnsureAppIni();
+        ResetLiveState();
+        InitConversionTable();
+        S.InitialReadoutDue = false;
+        Timers().TimeOutDati.setHandler({});
+    }
+    TestEnv env;
+};
+struct LiveMain : LiveState {
+    LiveMain()
+    {
+        w.ApplyMainCaptions();
+        w.LiveWindow = new Grafici();
+        w.Mdi->addSubWindow(w.LiveWindow, Qt::FramelessWindowHint)->showMaximized();
+    }
+    ~LiveMain() { S.MainClosing = true; }
+    Tavo w;
+};
+
 // A live frame; `n` changes the readings.
 QByteArray liveFrame(int n)
 {
@@ -314,16 +339,8 @@ QByteArray liveFrame(int n)
 // value frame or the main window.
 TEST(LiveTick, EchoesOnceAndLaysNothingOut)
 {
-    TestEnv env;
-    EnsureAppIni();
-    ResetLiveState();
-    InitConversionTable();
-    S.InitialReadoutDue = false;
-    Timers().TimeOutDati.setHandler({});
-    Tavo w;
-    w.ApplyMainCaptions();
-    w.LiveWindow = new Grafici();
-    w.Mdi->addSubWindow(w.LiveWindow, Qt::FramelessWindowHint)->showMaximized();
+    LiveMain live;
+    Tavo& w = live.w;
     w.resize(1000, 700);
     w.show();
     auto tick = [](const QByteArray& received) {
@@ -360,7 +377,6 @@ TEST(LiveTick, EchoesOnceAndLaysNothingOut)
     EXPECT_EQ(echoes[1], lastPass);
     EXPECT_EQ(w.Label1->text(), echoes[2]);
     EXPECT_EQ(w.LiveWindow->DatiMot[0]->text().trimmed(), "1507");
-    S.MainClosing = true;
 }
 
 // The main window as the start shows it: it asks to be maximised, and where
@@ -368,16 +384,8 @@ TEST(LiveTick, EchoesOnceAndLaysNothingOut)
 // over the whole of the screen's free area, every graph whole on the screen.
 TEST(ShowMainWindow, FillsTheScreenWhereNothingMaximisesIt)
 {
-    TestEnv env;
-    EnsureAppIni();
-    ResetLiveState();
-    InitConversionTable();
-    S.InitialReadoutDue = false;
-    Timers().TimeOutDati.setHandler({});
-    Tavo w;
-    w.ApplyMainCaptions();
-    w.LiveWindow = new Grafici();
-    w.Mdi->addSubWindow(w.LiveWindow, Qt::FramelessWindowHint)->showMaximized();
+    LiveMain live;
+    Tavo& w = live.w;
     ShowMainWindow(&w);
     EXPECT_TRUE(w.windowState() & Qt::WindowMaximized);
     // Where no window manager acts on that request, the window keeps the
@@ -407,7 +415,6 @@ TEST(ShowMainWindow, FillsTheScreenWhereNothingMaximisesIt)
         EXPECT_TRUE(area.contains(QRect(pane->mapToGlobal(QPoint(0, 0)), pane->size())))
             << pane->objectName().toStdString();
     }
-    S.MainClosing = true;
 }
 
 } // namespace TAVO_TEST_FILE
