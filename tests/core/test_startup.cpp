@@ -51,6 +51,26 @@ QString copyProgram(const TestEnv& env)
     return QFile::copy(TAVO_PROGRAM_PATH, copy) ? copy : QString();
 }
 
+// The program copied into the test's folder, with a simulated ECU at its
+// COM1 (no live data), so that no serial-port notice holds its load up on a
+// machine without a first serial port.
+struct LinkedCopy {
+    explicit LinkedCopy(const TestEnv& env) : path(copyProgram(env))
+    {
+        sim.setLiveRate(0);
+        linked = sim.open(env.path("COM1"));
+    }
+    QString path;
+    ecusim::EcuSim sim;
+    bool linked = false;
+};
+
+// A started program's load has written the defaults.
+bool loaded(const TestEnv& env)
+{
+    return profile::GetString("SCHEMI", "Directory", "-", env.path("TAVO.INI")) != "-";
+}
+
 // The environment a started program runs in: this one, without a display.
 QProcessEnvironment offscreen()
 {
@@ -301,21 +321,15 @@ TEST(SingleInstance, RefusedSecondInstanceChangesNothing)
 TEST(StartProgram, RunsFromAnEmptyFolderWithItsResourcesInside)
 {
     TestEnv env;
-    const QString copy = copyProgram(env);
-    ASSERT_FALSE(copy.isEmpty());
-    // A port that opens, so that no serial-port notice holds the load up on
-    // a machine without a first serial port.
-    ecusim::EcuSim sim;
-    sim.setLiveRate(0);
-    ASSERT_TRUE(sim.open(env.path("COM1")));
+    LinkedCopy copy(env);
+    ASSERT_FALSE(copy.path.isEmpty());
+    ASSERT_TRUE(copy.linked);
     QProcess p;
     p.setProcessEnvironment(offscreen());
     p.setWorkingDirectory(QDir::tempPath());
-    p.start(copy, {});
+    p.start(copy.path, {});
     ASSERT_TRUE(p.waitForStarted());
-    // Wait for the load to write the defaults.
-    for (int i = 0; i < 100 && profile::GetString("SCHEMI", "Directory", "-", env.path("TAVO.INI")) == "-"; ++i)
-        p.waitForFinished(100);
+    EXPECT_TRUE(WaitFor([&] { return loaded(env); }, 20000));
     EXPECT_EQ(p.state(), QProcess::Running);
     EXPECT_TRUE(QFile::exists(env.path("TAVO.INI")));
     EXPECT_EQ(profile::GetString("GRAFICI", "Grafico_4", "", env.path("TAVO.INI")), "4");
@@ -399,11 +413,9 @@ TEST(StartProgram, FilesNotMadeAreNamedFittedToTheBox)
 TEST(StartProgram, ClearsTheTemporaryFilesAStoppedRunLeft)
 {
     TestEnv env;
-    const QString copy = copyProgram(env);
-    ASSERT_FALSE(copy.isEmpty());
-    ecusim::EcuSim sim;
-    sim.setLiveRate(0);
-    ASSERT_TRUE(sim.open(env.path("COM1")));
+    LinkedCopy copy(env);
+    ASSERT_FALSE(copy.path.isEmpty());
+    ASSERT_TRUE(copy.linked);
     env.writeFile("ARCHIVI/EEPROM/FIAT/PUNTO/AB12.TVO", "an image");
     env.writeFile("ARCHIVI/EEPROM/FIAT/PUNTO/.EF56.TVO.~Ab12Cd", "the technician's");
     // Half an image a stopped run left, listed as the program lists it.
@@ -417,7 +429,7 @@ TEST(StartProgram, ClearsTheTemporaryFilesAStoppedRunLeft)
     ASSERT_EQ(left.size(), 1);
     QProcess p;
     p.setProcessEnvironment(offscreen());
-    p.start(copy, {});
+    p.start(copy.path, {});
     ASSERT_TRUE(p.waitForStarted());
     EXPECT_TRUE(WaitFor([&] { return !QFileInfo::exists(env.path("ARCHIVI/EEPROM/FIAT/PUNTO/" + left[0])); }, 20000));
     EXPECT_EQ(env.readFile("ARCHIVI/EEPROM/FIAT/PUNTO/AB12.TVO"), "an image");
@@ -533,18 +545,16 @@ TEST(RuntimeFolder, NamedOnlyWhereItIsTheUsersOwnPrivateFolder)
 TEST(StartProgram, PrintsNothingWhereNoRuntimeFolderIsNamed)
 {
     TestEnv env;
-    const QString copy = copyProgram(env);
-    ASSERT_FALSE(copy.isEmpty());
-    ecusim::EcuSim sim;
-    sim.setLiveRate(0);
-    ASSERT_TRUE(sim.open(env.path("COM1")));
+    LinkedCopy copy(env);
+    ASSERT_FALSE(copy.path.isEmpty());
+    ASSERT_TRUE(copy.linked);
     QDir().mkpath(env.path("tmp"));
     auto e = offscreen();
     e.remove("XDG_RUNTIME_DIR");
     e.insert("TMPDIR", env.path("tmp"));
     QProcess p;
     p.setProcessEnvironment(e);
-    p.start(copy, {});
+    p.start(copy.path, {});
     ASSERT_TRUE(p.waitForStarted());
     // Up once the load has written the defaults and a window has been shown
     // (the offscreen platform notes, for each, that it draws no frame).
@@ -553,8 +563,7 @@ TEST(StartProgram, PrintsNothingWhereNoRuntimeFolderIsNamed)
     EXPECT_TRUE(WaitFor(
         [&] {
             printed += QString::fromLocal8Bit(p.readAllStandardError());
-            return printed.contains(offscreenNote)
-                   && profile::GetString("SCHEMI", "Directory", "-", env.path("TAVO.INI")) != "-";
+            return printed.contains(offscreenNote) && loaded(env);
         },
         20000));
     EXPECT_EQ(p.state(), QProcess::Running);
