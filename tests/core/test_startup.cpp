@@ -499,6 +499,14 @@ TEST(RuntimeFolder, NamedOnlyWhereItIsTheUsersOwnPrivateFolder)
                                                | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
          },
          false, 0755},
+        {"a private folder of another user",
+         [](const QString& folder) {
+             QDir().mkpath(folder);
+             QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+             // Only root can give it away; elsewhere it stays the user's own.
+             [[maybe_unused]] const int given = ::chown(QFile::encodeName(folder).constData(), 65534, 65534);
+         },
+         ::geteuid() != 0, 0700},
         {"a link to a private folder",
          [](const QString& folder) {
              const QString target = folder + ".target";
