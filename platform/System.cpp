@@ -86,9 +86,11 @@ QString EnsureRuntimeFolder()
     if (mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
         return {};
     // Whatever stands there now: used only when it is a folder of the user's
-    // that no one else may enter (a link is not followed).
+    // that no one else may enter (a link is not followed). Its access bits
+    // alone count, as for Qt: a folder made in a folder whose new folders
+    // take its group has the set-group-ID bit too, and lets no one else in.
     struct stat st {};
-    if (lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != uid || (st.st_mode & 07777) != 0700)
+    if (lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != uid || (st.st_mode & 0777) != 0700)
         return {};
     qputenv("XDG_RUNTIME_DIR", path);
     return folder;

@@ -29,8 +29,8 @@ QString ProgramFolder();
 // start; called before the application object is made, this makes or reuses
 // that folder itself and names it in XDG_RUNTIME_DIR, but only while it is
 // the user's own private folder (a real folder, not a link, owned by the
-// user, mode 0700). The folder it named; empty when XDG_RUNTIME_DIR was set
-// already or the folder is not so (Qt's own warning then says why).
+// user, access bits 0700). The folder it named; empty when XDG_RUNTIME_DIR
+// was set already or the folder is not so (Qt's own warning then says why).
 QString EnsureRuntimeFolder();
 
 // The build edition text (version comments), as built in; tests may set it.

@@ -492,6 +492,12 @@ TEST(RuntimeFolder, NamedOnlyWhereItIsTheUsersOwnPrivateFolder)
              f.open(QIODevice::WriteOnly);
          },
          true, 0700},
+        {"nothing, in a temporary folder whose new folders take its group",
+         [](const QString& folder) {
+             // Their set-group-ID bit with it, which lets no one else in.
+             ::chmod(QFile::encodeName(QFileInfo(folder).path()).constData(), 02755);
+         },
+         true, 02700},
         {"a folder others may read",
          [](const QString& folder) {
              QDir().mkpath(folder);
