@@ -11,12 +11,8 @@
 #include <QMessageBox>
 #include <cstdio>
 #include <QStandardPaths>
-#include <cerrno>
 #include <memory>
 #include <optional>
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 std::optional<QString>& editionOverride()
@@ -76,23 +72,14 @@ QString EnsureRuntimeFolder()
 {
     if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
         return {};
-    // Qt's own fallback, so that a folder it made at an earlier start is the
-    // one used.
-    const uid_t uid = geteuid();
-    const passwd* user = getpwuid(uid);
-    const QString folder = QDir::tempPath() + "/runtime-"
-                           + (user ? QString::fromLocal8Bit(user->pw_name) : QString::number(uid));
-    const QByteArray path = QFile::encodeName(folder);
-    if (mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
-        return {};
-    // Whatever stands there now: used only when it is a folder of the user's
-    // that no one else may enter (a link is not followed). Its access bits
-    // alone count, as for Qt: a folder made in a folder whose new folders
-    // take its group has the set-group-ID bit too, and lets no one else in.
-    struct stat st {};
-    if (lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != uid || (st.st_mode & 0777) != 0700)
-        return {};
-    qputenv("XDG_RUNTIME_DIR", path);
+    // Qt makes and checks its fallback itself; asked for here without the
+    // warning that the variable is not set. A folder it refuses stays
+    // unnamed, and Qt says why when it asks again.
+    const QtMessageHandler handler = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    qInstallMessageHandler(handler);
+    if (!folder.isEmpty())
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(folder));
     return folder;
 }
 

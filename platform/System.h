@@ -26,11 +26,12 @@ QString ProgramFolder();
 // Qt keeps its runtime files in the folder XDG_RUNTIME_DIR names, which a
 // desktop session sets. Where it is not set (a bare X server, su, a
 // container), Qt would use <temp folder>/runtime-<user> and warn at every
-// start; called before the application object is made, this makes or reuses
-// that folder itself and names it in XDG_RUNTIME_DIR, but only while it is
-// the user's own private folder (a real folder, not a link, owned by the
-// user, access bits 0700). The folder it named; empty when XDG_RUNTIME_DIR
-// was set already or the folder is not so (Qt's own warning then says why).
+// start; called before the application object is made, this asks Qt for
+// that folder, which Qt makes or accepts only while it is the user's own
+// private folder (a real folder, not a link, owned by the user, access bits
+// 0700), and names it in XDG_RUNTIME_DIR. The folder it named; empty when
+// XDG_RUNTIME_DIR was set already or Qt refused the folder (Qt's own
+// warning then says why).
 QString EnsureRuntimeFolder();
 
 // The build edition text (version comments), as built in; tests may set it.
