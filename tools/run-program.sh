@@ -37,8 +37,10 @@ if [ ! -f build/build.ninja ]; then
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
 [ -x build/tavo ] || echo "run-program: building the program (the first build takes a few minutes)"
-# Line by line, so that the build's progress shows in a log or a pipe too.
-cmake --build build -j"$(nproc)" --target tavo tavo-ecusim | grep --line-buffered -v '^ninja: no work to do' || true
+# Line by line, so that the build's progress shows in a log or a pipe too;
+# without the lines every start prints when nothing is to be built.
+cmake --build build -j"$(nproc)" --target tavo tavo-ecusim |
+  grep --line-buffered -v -e '^ninja: no work to do' -e 'Re-checking globbed directories' || true
 [ -x build/tavo ] || { echo "run-program: the build failed" >&2; exit 1; }
 
 data="${TAVO_FOLDER:-${XDG_DATA_HOME:-$HOME/.local/share}/tavo}"
