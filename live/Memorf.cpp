@@ -32,12 +32,6 @@ namespace {
 // "The acquisition file could not be written: storage has not been
 // started!"
 constexpr int kNotStartedText = 870;
-// "The file below is already in the archive, but no card names it: do I
-// overwrite it?"
-constexpr int kUnnamedFileText = 843;
-// "Nothing was saved: on this disk, names that differ only in letter case
-// name one file, and this card's file is that of the card below:"
-constexpr int kSharedFileText = 844;
 
 // A name that a folder or another kind of file holds: the recording cannot
 // be written there.
@@ -144,9 +138,9 @@ bool Memorf::store()
         const QString cardMake = TrimmedField(rs, "MARCA");
         const QString cardModel = TrimmedField(rs, "MODELLO");
         const QString path = folder + "/" + file + ".DAT";
-        if (const QString other = LookAlikeOwningFile(rs, S.AppFolder, 2, cardMake, cardModel, file, path);
-            !other.isEmpty()) {
-            Tell(Txt(kSharedFileText) + "\n" + other + "\n" + BoxPathLine(path), Icon::Stop, 4, 171);
+        if (const QString shared = LookAlikeOwnsFileText(rs, S.AppFolder, 2, cardMake, cardModel, file, path);
+            !shared.isEmpty()) {
+            Tell(shared, Icon::Stop, 4, 171);
             return false;
         }
         // Back on the card to overwrite.
@@ -187,11 +181,10 @@ bool Memorf::store()
     // card of this vehicle has this numberplate in any letter case): it is
     // written over only once the technician says so.
     if (!exists && files::EntryAt(path) == files::Entry::File) {
-        Beep();
-        const int answer = Ask(Txt(kUnnamedFileText) + "\n" + BoxPathLine(path), Buttons::YesNo, Icon::Question);
+        const bool agreed = UnnamedFileOverwriteAgreed(path);
         if (WindowGoing(self))
             return false;
-        if (answer != AnswerYes) {
+        if (!agreed) {
             Inf_Scheda[8]->setFocus();
             return false;
         }
