@@ -124,20 +124,20 @@ bool Memorf::store()
     // vehicle in any letter case. That card keeps its own make, model and
     // plate, and its own recording; a new card's plate is upper case.
     const bool exists = SeekVehicle(rs, make, model, plate);
+    const QString cardMake = exists ? TrimmedField(rs, "MARCA") : make;
+    const QString cardModel = exists ? TrimmedField(rs, "MODELLO") : model;
     const QString file = exists ? TrimmedField(rs, "FILE") : plate.toUpper();
     const QString vehicle = exists ? RowVehicle(rs) : QString();
     // Its folders at its own spelling: a make or model folder of another
     // letter case, where its own are gone, is another card's. A new card's
     // are found in whatever letter case they stand.
-    const QString folder = exists ? RowOwnFolder(S.AppFolder, 2, rs.Text("MARCA"), rs.Text("MODELLO"))
+    const QString folder = exists ? RowOwnFolder(S.AppFolder, 2, cardMake, cardModel)
                                   : PathUnder(S.AppFolder, {"ARCHIVI", "DIR_DATI", make, model});
-    if (exists && !folder.isEmpty()) {
+    const QString path = folder.isEmpty() ? QString() : folder + "/" + file + ".DAT";
+    if (exists && !path.isEmpty()) {
         // A disk that takes names differing only in letter case for one
         // name may give it the file of a card spelled otherwise: that card's
         // recording is not written over.
-        const QString cardMake = TrimmedField(rs, "MARCA");
-        const QString cardModel = TrimmedField(rs, "MODELLO");
-        const QString path = folder + "/" + file + ".DAT";
         if (const QString shared = LookAlikeOwnsFileText(rs, S.AppFolder, 2, cardMake, cardModel, file, path);
             !shared.isEmpty()) {
             Tell(shared, Icon::Stop, 4, 171);
@@ -164,7 +164,7 @@ bool Memorf::store()
     // The folders first. The vehicle's older recording stays whole until
     // the new one stands, so that a refused card leaves the archive as it
     // was.
-    if (folder.isEmpty() || RecordingFilePath(make, model, file).isEmpty()) {
+    if (path.isEmpty() || RecordingFilePath(make, model, file).isEmpty()) {
         tellPathFailure(S.AppFolder);
         return false;
     }
@@ -172,7 +172,6 @@ bool Memorf::store()
         Tell(NotWrittenFileText(kNotStartedText, folder, error), Icon::Stop, 4, 171);
         return false;
     }
-    const QString path = folder + "/" + file + ".DAT";
     if (const QFileInfo at(path); at.exists() && !at.isFile()) {
         tellPathFailure(path);
         return false;
