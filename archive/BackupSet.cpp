@@ -5,7 +5,6 @@
 #include "archive/CardFiles.h"
 #include "archive/FileTools.h"
 #include "core/Archives.h"
-#include "core/Messaggio.h"
 #include "core/Paths.h"
 #include "core/SharedApp.h"
 #include "core/SharedArchive.h"
@@ -26,7 +25,7 @@ namespace {
 // "The file below is already in the archive, but no card names it: do I
 // overwrite it with the file of the record being restored? (No: this
 // record is not restored.)"
-constexpr int kUnnamedFileText = 836;
+constexpr int kUnnamedFileRestoreText = 836;
 
 bool ensureArchive(int kind, const QString& folder, const QString& name)
 {
@@ -332,12 +331,10 @@ StepResult RestorePass::RestoreCurrentRow()
     if (!conflict && PathExists(backupFile, 0) && files::EntryAt(localFile) == files::Entry::File) {
         if (!LookAlikeOwningFile(local, S.AppFolder, kind_, make, model, file, localFile).isEmpty())
             return {StepResult::PassedOver, 0};
-        Beep();
         SetBusyCursor(false);
-        const int overwrite =
-            Ask(Txt(kUnnamedFileText) + "\n" + BoxPathLine(localFile), Buttons::YesNo, Icon::Question);
+        const bool agreed = UnnamedFileOverwriteAgreed(localFile, kUnnamedFileRestoreText);
         SetBusyCursor(true);
-        if (overwrite != AnswerYes)
+        if (!agreed)
             return {StepResult::PassedOver, 0};
     }
 

@@ -11,6 +11,7 @@
 #include "core/Widgets.h"
 #include "platform/Dao.h"
 #include "platform/Files.h"
+#include "platform/System.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -776,6 +777,29 @@ void TellCardFilesNotSettled(const std::vector<CardFileNotSettled>& notSettled)
                  + TextWithFittedPath(MessageTextFont(), MessageTextWidth(), "%1", n.file, n.error, true),
              Icon::Stop, 4, 171);
     }
+}
+
+// ---------------------------------------------------------------- a file that is not the card's
+
+namespace {
+// "Nothing was saved: on this disk, names that differ only in letter case
+// name one file, and this card's file is that of the card below:"
+constexpr int kSharedFileText = 844;
+} // namespace
+
+bool UnnamedFileOverwriteAgreed(const QString& path, int textId)
+{
+    Beep();
+    return Ask(Txt(textId) + "\n" + BoxPathLine(path), Buttons::YesNo, Icon::Question) == AnswerYes;
+}
+
+QString LookAlikeOwnsFileText(dao::Recordset& rs, const QString& base, int kind, const QString& make,
+                              const QString& model, const QString& file, const QString& path)
+{
+    const QString other = LookAlikeOwningFile(rs, base, kind, make, model, file, path);
+    if (other.isEmpty())
+        return {};
+    return Txt(kSharedFileText) + "\n" + other + "\n" + BoxPathLine(path);
 }
 
 // ---------------------------------------------------------------- writing back what was loaded

@@ -184,6 +184,28 @@ CardFilesSettled SettleCardFiles(const QString& folder);
 // stands beside its older file (or its file beside no card).
 void TellCardFilesNotSettled(const std::vector<CardFileNotSettled>& notSettled);
 
+// ---------------------------------------------------------------- a file that is not the card's
+
+// "The file below is already in the archive, but no card names it: do I
+// overwrite it?"
+constexpr int UnnamedFileText = 843;
+
+// Asked before a writer puts a card's file where a file already stands that
+// no card names (a copy put there, what a failed delete left): a beep and
+// the question `textId` (UnnamedFileText, or a restore's own that says what
+// No leaves out), the file named on a line of its own. True for Yes; a box
+// closed without a button answers No. The window that asks looks whether it
+// is still open before it goes on.
+bool UnnamedFileOverwriteAgreed(const QString& path, int textId = UnnamedFileText);
+
+// What a save over the card `make`, `model`, `file` tells instead, when its
+// own file `path` is on this disk the own file of a look-alike card
+// (LookAlikeOwningFile, `base` the program's folder): nothing is saved, and
+// that card and the file are named. Empty when the file is no other card's.
+// `rs` (a table of cards) is left anywhere.
+QString LookAlikeOwnsFileText(dao::Recordset& rs, const QString& base, int kind, const QString& make,
+                              const QString& model, const QString& file, const QString& path);
+
 // ---------------------------------------------------------------- writing back what was loaded
 
 // A card and its own file as a window read them, kept while it edits the

@@ -40,12 +40,6 @@ constexpr int kPlateAddress = 291;
 constexpr int kPlateBytes = 10;
 // "The EEPROM image could not be stored in the archive!"
 constexpr int kNotStoredText = 695;
-// "The file below is already in the archive, but no card names it: do I
-// overwrite it?"
-constexpr int kUnnamedFileText = 843;
-// "Nothing was saved: on this disk, names that differ only in letter case
-// name one file, and this card's file is that of the card below:"
-constexpr int kSharedFileText = 844;
 // The numberplate write after the image was filed: refused, unanswered, or
 // answered out of step.
 constexpr int kPlateRefusedText = 863;
@@ -158,10 +152,10 @@ void Infile::Salva_Click()
         // A disk that takes names differing only in letter case for one
         // name may give it the file of a card spelled otherwise: that card's
         // image is not written over.
-        const QString path = SavedImagePath(S.AppFolder, card_);
-        if (const QString other = LookAlikeOwningFile(rs, S.AppFolder, 1, card_.make, card_.model, card_.file, path);
-            !other.isEmpty()) {
-            Tell(Txt(kSharedFileText) + "\n" + other + "\n" + BoxPathLine(path), Icon::Stop);
+        if (const QString shared = LookAlikeOwnsFileText(rs, S.AppFolder, 1, card_.make, card_.model, card_.file,
+                                                         SavedImagePath(S.AppFolder, card_));
+            !shared.isEmpty()) {
+            Tell(shared, Icon::Stop);
             return;
         }
         Beep();
@@ -175,10 +169,8 @@ void Infile::Salva_Click()
         // is written over only once the technician says so.
         if (const QString path = SavedImagePath(S.AppFolder, card_);
             files::EntryAt(path) == files::Entry::File) {
-            Beep();
-            const int answer =
-                Ask(Txt(kUnnamedFileText) + "\n" + BoxPathLine(path), Buttons::YesNo, Icon::Question);
-            if (WindowGoing(self) || answer != AnswerYes)
+            const bool agreed = UnnamedFileOverwriteAgreed(path);
+            if (WindowGoing(self) || !agreed)
                 return;
             card_.agreedFile = path;
         }

@@ -32,12 +32,6 @@ namespace {
 // "The acquisition file could not be written: storage has not been
 // started!"
 constexpr int kNotStartedText = 870;
-// "The file below is already in the archive, but no card names it: do I
-// overwrite it?"
-constexpr int kUnnamedFileText = 843;
-// "Nothing was saved: on this disk, names that differ only in letter case
-// name one file, and this card's file is that of the card below:"
-constexpr int kSharedFileText = 844;
 
 // A name that a folder or another kind of file holds: the recording cannot
 // be written there.
@@ -130,23 +124,23 @@ bool Memorf::store()
     // vehicle in any letter case. That card keeps its own make, model and
     // plate, and its own recording; a new card's plate is upper case.
     const bool exists = SeekVehicle(rs, make, model, plate);
+    const QString cardMake = exists ? TrimmedField(rs, "MARCA") : make;
+    const QString cardModel = exists ? TrimmedField(rs, "MODELLO") : model;
     const QString file = exists ? TrimmedField(rs, "FILE") : plate.toUpper();
     const QString vehicle = exists ? RowVehicle(rs) : QString();
     // Its folders at its own spelling: a make or model folder of another
     // letter case, where its own are gone, is another card's. A new card's
     // are found in whatever letter case they stand.
-    const QString folder = exists ? RowOwnFolder(S.AppFolder, 2, rs.Text("MARCA"), rs.Text("MODELLO"))
+    const QString folder = exists ? RowOwnFolder(S.AppFolder, 2, cardMake, cardModel)
                                   : PathUnder(S.AppFolder, {"ARCHIVI", "DIR_DATI", make, model});
-    if (exists && !folder.isEmpty()) {
+    const QString path = folder.isEmpty() ? QString() : folder + "/" + file + ".DAT";
+    if (exists && !path.isEmpty()) {
         // A disk that takes names differing only in letter case for one
         // name may give it the file of a card spelled otherwise: that card's
         // recording is not written over.
-        const QString cardMake = TrimmedField(rs, "MARCA");
-        const QString cardModel = TrimmedField(rs, "MODELLO");
-        const QString path = folder + "/" + file + ".DAT";
-        if (const QString other = LookAlikeOwningFile(rs, S.AppFolder, 2, cardMake, cardModel, file, path);
-            !other.isEmpty()) {
-            Tell(Txt(kSharedFileText) + "\n" + other + "\n" + BoxPathLine(path), Icon::Stop, 4, 171);
+        if (const QString shared = LookAlikeOwnsFileText(rs, S.AppFolder, 2, cardMake, cardModel, file, path);
+            !shared.isEmpty()) {
+            Tell(shared, Icon::Stop, 4, 171);
             return false;
         }
         // Back on the card to overwrite.
@@ -170,7 +164,7 @@ bool Memorf::store()
     // The folders first. The vehicle's older recording stays whole until
     // the new one stands, so that a refused card leaves the archive as it
     // was.
-    if (folder.isEmpty() || RecordingFilePath(make, model, file).isEmpty()) {
+    if (path.isEmpty() || RecordingFilePath(make, model, file).isEmpty()) {
         tellPathFailure(S.AppFolder);
         return false;
     }
@@ -178,7 +172,6 @@ bool Memorf::store()
         Tell(NotWrittenFileText(kNotStartedText, folder, error), Icon::Stop, 4, 171);
         return false;
     }
-    const QString path = folder + "/" + file + ".DAT";
     if (const QFileInfo at(path); at.exists() && !at.isFile()) {
         tellPathFailure(path);
         return false;
@@ -187,11 +180,10 @@ bool Memorf::store()
     // card of this vehicle has this numberplate in any letter case): it is
     // written over only once the technician says so.
     if (!exists && files::EntryAt(path) == files::Entry::File) {
-        Beep();
-        const int answer = Ask(Txt(kUnnamedFileText) + "\n" + BoxPathLine(path), Buttons::YesNo, Icon::Question);
+        const bool agreed = UnnamedFileOverwriteAgreed(path);
         if (WindowGoing(self))
             return false;
-        if (answer != AnswerYes) {
+        if (!agreed) {
             Inf_Scheda[8]->setFocus();
             return false;
         }

@@ -320,25 +320,24 @@ void AltroF1::TastoConferma_Click()
     int refusal = 0;
     int fileError = 0;
     QString failedFile;
-    QString agreed;
+    QString agreedFile;
     bool stored = false;
     for (;;) {
         stored = StoreNewVehicle(Card(), Tipoee, ImageText, &path, &refusal, &fileError, &failedFile, &NewVehicle,
-                                 agreed);
+                                 agreedFile);
         if (stored || refusal != UnnamedFileText)
             break;
         // A file no card names where the new image goes: replaced only once
         // the technician says so.
-        Beep();
-        const int answer = Ask(Txt(UnnamedFileText) + "\n" + BoxPathLine(path), Buttons::YesNo, Icon::Question);
+        const bool agreed = UnnamedFileOverwriteAgreed(path);
         if (Going())
             return; // closed under the question
-        if (answer != AnswerYes) {
+        if (!agreed) {
             SayText(QString());
             Inf_Scheda[kPlate]->setFocus();
             return;
         }
-        agreed = path;
+        agreedFile = path;
     }
     if (!stored) {
         Beep();

@@ -44,8 +44,9 @@ class QPushButton;
 // it its spelling), for the editor to save into them later (LoadedCard,
 // archive/CardFiles.h). An image file already at the new file's place,
 // which no card names (the plate is free), is replaced only when it is
-// `agreedFile`: otherwise the card is refused with UnnamedFileText and
-// `path` names that file, for the technician to be asked.
+// `agreedFile`: otherwise the card is refused with UnnamedFileText
+// (archive/CardFiles.h) and `path` names that file, for the technician to
+// be asked.
 bool StoreNewVehicle(const std::array<QString, 9>& card, const QVariant& tipoee, const QByteArray& digits,
                      QString* path = nullptr, int* refusal = nullptr, int* fileError = nullptr,
                      QString* failedFile = nullptr, LoadedCard* stored = nullptr, const QString& agreedFile = {});
@@ -56,9 +57,6 @@ bool StoreNewVehicle(const std::array<QString, 9>& card, const QVariant& tipoee,
 constexpr int PlateNotValidText = 821;
 constexpr int PlateTakenText = 822;
 constexpr int ArchiveNotWrittenText = 823;
-// "The file below is already in the archive, but no card names it: do I
-// overwrite it?"
-constexpr int UnnamedFileText = 843;
 
 class AltroF1 : public TavoDialog {
     Q_OBJECT

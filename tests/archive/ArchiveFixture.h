@@ -10,6 +10,7 @@
 #include "support/TestEnv.h"
 #include "support/WindowFit.h"
 
+#include "archive/AltroF.h"
 #include "archive/ArchiveData.h"
 #include "archive/PartialWindow.h"
 #include "archive/Salvat.h"
@@ -17,6 +18,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSet>
@@ -48,11 +50,37 @@ inline QString CardName(const Row& r)
     return parts.join('/');
 }
 
+// The card a conflict dialog shows, named as CardName names it.
+inline QString ShownCard(const AltroF& d)
+{
+    QStringList parts;
+    for (const int box : {0, 1, 8, 2})
+        parts << d.Inf_Scheda[box]->text().trimmed();
+    return parts.join('/');
+}
+
 // The image a test gives a card: its own name, so that a file tells which
 // card's it is.
 inline QByteArray CardImage(const Row& r)
 {
     return "image of " + CardName(r).toLatin1();
+}
+
+// The own image file of the EEPROM card `r` under `base` (a program folder
+// or a backup set's folder): make, model and FILE at its spelling.
+inline QString OwnImage(const QString& base, const Row& r)
+{
+    return base + "/ARCHIVI/EEPROM/" + r["MARCA"].toString().trimmed() + "/" + r["MODELLO"].toString().trimmed()
+         + "/" + r["FILE"].toString().trimmed() + ".TVO";
+}
+
+// The cards `rows` in the EEPROM archive `database` under base/ARCHIVI,
+// each beside its own image (CardImage).
+inline void HoldCards(const QString& base, const QString& database, const std::vector<Row>& rows)
+{
+    AddRows(base + "/ARCHIVI/" + database, "EEPROM", rows);
+    for (const Row& r : rows)
+        WriteBytes(OwnImage(base, r), CardImage(r));
 }
 
 // What the EEPROM archive under `base` (a program folder or a backup set's
@@ -65,8 +93,7 @@ inline QStringList CardsAndImages(const QString& base, const QString& database)
     QStringList out;
     QSet<QString> own;
     for (const Row& r : ReadRows(base + "/ARCHIVI/" + database, "EEPROM")) {
-        const QString file = base + "/ARCHIVI/EEPROM/" + r["MARCA"].toString().trimmed() + "/"
-                           + r["MODELLO"].toString().trimmed() + "/" + r["FILE"].toString().trimmed() + ".TVO";
+        const QString file = OwnImage(base, r);
         own.insert(file);
         const QByteArray bytes = ReadBytes(file);
         out << CardName(r) + ": "

@@ -344,7 +344,13 @@ TEST_F(PartialBackup, ATickedCardGoneIsNotSavedAsItsLookAlike)
         ASSERT_EQ(rs.Value("FILE"), "x1");
         ASSERT_EQ(rs.Delete(), dao::Error::None);
     }
-    w.NomeFileS->setText(dest());
+    // The destination typed over the folder the box offers.
+    QTest::mouseClick(w.NomeFileS, Qt::LeftButton);
+    ASSERT_EQ(QApplication::focusWidget(), w.NomeFileS);
+    QTest::keyClick(w.NomeFileS, Qt::Key_Home);
+    QTest::keyClick(w.NomeFileS, Qt::Key_End, Qt::ShiftModifier);
+    QTest::keyClicks(w.NomeFileS, dest());
+    ASSERT_EQ(w.NomeFileS->text(), dest());
     QTest::mouseClick(w.Salva, Qt::LeftButton);
     ExpectRunEnded(w);
     EXPECT_TRUE(ReadRows(dest("ARCHIVI/DBEEPROM.MDB"), "EEPROM").empty());

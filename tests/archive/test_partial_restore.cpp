@@ -282,9 +282,7 @@ TEST_F(PartialRestore, ALookAlikeIsRestoredOverItsOwnCardAlone)
 {
     const Row upper = vehicle("FIAT", "PANDA", "X1", "2001");
     const Row lower = vehicle("FIAT", "PANDA", "x1", "2003");
-    AddRows(set("ARCHIVI/DBEEPROM.MDB"), "EEPROM", {upper, lower});
-    WriteBytes(set("ARCHIVI/EEPROM/FIAT/PANDA/X1.TVO"), CardImage(upper));
-    WriteBytes(set("ARCHIVI/EEPROM/FIAT/PANDA/x1.TVO"), CardImage(lower));
+    HoldCards(set(), "DBEEPROM.MDB", {upper, lower});
     const QStringList after = {"FIAT/PANDA/X1/1991: its image", "FIAT/PANDA/x1/2003: its image"};
     const struct {
         const char* what;
@@ -301,9 +299,7 @@ TEST_F(PartialRestore, ALookAlikeIsRestoredOverItsOwnCardAlone)
         std::vector<Row> held = {vehicle("FIAT", "PANDA", "X1", "1991")};
         if (c.lowerHeld)
             held.push_back(vehicle("FIAT", "PANDA", "x1", "1993"));
-        AddRows(eeprom(), "EEPROM", held);
-        for (const Row& r : held)
-            WriteBytes(env.path("ARCHIVI/EEPROM/FIAT/PANDA/" + r["FILE"].toString() + ".TVO"), CardImage(r));
+        HoldCards(env.folder(), "ARCHIVIO.MDB", held);
 
         S.ArchiveKind = 1;
         RipriP w;
@@ -317,8 +313,7 @@ TEST_F(PartialRestore, ALookAlikeIsRestoredOverItsOwnCardAlone)
 
         QStringList asked;
         Answers answers({[&asked](AltroF* d) {
-            asked << d->Inf_Scheda[0]->text().trimmed() + "/" + d->Inf_Scheda[1]->text().trimmed() + "/"
-                         + d->Inf_Scheda[8]->text().trimmed() + "/" + d->Inf_Scheda[2]->text().trimmed();
+            asked << ShownCard(*d);
             QTest::mouseClick(d->TastoYes, Qt::LeftButton);
         }});
         QTest::mouseClick(w.Ripristina, Qt::LeftButton);
@@ -337,8 +332,7 @@ TEST_F(PartialRestore, ALookAlikeIsRestoredOverItsOwnCardAlone)
 TEST_F(PartialRestore, AFileNoCardNamesIsWrittenOverOnlyWhenTheTechnicianSaysSo)
 {
     const Row card = vehicle("FIAT", "Panda", "NEW9", "2011");
-    AddRows(set("ARCHIVI/DBEEPROM.MDB"), "EEPROM", {card});
-    WriteBytes(set("ARCHIVI/EEPROM/FIAT/Panda/NEW9.TVO"), CardImage(card));
+    HoldCards(set(), "DBEEPROM.MDB", {card});
     const QString path = env.path("ARCHIVI/EEPROM/FIAT/Panda/NEW9.TVO");
     const struct {
         int answer;

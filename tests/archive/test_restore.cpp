@@ -280,14 +280,10 @@ constexpr const char* kLookAlikes[3][3] = {{"FIAT", "PANDA", "X1"}, {"Fiat", "Pa
 void holdLookAlikes(const QString& folder, const QList<int>& which, int year)
 {
     std::vector<Row> rows;
-    for (int i : which) {
+    for (int i : which)
         rows.push_back(vehicle(kLookAlikes[i][0], kLookAlikes[i][1], kLookAlikes[i][2],
                                qPrintable(QString::number(year + i))));
-        WriteBytes(folder + "/ARCHIVI/EEPROM/" + kLookAlikes[i][0] + "/" + kLookAlikes[i][1] + "/" + kLookAlikes[i][2]
-                       + ".TVO",
-                   CardImage(rows.back()));
-    }
-    AddRows(folder + "/ARCHIVI/ARCHIVIO.MDB", "EEPROM", rows);
+    HoldCards(folder, "ARCHIVIO.MDB", rows);
 }
 
 // A conflict answered with a click on `button`, noting the card the dialog
@@ -295,8 +291,7 @@ void holdLookAlikes(const QString& folder, const QList<int>& which, int year)
 Conflicts::Handler clickNoting(QPushButton* AltroF::*button, QStringList& asked)
 {
     return [button, &asked](AltroF* w) {
-        asked << w->Inf_Scheda[0]->text().trimmed() + "/" + w->Inf_Scheda[1]->text().trimmed() + "/"
-                     + w->Inf_Scheda[8]->text().trimmed() + "/" + w->Inf_Scheda[2]->text().trimmed();
+        asked << ShownCard(*w);
         QTest::mouseClick(w->*button, Qt::LeftButton);
     };
 }
@@ -363,9 +358,7 @@ TEST_F(Restore, AFileNoCardNamesIsWrittenOverOnlyWhenTheTechnicianSaysSo)
 {
     const Row fresh = vehicle("Fiat", "Panda", "X1", "2001");
     const Row other = vehicle("FIAT", "Punto", "P1", "2002");
-    AddRows(set("ARCHIVI/DBEEPROM.MDB"), "EEPROM", {fresh, other});
-    WriteBytes(set("ARCHIVI/EEPROM/Fiat/Panda/X1.TVO"), CardImage(fresh));
-    WriteBytes(set("ARCHIVI/EEPROM/FIAT/Punto/P1.TVO"), CardImage(other));
+    HoldCards(set(), "DBEEPROM.MDB", {fresh, other});
     const Row lookAlike = vehicle("FIAT", "PANDA", "X1", "1991");
 
     const struct {
@@ -389,8 +382,7 @@ TEST_F(Restore, AFileNoCardNamesIsWrittenOverOnlyWhenTheTechnicianSaysSo)
         S.AppFolder = program.path();
         const QString path = program.path() + "/ARCHIVI/EEPROM/Fiat/Panda/X1.TVO";
         if (c.lookAlikeOwnsIt) {
-            AddRows(program.path() + "/ARCHIVI/ARCHIVIO.MDB", "EEPROM", {lookAlike});
-            WriteBytes(program.path() + "/ARCHIVI/EEPROM/FIAT/PANDA/X1.TVO", CardImage(lookAlike));
+            HoldCards(program.path(), "ARCHIVIO.MDB", {lookAlike});
             ASSERT_TRUE(QFile::link("FIAT", program.path() + "/ARCHIVI/EEPROM/Fiat"));
             ASSERT_TRUE(QFile::link("PANDA", program.path() + "/ARCHIVI/EEPROM/FIAT/Panda"));
         } else {
