@@ -39,8 +39,8 @@ namespace {
 // False when the run did not end well (`error` then holds the file error
 // number, 0 for a folder that could not be made or a run cut short, and
 // `failed` the file or folder it stopped at); the earlier backup database
-// then stays. Rows that could not be copied are passed over and
-// added to `left`.
+// then stays. Rows that could not be copied, and entries whose card has
+// left the archive, are passed over and added to `left`.
 bool backupEntries(int kind, const QString& dest, const std::vector<TickedEntry>& ticked,
                    const QPointer<SalvatP>& self, int* error, QString* failed, int* left)
 {
@@ -61,7 +61,9 @@ bool backupEntries(int kind, const QString& dest, const std::vector<TickedEntry>
                 if (r.kind == StepResult::PassedOver)
                     ++*left;
             }
-        } else if (found == CardOutcome::Unknown) {
+        } else if (found == CardOutcome::NotStored) {
+            ++*left; // its card has left the archive since it was ticked
+        } else {
             r = StepResult::Fail(files::kFileErrorOther);
         }
         if (!r.ok())

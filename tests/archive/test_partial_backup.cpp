@@ -353,6 +353,7 @@ TEST_F(PartialBackup, ATickedCardGoneIsNotSavedAsItsLookAlike)
     ASSERT_EQ(w.NomeFileS->text(), dest());
     QTest::mouseClick(w.Salva, Qt::LeftButton);
     ExpectRunEnded(w);
+    EXPECT_EQ(w.Segnalazione->text(), Txt(801) + "1") << "the card gone is not told as saved";
     EXPECT_TRUE(ReadRows(dest("ARCHIVI/DBEEPROM.MDB"), "EEPROM").empty());
     EXPECT_FALSE(QFileInfo::exists(dest("ARCHIVI/EEPROM/FIAT/PANDA/X1.TVO")));
 }
