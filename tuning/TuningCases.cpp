@@ -89,9 +89,6 @@ void stepperRead(int code, const QByteArray& frame)
 // Texts of a tuning write in doubt, read back.
 constexpr int kRunningValueText = 935; // the parameter's running value (RAM)
 constexpr int kStoredValueText = 936;  // its stored value (EEPROM)
-constexpr int kHeldAsWrittenText = 937;
-constexpr int kHeldNotWrittenText = 938;
-constexpr int kHeldNotChosenText = 983; // ... of a list: an entry, not a value "as written"
 constexpr int kCouldNotBeReadText = 942;
 // A value shown as "?": how to read it (the window reads its page as it
 // opens).
@@ -207,18 +204,13 @@ Again againFor(const Settlement& settlement)
 // what was written, as the page shows values.
 NoticeLine settleLine(const WriteReadBack& w, const PageRecord* r, int page)
 {
-    std::function<QString(const QByteArray&)> shown;
+    ShownDigits shown;
     if (r)
         shown = [r, &w](const QByteArray& digits) { return ShownText(*r, w.memory, RawOfPayload(*r->var, digits)); };
     else
         shown = [](const QByteArray& digits) { return QString::number(HeldNumber(digits)); };
     const QString name = writeName(w.memory, w.address, r, page);
-    if (!w.Known())
-        return {Txt(kCouldNotBeReadText).arg(name)};
-    if (w.Same())
-        return {Txt(kHeldAsWrittenText).arg(name, shown(*w.held)), false};
-    return {Txt(r && !r->listTexts.isEmpty() ? kHeldNotChosenText : kHeldNotWrittenText)
-                .arg(name, shown(*w.held), shown(w.written))};
+    return HeldValueLine(w, name, shown, r && !r->listTexts.isEmpty(), Txt(kCouldNotBeReadText).arg(name));
 }
 
 // A frame of a write that never went out carries what the ECU was last

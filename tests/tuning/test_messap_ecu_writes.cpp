@@ -345,7 +345,7 @@ TEST_F(MessaPEcuWrites, RefusedAndMissingAcknowledgements)
     const QString second = "Second control freq.", idle = "Control freq. at idle speed";
     EXPECT_EQ(told, QStringList{Txt(897).arg(Txt(974)) + "\n" + Txt(948).arg(Txt(936).arg(second)) + "\n"
                                 + Txt(948).arg(Txt(935).arg(idle)) + "\n" + Txt(948).arg(Txt(936).arg(idle)) + "\n"
-                                + Txt(937).arg(Txt(935).arg(second), "2222") + "\n"
+                                + Txt(930).arg(Txt(935).arg(second), "2222") + "\n"
                                 + "Press \"Programme stored\" again."});
     EXPECT_EQ(w->Segnalazione->text(), Txt(980));
     SetMessageAnswerer({});

@@ -44,7 +44,7 @@ namespace {
 
 constexpr int kOthersAsWritten = 916, kEveryAsWritten = 918;
 constexpr int kRefused = 232, kWaitingForAnswer = 882, kChecking = 895, kLaterReplyHead = 896, kNoAnswerHead = 897,
-              kReadBack = 905, kRunning = 935, kStored = 936, kAsWritten = 937, kNotAsWritten = 938,
+              kReadBack = 905, kRunning = 935, kStored = 936, kAsWritten = 930, kNotAsWritten = 931,
               kUnknownValue = 939, kCouldNotBeRead = 942, kNotReadHead = 946, kAllAsWritten = 947, kUnsent = 948,
               kNotAllWritten = 980, kNotAsChosen = 983, kRestoreQuestion = 511, kOutOfStepHead = 984;
 
