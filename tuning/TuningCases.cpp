@@ -216,13 +216,11 @@ NoticeLine settleLine(const WriteReadBack& w, const PageRecord* r, int page)
 // A frame of a write that never went out carries what the ECU was last
 // known to hold in each parameter it sets (read, acknowledged or read
 // back, and not shown unknown): leaving it unsent changed nothing. A
-// working threshold, a stepper position and the stepper read that gives
-// them are no parameter's: they count as not written.
+// working threshold or a stepper position is no parameter's: it counts as
+// not written.
 bool unsentHeld(const QByteArray& frame)
 {
     const WriteReadBack w = WriteOfFrame(frame);
-    if (w.memory != 'W' && w.memory != 'I')
-        return false;
     const std::vector<PagedRecord> written = RecordsWritten(S.EcuParams, S.EcuVariant, w.memory, w.address, w.count);
     MessaP* window = FindWindow<MessaP>();
     const qint64 value = HeldNumber(w.written);
