@@ -180,6 +180,16 @@ std::vector<NoticeLine> SettleValueLines(const Settlement& settlement,
     return lines;
 }
 
+NoticeLine HeldValueLine(const WriteReadBack& write, const QString& name, const ShownDigits& shown, bool entry,
+                         const QString& notRead)
+{
+    if (!write.Known())
+        return {notRead};
+    if (write.Same())
+        return {Txt(kHeldAsWrittenText).arg(name, shown(*write.held)), false};
+    return {Txt(entry ? kHeldOtherEntryText : kHeldOtherText).arg(name, shown(*write.held), shown(write.written))};
+}
+
 QString SettleLines(const Settlement& settlement, const std::function<QString(const WriteReadBack&)>& name)
 {
     return NoticeLines(SettleValueLines(settlement, name));

@@ -151,6 +151,12 @@ QString UnsentLine(const QString& name);
 // that line, or, carrying what the ECU holds (Settlement::UnsentHeld), one
 // of the rest with no line of its own.
 NoticeLine UnsentNoticeLine(const Settlement& settlement, const QByteArray& frame, const QString& name);
+// A value of a window's record read back, as the notice names it (`name`)
+// and shows it (`shown`: the digits as the window shows that value): held
+// as written (one of the rest), held otherwise (an entry of a list, chosen,
+// not typed: no "as written"), or `notRead` when it could not be read.
+NoticeLine HeldValueLine(const WriteReadBack& write, const QString& name, const ShownDigits& shown, bool entry,
+                         const QString& notRead);
 // The write a command frame carries (its memory, cells and hex digits).
 WriteReadBack WriteOfFrame(const QByteArray& frame);
 // A value of `digits` (hex, most significant byte first) as a number.
@@ -173,6 +179,9 @@ constexpr int kOtherAsWrittenText = 917;  // ... the rest, one other value
 constexpr int kEveryAsWrittenText = 918;  // ... the rest, with nothing above it
 constexpr int kEnterAgainText = 919;      // its advice: enter again and press a button
 constexpr int kPressAgainText = 920;      // ... press a button again
+constexpr int kHeldAsWrittenText = 930;   // a record's value: held as written
+constexpr int kHeldOtherText = 931;       // ... held otherwise
+constexpr int kHeldOtherEntryText = 983;  // ... an entry of a list held otherwise
 // The window once settled: what it shows was read back from the ECU, or
 // could not be.
 constexpr int kReadBackText = 905;

@@ -143,17 +143,26 @@ Settled settleCellWrites(char memory, const Settlement& settlement)
     const int base = memory == 'R' ? 64 : 0;
     bool filed = true;
     int fileError = 0;
+    // The file before, and as this settlement leaves it: what a take-back
+    // restores, and where.
     QByteArray before;
     if (!path.isEmpty())
         ReadImageFile(path, &before);
+    QByteArray after = before;
     for (const WriteReadBack& w : settlement.writes) {
         const int cell = w.address - base;
         if (cell < 0 || cell >= ImageBytes)
             continue;
         if (viewer)
             viewer->SetCellUnknown(cell, !w.Known());
-        if (w.Known() && !path.isEmpty() && filed)
+        if (w.Known() && !path.isEmpty() && filed) {
             filed = PatchImageValue(path, cell, QString::fromLatin1(*w.held), 0, {}, table, &fileError);
+            // (The digits it filed, as the table now holds them.)
+            if (filed && !after.isEmpty()) {
+                const QByteArray digits = vb::Trim(table.ImageValues[cell]).toLatin1();
+                after.replace(2 * cell, digits.size(), digits);
+            }
+        }
     }
     const QString notFiled = Txt(730) + " %1";
     const bool onShow = viewer && !WindowGoing(viewer);
@@ -189,8 +198,7 @@ Settled settleCellWrites(char memory, const Settlement& settlement)
         shown));
     if (!filed)
         lines += QLatin1Char('\n') + TextWithFittedPath(MessageTextFont(), MessageTextWidth(), notFiled, path, fileError);
-    QByteArray after;
-    if (before.isEmpty() || ReadImageFile(path, &after) != ImageRead::Ok || after == before)
+    if (after == before)
         return lines;
     return {lines, takeBackFiled(memory, path, before, after)};
 }

@@ -1129,9 +1129,6 @@ Sequence writeSequence(int code)
 
 // ---- writes in doubt, read back
 
-constexpr int kHoldsAsWrittenText = 930;
-constexpr int kHoldsOtherText = 931;
-constexpr int kHoldsOtherEntryText = 983; // ... of a list: an entry, not a value "as written"
 constexpr int kTpsMinimumName = 932;
 constexpr int kCouldNotBeReadText = 942;
 // A store that stopped before its last frame.
@@ -1145,18 +1142,6 @@ constexpr int kStoreFace = 117, kResetFace = 109, kDefaultFace = 111, kTpsMinimu
 int faceOf(int code)
 {
     return code == PendSetReset ? kResetFace : code == PendSetDefault ? kDefaultFace : kStoreFace;
-}
-
-// What the ECU was found to hold for a write, as one line of the notice:
-// `held` is empty when the read failed.
-NoticeLine settledLine(const QString& name, const WriteReadBack& write, const QString& held, const QString& written,
-                       const QString& notRead, bool list = false)
-{
-    if (!write.Known())
-        return {notRead};
-    if (write.Same())
-        return {Txt(kHoldsAsWrittenText).arg(name, held), false};
-    return {Txt(list ? kHoldsOtherEntryText : kHoldsOtherText).arg(name, held, written)};
 }
 
 // A record as the technician knows it.
@@ -1225,10 +1210,10 @@ Settled settleStore(const Settlement& settlement)
         // what the field shows).
         if (onShow && at->page == S.TuningPage && !w->PendingWriteCovers(at->k))
             w->ShowReadBack(at->k, write.Known());
-        lines.push_back(settledLine(recordName(*at), write, write.Known() ? recordValue(*at, held) : QString(),
-                                    recordValue(*at, HeldNumber(write.written)),
-                                    Txt(kCouldNotBeReadText).arg(recordName(*at)),
-                                    !listEntries(at->page, at->k).isEmpty()));
+        const QString name = recordName(*at);
+        lines.push_back(HeldValueLine(
+            write, name, [&at](const QByteArray& digits) { return recordValue(*at, HeldNumber(digits)); },
+            !listEntries(at->page, at->k).isEmpty(), Txt(kCouldNotBeReadText).arg(name)));
     }
     for (const QByteArray& frame : settlement.unsent) {
         const std::optional<SettingRecord> at =
@@ -1270,10 +1255,10 @@ Settled settleTpsMinimum(const Settlement& settlement)
 {
     const QString name = Txt(kTpsMinimumName);
     std::vector<NoticeLine> lines;
+    const ShownDigits number = [](const QByteArray& digits) { return QString::number(HeldNumber(digits)); };
     for (const WriteReadBack& write : settlement.writes)
-        lines.push_back(settledLine(name, write, write.Known() ? QString::number(HeldNumber(*write.held)) : QString(),
-                                    QString::number(HeldNumber(write.written)),
-                                    Txt(kTakeAgainText).arg(name, AgainAdvice(Again::Press, kTpsMinimumFace))));
+        lines.push_back(HeldValueLine(write, name, number, false,
+                                      Txt(kTakeAgainText).arg(name, AgainAdvice(Again::Press, kTpsMinimumFace))));
     const QString said = NoticeLines(lines);
     const QString advice = AdviceLine(settlement, Again::Press, kTpsMinimumFace);
     const QString text = advice.isEmpty() ? said : said + QLatin1Char('\n') + advice;

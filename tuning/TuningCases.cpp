@@ -89,9 +89,6 @@ void stepperRead(int code, const QByteArray& frame)
 // Texts of a tuning write in doubt, read back.
 constexpr int kRunningValueText = 935; // the parameter's running value (RAM)
 constexpr int kStoredValueText = 936;  // its stored value (EEPROM)
-constexpr int kHeldAsWrittenText = 937;
-constexpr int kHeldNotWrittenText = 938;
-constexpr int kHeldNotChosenText = 983; // ... of a list: an entry, not a value "as written"
 constexpr int kCouldNotBeReadText = 942;
 // A value shown as "?": how to read it (the window reads its page as it
 // opens).
@@ -207,30 +204,23 @@ Again againFor(const Settlement& settlement)
 // what was written, as the page shows values.
 NoticeLine settleLine(const WriteReadBack& w, const PageRecord* r, int page)
 {
-    std::function<QString(const QByteArray&)> shown;
+    ShownDigits shown;
     if (r)
         shown = [r, &w](const QByteArray& digits) { return ShownText(*r, w.memory, RawOfPayload(*r->var, digits)); };
     else
         shown = [](const QByteArray& digits) { return QString::number(HeldNumber(digits)); };
     const QString name = writeName(w.memory, w.address, r, page);
-    if (!w.Known())
-        return {Txt(kCouldNotBeReadText).arg(name)};
-    if (w.Same())
-        return {Txt(kHeldAsWrittenText).arg(name, shown(*w.held)), false};
-    return {Txt(r && !r->listTexts.isEmpty() ? kHeldNotChosenText : kHeldNotWrittenText)
-                .arg(name, shown(*w.held), shown(w.written))};
+    return HeldValueLine(w, name, shown, r && !r->listTexts.isEmpty(), Txt(kCouldNotBeReadText).arg(name));
 }
 
 // A frame of a write that never went out carries what the ECU was last
 // known to hold in each parameter it sets (read, acknowledged or read
 // back, and not shown unknown): leaving it unsent changed nothing. A
-// working threshold, a stepper position and the stepper read that gives
-// them are no parameter's: they count as not written.
+// working threshold or a stepper position is no parameter's: it counts as
+// not written.
 bool unsentHeld(const QByteArray& frame)
 {
     const WriteReadBack w = WriteOfFrame(frame);
-    if (w.memory != 'W' && w.memory != 'I')
-        return false;
     const std::vector<PagedRecord> written = RecordsWritten(S.EcuParams, S.EcuVariant, w.memory, w.address, w.count);
     MessaP* window = FindWindow<MessaP>();
     const qint64 value = HeldNumber(w.written);

@@ -184,6 +184,19 @@ protected:
 
     void until(qint64 t) { ecu->run(std::max<qint64>(0, t - TestClock::Now())); }
 
+    // The write made, its first frame taken for acknowledged on noise 0.4 s
+    // after it reached the ECU; the ECU, busy with it, refuses it 4 s late
+    // and then answers as `late` has it.
+    void strayThenLateRefusal(const Write& write, TavoDialog* w, RefusedLateInOrder& late)
+    {
+        write.make(w);
+        const qint64 at = sentAt();
+        until(at + 400);
+        ecu->sim.sendRaw(Reply('i', "ok"));
+        until(at + 4000);
+        late.Answer();
+    }
+
     // ---- the writes
 
     Write tpsMinimum()
@@ -465,12 +478,7 @@ TEST_F(SettingsDoubts, ALateRefusalAfterAnAcceptedFrameIsReadBack)
             const QString head = Txt(kDoubtHead).arg(Txt(write.operation)) + "\n";
             if (strayFirst) {
                 RefusedLateInOrder late(ecu->sim, 0, true);
-                write.make(w);
-                const qint64 at = sentAt();
-                until(at + 400);
-                ecu->sim.sendRaw(Reply('i', "ok"));
-                until(at + 4000);
-                late.Answer();
+                strayThenLateRefusal(write, w, late);
                 expectSettled(write, w, Held::Before, write.differs,
                               head + write.line.at(Held::Before) + write.lostLine + "\n" + write.advice);
             } else {
@@ -697,12 +705,7 @@ TEST_F(SettingsDoubts, AStrayAcknowledgementThenTheEcusLateRefusalHasOneVerdict)
         if (write.unsent.isEmpty())
             return; // a store of two frames
         RefusedLateInOrder late(ecu->sim);
-        write.make(w);
-        const qint64 at = sentAt();
-        until(at + 400);
-        ecu->sim.sendRaw(Reply('i', "ok"));
-        until(at + 4000);
-        late.Answer();
+        strayThenLateRefusal(write, w, late);
         ASSERT_TRUE(noticed(kCommandTimeoutMs + kLateReplyMs));
         ASSERT_TRUE(settled(kCommandTimeoutMs + kLateReplyMs));
         ecu->run(kLateReplyMs);

@@ -88,6 +88,31 @@ protected:
     TestEcu ecu;
 };
 
+// An S_OEM ECU, self-adapting, whose cut-off store writes the position the
+// stepper reset gives.
+void selfAdaptingCutOff(TestEcu& ecu)
+{
+    ecu.identify("SSSSSSSS");
+    ecu.selfAdapting(true);
+    ecu.putEe(60, 800, 2);
+    ecu.putRam(146, 200); // the stepper reset
+    ecu.putRam(418, 50);  // reset at cut-off: 50 %
+    ecu.putRam(100, 3000, 2);
+    ecu.putRam(102, 2000, 2);
+}
+
+// An idle page whose apply writes the working pair and the stepper window
+// around the stepper position (each case's own).
+void idleStepperWindow(TestEcu& ecu)
+{
+    ecu.putEe(62, 2000, 2);
+    ecu.putRam(87, 800, 2);
+    ecu.putRam(386, 30);
+    ecu.putRam(385, 80);
+    ecu.putRam(185, 550, 2);
+    ecu.putRam(427, 10);
+}
+
 // A lambda page of an S_OEM ECU whose values pass the check.
 void sOemLambda(TestEcu& ecu)
 {
@@ -156,13 +181,7 @@ TEST_F(MessaPEcuWrites, StoresOfTheLambdaPage)
 
 TEST_F(MessaPEcuWrites, SelfAdaptingCutOffStoreOfAnSOemEcu)
 {
-    ecu.identify("SSSSSSSS");
-    ecu.selfAdapting(true);
-    ecu.putEe(60, 800, 2);
-    ecu.putRam(146, 200); // the stepper reset
-    ecu.putRam(418, 50);  // reset at cut-off: 50 %
-    ecu.putRam(100, 3000, 2);
-    ecu.putRam(102, 2000, 2);
+    selfAdaptingCutOff(ecu);
     load(ecu);
     MessaP* w = openRead(1);
     Click(w->InMemor);
@@ -178,12 +197,7 @@ TEST_F(MessaPEcuWrites, SelfAdaptingCutOffStoreOfAnSOemEcu)
 
 TEST_F(MessaPEcuWrites, IdleApplyWritesTheStepperWindow)
 {
-    ecu.putEe(62, 2000, 2);
-    ecu.putRam(87, 800, 2);
-    ecu.putRam(386, 30);
-    ecu.putRam(385, 80);
-    ecu.putRam(185, 550, 2);
-    ecu.putRam(427, 10);
+    idleStepperWindow(ecu);
     struct Case {
         int position;
         const char* low;
@@ -239,23 +253,10 @@ TEST_F(MessaPEcuWrites, CellsBesideTheParametersAreNamedAsThePageNamesThem)
         e.putRam(422, 5);
     };
     const auto idle = [](TestEcu& e) {
-        e.putEe(62, 2000, 2);
-        e.putRam(87, 800, 2);
-        e.putRam(386, 30);
-        e.putRam(385, 80);
-        e.putRam(185, 550, 2);
-        e.putRam(427, 10);
-        e.putRam(156, 120);
+        idleStepperWindow(e);
+        e.putRam(156, 120); // the stepper position
     };
-    const auto cutOffPage = [](TestEcu& e) {
-        e.identify("SSSSSSSS");
-        e.selfAdapting(true);
-        e.putEe(60, 800, 2);
-        e.putRam(146, 200);
-        e.putRam(418, 50);
-        e.putRam(100, 3000, 2);
-        e.putRam(102, 2000, 2);
-    };
+    const auto cutOffPage = selfAdaptingCutOff;
     const Case cases[] = {
         {"the lambda page's working pair", lambda, '0', 0, true, 8,
          Txt(897).arg(Txt(974)) + "\n" + lean + ": the ECU holds 0, not 40 as written.\n" + rich + notSent + store},
@@ -345,7 +346,7 @@ TEST_F(MessaPEcuWrites, RefusedAndMissingAcknowledgements)
     const QString second = "Second control freq.", idle = "Control freq. at idle speed";
     EXPECT_EQ(told, QStringList{Txt(897).arg(Txt(974)) + "\n" + Txt(948).arg(Txt(936).arg(second)) + "\n"
                                 + Txt(948).arg(Txt(935).arg(idle)) + "\n" + Txt(948).arg(Txt(936).arg(idle)) + "\n"
-                                + Txt(937).arg(Txt(935).arg(second), "2222") + "\n"
+                                + Txt(930).arg(Txt(935).arg(second), "2222") + "\n"
                                 + "Press \"Programme stored\" again."});
     EXPECT_EQ(w->Segnalazione->text(), Txt(980));
     SetMessageAnswerer({});

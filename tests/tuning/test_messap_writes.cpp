@@ -567,8 +567,8 @@ TEST_F(MessaPWriteTest, StepperReset)
     ASSERT_EQ(told.size(), 1);
     const QString head = Txt(896).arg(Txt(973));
     const QString again = "\nEnter again what the ECU does not hold and press \"Apply the reset value\".";
-    EXPECT_EQ(told[0], head + "\n" + Txt(938).arg(reset, "190", "60") + again + "\n\n" + head + "\n"
-                           + Txt(938).arg(reset, "190", "140") + again);
+    EXPECT_EQ(told[0], head + "\n" + Txt(931).arg(reset, "190", "60") + again + "\n\n" + head + "\n"
+                           + Txt(931).arg(reset, "190", "140") + again);
     FailUnexpectedBoxes();
 }
 

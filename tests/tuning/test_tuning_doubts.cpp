@@ -44,7 +44,7 @@ namespace {
 
 constexpr int kOthersAsWritten = 916, kEveryAsWritten = 918;
 constexpr int kRefused = 232, kWaitingForAnswer = 882, kChecking = 895, kLaterReplyHead = 896, kNoAnswerHead = 897,
-              kReadBack = 905, kRunning = 935, kStored = 936, kAsWritten = 937, kNotAsWritten = 938,
+              kReadBack = 905, kRunning = 935, kStored = 936, kAsWritten = 930, kNotAsWritten = 931,
               kUnknownValue = 939, kCouldNotBeRead = 942, kNotReadHead = 946, kAllAsWritten = 947, kUnsent = 948,
               kNotAllWritten = 980, kNotAsChosen = 983, kRestoreQuestion = 511, kOutOfStepHead = 984;
 
@@ -141,6 +141,19 @@ protected:
         told.removeAll(Txt(kRestoreQuestion)); // the restore's question, answered Yes
         EXPECT_TRUE(ecu->runUntil([&] { return int(received.size()) > frame; }, 20000));
         return received.size() > size_t(frame) ? received[frame] : TestClock::Now();
+    }
+
+    // Line noise in an acknowledgement's form taken for the write's doubted
+    // frame 0.4 s after it reached the ECU (`at`); the ECU, busy with it,
+    // refuses it 4 s late and then answers as `late` has it: the
+    // read-back's notice, once told.
+    QString strayThenLateRefusal(const Write& write, qint64 at, RefusedLateInOrder& late)
+    {
+        runTo(at + 400);
+        ecu->sim.sendRaw(Reply(write.letter, "ok"));
+        runTo(at + 4000);
+        late.Answer();
+        return notice(write.operation, kCommandTimeoutMs + kLateReplyMs);
     }
 
     // The window (if still open) closed, and every window of the line's
@@ -391,11 +404,7 @@ TEST_F(TuningDoubts, AStrayAcknowledgementThenTheEcusLateRefusalHasOneVerdict)
             std::optional<RefusedLateInOrder> late;
             const qint64 at = start(w, write, EcuSim::Fault::None, write.before, 0,
                                     [&] { late.emplace(ecu->sim, write.before, dropsNext); });
-            runTo(at + 400);
-            ecu->sim.sendRaw(Reply(write.letter, "ok"));
-            runTo(at + 4000);
-            late->Answer();
-            const QString said = notice(write.operation, kCommandTimeoutMs + kLateReplyMs);
+            strayThenLateRefusal(write, at, *late);
             ASSERT_TRUE(settled(kCommandTimeoutMs + kLateReplyMs));
             ecu->run(kLateReplyMs);
             EXPECT_EQ(told.size(), 1) << told.join(" | ").toStdString();
@@ -424,11 +433,7 @@ TEST_F(TuningDoubts, ALateRefusalTakenForTheNextFrameIsReadBack)
         std::optional<RefusedLateInOrder> late;
         const qint64 at =
             start(w, write, EcuSim::Fault::None, write.before, 0, [&] { late.emplace(ecu->sim, write.before, true); });
-        runTo(at + 400);
-        ecu->sim.sendRaw(Reply(write.letter, "ok"));
-        runTo(at + 4000);
-        late->Answer();
-        const QString said = notice(write.operation, kCommandTimeoutMs + kLateReplyMs);
+        const QString said = strayThenLateRefusal(write, at, *late);
         ASSERT_TRUE(settled(kCommandTimeoutMs + kLateReplyMs));
         ecu->run(kLateReplyMs);
         // (A store's next frame is a RAM write, which gets no answer.)
