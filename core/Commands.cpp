@@ -138,8 +138,7 @@ void ClearPending()
     EndWait();
     Pending() = {};
     // (The quiet line a read-back awaits is the read-back's.)
-    const ReadBack::Stage stage = ReadBackStage();
-    if (stage != ReadBack::Stage::Proving && stage != ReadBack::Stage::Voided)
+    if (!ReadBack::AwaitsQuiet(ReadBackStage()))
         Timers().Quiete.setEnabled(false);
 }
 
@@ -445,16 +444,13 @@ void EndOnQuietLine(std::function<void()> end)
 
 bool AwaitingQuietLine()
 {
-    const ReadBack::Stage stage = ReadBackStage();
-    return (S.PendingCommand != PendIdle && Pending().stage == Stage::Ending) || stage == ReadBack::Stage::Proving ||
-           stage == ReadBack::Stage::Voided;
+    return (S.PendingCommand != PendIdle && Pending().stage == Stage::Ending) || ReadBack::AwaitsQuiet(ReadBackStage());
 }
 
 void OnQuietLine()
 {
     Timers().Quiete.setEnabled(false);
-    const ReadBack::Stage stage = ReadBackStage();
-    if (stage == ReadBack::Stage::Proving || stage == ReadBack::Stage::Voided) {
+    if (ReadBack::AwaitsQuiet(ReadBackStage())) {
         LineState& line = TheLine();
         ActOn(line.readBack.Quiet(line.record, LineNow()));
         PumpLine();

@@ -27,8 +27,7 @@ ReadBack::Stage ReadBackStage()
 
 bool ReadBackHasLine()
 {
-    const ReadBack::Stage stage = ReadBackStage();
-    return stage == ReadBack::Stage::Reading || stage == ReadBack::Stage::Proving || stage == ReadBack::Stage::Voided;
+    return ReadBack::HasLine(ReadBackStage());
 }
 
 // The letter the waiting read-back's next read is held for (0: it is not
@@ -58,17 +57,6 @@ bool mayGiveUp()
     return p.code != PendIdle && p.stage == Stage::Held && p.sent == 0 && row && !row->runsByItself;
 }
 
-// The most a read-back of writes in doubt that has the line (or goes
-// first) may still keep it: its read's command time-out and the quiet line
-// after its reply; all of that from now for a read still to go.
-qint64 readBackEnd(qint64 now)
-{
-    for (const LineRecord::Request& r : TheLine().record.Requests())
-        if (r.code == PendReadBack && !r.answered && !r.overdue && r.WindowEnd() > now)
-            return r.sentAt + kCommandTimeoutMs + kQuietLineMs;
-    return now + (ReadBackHasLine() ? kQuietLineMs : kCommandTimeoutMs + kQuietLineMs);
-}
-
 // What the held frame's windows say: what it waits for (a late reply of its
 // letter, or the read-back that has the line) and the seconds it may still
 // wait, counted down; and that Esc gives it up, when it does.
@@ -79,7 +67,7 @@ QString heldText()
     const bool readBack = ReadBackHasLine() || (ReadBackWaiting() && p.sent == 0 && !ReadBackHeldLetter(now));
     qint64 until = TheLine().record.HeldUntil(LineRecord::ReplyLetter(p.held), now).value_or(now);
     if (readBack)
-        until = std::max(until, readBackEnd(now));
+        until = std::max(until, TheLine().readBack.KeepsLineUntil(TheLine().record, now));
     const qint64 seconds = std::max<qint64>(1, (until - now + 999) / 1000);
     const bool giveUp = mayGiveUp();
     if (readBack)

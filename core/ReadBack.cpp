@@ -2,6 +2,7 @@
 
 #include "core/Frame.h"
 #include "core/PendingCodes.h"
+#include "core/Timers.h"
 
 #include <algorithm>
 #include <utility>
@@ -339,8 +340,7 @@ ReadBack::Stage ReadBack::Now(const LineRecord& record, qint64 now) const
 {
     // (A read of a batch voided or given up since is still the read-back's
     // on the line: nothing else goes before its answer or its time-out.)
-    if (std::any_of(record.Requests().begin(), record.Requests().end(),
-                    [now](const LineRecord::Request& r) { return isReadOnLine(r, now); }))
+    if (readOnLine(record, now))
         return Stage::Reading;
     if (queue_.empty())
         return Stage::Idle;
@@ -358,7 +358,21 @@ char ReadBack::NextLetter() const
     return readLetterFor(front.writes[front.next].found);
 }
 
+qint64 ReadBack::KeepsLineUntil(const LineRecord& record, qint64 now) const
+{
+    if (const LineRecord::Request* read = readOnLine(record, now))
+        return read->sentAt + kCommandTimeoutMs + kQuietLineMs;
+    return now + (HasLine(Now(record, now)) ? kQuietLineMs : kCommandTimeoutMs + kQuietLineMs);
+}
+
 // ---- private
+
+const LineRecord::Request* ReadBack::readOnLine(const LineRecord& record, qint64 now)
+{
+    const auto read = std::find_if(record.Requests().begin(), record.Requests().end(),
+                                   [now](const LineRecord::Request& r) { return isReadOnLine(r, now); });
+    return read == record.Requests().end() ? nullptr : &*read;
+}
 
 ReadBack::Batch* ReadBack::batchOfRun(quint64 run)
 {
