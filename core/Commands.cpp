@@ -104,7 +104,7 @@ constexpr int kWaitingForAnswerText = 882;
 void stopRequestTimers()
 {
     auto& t = Timers();
-    if (!ReadBackHasLine())
+    if (!ReadBack::HasLine(ReadBackStage()))
         t.TimeOutComandi.setEnabled(false);
     t.Attesa.setEnabled(false);
     t.Conteggio.setEnabled(false);
@@ -160,9 +160,10 @@ void PumpLine()
             timeout.setEnabled(true);
         }
     }
-    if (p.code != PendIdle && p.stage == Stage::Held && !ReadBackHasLine()) {
-        const bool readBackFirst = ReadBackWaiting() && p.sent == 0 && !ReadBackHeldLetter(now);
-        if (!readBackFirst && !line.record.Awaits(LineRecord::ReplyLetter(p.held), now)) {
+    // (The read-back's stage, once: what goes below is none of its.)
+    const ReadBack::Stage stage = line.readBack.Now(line.record, now);
+    if (p.code != PendIdle && p.stage == Stage::Held && !ReadBack::HasLine(stage)) {
+        if (!ReadBackFirst(stage, now) && !line.record.Awaits(LineRecord::ReplyLetter(p.held), now)) {
             // It goes out: its windows now say that its answer is waited
             // for, until it comes.
             if (WaitShown())
@@ -172,8 +173,8 @@ void PumpLine()
             SayHeld();
         }
     }
-    ProbeForOverdue(now);
-    ArmLateReplyWait(now);
+    ProbeForOverdue(stage, now);
+    ArmLateReplyWait(stage, now);
 }
 
 bool StartOperation(int code, const QByteArray& frames, bool frameSequence)

@@ -18,24 +18,25 @@
 
 SHARED_STATE(SharedSelfCal);
 
-// Where the read-back stands, and whether it has the line: a read on the
-// line, or the quiet line awaited after its reads.
 ReadBack::Stage ReadBackStage()
 {
     return TheLine().readBack.Now(TheLine().record, LineNow());
 }
 
-bool ReadBackHasLine()
-{
-    return ReadBack::HasLine(ReadBackStage());
-}
-
+namespace {
 // The letter the waiting read-back's next read is held for (0: it is not
 // held, or none waits).
-char ReadBackHeldLetter(qint64 now)
+char readBackHeldLetter(ReadBack::Stage stage, qint64 now)
 {
-    const char letter = ReadBackHasLine() ? 0 : TheLine().readBack.NextLetter();
+    const char letter = ReadBack::HasLine(stage) ? 0 : TheLine().readBack.NextLetter();
     return letter && TheLine().record.Awaits(letter, now) ? letter : 0;
+}
+} // namespace
+
+bool ReadBackFirst(ReadBack::Stage stage, qint64 now)
+{
+    return ReadBack::HasLine(stage) ||
+           (stage != ReadBack::Stage::Idle && Pending().sent == 0 && !readBackHeldLetter(stage, now));
 }
 
 namespace {
@@ -64,7 +65,7 @@ QString heldText()
 {
     const PendingOperation& p = Pending();
     const qint64 now = LineNow();
-    const bool readBack = ReadBackHasLine() || (ReadBackWaiting() && p.sent == 0 && !ReadBackHeldLetter(now));
+    const bool readBack = ReadBackFirst(ReadBackStage(), now);
     qint64 until = TheLine().record.HeldUntil(LineRecord::ReplyLetter(p.held), now).value_or(now);
     if (readBack)
         until = std::max(until, TheLine().readBack.KeepsLineUntil(TheLine().record, now));
@@ -112,17 +113,17 @@ void SayHeldLater()
 
 // The letter of what waits for the line: the pending operation's held
 // frame, or the read-back's next read; 0 when nothing waits for a letter.
-char HeldLetter(qint64 now)
+char HeldLetter(ReadBack::Stage stage, qint64 now)
 {
     const PendingOperation& p = Pending();
-    if (ReadBackHasLine())
+    if (ReadBack::HasLine(stage))
         return 0;
     if (p.code != PendIdle && p.stage == Stage::Held) {
         const char letter = LineRecord::ReplyLetter(p.held);
         if (TheLine().record.Awaits(letter, now))
             return letter;
     }
-    return ReadBackHeldLetter(now);
+    return readBackHeldLetter(stage, now);
 }
 
 // What is held waits for a reply that is overdue: the ECU answers in order,
@@ -134,13 +135,13 @@ char HeldLetter(qint64 now)
 // that goes unanswered is overdue at its own time-out (kProbeTimeoutMs), and
 // the next goes then: an ECU silent for a while meets one at most that long
 // after it answers again.
-void ProbeForOverdue(qint64 now)
+void ProbeForOverdue(ReadBack::Stage stage, qint64 now)
 {
     LineState& line = TheLine();
     AppTimer& timeout = Timers().Sonda;
     if (!probeOnTime(now))
         timeout.setEnabled(false);
-    const char held = HeldLetter(now);
+    const char held = HeldLetter(stage, now);
     // (A request within its time-out, the probe's among them: its answer,
     // or its time-out, will tell.)
     if (!held || !line.record.Overdue(held, now) || line.record.OnTime(now) || S.SpecialMode != -1)
@@ -161,11 +162,11 @@ void ProbeForOverdue(qint64 now)
 // What may still be held waits for the next window end that frees it: the
 // late-reply timer is armed for it. While the line owes a reply and nothing
 // waits, it is armed for the last such window, after which nothing is owed.
-void ArmLateReplyWait(qint64 now)
+void ArmLateReplyWait(ReadBack::Stage stage, qint64 now)
 {
     LineState& line = TheLine();
     std::optional<qint64> due;
-    if (const char held = HeldLetter(now))
+    if (const char held = HeldLetter(stage, now))
         due = line.record.HeldUntil(held, now);
     if (!due)
         for (const LineRecord::Request& r : line.record.Requests())
