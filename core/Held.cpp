@@ -193,8 +193,8 @@ void OnHoldCountdown()
 void OnProbeTimeout()
 {
     Timers().Sonda.setEnabled(false);
-    // The one probe within its time-out, whatever the clock says (tests
-    // tick the timer by hand).
+    // The tick is the probe's time-out, as the command time-out's tick is a
+    // request's: the one probe still within it is overdue now.
     LineRecord& record = TheLine().record;
     std::vector<quint64> late;
     for (const LineRecord::Request& r : record.Requests())
