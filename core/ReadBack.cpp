@@ -299,8 +299,6 @@ void ReadBack::Superseded(const LineRecord::Request& later)
 ReadBack::Steps ReadBack::Abort(LineRecord& record, qint64 now)
 {
     Steps steps;
-    settled_.clear();
-    unread_.clear();
     while (!queue_.empty()) {
         Batch& b = queue_.front();
         for (Write& w : b.writes)
@@ -309,6 +307,7 @@ ReadBack::Steps ReadBack::Abort(LineRecord& record, qint64 now)
         b.voided = false;
         settleFront(record, now, steps);
     }
+    // (What settling them kept is past reading again too.)
     settled_.clear();
     unread_.clear();
     return steps;
