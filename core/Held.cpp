@@ -76,7 +76,7 @@ QString heldText()
     return Txt(giveUp ? kWaitingGiveUpText : kWaitingForLineText).arg(seconds);
 }
 
-// True while a probe awaits its answer within its command time-out.
+// True while a probe awaits its answer within its own time-out.
 bool probeOnTime(qint64 now)
 {
     const auto& requests = TheLine().record.Requests();

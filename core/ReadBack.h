@@ -53,8 +53,8 @@
 // answer, or its own doubt, tells of them). A later write refused, or not
 // answered, supersedes nothing.
 //
-// Only the events change it; the questions (Now, NextLetter) leave it as it
-// is.
+// Only the events change it; the questions (Now, NextLetter,
+// KeepsLineUntil) leave it as it is.
 #pragma once
 #include "core/LineRecord.h"
 #include "core/Settlement.h"
