@@ -84,7 +84,7 @@ void ResetProgram()
 {
     ResetWindows();
     auto& t = Timers();
-    for (AppTimer* timer : {&t.Elaborazione, &t.TimeOutComandi, &t.TimeOutDati, &t.Lampeggio, &t.LampeggioC, &t.Riapertura, &t.Assestamento, &t.Quiete, &t.Attesa, &t.Conteggio, &t.Sonda}) {
+    for (AppTimer* timer : t.All()) {
         timer->setEnabled(false);
         timer->setHandler({});
     }
@@ -95,7 +95,7 @@ void ResetProgram()
     t.Quiete.setInterval(kQuietLineMs);
     t.Attesa.setInterval(kAnswerWaitMs);
     t.Conteggio.setInterval(1000);
-    t.Sonda.setInterval(kCommandTimeoutMs);
+    t.Sonda.setInterval(kProbeTimeoutMs);
     TestClock::Stop();
     ClearReplyCases();
     ResetCommandEngine();

@@ -104,7 +104,7 @@ constexpr int kWaitingForAnswerText = 882;
 void stopRequestTimers()
 {
     auto& t = Timers();
-    if (!ReadBackHasLine())
+    if (!ReadBack::HasLine(ReadBackStage()))
         t.TimeOutComandi.setEnabled(false);
     t.Attesa.setEnabled(false);
     t.Conteggio.setEnabled(false);
@@ -138,8 +138,7 @@ void ClearPending()
     EndWait();
     Pending() = {};
     // (The quiet line a read-back awaits is the read-back's.)
-    const ReadBack::Stage stage = ReadBackStage();
-    if (stage != ReadBack::Stage::Proving && stage != ReadBack::Stage::Voided)
+    if (!ReadBack::AwaitsQuiet(ReadBackStage()))
         Timers().Quiete.setEnabled(false);
 }
 
@@ -161,9 +160,10 @@ void PumpLine()
             timeout.setEnabled(true);
         }
     }
-    if (p.code != PendIdle && p.stage == Stage::Held && !ReadBackHasLine()) {
-        const bool readBackFirst = ReadBackWaiting() && p.sent == 0 && !ReadBackHeldLetter(now);
-        if (!readBackFirst && !line.record.Awaits(LineRecord::ReplyLetter(p.held), now)) {
+    // (The read-back's stage, once: what goes below is none of its.)
+    const ReadBack::Stage stage = line.readBack.Now(line.record, now);
+    if (p.code != PendIdle && p.stage == Stage::Held && !ReadBack::HasLine(stage)) {
+        if (!ReadBackFirst(stage, now) && !line.record.Awaits(LineRecord::ReplyLetter(p.held), now)) {
             // It goes out: its windows now say that its answer is waited
             // for, until it comes.
             if (WaitShown())
@@ -173,8 +173,8 @@ void PumpLine()
             SayHeld();
         }
     }
-    ProbeForOverdue(now);
-    ArmLateReplyWait(now);
+    ProbeForOverdue(stage, now);
+    ArmLateReplyWait(stage, now);
 }
 
 bool StartOperation(int code, const QByteArray& frames, bool frameSequence)
@@ -445,16 +445,13 @@ void EndOnQuietLine(std::function<void()> end)
 
 bool AwaitingQuietLine()
 {
-    const ReadBack::Stage stage = ReadBackStage();
-    return (S.PendingCommand != PendIdle && Pending().stage == Stage::Ending) || stage == ReadBack::Stage::Proving ||
-           stage == ReadBack::Stage::Voided;
+    return (S.PendingCommand != PendIdle && Pending().stage == Stage::Ending) || ReadBack::AwaitsQuiet(ReadBackStage());
 }
 
 void OnQuietLine()
 {
     Timers().Quiete.setEnabled(false);
-    const ReadBack::Stage stage = ReadBackStage();
-    if (stage == ReadBack::Stage::Proving || stage == ReadBack::Stage::Voided) {
+    if (ReadBack::AwaitsQuiet(ReadBackStage())) {
         LineState& line = TheLine();
         ActOn(line.readBack.Quiet(line.record, LineNow()));
         PumpLine();

@@ -18,25 +18,25 @@
 
 SHARED_STATE(SharedSelfCal);
 
-// Where the read-back stands, and whether it has the line: a read on the
-// line, or the quiet line awaited after its reads.
 ReadBack::Stage ReadBackStage()
 {
     return TheLine().readBack.Now(TheLine().record, LineNow());
 }
 
-bool ReadBackHasLine()
-{
-    const ReadBack::Stage stage = ReadBackStage();
-    return stage == ReadBack::Stage::Reading || stage == ReadBack::Stage::Proving || stage == ReadBack::Stage::Voided;
-}
-
+namespace {
 // The letter the waiting read-back's next read is held for (0: it is not
 // held, or none waits).
-char ReadBackHeldLetter(qint64 now)
+char readBackHeldLetter(ReadBack::Stage stage, qint64 now)
 {
-    const char letter = ReadBackHasLine() ? 0 : TheLine().readBack.NextLetter();
+    const char letter = ReadBack::HasLine(stage) ? 0 : TheLine().readBack.NextLetter();
     return letter && TheLine().record.Awaits(letter, now) ? letter : 0;
+}
+} // namespace
+
+bool ReadBackFirst(ReadBack::Stage stage, qint64 now)
+{
+    return ReadBack::HasLine(stage) ||
+           (stage != ReadBack::Stage::Idle && Pending().sent == 0 && !readBackHeldLetter(stage, now));
 }
 
 namespace {
@@ -58,17 +58,6 @@ bool mayGiveUp()
     return p.code != PendIdle && p.stage == Stage::Held && p.sent == 0 && row && !row->runsByItself;
 }
 
-// The most a read-back of writes in doubt that has the line (or goes
-// first) may still keep it: its read's command time-out and the quiet line
-// after its reply; all of that from now for a read still to go.
-qint64 readBackEnd(qint64 now)
-{
-    for (const LineRecord::Request& r : TheLine().record.Requests())
-        if (r.code == PendReadBack && !r.answered && !r.overdue && r.WindowEnd() > now)
-            return r.sentAt + kCommandTimeoutMs + kQuietLineMs;
-    return now + (ReadBackHasLine() ? kQuietLineMs : kCommandTimeoutMs + kQuietLineMs);
-}
-
 // What the held frame's windows say: what it waits for (a late reply of its
 // letter, or the read-back that has the line) and the seconds it may still
 // wait, counted down; and that Esc gives it up, when it does.
@@ -76,10 +65,10 @@ QString heldText()
 {
     const PendingOperation& p = Pending();
     const qint64 now = LineNow();
-    const bool readBack = ReadBackHasLine() || (ReadBackWaiting() && p.sent == 0 && !ReadBackHeldLetter(now));
+    const bool readBack = ReadBackFirst(ReadBackStage(), now);
     qint64 until = TheLine().record.HeldUntil(LineRecord::ReplyLetter(p.held), now).value_or(now);
     if (readBack)
-        until = std::max(until, readBackEnd(now));
+        until = std::max(until, TheLine().readBack.KeepsLineUntil(TheLine().record, now));
     const qint64 seconds = std::max<qint64>(1, (until - now + 999) / 1000);
     const bool giveUp = mayGiveUp();
     if (readBack)
@@ -87,7 +76,7 @@ QString heldText()
     return Txt(giveUp ? kWaitingGiveUpText : kWaitingForLineText).arg(seconds);
 }
 
-// True while a probe awaits its answer within its command time-out.
+// True while a probe awaits its answer within its own time-out.
 bool probeOnTime(qint64 now)
 {
     const auto& requests = TheLine().record.Requests();
@@ -124,17 +113,17 @@ void SayHeldLater()
 
 // The letter of what waits for the line: the pending operation's held
 // frame, or the read-back's next read; 0 when nothing waits for a letter.
-char HeldLetter(qint64 now)
+char HeldLetter(ReadBack::Stage stage, qint64 now)
 {
     const PendingOperation& p = Pending();
-    if (ReadBackHasLine())
+    if (ReadBack::HasLine(stage))
         return 0;
     if (p.code != PendIdle && p.stage == Stage::Held) {
         const char letter = LineRecord::ReplyLetter(p.held);
         if (TheLine().record.Awaits(letter, now))
             return letter;
     }
-    return ReadBackHeldLetter(now);
+    return readBackHeldLetter(stage, now);
 }
 
 // What is held waits for a reply that is overdue: the ECU answers in order,
@@ -146,13 +135,13 @@ char HeldLetter(qint64 now)
 // that goes unanswered is overdue at its own time-out (kProbeTimeoutMs), and
 // the next goes then: an ECU silent for a while meets one at most that long
 // after it answers again.
-void ProbeForOverdue(qint64 now)
+void ProbeForOverdue(ReadBack::Stage stage, qint64 now)
 {
     LineState& line = TheLine();
     AppTimer& timeout = Timers().Sonda;
     if (!probeOnTime(now))
         timeout.setEnabled(false);
-    const char held = HeldLetter(now);
+    const char held = HeldLetter(stage, now);
     // (A request within its time-out, the probe's among them: its answer,
     // or its time-out, will tell.)
     if (!held || !line.record.Overdue(held, now) || line.record.OnTime(now) || S.SpecialMode != -1)
@@ -173,11 +162,11 @@ void ProbeForOverdue(qint64 now)
 // What may still be held waits for the next window end that frees it: the
 // late-reply timer is armed for it. While the line owes a reply and nothing
 // waits, it is armed for the last such window, after which nothing is owed.
-void ArmLateReplyWait(qint64 now)
+void ArmLateReplyWait(ReadBack::Stage stage, qint64 now)
 {
     LineState& line = TheLine();
     std::optional<qint64> due;
-    if (const char held = HeldLetter(now))
+    if (const char held = HeldLetter(stage, now))
         due = line.record.HeldUntil(held, now);
     if (!due)
         for (const LineRecord::Request& r : line.record.Requests())
@@ -204,8 +193,8 @@ void OnHoldCountdown()
 void OnProbeTimeout()
 {
     Timers().Sonda.setEnabled(false);
-    // The one probe within its time-out, whatever the clock says (tests
-    // tick the timer by hand).
+    // The tick is the probe's time-out, as the command time-out's tick is a
+    // request's: the one probe still within it is overdue now.
     LineRecord& record = TheLine().record;
     std::vector<quint64> late;
     for (const LineRecord::Request& r : record.Requests())

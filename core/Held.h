@@ -11,16 +11,16 @@
 #include <QtGlobal>
 
 // Where the read-back stands, asked of it with the record and the time.
+// What follows takes it from the caller, who asks once per look at the line
+// (nothing the engine sends in between is the read-back's).
 ReadBack::Stage ReadBackStage();
-// True while the read-back has the line: a read on it, or the quiet line
-// awaited after its reads (or after a void).
-bool ReadBackHasLine();
-// The letter the waiting read-back's next read is held for (0: it is not
-// held, or none waits).
-char ReadBackHeldLetter(qint64 now);
+// True while the read-back at `stage` keeps the pending operation's frame
+// held: it has the line, or waits for it before an operation that sent
+// nothing yet, unless its own next read is held for its letter.
+bool ReadBackFirst(ReadBack::Stage stage, qint64 now);
 // The letter of what waits for the line: the pending operation's held
 // frame, or the read-back's next read (0: nothing waits for a letter).
-char HeldLetter(qint64 now);
+char HeldLetter(ReadBack::Stage stage, qint64 now);
 
 // The held frame's windows say what it waits for, and the countdown runs.
 void SayHeld();
@@ -28,7 +28,7 @@ void SayHeld();
 void SayHeldLater();
 // A probe goes when what is held waits for an overdue reply and nothing of
 // the program's is within its time-out on the line.
-void ProbeForOverdue(qint64 now);
+void ProbeForOverdue(ReadBack::Stage stage, qint64 now);
 // The late-reply timer armed for the next window end that frees what
 // waits (or, while the line owes a reply, for the last such window).
-void ArmLateReplyWait(qint64 now);
+void ArmLateReplyWait(ReadBack::Stage stage, qint64 now);

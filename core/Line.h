@@ -1,7 +1,7 @@
 // The command engine's own state, shared by its units (core/Commands.cpp,
-// core/Replies.cpp, core/Doubts.cpp and the frame cutter): what the line
-// owes (the record, core/LineRecord.h), the writes in doubt read back
-// (core/ReadBack.h) and where the pending operation stands
+// core/Replies.cpp, core/Held.cpp, core/Doubts.cpp and the frame cutter):
+// what the line owes (the record, core/LineRecord.h), the writes in doubt
+// read back (core/ReadBack.h) and where the pending operation stands
 // (LinkData.Pending, core/SharedLink.h: its code, which windows read as
 // S.PendingCommand, and its stage). Windows ask the engine through
 // core/Commands.h, never here.

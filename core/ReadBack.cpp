@@ -2,6 +2,7 @@
 
 #include "core/Frame.h"
 #include "core/PendingCodes.h"
+#include "core/Timers.h"
 
 #include <algorithm>
 #include <utility>
@@ -298,8 +299,6 @@ void ReadBack::Superseded(const LineRecord::Request& later)
 ReadBack::Steps ReadBack::Abort(LineRecord& record, qint64 now)
 {
     Steps steps;
-    settled_.clear();
-    unread_.clear();
     while (!queue_.empty()) {
         Batch& b = queue_.front();
         for (Write& w : b.writes)
@@ -308,6 +307,7 @@ ReadBack::Steps ReadBack::Abort(LineRecord& record, qint64 now)
         b.voided = false;
         settleFront(record, now, steps);
     }
+    // (What settling them kept is past reading again too.)
     settled_.clear();
     unread_.clear();
     return steps;
@@ -339,8 +339,7 @@ ReadBack::Stage ReadBack::Now(const LineRecord& record, qint64 now) const
 {
     // (A read of a batch voided or given up since is still the read-back's
     // on the line: nothing else goes before its answer or its time-out.)
-    if (std::any_of(record.Requests().begin(), record.Requests().end(),
-                    [now](const LineRecord::Request& r) { return isReadOnLine(r, now); }))
+    if (readOnLine(record, now))
         return Stage::Reading;
     if (queue_.empty())
         return Stage::Idle;
@@ -358,7 +357,21 @@ char ReadBack::NextLetter() const
     return readLetterFor(front.writes[front.next].found);
 }
 
+qint64 ReadBack::KeepsLineUntil(const LineRecord& record, qint64 now) const
+{
+    if (const LineRecord::Request* read = readOnLine(record, now))
+        return read->sentAt + kCommandTimeoutMs + kQuietLineMs;
+    return now + (HasLine(Now(record, now)) ? kQuietLineMs : kCommandTimeoutMs + kQuietLineMs);
+}
+
 // ---- private
+
+const LineRecord::Request* ReadBack::readOnLine(const LineRecord& record, qint64 now)
+{
+    const auto read = std::find_if(record.Requests().begin(), record.Requests().end(),
+                                   [now](const LineRecord::Request& r) { return isReadOnLine(r, now); });
+    return read == record.Requests().end() ? nullptr : &*read;
+}
 
 ReadBack::Batch* ReadBack::batchOfRun(quint64 run)
 {

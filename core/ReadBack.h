@@ -53,8 +53,8 @@
 // answer, or its own doubt, tells of them). A later write refused, or not
 // answered, supersedes nothing.
 //
-// Only the events change it; the questions (Now, NextLetter) leave it as it
-// is.
+// Only the events change it; the questions (Now, NextLetter,
+// KeepsLineUntil) leave it as it is.
 #pragma once
 #include "core/LineRecord.h"
 #include "core/Settlement.h"
@@ -147,8 +147,17 @@ public:
     // ---- questions
 
     Stage Now(const LineRecord& record, qint64 now) const;
+    // True at a stage that has the line: a read on it, or the quiet line
+    // awaited after its reads (or after a void).
+    static bool HasLine(Stage stage) { return stage == Stage::Reading || AwaitsQuiet(stage); }
+    // True at a stage that awaits the quiet line (the Quiete tick is its).
+    static bool AwaitsQuiet(Stage stage) { return stage == Stage::Proving || stage == Stage::Voided; }
     // The letter of the front's next read while it waits (0: none waits).
     char NextLetter() const;
+    // The most the read-back may still keep the line from `now`, having it
+    // or going first: its read's command time-out and the quiet line after
+    // its reply; all of that from now for a read still to go.
+    qint64 KeepsLineUntil(const LineRecord& record, qint64 now) const;
 
 private:
     struct Write {
@@ -175,6 +184,7 @@ private:
     static std::vector<int> codesOf(const Batch& batch);
     static Reopened reopen(Batch& batch, bool readAgain);
     static bool reads(const Batch& batch, const LineRecord& record, char letter, qint64 now);
+    static const LineRecord::Request* readOnLine(const LineRecord& record, qint64 now);
 
     std::deque<Batch> queue_;   // waiting or being read (the front)
     std::deque<Batch> settled_; // settled, while a window of its reads runs

@@ -6,6 +6,7 @@
 #pragma once
 #include <QTimer>
 #include <QtGlobal>
+#include <array>
 #include <functional>
 
 class AppTimer {
@@ -95,5 +96,12 @@ struct CoreTimers {
     AppTimer Attesa{kAnswerWaitMs};      // a request without an answer yet: the wait is said
     AppTimer Conteggio{1000};            // a held frame's wait: its seconds said again
     AppTimer Sonda{kProbeTimeoutMs};     // the probe's time-out
+
+    // Every one of them, for what is done to all (the program's reset).
+    std::array<AppTimer*, 11> All()
+    {
+        return {&Elaborazione, &TimeOutComandi, &TimeOutDati, &Lampeggio, &LampeggioC, &Riapertura,
+                &Assestamento, &Quiete, &Attesa, &Conteggio, &Sonda};
+    }
 };
 CoreTimers& Timers();

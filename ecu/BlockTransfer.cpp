@@ -314,7 +314,7 @@ QByteArray ProgramFrame(int block)
     return CommandFrame('I', 16 * block, 16, S.ProgramImageText.mid(32 * block, 32));
 }
 
-QByteArray PrepareBlockRead(int code, BlockTransferHooks hooks, int bytes)
+void StartBlockRead(int code, BlockTransferHooks hooks, int bytes)
 {
     hooksTable()[code] = std::move(hooks);
     // The EEPROM viewer always reads into its own scratch image. ImageFile
@@ -325,15 +325,8 @@ QByteArray PrepareBlockRead(int code, BlockTransferHooks hooks, int bytes)
     // The image before stays until the new one replaces it whole.
     readLines().clear();
     S.TransferAddress = readStartAddress(code);
-    S.TransferRemaining = bytes;
-    S.TransferRemaining -= 16;
-    return BlockReadFrame(readLetter(code), S.TransferAddress, 16);
-}
-
-void StartBlockRead(int code, BlockTransferHooks hooks, int bytes)
-{
-    const QByteArray frame = PrepareBlockRead(code, std::move(hooks), bytes);
-    StartOperation(code, frame);
+    S.TransferRemaining = bytes - 16;
+    StartOperation(code, BlockReadFrame(readLetter(code), S.TransferAddress, 16));
 }
 
 void StartInitialise(BlockTransferHooks hooks)

@@ -73,10 +73,6 @@ void StartBlockRead(int code, BlockTransferHooks hooks, int bytes = 512);
 void StartInitialise(BlockTransferHooks hooks);
 bool StartProgramming(BlockTransferHooks hooks);
 
-// Prepare a block read without starting it (for starters that send the
-// first frame themselves): returns the first frame, also put in CommandQueue.
-QByteArray PrepareBlockRead(int code, BlockTransferHooks hooks, int bytes = 512);
-
 // Block writes (96, 97): true when the ECU holds every block of the last
 // write of `code` as sent, as far as the program knows: each block
 // acknowledged, and read back as sent wherever a later reply put it in doubt.

@@ -331,18 +331,13 @@ TEST_P(LinkBench, AHeldWriteOnceTheEcuAnswersAgain)
     ecu->run(click + 5200 - TestClock::Now());
     ecu->sim.clearFaults();
     const qint64 back = TestClock::Now();
-    qint64 firstAnswer = -1;
-    const QMetaObject::Connection answers = QObject::connect(&ecu->sim, &EcuSim::frameSent, [&firstAnswer](const QByteArray& f) {
-        if (firstAnswer < 0 && f.size() > 1 && QByteArray("lirw").contains(f.at(1)))
-            firstAnswer = TestClock::Now();
-    });
+    const FirstAnswer firstAnswer(ecu->sim);
     ASSERT_TRUE(ecu->runUntil([w] { return w->ValueBox(0, 20)->text().trimmed() == "66"; }, 40000));
-    QObject::disconnect(answers);
     const qint64 shown = TestClock::Now();
-    ASSERT_GE(firstAnswer, 0);
+    ASSERT_GE(firstAnswer.At(), 0);
     // Shown, and the hold's countdown ended with it.
     const bool exact = uint8_t(ecu->eeprom()[20]) == 66 && !Timers().Conteggio.enabled() && !FirstFrameHeld();
-    Record("held write after a silence, from the ECU's first answer", "ms", 0, double(shown - firstAnswer),
+    Record("held write after a silence, from the ECU's first answer", "ms", 0, double(shown - firstAnswer.At()),
            4000, exact);
     Record("held write after a silence, from the ECU's return", "ms", 0, double(shown - back), 4000, exact);
     ASSERT_TRUE(idle(w));
@@ -373,22 +368,13 @@ TEST_P(LinkBench, AWriteBehindAnUnansweredReadBack)
     QPointer<ModDati> e = WriteCell(w, 20, "66");
     // What its line says while the write waits: seconds counted down
     // (never up), said again at least once a second, Esc named.
-    const auto secondsSaid = [](const QString& text) {
-        if (text.isEmpty())
-            return 0;
-        for (int n = 1; n <= (kCommandTimeoutMs + kLateReplyMs) / 1000; ++n)
-            for (int id : {945, 959})
-                if (text == Txt(id).arg(n))
-                    return n;
-        return 0;
-    };
     int first = 0, last = 0;
     qint64 lastChange = click;
     bool counted = true;
     ASSERT_TRUE(ecu->runUntil(
         [&] {
             if (TestClock::Now() > click && FirstFrameHeld() && e) {
-                const int n = secondsSaid(e->Segnalazione->text());
+                const int n = SecondsWithEsc(e->Segnalazione->text());
                 const qint64 now = TestClock::Now();
                 if (n == 0 || (last && n > last) || now - lastChange > 1000 + kTickMs)
                     counted = false;

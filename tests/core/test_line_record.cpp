@@ -2,6 +2,7 @@
 // cut and times, and what each reply is taken for, which writes a stray
 // reply puts in doubt, and what the line still owes.
 #include "core/LineRecord.h"
+#include "core/PendingCodes.h"
 #include "core/Timers.h"
 #include "support/Frames.h"
 
@@ -195,7 +196,7 @@ TEST(LineRecord, AHoldLastsUntilTheReplyComesALaterOneIsAnsweredOrTheWindowEnds)
     // one is proved unanswered and holds nothing any more.
     const quint64 lostRead = record.Sent(F("L010001"), 70, 4, 50000);
     record.TimedOut(lostRead);
-    record.Sent(F("R064001"), 161, 5, 50000 + kCommandTimeoutMs + 100);
+    record.Sent(F("R064001"), PendProbe, 5, 50000 + kCommandTimeoutMs + 100);
     const LineRecord::Taken probe = record.Take(F("r12"), 50000 + kCommandTimeoutMs + 150);
     ASSERT_TRUE(probe.taker);
     ASSERT_EQ(probe.passed.size(), 1u);
@@ -294,7 +295,7 @@ TEST(LineRecord, OneRequestPutInDoubtByItsId)
 // taken for the oldest.
 TEST(LineRecord, AProbeTakesOnlyAReplyOfItsOwnForm)
 {
-    constexpr int kProbe = 161, kWrite = 71, kRead = 75;
+    constexpr int kProbe = PendProbe, kWrite = 71, kRead = 75;
     struct Send {
         qint64 at;
         const char* frame;
@@ -368,7 +369,7 @@ TEST(LineRecord, AProbeTakesOnlyAReplyOfItsOwnForm)
 // data it would then be), nor beside a probe still within its time-out.
 TEST(LineRecord, AProbeGoesWithALetterOnlyOverdueProbesAwait)
 {
-    constexpr int kProbe = 161, kRead = 75;
+    constexpr int kProbe = PendProbe, kRead = 75;
     struct Awaiting {
         const char* frame;
         int code;

@@ -83,55 +83,61 @@ inline const std::vector<ReadBackNoise>& ReadBackNoiseCases()
     return cases;
 }
 
+// While it lives: `react` runs with every command the ECU receives (its
+// text between STX and ETX). The ECU's ways below are built on it.
+class OnCommands {
+public:
+    OnCommands(EcuSim& sim, std::function<void(const QByteArray& body)> react)
+        : connection_(QObject::connect(&sim, &EcuSim::commandReceived, std::move(react)))
+    {
+    }
+    ~OnCommands() { QObject::disconnect(connection_); }
+    OnCommands(const OnCommands&) = delete;
+    OnCommands& operator=(const OnCommands&) = delete;
+
+private:
+    QMetaObject::Connection connection_;
+};
+
 // While it lives: the first time the ECU receives the command `read`
 // (between STX and ETX), `noise` goes on the line first when the case puts
 // noise there as the read goes out, and the ECU's own reply comes the
 // case's delay late (none at all when the ECU is silent for it).
-class ReadMeetsNoise {
+class ReadMeetsNoise : OnCommands {
 public:
     ReadMeetsNoise(EcuSim& sim, const QByteArray& read, const QByteArray& noise, const ReadBackNoise& c)
+        : OnCommands(sim, [this, &sim, read, noise, c](const QByteArray& body) {
+              if (body != read || met_)
+                  return;
+              met_ = true;
+              if (c.noiseAtSend)
+                  sim.sendRaw(noise);
+              if (c.realAfter < 0) {
+                  sim.setFault(EcuSim::Fault::NoReply, 1);
+              } else if (c.realAfter > 0) {
+                  sim.setLateDelay(c.realAfter);
+                  sim.setFault(EcuSim::Fault::LateReply, 1);
+              }
+          })
     {
-        connection_ = QObject::connect(&sim, &EcuSim::commandReceived, [this, &sim, read, noise, c](const QByteArray& body) {
-            if (body != read || met_)
-                return;
-            met_ = true;
-            if (c.noiseAtSend)
-                sim.sendRaw(noise);
-            if (c.realAfter < 0) {
-                sim.setFault(EcuSim::Fault::NoReply, 1);
-            } else if (c.realAfter > 0) {
-                sim.setLateDelay(c.realAfter);
-                sim.setFault(EcuSim::Fault::LateReply, 1);
-            }
-        });
     }
-    ~ReadMeetsNoise() { QObject::disconnect(connection_); }
-    ReadMeetsNoise(const ReadMeetsNoise&) = delete;
-    ReadMeetsNoise& operator=(const ReadMeetsNoise&) = delete;
 
 private:
-    QMetaObject::Connection connection_;
     bool met_ = false;
 };
 
 // While it lives: every command the ECU receives whose text (between STX
 // and ETX) matches `pattern` goes unanswered, as an ECU that takes no notice
 // of it; the others are answered.
-class DropCommands {
+class DropCommands : OnCommands {
 public:
     DropCommands(EcuSim& sim, const QString& pattern)
+        : OnCommands(sim, [&sim, re = QRegularExpression(pattern)](const QByteArray& body) {
+              if (re.match(QString::fromLatin1(body)).hasMatch())
+                  sim.setFault(EcuSim::Fault::NoReply, 1);
+          })
     {
-        connection_ = QObject::connect(&sim, &EcuSim::commandReceived, [&sim, re = QRegularExpression(pattern)](const QByteArray& body) {
-            if (re.match(QString::fromLatin1(body)).hasMatch())
-                sim.setFault(EcuSim::Fault::NoReply, 1);
-        });
     }
-    ~DropCommands() { QObject::disconnect(connection_); }
-    DropCommands(const DropCommands&) = delete;
-    DropCommands& operator=(const DropCommands&) = delete;
-
-private:
-    QMetaObject::Connection connection_;
 };
 
 // Once a read-back met by `c` has settled (`settled` waits until it has):
@@ -156,25 +162,21 @@ inline long ReadBacksOnceQuiet(LineEcu& ecu, const QByteArray& read, const QByte
 // While it lives: the ECU's answer to its `nth` command from now (0: the
 // next) comes out of step. The ECU refuses it (and keeps what it held), and
 // line noise in an acknowledgement's form follows within a millisecond.
-class AnswerOutOfStep {
+class AnswerOutOfStep : OnCommands {
 public:
     AnswerOutOfStep(EcuSim& sim, int nth = 0)
+        : OnCommands(sim, [this, &sim, nth](const QByteArray& body) {
+              if (seen_++ != nth || body.isEmpty())
+                  return;
+              const char letter = char(body.at(0) - 'A' + 'a');
+              sim.setFault(EcuSim::Fault::NoReply, 1);
+              sim.sendRaw(Reply(letter, "no"));
+              sim.sendRaw(Reply(letter, "ok"));
+          })
     {
-        connection_ = QObject::connect(&sim, &EcuSim::commandReceived, [this, &sim, nth](const QByteArray& body) {
-            if (seen_++ != nth || body.isEmpty())
-                return;
-            const char letter = char(body.at(0) - 'A' + 'a');
-            sim.setFault(EcuSim::Fault::NoReply, 1);
-            sim.sendRaw(Reply(letter, "no"));
-            sim.sendRaw(Reply(letter, "ok"));
-        });
     }
-    ~AnswerOutOfStep() { QObject::disconnect(connection_); }
-    AnswerOutOfStep(const AnswerOutOfStep&) = delete;
-    AnswerOutOfStep& operator=(const AnswerOutOfStep&) = delete;
 
 private:
-    QMetaObject::Connection connection_;
     int seen_ = 0;
 };
 
@@ -183,24 +185,23 @@ private:
 // refusal, in order, or, busy, never takes it (`dropsNext`). Answer() puts
 // on the line at once what the ECU then sends: the refusal, and the answer
 // to the next command (a write taken, or the cells read).
-class RefusedLateInOrder {
+class RefusedLateInOrder : OnCommands {
 public:
-    RefusedLateInOrder(EcuSim& sim, int nth = 0, bool dropsNext = false) : sim_(sim), dropsNext_(dropsNext)
+    RefusedLateInOrder(EcuSim& sim, int nth = 0, bool dropsNext = false)
+        : OnCommands(sim,
+                     [this, nth](const QByteArray& body) {
+                         const int k = seen_++;
+                         if (k == nth)
+                             refused_ = body;
+                         else if (k == nth + 1)
+                             next_ = body;
+                         else
+                             return;
+                         sim_.setFault(EcuSim::Fault::NoReply, 1);
+                     }),
+          sim_(sim), dropsNext_(dropsNext)
     {
-        connection_ = QObject::connect(&sim, &EcuSim::commandReceived, [this, nth](const QByteArray& body) {
-            const int k = seen_++;
-            if (k == nth)
-                refused_ = body;
-            else if (k == nth + 1)
-                next_ = body;
-            else
-                return;
-            sim_.setFault(EcuSim::Fault::NoReply, 1);
-        });
     }
-    ~RefusedLateInOrder() { QObject::disconnect(connection_); }
-    RefusedLateInOrder(const RefusedLateInOrder&) = delete;
-    RefusedLateInOrder& operator=(const RefusedLateInOrder&) = delete;
 
     void Answer()
     {
@@ -227,10 +228,44 @@ public:
 private:
     EcuSim& sim_;
     bool dropsNext_;
-    QMetaObject::Connection connection_;
     int seen_ = 0;
     QByteArray refused_, next_;
 };
+
+// While it lives: when the ECU first answered a command (a reply of any
+// command's letter), on the tests' clock; -1 while it has not.
+class FirstAnswer {
+public:
+    explicit FirstAnswer(EcuSim& sim)
+        : connection_(QObject::connect(&sim, &EcuSim::frameSent, [this](const QByteArray& f) {
+              if (at_ < 0 && f.size() > 1 && QByteArray("lirw").contains(f.at(1)))
+                  at_ = TestClock::Now();
+          }))
+    {
+    }
+    ~FirstAnswer() { QObject::disconnect(connection_); }
+    FirstAnswer(const FirstAnswer&) = delete;
+    FirstAnswer& operator=(const FirstAnswer&) = delete;
+    qint64 At() const { return at_; }
+
+private:
+    qint64 at_ = -1;
+    QMetaObject::Connection connection_;
+};
+
+// The seconds a wait for the line says it may still last, with Esc named
+// (behind a late reply, or a read-back that has the line); 0 for any other
+// text.
+inline int SecondsWithEsc(const QString& text)
+{
+    if (text.isEmpty())
+        return 0;
+    for (int n = 1; n <= (kCommandTimeoutMs + kLateReplyMs) / 1000; ++n)
+        for (int id : {945, 959})
+            if (text == Txt(id).arg(n))
+                return n;
+    return 0;
+}
 
 // An archived vehicle: its card in ARCHIVIO.MDB and its image file.
 inline void AddCard(const TestEnv& env, const QString& make, const QString& model, const QString& plate,

@@ -39,6 +39,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace {
@@ -246,8 +247,8 @@ TEST_F(AnswerInDoubt, AVoidedReadBackTakesBackWhatItFiled)
             const char readLetter = memory == 'R' ? 'r' : 'l';
             const QByteArray noise = Reply(readLetter, memory == 'R' ? "00" : "11");
             int reads = 0;
-            const QMetaObject::Connection meets = QObject::connect(&ecu->sim, &EcuSim::commandReceived,
-                                                                   [&](const QByteArray& body) {
+            std::optional<OnCommands> meets;
+            meets.emplace(ecu->sim, [&](const QByteArray& body) {
                 if (body != readBack || (reads++ > 0 && !c.everyRead))
                     return;
                 ecu->sim.sendRaw(noise);
@@ -273,7 +274,7 @@ TEST_F(AnswerInDoubt, AVoidedReadBackTakesBackWhatItFiled)
             ASSERT_TRUE(ecu->runUntil([&] { return S.PendingCommand == PendIdle && !ReadBackWaiting() && reads > 0; }, 30000));
             ecu->run(5000);
             ASSERT_TRUE(settled(30000));
-            QObject::disconnect(meets);
+            meets.reset();
             EXPECT_EQ(uint8_t(memory == 'R' ? ecu->ram()[10] : ecu->eeprom()[10]), 77);
             EXPECT_EQ(filed(image, 10), "4D") << "the file holds a value no reply proved";
             if (c.meanwhile == Meanwhile::WriteAfterTheNotice) {
@@ -757,19 +758,6 @@ TEST_F(AnswerInDoubt, EveryWaitIsSaidOnScreen)
     EXPECT_EQ(uint8_t(ecu->eeprom()[30]), 55);
 }
 
-// The seconds a wait for the line says it may still last, with Esc named
-// (a late reply, or a read-back that has the line); 0 for any other text.
-int SecondsWithEsc(const QString& text)
-{
-    if (text.isEmpty())
-        return 0;
-    for (int n = 1; n <= (kCommandTimeoutMs + kLateReplyMs) / 1000; ++n)
-        for (int id : {kWaitingForLine, kReadingBackGiveUp})
-            if (text == Txt(id).arg(n))
-                return n;
-    return 0;
-}
-
 // The ECU silent for a while: a cell write has no answer, nor has its
 // read-back; the next write, clicked meanwhile, is held behind the
 // unanswered one, its lines counting the seconds down. Probes go one at a
@@ -790,7 +778,7 @@ TEST_F(AnswerInDoubt, AHeldWriteGoesOnceTheEcuAnswersAgain)
         {"back after three probes went unanswered", kCommandTimeoutMs + 3 * kProbeTimeoutMs + 1200},
     };
     std::vector<qint64> probes;
-    QObject::connect(&ecu->sim, &EcuSim::commandReceived, [&probes](const QByteArray& body) {
+    const OnCommands countProbes(ecu->sim, [&probes](const QByteArray& body) {
         if (body == "R064001" || body == "L000001")
             probes.push_back(TestClock::Now());
     });
@@ -811,16 +799,11 @@ TEST_F(AnswerInDoubt, AHeldWriteGoesOnceTheEcuAnswersAgain)
         ecu->run(click + c.backAfter - TestClock::Now());
         ecu->sim.clearFaults();
         const qint64 back = TestClock::Now();
-        qint64 firstAnswer = -1;
-        const QMetaObject::Connection answers = QObject::connect(&ecu->sim, &EcuSim::frameSent, [&firstAnswer](const QByteArray& f) {
-            if (firstAnswer < 0 && f.size() > 1 && QByteArray("lirw").contains(f.at(1)))
-                firstAnswer = TestClock::Now();
-        });
+        const FirstAnswer firstAnswer(ecu->sim);
         ASSERT_TRUE(ecu->runUntil([w, value] { return w->ValueBox(0, 20)->text().trimmed() == QString::number(value); },
                                   kCommandTimeoutMs + kLateReplyMs));
-        QObject::disconnect(answers);
         const qint64 shown = TestClock::Now();
-        EXPECT_LE(shown - firstAnswer, 4000);
+        EXPECT_LE(shown - firstAnswer.At(), 4000);
         EXPECT_LE(shown - back, 4000);
         EXPECT_EQ(uint8_t(ecu->eeprom()[20]), value);
         ASSERT_FALSE(probes.empty());

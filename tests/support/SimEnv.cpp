@@ -19,8 +19,7 @@ SimEnv::SimEnv(const QString& edition, int liveRateMs) : env(edition)
 
 SimEnv::~SimEnv()
 {
-    auto& t = Timers();
-    for (AppTimer* timer : {&t.Elaborazione, &t.TimeOutComandi, &t.TimeOutDati, &t.Lampeggio, &t.LampeggioC, &t.Riapertura, &t.Assestamento, &t.Quiete, &t.Attesa, &t.Conteggio, &t.Sonda})
+    for (AppTimer* timer : Timers().All())
         timer->setEnabled(false);
     Telefono().setPortOpen(false);
     if (program) {
