@@ -313,20 +313,20 @@ void FailAsItsRowSays(int code, int text)
 
 // The write frames of the pending operation that never went out: those
 // queued after the one on the line (or, while the next is held, from that
-// one on).
-std::vector<QByteArray> unsentFrames()
+// one on). `readCut`: a read of it, on the line or still to go, was never
+// answered.
+std::vector<QByteArray> unsentFrames(bool* readCut)
 {
     std::vector<QByteArray> frames;
+    *readCut = false;
+    // (The queue's head is the frame on the line, unless it is held.)
+    bool onLine = Pending().stage != Stage::Held;
     QByteArray queue = S.CommandQueue;
-    if (Pending().stage != Stage::Held) {
-        const qsizetype head = queue.indexOf(kEtx);
-        if (head < 0)
-            return frames;
-        queue.remove(0, head + 1);
-    }
-    for (qsizetype etx; (etx = queue.indexOf(kEtx)) >= 0; queue.remove(0, etx + 1)) {
+    for (qsizetype etx; (etx = queue.indexOf(kEtx)) >= 0; queue.remove(0, etx + 1), onLine = false) {
         const QByteArray frame = queue.left(etx + 1);
-        if (isWriteFrame(frame))
+        if (!isWriteFrame(frame))
+            *readCut = true;
+        else if (!onLine)
             frames.push_back(frame);
     }
     return frames;
@@ -414,9 +414,10 @@ void NoteUnsentFrames()
     const PendingOperation& p = Pending();
     if (p.code == PendIdle || p.sent == 0)
         return;
-    const std::vector<QByteArray> frames = unsentFrames();
-    if (!frames.empty())
-        TheLine().record.Cut(p.run, frames);
+    bool readCut = false;
+    const std::vector<QByteArray> frames = unsentFrames(&readCut);
+    if (!frames.empty() || readCut)
+        TheLine().record.Cut(p.run, frames, readCut);
 }
 
 void FailAnsweredOperation()

@@ -218,11 +218,13 @@ void LineRecord::Expire(qint64 t)
     std::erase_if(requests_, [t](const Request& r) { return r.WindowEnd() <= t; });
 }
 
-void LineRecord::Cut(quint64 run, const std::vector<QByteArray>& unsent)
+void LineRecord::Cut(quint64 run, const std::vector<QByteArray>& unsent, bool readCut)
 {
     for (Request& r : requests_)
-        if (r.run == run)
+        if (r.run == run) {
             r.unsent = unsent;
+            r.readCut = readCut;
+        }
 }
 
 void LineRecord::ForgetAwaiting()

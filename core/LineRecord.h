@@ -73,6 +73,10 @@ public:
         // refusal, no answer, a reply out of step cut it): what they carry
         // was not written. The same on every request of the run.
         std::vector<QByteArray> unsent;
+        // ...and before a read of it was answered: the writes its reply
+        // would have added (a tuning write's stepper positions) were never
+        // written either.
+        bool readCut = false;
 
         bool IsWrite() const;
         // The engine's probe (its code PendProbe).
@@ -165,10 +169,11 @@ public:
 
     // Every window that ends by `t` has ended: those requests leave.
     void Expire(qint64 t);
-    // Run `run` ended before the write frames `unsent` went out: each of its
-    // requests carries them, so that a read-back of any of its writes names
-    // what was not written.
-    void Cut(quint64 run, const std::vector<QByteArray>& unsent);
+    // Run `run` ended before the write frames `unsent` went out, and, with
+    // `readCut`, before a read of it was answered: each of its requests
+    // carries that, so that a read-back of any of its writes names what was
+    // not written.
+    void Cut(quint64 run, const std::vector<QByteArray>& unsent, bool readCut = false);
     // Nothing is owed any more (the ECU is read afresh, or it runs a
     // procedure of its own): the requests still awaiting their reply leave;
     // the answered ones stay watched till their windows end.

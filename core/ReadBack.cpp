@@ -413,6 +413,7 @@ ReadBack::Verdict ReadBack::verdictOf(const Batch& batch)
         // (Every request of a run cut off carries the same frames.)
         if (part->settlement.unsent.empty())
             part->settlement.unsent = w.request.unsent;
+        part->settlement.readCut = part->settlement.readCut || w.request.readCut;
         part->settlement.writes.push_back(w.found);
     }
     return verdict;
@@ -427,8 +428,10 @@ void ReadBack::settleFront(LineRecord& record, qint64 now, Steps& steps)
     // The operation of a write may have been cut off after it was put in
     // doubt (a store that went on, then was refused): the record knows.
     for (Write& w : done.writes)
-        if (const LineRecord::Request* r = record.Find(w.request.id))
+        if (const LineRecord::Request* r = record.Find(w.request.id)) {
             w.request.unsent = r->unsent;
+            w.request.readCut = r->readCut;
+        }
     // A write the ECU could not be read back at is not settled: the next
     // evidence against it, or its own late reply, has it read again. One
     // read now is settled.

@@ -118,9 +118,8 @@ bool Settlement::UnsentHeld(const QByteArray& frame) const
 
 bool Settlement::LeftUnwritten() const
 {
-    const SettleKnowledge* k = knowledgeOf(code);
-    return !std::all_of(unsent.begin(), unsent.end(), [this](const QByteArray& f) { return UnsentHeld(f); }) ||
-           (k && k->neverQueued && k->neverQueued(*this));
+    return readCut ||
+           !std::all_of(unsent.begin(), unsent.end(), [this](const QByteArray& f) { return UnsentHeld(f); });
 }
 
 WriteReadBack WriteOfFrame(const QByteArray& frame)

@@ -49,6 +49,9 @@ struct Settlement {
     // that got no answer (a store cut off there): what they carried was not
     // written.
     std::vector<QByteArray> unsent;
+    // ...and before a read of it was answered: the writes its reply would
+    // have added were never written either.
+    bool readCut = false;
     // No later operation of the write's window has started since it: the
     // case may say the outcome on the window's status line; otherwise that
     // line holds a later operation's result, which stays.
@@ -68,7 +71,7 @@ struct Settlement {
     bool UnsentHeld(const QByteArray& frame) const;
     // True when a value the operation was to change was never written: a
     // frame that never went out and changes what the ECU holds, or a write
-    // a reply would have added (SettleKnowledge::neverQueued).
+    // a reply would have added (`readCut`).
     bool LeftUnwritten() const;
 };
 
@@ -91,14 +94,11 @@ using SettleCase = std::function<Settled(const Settlement&)>;
 // What an operation's window knows beside its case. `unsentHeld`: whether
 // a frame of the operation that never went out carries what the ECU was
 // last known to hold (none: every such frame counts as a value not
-// written). `neverQueued`: whether writes that a reply of the operation
-// would have added (after a read inside it) were never written, the
-// operation cut before that reply. `asWrittenText`: the notice of a write
+// written). `asWrittenText`: the notice of a write
 // found done in the window's own words (0: kAllAsWrittenText with the
 // operation's name).
 struct SettleKnowledge {
     std::function<bool(const QByteArray& frame)> unsentHeld = {};
-    std::function<bool(const Settlement&)> neverQueued = {};
     int asWrittenText = 0;
 };
 bool RegisterSettleCase(int code, SettleCase settle, SettleKnowledge knowledge = {});

@@ -1793,14 +1793,6 @@ void MessaP::WriteSequenceEnded(int code)
     WriteEndsAsDone(code);
 }
 
-bool MessaP::StepperWritesPending() const
-{
-    const auto has = [this](WriteKind kind) {
-        return std::any_of(plan_.begin(), plan_.end(), [kind](const WriteStep& s) { return s.kind == kind; });
-    };
-    return has(WriteKind::StepperRead) && !has(WriteKind::Derived);
-}
-
 bool MessaP::PendingWriteCovers(const TuneVar* var) const
 {
     const int code = S.PendingCommand;

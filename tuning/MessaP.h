@@ -183,10 +183,6 @@ public:
     void StepperResetDone();
     // The steps of the sequence last started (derived writes included).
     const std::vector<tuning::WriteStep>& WriteSteps() const { return plan_; }
-    // The write under way (or the last) reads the stepper position to add
-    // the writes it gives, and that read has had no answer: those writes
-    // were never queued.
-    bool StepperWritesPending() const;
     // A write of the window that ended without its answer (`code`) was read
     // back and found complete: the window goes on as at that write's end.
     void WriteEndsAsDone(int code);

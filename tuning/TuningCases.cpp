@@ -233,16 +233,6 @@ bool unsentHeld(const QByteArray& frame)
     });
 }
 
-// The stepper positions a write of the window would have added once its
-// stepper read was answered were never written: the write was cut before
-// that read (no answer, a refusal: the last write of the window, while it
-// is still on show).
-bool positionsNeverQueued(const Settlement& settlement)
-{
-    const MessaP* window = FindWindow<MessaP>();
-    return window && !WindowGoing(window) && settlement.latest && window->StepperWritesPending();
-}
-
 // A tuning write in doubt, read back from the ECU: the parameter set takes
 // what the ECU holds as the page read takes it, and the window, if its page
 // shows the parameter, shows it; a value that could not be read is shown as
@@ -289,7 +279,9 @@ QString settleWrites(const Settlement& settlement)
         lines.push_back(UnsentNoticeLine(
             settlement, frame, writeName(w.memory, w.address, written.empty() ? nullptr : &written.front().record, page)));
     }
-    if (positionsNeverQueued(settlement))
+    // The stepper positions the write would have added once its stepper
+    // read was answered were never written: it was cut before that reply.
+    if (settlement.readCut)
         for (const auto& [cell, name] : workingCells(page))
             if (cell == S.CutOffResetRamAddr || cell == S.IdleStepLowRamAddr || cell == S.IdleStepHighRamAddr)
                 lines.push_back({UnsentLine(name)});
@@ -374,7 +366,7 @@ void RegisterTuningCases()
     // Every write of the window whose answer a later reply put in doubt, or
     // that got no usable answer, settled by what the ECU was read to hold.
     for (int code : {PendTuneApply, PendTuneApplyInitial, PendTuneStepperReset, PendTuneStore, PendTuneRestore})
-        RegisterSettleCase(code, settleWrites, {.unsentHeld = unsentHeld, .neverQueued = positionsNeverQueued});
+        RegisterSettleCase(code, settleWrites, {.unsentHeld = unsentHeld});
 }
 
 void OpenTuningWindow(int menuIndex, const QString& itemText)

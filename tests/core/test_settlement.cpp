@@ -23,7 +23,7 @@ namespace {
 // Two operations of no window: the first knows that a frame never sent
 // carrying "00" leaves the ECU as it was; the second that a write a reply
 // would have added was never queued.
-constexpr int kHeldCode = 9901, kCutShortCode = 9902;
+constexpr int kHeldCode = 9901;
 
 enum class Answer { None, Ack, Refused };
 enum class Found { AsWritten, Other, Unread };
@@ -69,8 +69,6 @@ protected:
     {
         RegisterSettleCase(kHeldCode, [](const Settlement&) { return Settled(); },
                            {.unsentHeld = [](const QByteArray& frame) { return WriteOfFrame(frame).written == "00"; }});
-        RegisterSettleCase(kCutShortCode, [](const Settlement&) { return Settled(); },
-                           {.neverQueued = [](const Settlement&) { return true; }});
     }
     TestEnv env;
 };
@@ -78,7 +76,8 @@ protected:
 Settlement settlementOf(const Case& c)
 {
     Settlement s;
-    s.code = c.cutShort ? kCutShortCode : kHeldCode;
+    s.code = kHeldCode;
+    s.readCut = c.cutShort;
     s.cause = c.cause;
     for (const W& w : c.writes)
         s.writes.push_back(writeOf(w));

@@ -293,6 +293,48 @@ TEST_F(MessaPEcuWrites, CellsBesideTheParametersAreNamedAsThePageNamesThem)
     SetMessageAnswerer({});
 }
 
+// The idle page's apply cut before its stepper read was answered: the
+// stepper positions that read would have added were never written, which
+// the notice says whether the window is still open when the read-back
+// settles or has been closed meanwhile.
+TEST_F(MessaPEcuWrites, StepperPositionsNeverWrittenAreToldWhateverTheWindowDoes)
+{
+    const QString notSent = ": not written, the write stopped before it.";
+    const QString notice = Txt(897).arg(Txt(972)) + "\n"
+                           + "Lower threshold (lean Lam at idle speed), threshold applied now (RAM): the ECU holds 0, "
+                             "not 30 as written.\n"
+                           + "Upper threshold (rich Lam at idle speed), threshold applied now (RAM)" + notSent + "\n"
+                           + "Number of steps for check, lowest stepper position (RAM)" + notSent + "\n"
+                           + "Number of steps for check, highest stepper position (RAM)" + notSent
+                           + "\nPress \"Apply the modification value\" again.";
+    QStringList told;
+    SetMessageAnswerer([&](const QString& text, int, const QString&) {
+        told << text;
+        return int(AnswerOk);
+    });
+    for (bool closed : {false, true}) {
+        SCOPED_TRACE(closed ? "the window closed before the read-back settled" : "the window open");
+        told.clear();
+        TestEcu e;
+        idleStepperWindow(e);
+        e.putRam(156, 120); // the stepper position
+        load(e);
+        QPointer<MessaP> w = openRead(2);
+        sim.setFault(EcuSim::Fault::NoReply, 1, 5);
+        Click(w->Applica[0]);
+        ASSERT_TRUE(until([] { return S.PendingCommand == PendIdle; }));
+        if (closed) {
+            ASSERT_TRUE(told.isEmpty()) << "closed before the notice";
+            UnloadWindow(w);
+            ASSERT_TRUE(until([&w] { return w.isNull(); }, 2000));
+        }
+        ASSERT_TRUE(until([&] { return !told.isEmpty() && !ReadBackWaiting(); }));
+        EXPECT_EQ(told, QStringList{notice});
+        sim.clearFaults();
+    }
+    SetMessageAnswerer({});
+}
+
 TEST_F(MessaPEcuWrites, RefusedAndMissingAcknowledgements)
 {
     ecu.putRam(181, 1000, 2);
