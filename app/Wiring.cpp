@@ -76,6 +76,8 @@ void InstallProgram()
     t.Quiete.setHandler(OnQuietLine);
     t.Conteggio.setHandler(OnHoldCountdown);
     t.Sonda.setHandler(OnProbeTimeout);
+    t.Rilettura.setHandler(OnReadBackTimeout);
+    t.Prova.setHandler(OnReadBackQuiet);
     InstallLedTimers();
     KeepTemporaryFileList();
 }
@@ -96,6 +98,8 @@ void ResetProgram()
     t.Attesa.setInterval(kAnswerWaitMs);
     t.Conteggio.setInterval(1000);
     t.Sonda.setInterval(kProbeTimeoutMs);
+    t.Rilettura.setInterval(kCommandTimeoutMs);
+    t.Prova.setInterval(kQuietLineMs);
     TestClock::Stop();
     ClearReplyCases();
     ResetCommandEngine();

@@ -99,13 +99,11 @@ constexpr int kWaitingForAnswerText = 882;
 
 // ---- the send path
 
-// The pending operation's request timers stop. The command time-out is the
-// read-back's while one has the line (an operation then has none on it).
+// The pending operation's request timers stop (the read-back's are its own).
 void stopRequestTimers()
 {
     auto& t = Timers();
-    if (!ReadBack::HasLine(ReadBackStage()))
-        t.TimeOutComandi.setEnabled(false);
+    t.TimeOutComandi.setEnabled(false);
     t.Attesa.setEnabled(false);
     t.Conteggio.setEnabled(false);
 }
@@ -137,9 +135,7 @@ void ClearPending()
     stopRequestTimers();
     EndWait();
     Pending() = {};
-    // (The quiet line a read-back awaits is the read-back's.)
-    if (!ReadBack::AwaitsQuiet(ReadBackStage()))
-        Timers().Quiete.setEnabled(false);
+    Timers().Quiete.setEnabled(false);
 }
 
 void PumpLine()
@@ -153,7 +149,7 @@ void PumpLine()
     // one that waits for its letter lets the operation go.
     if (!OperationUnderWay() && S.SpecialMode == -1) {
         if (const std::optional<QByteArray> read = line.readBack.Start(line.record, now)) {
-            AppTimer& timeout = Timers().TimeOutComandi;
+            AppTimer& timeout = Timers().Rilettura;
             timeout.setEnabled(false);
             timeout.setInterval(kCommandTimeoutMs);
             TransmitFrame(*read);
@@ -392,13 +388,6 @@ void failUnanswered(WriteCut cause)
 
 void OnCommandTimeout()
 {
-    if (ReadBackStage() == ReadBack::Stage::Reading) {
-        LineState& line = TheLine();
-        Timers().TimeOutComandi.setEnabled(false);
-        ActOn(line.readBack.TimedOut(line.record, LineNow()));
-        PumpLine();
-        return;
-    }
     if (Pending().stage == Stage::Ending)
         return; // every reply came: its end waits for the quiet line
     failUnanswered(WriteCut::NoAnswer);
@@ -449,15 +438,25 @@ bool AwaitingQuietLine()
     return (S.PendingCommand != PendIdle && Pending().stage == Stage::Ending) || ReadBack::AwaitsQuiet(ReadBackStage());
 }
 
+void OnReadBackTimeout()
+{
+    Timers().Rilettura.setEnabled(false);
+    LineState& line = TheLine();
+    ActOn(line.readBack.TimedOut(line.record, LineNow()));
+    PumpLine();
+}
+
+void OnReadBackQuiet()
+{
+    Timers().Prova.setEnabled(false);
+    LineState& line = TheLine();
+    ActOn(line.readBack.Quiet(line.record, LineNow()));
+    PumpLine();
+}
+
 void OnQuietLine()
 {
     Timers().Quiete.setEnabled(false);
-    if (ReadBack::AwaitsQuiet(ReadBackStage())) {
-        LineState& line = TheLine();
-        ActOn(line.readBack.Quiet(line.record, LineNow()));
-        PumpLine();
-        return;
-    }
     PendingOperation& p = Pending();
     if (p.code == PendIdle || p.stage != Stage::Ending) {
         p.end = {};
@@ -494,6 +493,8 @@ void OnLinkLost()
     }
     ClearPending();
     Timers().TimeOutComandi.setEnabled(false);
+    Timers().Rilettura.setEnabled(false);
+    Timers().Prova.setEnabled(false);
     Timers().TimeOutDati.setEnabled(false);
     // A reply the ECU still owed is no longer waited for (one that came
     // after all is a stray); the writes it answered stay watched till their
@@ -534,6 +535,8 @@ void AbandonForSelfCalibration()
     ActOn(line.readBack.Pause(line.record, LineNow()));
     Timers().Quiete.setEnabled(false);
     Timers().TimeOutComandi.setEnabled(false);
+    Timers().Rilettura.setEnabled(false);
+    Timers().Prova.setEnabled(false);
     // The ECU runs its procedure: nothing it owed is waited for any more,
     // so the readout after the procedure goes at once.
     line.record.ForgetAwaiting();

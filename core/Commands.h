@@ -62,6 +62,12 @@ void OnHoldCountdown();
 // still held behind an overdue reply another probe goes (PumpLine), one
 // within its time-out at a time.
 void OnProbeTimeout();
+// Rilettura tick: the read-back's read on the line had no reply in time:
+// what it was to read is unknown (core/ReadBack.h).
+void OnReadBackTimeout();
+// Prova tick: the line stayed quiet after the read-back's last reply (or
+// after a void): what was read stands, or it is read again.
+void OnReadBackQuiet();
 
 // The pending operation's first answer has come and its case runs: its
 // windows stop saying that it is waited for.
@@ -110,10 +116,9 @@ constexpr int kCutSelfCalibrationText = 861;
 // row has an outOfStepText of its own).
 constexpr int kOutOfStepWriteText = 859;
 
-// TimeOutComandi tick. The request on the line had no reply in time: it
-// stays in the record, awaiting its reply until its window ends or a later
-// request is answered. A read-back's request: what it was to read is
-// unknown. Otherwise the pending operation fails as its row says (beep, its
+// TimeOutComandi tick. The pending operation's request on the line had no
+// reply in time: it stays in the record, awaiting its reply until its
+// window ends or a later request is answered. The operation fails as its row says (beep, its
 // window told, the data time-out set); a single write, or a frame of a store
 // of values, is read back, its window saying so (kCheckingText) until the
 // read-back's notice gives the one verdict; a write of the memory's blocks
@@ -141,10 +146,10 @@ void FailAnsweredOperation();
 // neither fails nor delays it.
 void EndOnQuietLine(std::function<void()> end);
 // True while the pending operation, or a read-back, waits for the quiet line
-// before its end.
+// before its end (Quiete, or the read-back's Prova).
 bool AwaitingQuietLine();
-// Quiete tick: the line stayed quiet; the read-back's values stand, or the
-// operation ends as it succeeded.
+// Quiete tick: the line stayed quiet after the pending operation's last
+// reply: it ends as it succeeded.
 void OnQuietLine();
 
 // TimeOutDati tick, the serial device gone, and after the identification

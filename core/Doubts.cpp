@@ -118,7 +118,7 @@ void ActOn(const ReadBack::Steps& steps)
     for (const ReadBack::Verdict& verdict : steps.verdicts)
         settle(verdict);
     if (steps.awaitQuiet) {
-        AppTimer& quiet = Timers().Quiete;
+        AppTimer& quiet = Timers().Prova;
         quiet.setEnabled(false);
         quiet.setInterval(kQuietLineMs);
         quiet.setEnabled(true);

@@ -175,7 +175,8 @@ ReadBack::Steps ReadBack::TimedOut(LineRecord& record, qint64 now)
             run = r.run;
         }
     }
-    if (queue_.empty())
+    // (No read of its on the line: nothing timed out.)
+    if (!run || queue_.empty())
         return steps;
     // The ECU answers nothing now: the writes not read yet are unknown (those
     // read before stand: the line stayed quiet after them); a batch voided

@@ -124,7 +124,7 @@ public:
     // A reply was taken for the read-back's request `r` (in time or late).
     Steps Reply(const LineRecord::Request& r, const QByteArray& frame, LineRecord& record, qint64 now);
     // The read on the line got no reply in time: what was not read yet is
-    // unknown.
+    // unknown. Nothing, when no read of the read-back is on the line.
     Steps TimedOut(LineRecord& record, qint64 now);
     // The line stayed quiet for kQuietLineMs.
     Steps Quiet(LineRecord& record, qint64 now);

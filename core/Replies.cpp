@@ -141,7 +141,7 @@ bool dispatch(QByteArray& frame, char firstLetter, char secondLetter)
         // (In time, its time-out stops; a late one carries the value all the
         // same.)
         if (!request.overdue)
-            Timers().TimeOutComandi.setEnabled(false);
+            Timers().Rilettura.setEnabled(false);
         ActOn(line.readBack.Reply(request, frame, line.record, LineNow()));
         PumpLine();
         return true;

@@ -96,12 +96,17 @@ struct CoreTimers {
     AppTimer Attesa{kAnswerWaitMs};      // a request without an answer yet: the wait is said
     AppTimer Conteggio{1000};            // a held frame's wait: its seconds said again
     AppTimer Sonda{kProbeTimeoutMs};     // the probe's time-out
+    // The read-back's own: its read's command time-out, and the quiet line
+    // that proves what it read. An operation's request and end never share
+    // them, so each tick has one meaning whatever else is on the line.
+    AppTimer Rilettura{kCommandTimeoutMs};
+    AppTimer Prova{kQuietLineMs};
 
     // Every one of them, for what is done to all (the program's reset).
-    std::array<AppTimer*, 11> All()
+    std::array<AppTimer*, 13> All()
     {
         return {&Elaborazione, &TimeOutComandi, &TimeOutDati, &Lampeggio, &LampeggioC, &Riapertura,
-                &Assestamento, &Quiete, &Attesa, &Conteggio, &Sonda};
+                &Assestamento, &Quiete, &Attesa, &Conteggio, &Sonda, &Rilettura, &Prova};
     }
 };
 CoreTimers& Timers();

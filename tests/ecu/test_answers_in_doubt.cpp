@@ -677,6 +677,64 @@ TEST_F(AnswerInDoubt, RepliesOutOfStepAreToldAsSuch)
     }
 }
 
+// A cell write acknowledged, then a stray acknowledgement has it read back;
+// the ECU leaves that read unanswered past its time-out, and the technician
+// writes a second cell. The ECU then sends the read's late reply and the
+// second write's acknowledgement, back to back or 0.2 s apart. Both waits
+// end: the editor closes, nothing stays greyed or busy, and the viewer and
+// its image show what the ECU holds.
+TEST_F(AnswerInDoubt, AReadBacksLateReplyBesideTheNextWritesAnswerEndsBoth)
+{
+    for (int k = 0; k < 2; ++k) {
+        for (int apart : {0, 200}) {
+            Target t = target(k);
+            SCOPED_TRACE(t.name + " acknowledgement " + std::to_string(apart) + " ms after the late reply");
+            MemoryViewer* w = static_cast<MemoryViewer*>(t.window);
+            const QByteArray read = t.readBack(0);
+            told.clear();
+            t.write(0x21 + apart / 100, 0);
+            ASSERT_TRUE(idle(t.window, 2000));
+            // The read-back goes unanswered, and the second write's
+            // acknowledgement is held back by the ECU: both come later.
+            QByteArray second;
+            const OnCommands ecuAnswersLate(ecu->sim, [&](const QByteArray& body) {
+                if (body == read || (body.startsWith(t.letter == 'i' ? "I" : "W") && second.isEmpty() && body != read)) {
+                    if (body != read)
+                        second = body;
+                    ecu->sim.setFault(EcuSim::Fault::NoReply, 1);
+                }
+            });
+            ecu->run(1000);
+            ecu->sim.sendRaw(Reply(t.letter, "ok"));
+            ASSERT_TRUE(ecu->runUntil([&] { return ecu->sentText().contains(QString::fromLatin1(read)); }, 3000));
+            // Past the read's time-out: it is told unknown.
+            ASSERT_TRUE(ecu->runUntil([] { return !ReadBackWaiting(); }, kCommandTimeoutMs + 1000));
+            QPointer<ModDati> editor = writeCell(w, cellOf(1), 0x44 + apart / 100);
+            ASSERT_TRUE(ecu->runUntil([&] { return !second.isEmpty(); }, 2000));
+            ecu->run(100);
+            // What the ECU holds now, then what it sends.
+            const int address = second.mid(1, 3).toInt();
+            t.ecuByte(1) = char(QByteArray::fromHex(second.mid(7, 2)).at(0));
+            ASSERT_EQ(address, (t.letter == 'i' ? 0 : 64) + cellOf(1));
+            ecu->sim.sendRaw(Reply(char(t.letter == 'i' ? 'l' : 'r'), QByteArray(1, t.ecuByte(0)).toHex().toUpper()));
+            if (apart)
+                ecu->run(apart);
+            ecu->sim.sendRaw(Reply(t.letter, "ok"));
+            ASSERT_TRUE(ecu->runUntil([&] { return editor.isNull(); }, 3000)) << "the editor never closed";
+            ecu->run(kCommandTimeoutMs + kLateReplyMs);
+            EXPECT_EQ(S.PendingCommand, PendIdle);
+            EXPECT_FALSE(OperationUnderWay());
+            EXPECT_FALSE(ReadBackWaiting());
+            EXPECT_FALSE(BusyCursorShown());
+            EXPECT_TRUE(w->isEnabled());
+            EXPECT_TRUE(t.truthful(0));
+            EXPECT_TRUE(t.shown(0x44 + apart / 100, 1));
+            EXPECT_TRUE(t.truthful(1));
+            closeTarget(t);
+        }
+    }
+}
+
 // A viewer closed while its read is on the line leaves no debt: the read's
 // reply is taken for its own request when it comes, and a new read goes out
 // at once.

@@ -231,6 +231,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         case 3:
             if (timers.TimeOutComandi.enabled())
                 timers.TimeOutComandi.fire();
+            else if (timers.Rilettura.enabled())
+                timers.Rilettura.fire(); // the read-back's read's time-out
             else if (timers.Sonda.enabled())
                 timers.Sonda.fire(); // the probe's time-out
             break;
@@ -245,9 +247,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             break;
         default:
             timers.Elaborazione.fire();
-            if (timers.Quiete.enabled())
-                timers.Quiete.fire();
-            else if (timers.Assestamento.enabled())
+            if (timers.Prova.enabled() || timers.Quiete.enabled()) {
+                if (timers.Prova.enabled())
+                    timers.Prova.fire();
+                if (timers.Quiete.enabled())
+                    timers.Quiete.fire();
+            } else if (timers.Assestamento.enabled())
                 TestClock::Advance(kCommandTimeoutMs + kLateReplyMs); // every window of the record ends
             break;
         }

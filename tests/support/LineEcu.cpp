@@ -146,8 +146,10 @@ bool LineEcu::answerOne()
     CutFrames();
     // The operation has had its last reply and waits for a quiet line; the
     // ECU sends nothing unasked, so the line is quiet: its end comes now.
-    if (AwaitingQuietLine() && wire_.isEmpty() && !HasCompleteFrame(S.RxBuffer))
-        Timers().Quiete.fire();
+    if (wire_.isEmpty() && !HasCompleteFrame(S.RxBuffer))
+        for (AppTimer* quiet : {&Timers().Prova, &Timers().Quiete})
+            if (quiet->enabled())
+                quiet->fire();
     return true;
 }
 

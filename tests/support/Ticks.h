@@ -24,6 +24,8 @@ inline void Tick(QTimer* timer)
 // quiet is final now.
 inline void LineStaysQuiet()
 {
-    if (AwaitingQuietLine())
-        Timers().Quiete.fire();
+    // (The read-back's proof first, then the operation's end.)
+    for (AppTimer* quiet : {&Timers().Prova, &Timers().Quiete})
+        if (quiet->enabled())
+            quiet->fire();
 }
