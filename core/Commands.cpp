@@ -248,6 +248,20 @@ bool ReadBackWaiting()
     return ReadBackStage() != ReadBack::Stage::Idle;
 }
 
+qint64 LineTime()
+{
+    return LineNow();
+}
+
+std::optional<qint64> WritesInDoubtFor(int code)
+{
+    const qint64 now = LineNow();
+    const std::optional<qint64> until = TheLine().readBack.OpenUntil(code, TheLine().record, now);
+    if (!until)
+        return std::nullopt;
+    return *until - now;
+}
+
 void OnAnswerWait()
 {
     Timers().Attesa.setEnabled(false);

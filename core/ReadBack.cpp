@@ -54,6 +54,7 @@ ReadBack::Steps ReadBack::Doubted(const std::vector<LineRecord::Request>& writes
             continue;
         if (r.answered)
             w.reply = r.reply;
+        w.sentAt = r.sentAt;
         added.push_back({r, std::move(w)});
     }
     if (added.empty())
@@ -348,6 +349,26 @@ ReadBack::Stage ReadBack::Now(const LineRecord& record, qint64 now) const
     if (front.voided)
         return Stage::Voided;
     return front.next >= front.writes.size() ? Stage::Proving : Stage::Waiting;
+}
+
+std::optional<qint64> ReadBack::OpenUntil(int code, const LineRecord& record, qint64 now) const
+{
+    const auto writesOf = [code](const Batch& b) {
+        return std::any_of(b.writes.begin(), b.writes.end(), [code](const Write& w) { return w.request.code == code; });
+    };
+    std::optional<qint64> until;
+    const auto atLeast = [&until](qint64 t) { until = std::max(until.value_or(t), t); };
+    for (const Batch& b : queue_)
+        if (writesOf(b))
+            atLeast(now + kCommandTimeoutMs + kLateReplyMs);
+    for (const Batch& b : settled_) {
+        if (!b.run || !writesOf(b))
+            continue;
+        for (const LineRecord::Request& r : record.Requests())
+            if (r.run == b.run && r.WindowEnd() > now)
+                atLeast(r.WindowEnd());
+    }
+    return until;
 }
 
 char ReadBack::NextLetter() const

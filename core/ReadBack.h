@@ -154,6 +154,10 @@ public:
     static bool AwaitsQuiet(Stage stage) { return stage == Stage::Proving || stage == Stage::Voided; }
     // The letter of the front's next read while it waits (0: none waits).
     char NextLetter() const;
+    // Until when the writes of operation `code` may still be read back, or
+    // reopened by a stray in the window of a read of theirs: nothing when
+    // none can. For writes still to be read, the window of a read going now.
+    std::optional<qint64> OpenUntil(int code, const LineRecord& record, qint64 now) const;
     // The most the read-back may still keep the line from `now`, having it
     // or going first: its read's command time-out and the quiet line after
     // its reply; all of that from now for a read still to go.

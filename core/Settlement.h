@@ -17,6 +17,7 @@ struct WriteReadBack {
     int count = 0;
     QByteArray written;             // the hex digits written
     std::optional<QByteArray> held; // the hex digits read back; none when the read failed
+    qint64 sentAt = 0;              // when the write went out, on the line's clock
     bool Known() const { return held.has_value(); }
     bool Same() const { return held && *held == written; }
     // What was read agrees with the answer it had taken: an acknowledged

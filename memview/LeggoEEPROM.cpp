@@ -15,6 +15,7 @@
 #include "ecu/HexImage.h"
 #include "memview/ImageFileDialog.h"
 #include "memview/LabelEditor.h"
+#include "memview/ModDati.h"
 #include "memview/LabelMap.h"
 #include "memview/ViewerState.h"
 #include "platform/Files.h"
@@ -39,6 +40,7 @@ constexpr int kVehicleChangedText = 950;
 constexpr int kOpenItAgainText = 956;
 // "The image was not copied: this file could not be read or put in place:"
 constexpr int kNotCopiedText = 957;
+constexpr int kCopyInDoubtText = 962;
 
 QString archivePath()
 {
@@ -214,6 +216,16 @@ void LeggoEEPROM::saveImageAs()
 {
     if (vb::Trim(S.ImageFile).isEmpty())
         return;
+    // A value read back into the image stands only once no late reply can
+    // void it any more: till then a copy could keep a value the ECU never
+    // held, and no take-back would reach it.
+    if (S.ImageFromEcu) {
+        if (const std::optional<qint64> left = WritesInDoubtFor(PendViewerEepromWrite)) {
+            Beep();
+            SayText(Txt(kCopyInDoubtText).arg(std::max<qint64>(1, (*left + 999) / 1000)));
+            return;
+        }
+    }
     auto notCopied = [this](const QString& file, int error) {
         Beep();
         SayText(TextWithFittedPath(Segnalazione, Txt(kNotCopiedText) + " %1", file, error));
@@ -274,6 +286,7 @@ void LeggoEEPROM::readEeprom()
     Segnalazione->clear();
     BlockTransferHooks hooks;
     hooks.complete = [w = QPointer<LeggoEEPROM>(this)] {
+        NoteImageRead(S.ImageFile);
         EndOperation(false);
         // A link lost during the read is still noticed.
         Timers().TimeOutDati.setEnabled(S.LiveDataSeen);

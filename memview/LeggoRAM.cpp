@@ -8,6 +8,7 @@
 #include "ecu/BlockTransfer.h"
 #include "ecu/HexImage.h"
 #include "memview/LabelEditor.h"
+#include "memview/ModDati.h"
 #include "memview/LabelMap.h"
 #include "memview/ViewerState.h"
 #include "platform/System.h"
@@ -112,6 +113,7 @@ void LeggoRAM::readRam()
     S.ImageFromEcu = true;
     BlockTransferHooks hooks;
     hooks.complete = [w = QPointer<LeggoRAM>(this)] {
+        NoteImageRead(AppPath(ViewerRamImageName));
         EndOperation(false);
         if (!w)
             return;

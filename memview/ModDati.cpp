@@ -30,6 +30,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
+#include <utility>
+#include <vector>
 
 SHARED_STATE(SharedLink, SharedEcu, SharedViewers);
 
@@ -57,6 +60,59 @@ MemoryViewer* viewerOf(char memory)
     return FindWindow<LeggoEEPROM>();
 }
 
+// What each byte of an image file last took as the ECU's, and when: a
+// write's acknowledgement, a read-back's value or a read of the whole
+// memory, each filing with a number of its own. A take-back restores only
+// the bytes its own filing still holds, so that a later read or write is
+// never undone, even where it found the same value; and a read filed after
+// a write went out tells what the ECU holds after it, which a read-back of
+// that write that fails does not turn into "?".
+struct Filing {
+    quint64 id = 0;
+    qint64 at = -1;    // on the line's clock
+    bool read = false; // a value read from the ECU, not a write's answer
+};
+
+std::map<QString, std::vector<Filing>>& filings()
+{
+    static std::map<QString, std::vector<Filing>> byFile;
+    return byFile;
+}
+
+Filing& filingOf(const QString& path, int byte)
+{
+    std::vector<Filing>& bytes = filings()[path];
+    if (bytes.size() < size_t(ImageBytes))
+        bytes.resize(ImageBytes);
+    return bytes[size_t(byte)];
+}
+
+Filing newFiling(bool read)
+{
+    static quint64 last = 0;
+    return {++last, LineTime(), read};
+}
+
+void noteFiled(const QString& path, int from, int count, bool read)
+{
+    const Filing f = newFiling(read);
+    for (int k = std::max(0, from); k < std::min(ImageBytes, from + count); ++k)
+        filingOf(path, k) = f;
+}
+
+// True when every byte of `from`..`count` took a read's value after `sentAt`.
+bool readSince(const QString& path, int from, int count, qint64 sentAt)
+{
+    if (path.isEmpty() || from < 0 || count <= 0 || from + count > ImageBytes)
+        return false;
+    for (int k = from; k < from + count; ++k) {
+        const Filing& f = filingOf(path, k);
+        if (!f.read || f.at <= sentAt)
+            return false;
+    }
+    return true;
+}
+
 ViewerBoxLookup boxesOf(MemoryViewer* viewer)
 {
     return [v = QPointer<MemoryViewer>(viewer)](int tab, int index) -> QLineEdit* {
@@ -77,7 +133,10 @@ void cellWriteReply(char memory, const QByteArray& frame)
             // The ECU holds the new value already: an image that cannot take
             // it must not pass for up to date.
             int fileError = 0;
-            if (!PatchImageValue(path, write.cell, write.text, write.mode, boxesOf(viewer), table, &fileError)) {
+            const bool patched = PatchImageValue(path, write.cell, write.text, write.mode, boxesOf(viewer), table, &fileError);
+            if (patched)
+                noteFiled(path, write.cell, std::max(1, int(table.NByte[write.cell])), false);
+            if (!patched) {
                 Beep();
                 // The image file the write stopped at, with the cause.
                 if (viewer && fileError)
@@ -99,20 +158,25 @@ void cellWriteReply(char memory, const QByteArray& frame)
 
 // What a settlement filed in an image file, taken back: a read-back voided
 // since is no proof. Each byte it changed gets back what it held before,
-// only where the file still holds what was filed (a later read or write
-// since is never undone); the viewer shows it where it shows that file.
-std::function<void()> takeBackFiled(char memory, const QString& path, const QByteArray& before, const QByteArray& after)
+// with that filing, only where its own filing still stands (a later read or
+// write since is never undone); the viewer shows it where it shows that
+// file.
+std::function<void()> takeBackFiled(char memory, const QString& path, const QByteArray& before, const QByteArray& after,
+                                    const std::map<int, std::pair<Filing, Filing>>& filed)
 {
-    return [memory, path, before, after] {
+    return [memory, path, before, after, filed] {
         QByteArray image;
         if (ReadImageFile(path, &image) != ImageRead::Ok || image.size() != before.size() || image.size() != after.size())
             return;
         bool changed = false;
-        for (qsizetype k = 0; k + 1 < image.size(); k += 2) {
-            if (before.mid(k, 2) != after.mid(k, 2) && image.mid(k, 2) == after.mid(k, 2)) {
-                image.replace(k, 2, before.mid(k, 2));
-                changed = true;
-            }
+        for (const auto& [byte, was] : filed) {
+            const qsizetype k = 2 * qsizetype(byte);
+            Filing& now = filingOf(path, byte);
+            if (now.id != was.second.id || image.mid(k, 2) != after.mid(k, 2))
+                continue;
+            image.replace(k, 2, before.mid(k, 2));
+            now = was.first;
+            changed = true;
         }
         if (!changed)
             return;
@@ -152,6 +216,9 @@ Settled settleCellWrites(char memory, const Settlement& settlement)
     for (const WriteReadBack& w : settlement.writes) {
         const int cell = w.address - base;
         if (cell < 0 || cell >= ImageBytes)
+            continue;
+        // A read of the memory since the write went out tells what it holds.
+        if (!w.Known() && readSince(path, cell, w.count, w.sentAt))
             continue;
         if (viewer)
             viewer->SetCellUnknown(cell, !w.Known());
@@ -200,7 +267,17 @@ Settled settleCellWrites(char memory, const Settlement& settlement)
         lines += QLatin1Char('\n') + TextWithFittedPath(MessageTextFont(), MessageTextWidth(), notFiled, path, fileError);
     if (after == before)
         return lines;
-    return {lines, takeBackFiled(memory, path, before, after)};
+    // Each byte it changed, with the filing it replaced and its own.
+    std::map<int, std::pair<Filing, Filing>> changed;
+    const Filing own = newFiling(true);
+    for (int byte = 0; 2 * byte + 1 < after.size() && byte < ImageBytes; ++byte) {
+        if (before.mid(2 * byte, 2) == after.mid(2 * byte, 2))
+            continue;
+        Filing& now = filingOf(path, byte);
+        changed[byte] = {now, own};
+        now = own;
+    }
+    return {lines, takeBackFiled(memory, path, before, after, changed)};
 }
 
 bool isHexLetter(QChar c)
@@ -462,4 +539,10 @@ void RegisterCellWriteCases()
 void ResetCellWrite()
 {
     pendingWrite() = {};
+    filings().clear();
+}
+
+void NoteImageRead(const QString& path)
+{
+    noteFiled(path, 0, ImageBytes, true);
 }

@@ -65,3 +65,7 @@ void RegisterCellWriteCases();
 
 // Forgets a write in progress (the program's reset).
 void ResetCellWrite();
+// The image file `path` took a read of the whole memory from the ECU: every
+// byte holds what the ECU held, which no take-back of an earlier read-back
+// undoes.
+void NoteImageRead(const QString& path);

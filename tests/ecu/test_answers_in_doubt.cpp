@@ -15,6 +15,7 @@
 #include "ecu/ClockedProgram.h"
 #include "ecu/HexImage.h"
 #include "ecu/Infile.h"
+#include "memview/ImageFileDialog.h"
 #include "memview/LeggoEEPROM.h"
 #include "memview/LeggoRAM.h"
 #include "memview/ModDati.h"
@@ -283,9 +284,12 @@ TEST_F(AnswerInDoubt, AVoidedReadBackTakesBackWhatItFiled)
                 EXPECT_EQ(w->ValueBox(0, 20)->text().trimmed(), "66");
             }
             // (The viewer's own read, which the ECU's reply put out of
-            // step, shows what its failure shows.)
+            // step, shows what its failure shows.) A read-back given up
+            // leaves "?", but where the viewer read the memory after the
+            // write went out: that read tells what the ECU holds.
             if (w && c.meanwhile != Meanwhile::ReadAfterTheNotice) {
-                EXPECT_EQ(w->ValueBox(0, 10)->text().trimmed(), c.everyRead ? "?" : "77");
+                const bool unknown = c.everyRead && c.meanwhile != Meanwhile::ReadAfterTheEditor;
+                EXPECT_EQ(w->ValueBox(0, 10)->text().trimmed(), unknown ? "?" : "77");
             }
             if (c.everyRead) {
                 ASSERT_FALSE(told.isEmpty());
@@ -721,6 +725,7 @@ TEST_F(AnswerInDoubt, AReadBacksLateReplyBesideTheNextWritesAnswerEndsBoth)
                 ecu->run(apart);
             ecu->sim.sendRaw(Reply(t.letter, "ok"));
             ASSERT_TRUE(ecu->runUntil([&] { return editor.isNull(); }, 3000)) << "the editor never closed";
+            EXPECT_FALSE(Timers().TimeOutComandi.enabled()) << "a command time-out left running with nothing on the line";
             ecu->run(kCommandTimeoutMs + kLateReplyMs);
             EXPECT_EQ(S.PendingCommand, PendIdle);
             EXPECT_FALSE(OperationUnderWay());
@@ -733,6 +738,119 @@ TEST_F(AnswerInDoubt, AReadBacksLateReplyBesideTheNextWritesAnswerEndsBoth)
             closeTarget(t);
         }
     }
+}
+
+// A cell write of 77 acknowledged, then a stray acknowledgement has it read
+// back: noise in the read's reply form says the cell holds 11 hex, and the
+// ECU's own reply comes 3 s late, which voids that read. While the false
+// verdict stands the technician saves the image as COPY.TVO; the noise meets
+// every read again (the read-back gives up), or the viewer opens another
+// file after the save. No copy keeps a value no proved read found: the copy
+// is refused while what the image holds may still be voided, with a text
+// that says why, and is made once nothing can void it any more.
+TEST_F(AnswerInDoubt, ACopySavedWhileAReadBackMayBeVoidedNeverKeepsItsValue)
+{
+    for (bool everyRead : {true, false}) {
+        SCOPED_TRACE(everyRead ? "noise at every read" : "noise once, another file opened after the save");
+        QPointer<LeggoEEPROM> w = readViewer<LeggoEEPROM>();
+        const QString copy = env.path("COPY.TVO");
+        QFile::remove(copy);
+        env.writeFile("OTHER.TVO", EcuSim::toHexImage(QByteArray(512, '\x05')));
+        told.clear();
+        QPointer<ModDati> editor = writeCell(w, 10, 77);
+        ASSERT_TRUE(ecu->runUntil([&editor] { return editor.isNull(); }, 2000));
+        ASSERT_TRUE(idle(w, 2000));
+        ASSERT_EQ(filed(ViewerEepromImageName, 10), "4D");
+        int reads = 0;
+        const OnCommands meets(ecu->sim, [&](const QByteArray& body) {
+            if (body != "L010001" || (reads++ > 0 && !everyRead))
+                return;
+            ecu->sim.sendRaw(Reply('l', "11"));
+            ecu->sim.setLateDelay(3000);
+            ecu->sim.setFault(EcuSim::Fault::LateReply, 1);
+        });
+        ecu->run(1000);
+        ecu->sim.sendRaw(Reply('i', "ok"));
+        // The false verdict told, the file holding the noise's value.
+        ASSERT_TRUE(ecu->runUntil([this] { return !told.isEmpty(); }, 3000));
+        ASSERT_EQ(filed(ViewerEepromImageName, 10), "11");
+        SetImageFileChooser([copy](bool) { return copy; });
+        w->MenuF[1]->trigger();
+        EXPECT_FALSE(QFile::exists(copy)) << "copied while a late reply could still void what it holds";
+        EXPECT_TRUE(w->Segnalazione->text().startsWith(Txt(962).section(QLatin1Char('%'), 0, 0)))
+            << w->Segnalazione->text().toStdString();
+        expectWhole(w->Segnalazione);
+        if (!everyRead) {
+            SetImageFileChooser([this](bool) { return env.path("OTHER.TVO"); });
+            w->MenuF[0]->trigger();
+            ASSERT_EQ(S.ImageFile, env.path("OTHER.TVO"));
+        }
+        ASSERT_TRUE(ecu->runUntil([&] { return S.PendingCommand == PendIdle && !ReadBackWaiting() && reads > 1; }, 30000));
+        ecu->run(kCommandTimeoutMs + kLateReplyMs);
+        ASSERT_TRUE(settled(5000));
+        EXPECT_NE(filed("COPY.TVO", 10), "11") << "the copy keeps a value the ECU never held";
+        // Nothing can void it any more: the copy is made, of what the image
+        // holds.
+        if (everyRead) {
+            w->MenuF[1]->trigger();
+            ASSERT_TRUE(QFile::exists(copy));
+            EXPECT_EQ(filed("COPY.TVO", 10), "4D");
+        }
+        SetImageFileChooser({});
+        UnloadWindow(w);
+        ASSERT_TRUE(ecu->runUntil([&w] { return w.isNull(); }, 2000));
+        ecu->sim.clearFaults();
+        settle();
+    }
+}
+
+// A cell write of 77 taken for acknowledged by noise (the ECU never got it),
+// then a stray acknowledgement has it read back: the read finds what the
+// ECU holds, and the image takes it. The technician reads the viewer again,
+// which proves that same value. Then a stray read reply voids the read-back,
+// and noise meets every read after it, so it is given up. The proved read
+// stands: the take-back of the voided settlement never undoes it, even
+// though it equals the value that settlement filed, and the cell never turns
+// "?" over it.
+TEST_F(AnswerInDoubt, ATakeBackNeverUndoesALaterProvedRead)
+{
+    LeggoEEPROM* w = readViewer<LeggoEEPROM>();
+    const uint8_t held = uint8_t(ecu->eeprom()[10]);
+    const QByteArray heldDigits = QByteArray::number(held, 16).toUpper().rightJustified(2, '0');
+    ASSERT_NE(held, 77);
+    told.clear();
+    // The write lost on its way; noise in an acknowledgement's form.
+    ecu->sim.setFault(EcuSim::Fault::NoReply, 1);
+    QPointer<ModDati> editor = writeCell(w, 10, 77);
+    ecu->run(50);
+    ecu->sim.sendRaw(Reply('i', "ok"));
+    ASSERT_TRUE(ecu->runUntil([&editor] { return editor.isNull(); }, 2000));
+    ASSERT_TRUE(idle(w, 2000));
+    ASSERT_EQ(filed(ViewerEepromImageName, 10), "4D");
+    ecu->run(1000);
+    ecu->sim.sendRaw(Reply('i', "ok"));
+    ASSERT_TRUE(ecu->runUntil([this] { return !told.isEmpty() && !ReadBackWaiting(); }, 5000));
+    ASSERT_EQ(filed(ViewerEepromImageName, 10), heldDigits) << "the read-back's value filed";
+    // The viewer read again: a proved read of the same value.
+    w->MenuF[3]->trigger();
+    ASSERT_TRUE(idle(w, 10000));
+    ASSERT_EQ(filed(ViewerEepromImageName, 10), heldDigits);
+    // Noise meets every read from now on; a stray read reply voids the
+    // settled read-back.
+    const OnCommands noise(ecu->sim, [this](const QByteArray& body) {
+        if (body == "L010001")
+            ecu->sim.sendRaw(Reply('l', "11"));
+    });
+    ecu->sim.sendRaw(Reply('l', "22"));
+    ASSERT_TRUE(ecu->runUntil([] { return ReadBackWaiting(); }, 2000)) << "voided: read again";
+    ASSERT_TRUE(settled(30000));
+    ecu->run(kCommandTimeoutMs + kLateReplyMs);
+    ASSERT_TRUE(settled(5000));
+    EXPECT_EQ(uint8_t(ecu->eeprom()[10]), held);
+    EXPECT_EQ(filed(ViewerEepromImageName, 10), heldDigits) << "the proved read undone";
+    EXPECT_EQ(w->ValueBox(0, 10)->text().trimmed(), QString::number(held));
+    UnloadWindow(w);
+    settle();
 }
 
 // A viewer closed while its read is on the line leaves no debt: the read's
