@@ -251,6 +251,8 @@ ReadBack::Steps ReadBack::Stray(char letter, LineRecord& record, qint64 now)
             settleFront(record, now, steps);
         }
     }
+    std::stable_sort(steps.reopened.begin(), steps.reopened.end(),
+                     [](const Reopened& a, const Reopened& b) { return a.filed > b.filed; });
     return steps;
 }
 
@@ -331,10 +333,15 @@ ReadBack::Steps ReadBack::Pause(LineRecord& record, qint64 now)
 
 void ReadBack::Filed(quint64 batch, std::vector<std::function<void()>> takeBack)
 {
+    if (takeBack.empty())
+        return;
+    ++filings_;
     for (std::deque<Batch>* batches : {&settled_, &queue_})
         for (Batch& b : *batches)
-            if (b.id == batch)
+            if (b.id == batch) {
                 b.takeBack.insert(b.takeBack.end(), takeBack.begin(), takeBack.end());
+                b.filed = filings_;
+            }
 }
 
 ReadBack::Stage ReadBack::Now(const LineRecord& record, qint64 now) const
@@ -516,5 +523,6 @@ ReadBack::Reopened ReadBack::reopen(Batch& batch, bool readAgain)
     r.codes = codesOf(batch);
     r.takeBack = std::exchange(batch.takeBack, {});
     std::reverse(r.takeBack.begin(), r.takeBack.end());
+    r.filed = std::exchange(batch.filed, 0);
     return r;
 }

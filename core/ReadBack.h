@@ -98,11 +98,14 @@ public:
     };
     // A settled batch read again: what its settle cases filed is taken back
     // (the latest first), and its windows say that the ECU is read back
-    // again (unless it was given up at once).
+    // again (unless it was given up at once). Batches reopened together come
+    // the latest filed first, so that each take-back finds what its own
+    // filing left.
     struct Reopened {
         std::vector<int> codes;
         std::vector<std::function<void()>> takeBack;
         bool readAgain = true;
+        quint64 filed = 0; // when its batch last filed (Filed's order; 0: never)
     };
     // What an event leaves the engine to do, in this order.
     struct Steps {
@@ -178,6 +181,7 @@ private:
         bool voided = false;
         std::shared_ptr<Notice> notice;
         std::vector<std::function<void()>> takeBack;
+        quint64 filed = 0; // Filed's order, the last time it filed
     };
 
     Batch* batchOfRun(quint64 run);
@@ -196,4 +200,5 @@ private:
     // that told them unknown, which reading them again replaces.
     std::map<quint64, std::shared_ptr<Notice>> unread_;
     quint64 nextId_ = 1;
+    quint64 filings_ = 0;
 };

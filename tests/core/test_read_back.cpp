@@ -33,6 +33,7 @@ struct Engine {
     std::vector<quint64> notices;
     QStringList heads;    // each verdict's causes
     int takenBack = 0;
+    std::vector<quint64> takeBackOrder; // the batches whose filings were taken back, in order
     bool quiet = false;   // the quiet line awaited
     std::map<std::string, quint64> writes; // by name
     quint64 run = 0;                       // the last write's
@@ -56,7 +57,10 @@ struct Engine {
             heads << causes.join(';');
             notices.push_back(v.notice->id);
             if (!parts.join(';').contains('?'))
-                readBack.Filed(v.batch, {[this] { ++takenBack; }});
+                readBack.Filed(v.batch, {[this, batch = v.batch] {
+                                   ++takenBack;
+                                   takeBackOrder.push_back(batch);
+                               }});
         }
         quiet = quiet || steps.awaitQuiet;
     }
@@ -290,6 +294,21 @@ TEST(ReadBack, AnOperationsWritesMakeOneVerdict)
                           "4000 P", "4100 R iok", "4110 R l757C", "4110 P", "4120 R l6E6E", "4420 Q"})
         e.step(s);
     EXPECT_EQ(e.heads, QStringList{QString::number(int(DoubtCause::OutOfStep))});
+}
+
+// Two read-backs settled one after the other, each filing what it read,
+// then voided by one stray: what they filed is taken back the latest first,
+// so that the file ends as it was before either.
+TEST(ReadBack, TakeBacksRunTheLatestBatchFirst)
+{
+    Engine e;
+    for (const char* s : {"0 W a I010001" "4D", "10 R iok", "1000 R iok", "1000 P", "1010 R l4D", "1310 Q",
+                          "2000 W b I011001" "11", "2010 R iok", "3000 R iok", "3000 P", "3010 R l11", "3310 Q",
+                          "4000 R l00"})
+        e.step(s);
+    ASSERT_EQ(e.verdicts, (QStringList{"4D", "11"}));
+    ASSERT_EQ(e.notices.size(), 2u);
+    EXPECT_EQ(e.takeBackOrder, (std::vector<quint64>{e.notices[1], e.notices[0]}));
 }
 
 // A verdict names the frames its operation never sent, as the record holds
