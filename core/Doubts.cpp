@@ -139,6 +139,17 @@ void SayChecking(int code)
     owner->OperationInDoubt(code, kCheckingText);
 }
 
+void SayCheckingOverItsEnd(int code)
+{
+    TavoDialog* owner = OwnerOf(code);
+    if (!owner || WindowGoing(owner) || !owner->Segnalazione || owner->OwnOperationPending())
+        return;
+    LineState::Checking& c = TheLine().checking[code];
+    c.window = owner;
+    c.before.clear();
+    owner->OperationInDoubt(code, kCheckingText);
+}
+
 bool ReadBackWhenUnanswered(const LineRecord::Request& request)
 {
     const Operation* row = FindOperation(request.code);

@@ -22,6 +22,11 @@ void ActOn(const ReadBack::Steps& steps);
 // something else.
 void SayChecking(int code);
 
+// The same once operation `code` has ended while a write of it waits to be
+// read back: what its own end said was a guess, which the read-back's
+// verdict replaces (it is not said again once settled).
+void SayCheckingOverItsEnd(int code);
+
 // True when `request` is a write that is read back when its answer is
 // missing or in doubt: a single write, or a frame of a store of values (a
 // block of the memory's is told to be programmed again: its read would

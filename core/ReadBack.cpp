@@ -378,6 +378,13 @@ std::optional<qint64> ReadBack::OpenUntil(int code, const LineRecord& record, qi
     return until;
 }
 
+bool ReadBack::Reads(quint64 run) const
+{
+    return std::any_of(queue_.begin(), queue_.end(), [run](const Batch& b) {
+        return std::any_of(b.writes.begin(), b.writes.end(), [run](const Write& w) { return w.request.run == run; });
+    });
+}
+
 char ReadBack::NextLetter() const
 {
     if (queue_.empty() || queue_.front().voided || queue_.front().next >= queue_.front().writes.size())

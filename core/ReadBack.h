@@ -155,6 +155,8 @@ public:
     static bool HasLine(Stage stage) { return stage == Stage::Reading || AwaitsQuiet(stage); }
     // True at a stage that awaits the quiet line (the Quiete tick is its).
     static bool AwaitsQuiet(Stage stage) { return stage == Stage::Proving || stage == Stage::Voided; }
+    // True while writes of run `run` wait to be read back or are read.
+    bool Reads(quint64 run) const;
     // The letter of the front's next read while it waits (0: none waits).
     char NextLetter() const;
     // Until when the writes of operation `code` may still be read back, or

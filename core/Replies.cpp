@@ -47,9 +47,12 @@ void FailUnusableReply();
 // The case runs: a good acknowledgement is counted for the write it belongs
 // to; a refusal after good ones leaves a write of several frames partly done,
 // and the technician is told so, unless the refusal itself is in doubt: the
-// read-back's notice is then the one verdict on what the ECU holds.
-void runCase(const ReplyCase& handler, const QByteArray& frame, bool refusalInDoubt)
+// read-back's notice is then the one verdict on what the ECU holds. An
+// operation of `run` that ends while a write of it waits to be read back
+// says so over what its case said (a guess till then).
+void runCase(const ReplyCase& handler, const QByteArray& frame, bool refusalInDoubt, quint64 run)
 {
+    const int code = S.PendingCommand;
     const char letter = frame.at(1);
     if (letter == 'i' || letter == 'w') {
         if (IsGoodAck(frame))
@@ -58,6 +61,8 @@ void runCase(const ReplyCase& handler, const QByteArray& frame, bool refusalInDo
             TellCutWrite(S.PendingCommand, WriteCut::Refused);
     }
     handler(frame);
+    if (Pending().run != run && TheLine().readBack.Reads(run))
+        SayCheckingOverItsEnd(code);
 }
 
 // A whole reply that no request can take (core/LineRecord.h): evidence
@@ -183,6 +188,11 @@ bool dispatch(QByteArray& frame, char firstLetter, char secondLetter)
         line.record.DoubtSwapped(request.id, LineNow(), ReadBackWhenUnanswered(request));
     if (!swapped.empty())
         ActOn(line.readBack.Doubted(swapped, DoubtCause::Swapped));
+    // A refusal of a write whose operation has a write in doubt already is
+    // read back with it: one verdict on what the operation left.
+    const bool refusal = request.IsWrite() && !IsGoodAck(frame);
+    if (refusal && ReadBackWhenUnanswered(request) && line.readBack.Reads(p.run) && line.record.DoubtOne(request.id, LineNow()))
+        ActOn(line.readBack.Doubted({*line.record.Find(request.id)}, DoubtCause::LaterReply));
     const LineRecord::Request* taker = line.record.Find(request.id);
     const bool inDoubt = taker && taker->doubted;
 
@@ -195,12 +205,13 @@ bool dispatch(QByteArray& frame, char firstLetter, char secondLetter)
         FailUnusableReply();
         return true;
     }
+    const quint64 run = p.run;
     if (entry.final) {
-        EndOnQuietLine([handler = entry.handler, frame, inDoubt] { runCase(handler, frame, inDoubt); });
+        EndOnQuietLine([handler = entry.handler, frame, inDoubt, run] { runCase(handler, frame, inDoubt, run); });
         return true;
     }
     AnswerWaitOver();
-    runCase(entry.handler, frame, inDoubt);
+    runCase(entry.handler, frame, inDoubt, run);
     return true;
 }
 

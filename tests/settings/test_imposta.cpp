@@ -761,8 +761,9 @@ TEST_F(ImpostaTest, TpsMinimum)
                                  + "\nPress \"Store T.P.S. min.\" again."});
 
     // Line noise in a refusal's form, then the ECU's acknowledgement: the
-    // refusal is told as it comes; the acknowledgement, which no request
-    // awaits, puts it in doubt, and the minimum is read back. It falls in
+    // refusal would be told as it comes, but the acknowledgement, which no
+    // request awaits, comes before the quiet line and puts it in doubt: the
+    // window says only that the minimum is read back. It falls in
     // the windows of the two writes at the start too (one acknowledged, one
     // refused): all three are read back, one after the other. The ECU holds
     // 25: the two refusals told were wrong. Both are found alike and done:
@@ -778,7 +779,7 @@ TEST_F(ImpostaTest, TpsMinimum)
     EXPECT_EQ(S.PendingCommand, PendTpsMin);
     OnEepromReply(ack);
     LineStaysQuiet();
-    EXPECT_EQ(w->Segnalazione->text(), "Programming: not correct!");
+    EXPECT_EQ(w->Segnalazione->text(), Txt(895));
     EXPECT_EQ(S.PendingCommand, PendIdle);
     ASSERT_EQ(sentText(), QStringList({"I01800119", "L018001"}));
     while (ecu.answerOne())

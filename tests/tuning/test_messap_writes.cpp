@@ -532,9 +532,10 @@ TEST_F(MessaPWriteTest, StepperReset)
     EXPECT_TRUE(w->isEnabled());
     EXPECT_FALSE(w->LeggoTPS->isActive());
 
-    // Line noise in a refusal's form, then the ECU's own acknowledgement:
-    // the refusal is told, and the acknowledgement that no request takes
-    // puts the answers of the resets written in its window in doubt (this
+    // Line noise in a refusal's form, then the ECU's own acknowledgement
+    // before the quiet line: the acknowledgement that no request takes puts
+    // the refusal in doubt (the window says that the ECU is read back), and
+    // the answers of the resets written in its window in doubt (this
     // one's and the two before). They are read back: the ECU (which never
     // had this write) holds 190, and the window shows it and says so. The
     // notice has a part for each reset whose value it does not hold; the
@@ -554,7 +555,7 @@ TEST_F(MessaPWriteTest, StepperReset)
     });
     LineStaysQuiet();
     EXPECT_EQ(S.PendingCommand, PendIdle);
-    EXPECT_EQ(w->Segnalazione->text(), "Writing: interrupted!");
+    EXPECT_EQ(w->Segnalazione->text(), Txt(895));
     for (int read = 0; read < 3 && line.frames.back() == CommandFrame('R', 156, 1); ++read)
         ecu.answerOne();
     Settle();
