@@ -267,6 +267,20 @@ inline int SecondsWithEsc(const QString& text)
     return 0;
 }
 
+// True for a text that says only that the program waits: for the ECU's
+// answer, for a late reply or the line (with the seconds it may last), or for
+// the read-back.
+inline bool SaysItWaits(const QString& text)
+{
+    if (text.isEmpty() || text == Txt(882) || text == Txt(895))
+        return true;
+    for (int n = 1; n <= (kCommandTimeoutMs + kLateReplyMs) / 1000; ++n)
+        for (int id : {894, 945, 958, 959})
+            if (text == Txt(id).arg(n))
+                return true;
+    return false;
+}
+
 // An archived vehicle: its card in ARCHIVIO.MDB and its image file.
 inline void AddCard(const TestEnv& env, const QString& make, const QString& model, const QString& plate,
              const QByteArray& bytes)

@@ -459,6 +459,56 @@ TEST_F(SettingsDoubts, NoiseLikeARefusalThenTheLateAcknowledgement)
     });
 }
 
+// In French: a stray success frame 0.4 s after the click (of the first
+// frame's letter), and the ECU refusing each frame it gets 4 s late. Each
+// write ends with one verdict, the read-back's notice; once a write of it
+// waits to be read back, the status line says only that it waits until that
+// verdict, never a refusal of its own first.
+TEST_F(SettingsDoubts, AStraySuccessThenEveryFrameRefusedLateShowsNoGuessedVerdict)
+{
+    S.LanguageIndex = 2;
+    eachWrite([&](const Write& write, TavoDialog* w) {
+        std::vector<std::pair<qint64, QByteArray>> refusals;
+        char first = 0;
+        const OnCommands refuseLate(ecu->sim, [&](const QByteArray& body) {
+            if (body.isEmpty() || (body.at(0) != 'I' && body.at(0) != 'W'))
+                return;
+            if (!first)
+                first = char(body.at(0) - 'A' + 'a');
+            ecu->sim.setFault(EcuSim::Fault::NoReply, 1);
+            refusals.push_back({TestClock::Now() + 4000, Reply(char(body.at(0) - 'A' + 'a'), "no")});
+        });
+        write.make(w);
+        const qint64 clicked = TestClock::Now();
+        QStringList said;
+        bool doubted = false;
+        bool strayed = false;
+        size_t sent = 0;
+        while (TestClock::Now() < clicked + 30000 && (told.isEmpty() || S.PendingCommand != PendIdle || ReadBackWaiting())) {
+            ecu->run(10);
+            // (Once a write of it waits to be read back, its answer is in
+            // doubt.)
+            doubted = doubted || ReadBackWaiting();
+            if (doubted && (said.isEmpty() || said.last() != w->Segnalazione->text()))
+                said << w->Segnalazione->text();
+            if (!strayed && first && TestClock::Now() >= clicked + 400) {
+                strayed = true;
+                ecu->sim.sendRaw(Reply(first, "ok"));
+            }
+            for (; sent < refusals.size() && refusals[sent].first <= TestClock::Now(); ++sent)
+                ecu->sim.sendRaw(refusals[sent].second);
+        }
+        ASSERT_TRUE(settled(kCommandTimeoutMs + kLateReplyMs));
+        ecu->run(kLateReplyMs);
+        EXPECT_EQ(told.size(), 1) << told.join(" | ").toStdString();
+        if (!said.isEmpty())
+            said.removeLast(); // the verdict
+        for (const QString& text : said)
+            EXPECT_TRUE(SaysItWaits(text)) << text.toStdString() << " | " << said.join(" | ").toStdString();
+    });
+    S.LanguageIndex = 4;
+}
+
 // A refusal taken late for a store's second frame, while its first stands
 // acknowledged: either verdict may be the other's, and both frames are read
 // back. Either the first was taken for acknowledged on noise 0.4 s after it,

@@ -599,24 +599,19 @@ TEST_F(TuningDoubts, AnAnswerNineSecondsLateIsWaitedForOnScreen)
 }
 
 // A stray success frame 0.4 s after the click (of the first frame's
-// letter), and the ECU refusing each
-// frame it gets 4 s late: the store, the apply and the restore each end
-// with one verdict, the read-back's notice, and no box beside it; while
-// the answer is in doubt the status line says only that it waits, never a
-// verdict of its own before the notice's.
+// letter), and the ECU refusing each frame it gets 4 s late: the store, the
+// apply and the restore each end with one verdict, the read-back's notice,
+// and no box beside it; once a write of it waits to be read back, the status
+// line says only that it waits until that verdict, never a verdict of its
+// own first.
 TEST_F(TuningDoubts, AStraySuccessThenEveryFrameRefusedLateHasOneVerdict)
 {
-    const QStringList waiting = {Txt(kWaitingForAnswer), Txt(kChecking)};
-    const auto isWaiting = [&waiting](const QString& text) {
-        return text.isEmpty() || waiting.contains(text) || SecondsWithEsc(text) > 0 || text.startsWith(Txt(958).section('%', 0, 0));
-    };
     for (const Write& write : writes()) {
         if (write.name != "store" && write.name != "apply" && write.name != "restore")
             continue;
         SCOPED_TRACE(write.name);
         QPointer<MessaP> w = openPage(write.page);
         told.clear();
-        const QString before = w->Segnalazione->text();
         // Every write frame refused 4 s after it reached the ECU.
         std::vector<std::pair<qint64, QByteArray>> refusals;
         char first = 0; // the letter of the first write frame's answer
@@ -632,30 +627,33 @@ TEST_F(TuningDoubts, AStraySuccessThenEveryFrameRefusedLateHasOneVerdict)
         write.start(w);
         told.removeAll(Txt(kRestoreQuestion));
         QStringList said;
+        bool doubted = false;
         bool strayed = false;
         size_t sent = 0;
         while (TestClock::Now() < clicked + 30000 && (told.isEmpty() || S.PendingCommand != PendIdle || ReadBackWaiting())) {
             ecu->run(10);
+            // (Once a write of it waits to be read back, its answer is in
+            // doubt.)
+            doubted = doubted || ReadBackWaiting();
+            if (w && doubted && (said.isEmpty() || said.last() != w->Segnalazione->text()))
+                said << w->Segnalazione->text();
             if (!strayed && TestClock::Now() >= clicked + 400) {
                 strayed = true;
                 ecu->sim.sendRaw(Reply(first, "ok"));
             }
             for (; sent < refusals.size() && refusals[sent].first <= TestClock::Now(); ++sent)
                 ecu->sim.sendRaw(refusals[sent].second);
-            if (w && (said.isEmpty() || said.last() != w->Segnalazione->text()))
-                said << w->Segnalazione->text();
         }
         ASSERT_TRUE(settled(kCommandTimeoutMs + kLateReplyMs));
         ecu->run(kLateReplyMs);
         EXPECT_EQ(told.size(), 1) << told.join(" | ").toStdString();
         if (!told.isEmpty())
             EXPECT_TRUE(told.first().startsWith(Txt(write.operation) + ":")) << told.first().toStdString();
-        // What the status line said until the notice came.
-        for (const QString& text : said) {
-            if (text == before)
-                continue;
-            EXPECT_TRUE(isWaiting(text) || text == said.last()) << text.toStdString() << " | " << said.join(" | ").toStdString();
-        }
+        // What the status line said until the verdict.
+        if (!said.isEmpty())
+            said.removeLast();
+        for (const QString& text : said)
+            EXPECT_TRUE(SaysItWaits(text)) << text.toStdString();
         EXPECT_EQ(write.filed(), write.held);
         close(w);
     }
