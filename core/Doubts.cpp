@@ -17,6 +17,9 @@ SHARED_STATE(SharedApp);
 
 namespace {
 
+// The head of a notice that replaces one the technician has closed.
+constexpr int kCorrectionText = 963;
+
 TavoDialog* windowOf(const LineState::Checking& c)
 {
     TavoDialog* w = qobject_cast<TavoDialog*>(c.window.data());
@@ -97,10 +100,14 @@ void settle(const ReadBack::Verdict& verdict)
         auto& notices = TheLine().notices;
         std::erase_if(notices, [](const auto& n) { return n.second.isNull(); });
         const QPointer<Messaggio> box = qobject_cast<Messaggio*>(notices[notice->id].data());
-        if (box)
+        if (box && box->isVisible() && !WindowGoing(box)) {
             ReplaceNotice(box, text);
-        else if (notice->text != text)
-            notices[notice->id] = TellNotice(text, Icon::Exclamation).data();
+        } else if (notice->text != text) {
+            // The technician has read and closed what it told: a new box
+            // says that it was wrong, then what was found.
+            const QString told = notice->text.isEmpty() ? text : Txt(kCorrectionText) + QLatin1Char('\n') + text;
+            notices[notice->id] = TellNotice(told, Icon::Exclamation).data();
+        }
         notice->text = text;
     });
 }

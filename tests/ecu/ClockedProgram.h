@@ -267,6 +267,14 @@ inline int SecondsWithEsc(const QString& text)
     return 0;
 }
 
+// A read-back's notice as told: one that replaces a notice the technician
+// has read and closed (a test's answerer reads every box at once) comes in
+// a new box headed with the correction.
+inline QString AsTold(const QString& notice, bool replacesOneRead)
+{
+    return replacesOneRead ? Txt(963) + "\n" + notice : notice;
+}
+
 // True for a text that says only that the program waits: for the ECU's
 // answer, for a late reply or the line (with the seconds it may last), or for
 // the read-back.

@@ -8,6 +8,7 @@
 // waits for, in a text that fits its line.
 #include "core/Commands.h"
 #include "core/Line.h"
+#include "core/Messaggio.h"
 #include "core/SharedEcu.h"
 #include "core/SharedLive.h"
 #include "core/SharedLink.h"
@@ -30,10 +31,12 @@
 #include "support/WindowFit.h"
 #include "tuning/MessaP.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 
 #include <QImage>
@@ -52,6 +55,7 @@ using namespace clocked;
 
 namespace {
 
+constexpr int kCorrection = 963;
 constexpr int kWaitingForLine = 945, kReadingBackGiveUp = 959, kWaitingForAnswer = 882, kNotWritten = 867, kOutOfStepHead = 984;
 
 // A window the technician writes values with, and where he sees them:
@@ -291,9 +295,12 @@ TEST_F(AnswerInDoubt, AVoidedReadBackTakesBackWhatItFiled)
                 const bool unknown = c.everyRead && c.meanwhile != Meanwhile::ReadAfterTheEditor;
                 EXPECT_EQ(w->ValueBox(0, 10)->text().trimmed(), unknown ? "?" : "77");
             }
+            // (Given up after its value was told: a new box says that the
+            // notice before no longer holds.)
             if (c.everyRead) {
                 ASSERT_FALSE(told.isEmpty());
-                EXPECT_TRUE(told.last().startsWith(Txt(946).arg(Txt(k == 0 ? 965 : 966)))) << told.last().toStdString();
+                EXPECT_TRUE(told.last().startsWith(Txt(kCorrection) + "\n" + Txt(946).arg(Txt(k == 0 ? 965 : 966))))
+                    << told.last().toStdString();
             }
             ecu->sim.clearFaults();
             if (w)
@@ -346,9 +353,11 @@ TEST_F(AnswerInDoubt, NoiseDuringTheReadBackIsNeverTakenForWhatTheEcuHolds)
                 EXPECT_TRUE(t.shown(value, 0)) << "the ECU holds what was written";
                 EXPECT_EQ(t.window->Segnalazione->text(), QString()) << "as after the write";
                 // Either nothing was told, or what was told of the noise has
-                // been replaced by what the read found.
+                // been replaced by what the read found, in a new box (the
+                // first was read at once).
                 if (!told.isEmpty()) {
-                    EXPECT_EQ(told.last(), Txt(947).arg(Txt(k == 0 ? 965 : 966))) << told.join(" | ").toStdString();
+                    EXPECT_EQ(told.last(), Txt(kCorrection) + "\n" + Txt(947).arg(Txt(k == 0 ? 965 : 966)))
+                        << told.join(" | ").toStdString();
                 }
                 if (c.realAfter < 300) {
                     EXPECT_TRUE(told.isEmpty()) << "voided before it was told: " << told.join(" | ").toStdString();
@@ -849,6 +858,58 @@ TEST_F(AnswerInDoubt, ATakeBackNeverUndoesALaterProvedRead)
     EXPECT_EQ(uint8_t(ecu->eeprom()[10]), held);
     EXPECT_EQ(filed(ViewerEepromImageName, 10), heldDigits) << "the proved read undone";
     EXPECT_EQ(w->ValueBox(0, 10)->text().trimmed(), QString::number(held));
+    UnloadWindow(w);
+    settle();
+}
+
+// A cell write of 77 acknowledged, then a stray acknowledgement has it read
+// back: noise in the read's reply form says the cell holds 0, and the ECU's
+// own reply comes 3 s late. The notice says that 77 was not stored; the
+// technician reads it and presses OK. The late reply voids that read, and
+// the read again finds 77: a new box says that the notice before was wrong
+// and what the ECU holds, and the cell shows it.
+TEST_F(AnswerInDoubt, AVerdictFoundWrongAfterItsBoxWasClosedIsToldInANewBox)
+{
+    LeggoEEPROM* w = readViewer<LeggoEEPROM>();
+    SetMessageAnswerer({}); // the boxes as the technician sees them
+    const auto notice = [] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<Messaggio*>(top); box && box->isVisible())
+                return QPointer<Messaggio>(box);
+        return QPointer<Messaggio>();
+    };
+    QPointer<ModDati> editor = writeCell(w, 10, 77);
+    ASSERT_TRUE(ecu->runUntil([&editor] { return editor.isNull(); }, 2000));
+    ASSERT_TRUE(idle(w, 2000));
+    int reads = 0;
+    const OnCommands meets(ecu->sim, [&](const QByteArray& body) {
+        if (body != "L010001" || reads++ > 0)
+            return;
+        ecu->sim.sendRaw(Reply('l', "00"));
+        ecu->sim.setLateDelay(3000);
+        ecu->sim.setFault(EcuSim::Fault::LateReply, 1);
+    });
+    ecu->run(1000);
+    ecu->sim.sendRaw(Reply('i', "ok"));
+    ASSERT_TRUE(ecu->runUntil([&] { return !notice().isNull(); }, 3000));
+    QPointer<Messaggio> first = notice();
+    EXPECT_FALSE(first->Segnalazione->text().contains(Txt(947).arg(Txt(965))))
+        << first->Segnalazione->text().toStdString();
+    QTest::mouseClick(first->TastoOK, Qt::LeftButton);
+    ASSERT_TRUE(ecu->runUntil([&] { return notice().isNull(); }, 1000));
+    ASSERT_TRUE(ecu->runUntil([&] { return !notice().isNull(); }, 10000)) << "the truth never told";
+    QPointer<Messaggio> second = notice();
+    const QString text = second->Segnalazione->text();
+    EXPECT_TRUE(text.startsWith(Txt(kCorrection) + "\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains(Txt(947).arg(Txt(965)))) << text.toStdString();
+    expectWhole(second->Segnalazione);
+    ASSERT_TRUE(settled(5000));
+    EXPECT_EQ(w->ValueBox(0, 10)->text().trimmed(), "77");
+    EXPECT_EQ(filed(ViewerEepromImageName, 10), "4D");
+    QTest::mouseClick(second->TastoOK, Qt::LeftButton);
+    ASSERT_TRUE(ecu->runUntil([&] { return notice().isNull(); }, 1000));
+    ecu->run(kCommandTimeoutMs + kLateReplyMs);
+    EXPECT_TRUE(notice().isNull()) << "a third box";
     UnloadWindow(w);
     settle();
 }

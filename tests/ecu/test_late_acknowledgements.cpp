@@ -139,7 +139,7 @@ protected:
             if (delay < kWindow) {
                 EXPECT_EQ(w->Segnalazione->text(), Txt(kRefused)) << "the last write's verdict";
                 ASSERT_FALSE(told.isEmpty());
-                EXPECT_EQ(told.last(), Txt(947).arg(name));
+                EXPECT_EQ(told.last(), AsTold(Txt(947).arg(name), told.size() > 1));
                 if (delay >= 2 * kCommandTimeoutMs)
                     EXPECT_TRUE(told.first().startsWith(Txt(946).arg(name))) << told.join(" | ").toStdString();
                 else

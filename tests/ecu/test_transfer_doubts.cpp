@@ -295,16 +295,22 @@ protected:
         const QStringList notices = told.mid(w.refusedBoxes.size());
         ASSERT_FALSE(notices.isEmpty());
         const QString notRead = Txt(kNotReadHead).arg(Txt(w.op));
-        if (voids && notices.last().startsWith(notRead)) {
+        // (A notice that replaces one read is headed with the correction.)
+        QString last = notices.last();
+        if (notices.size() > 1) {
+            EXPECT_TRUE(last.startsWith(AsTold({}, true))) << last.toStdString();
+            last.remove(0, AsTold({}, true).size());
+        }
+        if (voids && last.startsWith(notRead)) {
             // Given up: no line states a value.
-            for (const QString& line : notices.last().split('\n'))
+            for (const QString& line : last.split('\n'))
                 EXPECT_TRUE(line.isEmpty() || line == notRead || line == Txt(855) || line.endsWith(Txt(942).arg(""))
                             || line.endsWith(Txt(904).arg("")))
                     << line.toStdString();
             EXPECT_EQ(window->Segnalazione->text(), Txt(w.settled(Found::Unread)));
         } else {
             const Found found = silent ? Found::LastUnread : Found::Written;
-            EXPECT_EQ(notices.last(), noticeOf(w, silent ? kNotReadHead : kDoubtHead, found));
+            EXPECT_EQ(last, noticeOf(w, silent ? kNotReadHead : kDoubtHead, found));
             EXPECT_EQ(window->Segnalazione->text(), Txt(w.settled(found)));
             w.shows(window, found);
         }

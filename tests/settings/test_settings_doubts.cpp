@@ -716,8 +716,9 @@ TEST_F(SettingsDoubts, AStoreMadeWhileTheReadBackWaitsShowsWhatItWrote)
     // verdicts say so.
     EXPECT_EQ(told, QStringList({Txt(kNotReadHead).arg(Txt(976)) + "\n" + Txt(942).arg(kInhibition) + "\n"
                                      + "The ECU holds the other value as written.\n" + Txt(kUnknownValue),
-                                 Txt(kNoAnswerHead).arg(Txt(976)) + "\n" + Holds(kInhibition, "26478", "7") + "\n"
-                                     + "The ECU holds the other value as written.\n" + kStoreAgainAdvice}));
+                                 AsTold(Txt(kNoAnswerHead).arg(Txt(976)) + "\n" + Holds(kInhibition, "26478", "7") + "\n"
+                                            + "The ECU holds the other value as written.\n" + kStoreAgainAdvice,
+                                        true)}));
     closeAndWait(w);
 }
 
@@ -793,7 +794,8 @@ TEST_F(SettingsDoubts, NoiseDuringTheReadBackIsNeverTakenForWhatTheEcuHolds)
                 EXPECT_EQ(write.shown(w), write.shows.at(held));
             }
             EXPECT_EQ(w->Segnalazione->text(), noAnswerStatus(write, held));
-            EXPECT_EQ(told.value(told.size() - 1), noAnswerNotice(write, held)) << told.join(" | ").toStdString();
+            EXPECT_EQ(told.value(told.size() - 1), AsTold(noAnswerNotice(write, held), told.size() > 1))
+                << told.join(" | ").toStdString();
             if (held == Held::Before && write.name == "store") {
                 EXPECT_EQ(S.EcuParams.FullLoadInhibitVars[0].CurrentText.trimmed(), "26478") << "filed";
             }

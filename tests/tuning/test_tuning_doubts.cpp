@@ -833,8 +833,9 @@ TEST_F(TuningDoubts, AnApplyMadeWhileTheReadBackWaitsShowsWhatItWrote)
     const QString name = Txt(972), stoich = Txt(kRunning).arg("NcLamSt");
     EXPECT_EQ(told, QStringList({Txt(kNotReadHead).arg(name) + "\n" + Txt(kCouldNotBeRead).arg(stoich)
                                      + restLine(writes()[1]) + "\n" + Txt(kUnknownValue),
-                                 Txt(kNoAnswerHead).arg(name) + "\n" + Txt(kNotAsWritten).arg(stoich, "40", "77")
-                                     + restLine(writes()[1]) + "\n" + writes()[1].again}));
+                                 AsTold(Txt(kNoAnswerHead).arg(name) + "\n" + Txt(kNotAsWritten).arg(stoich, "40", "77")
+                                            + restLine(writes()[1]) + "\n" + writes()[1].again,
+                                        true)}));
     close(w);
 }
 
@@ -871,9 +872,10 @@ TEST_F(TuningDoubts, NoiseDuringTheReadBackIsNeverTakenForWhatTheEcuHolds)
             EXPECT_EQ(write.filed(), write.held);
             EXPECT_EQ(w->Segnalazione->text(), !known ? Txt(kUnknownValue) : Txt(kReadBack));
             const QString lines = known ? notAsWritten(write) : Txt(kCouldNotBeRead).arg(write.notice);
-            EXPECT_EQ(told.value(told.size() - 1), Txt(known ? kNoAnswerHead : kNotReadHead).arg(name) + "\n" + lines
-                                                       + restLine(write)
-                                                       + (known ? "\n" + write.again : "\n" + Txt(kUnknownValue)))
+            EXPECT_EQ(told.value(told.size() - 1),
+                      AsTold(Txt(known ? kNoAnswerHead : kNotReadHead).arg(name) + "\n" + lines + restLine(write)
+                                 + (known ? "\n" + write.again : "\n" + Txt(kUnknownValue)),
+                             told.size() > 1))
                 << told.join(" | ").toStdString();
             close(w);
         }
