@@ -379,8 +379,25 @@ void failUnanswered(WriteCut cause)
     const Operation* row = FindOperation(code);
     int text = row ? row->failText : 0;
     NoteUnsentFrames();
-    const bool readBack =
+    bool readBack =
         request && readBackUnanswered(request->id, cause == WriteCut::OutOfStep ? DoubtCause::OutOfStep : DoubtCause::NoAnswer);
+    // A write of the memory's blocks whose replies came out of step: the
+    // reply waiting behind its own will be a stray, evidence against every
+    // answered write of its letter. They are read back now, this one with
+    // them, headed as out of step: one verdict, which says what the memory
+    // holds, and no box of the cut write beside it.
+    if (!readBack && request && request->IsWrite() && cause == WriteCut::OutOfStep && row
+        && row->partWrite == PartWrite::Memory) {
+        LineRecord& record = TheLine().record;
+        const qint64 now = LineNow();
+        std::vector<LineRecord::Request> doubted = record.Doubt(request->letter, now);
+        if (!doubted.empty() && record.DoubtOne(request->id, now))
+            doubted.push_back(*record.Find(request->id));
+        if (!doubted.empty()) {
+            ActOn(TheLine().readBack.Doubted(doubted, DoubtCause::OutOfStep));
+            readBack = true;
+        }
+    }
     if (readBack) {
         // Its failure says that the ECU is read back: nothing before it
         // comes back once settled.

@@ -118,7 +118,7 @@ bool Settlement::UnsentHeld(const QByteArray& frame) const
 
 bool Settlement::LeftUnwritten() const
 {
-    return readCut ||
+    return readCut || cutShort ||
            !std::all_of(unsent.begin(), unsent.end(), [this](const QByteArray& f) { return UnsentHeld(f); });
 }
 

@@ -53,6 +53,10 @@ struct Settlement {
     // ...and before a read of it was answered: the writes its reply would
     // have added were never written either.
     bool readCut = false;
+    // Its case found the write cut short where no frame was queued to tell
+    // it (the memory's blocks, sent one by one): what it was to write was
+    // not all written, even where every value read holds what was sent.
+    bool cutShort = false;
     // No later operation of the write's window has started since it: the
     // case may say the outcome on the window's status line; otherwise that
     // line holds a later operation's result, which stays.
@@ -85,11 +89,14 @@ struct Settlement {
 //
 // A case that files a value it read (an image file, say) answers with it how
 // to take that back: a read-back voided after it was settled is no proof,
-// and the engine calls `takeBack` before the writes are read again.
+// and the engine calls `takeBack` before the writes are read again. A case
+// that finds its operation's write cut short says so (`whole` false): the
+// notice then never tells every value as written.
 struct Settled {
     Settled(QString text = {}, std::function<void()> back = {}) : lines(std::move(text)), takeBack(std::move(back)) {}
     QString lines;
     std::function<void()> takeBack;
+    bool whole = true;
 };
 using SettleCase = std::function<Settled(const Settlement&)>;
 // What an operation's window knows beside its case. `unsentHeld`: whether

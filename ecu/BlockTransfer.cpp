@@ -176,7 +176,7 @@ bool whole(const BlockWrite& w)
 // is told complete only when every block is held as sent and no write of
 // its window follows; otherwise its memory may be only partly written, and
 // must be programmed again: blocks are memory, not values typed in.
-QString settleBlocks(int code, const Settlement& settlement)
+Settled settleBlocks(int code, const Settlement& settlement)
 {
     BlockWrite& w = blockWrites()[code];
     std::vector<int> asSent, notAsSent, unread;
@@ -210,7 +210,9 @@ QString settleBlocks(int code, const Settlement& settlement)
         lines << Txt(kBlocksUnreadText).arg(BlockRanges(unread));
     if (!isWhole)
         lines << Txt(855);
-    return lines.join(QLatin1Char('\n'));
+    Settled settled(lines.join(QLatin1Char('\n')));
+    settled.whole = isWhole;
+    return settled;
 }
 
 // A block write's acknowledgement: "ok" makes the block on the line held as

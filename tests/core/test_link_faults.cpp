@@ -483,7 +483,9 @@ TEST(LinkFaults, ALinkLossRemembersAWriteItCutOff)
 // A write of several frames that ends when the ECU may hold part of it is
 // told with its cause: over its window at once while the window stays open,
 // once the main window is back when it has gone. A refusal of its first
-// frame leaves nothing written and is told by its window alone.
+// frame leaves nothing written and is told by its window alone. Replies out
+// of step put the blocks answered in doubt: they are read back, and the
+// read-back's notice is the one verdict.
 TEST(LinkFaults, AWriteLeftPartlyDoneIsToldWithItsCause)
 {
     const QByteArray ok = F("iok"), no = F("ino");
@@ -501,7 +503,7 @@ TEST(LinkFaults, AWriteLeftPartlyDoneIsToldWithItsCause)
         {"programming refused at its third block", PendProgram, "Programma", {ok, ok, no}, false,
          Txt(852) + "\n" + memory},
         {"programming unanswered at its first block", PendProgram, "Programma", {}, true, Txt(853) + "\n" + memory},
-        {"programming answered out of step", PendProgram, "Programma", {ok, ok + ok}, false, Txt(854) + "\n" + memory},
+        {"programming answered out of step", PendProgram, "Programma", {ok, ok + ok}, false, ""},
         {"initialising unanswered", PendInitialise, "InEEPROM", {ok}, true, Txt(853) + "\n" + memory},
         // A store's value on the line is read back instead: its notice is the
         // one verdict.
@@ -532,6 +534,9 @@ TEST(LinkFaults, AWriteLeftPartlyDoneIsToldWithItsCause)
         } else {
             EXPECT_TRUE(boxes.isEmpty());
             EXPECT_EQ(S.CutWriteNotice, c.told);
+        }
+        if (c.replies.size() > 1 && c.replies.last() == ok + ok) {
+            EXPECT_TRUE(ReadBackWaiting()) << "the blocks answered read back";
         }
         delete owner;
     }

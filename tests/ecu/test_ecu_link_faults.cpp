@@ -471,9 +471,12 @@ TEST_F(ClockedLink, AWriteTheEcuLeftUnansweredIsTold)
 }
 
 // A write the ECU accepted in part is told with what cut it: programming
-// refused at its 7th block, initialising cut by a reply out of step,
-// a settings store refused at its second value. The window says that the
-// write failed; the box over it that the ECU is partly written, and why.
+// refused at its 7th block, a settings store refused at its second value:
+// the window says that the write failed; the box over it that the ECU is
+// partly written, and why. Initialising cut by a reply out of step has the
+// blocks answered read back: the window says so, and the one notice, headed
+// as replies out of step, says what the memory holds and that it is partly
+// written.
 TEST_F(ClockedLink, AWriteAcceptedInPartIsToldWithItsCause)
 {
     const QString memory = Txt(855), values = Txt(856);
@@ -503,13 +506,20 @@ TEST_F(ClockedLink, AWriteAcceptedInPartIsToldWithItsCause)
                 ecu->sim.sendRaw("\x02iok\x03");
         });
         received.clear();
+        const qsizetype sentBefore = ecu->sentText().size();
         Press(Qt::Key_F1);
         Press(Qt::Key_F5);
-        ASSERT_TRUE(says(w, 235, 8000)) << w->Segnalazione->text().toStdString();
+        ASSERT_TRUE(says(w, 895, 8000)) << w->Segnalazione->text().toStdString();
         QObject::disconnect(extra);
+        ASSERT_TRUE(ecu->runUntil([this] { return !told.isEmpty() && !ReadBackWaiting(); }, 10000));
         ecu->run(100);
-        EXPECT_EQ(told, QStringList{Txt(854) + "\n" + memory});
-        EXPECT_LE(received.size(), 7u);
+        // (The stray falls in the programming's windows too: its blocks are
+        // read back with the initialising's, a part each.)
+        ASSERT_EQ(told.size(), 1) << told.join(" | ").toStdString();
+        EXPECT_TRUE(told[0].contains(Txt(984).arg(Txt(971)) + "\n")) << told[0].toStdString();
+        EXPECT_TRUE(told[0].endsWith("\n" + memory)) << told[0].toStdString();
+        const QStringList sent = ecu->sentText().mid(sentBefore);
+        EXPECT_LE(std::count_if(sent.begin(), sent.end(), [](const QString& f) { return f.startsWith('I'); }), 7);
         UnloadWindow(w);
     }
     {

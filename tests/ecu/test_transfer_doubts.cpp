@@ -811,6 +811,29 @@ TEST_F(SoemTransferDoubts, RepliesOutOfStepAreToldAsSuch)
     }
 }
 
+// The programming's and the initialising's last block refused by the ECU,
+// line noise in an acknowledgement's form within a millisecond after it:
+// the replies are out of step. One box, headed as replies out of step, says
+// what the memory was found to hold; no box of the cut write beside it.
+TEST_F(TransferDoubts, TheLastBlockAnsweredOutOfStepHasOneVerdict)
+{
+    for (const Write& w : {programming(), initialising()}) {
+        SCOPED_TRACE(w.name);
+        QPointer<TavoDialog> window(w.open());
+        {
+            const AnswerOutOfStep outOfStep(ecu->sim, int(w.frames) - 1);
+            startUntilHit(w, window);
+            ASSERT_TRUE(ecu->runUntil([&] { return !told.isEmpty() && idle(window, 0); }, 12000));
+        }
+        settle();
+        ecu->run(kLateReplyMs);
+        told.removeAll(Txt(334) + "\nFiat Panda AB12");
+        ASSERT_EQ(told.size(), 1) << told.join(" | ").toStdString();
+        EXPECT_TRUE(told[0].startsWith(Txt(kOutOfStepHead).arg(Txt(w.op)) + "\n")) << told[0].toStdString();
+        close(w, window);
+    }
+}
+
 // A reply 9 s late: from half a second after the request the window says
 // that the ECU's answer is waited for, in a text that fits its line.
 TEST_F(SoemTransferDoubts, ALateReplyIsWaitedForOnScreen)
