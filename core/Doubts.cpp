@@ -147,6 +147,13 @@ void SayChecking(int code)
     owner->OperationInDoubt(code, kCheckingText);
 }
 
+void EndChecking(int code)
+{
+    // (Only a window that says that it is read back, as it told it.)
+    if (TheLine().checking.count(code))
+        endChecking(code);
+}
+
 void SayCheckingOverItsEnd(int code)
 {
     TavoDialog* owner = OwnerOf(code);

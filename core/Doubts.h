@@ -22,6 +22,10 @@ void ActOn(const ReadBack::Steps& steps);
 // something else.
 void SayChecking(int code);
 
+// Nothing of operation `code` is read back any more (a later write
+// superseded it whole): its window says again what it said before.
+void EndChecking(int code);
+
 // The same once operation `code` has ended while a write of it waits to be
 // read back: what its own end said was a guess, which the read-back's
 // verdict replaces (it is not said again once settled).

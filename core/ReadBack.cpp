@@ -256,11 +256,11 @@ ReadBack::Steps ReadBack::Stray(char letter, LineRecord& record, qint64 now)
     return steps;
 }
 
-void ReadBack::Superseded(const LineRecord::Request& later)
+std::vector<int> ReadBack::Superseded(const LineRecord::Request& later)
 {
     const WriteReadBack next = WriteOfFrame(later.frame);
     if (next.address < 0 || next.count <= 0)
-        return;
+        return {};
     const auto supersede = [&next, &later](Batch& b) {
         for (size_t k = 0; k < b.writes.size();) {
             WriteReadBack& w = b.writes[k].found;
@@ -295,9 +295,27 @@ void ReadBack::Superseded(const LineRecord::Request& later)
     };
     // (Not the front once it has begun reading: only an older write's late
     // answer comes meanwhile, and what it read is proved as it stands.)
-    for (auto b = queue_.begin(); b != queue_.end();)
-        b = (b == queue_.begin() && b->run) || !supersede(*b) ? b + 1 : queue_.erase(b);
+    std::vector<int> gone;
+    for (auto b = queue_.begin(); b != queue_.end();) {
+        const std::vector<int> codes = codesOf(*b);
+        if ((b == queue_.begin() && b->run) || !supersede(*b)) {
+            ++b;
+            continue;
+        }
+        for (int code : codes)
+            if (std::find(gone.begin(), gone.end(), code) == gone.end())
+                gone.push_back(code);
+        b = queue_.erase(b);
+    }
     std::erase_if(settled_, supersede);
+    // (An operation with writes still to read is read back all the same.)
+    std::erase_if(gone, [this](int code) {
+        return std::any_of(queue_.begin(), queue_.end(), [code](const Batch& b) {
+            const std::vector<int> codes = codesOf(b);
+            return std::find(codes.begin(), codes.end(), code) != codes.end();
+        });
+    });
+    return gone;
 }
 
 ReadBack::Steps ReadBack::Abort(LineRecord& record, qint64 now)

@@ -134,8 +134,9 @@ public:
     // A stray reply of `letter` at `now` (the record asked first).
     Steps Stray(char letter, LineRecord& record, qint64 now);
     // The write `later` was acknowledged: the writes in doubt that went out
-    // before it over its cells are superseded there.
-    void Superseded(const LineRecord::Request& later);
+    // before it over its cells are superseded there. The operations of the
+    // batches waiting that it superseded whole, which nothing reads any more.
+    std::vector<int> Superseded(const LineRecord::Request& later);
     // The link was lost: whatever waits is settled as unknown, and nothing
     // told is read again.
     Steps Abort(LineRecord& record, qint64 now);

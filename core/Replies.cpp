@@ -141,7 +141,8 @@ bool dispatch(QByteArray& frame, char firstLetter, char secondLetter)
     // A write acknowledged: the writes in doubt before it over its cells
     // hold its value there now, which its own answer (or doubt) tells.
     if (request.IsWrite() && IsGoodAck(frame))
-        line.readBack.Superseded(request);
+        for (int code : line.readBack.Superseded(request))
+            EndChecking(code);
     if (request.code == PendReadBack) {
         // (In time, its time-out stops; a late one carries the value all the
         // same.)

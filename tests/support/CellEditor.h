@@ -5,6 +5,7 @@
 #include "memview/ModDati.h"
 #include "memview/Viewer.h"
 #include "support/Clicks.h"
+#include "support/Typing.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +18,14 @@ inline ModDati* WriteCell(MemoryViewer* viewer, int cell, const QString& value)
 {
     ShowActive(viewer);
     QApplication::setActiveWindow(viewer);
+    // The cell's tab on show, as its click shows it.
+    const int tab = cell / ViewerCellsPerTab;
+    if (viewer->CartellaEE->currentIndex() != tab)
+        ClickTab(viewer->CartellaEE, tab);
+    QLineEdit* box = viewer->ValueBox(tab, cell % ViewerCellsPerTab);
+    EXPECT_NE(box, nullptr);
     auto* e = new ModDati(viewer);
-    e->Prepare(viewer, cell, viewer->ValueBox(0, cell)->text());
+    e->Prepare(viewer, cell, box ? box->text() : QString());
     ShowActive(e);
     QApplication::setActiveWindow(e);
     EXPECT_EQ(QApplication::focusWidget(), e->Dato);

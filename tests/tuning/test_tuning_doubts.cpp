@@ -14,7 +14,10 @@
 #include "core/SharedEcu.h"
 #include "core/SharedLink.h"
 #include "ecu/ClockedProgram.h"
+#include "memview/LeggoEEPROM.h"
+#include "memview/ModDati.h"
 #include "platform/System.h"
+#include "support/CellEditor.h"
 #include "support/Clicks.h"
 #include "support/PrintTexts.h"
 #include "support/Typing.h"
@@ -657,6 +660,38 @@ TEST_F(TuningDoubts, AStraySuccessThenEveryFrameRefusedLateHasOneVerdict)
         EXPECT_EQ(write.filed(), write.held);
         close(w);
     }
+}
+
+// A cell of the EEPROM viewer written and acknowledged; then the tuning
+// store, which writes that same cell. A stray acknowledgement while the
+// store's first frame is on the line puts the cell write in doubt (the
+// viewer says that the ECU is read back), and the store's acknowledged write
+// of the cell supersedes it whole: nothing is left to read, and the viewer
+// no longer says that it is read back.
+TEST_F(TuningDoubts, AReadBackSupersededWholeEndsItsWaitingText)
+{
+    const int cell = S.EcuParams.StoichVars[0].EeAddr;
+    LeggoEEPROM* viewer = readViewer<LeggoEEPROM>();
+    QPointer<ModDati> editor = WriteCell(viewer, cell, "66");
+    ASSERT_TRUE(ecu->runUntil([&editor] { return editor.isNull(); }, 2000));
+    ASSERT_TRUE(ecu->runUntil([] { return S.PendingCommand == PendIdle; }, 2000));
+    QPointer<MessaP> w = openPage(7);
+    bool strayed = false;
+    const OnCommands stray(ecu->sim, [&](const QByteArray& body) {
+        if (!strayed && body.startsWith('W')) {
+            strayed = true;
+            ecu->sim.sendRaw(Reply('i', "ok"));
+        }
+    });
+    TypeOver(w->ValStechio[0], "77");
+    PressKey(Qt::Key_F5);
+    ASSERT_TRUE(ecu->runUntil([&] { return strayed && viewer->Segnalazione->text() == Txt(kChecking); }, 3000))
+        << viewer->Segnalazione->text().toStdString();
+    ASSERT_TRUE(settled(10000));
+    EXPECT_EQ(uint8_t(ecu->eeprom()[cell]), 77);
+    EXPECT_NE(viewer->Segnalazione->text(), Txt(kChecking)) << "a read-back that will never come";
+    close(w);
+    UnloadWindow(viewer);
 }
 
 // A store cut at the EEPROM write of its first value or at its last frame,
