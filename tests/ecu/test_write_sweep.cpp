@@ -946,6 +946,7 @@ TEST_P(WriteSweep, EveryWriteEndsAndShowsWhatTheEcuHolds)
 
     const qint64 clicked = TestClock::Now();
     sentFrom = ecu->sent.size();
+    const qsizetype logFrom = ecu->sim.commandLog().size();
     arm(clicked);
     makeWrite(0);
     if (plan.secondAt) {
@@ -966,6 +967,7 @@ TEST_P(WriteSweep, EveryWriteEndsAndShowsWhatTheEcuHolds)
     untilQuiet(kCommandTimeoutMs + kLateReplyMs);
 
     SCOPED_TRACE("met:" + met);
+    SCOPED_TRACE("the ECU received: " + ecu->sim.commandLog().mid(logFrom).join(' ').toStdString());
     SCOPED_TRACE("told: " + told.join(" || ").toStdString());
     const QStringList waits = stillWaiting();
     EXPECT_TRUE(waits.isEmpty()) << waits.join("; ").toStdString();
