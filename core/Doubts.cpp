@@ -125,6 +125,8 @@ void ActOn(const ReadBack::Steps& steps)
     }
     for (const ReadBack::Verdict& verdict : steps.verdicts)
         settle(verdict);
+    for (int code : steps.superseded)
+        EndChecking(code);
     if (steps.awaitQuiet) {
         AppTimer& quiet = Timers().Prova;
         quiet.setEnabled(false);

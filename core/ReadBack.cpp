@@ -112,6 +112,7 @@ std::optional<QByteArray> ReadBack::Start(LineRecord& record, qint64 now)
         batch.run = record.NewRun();
     const QByteArray frame = readFrameFor(w);
     record.Sent(frame, PendReadBack, batch.run, now);
+    batch.writes[batch.next].readAt = now;
     return frame;
 }
 
@@ -176,8 +177,9 @@ ReadBack::Steps ReadBack::TimedOut(LineRecord& record, qint64 now)
             run = r.run;
         }
     }
-    // (No read of its on the line: nothing timed out.)
-    if (!run || queue_.empty())
+    // (No read of its on the line, or of a batch gone since: nothing of the
+    // front timed out.)
+    if (!run || queue_.empty() || !batchOfRun(run))
         return steps;
     // The ECU answers nothing now: the writes not read yet are unknown (those
     // read before stand: the line stayed quiet after them); a batch voided
@@ -256,15 +258,29 @@ ReadBack::Steps ReadBack::Stray(char letter, LineRecord& record, qint64 now)
     return steps;
 }
 
-std::vector<int> ReadBack::Superseded(const LineRecord::Request& later)
+ReadBack::Steps ReadBack::Superseded(const LineRecord::Request& later, const LineRecord& record, qint64 now)
+{
+    Steps steps;
+    const Stage before = Now(record, now);
+    steps.superseded = supersede(later);
+    if (before != Stage::Proving && Now(record, now) == Stage::Proving)
+        steps.awaitQuiet = true;
+    return steps;
+}
+
+std::vector<int> ReadBack::supersede(const LineRecord::Request& later)
 {
     const WriteReadBack next = WriteOfFrame(later.frame);
     if (next.address < 0 || next.count <= 0)
         return {};
+    // A write it superseded went out before it, and was not read since it
+    // went out: a read after the later write tells what the ECU holds, an
+    // earlier one is stale where the later write covers it.
     const auto supersede = [&next, &later](Batch& b) {
         for (size_t k = 0; k < b.writes.size();) {
             WriteReadBack& w = b.writes[k].found;
-            if (b.writes[k].request.id >= later.id) {
+            const qint64 readAt = b.writes[k].readAt;
+            if (b.writes[k].request.id >= later.id || readAt >= later.sentAt) {
                 ++k;
                 continue;
             }
@@ -286,19 +302,26 @@ std::vector<int> ReadBack::Superseded(const LineRecord::Request& later)
                 ++k;
                 continue;
             }
+            // (What was read there before it went out is stale: the later
+            // write's answer tells.)
+            const bool stale = w.held && w.held->size() == w.written.size();
             for (int cell = from; cell < to; ++cell)
-                for (int digit = 0; digit < 2; ++digit)
-                    w.written[2 * (cell - w.address) + digit] = next.written.at(2 * (cell - next.address) + digit);
+                for (int digit = 0; digit < 2; ++digit) {
+                    const char d = next.written.at(2 * (cell - next.address) + digit);
+                    w.written[2 * (cell - w.address) + digit] = d;
+                    if (stale)
+                        (*w.held)[2 * (cell - w.address) + digit] = d;
+                }
             ++k;
         }
         return b.writes.empty();
     };
-    // (Not the front once it has begun reading: only an older write's late
-    // answer comes meanwhile, and what it read is proved as it stands.)
+    // (While the front reads, only an older write's late answer comes: what
+    // was read after that write went out stands.)
     std::vector<int> gone;
     for (auto b = queue_.begin(); b != queue_.end();) {
         const std::vector<int> codes = codesOf(*b);
-        if ((b == queue_.begin() && b->run) || !supersede(*b)) {
+        if (!supersede(*b)) {
             ++b;
             continue;
         }
@@ -500,6 +523,14 @@ void ReadBack::settleFront(LineRecord& record, qint64 now, Steps& steps)
     // (Writes no longer in the record are past reading again.)
     std::erase_if(unread_, [&record](const auto& u) { return !record.Find(u.first); });
     steps.verdicts.push_back(verdictOf(done));
+    // A write its read found written stands over the earlier writes of its
+    // cells, as its acknowledgement would have: what was read of them before
+    // it went out no longer tells what the ECU holds.
+    for (const Write& w : done.writes)
+        if (w.found.Same())
+            for (int code : supersede(w.request))
+                if (std::find(steps.superseded.begin(), steps.superseded.end(), code) == steps.superseded.end())
+                    steps.superseded.push_back(code);
     const bool windowsRun = done.run && std::any_of(record.Requests().begin(), record.Requests().end(),
                                                     [&done](const LineRecord::Request& r) { return r.run == done.run; });
     if (windowsRun)
@@ -527,8 +558,10 @@ void ReadBack::readAgainOrGiveUp(Batch& batch)
 {
     batch.voided = false;
     batch.run = 0;
-    for (Write& w : batch.writes)
+    for (Write& w : batch.writes) {
         w.found.held.reset();
+        w.readAt = -1;
+    }
     batch.next = batch.voids > kMostVoids ? batch.writes.size() : 0;
 }
 

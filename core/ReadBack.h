@@ -111,6 +111,9 @@ public:
     struct Steps {
         std::vector<Reopened> reopened;
         std::vector<Verdict> verdicts;
+        // Operations whose writes waiting to be read a later write proved
+        // written has superseded whole: nothing of them is read any more.
+        std::vector<int> superseded;
         bool awaitQuiet = false; // the quiet line (re)starts for the front
     };
 
@@ -134,9 +137,10 @@ public:
     // A stray reply of `letter` at `now` (the record asked first).
     Steps Stray(char letter, LineRecord& record, qint64 now);
     // The write `later` was acknowledged: the writes in doubt that went out
-    // before it over its cells are superseded there. The operations of the
-    // batches waiting that it superseded whole, which nothing reads any more.
-    std::vector<int> Superseded(const LineRecord::Request& later);
+    // before it over its cells are superseded there (Steps::superseded: the
+    // operations it superseded whole; a front left with every write read
+    // awaits the quiet line).
+    Steps Superseded(const LineRecord::Request& later, const LineRecord& record, qint64 now);
     // The link was lost: whatever waits is settled as unknown, and nothing
     // told is read again.
     Steps Abort(LineRecord& record, qint64 now);
@@ -173,6 +177,7 @@ private:
     struct Write {
         LineRecord::Request request; // the write's own
         WriteReadBack found;
+        qint64 readAt = -1; // when its read went out (-1: not since it was queued or voided)
     };
     struct Batch {
         quint64 id = 0;
@@ -188,6 +193,7 @@ private:
     };
 
     Batch* batchOfRun(quint64 run);
+    std::vector<int> supersede(const LineRecord::Request& later);
     void settleFront(LineRecord& record, qint64 now, Steps& steps);
     static Verdict verdictOf(const Batch& batch);
     void voidFront(Steps& steps);

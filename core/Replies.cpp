@@ -141,8 +141,7 @@ bool dispatch(QByteArray& frame, char firstLetter, char secondLetter)
     // A write acknowledged: the writes in doubt before it over its cells
     // hold its value there now, which its own answer (or doubt) tells.
     if (request.IsWrite() && IsGoodAck(frame))
-        for (int code : line.readBack.Superseded(request))
-            EndChecking(code);
+        ActOn(line.readBack.Superseded(request, line.record, LineNow()));
     if (request.code == PendReadBack) {
         // (In time, its time-out stops; a late one carries the value all the
         // same.)

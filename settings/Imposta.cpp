@@ -1218,6 +1218,11 @@ Settled settleStore(const Settlement& settlement)
     for (const QByteArray& frame : settlement.unsent) {
         const std::optional<SettingRecord> at =
             SettingRecordAt(S.EcuParams, CommandField(frame, 2), CommandField(frame, 5));
+        // A frame never sent that carried what the ECU holds: its record
+        // shows that value (an earlier read-back may have left it to this
+        // write, which never reached it).
+        if (at && onShow && at->page == S.TuningPage && settlement.UnsentHeld(frame) && !w->PendingWriteCovers(at->k))
+            w->ShowReadBack(at->k, true);
         lines.push_back(
             UnsentNoticeLine(settlement, frame, at ? recordName(*at) : Txt(898).arg(WriteOfFrame(frame).address)));
     }

@@ -82,7 +82,7 @@ struct Engine {
             return;
         }
         if (taken.taker->IsWrite() && body.mid(1) == "ok")
-            readBack.Superseded(*taken.taker);
+            act(readBack.Superseded(*taken.taker, record, now));
         if (taken.taker->code == PendReadBack)
             act(readBack.Reply(*taken.taker, frame, record, now));
     }
