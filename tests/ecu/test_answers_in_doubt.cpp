@@ -749,6 +749,59 @@ TEST_F(AnswerInDoubt, AReadBacksLateReplyBesideTheNextWritesAnswerEndsBoth)
     }
 }
 
+// Two cell writes acknowledged, then a stray acknowledgement has both read
+// back in one batch; the ECU answers its first read past its time-out, so
+// the batch is told unknown. The technician writes a third cell, which the
+// ECU leaves unanswered for a while; meanwhile the late reply has the batch
+// wait to read its second write, and a stray of its read's letter voids it.
+// Then the third write's acknowledgement comes. Every wait ends: the editor
+// closes, nothing stays greyed or busy, and the cells show what the ECU
+// holds.
+TEST_F(AnswerInDoubt, AStrayThatVoidsAWaitingReadBackWhileAWriteRunsEndsBoth)
+{
+    Target t = target(0);
+    auto* w = static_cast<MemoryViewer*>(t.window);
+    for (int which : {0, 1}) {
+        QPointer<ModDati> editor = writeCell(w, cellOf(which), 0x31 + which);
+        ASSERT_TRUE(ecu->runUntil([&editor] { return editor.isNull(); }, 2000));
+        ASSERT_TRUE(idle(w, 2000));
+    }
+    bool thirdSent = false;
+    const OnCommands ecuAnswersLate(ecu->sim, [&](const QByteArray& body) {
+        if (body == "L010001") {
+            ecu->sim.setLateDelay(6000);
+            ecu->sim.setFault(EcuSim::Fault::LateReply, 1);
+        } else if (body.startsWith("I030")) {
+            thirdSent = true;
+            ecu->sim.setFault(EcuSim::Fault::NoReply, 1);
+        }
+    });
+    ecu->run(1000);
+    ecu->sim.sendRaw(Reply('i', "ok"));
+    ASSERT_TRUE(ecu->runUntil([] { return ReadBackWaiting(); }, 2000));
+    ASSERT_TRUE(ecu->runUntil([] { return !ReadBackWaiting(); }, kCommandTimeoutMs + 1000)) << "told unknown";
+    QPointer<ModDati> editor = writeCell(w, cellOf(2), 0x33);
+    ASSERT_TRUE(ecu->runUntil([&] { return thirdSent; }, 2000));
+    // The late reply: the batch waits to read its second write.
+    ASSERT_TRUE(ecu->runUntil([] { return ReadBackWaiting(); }, 3000));
+    ASSERT_TRUE(OperationUnderWay());
+    ecu->sim.sendRaw(Reply('l', "00"));
+    ecu->run(200);
+    t.ecuByte(2) = 0x33;
+    ecu->sim.sendRaw(Reply('i', "ok"));
+    ASSERT_TRUE(ecu->runUntil([&] { return editor.isNull(); }, 3000)) << "the editor never closed";
+    ecu->run(kCommandTimeoutMs + kLateReplyMs);
+    EXPECT_EQ(S.PendingCommand, PendIdle);
+    EXPECT_FALSE(OperationUnderWay());
+    EXPECT_FALSE(ReadBackWaiting());
+    EXPECT_FALSE(BusyCursorShown());
+    EXPECT_TRUE(w->isEnabled());
+    for (int which : {0, 1, 2})
+        EXPECT_TRUE(t.truthful(which)) << which;
+    EXPECT_TRUE(t.shown(0x33, 2));
+    closeTarget(t);
+}
+
 // A cell write of 77 acknowledged, then a stray acknowledgement has it read
 // back: noise in the read's reply form says the cell holds 11 hex, and the
 // ECU's own reply comes 3 s late, which voids that read. While the false
