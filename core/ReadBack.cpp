@@ -39,7 +39,7 @@ bool isReadOnLine(const LineRecord::Request& r, qint64 now)
 
 } // namespace
 
-ReadBack::Steps ReadBack::Doubted(const std::vector<LineRecord::Request>& writes, DoubtCause cause)
+ReadBack::Steps ReadBack::Doubted(const std::vector<LineRecord::Request>& writes, DoubtCause cause, bool refusal)
 {
     Steps steps;
     std::vector<Write> added;
@@ -47,15 +47,20 @@ ReadBack::Steps ReadBack::Doubted(const std::vector<LineRecord::Request>& writes
         WriteReadBack w = WriteOfFrame(r.frame);
         if (w.address < 0 || w.count <= 0)
             continue;
-        const bool queued = std::any_of(queue_.begin(), queue_.end(), [&r](const Batch& b) {
-            return std::any_of(b.writes.begin(), b.writes.end(), [&r](const Write& q) { return q.request.id == r.id; });
-        });
+        const bool refused = refusal || (r.answered && !IsGoodAck(r.reply));
+        bool queued = false;
+        for (Batch& b : queue_)
+            for (Write& q : b.writes)
+                if (q.request.id == r.id) {
+                    queued = true;
+                    q.refused = q.refused || refused;
+                }
         if (queued)
             continue;
         if (r.answered)
             w.reply = r.reply;
         w.sentAt = r.sentAt;
-        added.push_back({r, std::move(w)});
+        added.push_back({r, std::move(w), -1, refused});
     }
     if (added.empty())
         return steps;
@@ -287,6 +292,12 @@ std::vector<int> ReadBack::supersede(const LineRecord::Request& later)
             const int from = std::max(w.address, next.address);
             const int to = std::min(w.address + w.count, next.address + next.count);
             if (w.memory != next.memory || from >= to) {
+                ++k;
+                continue;
+            }
+            if (from == w.address && to == w.address + w.count && b.writes[k].refused) {
+                // A refusal received of it is told all the same: its read
+                // says what became of it.
                 ++k;
                 continue;
             }

@@ -122,7 +122,10 @@ public:
     // Writes put in doubt (answered or not). The frames of their operation
     // that never went out (LineRecord::Request::unsent, as the record holds
     // them when the batch settles) are named in the verdict.
-    Steps Doubted(const std::vector<LineRecord::Request>& writes, DoubtCause cause);
+    // `refusal`: the evidence against them is a refusal (a stray refusal, or
+    // one that either may have had): a later write over their cells does
+    // not spare them their read, which tells what became of them.
+    Steps Doubted(const std::vector<LineRecord::Request>& writes, DoubtCause cause, bool refusal = false);
     // The line is free for the read-back (no operation under way, no
     // self-calibration): the front's next read, put in `record`, when one
     // may go now.
@@ -178,6 +181,7 @@ private:
         LineRecord::Request request; // the write's own
         WriteReadBack found;
         qint64 readAt = -1; // when its read went out (-1: not since it was queued or voided)
+        bool refused = false; // a refusal was received of it, or against it
     };
     struct Batch {
         quint64 id = 0;

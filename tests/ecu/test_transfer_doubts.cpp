@@ -612,12 +612,11 @@ TEST_F(SoemTransferDoubts, NoiseDuringTheReadBackIsNeverTakenForWhatTheEcuHolds)
 }
 
 // A save's numberplate write taken for done on noise; the ECU's refusal of
-// it 3 s later, while a second save with another numberplate runs. When the
-// ECU accepts the second numberplate, that supersedes the first over the
-// same cells: nothing is read back for the first (a read would find the
-// second), and nothing is told. When the ECU refuses the second too, the
-// first is read back after the second save: the notice says what the ECU
-// holds. Either way the save window keeps the second save's result.
+// it 3 s later, while a second save with another numberplate runs. The
+// refusal received is told either way: the first is read back after the
+// second save, and the notice says what the ECU holds (the second
+// numberplate, when the ECU accepted it). Either way the save window keeps
+// the second save's result.
 TEST_F(SoemTransferDoubts, ASettlementLeavesTheResultOfALaterSave)
 {
     for (bool secondRefused : {false, true}) {
@@ -660,9 +659,12 @@ TEST_F(SoemTransferDoubts, ASettlementLeavesTheResultOfALaterSave)
             EXPECT_EQ(told, QStringList{Txt(kDoubtHead).arg(Txt(969)) + "\n"
                                         + Txt(943).arg(plateName("RAM"), characters(before), "AB12      ")});
         } else {
+            // The refusal received is told all the same: the first
+            // numberplate was never written, though the second covers it.
             EXPECT_EQ(ecu->ram().mid(291 - 64, 10), "XB222     ");
             EXPECT_EQ(w->Segnalazione->text(), Txt(312)) << "the second save's result";
-            EXPECT_EQ(told, QStringList{});
+            EXPECT_EQ(told, QStringList{Txt(kDoubtHead).arg(Txt(969)) + "\n"
+                                        + Txt(943).arg(plateName("RAM"), characters("XB222     "), "AB12      ")});
         }
         expectWhole(w->Segnalazione);
         QPointer<TavoDialog> gone(w);
