@@ -94,9 +94,9 @@ std::vector<LineRecord::Request> LineRecord::Doubt(char letter, qint64 now)
     std::vector<Request> doubted;
     for (Request& r : requests_) {
         if (r.answered && !r.doubted && r.IsWrite() && r.letter == letter) {
+            doubted.push_back(r);
             r.doubted = true;
             r.unsettled = false;
-            doubted.push_back(r);
         }
     }
     return doubted;
@@ -121,9 +121,9 @@ std::vector<LineRecord::Request> LineRecord::DoubtSwapped(quint64 id, qint64 now
     for (Request& r : requests_) {
         if (std::find(swapped.begin(), swapped.end(), r.id) == swapped.end() || r.doubted)
             continue;
+        doubted.push_back(r);
         r.doubted = true;
         r.unsettled = false;
-        doubted.push_back(r);
     }
     return doubted;
 }

@@ -114,7 +114,8 @@ public:
 
     // A stray reply of `letter` at `now`: every answered write of that
     // letter whose window holds `now` and that is not yet in doubt is put in
-    // doubt; those returned, oldest first.
+    // doubt; those returned, oldest first, as they stood before (one that was
+    // unsettled says so).
     std::vector<Request> Doubt(char letter, qint64 now);
     // The write `id` has just taken its reply, late (kAnswerWaitMs or more
     // after it went out): replies carry no address, so when another write of
@@ -124,8 +125,8 @@ public:
     // The other write is another operation's, or, with `ownRun`, one of its
     // own operation too (the frames of a store of values, each of which a
     // read tells; a memory's blocks are not: their write is told whole).
-    // Those put in doubt returned, oldest first (none when the verdicts
-    // cannot have been swapped). A reply that comes at once is its own
+    // Those put in doubt returned, oldest first, as they stood before (none
+    // when the verdicts cannot have been swapped). A reply that comes at once is its own
     // request's.
     std::vector<Request> DoubtSwapped(quint64 id, qint64 now, bool ownRun);
     // One request put in doubt by the engine (a write whose answer never

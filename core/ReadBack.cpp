@@ -90,12 +90,12 @@ ReadBack::Steps ReadBack::Doubted(const std::vector<LineRecord::Request>& writes
     // was told of it, and its windows say that the ECU is read back again.
     Reopened again;
     for (const Write& w : added) {
-        const auto at = unread_.find(w.request.id);
-        if (at == unread_.end())
+        const auto at = w.request.unsettled ? toldUnknown_.find(w.request.id) : toldUnknown_.end();
+        if (at == toldUnknown_.end())
             continue;
         if (batch->notice->text.isEmpty())
             batch->notice = at->second;
-        unread_.erase(at);
+        toldUnknown_.erase(at);
         if (std::find(again.codes.begin(), again.codes.end(), w.request.code) == again.codes.end())
             again.codes.push_back(w.request.code);
     }
@@ -107,6 +107,7 @@ ReadBack::Steps ReadBack::Doubted(const std::vector<LineRecord::Request>& writes
 
 std::optional<QByteArray> ReadBack::Start(LineRecord& record, qint64 now)
 {
+    prune(record, now);
     if (Now(record, now) != Stage::Waiting)
         return std::nullopt;
     Batch& batch = queue_.front();
@@ -123,6 +124,7 @@ std::optional<QByteArray> ReadBack::Start(LineRecord& record, qint64 now)
 
 ReadBack::Steps ReadBack::Reply(const LineRecord::Request& r, const QByteArray& frame, LineRecord& record, qint64 now)
 {
+    prune(record, now);
     Steps steps;
     Batch* batch = batchOfRun(r.run);
     const bool front = batch && !queue_.empty() && batch == &queue_.front();
@@ -174,6 +176,7 @@ ReadBack::Steps ReadBack::Reply(const LineRecord::Request& r, const QByteArray& 
 
 ReadBack::Steps ReadBack::TimedOut(LineRecord& record, qint64 now)
 {
+    prune(record, now);
     Steps steps;
     quint64 run = 0;
     for (const LineRecord::Request& r : record.Requests()) {
@@ -201,6 +204,7 @@ ReadBack::Steps ReadBack::TimedOut(LineRecord& record, qint64 now)
 
 ReadBack::Steps ReadBack::Quiet(LineRecord& record, qint64 now)
 {
+    prune(record, now);
     Steps steps;
     const Stage stage = Now(record, now);
     if (stage == Stage::Voided) {
@@ -218,6 +222,7 @@ ReadBack::Steps ReadBack::Quiet(LineRecord& record, qint64 now)
 
 ReadBack::Steps ReadBack::Stray(char letter, LineRecord& record, qint64 now)
 {
+    prune(record, now);
     Steps steps;
     if (letter != 'l' && letter != 'r')
         return steps;
@@ -365,12 +370,13 @@ ReadBack::Steps ReadBack::Abort(LineRecord& record, qint64 now)
     }
     // (What settling them kept is past reading again too.)
     settled_.clear();
-    unread_.clear();
+    toldUnknown_.clear();
     return steps;
 }
 
 ReadBack::Steps ReadBack::Pause(LineRecord& record, qint64 now)
 {
+    prune(record, now);
     Steps steps;
     if (queue_.empty())
         return steps;
@@ -461,6 +467,17 @@ const LineRecord::Request* ReadBack::readOnLine(const LineRecord& record, qint64
     return read == record.Requests().end() ? nullptr : &*read;
 }
 
+// A settled batch is kept while a window of its reads runs: a stray of a
+// letter it read, or a late reply of its, may still reopen it.
+void ReadBack::prune(const LineRecord& record, qint64 now)
+{
+    std::erase_if(settled_, [&record, now](const Batch& b) {
+        return !b.run || std::none_of(record.Requests().begin(), record.Requests().end(), [&b, now](const LineRecord::Request& r) {
+                   return r.run == b.run && r.WindowEnd() > now;
+               });
+    });
+}
+
 ReadBack::Batch* ReadBack::batchOfRun(quint64 run)
 {
     if (!run)
@@ -524,15 +541,20 @@ void ReadBack::settleFront(LineRecord& record, qint64 now, Steps& steps)
     // evidence against it, or its own late reply, has it read again. One
     // read now is settled.
     for (const Write& w : done.writes) {
+        const LineRecord::Request* r = record.Find(w.request.id);
         if (!w.found.Known()) {
             record.Unsettled(w.request.id);
-            unread_[w.request.id] = done.notice;
-        } else if (unread_.erase(w.request.id)) {
+            toldUnknown_[w.request.id] = done.notice;
+        } else if (r && r->unsettled) {
             record.DoubtOne(w.request.id, now);
         }
     }
-    // (Writes no longer in the record are past reading again.)
-    std::erase_if(unread_, [&record](const auto& u) { return !record.Find(u.first); });
+    // (Writes no longer unsettled in the record are past reading again, or
+    // read already.)
+    std::erase_if(toldUnknown_, [&record](const auto& u) {
+        const LineRecord::Request* r = record.Find(u.first);
+        return !r || !r->unsettled;
+    });
     steps.verdicts.push_back(verdictOf(done));
     // A write its read found written stands over the earlier writes of its
     // cells, as its acknowledgement would have: what was read of them before

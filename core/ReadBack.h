@@ -197,6 +197,7 @@ private:
     };
 
     Batch* batchOfRun(quint64 run);
+    void prune(const LineRecord& record, qint64 now);
     std::vector<int> supersede(const LineRecord::Request& later);
     void settleFront(LineRecord& record, qint64 now, Steps& steps);
     static Verdict verdictOf(const Batch& batch);
@@ -208,10 +209,11 @@ private:
     static const LineRecord::Request* readOnLine(const LineRecord& record, qint64 now);
 
     std::deque<Batch> queue_;   // waiting or being read (the front)
-    std::deque<Batch> settled_; // settled, while a window of its reads runs
-    // Writes that could not be read back, by their request: the notice
-    // that told them unknown, which reading them again replaces.
-    std::map<quint64, std::shared_ptr<Notice>> unread_;
+    std::deque<Batch> settled_; // settled, while a window of its reads runs (pruned at each event)
+    // The notice that told each unsettled write unknown, by its request,
+    // which reading it again replaces (the record says which writes are
+    // unsettled: an entry stands only while its write is).
+    std::map<quint64, std::shared_ptr<Notice>> toldUnknown_;
     quint64 nextId_ = 1;
     quint64 filings_ = 0;
 };
