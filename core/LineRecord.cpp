@@ -1,5 +1,6 @@
 #include "core/LineRecord.h"
 
+#include "core/Frame.h"
 #include "core/PendingCodes.h"
 #include "core/Timers.h"
 
@@ -19,11 +20,16 @@ bool LineRecord::Request::Fits(const QByteArray& reply) const
 {
     if (reply.size() < 2 || reply.at(1) != letter)
         return false;
-    if (!IsProbe())
+    if (!IsProbe() && code != PendReadBack)
         return true;
-    // STX, its letter, two upper-case hex digits, ETX: its one byte.
+    // STX, its letter, two upper-case hex digits a byte it asked, ETX: a
+    // reply of another length is no answer of it, and proves nothing of the
+    // requests before it.
     const auto hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); };
-    return reply.size() == 5 && hex(reply.at(2)) && hex(reply.at(3));
+    const int bytes = IsProbe() ? 1 : CommandField(frame, 5);
+    if (bytes <= 0 || reply.size() != 2 * bytes + 3)
+        return false;
+    return std::all_of(reply.begin() + 2, reply.end() - 1, hex);
 }
 
 qint64 LineRecord::Request::WindowEnd() const

@@ -302,7 +302,13 @@ std::vector<int> ReadBack::supersede(const LineRecord::Request& later)
             }
             if (from == w.address && to == w.address + w.count && b.writes[k].refused) {
                 // A refusal received of it is told all the same: its read
-                // says what became of it.
+                // says what became of it, against what it wrote. What was
+                // read before the later write went out is stale: the ECU
+                // holds the later write's value there now.
+                if (w.held && w.held->size() == 2 * w.count && next.written.size() == 2 * next.count)
+                    for (int cell = from; cell < to; ++cell)
+                        for (int digit = 0; digit < 2; ++digit)
+                            (*w.held)[2 * (cell - w.address) + digit] = next.written.at(2 * (cell - next.address) + digit);
                 ++k;
                 continue;
             }

@@ -292,7 +292,9 @@ TEST(LineRecord, OneRequestPutInDoubtByItsId)
 // request that can take it (which passes the probe, as the ECU answers in
 // order). A probe that went after an overdue request and one before it
 // past its time-out are one and the same read: a reply of its form is
-// taken for the oldest.
+// taken for the oldest. A read-back of writes in doubt alike takes only two
+// hex digits for each byte it asked: a reply of another length passes
+// nothing before it.
 TEST(LineRecord, AProbeTakesOnlyAReplyOfItsOwnForm)
 {
     constexpr int kProbe = PendProbe, kWrite = 71, kRead = 75;
@@ -334,6 +336,13 @@ TEST(LineRecord, AProbeTakesOnlyAReplyOfItsOwnForm)
          1,
          {0},
          {}},
+        {"a read-back of two bytes, its two bytes: its answer", {{0, "L010002", PendReadBack}}, "l4D4D", 0, {}, {}},
+        {"a read-back of two bytes, a reply of one: a stray, which proves nothing of the write before it",
+         {{0, "I050001" "4D", kWrite, true}, {later, "L010002", PendReadBack}},
+         "l4D",
+         -1,
+         {},
+         {0, 1}},
         {"a probe after another past its time-out: the reply taken for the oldest",
          {{0, "I010001" "4D", kWrite, true}, {later, "R064001", kProbe, true}, {2 * later, "R064001", kProbe}},
          "r00",

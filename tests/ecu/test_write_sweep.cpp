@@ -981,7 +981,7 @@ INSTANTIATE_TEST_SUITE_P(Seeds, WriteSweep, ::testing::Range(0, kSeeds));
 // (1598), a settings default whose frame never went out after an earlier
 // read-back was left to it (988), and a store over a reopened read-back
 // (2917).
-INSTANTIATE_TEST_SUITE_P(FoundOnce, WriteSweep, ::testing::Values(988, 1598, 2917));
+INSTANTIATE_TEST_SUITE_P(FoundOnce, WriteSweep, ::testing::Values(988, 1598, 2917, 863, 1120, 2039));
 
 } // namespace TAVO_TEST_FILE
 } // namespace
