@@ -13,6 +13,7 @@
 #include "core/Commands.h"
 #include "core/Serial.h"
 #include "core/FrameCutter.h"
+#include "core/Held.h"
 #include "core/LineSink.h"
 #include "core/Messaggio.h"
 #include "core/Replies.h"

@@ -15,10 +15,6 @@
 #include <functional>
 #include <optional>
 
-// The RAM address the engine's probe reads one byte of (the first of the
-// RAM's image; reading it changes nothing in the ECU).
-constexpr int kProbeRamAddress = 64;
-
 // The sender contract, the one way an operation starts: the operation's
 // frames become CommandQueue (a frame sequence also resets its two cursors),
 // the data time-out stops (unless the code's row keeps it), PendingCommand
@@ -62,14 +58,8 @@ void OnLateReplyWait();
 // Attesa tick: the pending operation's request has had no answer for
 // kAnswerWaitMs: its windows say that the ECU's answer is waited for.
 void OnAnswerWait();
-// Conteggio tick: a held frame's windows say again how long it may still
-// wait.
-void OnHoldCountdown();
-// Sonda tick: the probe had no answer within its time-out (kProbeTimeoutMs,
-// core/Timers.h). It is overdue like any request, and while something is
-// still held behind an overdue reply another probe goes (PumpLine), one
-// within its time-out at a time.
-void OnProbeTimeout();
+// The held frame's countdown (Conteggio) and the probe's time-out (Sonda)
+// tick in core/Held.h.
 // Rilettura tick: the read-back's read on the line had no reply in time:
 // what it was to read is unknown (core/ReadBack.h).
 void OnReadBackTimeout();

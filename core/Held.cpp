@@ -1,6 +1,5 @@
 #include "core/Held.h"
 
-#include "core/Commands.h"
 #include "core/Frame.h"
 #include "core/Line.h"
 #include "core/Operations.h"

@@ -4,11 +4,17 @@
 // how many seconds it may still wait (Conteggio); a probe goes while what is
 // held waits for an overdue reply (Sonda, its own time-out); the late-reply
 // timer (Assestamento) is armed for the window end that frees what waits.
-// Windows ask the engine through core/Commands.h, never here.
+// Windows ask the engine through core/Commands.h, never here; the wiring
+// installs the two ticks below. This part builds on the engine's shared
+// state (core/Line.h) alone: core/Commands.cpp uses it, never the reverse.
 #pragma once
 #include "core/ReadBack.h"
 
 #include <QtGlobal>
+
+// The RAM address the engine's probe reads one byte of (the first of the
+// RAM's image; reading it changes nothing in the ECU).
+constexpr int kProbeRamAddress = 64;
 
 // Where the read-back stands, asked of it with the record and the time.
 // What follows takes it from the caller, who asks once per look at the line
@@ -32,3 +38,12 @@ void ProbeForOverdue(ReadBack::Stage stage, qint64 now);
 // The late-reply timer armed for the next window end that frees what
 // waits (or, while the line owes a reply, for the last such window).
 void ArmLateReplyWait(ReadBack::Stage stage, qint64 now);
+
+// Conteggio tick: a held frame's windows say again how long it may still
+// wait.
+void OnHoldCountdown();
+// Sonda tick: the probe had no answer within its time-out (kProbeTimeoutMs,
+// core/Timers.h). It is overdue like any request, and while something is
+// still held behind an overdue reply another probe goes (PumpLine), one
+// within its time-out at a time.
+void OnProbeTimeout();
