@@ -84,10 +84,14 @@ std::vector<uint32_t> xProperty(xcb_connection_t* c, xcb_window_t window, xcb_at
 bool WindowManagerMaximises(QWidget* window)
 {
 #if QT_CONFIG(xcb)
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !window)
+    // Only Qt's X11 platform draws on an X server (the offscreen platform
+    // may answer for X11 too, without a connection).
+    if (!qGuiApp || QGuiApplication::platformName() != QLatin1String("xcb") || !window)
         return true;
-    xcb_connection_t* c = x11->connection();
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    if (!c)
+        return true;
     xcb_generic_error_t* error = nullptr;
     xcb_query_tree_reply_t* tree =
         xcb_query_tree_reply(c, xcb_query_tree(c, static_cast<xcb_window_t>(window->winId())), &error);
