@@ -315,7 +315,7 @@ void VehicleDeleteWindow::Cancella_Click()
     // of its own: the path may have to give way in the middle, where its
     // make and model are.
     auto tellFile = [&deleted, vehicle = make + " " + model + " " + plate](int text) {
-        Tell(Txt(text) + "\n" + vehicle + "\n"
+        Tell(Txt(text) + "\n" + BoxVehicleLine(vehicle) + "\n"
                  + TextWithFittedPath(MessageTextFont(), MessageTextWidth(), "%1", deleted.file, deleted.fileError,
                                       true),
              Icon::Stop);

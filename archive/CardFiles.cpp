@@ -790,7 +790,8 @@ constexpr int kSharedFileText = 844;
 bool UnnamedFileOverwriteAgreed(const QString& path, const QString& vehicle, int textId)
 {
     Beep();
-    return Ask(Txt(textId) + "\n" + vehicle + "\n" + BoxPathLine(path), Buttons::YesNo, Icon::Question)
+    return Ask(Txt(textId) + "\n" + BoxVehicleLine(vehicle) + "\n" + BoxPathLine(path), Buttons::YesNo,
+               Icon::Question)
         == AnswerYes;
 }
 

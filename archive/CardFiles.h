@@ -195,8 +195,8 @@ constexpr int UnnamedFileText = 843;
 // the question `textId` (UnnamedFileText, or a restore's own that says what
 // No leaves out), then on lines of their own the vehicle whose file would go
 // there (`vehicle`: make, model and FILE, as the other questions name a
-// card; the path may have to give way in the middle, where they stand) and
-// the file. True for Yes; a box closed without a button answers No. The
+// card, kept whole on its line: BoxVehicleLine; the path may have to give
+// way in the middle, where they stand) and the file. True for Yes; a box closed without a button answers No. The
 // window that asks looks whether it is still open before it goes on.
 bool UnnamedFileOverwriteAgreed(const QString& path, const QString& vehicle, int textId = UnnamedFileText);
 

@@ -147,16 +147,17 @@ void Messaggio::prepare(const QString& text, int flags, const QString& title, in
 
     // The label keeps its width and grows downward; the box grows with it
     // so that a long question never runs under the buttons. A word the
-    // label cannot break (a long model's name, a plate) would be cut at its
-    // edge: the label and the box grow sideways until it is whole, on a
-    // 1024 x 768 screen. A listing's label is as wide as its longest line
+    // label cannot break (a long model's name, a vehicle's line joined by
+    // no-break spaces, BoxVehicleLine) would be cut at its edge: the label
+    // and the box grow sideways until it is whole, on a 1024 x 768 screen. A listing's label is as wide as its longest line
     // needs, so that no line wraps on such a screen; the box grows sideways
     // with it.
     int labelWidth = MessageTextWidth();
     if (!listed_) {
         const QFontMetrics metrics(Segnalazione->font());
         int widest = 0;
-        for (const QString& word : text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+        // Lines break at blanks, never at a no-break space.
+        for (const QString& word : text.split(QRegularExpression(QStringLiteral("[ \\t\\n]+")), Qt::SkipEmptyParts))
             widest = std::max({widest, metrics.horizontalAdvance(word), metrics.boundingRect(word).width()});
         if (widest > labelWidth)
             labelWidth = std::min(widest + 2, listedMostWidth());

@@ -408,6 +408,34 @@ TEST(ShowMessage, AWordTooWideForTheTextGrowsTheBox)
     }
 }
 
+// A vehicle's line stays whole on its line where a 1024 x 768 screen holds
+// it; one longer than that (names of 50 wide letters each) wraps between
+// its parts, each of them whole, the box still on the screen.
+TEST(ShowMessage, AVehicleTooLongForTheScreenWrapsBetweenItsParts)
+{
+    TestEnv env;
+    const QStringList shortOne{"FIAT", "PANDA", "AB123CD"};
+    const QStringList longOne{QString(50, 'W'), QString(50, 'M'), "WWWWWWWWWW"};
+    for (const QStringList& vehicle : {shortOne, longOne}) {
+        SCOPED_TRACE(vehicle.join(' ').toStdString());
+        Messaggio box;
+        box.prepare(Txt(843) + "\n" + BoxVehicleLine(vehicle.join(' ')) + "\n/ARCHIVI/EEPROM/X.TVO", 36, "WARNING!",
+                    4);
+        const QLabel* l = box.Segnalazione;
+        const QStringList lines = WrappedLines(l->text(), l->font(), l->contentsRect().width());
+        for (const QString& line : lines)
+            EXPECT_LE(QFontMetrics(l->font()).horizontalAdvance(line.trimmed()), l->contentsRect().width())
+                << line.toStdString();
+        if (vehicle == shortOne) {
+            EXPECT_TRUE(lines.contains(vehicle.join(QChar::Nbsp))) << lines.join(" | ").toStdString();
+        } else {
+            for (const QString& part : vehicle)
+                EXPECT_TRUE(lines.contains(part) || lines.contains(part + " ")) << lines.join(" | ").toStdString();
+        }
+        EXPECT_LE(box.width() + Tw(90), 1024);
+    }
+}
+
 TEST(ShowMessage, ALongPathIsFittedToTheBox)
 {
     TestEnv env;

@@ -536,7 +536,7 @@ TEST_F(ArchiveSim, AnImageNoCardNamesIsWrittenOverOnlyWhenTheTechnicianSaysSo)
     const QString left = "ARCHIVI/EEPROM/FIAT/PANDA/NEW9.TVO";
     s->env.writeFile(left, "a copy put there");
     const auto question = [&](const QString& vehicle) {
-        return Txt(843) + "\n" + vehicle + "\n" + BoxPathLine(path(left));
+        return Txt(843) + "\n" + BoxVehicleLine(vehicle) + "\n" + BoxPathLine(path(left));
     };
 
     answer = AnswerNo;
@@ -1193,7 +1193,7 @@ protected:
                 [this](const QString& text, CardHeld h, int err, const FileStep&) {
                     const QStringList asked = overwrite() ? QStringList{OverwriteQuestion("Fiat Panda AB123CD")}
                                             : overUnnamedFile()
-                                                ? QStringList{Txt(843) + "\nFiat Panda AB123CD\n"
+                                                ? QStringList{Txt(843) + "\n" + BoxVehicleLine("Fiat Panda AB123CD") + "\n"
                                                               + BoxPathLine(run + "/" + imageFile)}
                                                 : QStringList{};
                     EXPECT_EQ(told, asked);
