@@ -196,8 +196,9 @@ constexpr int UnnamedFileText = 843;
 // No leaves out), then on lines of their own the vehicle whose file would go
 // there (`vehicle`: make, model and FILE, as the other questions name a
 // card, kept whole on its line: BoxVehicleLine; the path may have to give
-// way in the middle, where they stand) and the file. True for Yes; a box closed without a button answers No. The
-// window that asks looks whether it is still open before it goes on.
+// way in the middle, where they stand) and the file. True for Yes; a box
+// closed without a button answers No. The window that asks looks whether
+// it is still open before it goes on.
 bool UnnamedFileOverwriteAgreed(const QString& path, const QString& vehicle, int textId = UnnamedFileText);
 
 // What a save over the card `make`, `model`, `file` tells instead, when its

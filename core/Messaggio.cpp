@@ -149,9 +149,9 @@ void Messaggio::prepare(const QString& text, int flags, const QString& title, in
     // so that a long question never runs under the buttons. A word the
     // label cannot break (a long model's name, a vehicle's line joined by
     // no-break spaces, BoxVehicleLine) would be cut at its edge: the label
-    // and the box grow sideways until it is whole, on a 1024 x 768 screen. A listing's label is as wide as its longest line
-    // needs, so that no line wraps on such a screen; the box grows sideways
-    // with it.
+    // and the box grow sideways until it is whole, on a 1024 x 768 screen.
+    // A listing's label is as wide as its longest line needs, so that no
+    // line wraps on such a screen; the box grows sideways with it.
     int labelWidth = MessageTextWidth();
     if (!listed_) {
         const QFontMetrics metrics(Segnalazione->font());

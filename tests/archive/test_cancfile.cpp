@@ -377,7 +377,8 @@ TEST_F(DeleteWindows, AFileThatCannotBeDeletedIsReported)
     files::SetFaultInjector({});
     ASSERT_EQ(boxes.texts.size(), 2);
     EXPECT_EQ(boxes.texts[0], "Do you really want to clear the EEPROM file?");
-    expectNamesFile(BoxRoom(), boxes.texts[1], Txt(910) + "\n" + BoxVehicleLine("FIAT Punto P1"), file, files::kPermissionDenied);
+    expectNamesFile(BoxRoom(), boxes.texts[1], Txt(910) + "\n" + BoxVehicleLine("FIAT Punto P1"), file,
+                    files::kPermissionDenied);
     EXPECT_EQ(ReadRows(S.ArchiveDb, "EEPROM").size(), 1u) << "the row stays with its file";
     EXPECT_EQ(ReadBytes(file), Image(1));
     EXPECT_EQ(w.InfSc[6]->text(), "P1") << "the card still shown";
@@ -562,7 +563,8 @@ protected:
                     }
                     // The archive refused, or the file could not be removed.
                     if (said != Txt(362))
-                        expectNamesFile(BoxRoom(), said, Txt(910) + "\n" + BoxVehicleLine("FIAT Punto P1"), run + "/" + file(), ToldAs(err));
+                        expectNamesFile(BoxRoom(), said, Txt(910) + "\n" + BoxVehicleLine("FIAT Punto P1"),
+                                        run + "/" + file(), ToldAs(err));
                 }};
     }
 };
@@ -599,7 +601,8 @@ TEST_P(StoppedDelete, AFailedPutBackIsToldAsTheArchiveHoldsIt)
     ExpectFailedPutBackToldAsHeld(
         writer(), file(),
         [this](const QString& said, const QString& folder) {
-            expectNamesFile(BoxRoom(), said, Txt(911) + "\n" + BoxVehicleLine("FIAT Punto P1"), folder + "/" + file(), ToldAs(EROFS));
+            expectNamesFile(BoxRoom(), said, Txt(911) + "\n" + BoxVehicleLine("FIAT Punto P1"), folder + "/" + file(),
+                            ToldAs(EROFS));
         },
         "remove");
 }

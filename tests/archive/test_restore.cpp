@@ -393,7 +393,9 @@ TEST_F(Restore, AFileNoCardNamesIsWrittenOverOnlyWhenTheTechnicianSaysSo)
         AnswerQuestion(836, c.answer, questions);
         Conflicts conflicts;
         EXPECT_EQ(run(1, set()), c.said);
-        EXPECT_EQ(questions, c.asked ? QStringList{Txt(836) + "\n" + BoxVehicleLine("Fiat Panda X1") + "\n" + BoxPathLine(path)} : QStringList{});
+        EXPECT_EQ(questions, c.asked ? QStringList{Txt(836) + "\n" + BoxVehicleLine("Fiat Panda X1") + "\n"
+                                                   + BoxPathLine(path)}
+                                     : QStringList{});
         EXPECT_TRUE(conflicts.questions.isEmpty());
         EXPECT_EQ(CardsAndImages(program.path(), "ARCHIVIO.MDB"), c.after);
         EXPECT_EQ(boxes, c.answer == AnswerYes && !c.lookAlikeOwnsIt ? QStringList{}

@@ -1193,8 +1193,8 @@ protected:
                 [this](const QString& text, CardHeld h, int err, const FileStep&) {
                     const QStringList asked = overwrite() ? QStringList{OverwriteQuestion("Fiat Panda AB123CD")}
                                             : overUnnamedFile()
-                                                ? QStringList{Txt(843) + "\n" + BoxVehicleLine("Fiat Panda AB123CD") + "\n"
-                                                              + BoxPathLine(run + "/" + imageFile)}
+                                                ? QStringList{Txt(843) + "\n" + BoxVehicleLine("Fiat Panda AB123CD")
+                                                              + "\n" + BoxPathLine(run + "/" + imageFile)}
                                                 : QStringList{};
                     EXPECT_EQ(told, asked);
                     if (h == CardHeld::New) {
