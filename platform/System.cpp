@@ -55,7 +55,9 @@ xcb_atom_t xAtom(xcb_connection_t* c, const char* name)
     xcb_generic_error_t* error = nullptr;
     xcb_intern_atom_reply_t* reply =
         xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, static_cast<uint16_t>(std::strlen(name)), name), &error);
-    const xcb_atom_t atom = reply ? reply->atom : XCB_ATOM_NONE;
+    xcb_atom_t atom = XCB_ATOM_NONE;
+    if (reply)
+        atom = reply->atom;
     std::free(reply);
     std::free(error);
     return atom;
