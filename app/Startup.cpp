@@ -29,14 +29,20 @@ void TidyProgramFolder(const QString& folder)
     TellCardFilesNotSettled(settled.notSettled);
 }
 
-void ShowMainWindow(QWidget* main)
+void ShowMainWindow(QWidget* main, bool maximised)
 {
-    // Where no window manager maximises it (a bare X server), the window
-    // would open at the size its layout asks for, the graphs on its right
-    // and bottom cut off: it is given the screen's free area first, which a
-    // window manager's maximising then replaces.
-    if (QScreen* screen = main->screen())
-        main->setGeometry(screen->availableGeometry());
+    // The size it has before it is maximised is the one it goes back to
+    // when the technician takes it back from maximised: two thirds of the
+    // screen's free area, centred, its title bar on the screen. Where no
+    // window manager maximises it (a bare X server), the window would stay
+    // at that size, the graphs on its right and bottom cut off: it is given
+    // the whole free area there.
+    if (QScreen* screen = main->screen()) {
+        const QRect area = screen->availableGeometry();
+        QRect normal(0, 0, area.width() * 2 / 3, area.height() * 2 / 3);
+        normal.moveCenter(area.center());
+        main->setGeometry(maximised ? normal : area);
+    }
     main->showMaximized();
 }
 
@@ -70,7 +76,7 @@ int StartProgram(int argc, char** argv)
     main->Load();
     if (toldFolder)
         RememberFolderNotice(S.ProgramDir);
-    ShowMainWindow(main);
+    ShowMainWindow(main, WindowManagerMaximises(main));
     const int rc = RunProgramLoop();
     // The windows go once every loop has returned, the main window with them.
     ResetWindows();

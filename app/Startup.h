@@ -6,8 +6,9 @@ class QWidget;
 
 int StartProgram(int argc, char** argv);
 
-// Shows the main window as the start does.
-void ShowMainWindow(QWidget* main);
+// Shows the main window as the start does: maximised. `maximised`: a window
+// manager maximises it (WindowManagerMaximises, platform/System.h).
+void ShowMainWindow(QWidget* main, bool maximised);
 
 // What a run stopped part-way left in the program's folder `folder`, put
 // right before anything is opened: the changes of cards and their files

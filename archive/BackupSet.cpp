@@ -332,7 +332,7 @@ StepResult RestorePass::RestoreCurrentRow()
         if (!LookAlikeOwningFile(local, S.AppFolder, kind_, make, model, file, localFile).isEmpty())
             return {StepResult::PassedOver, 0};
         SetBusyCursor(false);
-        const bool agreed = UnnamedFileOverwriteAgreed(localFile, kUnnamedFileRestoreText);
+        const bool agreed = UnnamedFileOverwriteAgreed(localFile, RowVehicle(from), kUnnamedFileRestoreText);
         SetBusyCursor(true);
         if (!agreed)
             return {StepResult::PassedOver, 0};

@@ -306,13 +306,19 @@ void VehicleDeleteWindow::Cancella_Click()
     if (Ask(texts.question, Buttons::YesNo, Icon::Question) != AnswerYes || !open_)
         return;
 
-    const DeleteResult deleted =
-        DeleteArchivedVehicle(S.ArchiveDb, rs(), S.AppFolder, kind_, vb::Trim(Inf_Scheda[0]->text()),
-                              vb::Trim(Inf_Scheda[1]->text()), vb::Trim(InfSc[6]->text()));
-    // What was not done names the file it stopped at and the cause, and
-    // says what the archive holds.
-    auto tellFile = [&deleted](int text) {
-        Tell(NotWrittenFileText(text, deleted.file, deleted.fileError), Icon::Stop);
+    const QString make = vb::Trim(Inf_Scheda[0]->text());
+    const QString model = vb::Trim(Inf_Scheda[1]->text());
+    const QString plate = vb::Trim(InfSc[6]->text());
+    const DeleteResult deleted = DeleteArchivedVehicle(S.ArchiveDb, rs(), S.AppFolder, kind_, make, model, plate);
+    // What was not done names the vehicle, the file it stopped at and the
+    // cause, and says what the archive holds. The vehicle stands on a line
+    // of its own: the path may have to give way in the middle, where its
+    // make and model are.
+    auto tellFile = [&deleted, vehicle = make + " " + model + " " + plate](int text) {
+        Tell(Txt(text) + "\n" + BoxVehicleLine(vehicle) + "\n"
+                 + TextWithFittedPath(MessageTextFont(), MessageTextWidth(), "%1", deleted.file, deleted.fileError,
+                                      true),
+             Icon::Stop);
     };
     switch (deleted.outcome) {
     case DeleteOutcome::NotFound:

@@ -787,10 +787,12 @@ namespace {
 constexpr int kSharedFileText = 844;
 } // namespace
 
-bool UnnamedFileOverwriteAgreed(const QString& path, int textId)
+bool UnnamedFileOverwriteAgreed(const QString& path, const QString& vehicle, int textId)
 {
     Beep();
-    return Ask(Txt(textId) + "\n" + BoxPathLine(path), Buttons::YesNo, Icon::Question) == AnswerYes;
+    return Ask(Txt(textId) + "\n" + BoxVehicleLine(vehicle) + "\n" + BoxPathLine(path), Buttons::YesNo,
+               Icon::Question)
+        == AnswerYes;
 }
 
 QString LookAlikeOwnsFileText(dao::Recordset& rs, const QString& base, int kind, const QString& make,

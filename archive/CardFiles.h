@@ -193,10 +193,13 @@ constexpr int UnnamedFileText = 843;
 // Asked before a writer puts a card's file where a file already stands that
 // no card names (a copy put there, what a failed delete left): a beep and
 // the question `textId` (UnnamedFileText, or a restore's own that says what
-// No leaves out), the file named on a line of its own. True for Yes; a box
-// closed without a button answers No. The window that asks looks whether it
-// is still open before it goes on.
-bool UnnamedFileOverwriteAgreed(const QString& path, int textId = UnnamedFileText);
+// No leaves out), then on lines of their own the vehicle whose file would go
+// there (`vehicle`: make, model and FILE, as the other questions name a
+// card, kept whole on its line: BoxVehicleLine; the path may have to give
+// way in the middle, where they stand) and the file. True for Yes; a box
+// closed without a button answers No. The window that asks looks whether
+// it is still open before it goes on.
+bool UnnamedFileOverwriteAgreed(const QString& path, const QString& vehicle, int textId = UnnamedFileText);
 
 // What a save over the card `make`, `model`, `file` tells instead, when its
 // own file `path` is on this disk the own file of a look-alike card

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -145,11 +146,22 @@ void Messaggio::prepare(const QString& text, int flags, const QString& title, in
     position_ = position;
 
     // The label keeps its width and grows downward; the box grows with it
-    // so that a long question never runs under the buttons. A listing's
-    // label is as wide as its longest line needs, so that no line wraps on
-    // a 1024 x 768 screen; the box grows sideways with it.
+    // so that a long question never runs under the buttons. A word the
+    // label cannot break (a long model's name, a vehicle's line joined by
+    // no-break spaces, BoxVehicleLine) would be cut at its edge: the label
+    // and the box grow sideways until it is whole, on a 1024 x 768 screen.
+    // A listing's label is as wide as its longest line needs, so that no
+    // line wraps on such a screen; the box grows sideways with it.
     int labelWidth = MessageTextWidth();
-    if (listed_) {
+    if (!listed_) {
+        const QFontMetrics metrics(Segnalazione->font());
+        int widest = 0;
+        // Lines break at blanks, never at a no-break space.
+        for (const QString& word : text.split(QRegularExpression(QStringLiteral("[ \\t\\n]+")), Qt::SkipEmptyParts))
+            widest = std::max({widest, metrics.horizontalAdvance(word), metrics.boundingRect(word).width()});
+        if (widest > labelWidth)
+            labelWidth = std::min(widest + 2, listedMostWidth());
+    } else {
         const QFontMetrics metrics(Segnalazione->font());
         int widest = 0;
         for (const QString& line : text.split(QLatin1Char('\n')))
@@ -207,7 +219,8 @@ void Messaggio::prepare(const QString& text, int flags, const QString& title, in
     }
     const double n = static_cast<double>(buttons.size());
     const double top = designHeight_ - 1000;
-    const double outerWidth = listed_ ? ToTwips(clientWidth) + FrameWidth : DesignWidth;
+    const bool grown = listed_ || labelWidth != MessageTextWidth();
+    const double outerWidth = grown ? ToTwips(clientWidth) + FrameWidth : DesignWidth;
     for (size_t k = 0; k < buttons.size(); ++k) {
         const double left = outerWidth * double(k + 1) / (n + 1) - ButtonWidth / 2.0;
         buttons[k]->move(Tw(left), Tw(top));

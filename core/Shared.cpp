@@ -91,6 +91,13 @@ QString BoxPathLine(const QString& path)
     return TextWithFittedPath(MessageTextFont(), MessageTextWidth(), "%1", path);
 }
 
+QString BoxVehicleLine(const QString& vehicle)
+{
+    if (QFontMetrics(MessageTextFont()).horizontalAdvance(vehicle) > ListedLineWidth())
+        return vehicle;
+    return QString(vehicle).replace(QLatin1Char(' '), QChar::Nbsp);
+}
+
 QString AppPath(const QString& relative)
 {
     QString rel = relative;

@@ -169,7 +169,8 @@ void Infile::Salva_Click()
         // is written over only once the technician says so.
         if (const QString path = SavedImagePath(S.AppFolder, card_);
             files::EntryAt(path) == files::Entry::File) {
-            const bool agreed = UnnamedFileOverwriteAgreed(path);
+            const bool agreed =
+                UnnamedFileOverwriteAgreed(path, card_.make + " " + card_.model + " " + card_.file);
             if (WindowGoing(self) || !agreed)
                 return;
             card_.agreedFile = path;

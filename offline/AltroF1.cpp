@@ -329,7 +329,9 @@ void AltroF1::TastoConferma_Click()
             break;
         // A file no card names where the new image goes: replaced only once
         // the technician says so.
-        const bool agreed = UnnamedFileOverwriteAgreed(path);
+        const std::array<QString, 9> card = Card();
+        const bool agreed = UnnamedFileOverwriteAgreed(
+            path, vb::Trim(card[0]) + " " + vb::Trim(card[1]) + " " + vb::Trim(card[kPlate]));
         if (Going())
             return; // closed under the question
         if (!agreed) {

@@ -11,8 +11,17 @@
 #include <QMessageBox>
 #include <cstdio>
 #include <QStandardPaths>
+#include <QWidget>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
+#include <vector>
+
+#if QT_CONFIG(xcb)
+#include <xcb/xcb.h>
+#endif
 
 namespace {
 std::optional<QString>& editionOverride()
@@ -36,6 +45,84 @@ DialogWatcher& dialogWatcher()
     return watcher;
 }
 } // namespace
+
+#if QT_CONFIG(xcb)
+namespace {
+// The atom of `name`, XCB_ATOM_NONE when the server has none (then no
+// window holds a property of that name).
+xcb_atom_t xAtom(xcb_connection_t* c, const char* name)
+{
+    xcb_generic_error_t* error = nullptr;
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, static_cast<uint16_t>(std::strlen(name)), name), &error);
+    xcb_atom_t atom = XCB_ATOM_NONE;
+    if (reply)
+        atom = reply->atom;
+    std::free(reply);
+    std::free(error);
+    return atom;
+}
+
+// The 32-bit values of `window`'s property `name` of type `type` (windows,
+// atoms); none when it has no such property or is no window (the error is
+// taken here, not left to Qt's event loop, which would print it).
+std::vector<uint32_t> xProperty(xcb_connection_t* c, xcb_window_t window, xcb_atom_t name, xcb_atom_t type)
+{
+    std::vector<uint32_t> values;
+    xcb_generic_error_t* error = nullptr;
+    xcb_get_property_reply_t* reply =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, name, type, 0, 1024), &error);
+    std::free(error);
+    if (reply && reply->format == 32 && reply->type == type) {
+        const auto* first = static_cast<const uint32_t*>(xcb_get_property_value(reply));
+        values.assign(first, first + xcb_get_property_value_length(reply) / 4);
+    }
+    std::free(reply);
+    return values;
+}
+} // namespace
+#endif
+
+bool WindowManagerMaximises(QWidget* window)
+{
+#if QT_CONFIG(xcb)
+    // Only Qt's X11 platform draws on an X server (the offscreen platform
+    // may answer for X11 too, without a connection).
+    if (!qGuiApp || QGuiApplication::platformName() != QLatin1String("xcb") || !window)
+        return true;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    if (!c)
+        return true;
+    xcb_generic_error_t* error = nullptr;
+    xcb_query_tree_reply_t* tree =
+        xcb_query_tree_reply(c, xcb_query_tree(c, static_cast<xcb_window_t>(window->winId())), &error);
+    std::free(error);
+    if (!tree)
+        return true;
+    const xcb_window_t root = tree->root;
+    std::free(tree);
+    // A running window manager names a window of its own on the root
+    // window, which names itself alike (a name left by a manager that has
+    // gone leads nowhere), and lists there the states it gives windows.
+    const xcb_atom_t check = xAtom(c, "_NET_SUPPORTING_WM_CHECK");
+    const xcb_atom_t supportedName = xAtom(c, "_NET_SUPPORTED");
+    if (check == XCB_ATOM_NONE || supportedName == XCB_ATOM_NONE)
+        return false;
+    const std::vector<uint32_t> manager = xProperty(c, root, check, XCB_ATOM_WINDOW);
+    if (manager.size() != 1 || xProperty(c, manager[0], check, XCB_ATOM_WINDOW) != manager)
+        return false;
+    const std::vector<uint32_t> supported = xProperty(c, root, supportedName, XCB_ATOM_ATOM);
+    const auto gives = [&](const char* state) {
+        const xcb_atom_t atom = xAtom(c, state);
+        return atom != XCB_ATOM_NONE && std::find(supported.begin(), supported.end(), atom) != supported.end();
+    };
+    return gives("_NET_WM_STATE_MAXIMIZED_VERT") && gives("_NET_WM_STATE_MAXIMIZED_HORZ");
+#else
+    (void)window;
+    return true;
+#endif
+}
 
 ProgramFolders ChooseProgramFolder(const QString& own, const QString& fallback)
 {

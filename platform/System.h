@@ -5,6 +5,7 @@
 #include <optional>
 
 class QDialog;
+class QWidget;
 
 // The folder the program works in: its own folder (where the executable
 // lies) when a file can be made there, otherwise `fallback` (created).
@@ -33,6 +34,13 @@ QString ProgramFolder();
 // XDG_RUNTIME_DIR was set already or Qt refused the folder (Qt's own
 // warning then says why).
 QString EnsureRuntimeFolder();
+
+// Whether a window that asks to be maximised will be: false on an X server
+// where no window manager runs that maximises windows (a bare X server, as
+// under Xvfb), as its root window tells; true elsewhere (a desktop, Wayland,
+// Windows, the offscreen platform). `window` is the top-level window about
+// to be shown (its screen's root window is asked).
+bool WindowManagerMaximises(QWidget* window);
 
 // The build edition text (version comments), as built in; tests may set it.
 QString BuildEditionText();

@@ -386,7 +386,7 @@ TEST(ShowMainWindow, FillsTheScreenWhereNothingMaximisesIt)
 {
     LiveMain live;
     Tavo& w = live.w;
-    ShowMainWindow(&w);
+    ShowMainWindow(&w, false);
     EXPECT_TRUE(w.windowState() & Qt::WindowMaximized);
     // Where no window manager acts on that request, the window keeps the
     // place it was given.
@@ -415,6 +415,34 @@ TEST(ShowMainWindow, FillsTheScreenWhereNothingMaximisesIt)
         EXPECT_TRUE(area.contains(QRect(pane->mapToGlobal(QPoint(0, 0)), pane->size())))
             << pane->objectName().toStdString();
     }
+}
+
+// Under a window manager the window starts maximised; taken back to its
+// normal size (the title bar's button, a double click), it lies inside the
+// screen's free area and smaller than it, its title bar on the screen.
+TEST(ShowMainWindow, KeepsANormalSizeInsideTheFreeArea)
+{
+    LiveMain live;
+    Tavo& w = live.w;
+    ShowMainWindow(&w, true);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    EXPECT_TRUE(w.windowState() & Qt::WindowMaximized);
+    const QRect area = w.screen()->availableGeometry();
+    EXPECT_TRUE(w.frameGeometry().contains(area));
+    w.showNormal();
+    Settle();
+    const QRect normal = w.frameGeometry();
+    const auto text = [](const QRect& r) {
+        return QString("%1x%2 at %3,%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y()).toStdString();
+    };
+    EXPECT_TRUE(area.contains(normal)) << text(normal) << " in " << text(area);
+    EXPECT_LT(normal.width(), area.width()) << text(normal);
+    EXPECT_LT(normal.height(), area.height()) << text(normal);
+    // Centred, about two thirds of the area each way.
+    EXPECT_NEAR(normal.center().x(), area.center().x(), 2) << text(normal);
+    EXPECT_NEAR(normal.center().y(), area.center().y(), 2) << text(normal);
+    EXPECT_NEAR(normal.width(), area.width() * 2 / 3, 8) << text(normal);
+    EXPECT_NEAR(normal.height(), area.height() * 2 / 3, 8) << text(normal);
 }
 
 } // namespace TAVO_TEST_FILE

@@ -24,6 +24,7 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -376,10 +377,45 @@ TEST_F(DeleteWindows, AFileThatCannotBeDeletedIsReported)
     files::SetFaultInjector({});
     ASSERT_EQ(boxes.texts.size(), 2);
     EXPECT_EQ(boxes.texts[0], "Do you really want to clear the EEPROM file?");
-    expectNamesFile(BoxRoom(), boxes.texts[1], Txt(910), file, files::kPermissionDenied);
+    expectNamesFile(BoxRoom(), boxes.texts[1], Txt(910) + "\n" + BoxVehicleLine("FIAT Punto P1"), file,
+                    files::kPermissionDenied);
     EXPECT_EQ(ReadRows(S.ArchiveDb, "EEPROM").size(), 1u) << "the row stays with its file";
     EXPECT_EQ(ReadBytes(file), Image(1));
     EXPECT_EQ(w.InfSc[6]->text(), "P1") << "the card still shown";
+}
+
+// A file that cannot be removed, under a long program folder and a long
+// model's name: the box names the vehicle, its make, model and plate whole
+// in every language, where the path must give way in its middle.
+TEST_F(DeleteWindows, AFileThatCannotBeDeletedIsReportedWithTheVehicleWhole)
+{
+    QTemporaryDir program(QDir::tempPath() + "/" + QString(100, 'p') + "-XXXXXX");
+    S.AppFolder = program.path();
+    ASSERT_TRUE(EnsureEepromArchive(S.AppFolder, "ARCHIVIO.MDB"));
+    const QStringList names{"FIAT", "GRANDE_PUNTO_Natural_Power_1.4_8V_Metano_Dualfuel", "ZZ999XY"};
+    AddRows(program.path() + "/ARCHIVI/ARCHIVIO.MDB", "EEPROM",
+            {Row{{"MARCA", names[0]}, {"MODELLO", names[1]}, {"FILE", names[2]}, {"ANNO", "2004"}}});
+    const QString file = program.path() + "/ARCHIVI/EEPROM/" + names.join('/') + ".TVO";
+    WriteBytes(file, Image(1));
+    files::SetFaultInjector([](const char* step, const QString&) { return qstrcmp(step, "remove") == 0 ? EACCES : 0; });
+    for (int language = 1; language <= 4; ++language) {
+        SCOPED_TRACE(language);
+        S.LanguageIndex = language;
+        boxes.texts.clear();
+        QPointer<CancFile> w = ShowActive(new CancFile());
+        ASSERT_EQ(w->ElencoEsi->count(), 1);
+        ClickLine(w->ElencoEsi, 0);
+        QTest::mouseClick(w->Cancella, Qt::LeftButton);
+        ASSERT_EQ(boxes.texts.size(), 2);
+        EXPECT_TRUE(boxes.texts[1].startsWith(Txt(910) + "\n")) << boxes.texts[1].toStdString();
+        expectBoxShowsVehicle(boxes.texts[1], static_cast<int>(Icon::Stop), names);
+        QTest::mouseClick(w->Esci, Qt::LeftButton);
+        EXPECT_TRUE(WaitFor([&w] { return w.isNull() || !w->isVisible(); }, 2000));
+    }
+    files::SetFaultInjector({});
+    EXPECT_EQ(ReadRows(program.path() + "/ARCHIVI/ARCHIVIO.MDB", "EEPROM").size(), 1u) << "the card stays";
+    EXPECT_EQ(ReadBytes(file), Image(1));
+    S.AppFolder = env.folder();
 }
 
 TEST_F(DeleteWindows, AnArchiveThatCannotBeOpenedClosesTheWindow)
@@ -527,7 +563,8 @@ protected:
                     }
                     // The archive refused, or the file could not be removed.
                     if (said != Txt(362))
-                        expectNamesFile(BoxRoom(), said, Txt(910), run + "/" + file(), ToldAs(err));
+                        expectNamesFile(BoxRoom(), said, Txt(910) + "\n" + BoxVehicleLine("FIAT Punto P1"),
+                                        run + "/" + file(), ToldAs(err));
                 }};
     }
 };
@@ -564,7 +601,8 @@ TEST_P(StoppedDelete, AFailedPutBackIsToldAsTheArchiveHoldsIt)
     ExpectFailedPutBackToldAsHeld(
         writer(), file(),
         [this](const QString& said, const QString& folder) {
-            expectNamesFile(BoxRoom(), said, Txt(911), folder + "/" + file(), ToldAs(EROFS));
+            expectNamesFile(BoxRoom(), said, Txt(911) + "\n" + BoxVehicleLine("FIAT Punto P1"), folder + "/" + file(),
+                            ToldAs(EROFS));
         },
         "remove");
 }

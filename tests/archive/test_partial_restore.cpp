@@ -350,7 +350,8 @@ TEST_F(PartialRestore, AFileNoCardNamesIsWrittenOverOnlyWhenTheTechnicianSaysSo)
         QStringList questions;
         AnswerQuestion(836, c.answer, questions);
         EXPECT_EQ(run(1, set(), {"FIAT Panda"}), c.said);
-        EXPECT_EQ(questions, QStringList{Txt(836) + "\n" + BoxPathLine(path)});
+        EXPECT_EQ(questions,
+                  QStringList{Txt(836) + "\n" + BoxVehicleLine("FIAT Panda NEW9") + "\n" + BoxPathLine(path)});
         EXPECT_EQ(CardsAndImages(env.folder(), "ARCHIVIO.MDB"), c.after);
         EXPECT_EQ(boxes, c.told);
     }

@@ -24,6 +24,7 @@
 #include "platform/Files.h"
 #include "support/TestEnv.h"
 #include "support/Typing.h"
+#include "support/WindowFit.h"
 
 #include "archive/ArchiveFixture.h"
 
@@ -392,11 +393,42 @@ TEST_F(Restore, AFileNoCardNamesIsWrittenOverOnlyWhenTheTechnicianSaysSo)
         AnswerQuestion(836, c.answer, questions);
         Conflicts conflicts;
         EXPECT_EQ(run(1, set()), c.said);
-        EXPECT_EQ(questions, c.asked ? QStringList{Txt(836) + "\n" + BoxPathLine(path)} : QStringList{});
+        EXPECT_EQ(questions, c.asked ? QStringList{Txt(836) + "\n" + BoxVehicleLine("Fiat Panda X1") + "\n"
+                                                   + BoxPathLine(path)}
+                                     : QStringList{});
         EXPECT_TRUE(conflicts.questions.isEmpty());
         EXPECT_EQ(CardsAndImages(program.path(), "ARCHIVIO.MDB"), c.after);
         EXPECT_EQ(boxes, c.answer == AnswerYes && !c.lookAlikeOwnsIt ? QStringList{}
                                                                      : QStringList{Txt(835) + "\nFiat Panda X1"});
+        S.AppFolder = env.folder();
+    }
+}
+
+// The question names the vehicle of the record being restored: its make,
+// model and plate whole in the box in every language, under a long program
+// folder and with a long model's name, where the path gives way in its
+// middle.
+TEST_F(Restore, TheQuestionOverAFileNoCardNamesShowsTheVehicleWhole)
+{
+    const QStringList names{"FIAT", "GRANDE_PUNTO_Natural_Power_1.4_8V_Metano_Dualfuel", "ZZ999XY"};
+    HoldCards(set(), "DBEEPROM.MDB", {vehicle("FIAT", "GRANDE_PUNTO_Natural_Power_1.4_8V_Metano_Dualfuel", "ZZ999XY")});
+    for (int language = 1; language <= 4; ++language) {
+        SCOPED_TRACE(language);
+        S.LanguageIndex = language;
+        QTemporaryDir program(QDir::tempPath() + "/" + QString(100, 'p') + "-XXXXXX");
+        S.AppFolder = program.path();
+        const QString path = program.path() + "/ARCHIVI/EEPROM/" + names.join('/') + ".TVO";
+        WriteBytes(path, "a copy put there");
+        QStringList questions;
+        AnswerQuestion(836, AnswerNo, questions);
+        Conflicts conflicts;
+        run(1, set());
+        ASSERT_EQ(questions.size(), 1);
+        expectBoxShowsVehicle(questions[0], static_cast<int>(Buttons::YesNo) + static_cast<int>(Icon::Question),
+                              names);
+        EXPECT_EQ(ReadBytes(path), "a copy put there");
+        EXPECT_EQ(CardsAndImages(program.path(), "ARCHIVIO.MDB"),
+                  QStringList{"no card: " + names.join('/') + ".TVO (a copy put there)"});
         S.AppFolder = env.folder();
     }
 }

@@ -363,6 +363,79 @@ TEST(ShowMessage, ANoticeOfValuesLaysOneALineOnA1024By768Screen)
     }
 }
 
+// A word the box cannot break (a long model's name) would be cut at the
+// text's edge: the box grows sideways until it is whole, its buttons spread
+// over the grown box; a word too wide for a 1024 x 768 screen grows it to
+// what that screen holds, no further.
+TEST(ShowMessage, AWordTooWideForTheTextGrowsTheBox)
+{
+    TestEnv env;
+    const QString model = "GRANDE_PUNTO_Natural_Power_1.4_8V_Metano_Dualfuel";
+    for (const QString& word : {model, model.repeated(4)}) {
+        SCOPED_TRACE(word.toStdString());
+        SetMessageAnswerer({}); // the real box
+        int width = 0, clientWidth = 0;
+        QStringList lines;
+        QList<QRect> buttons;
+        Later([&] {
+            auto* box = FindWindow<Messaggio>();
+            ASSERT_NE(box, nullptr);
+            width = box->frameGeometry().width();
+            clientWidth = box->width();
+            const QLabel* l = box->Segnalazione;
+            lines = WrappedLines(l->text(), l->font(), l->contentsRect().width());
+            for (const QString& line : lines)
+                if (word == model) {
+                    EXPECT_LE(QFontMetrics(l->font()).horizontalAdvance(line.trimmed()), l->contentsRect().width())
+                        << line.toStdString();
+                }
+            EXPECT_TRUE(box->rect().contains(l->geometry()));
+            for (QPushButton* b : {box->TastoYes, box->TastoNo}) {
+                EXPECT_TRUE(box->rect().contains(b->geometry())) << b->objectName().toStdString();
+                buttons << b->geometry();
+            }
+            QTest::mouseClick(box->TastoNo, Qt::LeftButton);
+        });
+        EXPECT_EQ(ShowMessage(Txt(843) + "\nFIAT " + word + " ZZ999XY", 36, "WARNING!", 4), AnswerNo);
+        EXPECT_GT(clientWidth, Tw(4965 - 90)) << "wider than its design";
+        EXPECT_LE(width, 1024);
+        ASSERT_EQ(buttons.size(), 2);
+        EXPECT_NEAR(buttons[0].center().x(), clientWidth / 3.0, 8);
+        EXPECT_NEAR(buttons[1].center().x(), clientWidth * 2 / 3.0, 8);
+        if (word == model) {
+            EXPECT_TRUE(lines.contains(model) || lines.contains(model + " ")) << lines.join(" | ").toStdString();
+        }
+    }
+}
+
+// A vehicle's line stays whole on its line where a 1024 x 768 screen holds
+// it; one longer than that (names of 50 wide letters each) wraps between
+// its parts, each of them whole, the box still on the screen.
+TEST(ShowMessage, AVehicleTooLongForTheScreenWrapsBetweenItsParts)
+{
+    TestEnv env;
+    const QStringList shortOne{"FIAT", "PANDA", "AB123CD"};
+    const QStringList longOne{QString(50, 'W'), QString(50, 'M'), "WWWWWWWWWW"};
+    for (const QStringList& vehicle : {shortOne, longOne}) {
+        SCOPED_TRACE(vehicle.join(' ').toStdString());
+        Messaggio box;
+        box.prepare(Txt(843) + "\n" + BoxVehicleLine(vehicle.join(' ')) + "\n/ARCHIVI/EEPROM/X.TVO", 36, "WARNING!",
+                    4);
+        const QLabel* l = box.Segnalazione;
+        const QStringList lines = WrappedLines(l->text(), l->font(), l->contentsRect().width());
+        for (const QString& line : lines)
+            EXPECT_LE(QFontMetrics(l->font()).horizontalAdvance(line.trimmed()), l->contentsRect().width())
+                << line.toStdString();
+        if (vehicle == shortOne) {
+            EXPECT_TRUE(lines.contains(vehicle.join(QChar::Nbsp))) << lines.join(" | ").toStdString();
+        } else {
+            for (const QString& part : vehicle)
+                EXPECT_TRUE(lines.contains(part) || lines.contains(part + " ")) << lines.join(" | ").toStdString();
+        }
+        EXPECT_LE(box.width() + Tw(90), 1024);
+    }
+}
+
 TEST(ShowMessage, ALongPathIsFittedToTheBox)
 {
     TestEnv env;

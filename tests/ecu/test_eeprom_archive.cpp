@@ -535,11 +535,13 @@ TEST_F(ArchiveSim, AnImageNoCardNamesIsWrittenOverOnlyWhenTheTechnicianSaysSo)
     addCard({"FIAT", "PANDA", "X1", "0"}, ImageFile(QByteArray(512, 'a')));
     const QString left = "ARCHIVI/EEPROM/FIAT/PANDA/NEW9.TVO";
     s->env.writeFile(left, "a copy put there");
-    const QString question = Txt(843) + "\n" + BoxPathLine(path(left));
+    const auto question = [&](const QString& vehicle) {
+        return Txt(843) + "\n" + BoxVehicleLine(vehicle) + "\n" + BoxPathLine(path(left));
+    };
 
     answer = AnswerNo;
     Infile* w = save("FIAT", "PANDA", "new9");
-    EXPECT_EQ(told, QStringList{question});
+    EXPECT_EQ(told, QStringList{question("FIAT PANDA NEW9")});
     EXPECT_TRUE(s->sim.commandLog().isEmpty()) << "nothing read";
     EXPECT_EQ(w->Segnalazione->text(), "");
     EXPECT_EQ(w->ElencoEsi->count(), 1);
@@ -550,13 +552,44 @@ TEST_F(ArchiveSim, AnImageNoCardNamesIsWrittenOverOnlyWhenTheTechnicianSaysSo)
     told.clear();
     answer = AnswerYes;
     w = save("Fiat", "Panda", "NEW9");
-    EXPECT_EQ(told, QStringList{question});
+    EXPECT_EQ(told, QStringList{question("Fiat Panda NEW9")});
     EXPECT_EQ(w->Segnalazione->text(), Txt(312));
     close(w);
     EXPECT_EQ(s->env.readFile(left), eepromImage());
     EXPECT_EQ(rows(), (QStringList{"FIAT|PANDA|2001|X1|0", "FIAT|PANDA|1999|NEW9|0"}));
     EXPECT_EQ(QDir(path("ARCHIVI/EEPROM/FIAT/PANDA")).entryList(QDir::Files | QDir::Hidden),
               (QStringList{"NEW9.TVO", "X1.TVO"}));
+}
+
+// The question names the vehicle whose image would go over that file, its
+// make, model and plate whole in the box, in every language, however long
+// the model's name and the program's folder: the path alone gives way in
+// its middle and may cut them away.
+TEST_F(ArchiveSim, TheQuestionOverAFileNoCardNamesShowsTheVehicleWhole)
+{
+    start("", 0);
+    const QStringList vehicle{"FIAT", "GRANDE_PUNTO_Natural_Power_1.4_8V_Metano_Dualfuel", "ZZ999XY"};
+    const QString left = "ARCHIVI/EEPROM/" + vehicle.join('/') + ".TVO";
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path(left)).path()));
+    s->env.writeFile(left, "a copy put there");
+    int flags = -1;
+    SetMessageAnswerer([this, &flags](const QString& text, int f, const QString&) {
+        told << text;
+        flags = f;
+        return AnswerNo;
+    });
+    for (int language = 1; language <= 4; ++language) {
+        SCOPED_TRACE(language);
+        S.LanguageIndex = language;
+        told.clear();
+        Infile* w = save(vehicle[0], vehicle[1], vehicle[2]);
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_TRUE(told[0].startsWith(Txt(843) + "\n")) << told[0].toStdString();
+        expectBoxShowsVehicle(told[0], flags, vehicle);
+        close(w);
+    }
+    EXPECT_EQ(s->env.readFile(left), "a copy put there");
+    EXPECT_EQ(rows(), QStringList{});
 }
 
 TEST_F(ArchiveSim, AnSOemEcuInZedKeepsPlatesApartAndLearnsItsPlate)
@@ -1160,7 +1193,8 @@ protected:
                 [this](const QString& text, CardHeld h, int err, const FileStep&) {
                     const QStringList asked = overwrite() ? QStringList{OverwriteQuestion("Fiat Panda AB123CD")}
                                             : overUnnamedFile()
-                                                ? QStringList{Txt(843) + "\n" + BoxPathLine(run + "/" + imageFile)}
+                                                ? QStringList{Txt(843) + "\n" + BoxVehicleLine("Fiat Panda AB123CD")
+                                                              + "\n" + BoxPathLine(run + "/" + imageFile)}
                                                 : QStringList{};
                     EXPECT_EQ(told, asked);
                     if (h == CardHeld::New) {

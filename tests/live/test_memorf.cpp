@@ -490,7 +490,7 @@ TEST_F(CardFixture, AFileNoCardNamesIsWrittenOverOnlyWhenTheTechnicianSaysSo)
 {
     const QString left = "ARCHIVI/DIR_DATI/Fiat/Punto/NEW9.DAT";
     env.writeFile(left, "a copy put there");
-    const QString question = Txt(843) + "\n" + BoxPathLine(env.path(left));
+    const QString question = Txt(843) + "\n" + BoxVehicleLine("Fiat Punto NEW9") + "\n" + BoxPathLine(env.path(left));
     answer = AnswerNo;
     QPointer<Memorf> m = new Memorf();
     type(*m, "Fiat", "Punto", "new9");

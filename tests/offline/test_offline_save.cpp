@@ -748,7 +748,8 @@ TEST(OfflineSaveAs, AnImageFileNoCardNamesIsReplacedOnlyWhenTheTechnicianSaysSo)
     Editor e("ZED", OfflineFixture("AFTM"));
     const QString left = "ARCHIVI/EEPROM/FIAT/PUNTO/EF789.TVO";
     e.env.writeFile(left, "left by a stopped save-as");
-    const QString question = Txt(843) + "\n" + BoxPathLine(e.env.path(left));
+    const QString question =
+        Txt(843) + "\n" + BoxVehicleLine("FIAT PUNTO EF789") + "\n" + BoxPathLine(e.env.path(left));
     for (const int answer : {int(AnswerNo), int(AnswerYes)}) {
         SCOPED_TRACE(answer == AnswerYes ? "Yes" : "No");
         QStringList asked;

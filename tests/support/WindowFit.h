@@ -12,6 +12,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
@@ -158,6 +159,28 @@ inline void expectPathLine(const PathRoom& room, const QString& line, const QStr
     EXPECT_TRUE(native.endsWith(tail)) << tail.toStdString();
     EXPECT_TRUE(tail.endsWith(QDir::separator() + QFileInfo(path).fileName()))
         << "the name whole: " << tail.toStdString();
+}
+
+// A message box of `text` (`flags`: button set and icon), laid out as the
+// program lays it out, names the vehicle `vehicle` (make, model, plate)
+// whole on one line on a 1024 x 768 screen: a line of the text holds the
+// three, joined by no-break spaces (not inside a path); no word of the text
+// is wider than the box's text (the box wraps its lines at their blanks: a
+// word wider than that would be cut); and the box with its title bar and
+// borders (6 by 27 pixels, as the box counts them) fits the screen.
+inline void expectBoxShowsVehicle(const QString& text, int flags, const QStringList& vehicle)
+{
+    Messaggio box;
+    box.prepare(text, flags, QString(), 4);
+    const QLabel* l = box.Segnalazione;
+    const QFontMetrics metrics(l->font());
+    // The box breaks its lines at blanks, never at a no-break space.
+    for (const QString& word : l->text().split(QRegularExpression("[ \t\n]+"), Qt::SkipEmptyParts))
+        EXPECT_LE(drawnWidth(metrics, word), l->contentsRect().width()) << "'" << word.toStdString() << "' cut";
+    EXPECT_TRUE(l->text().split(u'\n').contains(vehicle.join(QChar::Nbsp)))
+        << "'" << vehicle.join(' ').toStdString() << "' on a line of '" << text.toStdString() << "'";
+    EXPECT_LE(box.width() + 6, 1024) << "the box on a 1024 x 768 screen";
+    EXPECT_LE(box.height() + 27, 768) << "the box on a 1024 x 768 screen";
 }
 
 // A text shown in `room` that names a file: `what` (what was not stored),
