@@ -195,13 +195,11 @@ bool AltroF::NameAccepted(const QString& text) const
     const QString model = S.SourceRs.Text("MODELLO");
     if (!SeekFile(probe, name))
         return true;
-    while (!probe.Eof() && RowHasFile(probe, name)) {
+    do {
         if (RowIsVehicle(probe, make, model))
             return false;
-        if (probe.MoveNext() != dao::Error::None)
-            return false;
-    }
-    return true;
+    } while (NextRowOfFile(probe, name));
+    return probe.LastError() == dao::Error::None;
 }
 
 bool AltroF::eventFilter(QObject* watched, QEvent* event)

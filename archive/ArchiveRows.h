@@ -37,8 +37,14 @@ QString RowVehicle(dao::Recordset& rs);
 
 // Put `rs` (index PER_FILE) on the first row whose FILE, trimmed, equals
 // `name` (trimmed) regardless of letter case; false when there is none (no
-// current row then). A FILE stored padded with blanks is found too.
+// current row then). A FILE stored with blanks around it (an older
+// archive's, or a backup's) is found too.
 bool SeekFile(dao::Recordset& rs, const QString& name);
+// From such a row, the next one; false when there is none, or when the
+// archive could not be read (rs.LastError() then tells). The rows of a FILE
+// are walked with these two alone: those whose FILE begins with a blank
+// stand apart from the others in the index's order.
+bool NextRowOfFile(dao::Recordset& rs, const QString& name);
 // True when the current row's FILE, trimmed, equals `name` regardless of case.
 bool RowHasFile(dao::Recordset& rs, const QString& name);
 // True when the current row's make and model, trimmed, equal `make` and

@@ -305,12 +305,14 @@ StepResult RestorePass::RestoreCurrentRow()
         return {};
 
     // The row as it will be written: the backup row, FILE as the dialog
-    // left it, the corrections of a rename.
+    // left it and trimmed, as every writer stores a plate (an older
+    // archive's blanks around it would keep the card from being found by
+    // its plate), the corrections of a rename.
     QVariantList values;
     for (const char* field : kCardFields) {
         QVariant value = from.HasField(field) ? from.Value(field) : QVariant();
         if (qstrcmp(field, "FILE") == 0)
-            value = S.RestoreFile;
+            value = vb::Trim(S.RestoreFile);
         if (answer == kConflictRenamed)
             for (size_t i = 0; i < kCorrectableFields.size(); ++i)
                 if (qstrcmp(field, kCorrectableFields[i]) == 0)

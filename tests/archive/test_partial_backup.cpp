@@ -358,6 +358,38 @@ TEST_F(PartialBackup, ATickedCardGoneIsNotSavedAsItsLookAlike)
     EXPECT_FALSE(QFileInfo::exists(dest("ARCHIVI/EEPROM/FIAT/PANDA/X1.TVO")));
 }
 
+// A card whose plate has blanks around it (an older archive's, or one a
+// restore brought), beside a card of the same plate without them: each
+// line ticked shows its own card, and each card is saved as stored with
+// its own image.
+TEST_F(PartialBackup, ACardWhosePlateHasBlanksAroundItIsSavedWithItsImage)
+{
+    AddRows(eeprom(), "EEPROM", {vehicle("FIAT", "Punto", " X1 "), vehicle("FIAT", "Panda", "X1")});
+    WriteBytes(env.path("ARCHIVI/EEPROM/FIAT/Punto/X1.TVO"), Image(1));
+    WriteBytes(env.path("ARCHIVI/EEPROM/FIAT/Panda/X1.TVO"), Image(2));
+    S.ArchiveKind = 1;
+    SalvatP w;
+    ShowActive(&w);
+    QTest::mouseClick(w.TipoFS[0], Qt::LeftButton);
+    ASSERT_EQ(entries(w.ElencoEsi), (QStringList{"FIAT Panda", "FIAT Punto"}));
+    ClickLine(w.ElencoEsi, 1);
+    EXPECT_EQ(w.Inf_Scheda[1]->text() + "|" + w.Inf_Scheda[8]->text(), "Punto| X1 ") << "its own card, as stored";
+    ClickLine(w.ElencoEsi, 0);
+    EXPECT_EQ(w.Inf_Scheda[1]->text() + "|" + w.Inf_Scheda[8]->text(), "Panda|X1");
+    w.NomeFileS->setText(dest());
+    QTest::mouseClick(w.Salva, Qt::LeftButton);
+    ExpectRunEnded(w);
+    EXPECT_EQ(Said(w.Segnalazione), "Successful saving!");
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join("; ").toStdString();
+    QStringList saved;
+    for (const Row& r : ReadRows(dest("ARCHIVI/DBEEPROM.MDB"), "EEPROM"))
+        saved << r["MODELLO"].toString() + "|" + r["FILE"].toString();
+    saved.sort();
+    EXPECT_EQ(saved, (QStringList{"Panda|X1", "Punto| X1 "}));
+    EXPECT_EQ(ReadBytes(dest("ARCHIVI/EEPROM/FIAT/Punto/X1.TVO")), Image(1));
+    EXPECT_EQ(ReadBytes(dest("ARCHIVI/EEPROM/FIAT/Panda/X1.TVO")), Image(2));
+}
+
 TEST_F(PartialBackup, TheDataArchive)
 {
     AddRows(data(), "DATI", {vehicle("FIAT", "Punto", "R1"), vehicle("FIAT", "Panda", "R2")});

@@ -356,6 +356,49 @@ TEST_F(PartialRestore, AFileNoCardNamesIsWrittenOverOnlyWhenTheTechnicianSaysSo)
     }
 }
 
+// A backup from an older archive, whose plates have blanks around them:
+// each line ticked shows its own card and is restored with its own image,
+// its plate stored trimmed as every writer stores it. A local card whose
+// plate has blanks around it is that vehicle's card: asked about, and Yes
+// overwrites it.
+TEST_F(PartialRestore, PlatesWithBlanksAroundThemAreFoundAndStoredTrimmed)
+{
+    AddRows(set("ARCHIVI/DBEEPROM.MDB"), "EEPROM",
+            {vehicle("FIAT", "Punto", " X1 ", "2004"), vehicle("FIAT", "Panda", "  X1", "2005")});
+    WriteBytes(set("ARCHIVI/EEPROM/FIAT/Punto/X1.TVO"), Image(1));
+    WriteBytes(set("ARCHIVI/EEPROM/FIAT/Panda/X1.TVO"), Image(2));
+    AddRows(eeprom(), "EEPROM", {vehicle("FIAT", "Panda", " X1 ", "1999")});
+    WriteBytes(env.path("ARCHIVI/EEPROM/FIAT/Panda/X1.TVO"), "local panda");
+
+    S.ArchiveKind = 1;
+    RipriP w;
+    ShowActive(&w);
+    ASSERT_TRUE(w.Directory->SetPath(set()));
+    QTest::mouseClick(w.TipoFS[0], Qt::LeftButton);
+    ASSERT_EQ(entries(w.ElencoEsi), (QStringList{"FIAT Panda", "FIAT Punto"}));
+    ClickLine(w.ElencoEsi, 1);
+    EXPECT_EQ(w.Inf_Scheda[1]->text() + "|" + w.Inf_Scheda[8]->text(), "Punto| X1 ") << "its own card, as stored";
+    ClickLine(w.ElencoEsi, 0);
+    EXPECT_EQ(w.Inf_Scheda[1]->text() + "|" + w.Inf_Scheda[8]->text(), "Panda|  X1");
+    QStringList asked;
+    Answers answers({[&asked](AltroF* d) {
+        asked << ShownCard(*d);
+        QTest::mouseClick(d->TastoYes, Qt::LeftButton);
+    }});
+    QTest::mouseClick(w.Ripristina, Qt::LeftButton);
+    ExpectRunEnded(w);
+    EXPECT_EQ(Said(w.Segnalazione), "Successful reset!");
+    EXPECT_EQ(asked, QStringList{"FIAT/Panda/X1/2005"});
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join("; ").toStdString();
+    QStringList held;
+    for (const Row& r : ReadRows(eeprom(), "EEPROM"))
+        held << r["MODELLO"].toString() + "|" + r["FILE"].toString() + "|" + r["ANNO"].toString();
+    held.sort();
+    EXPECT_EQ(held, (QStringList{"Panda|X1|2005", "Punto|X1|2004"}));
+    EXPECT_EQ(ReadBytes(env.path("ARCHIVI/EEPROM/FIAT/Punto/X1.TVO")), Image(1));
+    EXPECT_EQ(ReadBytes(env.path("ARCHIVI/EEPROM/FIAT/Panda/X1.TVO")), Image(2));
+}
+
 TEST_F(PartialRestore, NewOtherMakeAndConflictingVehicles)
 {
     // The backup set, made by the partial backup from another program folder.
@@ -410,12 +453,12 @@ TEST_F(PartialRestore, NewOtherMakeAndConflictingVehicles)
     EXPECT_EQ(card, "C1") << "the card shows the last backup row";
     EXPECT_TRUE(boxes.isEmpty());
 
-    // Rename: a new row under the name as the box held it, with the
-    // corrected card; its file under the trimmed name, in the card's own
-    // folder; the local row kept.
+    // Rename: a new row under the name the box held, trimmed as every
+    // writer stores a plate, with the corrected card; its file under that
+    // name, in the card's own folder; the local row kept.
     const auto a2 = local("A2");
     ASSERT_EQ(a2.size(), 1u);
-    EXPECT_EQ(a2[0]["FILE"], "A2   ");
+    EXPECT_EQ(a2[0]["FILE"], "A2");
     EXPECT_EQ(a2[0]["ANNO"], "2011");
     EXPECT_EQ(a2[0]["MARCA"], "ALFA");
     EXPECT_EQ(ReadBytes(env.path("ARCHIVI/EEPROM/ALFA/147/A2.TVO")), Image(10));

@@ -189,8 +189,11 @@ TEST_F(Restore, ABackupRestoredIntoAnEmptyFolderReproducesRowsAndFiles)
     std::vector<Row> got, want;
     for (const Row& r : byFile(restoredImages))
         got.push_back(Stored(r));
-    for (const Row& r : byFile(ReadRows(first + "/ARCHIVI/ARCHIVIO.MDB", "EEPROM")))
+    // Every field as stored, but the plate: trimmed, as every writer stores it.
+    for (Row r : byFile(ReadRows(first + "/ARCHIVI/ARCHIVIO.MDB", "EEPROM"))) {
+        r["FILE"] = r["FILE"].toString().trimmed();
         want.push_back(Stored(r));
+    }
     EXPECT_EQ(got, want);
     EXPECT_EQ(Stored(restoredData[0]), recordings[0]);
     for (const QString& dir : QStringList{"ARCHIVI/EEPROM", "ARCHIVI/DIR_DATI"}) {
@@ -229,8 +232,8 @@ TEST_F(Restore, NewSharedAndConflictingRows)
     for (Row& r : rows)
         summary << r["FILE"].toString() + "|" + r["MARCA"].toString() + "|" + r["MODELLO"].toString() + "|"
                        + r["ANNO"].toString();
-    // A name typed in the card is stored as the box leaves it, padded to its length.
-    EXPECT_EQ(summary, (QStringList{"C1|FIAT|Punto|2002", "C2  |FIAT | Punto|1992", "C3B       |FIAT|Punto|2004",
+    // A name typed in the card is stored trimmed, as every writer stores a plate.
+    EXPECT_EQ(summary, (QStringList{"C1|FIAT|Punto|2002", "C2  |FIAT | Punto|1992", "C3B|FIAT|Punto|2004",
                                     "C3|FIAT|Punto|1993", "N1|FIAT|Bravo|2005", "P1|FIAT|Punto|1990",
                                     "P1|Lancia|Y|2001"}));
     const QString local = env.path("ARCHIVI/EEPROM/");
@@ -447,9 +450,10 @@ TEST_F(Restore, RenameRefusalsAndTheCorrectionsOfAnAcceptedName)
     const auto rows = ReadRows(data(), "DATI");
     ASSERT_EQ(rows.size(), 4u);
     Row added = Stored(rows[3]);
-    // Stored as the boxes leave them, padded to their lengths.
+    // Stored as the boxes leave them, padded to their lengths; the plate
+    // trimmed, as every writer stores it.
     EXPECT_EQ(added, (Row{{"MARCA", "FIAT"}, {"MODELLO", "Punto"}, {"ANNO", "1999"},
-                          {"NOTE", QString("new note").leftJustified(300)}, {"FILE", "FILERAM   "}, {"TIPOEE", "6"}}));
+                          {"NOTE", QString("new note").leftJustified(300)}, {"FILE", "FILERAM"}, {"TIPOEE", "6"}}));
     EXPECT_EQ(Stored(rows[0])["ANNO"], "2004") << "the row in conflict stays";
     EXPECT_EQ(ReadBytes(env.path("ARCHIVI/DIR_DATI/FIAT/Punto/FILERAM.DAT")), "backup R1");
     EXPECT_EQ(ReadBytes(env.path("ARCHIVI/DIR_DATI/FIAT/Punto/R1.DAT")), "local R1");
