@@ -284,6 +284,12 @@ StepResult RestorePass::RestoreCurrentRow()
     S.RestoreFile = file;
     if (backupFile.isEmpty() || S.RestoreFolder.isEmpty() || RowNamedFile(S.RestoreFolder, kind_, file).isEmpty())
         return {StepResult::PassedOver, 0};
+    // A row saved while its file was missing comes back without it: over
+    // the vehicle's card it would stand beside an image it never described,
+    // elsewhere as a card with no file, beside whatever file stands there.
+    // It is not restored, and is named; unless the medium has gone.
+    if (!PathExists(backupFile, 0))
+        return backupStillThere() ? StepResult{StepResult::PassedOver, 0} : StepResult::Fail(files::kDiskNotReady);
 
     // In conflict only with the local card of the same spelling (make,
     // model and FILE trimmed), on which ArchiveRs then stands: a Yes
@@ -330,7 +336,7 @@ StepResult RestorePass::RestoreCurrentRow()
     // Any other is written over only once the technician says so; otherwise
     // the card is not restored. (A new name given in the conflict dialog
     // is one no file in the folder has.)
-    if (!conflict && PathExists(backupFile, 0) && files::EntryAt(localFile) == files::Entry::File) {
+    if (!conflict && files::EntryAt(localFile) == files::Entry::File) {
         if (!LookAlikeOwningFile(local, S.AppFolder, kind_, make, model, file, localFile).isEmpty())
             return {StepResult::PassedOver, 0};
         SetBusyCursor(false);
@@ -340,24 +346,18 @@ StepResult RestorePass::RestoreCurrentRow()
             return {StepResult::PassedOver, 0};
     }
 
-    // The file first, when the backup has one: copied whole beside the
-    // local file, then the row stored with a record of it, and only then
-    // the copy put in place (archive/CardFiles.h): no row stands without
-    // the file it came with and no copied file without its row, whatever
-    // stops or fails.
+    // The file first: copied whole beside the local file, then the row
+    // stored with a record of it, and only then the copy put in place
+    // (archive/CardFiles.h): no row stands without the file it came with
+    // and no copied file without its row, whatever stops or fails.
     CardWithFile change(S.ArchiveDb, local, KindNames(kind_).table);
-    if (PathExists(backupFile, 0)) {
-        // A full disk ends the run naming the folder; any other cause
-        // ends the walk after this row.
-        if (int made = 0; !MakePath(S.RestoreFolder + "/", &made))
-            return made == files::kDiskFull ? StepResult::Fail(made, S.RestoreFolder)
-                                            : StepResult{StepResult::FolderNotMade, made, S.RestoreFolder};
-        if (const int e = change.CopyFile(backupFile, localFile))
-            return backupStillThere() ? StepResult::Fail(e, localFile) : StepResult::Fail(files::kDiskNotReady);
-    } else if (!backupStillThere()) {
-        // Not a row saved without its file: the medium has gone.
-        return StepResult::Fail(files::kDiskNotReady);
-    }
+    // A full disk ends the run naming the folder; any other cause ends the
+    // walk after this row.
+    if (int made = 0; !MakePath(S.RestoreFolder + "/", &made))
+        return made == files::kDiskFull ? StepResult::Fail(made, S.RestoreFolder)
+                                        : StepResult{StepResult::FolderNotMade, made, S.RestoreFolder};
+    if (const int e = change.CopyFile(backupFile, localFile))
+        return backupStillThere() ? StepResult::Fail(e, localFile) : StepResult::Fail(files::kDiskNotReady);
 
     // The row: the one in conflict is overwritten; otherwise a new one.
     const bool adding = !(answer == kConflictOverwrite && conflict);

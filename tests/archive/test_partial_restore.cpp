@@ -399,6 +399,31 @@ TEST_F(PartialRestore, PlatesWithBlanksAroundThemAreFoundAndStoredTrimmed)
     EXPECT_EQ(ReadBytes(env.path("ARCHIVI/EEPROM/FIAT/Panda/X1.TVO")), Image(2));
 }
 
+// Backup cards whose files are not in the backup (saved while the program's
+// file was missing) are never restored, and are named at the end: nothing
+// is asked over the vehicle's own card, which keeps its values and its
+// image, nor over a file no card names, which stays alone.
+TEST_F(PartialRestore, ABackupCardWithoutItsFileIsNamedAndNeverRestored)
+{
+    AddRows(set("ARCHIVI/DBEEPROM.MDB"), "EEPROM",
+            {vehicle("FIAT", "Punto", "P1", "2004"), vehicle("FORD", "Ka", "K1", "2005")});
+    HoldCards(env.folder(), "ARCHIVIO.MDB", {vehicle("FIAT", "Punto", "P1", "1999")});
+    WriteBytes(env.path("ARCHIVI/EEPROM/FORD/Ka/K1.TVO"), "a copy put there");
+    QStringList asked;
+    Answers answers({[&asked](AltroF* d) {
+        asked << ShownCard(*d);
+        QTest::mouseClick(d->TastoYes, Qt::LeftButton);
+    }});
+    QStringList questions;
+    AnswerQuestion(836, AnswerYes, questions);
+    EXPECT_EQ(run(1, set(), {"FIAT Punto", "FORD Ka"}), "Reset incomplete! Records not restored: 2");
+    EXPECT_TRUE(asked.isEmpty()) << asked.join("; ").toStdString();
+    EXPECT_TRUE(questions.isEmpty()) << questions.join("; ").toStdString();
+    EXPECT_EQ(boxes, QStringList{Txt(835) + "\nFIAT Punto P1\nFORD Ka K1"});
+    EXPECT_EQ(CardsAndImages(env.folder(), "ARCHIVIO.MDB"),
+              (QStringList{"FIAT/Punto/P1/1999: its image", "no card: FORD/Ka/K1.TVO (a copy put there)"}));
+}
+
 TEST_F(PartialRestore, NewOtherMakeAndConflictingVehicles)
 {
     // The backup set, made by the partial backup from another program folder.

@@ -158,8 +158,8 @@ TEST_F(Restore, ABackupRestoredIntoAnEmptyFolderReproducesRowsAndFiles)
     const std::vector<Row> images = {
         {{"MARCA", "FIAT"}, {"MODELLO", "Punto"}, {"ANNO", "2004"}, {"SIGLA_MOTORE", "188A4"}, {"TIPO_CENTR", "t"},
          {"RIDUTTORE", "r"}, {"MISCELATORE", "m"}, {"NOTE", " blanks kept "}, {"FILE", "P1"}, {"TIPOEE", "1"}},
-        {{"MARCA", " Lancia "}, {"MODELLO", "Y "}, {"FILE", "P2  "}},
-        {{"MARCA", "FORD"}, {"MODELLO", "Ka"}, {"FILE", "NOFILE"}, {"NOTE", QString(400, 'n')}},
+        {{"MARCA", " Lancia "}, {"MODELLO", "Y "}, {"FILE", "P2  "}, {"NOTE", QString(400, 'n')}},
+        {{"MARCA", "FORD"}, {"MODELLO", "Ka"}, {"FILE", "NOFILE"}},
     };
     const std::vector<Row> recordings = {{{"MARCA", "FIAT"}, {"MODELLO", "Punto"}, {"FILE", "R1"}, {"TIPOEE", "6"}}};
     AddRows(eeprom(), "EEPROM", images);
@@ -179,12 +179,13 @@ TEST_F(Restore, ABackupRestoredIntoAnEmptyFolderReproducesRowsAndFiles)
     // Another program folder with empty archives.
     QTemporaryDir second;
     S.AppFolder = second.path();
-    EXPECT_EQ(run(3, set()), "Successful reset!");
+    // The row saved without its file does not come back without it: named.
+    EXPECT_EQ(run(3, set()), "Reset incomplete! Records not restored: 1");
     EXPECT_EQ(card, "R1") << "the card keeps the last row shown";
-    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_EQ(boxes, QStringList{Txt(835) + "\nFORD Ka NOFILE"});
     const auto restoredImages = ReadRows(second.path() + "/ARCHIVI/ARCHIVIO.MDB", "EEPROM");
     const auto restoredData = ReadRows(second.path() + "/ARCHIVI/ARCHDATI.MDB", "DATI");
-    ASSERT_EQ(restoredImages.size(), 3u);
+    ASSERT_EQ(restoredImages.size(), 2u);
     ASSERT_EQ(restoredData.size(), 1u);
     std::vector<Row> got, want;
     for (const Row& r : byFile(restoredImages))
@@ -192,7 +193,8 @@ TEST_F(Restore, ABackupRestoredIntoAnEmptyFolderReproducesRowsAndFiles)
     // Every field as stored, but the plate: trimmed, as every writer stores it.
     for (Row r : byFile(ReadRows(first + "/ARCHIVI/ARCHIVIO.MDB", "EEPROM"))) {
         r["FILE"] = r["FILE"].toString().trimmed();
-        want.push_back(Stored(r));
+        if (r["FILE"] != "NOFILE")
+            want.push_back(Stored(r));
     }
     EXPECT_EQ(got, want);
     EXPECT_EQ(Stored(restoredData[0]), recordings[0]);
@@ -205,6 +207,23 @@ TEST_F(Restore, ABackupRestoredIntoAnEmptyFolderReproducesRowsAndFiles)
             }
     }
     S.AppFolder = first;
+}
+
+// A recordings database that names a recording the backup does not hold:
+// no card without its recording is added, and the row is named at the
+// end; the others come back with theirs.
+TEST_F(Restore, ARecordingTheBackupDoesNotHoldAddsNoCard)
+{
+    AddRows(set("ARCHIVI/DBDATI.MDB"), "DATI", {vehicle("FIAT", "Punto", "R1"), vehicle("FIAT", "Punto", "R2")});
+    WriteBytes(set("ARCHIVI/DIR_DATI/FIAT/Punto/R1.DAT"), "recording R1");
+    EXPECT_EQ(run(2, set()), "Reset incomplete! Records not restored: 1");
+    EXPECT_EQ(boxes, QStringList{Txt(835) + "\nFIAT Punto R2"});
+    QStringList held;
+    for (const Row& r : ReadRows(data(), "DATI"))
+        held << r["MARCA"].toString() + "/" + r["MODELLO"].toString() + "/" + r["FILE"].toString();
+    EXPECT_EQ(held, QStringList{"FIAT/Punto/R1"});
+    EXPECT_EQ(Tree(env.path("ARCHIVI/DIR_DATI")), (QStringList{"FIAT", "FIAT/Punto", "FIAT/Punto/R1.DAT"}));
+    EXPECT_EQ(ReadBytes(env.path("ARCHIVI/DIR_DATI/FIAT/Punto/R1.DAT")), "recording R1");
 }
 
 TEST_F(Restore, NewSharedAndConflictingRows)
@@ -463,6 +482,7 @@ TEST_F(Restore, UndoKeepsCorrectionsAndYesOverwritesOnlyTheRowInConflict)
 {
     AddRows(eeprom(), "EEPROM", {vehicle("FIAT", "Punto", "P1", "1990"), vehicle("FIAT", "Punto", "HELD", "1980")});
     AddRows(set("ARCHIVI/DBEEPROM.MDB"), "EEPROM", {vehicle("FIAT", "Punto", "P1", "2004")});
+    WriteBytes(set("ARCHIVI/EEPROM/FIAT/Punto/P1.TVO"), Image(1));
     Conflicts conflicts;
     conflicts.handlers = {[](AltroF* w) {
         EXPECT_EQ(w->windowTitle(), "WARNING!");
@@ -571,6 +591,8 @@ TEST_F(Restore, ALinkLossLeavesTheConflictDialogToItsAnswer)
 {
     AddRows(eeprom(), "EEPROM", {vehicle("FIAT", "Punto", "P1", "1990")});
     AddRows(set("ARCHIVI/DBEEPROM.MDB"), "EEPROM", {vehicle("FIAT", "Punto", "P1", "2004"), vehicle("FIAT", "Uno", "P2")});
+    WriteBytes(set("ARCHIVI/EEPROM/FIAT/Punto/P1.TVO"), Image(1));
+    WriteBytes(set("ARCHIVI/EEPROM/FIAT/Uno/P2.TVO"), Image(2));
     Conflicts conflicts;
     conflicts.handlers = {[](AltroF* dialog) {
         QPointer<AltroF> kept = dialog;
@@ -595,6 +617,8 @@ TEST_F(Restore, QuittingWithTheConflictDialogUp)
 {
     AddRows(eeprom(), "EEPROM", {vehicle("FIAT", "Punto", "P1", "1990")});
     AddRows(set("ARCHIVI/DBEEPROM.MDB"), "EEPROM", {vehicle("FIAT", "Punto", "P1", "2004"), vehicle("FIAT", "Uno", "P2")});
+    WriteBytes(set("ARCHIVI/EEPROM/FIAT/Punto/P1.TVO"), Image(1));
+    WriteBytes(set("ARCHIVI/EEPROM/FIAT/Uno/P2.TVO"), Image(2));
     Conflicts conflicts;
     conflicts.handlers = {[](AltroF*) { CloseWindowsExceptMain(); }};
     S.ArchiveKind = 3;
@@ -620,12 +644,14 @@ TEST_F(Restore, WhatTheRunEndsWith)
     // Only the data archive's, restoring both.
     AddRows(set("ARCHIVI/DBDATI.MDB"), "DATI",
             {vehicle("FIAT", "Punto", "R1"), {{"MARCA", "FIAT"}, {"MODELLO", "Punto"}}, {{"FILE", "R9"}}});
-    EXPECT_EQ(run(3, set()), "Successful reset!");
-    EXPECT_EQ(ReadRows(data(), "DATI").size(), 1u) << "rows without make, model or FILE are passed over";
+    EXPECT_EQ(run(3, set()), "Reset incomplete! Records not restored: 1");
+    EXPECT_TRUE(ReadRows(data(), "DATI").empty()) << "rows without make, model or FILE are passed over";
+    EXPECT_EQ(boxes, QStringList{Txt(835) + "\nFIAT Punto R1"}) << "a row without its recording is named";
     EXPECT_TRUE(conflicts.questions.isEmpty());
 
     // A folder for a file that cannot be made: the row stays as it was, no
     // file; a full disk ends the run naming the folder.
+    AddRows(data(), "DATI", {vehicle("FIAT", "Punto", "R1")});
     WriteBytes(set("ARCHIVI/DIR_DATI/FIAT/Punto/R1.DAT"), "rec");
     files::SetFaultInjector([](const char* step, const QString& path) {
         return qstrcmp(step, "mkdir") == 0 && path.endsWith("Punto") ? ENOSPC : 0;
@@ -669,6 +695,7 @@ TEST_F(Restore, WhatWasNotRestoredIsNamed)
     AddRows(set("ARCHIVI/DBEEPROM.MDB"), "EEPROM",
             {vehicle("FIAT", "Punto", "P1"), vehicle("..", "..", "ESC"),
              vehicle(qPrintable(make), qPrintable(model), "Q1")});
+    WriteBytes(set("ARCHIVI/EEPROM/FIAT/Punto/P1.TVO"), Image(1));
     EXPECT_EQ(run(1, set()), "Reset incomplete! Records not restored: 2");
     ASSERT_EQ(boxes.size(), 1);
     const QStringList lines = boxes[0].split('\n');
