@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <sqlite3.h>
 
 namespace {
 namespace TAVO_TEST_FILE {
@@ -354,6 +355,7 @@ TEST_F(PartialBackup, ATickedCardGoneIsNotSavedAsItsLookAlike)
     QTest::mouseClick(w.Salva, Qt::LeftButton);
     ExpectRunEnded(w);
     EXPECT_EQ(w.Segnalazione->text(), Txt(801) + "1") << "the card gone is not told as saved";
+    EXPECT_EQ(boxes, QStringList{Txt(986) + "\nFIAT PANDA x1"}) << "and is named";
     EXPECT_TRUE(ReadRows(dest("ARCHIVI/DBEEPROM.MDB"), "EEPROM").empty());
     EXPECT_FALSE(QFileInfo::exists(dest("ARCHIVI/EEPROM/FIAT/PANDA/X1.TVO")));
 }
@@ -388,6 +390,65 @@ TEST_F(PartialBackup, ACardWhosePlateHasBlanksAroundItIsSavedWithItsImage)
     EXPECT_EQ(saved, (QStringList{"Panda|X1", "Punto| X1 "}));
     EXPECT_EQ(ReadBytes(dest("ARCHIVI/EEPROM/FIAT/Punto/X1.TVO")), Image(1));
     EXPECT_EQ(ReadBytes(dest("ARCHIVI/EEPROM/FIAT/Panda/X1.TVO")), Image(2));
+}
+
+// The cards a run could not save (a card gone from the archive since it
+// was ticked, a card whose texts the backup cannot hold) are counted on the
+// status line and named, one a line, in a notice whose lines stand whole
+// in its box: a name too wide for it gives way in its middle.
+TEST_F(PartialBackup, TheCardsNotSavedAreNamed)
+{
+    const QString make(50, 'W');
+    const QString model(50, 'M');
+    AddRows(eeprom(), "EEPROM",
+            {vehicle("FIAT", "Punto", "P1"), vehicle("FIAT", "Panda", "X1"),
+             vehicle(qPrintable(make), qPrintable(model), "Q1")});
+    {
+        // A card from another archive, with a year longer than its field.
+        sqlite3* h = nullptr;
+        ASSERT_EQ(sqlite3_open(eeprom().toUtf8().constData(), &h), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(h, "UPDATE EEPROM SET ANNO = '19999' WHERE FILE = 'Q1'", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(h);
+    }
+    WriteBytes(env.path("ARCHIVI/EEPROM/FIAT/Punto/P1.TVO"), Image(1));
+    S.ArchiveKind = 1;
+    SalvatP w;
+    ShowActive(&w);
+    QTest::mouseClick(w.TipoFS[0], Qt::LeftButton);
+    ASSERT_EQ(entries(w.ElencoEsi), (QStringList{"FIAT Panda", "FIAT Punto", make + " " + model}));
+    for (int line = 0; line < 3; ++line)
+        ClickLine(w.ElencoEsi, line);
+    {
+        dao::Database db;
+        ASSERT_EQ(db.OpenDatabase(eeprom()), dao::Error::None);
+        dao::Recordset rs;
+        ASSERT_EQ(rs.Open(db, "EEPROM"), dao::Error::None);
+        ASSERT_EQ(rs.MoveNext(), dao::Error::None);
+        ASSERT_EQ(rs.Value("FILE"), "X1");
+        ASSERT_EQ(rs.Delete(), dao::Error::None);
+    }
+    w.NomeFileS->setText(dest());
+    QTest::mouseClick(w.Salva, Qt::LeftButton);
+    ExpectRunEnded(w);
+    EXPECT_EQ(Said(w.Segnalazione), Txt(801) + "2");
+    ASSERT_EQ(boxes.size(), 1);
+    const QStringList lines = boxes[0].split('\n');
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[0], Txt(986));
+    EXPECT_EQ(lines[1], "FIAT Panda X1");
+    const QString named = make + " " + model + " Q1";
+    if (lines[2] != named) {
+        const qsizetype gap = lines[2].indexOf(QChar(0x2026));
+        ASSERT_GT(gap, 0) << lines[2].toStdString();
+        EXPECT_TRUE(named.startsWith(lines[2].left(gap)) && lines[2].endsWith("M Q1")) << lines[2].toStdString();
+    }
+    expectNoticeWhole(boxes[0]);
+    QStringList saved;
+    for (const Row& r : ReadRows(dest("ARCHIVI/DBEEPROM.MDB"), "EEPROM"))
+        saved << r["FILE"].toString();
+    EXPECT_EQ(saved, QStringList{"P1"});
+    EXPECT_EQ(ReadBytes(dest("ARCHIVI/EEPROM/FIAT/Punto/P1.TVO")), Image(1));
 }
 
 TEST_F(PartialBackup, TheDataArchive)
