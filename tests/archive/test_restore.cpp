@@ -478,6 +478,51 @@ TEST_F(Restore, RenameRefusalsAndTheCorrectionsOfAnAcceptedName)
     EXPECT_EQ(ReadBytes(env.path("ARCHIVI/DIR_DATI/FIAT/Punto/R1.DAT")), "local R1");
 }
 
+// A new name whose file already stands in the vehicle's folder is refused
+// with a beep, the dialog left in rename mode with the focus on the name.
+// Where no card names that file, nothing in the card says why: the
+// technician is told, the file named as it stands; a name a card of the
+// vehicle holds is refused as before. No then leaves every card and file
+// as it was.
+TEST_F(Restore, ARenameOntoAFileNoCardNamesSaysWhy)
+{
+    AddRows(eeprom(), "EEPROM", {vehicle("FIAT", "Punto", "P1", "1990"), vehicle("FIAT", "Punto", "HELD", "1980")});
+    const QString folder = env.path("ARCHIVI/EEPROM/FIAT/Punto/");
+    WriteBytes(folder + "P1.TVO", "local P1");
+    WriteBytes(folder + "HELD.TVO", "local HELD");
+    WriteBytes(folder + "LEFT.TVO", "a copy put there");
+    AddRows(set("ARCHIVI/DBEEPROM.MDB"), "EEPROM", {vehicle("FIAT", "Punto", "P1", "2004")});
+    WriteBytes(set("ARCHIVI/EEPROM/FIAT/Punto/P1.TVO"), "backup P1");
+
+    QStringList said;
+    QList<int> beeps;
+    Conflicts conflicts;
+    conflicts.handlers = {[this, &said, &beeps](AltroF* w) {
+        QTest::mouseClick(w->TastoRinomina, Qt::LeftButton);
+        for (const char* name : {"left", "HELD"}) {
+            boxes.clear();
+            const int before = BeepCount();
+            typeInto(w, 8, name);
+            QTest::mouseClick(w->TastoConferma, Qt::LeftButton);
+            said << boxes.join(" | ");
+            beeps << BeepCount() - before;
+            EXPECT_TRUE(w->isVisible() && w->TastoConferma->isVisible()) << name;
+            EXPECT_EQ(QApplication::focusWidget(), w->Inf_Scheda[8]) << name;
+        }
+        no(w);
+    }};
+    EXPECT_EQ(run(1, set()), "Successful reset!");
+    EXPECT_EQ(said, (QStringList{Txt(987) + "\n" + BoxPathLine(folder + "LEFT.TVO"), ""}));
+    EXPECT_EQ(beeps, (QList<int>{1, 1}));
+    QStringList held;
+    for (const Row& r : ReadRows(eeprom(), "EEPROM"))
+        held << r["FILE"].toString() + "|" + r["ANNO"].toString();
+    EXPECT_EQ(held, (QStringList{"P1|1990", "HELD|1980"}));
+    EXPECT_EQ(Tree(folder), (QStringList{"HELD.TVO", "LEFT.TVO", "P1.TVO"}));
+    EXPECT_EQ(ReadBytes(folder + "P1.TVO"), "local P1");
+    EXPECT_EQ(ReadBytes(folder + "LEFT.TVO"), "a copy put there");
+}
+
 TEST_F(Restore, UndoKeepsCorrectionsAndYesOverwritesOnlyTheRowInConflict)
 {
     AddRows(eeprom(), "EEPROM", {vehicle("FIAT", "Punto", "P1", "1990"), vehicle("FIAT", "Punto", "HELD", "1980")});
