@@ -184,7 +184,9 @@ StepResult BackupPass::CopyCurrentRow()
     if (!PathExists(local, 0))
         return {};
     const QString copy = RowNamedFile(target, kind_, file.toString());
-    const int e = files::CopyFile(local, copy);
+    // A copy whose folder cannot be written through may be lost with the
+    // medium pulled: the run fails there.
+    const int e = files::CopyFile(local, copy, files::FolderSync::Required);
     if (e != 0 && e != files::kNotFound) // a file gone meanwhile counts as missing
         return StepResult::Fail(e, copy);
     return {};

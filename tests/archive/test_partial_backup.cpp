@@ -493,6 +493,18 @@ TEST_F(PartialBackup, AFailedRunKeepsTheEarlierDatabase)
     EXPECT_EQ(kept[0]["MARCA"], "OLD");
     EXPECT_FALSE(Tree(dest("ARCHIVI")).join(' ').contains(".TMP"));
 
+    // A vehicle's copy whose folder cannot be written through (its name
+    // may be lost with the medium pulled): a failed write, named with its
+    // cause, the earlier database kept.
+    files::SetFaultInjector([this](const char* step, const QString& path) {
+        return qstrcmp(step, "dirsync") == 0 && path == dest("ARCHIVI/EEPROM/FIAT/Panda") ? EIO : 0;
+    });
+    ExpectNamesFile(run(1, {"FIAT Panda"}, dest()), "Interrupted saving!", dest("ARCHIVI/EEPROM/FIAT/Panda/P2.TVO"),
+                    files::kDiskNotReady);
+    kept = ReadRows(dest("ARCHIVI/DBEEPROM.MDB"), "EEPROM");
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0]["MARCA"], "OLD");
+
     files::SetFaultInjector({});
     EXPECT_EQ(run(1, {"FIAT Panda", "FIAT Punto"}, dest()), "Successful saving!");
     EXPECT_EQ(ReadRows(dest("ARCHIVI/DBEEPROM.MDB"), "EEPROM").size(), 2u);

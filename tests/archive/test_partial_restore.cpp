@@ -709,7 +709,16 @@ protected:
     {
         return {[this] { return fresh(); }, [this] { return restore(); },
                 [this](const QString& folder, std::string& why) { return held(folder, why); },
-                [this](const QString& said, CardHeld h, int err, const FileStep&) {
+                [this](const QString& said, CardHeld h, int err, const FileStep& step) {
+                    if (h == CardHeld::New && step.step == "dirsync") {
+                        // The image in place, its folder not written through:
+                        // a failed write, which the next start settles.
+                        ExpectNamesFile(said,
+                                        Txt(495) + "\nRecords restored: 1\nNot restored: the records after "
+                                                   "FIAT Punto AB123\n" + Txt(892),
+                                        program + "/" + image, ToldAs(err));
+                        return;
+                    }
                     if (h == CardHeld::New) {
                         EXPECT_EQ(said, Txt(494));
                         return;

@@ -916,7 +916,20 @@ TEST_F(StoppedRestore, AFailedFileCallSaysWhatWasRestoredAndWhereItStopped)
         const QString said = restore();
         files::SetFaultInjector({});
         const QStringList restored = expectEveryCardWithItsImage(program);
-        if (said != "Successful reset!") {
+        if (said.contains(Txt(892))) {
+            // A copy put in place whose folder could not be written through:
+            // its card is restored, told as put in place at the next start,
+            // and the run stops after it.
+            ++stops;
+            EXPECT_EQ(steps[at].step, "dirsync");
+            const bool atP1 = restored == QStringList{"P1"};
+            ExpectNamesFile(said,
+                            "Interrupted reset!\nRecords restored: " + QString::number(restored.size())
+                                + "\nNot restored: the records after " + (atP1 ? "FIAT Punto P1" : "FIAT Uno P2")
+                                + "\n" + Txt(892),
+                            program + (atP1 ? "/ARCHIVI/EEPROM/FIAT/Punto/P1.TVO" : "/ARCHIVI/EEPROM/FIAT/Uno/P2.TVO"),
+                            ToldAs(err));
+        } else if (said != "Successful reset!") {
             ++stops;
             const bool atP1 = restored.isEmpty();
             EXPECT_EQ(restored, atP1 ? QStringList{} : QStringList{"P1"});
