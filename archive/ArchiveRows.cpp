@@ -1,5 +1,6 @@
 #include "archive/ArchiveRows.h"
 
+#include "core/Archives.h"
 #include "core/Paths.h"
 #include "core/Vb.h"
 #include "platform/Files.h"
@@ -159,11 +160,22 @@ QString RowOwnFolder(const QString& base, int kind, const QString& make, const Q
 }
 
 QString LookAlikeOwningFile(dao::Recordset& rs, const QString& base, int kind, const QString& make,
-                            const QString& model, const QString& file, const QString& path)
+                            const QString& model, const QString& file, const QString& path, int& error)
 {
-    if (path.isEmpty() || files::EntryAt(path) != files::Entry::File || rs.SetIndex("PER_FILE") != dao::Error::None
-        || !SeekFile(rs, file))
+    error = 0;
+    if (path.isEmpty() || files::EntryAt(path) != files::Entry::File)
         return {};
+    // An archive that cannot be read says nothing of the file's owner: it
+    // is told, never taken for "none".
+    auto notRead = [&rs, &error] {
+        const int e = ArchiveWriteError(rs.LastError(), rs.SystemError());
+        error = e ? e : files::kFileErrorOther;
+        return QString();
+    };
+    if (rs.SetIndex("PER_FILE") != dao::Error::None)
+        return notRead();
+    if (!SeekFile(rs, file))
+        return rs.LastError() == dao::Error::None ? QString() : notRead();
     do {
         if (!RowIsVehicle(rs, make, model) || RowIsCard(rs, make, model, file))
             continue;
@@ -171,7 +183,7 @@ QString LookAlikeOwningFile(dao::Recordset& rs, const QString& base, int kind, c
         if (!own.isEmpty() && files::SameFile(own, path))
             return RowVehicle(rs);
     } while (NextRowOfFile(rs, file));
-    return {};
+    return rs.LastError() == dao::Error::None ? QString() : notRead();
 }
 
 dao::Error StoreCardValues(dao::Recordset& rs, const CardValues& values)

@@ -87,10 +87,12 @@ QString RowOwnFolder(const QString& base, int kind, const QString& make, const Q
 // The vehicle (RowVehicle) of a card that differs from the card `make`,
 // `model`, `file` only in letter case and whose own file under `base` is
 // the very file `path` (a disk that takes such names for one name gives
-// both cards one file); empty when there is none. `rs` (a table of cards)
-// is left on that card, or anywhere.
+// both cards one file); empty when there is none. `error` gets the file
+// error number (platform/Files.h) of an archive that could not be read to
+// know it, 0 otherwise: nothing may then be written over `path`. `rs` (a
+// table of cards) is left on that card, or anywhere.
 QString LookAlikeOwningFile(dao::Recordset& rs, const QString& base, int kind, const QString& make,
-                            const QString& model, const QString& file, const QString& path);
+                            const QString& model, const QString& file, const QString& path, int& error);
 
 // A card as it is written: each field with the value it is given (an
 // invalid QVariant for Null), MARCA, MODELLO and FILE among them.

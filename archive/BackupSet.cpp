@@ -339,7 +339,13 @@ StepResult RestorePass::RestoreCurrentRow()
     // the card is not restored. (A new name given in the conflict dialog
     // is one no file in the folder has.)
     if (!conflict && files::EntryAt(localFile) == files::Entry::File) {
-        if (!LookAlikeOwningFile(local, S.AppFolder, kind_, make, model, file, localFile).isEmpty())
+        // An archive that cannot be read to know whose it is stops the run
+        // there, naming it: the file may be a look-alike's.
+        int error = 0;
+        const QString lookAlike = LookAlikeOwningFile(local, S.AppFolder, kind_, make, model, file, localFile, error);
+        if (error)
+            return StepResult::Fail(error, S.ArchiveDb.Path());
+        if (!lookAlike.isEmpty())
             return {StepResult::PassedOver, 0};
         SetBusyCursor(false);
         const bool agreed = UnnamedFileOverwriteAgreed(localFile, kUnnamedFileRestoreText);

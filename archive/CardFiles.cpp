@@ -802,9 +802,13 @@ bool UnnamedFileOverwriteAgreed(const QString& path, int textId)
 }
 
 QString LookAlikeOwnsFileText(dao::Recordset& rs, const QString& base, int kind, const QString& make,
-                              const QString& model, const QString& file, const QString& path)
+                              const QString& model, const QString& file, const QString& path,
+                              const QString& archive, int notStored)
 {
-    const QString other = LookAlikeOwningFile(rs, base, kind, make, model, file, path);
+    int error = 0;
+    const QString other = LookAlikeOwningFile(rs, base, kind, make, model, file, path, error);
+    if (error)
+        return NotWrittenFileText(notStored, archive, error);
     if (other.isEmpty())
         return {};
     return Txt(kSharedFileText) + "\n" + other + "\n" + BoxPathLine(path);

@@ -204,10 +204,13 @@ bool UnnamedFileOverwriteAgreed(const QString& path, int textId = UnnamedFileTex
 // What a save over the card `make`, `model`, `file` tells instead, when its
 // own file `path` is on this disk the own file of a look-alike card
 // (LookAlikeOwningFile, `base` the program's folder): nothing is saved, and
-// that card and the file are named. Empty when the file is no other card's.
-// `rs` (a table of cards) is left anywhere.
+// that card and the file are named. When the archive `archive` (that of
+// `rs`) could not be read to know it, nothing is saved either: the
+// window's `notStored` text, the archive and the cause. Empty when the file
+// is no other card's. `rs` (a table of cards) is left anywhere.
 QString LookAlikeOwnsFileText(dao::Recordset& rs, const QString& base, int kind, const QString& make,
-                              const QString& model, const QString& file, const QString& path);
+                              const QString& model, const QString& file, const QString& path,
+                              const QString& archive, int notStored);
 
 // ---------------------------------------------------------------- writing back what was loaded
 
