@@ -2,6 +2,7 @@
 
 #include "archive/ArchiveRows.h"
 #include "core/Look.h"
+#include "core/Messaggio.h"
 #include "core/Paths.h"
 #include "core/SharedApp.h"
 #include "core/SharedArchive.h"
@@ -24,6 +25,12 @@
 #include <QVBoxLayout>
 
 SHARED_STATE(SharedApp, SharedArchive);
+
+namespace {
+// "This name cannot be used: the file below is already in the archive, but
+// no card names it:"
+constexpr int kUnnamedFileNameText = 987;
+} // namespace
 
 int AskConflict(int kind, ConflictCorrections* corrections)
 {
@@ -158,7 +165,17 @@ void AltroF::TastoCancel_Click()
 void AltroF::TastoConferma_Click()
 {
     if (!NameAccepted(Inf_Scheda[8]->text())) {
-        Beep();
+        // A file no card names stands under that name: nothing in the card
+        // says why the name is refused, so the technician is told, the file
+        // named.
+        if (const QString file = unnamedFileAt(Inf_Scheda[8]->text()); !file.isEmpty()) {
+            QPointer<AltroF> self = this;
+            Tell(Txt(kUnnamedFileNameText) + "\n" + BoxPathLine(file), Icon::Exclamation);
+            if (!self || Going())
+                return;
+        } else {
+            Beep();
+        }
         Inf_Scheda[8]->setFocus();
         return;
     }
@@ -184,24 +201,42 @@ bool AltroF::NameAccepted(const QString& text) const
     if (!S.RestoreFolder.isEmpty()
         && PathExists(ResolveCaseInsensitive(S.RestoreFolder, name + S.RestoreExtension), 0))
         return false;
+    bool read = true;
+    return !heldByVehicle(name, read) && read;
+}
 
+bool AltroF::heldByVehicle(const QString& name, bool& read) const
+{
     // Looked up with a recordset of its own, so that ArchiveRs stays on the
     // row in conflict for a Yes given after a refused name.
+    read = false;
     dao::Recordset probe;
     if (probe.Open(S.ArchiveDb, KindNames(kind_).table) != dao::Error::None
         || probe.SetIndex("PER_FILE") != dao::Error::None)
         return false;
     const QString make = S.SourceRs.Text("MARCA");
     const QString model = S.SourceRs.Text("MODELLO");
+    read = true;
     if (!SeekFile(probe, name))
-        return true;
-    while (!probe.Eof() && RowHasFile(probe, name)) {
+        return false;
+    do {
         if (RowIsVehicle(probe, make, model))
-            return false;
-        if (probe.MoveNext() != dao::Error::None)
-            return false;
-    }
-    return true;
+            return true;
+    } while (NextRowOfFile(probe, name));
+    read = probe.LastError() == dao::Error::None;
+    return false;
+}
+
+QString AltroF::unnamedFileAt(const QString& text) const
+{
+    const QString name = vb::Trim(text);
+    if (name.isEmpty() || S.RestoreFolder.isEmpty() || !IsSafePathComponent(name))
+        return {};
+    const QString file = ResolveCaseInsensitive(S.RestoreFolder, name + S.RestoreExtension);
+    bool read = false;
+    if (!PathExists(file, 0) || heldByVehicle(name, read) || !read)
+        return {};
+    return file;
 }
 
 bool AltroF::eventFilter(QObject* watched, QEvent* event)

@@ -82,6 +82,13 @@ protected:
 
 private:
     void close(int answer);
+    // The file already standing in RestoreFolder under the new name `text`
+    // when no card of the backup row's make and model holds that name (so
+    // no card names the file); empty otherwise.
+    QString unnamedFileAt(const QString& text) const;
+    // Whether the local archive holds `name` under the backup row's make
+    // and model; `read` false when the archive could not be read.
+    bool heldByVehicle(const QString& name, bool& read) const;
     CardBoxes cardBoxes_;
     int kind_;
     int answer_ = kConflictSkip;

@@ -1,5 +1,6 @@
 #include "archive/ArchiveRows.h"
 
+#include "core/Archives.h"
 #include "core/Paths.h"
 #include "core/Vb.h"
 #include "platform/Files.h"
@@ -54,25 +55,70 @@ bool SeekVehicle(dao::Recordset& rs, const QString& make, const QString& model, 
     const QString f = vb::Trim(file);
     // First the card spelled as asked, then any card of the vehicle.
     for (const bool exact : {true, false}) {
-        if (rs.SetIndex("PER_FILE") != dao::Error::None || !SeekFile(rs, f))
+        if (rs.SetIndex("PER_FILE") != dao::Error::None)
             return false;
-        while (!rs.Eof() && RowHasFile(rs, f)) {
+        for (bool on = SeekFile(rs, f); on; on = NextRowOfFile(rs, f))
             if (exact ? RowIsCard(rs, m, d, f) : RowIsVehicle(rs, m, d))
                 return true;
-            if (rs.MoveNext() != dao::Error::None)
-                return false;
-        }
+        if (rs.LastError() != dao::Error::None)
+            return false;
     }
     return false;
 }
 
-bool SeekFile(dao::Recordset& rs, const QString& name)
+namespace {
+
+// The current row's FILE begins with a blank.
+bool blankLed(dao::Recordset& rs)
 {
-    // The index orders a FILE padded with blanks right after the same name
-    // unpadded, so the first row at or after the trimmed name is the one.
+    return !rs.Eof() && rs.Text("FILE").startsWith(u' ');
+}
+
+// From the current row on, among the rows whose FILE begins with a blank,
+// the first whose FILE, trimmed, is `name`; false once past them.
+bool findBlankLed(dao::Recordset& rs, const QString& name)
+{
+    while (blankLed(rs)) {
+        if (RowHasFile(rs, name))
+            return true;
+        if (rs.MoveNext() != dao::Error::None)
+            return false;
+    }
+    return false;
+}
+
+// The first row whose FILE is `name` with nothing before it: the index
+// orders the same name with blanks after it right behind it.
+bool seekUnled(dao::Recordset& rs, const QString& name)
+{
     if (rs.Seek(dao::SeekOp::GreaterOrEqual, {vb::Trim(name)}) != dao::Error::None || rs.NoMatch())
         return false;
     return RowHasFile(rs, name);
+}
+
+} // namespace
+
+bool SeekFile(dao::Recordset& rs, const QString& name)
+{
+    // A FILE that begins with a blank sorts before every name, each number
+    // of blanks apart: those rows are looked through first, then the name.
+    if (rs.Seek(dao::SeekOp::GreaterOrEqual, {QStringLiteral(" ")}) != dao::Error::None)
+        return false;
+    if (!rs.NoMatch() && findBlankLed(rs, name))
+        return true;
+    return rs.LastError() == dao::Error::None && seekUnled(rs, name);
+}
+
+bool NextRowOfFile(dao::Recordset& rs, const QString& name)
+{
+    const bool led = blankLed(rs);
+    if (rs.MoveNext() != dao::Error::None)
+        return false;
+    if (!led)
+        return !rs.Eof() && RowHasFile(rs, name);
+    if (findBlankLed(rs, name))
+        return true;
+    return rs.LastError() == dao::Error::None && seekUnled(rs, name);
 }
 
 QString RowFolder(const QString& base, int kind, const QString& make, const QString& model)
@@ -114,19 +160,30 @@ QString RowOwnFolder(const QString& base, int kind, const QString& make, const Q
 }
 
 QString LookAlikeOwningFile(dao::Recordset& rs, const QString& base, int kind, const QString& make,
-                            const QString& model, const QString& file, const QString& path)
+                            const QString& model, const QString& file, const QString& path, int& error)
 {
-    if (path.isEmpty() || files::EntryAt(path) != files::Entry::File || rs.SetIndex("PER_FILE") != dao::Error::None
-        || !SeekFile(rs, file))
+    error = 0;
+    if (path.isEmpty() || files::EntryAt(path) != files::Entry::File)
         return {};
-    for (; !rs.Eof() && RowHasFile(rs, file); rs.MoveNext()) {
+    // An archive that cannot be read says nothing of the file's owner: it
+    // is told, never taken for "none".
+    auto notRead = [&rs, &error] {
+        const int e = ArchiveWriteError(rs.LastError(), rs.SystemError());
+        error = e ? e : files::kFileErrorOther;
+        return QString();
+    };
+    if (rs.SetIndex("PER_FILE") != dao::Error::None)
+        return notRead();
+    if (!SeekFile(rs, file))
+        return rs.LastError() == dao::Error::None ? QString() : notRead();
+    do {
         if (!RowIsVehicle(rs, make, model) || RowIsCard(rs, make, model, file))
             continue;
         const QString own = RowOwnFile(base, kind, rs.Text("MARCA"), rs.Text("MODELLO"), rs.Text("FILE"));
         if (!own.isEmpty() && files::SameFile(own, path))
             return RowVehicle(rs);
-    }
-    return {};
+    } while (NextRowOfFile(rs, file));
+    return rs.LastError() == dao::Error::None ? QString() : notRead();
 }
 
 dao::Error StoreCardValues(dao::Recordset& rs, const CardValues& values)
@@ -164,7 +221,7 @@ CardOutcome seekCard(dao::Recordset& rs, const CardValues& values, bool allValue
         return CardOutcome::Unknown;
     if (!SeekFile(rs, file))
         return rs.LastError() == dao::Error::None ? CardOutcome::NotStored : CardOutcome::Unknown;
-    for (; !rs.Eof() && RowHasFile(rs, file); rs.MoveNext()) {
+    do {
         if (!RowIsVehicle(rs, make, model))
             continue;
         bool same = true;
@@ -183,7 +240,7 @@ CardOutcome seekCard(dao::Recordset& rs, const CardValues& values, bool allValue
         }
         if (same)
             return CardOutcome::Stored;
-    }
+    } while (NextRowOfFile(rs, file));
     return rs.LastError() == dao::Error::None ? CardOutcome::NotStored : CardOutcome::Unknown;
 }
 

@@ -37,8 +37,14 @@ QString RowVehicle(dao::Recordset& rs);
 
 // Put `rs` (index PER_FILE) on the first row whose FILE, trimmed, equals
 // `name` (trimmed) regardless of letter case; false when there is none (no
-// current row then). A FILE stored padded with blanks is found too.
+// current row then). A FILE stored with blanks around it (an older
+// archive's, or a backup's) is found too.
 bool SeekFile(dao::Recordset& rs, const QString& name);
+// From such a row, the next one; false when there is none, or when the
+// archive could not be read (rs.LastError() then tells). The rows of a FILE
+// are walked with these two alone: those whose FILE begins with a blank
+// stand apart from the others in the index's order.
+bool NextRowOfFile(dao::Recordset& rs, const QString& name);
 // True when the current row's FILE, trimmed, equals `name` regardless of case.
 bool RowHasFile(dao::Recordset& rs, const QString& name);
 // True when the current row's make and model, trimmed, equal `make` and
@@ -81,10 +87,12 @@ QString RowOwnFolder(const QString& base, int kind, const QString& make, const Q
 // The vehicle (RowVehicle) of a card that differs from the card `make`,
 // `model`, `file` only in letter case and whose own file under `base` is
 // the very file `path` (a disk that takes such names for one name gives
-// both cards one file); empty when there is none. `rs` (a table of cards)
-// is left on that card, or anywhere.
+// both cards one file); empty when there is none. `error` gets the file
+// error number (platform/Files.h) of an archive that could not be read to
+// know it, 0 otherwise: nothing may then be written over `path`. `rs` (a
+// table of cards) is left on that card, or anywhere.
 QString LookAlikeOwningFile(dao::Recordset& rs, const QString& base, int kind, const QString& make,
-                            const QString& model, const QString& file, const QString& path);
+                            const QString& model, const QString& file, const QString& path, int& error);
 
 // A card as it is written: each field with the value it is given (an
 // invalid QVariant for Null), MARCA, MODELLO and FILE among them.

@@ -82,15 +82,28 @@ void EndRunCounted(TavoDialog* window, int fullText, int textId, int count)
 namespace {
 // "Reset incomplete! These records were not restored:"
 constexpr int kNotRestoredText = 835;
-} // namespace
+// "Saving incomplete! These records were not saved:"
+constexpr int kNotSavedText = 986;
 
-void TellNotRestored(const QStringList& vehicles)
+// `vehicles` named after text `textId`, one a line, each fitted to the box.
+void tellRowsLeft(int textId, const QStringList& vehicles)
 {
     if (vehicles.isEmpty())
         return;
     const QFontMetrics metrics(MessageTextFont());
-    QStringList lines{Txt(kNotRestoredText)};
+    QStringList lines{Txt(textId)};
     for (const QString& vehicle : vehicles)
         lines << metrics.elidedText(vehicle, Qt::ElideMiddle, ListedLineWidth());
     TellNotice(lines.join(u'\n'), Icon::Exclamation);
+}
+} // namespace
+
+void TellNotRestored(const QStringList& vehicles)
+{
+    tellRowsLeft(kNotRestoredText, vehicles);
+}
+
+void TellNotSaved(const QStringList& vehicles)
+{
+    tellRowsLeft(kNotSavedText, vehicles);
 }

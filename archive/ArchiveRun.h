@@ -48,3 +48,6 @@ void EndRunCounted(TavoDialog* window, int fullText, int textId, int count);
 // row came back. The notice stays until read, also when the window has
 // been closed under the run.
 void TellNotRestored(const QStringList& vehicles);
+// The same for the rows a backup that ended well could not save, after
+// text 986.
+void TellNotSaved(const QStringList& vehicles);

@@ -184,7 +184,9 @@ StepResult BackupPass::CopyCurrentRow()
     if (!PathExists(local, 0))
         return {};
     const QString copy = RowNamedFile(target, kind_, file.toString());
-    const int e = files::CopyFile(local, copy);
+    // A copy whose folder cannot be written through may be lost with the
+    // medium pulled: the run fails there.
+    const int e = files::CopyFile(local, copy, files::FolderSync::Required);
     if (e != 0 && e != files::kNotFound) // a file gone meanwhile counts as missing
         return StepResult::Fail(e, copy);
     return {};
@@ -284,6 +286,12 @@ StepResult RestorePass::RestoreCurrentRow()
     S.RestoreFile = file;
     if (backupFile.isEmpty() || S.RestoreFolder.isEmpty() || RowNamedFile(S.RestoreFolder, kind_, file).isEmpty())
         return {StepResult::PassedOver, 0};
+    // A row saved while its file was missing comes back without it: over
+    // the vehicle's card it would stand beside an image it never described,
+    // elsewhere as a card with no file, beside whatever file stands there.
+    // It is not restored, and is named; unless the medium has gone.
+    if (!PathExists(backupFile, 0))
+        return backupStillThere() ? StepResult{StepResult::PassedOver, 0} : StepResult::Fail(files::kDiskNotReady);
 
     // In conflict only with the local card of the same spelling (make,
     // model and FILE trimmed), on which ArchiveRs then stands: a Yes
@@ -305,12 +313,14 @@ StepResult RestorePass::RestoreCurrentRow()
         return {};
 
     // The row as it will be written: the backup row, FILE as the dialog
-    // left it, the corrections of a rename.
+    // left it and trimmed, as every writer stores a plate (an older
+    // archive's blanks around it would keep the card from being found by
+    // its plate), the corrections of a rename.
     QVariantList values;
     for (const char* field : kCardFields) {
         QVariant value = from.HasField(field) ? from.Value(field) : QVariant();
         if (qstrcmp(field, "FILE") == 0)
-            value = S.RestoreFile;
+            value = vb::Trim(S.RestoreFile);
         if (answer == kConflictRenamed)
             for (size_t i = 0; i < kCorrectableFields.size(); ++i)
                 if (qstrcmp(field, kCorrectableFields[i]) == 0)
@@ -328,8 +338,14 @@ StepResult RestorePass::RestoreCurrentRow()
     // Any other is written over only once the technician says so; otherwise
     // the card is not restored. (A new name given in the conflict dialog
     // is one no file in the folder has.)
-    if (!conflict && PathExists(backupFile, 0) && files::EntryAt(localFile) == files::Entry::File) {
-        if (!LookAlikeOwningFile(local, S.AppFolder, kind_, make, model, file, localFile).isEmpty())
+    if (!conflict && files::EntryAt(localFile) == files::Entry::File) {
+        // An archive that cannot be read to know whose it is stops the run
+        // there, naming it: the file may be a look-alike's.
+        int error = 0;
+        const QString lookAlike = LookAlikeOwningFile(local, S.AppFolder, kind_, make, model, file, localFile, error);
+        if (error)
+            return StepResult::Fail(error, S.ArchiveDb.Path());
+        if (!lookAlike.isEmpty())
             return {StepResult::PassedOver, 0};
         SetBusyCursor(false);
         const bool agreed = UnnamedFileOverwriteAgreed(localFile, RowVehicle(from), kUnnamedFileRestoreText);
@@ -338,24 +354,18 @@ StepResult RestorePass::RestoreCurrentRow()
             return {StepResult::PassedOver, 0};
     }
 
-    // The file first, when the backup has one: copied whole beside the
-    // local file, then the row stored with a record of it, and only then
-    // the copy put in place (archive/CardFiles.h): no row stands without
-    // the file it came with and no copied file without its row, whatever
-    // stops or fails.
+    // The file first: copied whole beside the local file, then the row
+    // stored with a record of it, and only then the copy put in place
+    // (archive/CardFiles.h): no row stands without the file it came with
+    // and no copied file without its row, whatever stops or fails.
     CardWithFile change(S.ArchiveDb, local, KindNames(kind_).table);
-    if (PathExists(backupFile, 0)) {
-        // A full disk ends the run naming the folder; any other cause
-        // ends the walk after this row.
-        if (int made = 0; !MakePath(S.RestoreFolder + "/", &made))
-            return made == files::kDiskFull ? StepResult::Fail(made, S.RestoreFolder)
-                                            : StepResult{StepResult::FolderNotMade, made, S.RestoreFolder};
-        if (const int e = change.CopyFile(backupFile, localFile))
-            return backupStillThere() ? StepResult::Fail(e, localFile) : StepResult::Fail(files::kDiskNotReady);
-    } else if (!backupStillThere()) {
-        // Not a row saved without its file: the medium has gone.
-        return StepResult::Fail(files::kDiskNotReady);
-    }
+    // A full disk ends the run naming the folder; any other cause ends the
+    // walk after this row.
+    if (int made = 0; !MakePath(S.RestoreFolder + "/", &made))
+        return made == files::kDiskFull ? StepResult::Fail(made, S.RestoreFolder)
+                                        : StepResult{StepResult::FolderNotMade, made, S.RestoreFolder};
+    if (const int e = change.CopyFile(backupFile, localFile))
+        return backupStillThere() ? StepResult::Fail(e, localFile) : StepResult::Fail(files::kDiskNotReady);
 
     // The row: the one in conflict is overwritten; otherwise a new one.
     const bool adding = !(answer == kConflictOverwrite && conflict);

@@ -119,18 +119,19 @@ public:
     // restored only once the technician agrees to its being written over
     // (text 836, the file named); otherwise, or when that file is a
     // look-alike card's own on a disk that ignores letter case, it is
-    // PassedOver. The row's file is read
+    // PassedOver. A row whose file the backup does not hold (saved while
+    // the program's file was missing) is PassedOver before anything is
+    // asked: no card comes back without its file. The row's file is read
     // from the backup and written here at the row's own spelling
-    // (RowOwnFile). For 6 and 1 the row and the backup file, when there is
-    // one, are stored together (archive/CardFiles.h): the file copied whole
+    // (RowOwnFile). For 6 and 1 the row and the backup file are stored
+    // together (archive/CardFiles.h): the file copied whole
     // beside the local file (in RestoreFolder, its folders made first), the
     // row stored with a record of it, and only then the copy put in place. A file that cannot be
     // brought back (a folder not made, a failed copy, the backup set gone
     // from its medium) ends the step without the row; a row that cannot be
     // stored ends it without the copy, naming the archive and the cause; a
     // copy that cannot be put in place puts the row back as it was, and
-    // `held` tells what the archive holds when even that fails. A backup row
-    // without a file in a backup set that is still there is restored alone.
+    // `held` tells what the archive holds when even that fails.
     // `restored` tells a row written.
     StepResult RestoreCurrentRow();
 

@@ -339,8 +339,16 @@ CardFileResult CardWithFile::Store(const CardValues& given, bool edit)
     }
     if (!withFile)
         return {};
-    if (const int error = file_.Commit(true))
-        return putBack(card, edit ? &before : nullptr, place, freshText, error);
+    bool inPlace = false;
+    if (const int error = file_.CommitForCard(inPlace)) {
+        if (!inPlace)
+            return putBack(card, edit ? &before : nullptr, place, freshText, error);
+        // The file stands in place, but its folder could not be written
+        // through: its new name may not survive a power cut. The card stays
+        // stored with its row, which the next start settles (a name the
+        // medium lost is given again), and the write is told as failed.
+        return failed(CardFileOutcome::FileAtStart, error, target_);
+    }
     // The change is whole: its row goes. A row left (a failed write) finds
     // its file in place at the next start, which only drops it then.
     dropJournalRowAlone(db_, place, freshText);
@@ -796,9 +804,13 @@ bool UnnamedFileOverwriteAgreed(const QString& path, const QString& vehicle, int
 }
 
 QString LookAlikeOwnsFileText(dao::Recordset& rs, const QString& base, int kind, const QString& make,
-                              const QString& model, const QString& file, const QString& path)
+                              const QString& model, const QString& file, const QString& path,
+                              const QString& archive, int notStored)
 {
-    const QString other = LookAlikeOwningFile(rs, base, kind, make, model, file, path);
+    int error = 0;
+    const QString other = LookAlikeOwningFile(rs, base, kind, make, model, file, path, error);
+    if (error)
+        return NotWrittenFileText(notStored, archive, error);
     if (other.isEmpty())
         return {};
     return Txt(kSharedFileText) + "\n" + other + "\n" + BoxPathLine(path);

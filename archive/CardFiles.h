@@ -50,7 +50,8 @@ enum class CardFileOutcome {
     Stored,      // the card stands with its file in place
     NotStored,   // the archive keeps the card and the file it had
     FileAtStart, // the card is stored; its file waits whole beside its name
-                 // and the next start puts it in place
+                 // (or stands in place, its folder not written through) and
+                 // the next start puts it in place
     Unknown,     // the archive could not be read again: the next start keeps
                  // the card with its new file or the old card with its old
                  // file, as the archive holds it
@@ -103,8 +104,10 @@ public:
     // back) when `edit`, otherwise a card added; then the file put in place.
     // The card is stored as filed at the file (CardAsFiled). The file must
     // be the card's own (CardFilePlace): another one is not stored
-    // (NotStored, kPathAccess). A card stored alone settles a change of its
-    // file still pending first.
+    // (NotStored, kPathAccess). A file put in place whose folder cannot be
+    // written through is a failed write: FileAtStart with the cause, the
+    // card's row kept for the next start. A card stored alone settles a
+    // change of its file still pending first.
     CardFileResult Store(const CardValues& card, bool edit);
 
     // Delete the card the current row of `rs` holds, and its own file
@@ -204,10 +207,13 @@ bool UnnamedFileOverwriteAgreed(const QString& path, const QString& vehicle, int
 // What a save over the card `make`, `model`, `file` tells instead, when its
 // own file `path` is on this disk the own file of a look-alike card
 // (LookAlikeOwningFile, `base` the program's folder): nothing is saved, and
-// that card and the file are named. Empty when the file is no other card's.
-// `rs` (a table of cards) is left anywhere.
+// that card and the file are named. When the archive `archive` (that of
+// `rs`) could not be read to know it, nothing is saved either: the
+// window's `notStored` text, the archive and the cause. Empty when the file
+// is no other card's. `rs` (a table of cards) is left anywhere.
 QString LookAlikeOwnsFileText(dao::Recordset& rs, const QString& base, int kind, const QString& make,
-                              const QString& model, const QString& file, const QString& path);
+                              const QString& model, const QString& file, const QString& path,
+                              const QString& archive, int notStored);
 
 // ---------------------------------------------------------------- writing back what was loaded
 

@@ -1,5 +1,6 @@
 #include "archive/Salvat.h"
 
+#include "archive/ArchiveRows.h"
 #include "archive/ArchiveRun.h"
 #include "archive/BackupSet.h"
 #include "archive/FileTools.h"
@@ -50,8 +51,9 @@ namespace {
 // One pass of a kind; false when it did not end well (`error` then holds
 // the file error number, 0 for a folder that could not be made or a run
 // cut short, and `failed` the file or folder it stopped at). Rows that
-// could not be copied are passed over and added to `left`.
-bool backupKind(int kind, const QString& dest, const QPointer<Salvat>& self, int* error, QString* failed, int* left)
+// could not be copied are passed over and their vehicles added to `left`.
+bool backupKind(int kind, const QString& dest, const QPointer<Salvat>& self, int* error, QString* failed,
+                QStringList* left)
 {
     BackupPass pass(kind, dest);
     StepResult r = pass.Open();
@@ -63,7 +65,7 @@ bool backupKind(int kind, const QString& dest, const QPointer<Salvat>& self, int
             if (!r.ok())
                 break;
             if (r.kind == StepResult::PassedOver)
-                ++*left;
+                *left << RowVehicle(source);
             QCoreApplication::processEvents();
             if ((cut = WindowGone(self)))
                 break;
@@ -152,7 +154,7 @@ void Salvat::Salva_Click()
     QPointer<Salvat> self = this;
     int error = 0;
     QString failed = dest; // the file or folder the run stopped at
-    int left = 0;          // rows that could not be copied
+    QStringList left;      // the vehicles of the rows that could not be copied
     bool ok = !WindowGone(self) && MakePath(dest + "/", &error);
     if (ok) {
         const int kind = S.ArchiveKind;
@@ -163,10 +165,12 @@ void Salvat::Salva_Click()
             ok = backupKind(2, dest, self, &error, &failed, &left);
     }
 
-    if (ok)
-        EndRunCounted(self, 475, 801, left);
-    else
+    if (ok) {
+        EndRunCounted(self, 475, 801, int(left.size()));
+        TellNotSaved(left);
+    } else {
         EndRunFailed(self, error, failed, 476);
+    }
 }
 
 void Salvat::Esci_Click()

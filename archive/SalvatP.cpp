@@ -40,9 +40,9 @@ namespace {
 // number, 0 for a folder that could not be made or a run cut short, and
 // `failed` the file or folder it stopped at); the earlier backup database
 // then stays. Rows that could not be copied, and entries whose card has
-// left the archive, are passed over and added to `left`.
+// left the archive, are passed over and their vehicles added to `left`.
 bool backupEntries(int kind, const QString& dest, const std::vector<TickedEntry>& ticked,
-                   const QPointer<SalvatP>& self, int* error, QString* failed, int* left)
+                   const QPointer<SalvatP>& self, int* error, QString* failed, QStringList* left)
 {
     BackupPass pass(kind, dest);
     StepResult r = pass.Open();
@@ -59,10 +59,11 @@ bool backupEntries(int kind, const QString& dest, const std::vector<TickedEntry>
             if (source.Value("MARCA").isValid() && source.Value("MODELLO").isValid()) {
                 r = pass.CopyCurrentRow();
                 if (r.kind == StepResult::PassedOver)
-                    ++*left;
+                    *left << RowVehicle(source);
             }
         } else if (found == CardOutcome::NotStored) {
-            ++*left; // its card has left the archive since it was ticked
+            // Its card has left the archive since it was ticked.
+            *left << vb::Trim(entry.make) + " " + vb::Trim(entry.model) + " " + vb::Trim(entry.file);
         } else {
             r = StepResult::Fail(files::kFileErrorOther);
         }
@@ -198,15 +199,17 @@ void SalvatP::Salva_Click()
     const int kind = kind_;
     int error = 0;
     QString failed = dest; // the file or folder the run stopped at
-    int left = 0;          // rows that could not be copied
+    QStringList left;      // the vehicles of the rows that could not be copied
     bool ok = !WindowGone(self) && MakePath(dest + "/", &error);
     if (ok)
         ok = backupEntries(kind, dest, ticked, self, &error, &failed, &left);
 
-    if (ok)
-        EndRunCounted(self, 475, 801, left);
-    else
+    if (ok) {
+        EndRunCounted(self, 475, 801, int(left.size()));
+        TellNotSaved(left);
+    } else {
         EndRunFailed(self, error, failed, 476);
+    }
 }
 
 void SalvatP::Esci_Click()

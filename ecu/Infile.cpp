@@ -153,7 +153,8 @@ void Infile::Salva_Click()
         // name may give it the file of a card spelled otherwise: that card's
         // image is not written over.
         if (const QString shared = LookAlikeOwnsFileText(rs, S.AppFolder, 1, card_.make, card_.model, card_.file,
-                                                         SavedImagePath(S.AppFolder, card_));
+                                                         SavedImagePath(S.AppFolder, card_), S.ArchiveDb.Path(),
+                                                         kNotStoredText);
             !shared.isEmpty()) {
             Tell(shared, Icon::Stop);
             return;

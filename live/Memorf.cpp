@@ -138,7 +138,8 @@ bool Memorf::store()
         // A disk that takes names differing only in letter case for one
         // name may give it the file of a card spelled otherwise: that card's
         // recording is not written over.
-        if (const QString shared = LookAlikeOwnsFileText(rs, S.AppFolder, 2, cardMake, cardModel, file, path);
+        if (const QString shared =
+                LookAlikeOwnsFileText(rs, S.AppFolder, 2, cardMake, cardModel, file, path, S.DataDb.Path(), 691);
             !shared.isEmpty()) {
             Tell(shared, Icon::Stop, 4, 171);
             return false;

@@ -37,14 +37,11 @@ bool plateTaken(dao::Recordset& rs, const QString& plate, const QString& make, c
     failed = false;
     if (!SeekFile(rs, plate))
         return false;
-    while (!rs.Eof() && RowHasFile(rs, plate)) {
+    do {
         if (RowIsVehicle(rs, make, model))
             return true;
-        if (rs.MoveNext() != dao::Error::None) {
-            failed = true;
-            return false;
-        }
-    }
+    } while (NextRowOfFile(rs, plate));
+    failed = rs.LastError() != dao::Error::None;
     return false;
 }
 

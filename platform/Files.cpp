@@ -431,17 +431,23 @@ int renameInPlace(const QByteArray& temp, const QString& target, bool replace)
 // power cut (a FAT stick would otherwise lose the rename). The system
 // error of the rename, 0 once the file stands under its name: a folder that
 // cannot be written through does not undo the rename, and the file is read
-// under its new name from then on, so calling the write failed would tell
-// the technician that a stored file was not stored.
-int placeFile(const QByteArray& temp, const QString& target, bool replace)
+// under its new name from then on. Its system error goes to `folderError`
+// for a caller that tells it (FolderSync::Required); the others count the
+// file as stored.
+int placeFile(const QByteArray& temp, const QString& target, bool replace, int* folderError = nullptr)
 {
+    if (folderError)
+        *folderError = 0;
     if (const int e = injected("rename", target))
         return e;
     if (const int e = renameInPlace(temp, target, replace))
         return e;
     const QString folder = parentOf(target);
-    if (!injected("dirsync", folder))
-        (void)syncFolder(folder, false);
+    int synced = injected("dirsync", folder);
+    if (!synced)
+        synced = syncFolder(folder, false);
+    if (folderError)
+        *folderError = synced;
     return 0;
 }
 
@@ -498,7 +504,7 @@ int copyIntoTemporary(int in, const QString& target, QByteArray& temp, QString& 
 
 } // namespace
 
-int CopyFile(const QString& source, const QString& target)
+int CopyFile(const QString& source, const QString& target, FolderSync sync)
 {
     int error = 0;
     const int in = openSource(source, error);
@@ -519,8 +525,11 @@ int CopyFile(const QString& source, const QString& target)
     ::close(in);
     if (copied)
         return ErrorNumber(copied, target);
-    const int e = placeFile(temp, target, true);
+    int folderError = 0;
+    const int e = placeFile(temp, target, true, &folderError);
     temporaryGone(temp, list, e != 0);
+    if (e == 0 && sync == FolderSync::Required)
+        return ErrorNumber(folderError, target);
     return ErrorNumber(e, target);
 }
 
@@ -596,7 +605,8 @@ int PendingFile::markWhole()
     // that name that the program did not make.
     const QByteArray wholeName = native(whole);
     const bool listed = listTemporary(list_, wholeName, true);
-    const int e = placeFile(temp_, whole, true);
+    int folderError = 0;
+    const int e = placeFile(temp_, whole, true, &folderError);
     if (e) {
         if (listed)
             listTemporary(list_, wholeName, false);
@@ -609,6 +619,12 @@ int PendingFile::markWhole()
     QString list = list_;
     temporaryGone(renamed, list, false);
     temp_ = wholeName;
+    // A folder that cannot be written through fails the write before its
+    // card is stored: the whole file goes again.
+    if (folderError) {
+        Discard();
+        return ErrorNumber(folderError, target_);
+    }
     return 0;
 }
 
@@ -620,13 +636,30 @@ void PendingFile::Leave()
 
 int PendingFile::Commit(bool replace)
 {
+    bool inPlace = false;
+    return commit(replace, FolderSync::Unsure, inPlace);
+}
+
+int PendingFile::CommitForCard(bool& inPlace)
+{
+    return commit(true, FolderSync::Required, inPlace);
+}
+
+int PendingFile::commit(bool replace, FolderSync sync, bool& inPlace)
+{
+    inPlace = false;
     if (temp_.isEmpty())
         return kFileErrorOther;
-    const int e = placeFile(temp_, target_, replace);
+    int folderError = 0;
+    const int e = placeFile(temp_, target_, replace, &folderError);
     // Renamed into place it leaves its list; a file that could not be put
     // in place stays for the caller to decide.
-    if (e == 0)
+    if (e == 0) {
         temporaryGone(temp_, list_, false);
+        inPlace = true;
+        if (sync == FolderSync::Required)
+            return ErrorNumber(folderError, target_);
+    }
     return ErrorNumber(e, target_);
 }
 

@@ -47,14 +47,20 @@ int CheckReadable(const QString& path);
 // survives a power cut (RenameFile syncs its folder the same way). A
 // failure up to the rename leaves the old file byte for byte and no
 // temporary file behind. Once renamed the new file stands under the name,
-// whole, and is what every later read finds: a failed sync of the folder
-// after the rename is no failure of the write (the call answers 0), only
-// the new name's surviving a power cut is then unsure.
+// whole, and is what every later read finds. A failed sync of the folder
+// after the rename does not undo it, only the new name's surviving a power
+// cut is then unsure: the settings and the program's other files count
+// such a file as stored (the call answers 0, FolderSync::Unsure); the
+// files of the archive and its backups, which the technician is told are
+// stored and may carry away, tell it as a failed write
+// (FolderSync::Required: its error number, the file under its name all
+// the same).
+enum class FolderSync { Unsure, Required };
 
 // Copy `source` onto `target`, replacing a file of that name, as above. A
 // target that is the source itself (the same file reached another way) is
 // left alone: 0.
-int CopyFile(const QString& source, const QString& target);
+int CopyFile(const QString& source, const QString& target, FolderSync sync = FolderSync::Unsure);
 
 // Write `bytes` as the file `path`, as above. With `replace` false an
 // existing file is never replaced: the write fails (the system error
@@ -100,15 +106,22 @@ public:
     // between leaves it under that name for the next start to settle from
     // that record: put in place when the card was stored, removed as a
     // listed file when it was not. 0 or the error number (nothing is left
-    // behind on a failure).
+    // behind on a failure, a folder that cannot be written through after
+    // the whole file took its name included).
     int WriteForCard(const QString& target, const QByteArray& bytes);
     int CopyForCard(const QString& source, const QString& target);
+    // Put such a file in place, replacing the target, as Commit does, with
+    // FolderSync::Required: 0, or the error number with `inPlace` telling
+    // whether the file stands under the target's name all the same (its
+    // folder could not be written through after the rename).
+    int CommitForCard(bool& inPlace);
     // Forget the written file without removing it: when whether its card
     // was stored cannot be known, the next start settles it.
     void Leave();
 
 private:
     int markWhole();
+    int commit(bool replace, FolderSync sync, bool& inPlace);
     QString target_;
     QByteArray temp_;
     QString list_; // the list that names temp_ (SetTemporaryList), or ""

@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <sqlite3.h>
 
 namespace {
 namespace TAVO_TEST_FILE {
@@ -252,6 +253,25 @@ TEST_F(Backup, NamesUnfitForAPathKeepTheirRowsAwayFromFiles)
     EXPECT_EQ(run(1, dest("set")), "Successful saving!");
     EXPECT_EQ(ReadRows(dest("set/ARCHIVI/DBEEPROM.MDB"), "EEPROM").size(), 2u);
     EXPECT_EQ(Tree(dest()), (QStringList{"set", "set/ARCHIVI", "set/ARCHIVI/DBEEPROM.MDB"}));
+}
+
+// A card the backup cannot hold (one from another archive, a text longer
+// than its field) is left out, counted and named; the others are saved.
+TEST_F(Backup, TheCardsNotSavedAreNamed)
+{
+    AddRows(eeprom(), "EEPROM",
+            {{{"MARCA", "FIAT"}, {"MODELLO", "Punto"}, {"FILE", "P1"}},
+             {{"MARCA", "FORD"}, {"MODELLO", "Ka"}, {"FILE", "K1"}}});
+    sqlite3* h = nullptr;
+    ASSERT_EQ(sqlite3_open(eeprom().toUtf8().constData(), &h), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(h, "UPDATE EEPROM SET ANNO = '19999' WHERE FILE = 'K1'", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(h);
+    EXPECT_EQ(run(1, dest()), Txt(801) + "1");
+    EXPECT_EQ(boxes, QStringList{Txt(986) + "\nFORD Ka K1"});
+    const auto saved = ReadRows(dest("ARCHIVI/DBEEPROM.MDB"), "EEPROM");
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0]["FILE"], "P1");
 }
 
 TEST_F(Backup, AnArchiveThatCannotBeOpenedEndsWith476)

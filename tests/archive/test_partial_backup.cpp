@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <sqlite3.h>
 
 namespace {
 namespace TAVO_TEST_FILE {
@@ -354,8 +355,100 @@ TEST_F(PartialBackup, ATickedCardGoneIsNotSavedAsItsLookAlike)
     QTest::mouseClick(w.Salva, Qt::LeftButton);
     ExpectRunEnded(w);
     EXPECT_EQ(w.Segnalazione->text(), Txt(801) + "1") << "the card gone is not told as saved";
+    EXPECT_EQ(boxes, QStringList{Txt(986) + "\nFIAT PANDA x1"}) << "and is named";
     EXPECT_TRUE(ReadRows(dest("ARCHIVI/DBEEPROM.MDB"), "EEPROM").empty());
     EXPECT_FALSE(QFileInfo::exists(dest("ARCHIVI/EEPROM/FIAT/PANDA/X1.TVO")));
+}
+
+// A card whose plate has blanks around it (an older archive's, or one a
+// restore brought), beside a card of the same plate without them: each
+// line ticked shows its own card, and each card is saved as stored with
+// its own image.
+TEST_F(PartialBackup, ACardWhosePlateHasBlanksAroundItIsSavedWithItsImage)
+{
+    AddRows(eeprom(), "EEPROM", {vehicle("FIAT", "Punto", " X1 "), vehicle("FIAT", "Panda", "X1")});
+    WriteBytes(env.path("ARCHIVI/EEPROM/FIAT/Punto/X1.TVO"), Image(1));
+    WriteBytes(env.path("ARCHIVI/EEPROM/FIAT/Panda/X1.TVO"), Image(2));
+    S.ArchiveKind = 1;
+    SalvatP w;
+    ShowActive(&w);
+    QTest::mouseClick(w.TipoFS[0], Qt::LeftButton);
+    ASSERT_EQ(entries(w.ElencoEsi), (QStringList{"FIAT Panda", "FIAT Punto"}));
+    ClickLine(w.ElencoEsi, 1);
+    EXPECT_EQ(w.Inf_Scheda[1]->text() + "|" + w.Inf_Scheda[8]->text(), "Punto| X1 ") << "its own card, as stored";
+    ClickLine(w.ElencoEsi, 0);
+    EXPECT_EQ(w.Inf_Scheda[1]->text() + "|" + w.Inf_Scheda[8]->text(), "Panda|X1");
+    w.NomeFileS->setText(dest());
+    QTest::mouseClick(w.Salva, Qt::LeftButton);
+    ExpectRunEnded(w);
+    EXPECT_EQ(Said(w.Segnalazione), "Successful saving!");
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join("; ").toStdString();
+    QStringList saved;
+    for (const Row& r : ReadRows(dest("ARCHIVI/DBEEPROM.MDB"), "EEPROM"))
+        saved << r["MODELLO"].toString() + "|" + r["FILE"].toString();
+    saved.sort();
+    EXPECT_EQ(saved, (QStringList{"Panda|X1", "Punto| X1 "}));
+    EXPECT_EQ(ReadBytes(dest("ARCHIVI/EEPROM/FIAT/Punto/X1.TVO")), Image(1));
+    EXPECT_EQ(ReadBytes(dest("ARCHIVI/EEPROM/FIAT/Panda/X1.TVO")), Image(2));
+}
+
+// The cards a run could not save (a card gone from the archive since it
+// was ticked, a card whose texts the backup cannot hold) are counted on the
+// status line and named, one a line, in a notice whose lines stand whole
+// in its box: a name too wide for it gives way in its middle.
+TEST_F(PartialBackup, TheCardsNotSavedAreNamed)
+{
+    const QString make(50, 'W');
+    const QString model(50, 'M');
+    AddRows(eeprom(), "EEPROM",
+            {vehicle("FIAT", "Punto", "P1"), vehicle("FIAT", "Panda", "X1"),
+             vehicle(qPrintable(make), qPrintable(model), "Q1")});
+    {
+        // A card from another archive, with a year longer than its field.
+        sqlite3* h = nullptr;
+        ASSERT_EQ(sqlite3_open(eeprom().toUtf8().constData(), &h), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(h, "UPDATE EEPROM SET ANNO = '19999' WHERE FILE = 'Q1'", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(h);
+    }
+    WriteBytes(env.path("ARCHIVI/EEPROM/FIAT/Punto/P1.TVO"), Image(1));
+    S.ArchiveKind = 1;
+    SalvatP w;
+    ShowActive(&w);
+    QTest::mouseClick(w.TipoFS[0], Qt::LeftButton);
+    ASSERT_EQ(entries(w.ElencoEsi), (QStringList{"FIAT Panda", "FIAT Punto", make + " " + model}));
+    for (int line = 0; line < 3; ++line)
+        ClickLine(w.ElencoEsi, line);
+    {
+        dao::Database db;
+        ASSERT_EQ(db.OpenDatabase(eeprom()), dao::Error::None);
+        dao::Recordset rs;
+        ASSERT_EQ(rs.Open(db, "EEPROM"), dao::Error::None);
+        ASSERT_EQ(rs.MoveNext(), dao::Error::None);
+        ASSERT_EQ(rs.Value("FILE"), "X1");
+        ASSERT_EQ(rs.Delete(), dao::Error::None);
+    }
+    w.NomeFileS->setText(dest());
+    QTest::mouseClick(w.Salva, Qt::LeftButton);
+    ExpectRunEnded(w);
+    EXPECT_EQ(Said(w.Segnalazione), Txt(801) + "2");
+    ASSERT_EQ(boxes.size(), 1);
+    const QStringList lines = boxes[0].split('\n');
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[0], Txt(986));
+    EXPECT_EQ(lines[1], "FIAT Panda X1");
+    const QString named = make + " " + model + " Q1";
+    if (lines[2] != named) {
+        const qsizetype gap = lines[2].indexOf(QChar(0x2026));
+        ASSERT_GT(gap, 0) << lines[2].toStdString();
+        EXPECT_TRUE(named.startsWith(lines[2].left(gap)) && lines[2].endsWith("M Q1")) << lines[2].toStdString();
+    }
+    expectNoticeWhole(boxes[0]);
+    QStringList saved;
+    for (const Row& r : ReadRows(dest("ARCHIVI/DBEEPROM.MDB"), "EEPROM"))
+        saved << r["FILE"].toString();
+    EXPECT_EQ(saved, QStringList{"P1"});
+    EXPECT_EQ(ReadBytes(dest("ARCHIVI/EEPROM/FIAT/Punto/P1.TVO")), Image(1));
 }
 
 TEST_F(PartialBackup, TheDataArchive)
@@ -399,6 +492,18 @@ TEST_F(PartialBackup, AFailedRunKeepsTheEarlierDatabase)
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(kept[0]["MARCA"], "OLD");
     EXPECT_FALSE(Tree(dest("ARCHIVI")).join(' ').contains(".TMP"));
+
+    // A vehicle's copy whose folder cannot be written through (its name
+    // may be lost with the medium pulled): a failed write, named with its
+    // cause, the earlier database kept.
+    files::SetFaultInjector([this](const char* step, const QString& path) {
+        return qstrcmp(step, "dirsync") == 0 && path == dest("ARCHIVI/EEPROM/FIAT/Panda") ? EIO : 0;
+    });
+    ExpectNamesFile(run(1, {"FIAT Panda"}, dest()), "Interrupted saving!", dest("ARCHIVI/EEPROM/FIAT/Panda/P2.TVO"),
+                    files::kDiskNotReady);
+    kept = ReadRows(dest("ARCHIVI/DBEEPROM.MDB"), "EEPROM");
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0]["MARCA"], "OLD");
 
     files::SetFaultInjector({});
     EXPECT_EQ(run(1, {"FIAT Panda", "FIAT Punto"}, dest()), "Successful saving!");

@@ -357,6 +357,74 @@ TEST_F(PartialRestore, AFileNoCardNamesIsWrittenOverOnlyWhenTheTechnicianSaysSo)
     }
 }
 
+// A backup from an older archive, whose plates have blanks around them:
+// each line ticked shows its own card and is restored with its own image,
+// its plate stored trimmed as every writer stores it. A local card whose
+// plate has blanks around it is that vehicle's card: asked about, and Yes
+// overwrites it.
+TEST_F(PartialRestore, PlatesWithBlanksAroundThemAreFoundAndStoredTrimmed)
+{
+    AddRows(set("ARCHIVI/DBEEPROM.MDB"), "EEPROM",
+            {vehicle("FIAT", "Punto", " X1 ", "2004"), vehicle("FIAT", "Panda", "  X1", "2005")});
+    WriteBytes(set("ARCHIVI/EEPROM/FIAT/Punto/X1.TVO"), Image(1));
+    WriteBytes(set("ARCHIVI/EEPROM/FIAT/Panda/X1.TVO"), Image(2));
+    AddRows(eeprom(), "EEPROM", {vehicle("FIAT", "Panda", " X1 ", "1999")});
+    WriteBytes(env.path("ARCHIVI/EEPROM/FIAT/Panda/X1.TVO"), "local panda");
+
+    S.ArchiveKind = 1;
+    RipriP w;
+    ShowActive(&w);
+    ASSERT_TRUE(w.Directory->SetPath(set()));
+    QTest::mouseClick(w.TipoFS[0], Qt::LeftButton);
+    ASSERT_EQ(entries(w.ElencoEsi), (QStringList{"FIAT Panda", "FIAT Punto"}));
+    ClickLine(w.ElencoEsi, 1);
+    EXPECT_EQ(w.Inf_Scheda[1]->text() + "|" + w.Inf_Scheda[8]->text(), "Punto| X1 ") << "its own card, as stored";
+    ClickLine(w.ElencoEsi, 0);
+    EXPECT_EQ(w.Inf_Scheda[1]->text() + "|" + w.Inf_Scheda[8]->text(), "Panda|  X1");
+    QStringList asked;
+    Answers answers({[&asked](AltroF* d) {
+        asked << ShownCard(*d);
+        QTest::mouseClick(d->TastoYes, Qt::LeftButton);
+    }});
+    QTest::mouseClick(w.Ripristina, Qt::LeftButton);
+    ExpectRunEnded(w);
+    EXPECT_EQ(Said(w.Segnalazione), "Successful reset!");
+    EXPECT_EQ(asked, QStringList{"FIAT/Panda/X1/2005"});
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join("; ").toStdString();
+    QStringList held;
+    for (const Row& r : ReadRows(eeprom(), "EEPROM"))
+        held << r["MODELLO"].toString() + "|" + r["FILE"].toString() + "|" + r["ANNO"].toString();
+    held.sort();
+    EXPECT_EQ(held, (QStringList{"Panda|X1|2005", "Punto|X1|2004"}));
+    EXPECT_EQ(ReadBytes(env.path("ARCHIVI/EEPROM/FIAT/Punto/X1.TVO")), Image(1));
+    EXPECT_EQ(ReadBytes(env.path("ARCHIVI/EEPROM/FIAT/Panda/X1.TVO")), Image(2));
+}
+
+// Backup cards whose files are not in the backup (saved while the program's
+// file was missing) are never restored, and are named at the end: nothing
+// is asked over the vehicle's own card, which keeps its values and its
+// image, nor over a file no card names, which stays alone.
+TEST_F(PartialRestore, ABackupCardWithoutItsFileIsNamedAndNeverRestored)
+{
+    AddRows(set("ARCHIVI/DBEEPROM.MDB"), "EEPROM",
+            {vehicle("FIAT", "Punto", "P1", "2004"), vehicle("FORD", "Ka", "K1", "2005")});
+    HoldCards(env.folder(), "ARCHIVIO.MDB", {vehicle("FIAT", "Punto", "P1", "1999")});
+    WriteBytes(env.path("ARCHIVI/EEPROM/FORD/Ka/K1.TVO"), "a copy put there");
+    QStringList asked;
+    Answers answers({[&asked](AltroF* d) {
+        asked << ShownCard(*d);
+        QTest::mouseClick(d->TastoYes, Qt::LeftButton);
+    }});
+    QStringList questions;
+    AnswerQuestion(836, AnswerYes, questions);
+    EXPECT_EQ(run(1, set(), {"FIAT Punto", "FORD Ka"}), "Reset incomplete! Records not restored: 2");
+    EXPECT_TRUE(asked.isEmpty()) << asked.join("; ").toStdString();
+    EXPECT_TRUE(questions.isEmpty()) << questions.join("; ").toStdString();
+    EXPECT_EQ(boxes, QStringList{Txt(835) + "\nFIAT Punto P1\nFORD Ka K1"});
+    EXPECT_EQ(CardsAndImages(env.folder(), "ARCHIVIO.MDB"),
+              (QStringList{"FIAT/Punto/P1/1999: its image", "no card: FORD/Ka/K1.TVO (a copy put there)"}));
+}
+
 TEST_F(PartialRestore, NewOtherMakeAndConflictingVehicles)
 {
     // The backup set, made by the partial backup from another program folder.
@@ -411,12 +479,12 @@ TEST_F(PartialRestore, NewOtherMakeAndConflictingVehicles)
     EXPECT_EQ(card, "C1") << "the card shows the last backup row";
     EXPECT_TRUE(boxes.isEmpty());
 
-    // Rename: a new row under the name as the box held it, with the
-    // corrected card; its file under the trimmed name, in the card's own
-    // folder; the local row kept.
+    // Rename: a new row under the name the box held, trimmed as every
+    // writer stores a plate, with the corrected card; its file under that
+    // name, in the card's own folder; the local row kept.
     const auto a2 = local("A2");
     ASSERT_EQ(a2.size(), 1u);
-    EXPECT_EQ(a2[0]["FILE"], "A2   ");
+    EXPECT_EQ(a2[0]["FILE"], "A2");
     EXPECT_EQ(a2[0]["ANNO"], "2011");
     EXPECT_EQ(a2[0]["MARCA"], "ALFA");
     EXPECT_EQ(ReadBytes(env.path("ARCHIVI/EEPROM/ALFA/147/A2.TVO")), Image(10));
@@ -642,7 +710,16 @@ protected:
     {
         return {[this] { return fresh(); }, [this] { return restore(); },
                 [this](const QString& folder, std::string& why) { return held(folder, why); },
-                [this](const QString& said, CardHeld h, int err, const FileStep&) {
+                [this](const QString& said, CardHeld h, int err, const FileStep& step) {
+                    if (h == CardHeld::New && step.step == "dirsync") {
+                        // The image in place, its folder not written through:
+                        // a failed write, which the next start settles.
+                        ExpectNamesFile(said,
+                                        Txt(495) + "\nRecords restored: 1\nNot restored: the records after "
+                                                   "FIAT Punto AB123\n" + Txt(892),
+                                        program + "/" + image, ToldAs(err));
+                        return;
+                    }
                     if (h == CardHeld::New) {
                         EXPECT_EQ(said, Txt(494));
                         return;

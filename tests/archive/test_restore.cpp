@@ -159,8 +159,8 @@ TEST_F(Restore, ABackupRestoredIntoAnEmptyFolderReproducesRowsAndFiles)
     const std::vector<Row> images = {
         {{"MARCA", "FIAT"}, {"MODELLO", "Punto"}, {"ANNO", "2004"}, {"SIGLA_MOTORE", "188A4"}, {"TIPO_CENTR", "t"},
          {"RIDUTTORE", "r"}, {"MISCELATORE", "m"}, {"NOTE", " blanks kept "}, {"FILE", "P1"}, {"TIPOEE", "1"}},
-        {{"MARCA", " Lancia "}, {"MODELLO", "Y "}, {"FILE", "P2  "}},
-        {{"MARCA", "FORD"}, {"MODELLO", "Ka"}, {"FILE", "NOFILE"}, {"NOTE", QString(400, 'n')}},
+        {{"MARCA", " Lancia "}, {"MODELLO", "Y "}, {"FILE", "P2  "}, {"NOTE", QString(400, 'n')}},
+        {{"MARCA", "FORD"}, {"MODELLO", "Ka"}, {"FILE", "NOFILE"}},
     };
     const std::vector<Row> recordings = {{{"MARCA", "FIAT"}, {"MODELLO", "Punto"}, {"FILE", "R1"}, {"TIPOEE", "6"}}};
     AddRows(eeprom(), "EEPROM", images);
@@ -180,18 +180,23 @@ TEST_F(Restore, ABackupRestoredIntoAnEmptyFolderReproducesRowsAndFiles)
     // Another program folder with empty archives.
     QTemporaryDir second;
     S.AppFolder = second.path();
-    EXPECT_EQ(run(3, set()), "Successful reset!");
+    // The row saved without its file does not come back without it: named.
+    EXPECT_EQ(run(3, set()), "Reset incomplete! Records not restored: 1");
     EXPECT_EQ(card, "R1") << "the card keeps the last row shown";
-    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_EQ(boxes, QStringList{Txt(835) + "\nFORD Ka NOFILE"});
     const auto restoredImages = ReadRows(second.path() + "/ARCHIVI/ARCHIVIO.MDB", "EEPROM");
     const auto restoredData = ReadRows(second.path() + "/ARCHIVI/ARCHDATI.MDB", "DATI");
-    ASSERT_EQ(restoredImages.size(), 3u);
+    ASSERT_EQ(restoredImages.size(), 2u);
     ASSERT_EQ(restoredData.size(), 1u);
     std::vector<Row> got, want;
     for (const Row& r : byFile(restoredImages))
         got.push_back(Stored(r));
-    for (const Row& r : byFile(ReadRows(first + "/ARCHIVI/ARCHIVIO.MDB", "EEPROM")))
-        want.push_back(Stored(r));
+    // Every field as stored, but the plate: trimmed, as every writer stores it.
+    for (Row r : byFile(ReadRows(first + "/ARCHIVI/ARCHIVIO.MDB", "EEPROM"))) {
+        r["FILE"] = r["FILE"].toString().trimmed();
+        if (r["FILE"] != "NOFILE")
+            want.push_back(Stored(r));
+    }
     EXPECT_EQ(got, want);
     EXPECT_EQ(Stored(restoredData[0]), recordings[0]);
     for (const QString& dir : QStringList{"ARCHIVI/EEPROM", "ARCHIVI/DIR_DATI"}) {
@@ -203,6 +208,23 @@ TEST_F(Restore, ABackupRestoredIntoAnEmptyFolderReproducesRowsAndFiles)
             }
     }
     S.AppFolder = first;
+}
+
+// A recordings database that names a recording the backup does not hold:
+// no card without its recording is added, and the row is named at the
+// end; the others come back with theirs.
+TEST_F(Restore, ARecordingTheBackupDoesNotHoldAddsNoCard)
+{
+    AddRows(set("ARCHIVI/DBDATI.MDB"), "DATI", {vehicle("FIAT", "Punto", "R1"), vehicle("FIAT", "Punto", "R2")});
+    WriteBytes(set("ARCHIVI/DIR_DATI/FIAT/Punto/R1.DAT"), "recording R1");
+    EXPECT_EQ(run(2, set()), "Reset incomplete! Records not restored: 1");
+    EXPECT_EQ(boxes, QStringList{Txt(835) + "\nFIAT Punto R2"});
+    QStringList held;
+    for (const Row& r : ReadRows(data(), "DATI"))
+        held << r["MARCA"].toString() + "/" + r["MODELLO"].toString() + "/" + r["FILE"].toString();
+    EXPECT_EQ(held, QStringList{"FIAT/Punto/R1"});
+    EXPECT_EQ(Tree(env.path("ARCHIVI/DIR_DATI")), (QStringList{"FIAT", "FIAT/Punto", "FIAT/Punto/R1.DAT"}));
+    EXPECT_EQ(ReadBytes(env.path("ARCHIVI/DIR_DATI/FIAT/Punto/R1.DAT")), "recording R1");
 }
 
 TEST_F(Restore, NewSharedAndConflictingRows)
@@ -230,8 +252,8 @@ TEST_F(Restore, NewSharedAndConflictingRows)
     for (Row& r : rows)
         summary << r["FILE"].toString() + "|" + r["MARCA"].toString() + "|" + r["MODELLO"].toString() + "|"
                        + r["ANNO"].toString();
-    // A name typed in the card is stored as the box leaves it, padded to its length.
-    EXPECT_EQ(summary, (QStringList{"C1|FIAT|Punto|2002", "C2  |FIAT | Punto|1992", "C3B       |FIAT|Punto|2004",
+    // A name typed in the card is stored trimmed, as every writer stores a plate.
+    EXPECT_EQ(summary, (QStringList{"C1|FIAT|Punto|2002", "C2  |FIAT | Punto|1992", "C3B|FIAT|Punto|2004",
                                     "C3|FIAT|Punto|1993", "N1|FIAT|Bravo|2005", "P1|FIAT|Punto|1990",
                                     "P1|Lancia|Y|2001"}));
     const QString local = env.path("ARCHIVI/EEPROM/");
@@ -479,18 +501,65 @@ TEST_F(Restore, RenameRefusalsAndTheCorrectionsOfAnAcceptedName)
     const auto rows = ReadRows(data(), "DATI");
     ASSERT_EQ(rows.size(), 4u);
     Row added = Stored(rows[3]);
-    // Stored as the boxes leave them, padded to their lengths.
+    // Stored as the boxes leave them, padded to their lengths; the plate
+    // trimmed, as every writer stores it.
     EXPECT_EQ(added, (Row{{"MARCA", "FIAT"}, {"MODELLO", "Punto"}, {"ANNO", "1999"},
-                          {"NOTE", QString("new note").leftJustified(300)}, {"FILE", "FILERAM   "}, {"TIPOEE", "6"}}));
+                          {"NOTE", QString("new note").leftJustified(300)}, {"FILE", "FILERAM"}, {"TIPOEE", "6"}}));
     EXPECT_EQ(Stored(rows[0])["ANNO"], "2004") << "the row in conflict stays";
     EXPECT_EQ(ReadBytes(env.path("ARCHIVI/DIR_DATI/FIAT/Punto/FILERAM.DAT")), "backup R1");
     EXPECT_EQ(ReadBytes(env.path("ARCHIVI/DIR_DATI/FIAT/Punto/R1.DAT")), "local R1");
+}
+
+// A new name whose file already stands in the vehicle's folder is refused
+// with a beep, the dialog left in rename mode with the focus on the name.
+// Where no card names that file, nothing in the card says why: the
+// technician is told, the file named as it stands; a name a card of the
+// vehicle holds is refused as before. No then leaves every card and file
+// as it was.
+TEST_F(Restore, ARenameOntoAFileNoCardNamesSaysWhy)
+{
+    AddRows(eeprom(), "EEPROM", {vehicle("FIAT", "Punto", "P1", "1990"), vehicle("FIAT", "Punto", "HELD", "1980")});
+    const QString folder = env.path("ARCHIVI/EEPROM/FIAT/Punto/");
+    WriteBytes(folder + "P1.TVO", "local P1");
+    WriteBytes(folder + "HELD.TVO", "local HELD");
+    WriteBytes(folder + "LEFT.TVO", "a copy put there");
+    AddRows(set("ARCHIVI/DBEEPROM.MDB"), "EEPROM", {vehicle("FIAT", "Punto", "P1", "2004")});
+    WriteBytes(set("ARCHIVI/EEPROM/FIAT/Punto/P1.TVO"), "backup P1");
+
+    QStringList said;
+    QList<int> beeps;
+    Conflicts conflicts;
+    conflicts.handlers = {[this, &said, &beeps](AltroF* w) {
+        QTest::mouseClick(w->TastoRinomina, Qt::LeftButton);
+        for (const char* name : {"left", "HELD"}) {
+            boxes.clear();
+            const int before = BeepCount();
+            typeInto(w, 8, name);
+            QTest::mouseClick(w->TastoConferma, Qt::LeftButton);
+            said << boxes.join(" | ");
+            beeps << BeepCount() - before;
+            EXPECT_TRUE(w->isVisible() && w->TastoConferma->isVisible()) << name;
+            EXPECT_EQ(QApplication::focusWidget(), w->Inf_Scheda[8]) << name;
+        }
+        no(w);
+    }};
+    EXPECT_EQ(run(1, set()), "Successful reset!");
+    EXPECT_EQ(said, (QStringList{Txt(987) + "\n" + BoxPathLine(folder + "LEFT.TVO"), ""}));
+    EXPECT_EQ(beeps, (QList<int>{1, 1}));
+    QStringList held;
+    for (const Row& r : ReadRows(eeprom(), "EEPROM"))
+        held << r["FILE"].toString() + "|" + r["ANNO"].toString();
+    EXPECT_EQ(held, (QStringList{"P1|1990", "HELD|1980"}));
+    EXPECT_EQ(Tree(folder), (QStringList{"HELD.TVO", "LEFT.TVO", "P1.TVO"}));
+    EXPECT_EQ(ReadBytes(folder + "P1.TVO"), "local P1");
+    EXPECT_EQ(ReadBytes(folder + "LEFT.TVO"), "a copy put there");
 }
 
 TEST_F(Restore, UndoKeepsCorrectionsAndYesOverwritesOnlyTheRowInConflict)
 {
     AddRows(eeprom(), "EEPROM", {vehicle("FIAT", "Punto", "P1", "1990"), vehicle("FIAT", "Punto", "HELD", "1980")});
     AddRows(set("ARCHIVI/DBEEPROM.MDB"), "EEPROM", {vehicle("FIAT", "Punto", "P1", "2004")});
+    WriteBytes(set("ARCHIVI/EEPROM/FIAT/Punto/P1.TVO"), Image(1));
     Conflicts conflicts;
     conflicts.handlers = {[](AltroF* w) {
         EXPECT_EQ(w->windowTitle(), "WARNING!");
@@ -599,6 +668,8 @@ TEST_F(Restore, ALinkLossLeavesTheConflictDialogToItsAnswer)
 {
     AddRows(eeprom(), "EEPROM", {vehicle("FIAT", "Punto", "P1", "1990")});
     AddRows(set("ARCHIVI/DBEEPROM.MDB"), "EEPROM", {vehicle("FIAT", "Punto", "P1", "2004"), vehicle("FIAT", "Uno", "P2")});
+    WriteBytes(set("ARCHIVI/EEPROM/FIAT/Punto/P1.TVO"), Image(1));
+    WriteBytes(set("ARCHIVI/EEPROM/FIAT/Uno/P2.TVO"), Image(2));
     Conflicts conflicts;
     conflicts.handlers = {[](AltroF* dialog) {
         QPointer<AltroF> kept = dialog;
@@ -623,6 +694,8 @@ TEST_F(Restore, QuittingWithTheConflictDialogUp)
 {
     AddRows(eeprom(), "EEPROM", {vehicle("FIAT", "Punto", "P1", "1990")});
     AddRows(set("ARCHIVI/DBEEPROM.MDB"), "EEPROM", {vehicle("FIAT", "Punto", "P1", "2004"), vehicle("FIAT", "Uno", "P2")});
+    WriteBytes(set("ARCHIVI/EEPROM/FIAT/Punto/P1.TVO"), Image(1));
+    WriteBytes(set("ARCHIVI/EEPROM/FIAT/Uno/P2.TVO"), Image(2));
     Conflicts conflicts;
     conflicts.handlers = {[](AltroF*) { CloseWindowsExceptMain(); }};
     S.ArchiveKind = 3;
@@ -648,12 +721,14 @@ TEST_F(Restore, WhatTheRunEndsWith)
     // Only the data archive's, restoring both.
     AddRows(set("ARCHIVI/DBDATI.MDB"), "DATI",
             {vehicle("FIAT", "Punto", "R1"), {{"MARCA", "FIAT"}, {"MODELLO", "Punto"}}, {{"FILE", "R9"}}});
-    EXPECT_EQ(run(3, set()), "Successful reset!");
-    EXPECT_EQ(ReadRows(data(), "DATI").size(), 1u) << "rows without make, model or FILE are passed over";
+    EXPECT_EQ(run(3, set()), "Reset incomplete! Records not restored: 1");
+    EXPECT_TRUE(ReadRows(data(), "DATI").empty()) << "rows without make, model or FILE are passed over";
+    EXPECT_EQ(boxes, QStringList{Txt(835) + "\nFIAT Punto R1"}) << "a row without its recording is named";
     EXPECT_TRUE(conflicts.questions.isEmpty());
 
     // A folder for a file that cannot be made: the row stays as it was, no
     // file; a full disk ends the run naming the folder.
+    AddRows(data(), "DATI", {vehicle("FIAT", "Punto", "R1")});
     WriteBytes(set("ARCHIVI/DIR_DATI/FIAT/Punto/R1.DAT"), "rec");
     files::SetFaultInjector([](const char* step, const QString& path) {
         return qstrcmp(step, "mkdir") == 0 && path.endsWith("Punto") ? ENOSPC : 0;
@@ -697,6 +772,7 @@ TEST_F(Restore, WhatWasNotRestoredIsNamed)
     AddRows(set("ARCHIVI/DBEEPROM.MDB"), "EEPROM",
             {vehicle("FIAT", "Punto", "P1"), vehicle("..", "..", "ESC"),
              vehicle(qPrintable(make), qPrintable(model), "Q1")});
+    WriteBytes(set("ARCHIVI/EEPROM/FIAT/Punto/P1.TVO"), Image(1));
     EXPECT_EQ(run(1, set()), "Reset incomplete! Records not restored: 2");
     ASSERT_EQ(boxes.size(), 1);
     const QStringList lines = boxes[0].split('\n');
@@ -872,7 +948,20 @@ TEST_F(StoppedRestore, AFailedFileCallSaysWhatWasRestoredAndWhereItStopped)
         const QString said = restore();
         files::SetFaultInjector({});
         const QStringList restored = expectEveryCardWithItsImage(program);
-        if (said != "Successful reset!") {
+        if (said.contains(Txt(892))) {
+            // A copy put in place whose folder could not be written through:
+            // its card is restored, told as put in place at the next start,
+            // and the run stops after it.
+            ++stops;
+            EXPECT_EQ(steps[at].step, "dirsync");
+            const bool atP1 = restored == QStringList{"P1"};
+            ExpectNamesFile(said,
+                            "Interrupted reset!\nRecords restored: " + QString::number(restored.size())
+                                + "\nNot restored: the records after " + (atP1 ? "FIAT Punto P1" : "FIAT Uno P2")
+                                + "\n" + Txt(892),
+                            program + (atP1 ? "/ARCHIVI/EEPROM/FIAT/Punto/P1.TVO" : "/ARCHIVI/EEPROM/FIAT/Uno/P2.TVO"),
+                            ToldAs(err));
+        } else if (said != "Successful reset!") {
             ++stops;
             const bool atP1 = restored.isEmpty();
             EXPECT_EQ(restored, atP1 ? QStringList{} : QStringList{"P1"});

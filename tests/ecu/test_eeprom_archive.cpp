@@ -1190,13 +1190,19 @@ protected:
     {
         return {[this] { return fresh(); }, [this] { return save(); },
                 [this](const QString& folder, std::string& why) { return held(folder, why); },
-                [this](const QString& text, CardHeld h, int err, const FileStep&) {
+                [this](const QString& text, CardHeld h, int err, const FileStep& step) {
                     const QStringList asked = overwrite() ? QStringList{OverwriteQuestion("Fiat Panda AB123CD")}
                                             : overUnnamedFile()
                                                 ? QStringList{Txt(843) + "\n" + BoxVehicleLine("Fiat Panda AB123CD")
                                                               + "\n" + BoxPathLine(run + "/" + imageFile)}
                                                 : QStringList{};
                     EXPECT_EQ(told, asked);
+                    if (h == CardHeld::New && step.step == "dirsync") {
+                        // The image in place, its folder not written through:
+                        // a failed write, which the next start settles.
+                        expectNamesFile(said, text, Txt(892), run + "/" + imageFile, ToldAs(err));
+                        return;
+                    }
                     if (h == CardHeld::New) {
                         EXPECT_EQ(text, Txt(312));
                         return;

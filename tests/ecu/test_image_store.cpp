@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <functional>
+#include <memory>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -249,22 +250,51 @@ TEST_F(ImageStore, AFolderTheDiskCannotTakeIsAFullDisk)
     EXPECT_FALSE(QFileInfo::exists(env.path("ARCHIVI/EEPROM/Fiat/Panda")));
 }
 
-// The image renamed into place whose folder cannot be written through is
-// stored: it is the file read from then on, and its card is committed
-// with it.
-TEST_F(ImageStore, AnImageInPlaceIsStoredWithItsCardWhenItsFolderCannotBeSynced)
+// A folder that cannot be written through is a failed write. At the name
+// of the whole image, before the card is stored: nothing is stored, the
+// older image and card stay, and the scratch image. Once the image has
+// taken its place: the card is stored with it, and the save is told as
+// put in place at the next start, with the file and the cause; that start
+// keeps both.
+TEST_F(ImageStore, AFolderThatCannotBeWrittenThroughIsAFailedWrite)
 {
     scratch(imageFile('\x11'));
     ASSERT_EQ(store(card("1999", false)).outcome, ImageSaveOutcome::Stored);
-    scratch(imageFile('\x22'));
-    files::SetFaultInjector([](const char* step, const QString&) { return qstrcmp(step, "dirsync") == 0 ? EIO : 0; });
-    const ImageSaveResult r = store(card("2020", true));
-    files::SetFaultInjector({});
-    EXPECT_EQ(r.outcome, ImageSaveOutcome::Stored);
-    EXPECT_EQ(r.error, 0);
-    EXPECT_EQ(env.readFile("ARCHIVI/EEPROM/Fiat/Panda/AB12.TVO"), imageFile('\x22'));
-    EXPECT_EQ(rows(), QStringList{"Fiat|Panda|2020|AB12|1"});
-    EXPECT_FALSE(QFileInfo::exists(env.path("FILEEE1.APP")));
+    const QString folder = env.path("ARCHIVI/EEPROM/Fiat/Panda");
+    const struct {
+        const char* what;
+        int failing; // the sync of the folder that fails: 1 the whole image's name, 2 its place
+        CardFileOutcome held;
+        QByteArray image;
+        QString card;
+    } cases[] = {
+        {"at the whole image's name", 1, CardFileOutcome::NotStored, imageFile('\x11'), "Fiat|Panda|1999|AB12|1"},
+        {"after the image took its place", 2, CardFileOutcome::FileAtStart, imageFile('\x22'),
+         "Fiat|Panda|2020|AB12|1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        scratch(imageFile('\x22'));
+        auto syncs = std::make_shared<int>(0);
+        files::SetFaultInjector([folder, syncs, failing = c.failing](const char* step, const QString& p) {
+            return qstrcmp(step, "dirsync") == 0 && p == folder && ++*syncs == failing ? EIO : 0;
+        });
+        const ImageSaveResult r = store(card("2020", true));
+        files::SetFaultInjector({});
+        EXPECT_EQ(r.outcome, ImageSaveOutcome::NotStored);
+        EXPECT_EQ(r.error, files::kDiskNotReady);
+        EXPECT_EQ(r.failedFile, tvo());
+        EXPECT_EQ(r.cardOutcome, c.held);
+        EXPECT_EQ(env.readFile("FILEEE1.APP"), imageFile('\x22')) << "the scratch image stays";
+        rs.Close();
+        db.Close();
+        EXPECT_TRUE(SettleCardFiles(S.AppFolder).notSettled.empty());
+        ASSERT_EQ(db.OpenDatabase(env.path("ARCHIVI/ARCHIVIO.MDB")), dao::Error::None);
+        ASSERT_EQ(rs.Open(db, "EEPROM"), dao::Error::None);
+        EXPECT_EQ(env.readFile("ARCHIVI/EEPROM/Fiat/Panda/AB12.TVO"), c.image);
+        EXPECT_EQ(rows(), QStringList{c.card});
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"AB12.TVO"});
+    }
 }
 
 } // namespace TAVO_TEST_FILE

@@ -848,7 +848,15 @@ struct StoppedCard : CardFixture, ::testing::WithParamInterface<bool> {
     {
         return {[this] { return fresh(); }, [this] { return store(); },
                 [this](const QString& folder, std::string& why) { return held(folder, why); },
-                [this](const QString& said, CardHeld h, int err, const FileStep&) {
+                [this](const QString& said, CardHeld h, int err, const FileStep& step) {
+                    if (h == CardHeld::New && step.step == "dirsync") {
+                        // The file in place, its folder not written through:
+                        // a failed write, which the next start settles.
+                        EXPECT_EQ(said, NotWrittenFileText(892, run + "/" + kNewRecording, ToldAs(err)));
+                        EXPECT_TRUE(S.RecordingPath.isEmpty());
+                        EXPECT_EQ(started, 0);
+                        return;
+                    }
                     if (h == CardHeld::New) {
                         EXPECT_EQ(said, "");
                         EXPECT_EQ(S.RecordingPath, run + "/" + kNewRecording);

@@ -825,18 +825,20 @@ TEST(OfflineSaveAs, AFullDiskIsNamedAndStoresNothing)
     EXPECT_FALSE(QFile::exists(e.env.path("ARCHIVI/EEPROM/FIAT/PUNTO/CD456.TVO")));
     EXPECT_EQ(rows(e.db()), 1);
 
-    // The file renamed into place, its folder not written through: the file
-    // stands under its name and is read from then on, so the vehicle is
-    // stored with its row.
+    // The folder that cannot be written through once the new file has
+    // taken its name beside its target: a failed write, named with its
+    // cause, and nothing stored.
     files::SetFaultInjector([](const char* step, const QString& path) {
         return qstrcmp(step, "dirsync") == 0 && path.endsWith("PUNTO") ? EIO : 0;
     });
-    const SaveAsResult inPlace = saveAs(e, "CD456");
+    const SaveAsResult notSynced = saveAs(e, "CD456");
     files::SetFaultInjector({});
-    EXPECT_TRUE(inPlace.opened);
-    EXPECT_FALSE(inPlace.refused) << inPlace.said.toStdString();
-    EXPECT_TRUE(QFile::exists(e.env.path("ARCHIVI/EEPROM/FIAT/PUNTO/CD456.TVO")));
-    EXPECT_EQ(rows(e.db()), 2);
+    EXPECT_TRUE(notSynced.refused);
+    expectNamesFile(notSynced.room, notSynced.said, Txt(823), e.env.path("ARCHIVI/EEPROM/FIAT/PUNTO/CD456.TVO"),
+                    files::kDiskNotReady);
+    EXPECT_EQ(QDir(e.env.path("ARCHIVI/EEPROM/FIAT/PUNTO")).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QFileInfo(e.env.path(kFile)).fileName()});
+    EXPECT_EQ(rows(e.db()), 1);
 }
 
 TEST(OfflineSaveAs, ChangesAreCheckedBeforeTheDialogAndAFailedSaveKeepsItsText)
@@ -1099,7 +1101,15 @@ struct StoppedSaveAs : ::testing::Test {
     {
         return {[this] { return fresh(); }, [this] { return saveEditAs(*e); },
                 [this](const QString& folder, std::string& why) { return held(folder, why); },
-                [this](const QString& refusal, CardHeld h, int err, const FileStep&) {
+                [this](const QString& refusal, CardHeld h, int err, const FileStep& step) {
+                    if (h == CardHeld::New && step.step == "dirsync") {
+                        // The image in place, its folder not written through:
+                        // a failed write, which the next start settles.
+                        EXPECT_EQ(refusal, "");
+                        EXPECT_EQ(e->messages,
+                                  QStringList{NotWrittenFileText(892, e->env.path(kNewFile), ToldAs(err))});
+                        return;
+                    }
                     if (h == CardHeld::New) {
                         EXPECT_EQ(refusal, "");
                         EXPECT_EQ(e->messages, QStringList{Txt(661)});

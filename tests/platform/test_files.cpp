@@ -167,6 +167,41 @@ TEST(Files, AFileInPlaceIsStoredWhenItsFolderCannotBeSynced)
               QStringList({"copy.DAT", "fresh.INI", "moved.DAT", "old.INI", "pending.INI"}));
 }
 
+// The files of the archive and its backups tell a folder that cannot be
+// written through as a failed write: a card's whole file that has just
+// taken its name goes again, leaving nothing; a file put in place stands
+// there all the same, and the call says both.
+TEST(Files, AnArchiveFileTellsAFolderThatCannotBeSyncedAsAFailedWrite)
+{
+    TestEnv env;
+    files::SetTemporaryList({});
+    write(env.path("src.DAT"), "source");
+    write(env.path("out/AB12.TVO"), "old image");
+    const QString target = env.path("out/AB12.TVO");
+    const auto folderFails = [] {
+        files::SetFaultInjector([](const char* s, const QString&) { return qstrcmp(s, "dirsync") == 0 ? EIO : 0; });
+    };
+    folderFails();
+    EXPECT_EQ(files::CopyFile(env.path("src.DAT"), env.path("out/copy.DAT"), files::FolderSync::Required),
+              files::kDiskNotReady);
+    files::PendingFile refused;
+    EXPECT_EQ(refused.WriteForCard(target, "refused image"), files::kDiskNotReady);
+    EXPECT_FALSE(refused.Written());
+    files::SetFaultInjector({});
+    EXPECT_EQ(entries(env.path("out")), QStringList({"AB12.TVO", "copy.DAT"})) << "no whole file left";
+
+    files::PendingFile card;
+    ASSERT_EQ(card.WriteForCard(target, "new image"), 0);
+    folderFails();
+    bool inPlace = false;
+    EXPECT_EQ(card.CommitForCard(inPlace), files::kDiskNotReady);
+    EXPECT_TRUE(inPlace);
+    files::SetFaultInjector({});
+    EXPECT_EQ(read(env.path("out/copy.DAT")), "source");
+    EXPECT_EQ(read(target), "new image");
+    EXPECT_EQ(entries(env.path("out")), QStringList({"AB12.TVO", "copy.DAT"}));
+}
+
 TEST(Files, AFileIsNeverCopiedOntoItself)
 {
     TestEnv env;
