@@ -1219,7 +1219,7 @@ Settled settleStore(const Settlement& settlement)
         const std::optional<SettingRecord> at =
             SettingRecordAt(S.EcuParams, CommandField(frame, 2), CommandField(frame, 5));
         lines.push_back(
-            UnsentNoticeLine(settlement, frame, at ? recordName(*at) : Txt(898).arg(WriteOfFrame(frame).address)));
+            UnsentNoticeLine(settlement, frame, at ? recordName(*at) : CellsName('I', WriteOfFrame(frame).address)));
     }
     QString text = NoticeLines(lines);
     // A store's value is entered again and stored (a value never sent
@@ -1288,7 +1288,7 @@ void RegisterSettingsCases()
         if (Imposta* w = window())
             w->TpsMinAnswered(IsGoodAck(frame));
     });
-    RegisterSettleCase(PendTpsMin, settleTpsMinimum);
+    RegisterSettleCase(PendTpsMin, settleTpsMinimum, {.oneValue = true});
     for (int code : {PendSetStore, PendSetReset, PendSetDefault}) {
         RegisterSequence(code, 'i', writeSequence(code));
         RegisterSettleCase(code, settleStore, {.unsentHeld = unsentHeld});

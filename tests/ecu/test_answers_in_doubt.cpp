@@ -52,6 +52,8 @@ using namespace clocked;
 namespace {
 
 constexpr int kWaitingForLine = 945, kReadingBackGiveUp = 959, kWaitingForAnswer = 882, kNotWritten = 867, kOutOfStepHead = 984;
+// A cell write found done: the one value it writes, as written.
+constexpr int kOneAsWritten = 993;
 
 // A window the technician writes values with, and where he sees them:
 // writes 0, 1 and 2 of a case go to three places of it.
@@ -59,7 +61,7 @@ struct Target {
     std::string name;
     int operation = 965;                  // how a notice names its write
     char letter = 'i';                    // the letter of its write's reply
-    int refusedText = 232;                // what a refused write says
+    int refusedText = 927;                // what a refused write says: the ECU refused it
     TavoDialog* window = nullptr;         // its status line
     std::function<void(int value, int which)> write;
     // Shown or filed as `value` (written).
@@ -344,7 +346,7 @@ TEST_F(AnswerInDoubt, NoiseDuringTheReadBackIsNeverTakenForWhatTheEcuHolds)
                 // Either nothing was told, or what was told of the noise has
                 // been replaced by what the read found.
                 if (!told.isEmpty()) {
-                    EXPECT_EQ(told.last(), Txt(947).arg(Txt(k == 0 ? 965 : 966))) << told.join(" | ").toStdString();
+                    EXPECT_EQ(told.last(), Txt(kOneAsWritten).arg(Txt(k == 0 ? 965 : 966))) << told.join(" | ").toStdString();
                 }
                 if (c.realAfter < 300) {
                     EXPECT_TRUE(told.isEmpty()) << "voided before it was told: " << told.join(" | ").toStdString();
@@ -593,7 +595,7 @@ TEST_F(AnswerInDoubt, ASelfCalibrationLeavesNothingOwed)
             EXPECT_TRUE(after.contains("L010001")) << after.join(' ').toStdString();
             EXPECT_EQ(uint8_t(ecu->eeprom()[10]), value);
             EXPECT_EQ(filed(ViewerEepromImageName, 10), QByteArray::number(value, 16).toUpper());
-            EXPECT_EQ(told, owed == Owed::CellWrite ? QStringList{Txt(947).arg(Txt(965))} : QStringList())
+            EXPECT_EQ(told, owed == Owed::CellWrite ? QStringList{Txt(kOneAsWritten).arg(Txt(965))} : QStringList())
                 << told.join(" | ").toStdString();
             EXPECT_TRUE(S.CutWriteNotice.isEmpty()) << S.CutWriteNotice.toStdString();
         }
