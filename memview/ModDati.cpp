@@ -190,6 +190,8 @@ Settled settleCellWrites(char memory, const Settlement& settlement)
     ShownDigits shown;
     if (onShow && viewer->DisplayMode() == 1)
         shown = [](const QByteArray& digits) { return ImageValueDecimal(QString::fromLatin1(digits)); };
+    // Each cell by its label and its address as the viewer's tabs give
+    // addresses, in hex.
     QString lines = NoticeLines(SettleValueLines(
         settlement,
         [&](const WriteReadBack& w) {

@@ -549,6 +549,14 @@ TEST_F(TuningDoubts, NoAnswerThenTheReadBack)
         EXPECT_EQ(w->Segnalazione->text(), Txt(kReadBack));
         EXPECT_EQ(told, QStringList{Txt(kNoAnswerHead).arg(Txt(write.operation)) + "\n" + notAsWritten(write)
                                     + restLine(write) + "\n" + write.again});
+        // What the advice leans on: the value typed for a store is still in
+        // its box (its running value went through), to be stored by the
+        // button alone; the boxes of an apply and a stepper reset show what
+        // the ECU holds, and the value is entered again.
+        if (write.name == "store")
+            EXPECT_EQ(w->ValStechio[0]->text().trimmed(), QString::number(write.written));
+        if (write.name == "stepper reset" || write.name == "apply")
+            EXPECT_EQ((write.single ? w->ValLam[4] : w->ValStechio[0])->text().trimmed(), QString::number(write.held));
         expectNoticeWhole(said);
         close(w);
     }
