@@ -150,7 +150,7 @@ std::vector<Operation> ProgramOperations()
         {PendViewerEepromWrite, 965}, {PendViewerRamWrite, 966}, {PendTpsMin, 967},
         {PendFaultClear, 968},        {PendArchiveRead, 969},    {PendProgram, 970},
         {PendProgramIdent, 970},      {PendInitialise, 971},     {PendTuneApply, 972},
-        {PendTuneApplyInitial, 972},  {PendTuneStepperReset, 973}, {PendTuneStore, 974},
+        {PendTuneApplyInitial, 994},  {PendTuneStepperReset, 973}, {PendTuneStore, 974},
         {PendTuneRestore, 975},       {PendSetStore, 976},       {PendSetReset, 977},
         {PendSetDefault, 978},        {PendIdentWrite, 979},
     };

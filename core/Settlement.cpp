@@ -36,11 +36,18 @@ bool allSame(const Settlement& s)
     return std::all_of(s.writes.begin(), s.writes.end(), [](const WriteReadBack& w) { return w.Same(); });
 }
 
-// A write found done, in its window's own words where it has them.
+// A write found done, in its window's own words where it has them. Frames
+// that never went out were not written: they carried what the ECU already
+// held, which the window shows. An operation that writes one value says
+// that value.
 QString allAsWritten(const Settlement& s, const QString& name)
 {
     const SettleKnowledge* k = knowledgeOf(s.code);
-    return k && k->asWrittenText ? Txt(k->asWrittenText) : Txt(kAllAsWrittenText).arg(name);
+    if (k && k->asWrittenText)
+        return Txt(k->asWrittenText);
+    if (!s.unsent.empty())
+        return Txt(kAllAsShownText).arg(name);
+    return Txt(k && k->oneValue ? kOneAsWrittenText : kAllAsWrittenText).arg(name);
 }
 } // namespace
 
@@ -146,13 +153,21 @@ qint64 HeldNumber(const QByteArray& digits)
     return ok ? value : -1;
 }
 
-namespace {
-QString cellsOf(char memory, int address, int count)
+QString CellAddressText(int address)
 {
-    const QString cells = count > 1 ? QStringLiteral("%1-%2").arg(address).arg(address + count - 1) : QString::number(address);
-    return Txt(memory == 'W' ? 899 : 898).arg(cells);
+    return QStringLiteral("%1H").arg(address, 4, 16, QLatin1Char('0')).toUpper();
 }
-} // namespace
+
+QString CellRangeText(int address, int count)
+{
+    const QString first = CellAddressText(address);
+    return count > 1 ? first + QLatin1Char('-') + CellAddressText(address + count - 1) : first;
+}
+
+QString CellsName(char memory, int address, int count)
+{
+    return Txt(memory == 'W' ? 899 : 898).arg(CellRangeText(address, count));
+}
 
 std::vector<NoticeLine> SettleValueLines(const Settlement& settlement,
                                          const std::function<QString(const WriteReadBack&)>& name,
@@ -160,7 +175,7 @@ std::vector<NoticeLine> SettleValueLines(const Settlement& settlement,
 {
     std::vector<NoticeLine> lines;
     const auto nameOf = [&name](const WriteReadBack& w) {
-        return name ? name(w) : cellsOf(w.memory, w.address, w.count);
+        return name ? name(w) : CellsName(w.memory, w.address, w.count);
     };
     for (const WriteReadBack& w : settlement.writes) {
         const QString what = nameOf(w);
@@ -216,10 +231,15 @@ QString NoticeLines(const std::vector<NoticeLine>& values)
         else if (!v.text.isEmpty())
             lines << v.text;
     }
+    // A value of the rest with no line of its own is a frame that never
+    // went out: not written, it holds what the window shows.
+    const bool unsent = std::any_of(rest.begin(), rest.end(), [](const NoticeLine* v) { return v->text.isEmpty(); });
     if (rest.size() == 1)
-        lines << (rest.front()->text.isEmpty() ? Txt(kOtherAsWrittenText) : rest.front()->text);
+        lines << (unsent ? Txt(kOtherAsShownText) : rest.front()->text);
+    else if (rest.size() > 1 && lines.isEmpty())
+        lines << Txt(unsent ? kEveryAsShownText : kEveryAsWrittenText).arg(rest.size());
     else if (rest.size() > 1)
-        lines << Txt(lines.isEmpty() ? kEveryAsWrittenText : kOthersAsWrittenText).arg(rest.size());
+        lines << Txt(unsent ? kOthersAsShownText : kOthersAsWrittenText).arg(rest.size());
     return lines.join(QLatin1Char('\n'));
 }
 

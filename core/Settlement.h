@@ -103,11 +103,14 @@ using SettleCase = std::function<Settled(const Settlement&)>;
 // a frame of the operation that never went out carries what the ECU was
 // last known to hold (none: every such frame counts as a value not
 // written). `asWrittenText`: the notice of a write
-// found done in the window's own words (0: kAllAsWrittenText with the
-// operation's name).
+// found done in the window's own words (0: the operation's name and every
+// value as written, or, with frames that never went out, every value as
+// shown). `oneValue`: the operation writes one value (a cell, the T.P.S.
+// minimum): found done, the notice says that value, not every value.
 struct SettleKnowledge {
     std::function<bool(const QByteArray& frame)> unsentHeld = {};
     int asWrittenText = 0;
+    bool oneValue = false;
 };
 bool RegisterSettleCase(int code, SettleCase settle, SettleKnowledge knowledge = {});
 // The case registered for `code` (none: the engine's own lines).
@@ -125,7 +128,8 @@ struct NoticeLine {
 };
 // The notice's lines on a settlement's values: each one that matters on a
 // line of its own, then one line for the rest (a lone value of the rest
-// with a line of its own: that line).
+// with a line of its own: that line). A rest that counts a value never sent
+// says its values are held as shown: that one was not written.
 QString NoticeLines(const std::vector<NoticeLine>& values);
 
 // How the notice advises writing again what the ECU does not hold: with
@@ -139,6 +143,13 @@ QString AgainAdvice(Again how, int face);
 // it leaves nothing to write again: no value the ECU holds other than
 // written, no value to change that never went out.
 QString AdviceLine(const Settlement& settlement, Again how, int face);
+
+// A cell's address as the memory viewers label addresses: four hex digits
+// and an H ("000AH"); a range of `count` cells by its first and last.
+QString CellAddressText(int address);
+QString CellRangeText(int address, int count);
+// Cells of the EEPROM ('I') or the RAM ('W') as the notice names them.
+QString CellsName(char memory, int address, int count = 1);
 
 // How the engine's lines show a cell's hex digits (none: as hex digits,
 // said to be hex).
@@ -181,10 +192,16 @@ constexpr int kNoAnswerHeadText = 897; // the notice: a write got no answer in t
 constexpr int kOutOfStepHeadText = 984; // the notice: a write's replies came out of step
 constexpr int kNotReadHeadText = 946;  // the notice: the ECU could not be read back
 constexpr int kAllAsWrittenText = 947; // the notice: every value as written
+constexpr int kOneAsWrittenText = 993; // ... the one value the operation writes
+constexpr int kAllAsShownText = 992;   // ... some never sent, holding what the window shows
 constexpr int kUnsentText = 948;       // a line of it: a value whose frame never went out
 constexpr int kOthersAsWrittenText = 916; // ... the rest, other values held as written
-constexpr int kOtherAsWrittenText = 917;  // ... the rest, one other value
 constexpr int kEveryAsWrittenText = 918;  // ... the rest, with nothing above it
+// The rest counting values never sent (held as the window shows them, not
+// written):
+constexpr int kOthersAsShownText = 990;
+constexpr int kOtherAsShownText = 917; // one other value
+constexpr int kEveryAsShownText = 991;
 constexpr int kEnterAgainText = 919;      // its advice: enter again and press a button
 constexpr int kPressAgainText = 920;      // ... press a button again
 constexpr int kHeldAsWrittenText = 930;   // a record's value: held as written

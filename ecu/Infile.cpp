@@ -329,5 +329,5 @@ QString settlePlate(const Settlement& settlement)
 void RegisterArchiveSaveCases()
 {
     RegisterFinalReply(PendArchiveRead, 'w', plateWriteReply);
-    RegisterSettleCase(PendArchiveRead, settlePlate);
+    RegisterSettleCase(PendArchiveRead, settlePlate, {.oneValue = true});
 }

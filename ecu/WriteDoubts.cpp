@@ -22,9 +22,7 @@ QString CaptionName(int textId)
 
 QString WriteName(const QString& what, const WriteReadBack& write)
 {
-    const QString cells = write.count > 1 ? QStringLiteral("%1-%2").arg(write.address).arg(write.address + write.count - 1)
-                                          : QString::number(write.address);
-    return what + QStringLiteral(" (") + Txt(write.memory == 'W' ? 899 : 898).arg(cells) + QLatin1Char(')');
+    return what + QStringLiteral(" (") + CellsName(write.memory, write.address, write.count) + QLatin1Char(')');
 }
 
 QString HeldCharactersLine(const QString& name, const WriteReadBack& write)
@@ -45,7 +43,7 @@ QString BlockRanges(std::vector<int> addresses)
         size_t last = k;
         while (last + 1 < addresses.size() && addresses[last + 1] == addresses[last] + 16)
             ++last;
-        ranges << QStringLiteral("%1-%2").arg(addresses[k]).arg(addresses[last] + 15);
+        ranges << CellRangeText(addresses[k], addresses[last] + 16 - addresses[k]);
         k = last + 1;
     }
     return Txt(898).arg(ranges.join(QStringLiteral(", ")));

@@ -12,7 +12,7 @@
 QString CaptionName(int textId);
 
 // `what` with the cells the write covered: "Numberplate/Identification
-// (EEPROM 291-300)".
+// (EEPROM 0123H-012CH)", the cells as the memory viewers label them.
 QString WriteName(const QString& what, const WriteReadBack& write);
 
 // A write of characters in doubt (a numberplate, a part of the
@@ -22,7 +22,7 @@ QString WriteName(const QString& what, const WriteReadBack& write);
 QString HeldCharactersLine(const QString& name, const WriteReadBack& write);
 
 // The EEPROM blocks of 16 bytes that begin at `addresses`, as the ranges of
-// cells they cover ("EEPROM 0-239, 320-511").
+// cells they cover ("EEPROM 0000H-00EFH, 0140H-01FFH").
 QString BlockRanges(std::vector<int> addresses);
 
 // Texts of the lines.

@@ -38,6 +38,9 @@ SHARED_STATE(SharedLink, SharedEcu, SharedViewers);
 
 namespace {
 
+// A write the ECU refused.
+constexpr int kRefusedText = 927;
+
 // The write on the line: what the acknowledgement patches into the image.
 struct CellWrite {
     bool active = false;
@@ -151,7 +154,7 @@ void cellWriteReply(char memory, const QByteArray& frame)
             }
         }
     } else if (viewer) {
-        viewer->Say(232);
+        viewer->Say(kRefusedText);
     }
     CellWriteEnded();
 }
@@ -254,12 +257,14 @@ Settled settleCellWrites(char memory, const Settlement& settlement)
     ShownDigits shown;
     if (onShow && viewer->DisplayMode() == 1)
         shown = [](const QByteArray& digits) { return ImageValueDecimal(QString::fromLatin1(digits)); };
+    // Each cell by its label and its address as the viewer's tabs give
+    // addresses, in hex.
     QString lines = NoticeLines(SettleValueLines(
         settlement,
         [&](const WriteReadBack& w) {
             const int cell = w.address - base;
             const QString name = cell >= 0 && cell < ImageBytes ? vb::Trim(table.Nome[cell]) : QString();
-            const QString where = Txt(memory == 'R' ? 899 : 898).arg(w.address);
+            const QString where = CellsName(w.memory, w.address);
             return name.isEmpty() ? where : name + QStringLiteral(" (") + where + QLatin1Char(')');
         },
         shown));
@@ -532,8 +537,10 @@ void RegisterCellWriteCases()
 {
     RegisterFinalReply(PendViewerEepromWrite, 'i', [](const QByteArray& f) { cellWriteReply('F', f); });
     RegisterFinalReply(PendViewerRamWrite, 'w', [](const QByteArray& f) { cellWriteReply('R', f); });
-    RegisterSettleCase(PendViewerEepromWrite, [](const Settlement& s) { return settleCellWrites('F', s); });
-    RegisterSettleCase(PendViewerRamWrite, [](const Settlement& s) { return settleCellWrites('R', s); });
+    RegisterSettleCase(PendViewerEepromWrite, [](const Settlement& s) { return settleCellWrites('F', s); },
+                       {.oneValue = true});
+    RegisterSettleCase(PendViewerRamWrite, [](const Settlement& s) { return settleCellWrites('R', s); },
+                       {.oneValue = true});
 }
 
 void ResetCellWrite()

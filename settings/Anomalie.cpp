@@ -28,6 +28,8 @@ constexpr int kDeletedText = 345;
 // The list shows "?": how to read the faults (the list reads them as it
 // opens).
 constexpr int kFaultsNotReadText = 982;
+// The face of the clear button, which the notice's advice names.
+constexpr int kClearFace = 105;
 
 // The faults of the five bytes, by their index (0..4).
 std::vector<int> faultsIn(const QByteArray& payload)
@@ -90,7 +92,8 @@ void faultClearReply(const QByteArray& frame)
 }
 
 // A clear put in doubt, read back: the list shows the faults the ECU holds,
-// or "?" when they could not be read. The status line says the
+// or "?" when they could not be read; faults still held are cleared by
+// pressing Clear again, as the notice advises. The status line says the
 // settlement's outcome only while it still belongs to this clear, and only
 // when there is something to say: a clear found done ends as one the ECU
 // acknowledged.
@@ -119,7 +122,10 @@ QString settleFaultClear(const Settlement& settlement)
     }
     if (!write.Known())
         return Txt(kFaultsNotReadText);
-    return (QStringList{Txt(faults.isEmpty() ? kClearedText : kNotClearedText)} + faults).join(u'\n');
+    QStringList lines = QStringList{Txt(faults.isEmpty() ? kClearedText : kNotClearedText)} + faults;
+    if (const QString advice = AdviceLine(settlement, Again::Press, kClearFace); !advice.isEmpty())
+        lines << advice;
+    return lines.join(u'\n');
 }
 } // namespace
 

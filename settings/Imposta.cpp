@@ -1224,7 +1224,7 @@ Settled settleStore(const Settlement& settlement)
         if (at && onShow && at->page == S.TuningPage && settlement.UnsentHeld(frame) && !w->PendingWriteCovers(at->k))
             w->ShowReadBack(at->k, true);
         lines.push_back(
-            UnsentNoticeLine(settlement, frame, at ? recordName(*at) : Txt(898).arg(WriteOfFrame(frame).address)));
+            UnsentNoticeLine(settlement, frame, at ? recordName(*at) : CellsName('I', WriteOfFrame(frame).address)));
     }
     QString text = NoticeLines(lines);
     // A store's value is entered again and stored (a value never sent
@@ -1293,7 +1293,7 @@ void RegisterSettingsCases()
         if (Imposta* w = window())
             w->TpsMinAnswered(IsGoodAck(frame));
     });
-    RegisterSettleCase(PendTpsMin, settleTpsMinimum);
+    RegisterSettleCase(PendTpsMin, settleTpsMinimum, {.oneValue = true});
     for (int code : {PendSetStore, PendSetReset, PendSetDefault}) {
         RegisterSequence(code, 'i', writeSequence(code));
         RegisterSettleCase(code, settleStore, {.unsentHeld = unsentHeld});

@@ -170,7 +170,7 @@ QString writeName(char memory, int address, const PageRecord* r, int page)
         for (const auto& [cell, name] : workingCells(page))
             if (cell == address)
                 return name;
-    return Txt(ram ? 899 : 898).arg(address);
+    return CellsName(memory, address);
 }
 
 // The button that wrote a write: pressed again, it writes again what the
@@ -366,7 +366,7 @@ void RegisterTuningCases()
     // Every write of the window whose answer a later reply put in doubt, or
     // that got no usable answer, settled by what the ECU was read to hold.
     for (int code : {PendTuneApply, PendTuneApplyInitial, PendTuneStepperReset, PendTuneStore, PendTuneRestore})
-        RegisterSettleCase(code, settleWrites, {.unsentHeld = unsentHeld});
+        RegisterSettleCase(code, settleWrites, {.unsentHeld = unsentHeld, .oneValue = code == PendTuneStepperReset});
 }
 
 void OpenTuningWindow(int menuIndex, const QString& itemText)

@@ -49,6 +49,13 @@ constexpr int kMayOrMayNot = 858, kOutOfStep = 859, kNotWritten = 867, kNotRead 
 constexpr int kWaitingForAnswer = 882, kChecking = 895, kReadBack = 905, kNotReadBack = 906;
 const std::vector<int> kSingleWrite = {kWaiting, kReadBackWaiting, kWaitingForAnswer, kMayOrMayNot, kOutOfStep, kNotWritten, kNotRead,
                                        kChecking, kReadBack, kNotReadBack};
+// A memory viewer's, and the cell editor's refusal.
+std::vector<int> cellWriteTexts()
+{
+    std::vector<int> texts = kSingleWrite;
+    texts.push_back(927);
+    return texts;
+}
 // The fault clear's own: no answer, out of step.
 const std::vector<int> kFaultClear = {kWaiting, kReadBackWaiting, kWaitingForAnswer, 883, 884, kNotWritten, kNotRead,
                                       kChecking, kReadBack, kNotReadBack};
@@ -63,8 +70,8 @@ TEST(LinkTexts, StandWholeInEveryStatusLineThatShowsThem)
         std::vector<int> texts;
     };
     const Case cases[] = {
-        {"LeggoEEPROM", [] { return new LeggoEEPROM(); }, kSingleWrite},
-        {"LeggoRAM", [] { return new LeggoRAM(); }, kSingleWrite},
+        {"LeggoEEPROM", [] { return new LeggoEEPROM(); }, cellWriteTexts()},
+        {"LeggoRAM", [] { return new LeggoRAM(); }, cellWriteTexts()},
         {"Anomalie", [] { return new Anomalie(); }, kFaultClear},
         {"Imposta", [] { return new Imposta(); }, kSingleWrite},
         {"MessaP", [] { return new MessaP(); }, kSingleWrite},

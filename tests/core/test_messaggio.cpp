@@ -321,10 +321,10 @@ TEST(ShowMessage, ANoticeOfValuesLaysOneALineOnA1024By768Screen)
         const QString held = Txt(931).arg(Txt(932), "255", "128");
         const QStringList lines = {
             Txt(897).arg(Txt(969)),
-            Txt(903).arg("INIEZ_RIT_MAX (" + Txt(898).arg("240-243") + ")", "FFFFFFFF", "00010203"),
+            Txt(903).arg("INIEZ_RIT_MAX (" + Txt(898).arg("00F0H-00F3H") + ")", "FFFFFFFF", "00010203"),
             held,
             Txt(948).arg(Txt(936).arg(Txt(932))),
-            Txt(904).arg(Txt(899).arg("74")),
+            Txt(904).arg(Txt(899).arg("004AH")),
         };
         QPointer<Messaggio> box = TellNotice(lines.join('\n'), Icon::Exclamation);
         ASSERT_FALSE(box.isNull());
@@ -445,8 +445,8 @@ TEST(ShowMessage, ALongPathIsFittedToTheBox)
     for (int language = 1; language <= 4; ++language) {
         SCOPED_TRACE(language);
         S.LanguageIndex = language;
-        const QString text = NotWrittenFileText(881, path, files::kDiskFull);
-        expectNamesFile(BoxRoom(), text, Txt(881), path, files::kDiskFull);
+        const QString text = NotWrittenFileText(690, path, files::kDiskFull);
+        expectNamesFile(BoxRoom(), text, Txt(690), path, files::kDiskFull);
         SetMessageAnswerer({}); // the real box
         QStringList drawn;
         int room = 0;

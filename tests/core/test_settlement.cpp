@@ -86,6 +86,13 @@ Settlement settlementOf(const Case& c)
     return s;
 }
 
+// Every value as written, in one line; with values never sent (held as
+// the window shows them), "as shown".
+QString allAsWritten(const Case& c)
+{
+    return Txt(c.unsent.empty() ? kAllAsWrittenText : kAllAsShownText).arg(QString());
+}
+
 } // namespace
 
 // Each settlement has one outcome, and the notice tells it: nothing when
@@ -136,7 +143,7 @@ TEST_F(SettlementRule, OneOutcomeDecidesTheNotice)
         const QString part = NoticePart(s, "LINES");
         switch (c.told) {
         case Told::Nothing: EXPECT_EQ(part, QString()); break;
-        case Told::AllAsWritten: EXPECT_EQ(part, Txt(kAllAsWrittenText).arg(QString())); break;
+        case Told::AllAsWritten: EXPECT_EQ(part, allAsWritten(c)); break;
         case Told::Head:
             EXPECT_EQ(part, Txt(c.cause == none ? kNoAnswerHeadText : kDoubtHeadText).arg(QString()) + "\nLINES");
             break;
@@ -147,14 +154,16 @@ TEST_F(SettlementRule, OneOutcomeDecidesTheNotice)
         if (c.outcome == O::AsTold) {
             const bool asWritten =
                 std::all_of(c.writes.begin(), c.writes.end(), [](const W& w) { return w.found == F::AsWritten; });
-            EXPECT_EQ(NoticePart(s, "LINES", true), asWritten ? Txt(kAllAsWrittenText).arg(QString())
-                                                              : Txt(kDoubtHeadText).arg(QString()) + "\nLINES");
+            EXPECT_EQ(NoticePart(s, "LINES", true),
+                      asWritten ? allAsWritten(c) : Txt(kDoubtHeadText).arg(QString()) + "\nLINES");
         }
     }
 }
 
 // The notice lists the values that matter, each on its line, then one line
 // for the rest: a lone value of the rest with a line of its own keeps it.
+// A value never sent (no line of its own) was not written: a rest that
+// counts one holds its values as shown, not as written.
 TEST_F(SettlementRule, TheNoticeListsWhatMattersAndOneLineForTheRest)
 {
     struct LinesCase {
@@ -169,9 +178,11 @@ TEST_F(SettlementRule, TheNoticeListsWhatMattersAndOneLineForTheRest)
         {"one that matters", {a}, "A differs"},
         {"a lone rest keeps its line", {a, x}, "A differs\nX as written"},
         {"what matters first", {x, a, b}, "A differs\nB not written\nX as written"},
-        {"the rest in one line", {x, a, y, quiet}, "A differs\n" + Txt(kOthersAsWrittenText).arg(3)},
-        {"a lone rest with no line of its own", {a, quiet}, "A differs\n" + Txt(kOtherAsWrittenText)},
-        {"nothing that matters", {x, y, quiet}, Txt(kEveryAsWrittenText).arg(3)},
+        {"the rest in one line", {x, a, y}, "A differs\n" + Txt(kOthersAsWrittenText).arg(2)},
+        {"the rest in one line, one never sent", {x, a, y, quiet}, "A differs\n" + Txt(kOthersAsShownText).arg(3)},
+        {"a lone rest with no line of its own", {a, quiet}, "A differs\n" + Txt(kOtherAsShownText)},
+        {"nothing that matters", {x, y}, Txt(kEveryAsWrittenText).arg(2)},
+        {"nothing that matters, one never sent", {x, y, quiet}, Txt(kEveryAsShownText).arg(3)},
     };
     for (const LinesCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -184,7 +195,7 @@ TEST_F(SettlementRule, TheNoticeListsWhatMattersAndOneLineForTheRest)
 // value never sent), the button alone; none when nothing is to write again.
 TEST_F(SettlementRule, TheAdviceNamesTheButtonThatWritesAgain)
 {
-    const QString enter = "Enter again what the ECU does not hold and press \"Store\".",
+    const QString enter = "Where a box no longer shows the value wanted, enter it again, then press \"Store\".",
                   press = "Press \"Store\" again.";
     struct AdviceCase {
         const char* name;
@@ -208,6 +219,38 @@ TEST_F(SettlementRule, TheAdviceNamesTheButtonThatWritesAgain)
     }
 }
 
+// An operation that writes one value, found done, says that value; one
+// that writes several says every value, even when only one of them was in
+// doubt.
+TEST_F(SettlementRule, ADoneWriteOfOneValueSaysThatValue)
+{
+    constexpr int kOneValueCode = 9902;
+    RegisterSettleCase(kOneValueCode, [](const Settlement&) { return Settled(); }, {.oneValue = true});
+    for (const int code : {kOneValueCode, kHeldCode}) {
+        SCOPED_TRACE(code);
+        Settlement s = settlementOf({"", DoubtCause::NoAnswer, {{Answer::None, Found::AsWritten}}, {}, false, {}, {}});
+        s.code = code;
+        EXPECT_EQ(NoticePart(s, "LINES"),
+                  Txt(code == kOneValueCode ? kOneAsWrittenText : kAllAsWrittenText).arg(QString()));
+    }
+}
+
+// The engine's own lines name a write's cells as the memory viewers label
+// addresses: in hex, four digits and an H, a range by its first and last.
+TEST_F(SettlementRule, CellsAreNamedAsTheViewersLabelThem)
+{
+    Settlement s;
+    s.code = kHeldCode;
+    s.cause = DoubtCause::NoAnswer;
+    s.writes = {WriteOfFrame(QByteArray("\x02I010001") + "7F" + '\x03'),
+                WriteOfFrame(QByteArray("\x02W300002") + "7F7F" + '\x03')};
+    s.writes[0].held = "7F";
+    s.unsent = {QByteArray("\x02I250002") + "1234" + '\x03'};
+    EXPECT_EQ(SettleLines(s), Txt(904).arg(Txt(899).arg("012CH-012DH")) + "\n"
+                                  + Txt(kUnsentText).arg(Txt(898).arg("00FAH-00FBH")) + "\n"
+                                  + Txt(902).arg(Txt(898).arg("000AH"), "7F"));
+}
+
 // A notice's head is the operation's name and what happened, after one
 // colon: no name carries a colon of its own, in any language.
 TEST(SettlementTexts, OperationNamesReadBeforeTheHeadsColon)
@@ -216,7 +259,7 @@ TEST(SettlementTexts, OperationNamesReadBeforeTheHeadsColon)
         SCOPED_TRACE(language);
         TestEnv env;
         S.LanguageIndex = language;
-        for (int name = 965; name <= 979; ++name) {
+        for (int name : {965, 966, 967, 968, 969, 970, 971, 972, 994, 973, 974, 975, 976, 977, 978, 979}) {
             ASSERT_FALSE(Txt(name).isEmpty()) << name;
             EXPECT_FALSE(Txt(name).contains(u':')) << Txt(name).toStdString();
         }

@@ -57,6 +57,8 @@ namespace {
 
 constexpr int kCorrection = 963;
 constexpr int kWaitingForLine = 945, kReadingBackGiveUp = 959, kWaitingForAnswer = 882, kNotWritten = 867, kOutOfStepHead = 984;
+// A cell write found done: the one value it writes, as written.
+constexpr int kOneAsWritten = 993;
 
 // A window the technician writes values with, and where he sees them:
 // writes 0, 1 and 2 of a case go to three places of it.
@@ -64,7 +66,7 @@ struct Target {
     std::string name;
     int operation = 965;                  // how a notice names its write
     char letter = 'i';                    // the letter of its write's reply
-    int refusedText = 232;                // what a refused write says
+    int refusedText = 927;                // what a refused write says: the ECU refused it
     TavoDialog* window = nullptr;         // its status line
     std::function<void(int value, int which)> write;
     // Shown or filed as `value` (written).
@@ -356,7 +358,7 @@ TEST_F(AnswerInDoubt, NoiseDuringTheReadBackIsNeverTakenForWhatTheEcuHolds)
                 // been replaced by what the read found, in a new box (the
                 // first was read at once).
                 if (!told.isEmpty()) {
-                    EXPECT_EQ(told.last(), Txt(kCorrection) + "\n" + Txt(947).arg(Txt(k == 0 ? 965 : 966)))
+                    EXPECT_EQ(told.last(), Txt(kCorrection) + "\n" + Txt(kOneAsWritten).arg(Txt(k == 0 ? 965 : 966)))
                         << told.join(" | ").toStdString();
                 }
                 if (c.realAfter < 300) {
@@ -606,7 +608,7 @@ TEST_F(AnswerInDoubt, ASelfCalibrationLeavesNothingOwed)
             EXPECT_TRUE(after.contains("L010001")) << after.join(' ').toStdString();
             EXPECT_EQ(uint8_t(ecu->eeprom()[10]), value);
             EXPECT_EQ(filed(ViewerEepromImageName, 10), QByteArray::number(value, 16).toUpper());
-            EXPECT_EQ(told, owed == Owed::CellWrite ? QStringList{Txt(947).arg(Txt(965))} : QStringList())
+            EXPECT_EQ(told, owed == Owed::CellWrite ? QStringList{Txt(kOneAsWritten).arg(Txt(965))} : QStringList())
                 << told.join(" | ").toStdString();
             EXPECT_TRUE(S.CutWriteNotice.isEmpty()) << S.CutWriteNotice.toStdString();
         }
@@ -946,7 +948,7 @@ TEST_F(AnswerInDoubt, AVerdictFoundWrongAfterItsBoxWasClosedIsToldInANewBox)
     ecu->sim.sendRaw(Reply('i', "ok"));
     ASSERT_TRUE(ecu->runUntil([&] { return !notice().isNull(); }, 3000));
     QPointer<Messaggio> first = notice();
-    EXPECT_FALSE(first->Segnalazione->text().contains(Txt(947).arg(Txt(965))))
+    EXPECT_FALSE(first->Segnalazione->text().contains(Txt(kOneAsWritten).arg(Txt(965))))
         << first->Segnalazione->text().toStdString();
     QTest::mouseClick(first->TastoOK, Qt::LeftButton);
     ASSERT_TRUE(ecu->runUntil([&] { return notice().isNull(); }, 1000));
@@ -954,7 +956,7 @@ TEST_F(AnswerInDoubt, AVerdictFoundWrongAfterItsBoxWasClosedIsToldInANewBox)
     QPointer<Messaggio> second = notice();
     const QString text = second->Segnalazione->text();
     EXPECT_TRUE(text.startsWith(Txt(kCorrection) + "\n")) << text.toStdString();
-    EXPECT_TRUE(text.contains(Txt(947).arg(Txt(965)))) << text.toStdString();
+    EXPECT_TRUE(text.contains(Txt(kOneAsWritten).arg(Txt(965)))) << text.toStdString();
     expectWhole(second->Segnalazione);
     ASSERT_TRUE(settled(5000));
     EXPECT_EQ(w->ValueBox(0, 10)->text().trimmed(), "77");

@@ -399,10 +399,10 @@ TEST_F(IdentTest, RefusedOrUnansweredWriteIsToldAndTheEcuReadAgain)
             ASSERT_EQ(told.size(), 1);
             const QString code = "Identification code, ";
             EXPECT_EQ(told[0], QStringList({Txt(897).arg(Txt(979)),
-                                            Txt(943).arg(code + "Vehicle type (EEPROM 182-184)", "CDE", "SSS"),
-                                            Txt(948).arg(code + "EEPROM version (EEPROM 250-251)"),
-                                            Txt(948).arg(code + "Sensor type (EEPROM 368)"),
-                                            "Enter again what the ECU does not hold and press \"Store\"."})
+                                            Txt(943).arg(code + "Vehicle type (EEPROM 00B6H-00B8H)", "CDE", "SSS"),
+                                            Txt(948).arg(code + "EEPROM version (EEPROM 00FAH-00FBH)"),
+                                            Txt(948).arg(code + "Sensor type (EEPROM 0170H)"),
+                                            "Where a box no longer shows the value wanted, enter it again, then press \"Store\"."})
                                    .join('\n'));
         }
         EXPECT_FALSE(S.InitialReadoutDue) << "the link is not reset while the window shows the result";

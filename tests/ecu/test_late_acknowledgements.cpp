@@ -41,7 +41,8 @@ using namespace clocked;
 
 namespace {
 
-constexpr int kRefused = 232, kNoAnswer = 858, kChecking = 895, kReadingBack = 959, kNotWritten = 867;
+// (kRefused: a viewer's write the ECU refused.)
+constexpr int kRefused = 927, kNoAnswer = 858, kChecking = 895, kReadingBack = 959, kNotWritten = 867;
 
 // The delays: the earlier sweep (5.5 to 15 s), the later one up to the end
 // of the request's window (30 s), and one past it.
@@ -139,7 +140,7 @@ protected:
             if (delay < kWindow) {
                 EXPECT_EQ(w->Segnalazione->text(), Txt(kRefused)) << "the last write's verdict";
                 ASSERT_FALSE(told.isEmpty());
-                EXPECT_EQ(told.last(), AsTold(Txt(947).arg(name), told.size() > 1));
+                EXPECT_EQ(told.last(), AsTold(Txt(kOneAsWrittenText).arg(name), told.size() > 1)); // a cell: the one value
                 if (delay >= 2 * kCommandTimeoutMs)
                     EXPECT_TRUE(told.first().startsWith(Txt(946).arg(name))) << told.join(" | ").toStdString();
                 else

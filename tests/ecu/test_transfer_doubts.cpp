@@ -55,6 +55,8 @@ constexpr int kWaitingForAnswer = 882, kChecking = 895, kDoubtHead = 896, kNoAns
 // hit got no answer (those read before it stand).
 enum class Found { Written, NotWritten, Unread, LastUnread };
 
+// EEPROM cells as the notices name them: as the memory viewers label
+// addresses, in hex.
 QString Eeprom(const char* cells)
 {
     return Txt(898).arg(cells);
@@ -361,12 +363,12 @@ protected:
             switch (f) {
             case Found::Written: return Txt(900);
             case Found::NotWritten:
-                return Txt(940).arg(Eeprom("0-255, 320-495")) + "\n" + Txt(941).arg(Eeprom("496-511")) + "\n" + Txt(855);
+                return Txt(940).arg(Eeprom("0000H-00FFH, 0140H-01EFH")) + "\n" + Txt(941).arg(Eeprom("01F0H-01FFH")) + "\n" + Txt(855);
             case Found::LastUnread:
-                return Txt(940).arg(Eeprom("0-255, 320-495")) + "\n" + Txt(942).arg(Eeprom("496-511")) + "\n" + Txt(855);
+                return Txt(940).arg(Eeprom("0000H-00FFH, 0140H-01EFH")) + "\n" + Txt(942).arg(Eeprom("01F0H-01FFH")) + "\n" + Txt(855);
             case Found::Unread: break;
             }
-            return Txt(942).arg(Eeprom("0-255, 320-511")) + "\n" + Txt(855);
+            return Txt(942).arg(Eeprom("0000H-00FFH, 0140H-01FFH")) + "\n" + Txt(855);
         };
         return w;
     }
@@ -402,7 +404,7 @@ protected:
 
     static QString plateName(const char* memory)
     {
-        return QStringLiteral("%1 (%2 291-300)").arg(vb::Trim(Txt(329)).chopped(1).trimmed(), memory);
+        return QStringLiteral("%1 (%2 0123H-012CH)").arg(vb::Trim(Txt(329)).chopped(1).trimmed(), memory);
     }
     static QString characters(const QByteArray& bytes) { return vb::FromCp1252(bytes); }
 
@@ -429,7 +431,7 @@ protected:
             const QString plate = Txt(head).arg(Txt(970)) + "\n" + notice(f);
             if (f != Found::Unread)
                 return plate;
-            return Txt(head).arg(Txt(970)) + "\n" + Txt(942).arg(Eeprom("0-255, 320-511")) + "\n" + Txt(855) + "\n\n" + plate;
+            return Txt(head).arg(Txt(970)) + "\n" + Txt(942).arg(Eeprom("0000H-00FFH, 0140H-01FFH")) + "\n" + Txt(855) + "\n\n" + plate;
         };
         return w;
     }
@@ -499,12 +501,13 @@ protected:
             return QStringLiteral("%1, %2 (%3)").arg(CaptionOf(611), part, Eeprom(cells));
         };
         w.notice = [name](Found f) {
-            const QString sensor = name(CaptionOf(614), "368");
+            const QString sensor = name(CaptionOf(614), "0170H");
             switch (f) {
             case Found::Written: return QStringLiteral("The ECU holds all 4 values as written.");
             // (The advice names the window's store button.)
             case Found::NotWritten:
-                return Txt(943).arg(sensor, "S", "H") + "\nEnter again what the ECU does not hold and press \"Store\".";
+                return Txt(943).arg(sensor, "S", "H")
+                       + "\nWhere a box no longer shows the value wanted, enter it again, then press \"Store\".";
             // The parts as written in one line, after what matters.
             case Found::LastUnread: return Txt(904).arg(sensor) + "\nThe ECU holds the other 3 values as written.";
             case Found::Unread: break;

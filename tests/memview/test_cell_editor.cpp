@@ -248,14 +248,15 @@ TEST(CellEditorSim, HexValueIntoTheEcuAndTheImage)
     ASSERT_TRUE(WaitFor([&] { return alive.isNull() || !alive->isVisible(); }, 2000));
     EXPECT_EQ(FindWindow<ModDati>(), nullptr);
 
-    // A refused write: text 232, no beep, the image as it was.
+    // A refused write: said to be the ECU's refusal, no beep, the image as
+    // it was.
     s.sim.setFault(EcuSim::Fault::RefuseWrite, 1);
     e = editorFor(w, 22);
     TypeValue(e, "7");
     const int beeps = BeepCount();
     QTest::mouseClick(e->Salva, Qt::LeftButton);
     ASSERT_TRUE(s.waitIdle());
-    EXPECT_EQ(w->Segnalazione->text(), Txt(232));
+    EXPECT_EQ(w->Segnalazione->text(), "Writing: refused by the ECU!");
     EXPECT_EQ(BeepCount(), beeps);
     EXPECT_EQ(s.env.readFile("EEPROMA.APP"), expected);
     EXPECT_EQ(FindWindow<ModDati>(), nullptr);
@@ -394,7 +395,8 @@ TEST_F(CellEditor, NoReplyAndAnImageThatCannotTakeTheValue)
 // A cell write the ECU never takes, read back: the notice says what was
 // written and what the ECU holds as the viewer shows its values, in its
 // display mode: hexadecimal digits said to be hex, or the decimal numbers
-// the viewer shows.
+// the viewer shows; the cell named by its address as the viewer labels
+// addresses, in hex.
 TEST_F(CellEditor, TheNoticeSpeaksTheViewersDisplayMode)
 {
     struct Case {
@@ -403,8 +405,8 @@ TEST_F(CellEditor, TheNoticeSpeaksTheViewersDisplayMode)
         QString line;
     };
     const Case cases[] = {
-        {0, "1234", "due (EEPROM 20): written 1234, the ECU holds 1415 (hex): 1234 was not stored, write it again."},
-        {1, "4660", "due (EEPROM 20): written 4660, the ECU holds 5141: 4660 was not stored, write it again."},
+        {0, "1234", "due (EEPROM 0014H): written 1234, the ECU holds 1415 (hex): 1234 was not stored, write it again."},
+        {1, "4660", "due (EEPROM 0014H): written 4660, the ECU holds 5141: 4660 was not stored, write it again."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);

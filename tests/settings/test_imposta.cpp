@@ -594,9 +594,9 @@ TEST_F(ImpostaTest, RefusedOrUnansweredWritesAreTold)
     EXPECT_EQ(look::BackColor(w->ValCom[1]), White);
     EXPECT_EQ(asked, QStringList{"Settings store: the ECU did not answer in time. Read back from the ECU:\n"
                                  "Engine r.p.m. threshold: the ECU holds 2000, not 1900 as written.\n"
-                                 "Reset waiting time after changing over: not written, the write stopped before it.\n"
-                                 "The ECU holds the other 2 values as written.\n"
-                                 "Enter again what the ECU does not hold and press \"Store\"."});
+                                 "Reset waiting time after changing over: not written, the write stopped before this value.\n"
+                                 "The ECU holds the other 2 values as shown.\n"
+                                 "Where a box no longer shows the value wanted, enter it again, then press \"Store\"."});
     // The exit still sees the change that was never sent.
     EXPECT_EQ(look::BackColor(w->ValCom[3]), Red);
     asked.clear();

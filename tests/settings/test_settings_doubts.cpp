@@ -48,7 +48,10 @@ namespace {
 
 constexpr int kWaitingForAnswer = 882, kChecking = 895, kDoubtHead = 896, kNoAnswerHead = 897, kNotReadHead = 946,
               kAllAsWritten = 947, kUnsent = 948, kUnknownValue = 939, kNotAllWritten = 980, kStoreAgain = 981,
-              kFaultsNotRead = 982, kNotAsChosen = 983, kOutOfStepHead = 984, kEveryAsWritten = 918;
+              kFaultsNotRead = 982, kNotAsChosen = 983, kOutOfStepHead = 984;
+// Every value as written, told in one line: the one value of a write of
+// one; values never sent among them, which hold what the page shows.
+constexpr int kOneAsWritten = 993, kAllAsShown = 992, kEveryAsShown = 991, kOthersAsShown = 990, kEveryAsWritten = 918;
 
 // What the ECU is found to hold of a write once it is read back.
 enum class Held { Before, Written, Unknown };
@@ -100,11 +103,12 @@ const QString kTpsName = "T.P.S. minimum", kInhibition = "PC inhib. beginning at
 
 // The notice's advice names the window's control that writes again what
 // the ECU does not hold: the T.P.S. minimum is taken by its button, a
-// store's value entered again and stored, a reset and the defaults pressed
-// again.
+// store's value entered again where its field no longer shows it, and
+// stored; a reset, the defaults and the fault clear pressed again.
 const QString kTpsAgain = "Press \"Store T.P.S. min.\" again.",
-              kStoreAgainAdvice = "Enter again what the ECU does not hold and press \"Store\".",
-              kResetAgain = "Press \"Reset\" again.", kDefaultAgain = "Press \"Default\" again.";
+              kStoreAgainAdvice = "Where a box no longer shows the value wanted, enter it again, then press \"Store\".",
+              kResetAgain = "Press \"Reset\" again.", kDefaultAgain = "Press \"Default\" again.",
+              kClearAgain = "Press \"Clear\" again.";
 
 QString Holds(const QString& name, const QString& held, const QString& written)
 {
@@ -115,7 +119,7 @@ QString Holds(const QString& name, const QString& held, const QString& written)
 // A value whose frame never went out.
 QString NotSent(const QString& name)
 {
-    return name + ": not written, the write stopped before it.";
+    return name + ": not written, the write stopped before this value.";
 }
 
 class SettingsDoubts : public SoemClockedLink {
@@ -223,7 +227,7 @@ protected:
         w.line = {{Held::Before, Holds(kTpsName, "129", "25")},
                   {Held::Written, Holds(kTpsName, "25", "25")},
                   {Held::Unknown, kTpsName + ": what the ECU holds could not be read. " + kTpsAgain}};
-        w.allAsWritten = Txt(kAllAsWritten).arg(Txt(967));
+        w.allAsWritten = Txt(kOneAsWritten).arg(Txt(967));
         w.advice = kTpsAgain;
         w.differs = w.line[Held::Before];
         w.unknown = w.line[Held::Unknown];
@@ -273,7 +277,8 @@ protected:
         w.line = {{Held::Before, Holds(kInhibition, before, written)},
                   {Held::Written, Holds(kInhibition, written, written)},
                   {Held::Unknown, Txt(942).arg(kInhibition)}};
-        w.allAsWritten = Txt(kAllAsWritten).arg(Txt(w.operation));
+        // (Its second frame never went out: it carried what the ECU holds.)
+        w.allAsWritten = Txt(kAllAsShown).arg(Txt(w.operation));
         w.differs = Txt(kReadBackText);
         w.unknown = Txt(kUnknownValue);
         // The store stopped at the refusal: its second frame never went out.
@@ -281,13 +286,13 @@ protected:
         // whole; the defaults carry another value, which was not written.
         w.refusedButWritten = Txt(kind == 2 ? kNotAllWritten : 513);
         w.refusedButWrittenLines = kind == 2 ? NotSent(kDuration) + "\n" + Holds(kInhibition, "2", "2") + "\n" + kDefaultAgain
-                                             : Txt(kEveryAsWritten).arg(2);
+                                             : Txt(kEveryAsShown).arg(2);
         w.stored = Txt(513);
         w.cut = Txt(kNotAllWritten);
         // The second value never went out: a store and a reset carry what
         // the ECU holds there (one line says so), the defaults another value.
         w.unsentMatters = kind == 2;
-        w.unsent = "\n" + (kind == 2 ? NotSent(kDuration) : "The ECU holds the other value as written.");
+        w.unsent = "\n" + (kind == 2 ? NotSent(kDuration) : "The ECU holds the other value as shown.");
         w.howToRead = "\n" + Txt(kUnknownValue);
         w.alsoDoubted = "\n" + Holds(kDuration, kind == 2 ? "3" : "30076", kind == 2 ? "3" : "30076");
         w.lostLine = "\n" + Holds(kDuration, "30076", kind == 2 ? "3" : "30076");
@@ -327,6 +332,7 @@ protected:
                   {Held::Unknown, Txt(kFaultsNotRead)}};
         w.differs = notCleared;
         w.unknown = Txt(kFaultsNotRead);
+        w.advice = kClearAgain;
         // Found done, the clear is said as the list says it.
         w.allAsWritten = cleared;
         w.refusedButWritten = w.stored = "Deletion: carried out!";
@@ -715,9 +721,9 @@ TEST_F(SettingsDoubts, AStoreMadeWhileTheReadBackWaitsShowsWhatItWrote)
     // The second value, never sent, carried what the ECU holds there: both
     // verdicts say so.
     EXPECT_EQ(told, QStringList({Txt(kNotReadHead).arg(Txt(976)) + "\n" + Txt(942).arg(kInhibition) + "\n"
-                                     + "The ECU holds the other value as written.\n" + Txt(kUnknownValue),
+                                     + "The ECU holds the other value as shown.\n" + Txt(kUnknownValue),
                                  AsTold(Txt(kNoAnswerHead).arg(Txt(976)) + "\n" + Holds(kInhibition, "26478", "7") + "\n"
-                                            + "The ECU holds the other value as written.\n" + kStoreAgainAdvice,
+                                            + "The ECU holds the other value as shown.\n" + kStoreAgainAdvice,
                                         true)}));
     closeAndWait(w);
 }
@@ -854,14 +860,16 @@ TEST(SettledTexts, NoticesStandWholeInTheirBox)
         S.LanguageIndex = language;
         QStringList lines;
         for (int operation : {967, 968, 976, 977, 978})
-            for (int head : {kDoubtHead, kNoAnswerHead, kNotReadHead, kAllAsWritten})
+            for (int head : {kDoubtHead, kNoAnswerHead, kNotReadHead, kAllAsWritten, kAllAsShown, kOneAsWritten})
                 lines << Txt(head).arg(Txt(operation));
-        // The advice of the window's buttons (Store, Reset, Default, the
-        // T.P.S. minimum's), and the line for the rest.
+        // The advice of the windows' buttons (Store, Reset, Default, the
+        // T.P.S. minimum's, the fault list's Clear), and the line for the
+        // rest.
         for (Again how : {Again::Enter, Again::Press})
-            for (int face : {117, 109, 111, 157})
+            for (int face : {117, 109, 111, 157, 105})
                 lines << AgainAdvice(how, face);
-        lines << Txt(916).arg(99) << Txt(917) << Txt(918).arg(99);
+        lines << Txt(916).arg(99) << Txt(917) << Txt(918).arg(99) << Txt(kOthersAsShown).arg(99)
+              << Txt(kEveryAsShown).arg(99);
         for (int page = 0; page < kSettingsPages; ++page) {
             for (int k = 0;; ++k) {
                 const QString name = SettingsRecordName(page, k);

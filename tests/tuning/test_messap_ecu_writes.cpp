@@ -228,7 +228,7 @@ TEST_F(MessaPEcuWrites, IdleApplyWritesTheStepperWindow)
 // out (the stepper read among them, with the positions it would give).
 TEST_F(MessaPEcuWrites, CellsBesideTheParametersAreNamedAsThePageNamesThem)
 {
-    const QString notSent = ": not written, the write stopped before it.";
+    const QString notSent = ": not written, the write stopped before this value.";
     const QString lean = "Lower threshold (normal lean Lam), threshold applied now (RAM)",
                   rich = "Higher threshold (normal rich Lam), threshold applied now (RAM)",
                   idleLean = "Lower threshold (lean Lam at idle speed), threshold applied now (RAM)",
@@ -299,7 +299,7 @@ TEST_F(MessaPEcuWrites, CellsBesideTheParametersAreNamedAsThePageNamesThem)
 // settles or has been closed meanwhile.
 TEST_F(MessaPEcuWrites, StepperPositionsNeverWrittenAreToldWhateverTheWindowDoes)
 {
-    const QString notSent = ": not written, the write stopped before it.";
+    const QString notSent = ": not written, the write stopped before this value.";
     const QString notice = Txt(897).arg(Txt(972)) + "\n"
                            + "Lower threshold (lean Lam at idle speed), threshold applied now (RAM): the ECU holds 0, "
                              "not 30 as written.\n"

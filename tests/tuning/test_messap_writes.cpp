@@ -567,7 +567,8 @@ TEST_F(MessaPWriteTest, StepperReset)
     const QString reset = Txt(935).arg("Engine reset");
     ASSERT_EQ(told.size(), 1);
     const QString head = Txt(896).arg(Txt(973));
-    const QString again = "\nEnter again what the ECU does not hold and press \"Apply the reset value\".";
+    const QString again =
+        "\nWhere a box no longer shows the value wanted, enter it again, then press \"Apply the reset value\".";
     EXPECT_EQ(told[0], head + "\n" + Txt(931).arg(reset, "190", "60") + again + "\n\n" + head + "\n"
                            + Txt(931).arg(reset, "190", "140") + again);
     FailUnexpectedBoxes();

@@ -45,7 +45,11 @@ using namespace clocked;
 
 namespace {
 
-constexpr int kOthersAsWritten = 916, kEveryAsWritten = 918;
+constexpr int kOthersAsWritten = 916;
+// The rest counting values never sent, which hold what the page shows.
+constexpr int kOthersAsShown = 990, kEveryAsShown = 991, kAllAsShown = 992, kOneAsWritten = 993;
+// The advice where the value to write again may be still in its box.
+const QString kWhereABox = "Where a box no longer shows the value wanted, enter it again, then press ";
 constexpr int kRefused = 232, kWaitingForAnswer = 882, kChecking = 895, kLaterReplyHead = 896, kNoAnswerHead = 897,
               kReadBack = 905, kRunning = 935, kStored = 936, kAsWritten = 930, kNotAsWritten = 931,
               kUnknownValue = 939, kCouldNotBeRead = 942, kNotReadHead = 946, kAllAsWritten = 947, kUnsent = 948,
@@ -191,7 +195,7 @@ protected:
             return v.CurrentRaw == v.InitialRaw ? int(v.CurrentRaw) : -2;
         };
         reset.notice = Txt(kRunning).arg("Engine reset");
-        reset.again = "Enter again what the ECU does not hold and press \"Apply the reset value\".";
+        reset.again = kWhereABox + "\"Apply the reset value\".";
         reset.single = true;
 
         Write apply{.name = "apply", .operation = 972, .written = 77, .held = kRunningStoich};
@@ -202,9 +206,9 @@ protected:
         apply.shown = stoichBox;
         apply.filed = running;
         apply.notice = Txt(kRunning).arg(stoich);
-        apply.again = "Enter again what the ECU does not hold and press \"Apply the modification value\".";
+        apply.again = kWhereABox + "\"Apply the modification value\".";
 
-        Write applyStored{.name = "apply stored", .operation = 972, .written = kStoredStoich, .held = kRunningStoich};
+        Write applyStored{.name = "apply stored", .operation = 994, .written = kStoredStoich, .held = kRunningStoich};
         applyStored.start = [](MessaP* w) {
             QTest::mouseClick(w->ValStechio[1], Qt::LeftButton);
             PressKey(Qt::Key_F2);
@@ -222,7 +226,7 @@ protected:
         store.shown = [](MessaP* w) { return w->StechioDef[0]->text().trimmed(); };
         store.filed = [] { return int(S.EcuParams.StoichVars[0].InitialRaw); };
         store.notice = Txt(kStored).arg(stoich);
-        store.again = "Enter again what the ECU does not hold and press \"Programme stored\".";
+        store.again = kWhereABox + "\"Programme stored\".";
 
         Write restore = applyStored;
         restore.name = "restore";
@@ -258,12 +262,12 @@ protected:
     // The notice's line on the frames of the write that never went out when
     // it is cut at its first value (at its RAM write, or a store's EEPROM
     // write): the page's other two values, which were not to change, held
-    // as written (a store's, running and stored).
+    // as shown, not written (a store's, running and stored).
     static QString restLine(const Write& write)
     {
         if (write.single)
             return {};
-        return "\n" + Txt(kOthersAsWritten).arg(write.name == "store" ? 4 : 2);
+        return "\n" + Txt(kOthersAsShown).arg(write.name == "store" ? 4 : 2);
     }
 
     // The line of a value not as written.
@@ -442,7 +446,7 @@ TEST_F(TuningDoubts, ALateRefusalTakenForTheNextFrameIsReadBack)
         // (A store's next frame is a RAM write, which gets no answer.)
         const int head = write.name == "store" ? kNoAnswerHead : kLaterReplyHead;
         EXPECT_EQ(told, QStringList{Txt(head).arg(Txt(write.operation)) + "\n" + notAsWritten(write) + "\n"
-                                    + Txt(kOthersAsWritten).arg(write.name == "store" ? 4 : 2) + "\n" + write.again});
+                                    + Txt(kOthersAsShown).arg(write.name == "store" ? 4 : 2) + "\n" + write.again});
         expectNoticeWhole(said);
         EXPECT_EQ(write.filed(), write.held);
         ASSERT_TRUE(w);
@@ -491,7 +495,7 @@ TEST_F(TuningDoubts, ADoubtWithNothingWrongTellsNothing)
 // and the read-back shows the written value on the page and in the set. The
 // refusal told was wrong: the notice says what the ECU holds, the frames
 // the refusal cut off (which carried what the ECU holds) among the values
-// held as written, and the write ends as done.
+// held as shown, and the write ends as done.
 TEST_F(TuningDoubts, NoiseRefusedThenTheEcusLateAcknowledgement)
 {
     for (const Write& write : writes()) {
@@ -521,7 +525,7 @@ TEST_F(TuningDoubts, NoiseRefusedThenTheEcusLateAcknowledgement)
         const int neverSent = write.single ? 0 : write.name == "store" ? 4 : 2;
         EXPECT_EQ(told, boxes << Txt(kLaterReplyHead).arg(Txt(write.operation)) + "\n"
                                      + (write.single ? Txt(kAsWritten).arg(write.notice, QString::number(write.written))
-                                                     : Txt(kEveryAsWritten).arg(1 + neverSent)));
+                                                     : Txt(kEveryAsShown).arg(1 + neverSent)));
         close(w);
     }
 }
@@ -530,7 +534,7 @@ TEST_F(TuningDoubts, NoiseRefusedThenTheEcusLateAcknowledgement)
 // window says that the ECU is read back; the value is read back (the ECU
 // never had it), the page and the set show what the ECU holds, and the one
 // notice says so, how to write it again, and in one line that the values
-// whose frames never went out, not to change, are held as written.
+// whose frames never went out, not to change, are held as shown.
 TEST_F(TuningDoubts, NoAnswerThenTheReadBack)
 {
     for (const Write& write : writes()) {
@@ -548,6 +552,14 @@ TEST_F(TuningDoubts, NoAnswerThenTheReadBack)
         EXPECT_EQ(w->Segnalazione->text(), Txt(kReadBack));
         EXPECT_EQ(told, QStringList{Txt(kNoAnswerHead).arg(Txt(write.operation)) + "\n" + notAsWritten(write)
                                     + restLine(write) + "\n" + write.again});
+        // What the advice leans on: the value typed for a store is still in
+        // its box (its running value went through), to be stored by the
+        // button alone; the boxes of an apply and a stepper reset show what
+        // the ECU holds, and the value is entered again.
+        if (write.name == "store")
+            EXPECT_EQ(w->ValStechio[0]->text().trimmed(), QString::number(write.written));
+        if (write.name == "stepper reset" || write.name == "apply")
+            EXPECT_EQ((write.single ? w->ValLam[4] : w->ValStechio[0])->text().trimmed(), QString::number(write.held));
         expectNoticeWhole(said);
         close(w);
     }
@@ -560,7 +572,7 @@ TEST_F(TuningDoubts, NoAnswerThenTheReadBack)
 // carried what the ECU holds ends as done, the window ready (a restore's
 // too: a read may yet be voided); a store, whose first value never reached
 // the EEPROM, names that value and says that the ECU holds the others as
-// written.
+// shown (some never went out).
 TEST_F(TuningDoubts, AnAnswerNineSecondsLateIsWaitedForOnScreen)
 {
     for (const Write& write : writes()) {
@@ -581,7 +593,9 @@ TEST_F(TuningDoubts, AnAnswerNineSecondsLateIsWaitedForOnScreen)
         const QString name = Txt(write.operation);
         // The late frame is the first: a store's is its RAM write.
         if (write.name != "store") {
-            EXPECT_EQ(told, QStringList{Txt(kAllAsWritten).arg(name)});
+            // (The one value of the reset as written; the other writes'
+            // frames never sent hold what the page shows.)
+            EXPECT_EQ(told, QStringList{Txt(write.single ? kOneAsWritten : kAllAsShown).arg(name)});
             EXPECT_EQ(w->Segnalazione->text(), "");
             EXPECT_TRUE(w->isEnabled());
             if (write.single) {
@@ -589,7 +603,7 @@ TEST_F(TuningDoubts, AnAnswerNineSecondsLateIsWaitedForOnScreen)
             }
         } else {
             EXPECT_EQ(told, QStringList{Txt(kNoAnswerHead).arg(name) + "\n" + Txt(kStored).arg("NcLamSt")
-                                        + ": not written, the write stopped before it.\n" + Txt(kOthersAsWritten).arg(5)
+                                        + ": not written, the write stopped before this value.\n" + Txt(kOthersAsShown).arg(5)
                                         + "\nPress \"Programme stored\" again."});
             EXPECT_EQ(w->Segnalazione->text(), Txt(kNotAllWritten));
         }
@@ -698,7 +712,7 @@ TEST_F(TuningDoubts, AReadBackSupersededWholeEndsItsWaitingText)
 // the ECU never taking that frame or answering it 9 s late: one verdict.
 // No box at the time-out; the one notice says what the ECU holds where it
 // is not what was written, which typed values never went out, and in one
-// line that it holds the others as written; the window says that not every
+// line that it holds the others as shown; the window says that not every
 // value was written. A store found complete ends as one that went through:
 // one line in the notice, the window ready with nothing to say.
 TEST_F(TuningDoubts, AStoreCutAtAnyFrameHasOneVerdict)
@@ -735,15 +749,15 @@ TEST_F(TuningDoubts, AStoreCutAtAnyFrameHasOneVerdict)
         const QString caption2 = captionOf(S.EcuParams.StoichVars[2]);
         QString expected;
         QString status = Txt(kNotAllWritten);
-        const QString enterAgain = "\nEnter again what the ECU does not hold and press \"Programme stored\".";
-        const QString notSent = ": not written, the write stopped before it.";
+        const QString enterAgain = "\n" + kWhereABox + "\"Programme stored\".";
+        const QString notSent = ": not written, the write stopped before this value.";
         if (c.frame == 1) {
             // The second value, not typed, never went out: it is one of the
             // rest.
             expected = Txt(kNoAnswerHead).arg(store) + "\n"
                        + (c.taken ? QString() : Txt(kNotAsWritten).arg(Txt(kStored).arg("NcLamSt"), "100", "77") + "\n")
                        + Txt(kRunning).arg(caption2) + notSent + "\n" + Txt(kStored).arg(caption2) + notSent + "\n"
-                       + Txt(kOthersAsWritten).arg(c.taken ? 3 : 2)
+                       + Txt(kOthersAsShown).arg(c.taken ? 3 : 2)
                        + (c.taken ? "\nPress \"Programme stored\" again." : enterAgain);
             EXPECT_EQ(w->StechioDef[0]->text().trimmed(), c.taken ? "77" : "100");
         } else if (!c.taken) {
@@ -769,7 +783,7 @@ TEST_F(TuningDoubts, AStoreCutAtAnyFrameHasOneVerdict)
 // eleven values, each written to the RAM and then the EEPROM. The notice,
 // in the box the technician reads, lists what matters: the value the ECU
 // does not hold as typed, the typed values never sent; one line says that
-// it holds the rest as written, and one names the button that stores them
+// it holds the rest as shown, and one names the button that stores them
 // again. One value typed, that is five lines; every value typed, each is
 // named, and the box still fits a 1024 x 768 screen, no line cut, nothing
 // to scroll.
@@ -816,10 +830,10 @@ TEST_F(TuningDoubts, AStoreCutEarlyListsWhatMattersInABoxThatFitsTheScreen)
         const QString held = w->ValAuto[1]->text().trimmed();
         EXPECT_EQ(lines.value(1), Txt(kNotAsWritten).arg(Txt(kRunning).arg(first), held, typed[0]));
         EXPECT_EQ(lines.value(2), Txt(kUnsent).arg(Txt(kStored).arg(first)));
-        EXPECT_EQ(lines.last(), "Enter again what the ECU does not hold and press \"Programme stored\".");
+        EXPECT_EQ(lines.last(), kWhereABox + "\"Programme stored\".");
         if (c.typed == 1)
             EXPECT_EQ(lines, QStringList({Txt(kNoAnswerHead).arg(Txt(974)), lines.value(1), lines.value(2),
-                                          Txt(kOthersAsWritten).arg(18), lines.last()}));
+                                          Txt(kOthersAsShown).arg(18), lines.last()}));
         else
             EXPECT_EQ(lines.size(), 1 + 2 * c.typed + 1) << "every typed value on its line";
         // Whole on a 1024 x 768 screen with its OK, nothing to scroll.
@@ -954,15 +968,16 @@ TEST(TuningDoubtTexts, NoticesStandWholeInTheirBox)
         ecu.identify("SSSSSSSS");
         ecu.decode();
         QStringList lines;
-        for (int operation : {972, 973, 974, 975})
-            for (int head : {kLaterReplyHead, kNoAnswerHead, kNotReadHead, kAllAsWritten})
+        for (int operation : {972, 994, 973, 974, 975})
+            for (int head : {kLaterReplyHead, kNoAnswerHead, kNotReadHead, kAllAsWritten, kAllAsShown, kOneAsWritten})
                 lines << Txt(head).arg(Txt(operation));
         // The advice of the window's writing buttons, and the line for the
         // rest.
         for (Again how : {Again::Enter, Again::Press})
             for (int face : {133, 135, 137, 103, 141})
                 lines << AgainAdvice(how, face);
-        lines << Txt(kOthersAsWritten).arg(99) << Txt(917) << Txt(918).arg(99);
+        lines << Txt(kOthersAsWritten).arg(99) << Txt(917) << Txt(918).arg(99) << Txt(kOthersAsShown).arg(99)
+              << Txt(kEveryAsShown).arg(99);
         // The cells beside the parameters, named by the parameters they
         // come from: the working thresholds of pages 0, 2 and 3, the
         // stepper positions of pages 1 and 2.
