@@ -176,7 +176,7 @@ TEST_P(LinkBench, CellWritesAndARefusal)
     ecu->sim.setFault(EcuSim::Fault::RefuseWrite, 1);
     start = TestClock::Now();
     WriteCell(w, 20, "66");
-    ASSERT_TRUE(ecu->runUntil([w] { return w->Segnalazione->text() == Txt(232); }, 30000));
+    ASSERT_TRUE(ecu->runUntil([w] { return w->Segnalazione->text() == Txt(927); }, 30000));
     Record("refusal told" + onLine(), "ms", noise() == 0 ? kRefusalBefore : 0, double(TestClock::Now() - start), 1000);
     ASSERT_TRUE(idle(w));
     start = TestClock::Now();

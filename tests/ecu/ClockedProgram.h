@@ -11,6 +11,7 @@
 #include "core/SharedProcs.h"
 #include "core/Timers.h"
 #include "core/Windows.h"
+#include "ecu/Ident.h"
 #include "ecu/Infile.h"
 #include "ecu/LeggoIn.h"
 #include "ecu/Programma.h"
@@ -18,6 +19,7 @@
 #include "memview/ViewerState.h"
 #include "platform/Dao.h"
 #include "platform/System.h"
+#include "tuning/MessaP.h"
 #include "support/Clicks.h"
 #include "support/LineEcu.h"
 #include "support/TestEnv.h"
@@ -232,6 +234,56 @@ private:
     QByteArray refused_, next_;
 };
 
+// While it lives: the ECU refuses every write frame it gets 4 s after it
+// came (answering nothing meanwhile), and Run() puts a stray success of the
+// first write frame's letter on the line 0.4 s after it begins. Run() runs
+// the line until `done` (30 s at most) and gives what `status` said, without
+// repeats, from the moment a write waits to be read back: its answer is in
+// doubt from then on.
+class StraySuccessThenLateRefusals : OnCommands {
+public:
+    explicit StraySuccessThenLateRefusals(LineEcu& ecu)
+        : OnCommands(ecu.sim,
+                     [this](const QByteArray& body) {
+                         if (body.isEmpty() || (body.at(0) != 'I' && body.at(0) != 'W'))
+                             return;
+                         const char letter = char(body.at(0) - 'A' + 'a');
+                         if (!first_)
+                             first_ = letter;
+                         ecu_.sim.setFault(EcuSim::Fault::NoReply, 1);
+                         refusals_.push_back({TestClock::Now() + 4000, Reply(letter, "no")});
+                     }),
+          ecu_(ecu)
+    {
+    }
+
+    QStringList Run(const std::function<QString()>& status, const std::function<bool()>& done)
+    {
+        const qint64 begun = TestClock::Now();
+        QStringList said;
+        bool doubted = false, strayed = false;
+        size_t sent = 0;
+        while (TestClock::Now() < begun + 30000 && !done()) {
+            ecu_.run(10);
+            doubted = doubted || ReadBackWaiting();
+            if (doubted && (said.isEmpty() || said.last() != status()))
+                said << status();
+            if (!strayed && first_ && TestClock::Now() >= begun + 400) {
+                strayed = true;
+                ecu_.sim.sendRaw(Reply(first_, "ok"));
+            }
+            for (; sent < refusals_.size() && refusals_[sent].first <= TestClock::Now(); ++sent)
+                ecu_.sim.sendRaw(refusals_[sent].second);
+        }
+        return said;
+    }
+
+private:
+    LineEcu& ecu_;
+    std::vector<std::pair<qint64, QByteArray>> refusals_;
+    char first_ = 0; // the letter of the first write frame's answer
+};
+
 // While it lives: when the ECU first answered a command (a reply of any
 // command's letter), on the tests' clock; -1 while it has not.
 class FirstAnswer {
@@ -310,6 +362,22 @@ inline void AddCard(const TestEnv& env, const QString& make, const QString& mode
 inline void Press(Qt::Key key)
 {
     QTest::keyClick(QApplication::focusWidget(), key);
+}
+
+// The code FGHJK07H typed into the identification boxes as the technician
+// types it, box after box with Return.
+inline void TypeIdentificationCode(Ident* w)
+{
+    const char* parts[5] = {"F", "G", "HJK", "07", "H"};
+    QTest::mouseClick(w->DatiCentr[0], Qt::LeftButton);
+    for (const char* part : parts) {
+        QWidget* box = QApplication::focusWidget();
+        QTest::keyClick(box, Qt::Key_End);
+        for (int k = 0; k < 3; ++k)
+            QTest::keyClick(box, Qt::Key_Backspace);
+        QTest::keyClicks(box, part);
+        QTest::keyClick(box, Qt::Key_Return);
+    }
 }
 
 // The card of the archive save typed as the technician types it: make,
@@ -415,6 +483,32 @@ protected:
         auto* w = new W();
         w->setWindowModality(Qt::ApplicationModal);
         return ShowActive(w);
+    }
+
+    // The stoichiometry values as a tuning page is opened over them: the
+    // first running apart from the stored one (so that leaving asks whether
+    // to restore), the others alike.
+    static constexpr int kStoredStoich = 100, kRunningStoich = 40;
+
+    // The tuning page `page` opened over the main window and read, the ECU
+    // holding the stoichiometry values above and the stepper reset at 100;
+    // its refresh, which runs on the real clock, held off.
+    MessaP* openTuningPage(int page)
+    {
+        for (int k = 0; k < 3; ++k) {
+            const TuneVar& v = SharedEcu::EcuParams.StoichVars[k];
+            if (k == 0)
+                ecu->putEe(v.EeAddr, kStoredStoich);
+            ecu->putRam(v.RamAddr, k == 0 ? kRunningStoich : uint8_t(ecu->eeprom()[v.EeAddr]));
+        }
+        ecu->putRam(SharedEcu::EcuParams.LambdaVars[4].RamAddr, 100);
+        SharedApp::TuningPage = page;
+        MessaP* w = open<MessaP>();
+        EXPECT_TRUE(ecu->runUntil([w] { return SharedLink::PendingCommand == PendIdle && w->isEnabled(); }, 30000))
+            << w->Segnalazione->text().toStdString();
+        w->LeggoTPS->setInterval(24 * 3600 * 1000);
+        w->LeggoTPS->stop();
+        return w;
     }
 
     // A memory viewer opened from the menus and read from the ECU, on show.

@@ -43,6 +43,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -154,6 +155,32 @@ protected:
         UnloadWindow(t.window);
         ASSERT_TRUE(ecu->runUntil([&gone] { return gone.isNull(); }, 2000));
         settle();
+    }
+
+    // The line quiet past every time-out: nothing is pending, under way or
+    // read back, no busy cursor, and `w` can be used again.
+    void expectEveryWaitEnded(QWidget* w)
+    {
+        ecu->run(kCommandTimeoutMs + kLateReplyMs);
+        EXPECT_EQ(S.PendingCommand, PendIdle);
+        EXPECT_FALSE(OperationUnderWay());
+        EXPECT_FALSE(ReadBackWaiting());
+        EXPECT_FALSE(BusyCursorShown());
+        EXPECT_TRUE(w->isEnabled());
+    }
+
+    // While it lives: noise of a read reply's form, `noise`, meets the EEPROM
+    // read-back of cell 10 as it reaches the ECU (the first time, or every
+    // time), and the ECU's own reply comes 3 s late; `reads` counts them.
+    std::unique_ptr<OnCommands> noiseAtTheReadBack(const QByteArray& noise, bool everyRead, int& reads)
+    {
+        return std::make_unique<OnCommands>(ecu->sim, [this, noise, everyRead, &reads](const QByteArray& body) {
+            if (body != "L010001" || (reads++ > 0 && !everyRead))
+                return;
+            ecu->sim.sendRaw(Reply('l', noise));
+            ecu->sim.setLateDelay(3000);
+            ecu->sim.setFault(EcuSim::Fault::LateReply, 1);
+        });
     }
 
     // The commands the ECU received since `from`, as their texts.
@@ -737,12 +764,7 @@ TEST_F(AnswerInDoubt, AReadBacksLateReplyBesideTheNextWritesAnswerEndsBoth)
             ecu->sim.sendRaw(Reply(t.letter, "ok"));
             ASSERT_TRUE(ecu->runUntil([&] { return editor.isNull(); }, 3000)) << "the editor never closed";
             EXPECT_FALSE(Timers().TimeOutComandi.enabled()) << "a command time-out left running with nothing on the line";
-            ecu->run(kCommandTimeoutMs + kLateReplyMs);
-            EXPECT_EQ(S.PendingCommand, PendIdle);
-            EXPECT_FALSE(OperationUnderWay());
-            EXPECT_FALSE(ReadBackWaiting());
-            EXPECT_FALSE(BusyCursorShown());
-            EXPECT_TRUE(w->isEnabled());
+            expectEveryWaitEnded(w);
             EXPECT_TRUE(t.truthful(0));
             EXPECT_TRUE(t.shown(0x44 + apart / 100, 1));
             EXPECT_TRUE(t.truthful(1));
@@ -792,12 +814,7 @@ TEST_F(AnswerInDoubt, AStrayThatVoidsAWaitingReadBackWhileAWriteRunsEndsBoth)
     t.ecuByte(2) = 0x33;
     ecu->sim.sendRaw(Reply('i', "ok"));
     ASSERT_TRUE(ecu->runUntil([&] { return editor.isNull(); }, 3000)) << "the editor never closed";
-    ecu->run(kCommandTimeoutMs + kLateReplyMs);
-    EXPECT_EQ(S.PendingCommand, PendIdle);
-    EXPECT_FALSE(OperationUnderWay());
-    EXPECT_FALSE(ReadBackWaiting());
-    EXPECT_FALSE(BusyCursorShown());
-    EXPECT_TRUE(w->isEnabled());
+    expectEveryWaitEnded(w);
     for (int which : {0, 1, 2})
         EXPECT_TRUE(t.truthful(which)) << which;
     EXPECT_TRUE(t.shown(0x33, 2));
@@ -826,13 +843,7 @@ TEST_F(AnswerInDoubt, ACopySavedWhileAReadBackMayBeVoidedNeverKeepsItsValue)
         ASSERT_TRUE(idle(w, 2000));
         ASSERT_EQ(filed(ViewerEepromImageName, 10), "4D");
         int reads = 0;
-        const OnCommands meets(ecu->sim, [&](const QByteArray& body) {
-            if (body != "L010001" || (reads++ > 0 && !everyRead))
-                return;
-            ecu->sim.sendRaw(Reply('l', "11"));
-            ecu->sim.setLateDelay(3000);
-            ecu->sim.setFault(EcuSim::Fault::LateReply, 1);
-        });
+        const auto meets = noiseAtTheReadBack("11", everyRead, reads);
         ecu->run(1000);
         ecu->sim.sendRaw(Reply('i', "ok"));
         // The false verdict told, the file holding the noise's value.
@@ -937,13 +948,7 @@ TEST_F(AnswerInDoubt, AVerdictFoundWrongAfterItsBoxWasClosedIsToldInANewBox)
     ASSERT_TRUE(ecu->runUntil([&editor] { return editor.isNull(); }, 2000));
     ASSERT_TRUE(idle(w, 2000));
     int reads = 0;
-    const OnCommands meets(ecu->sim, [&](const QByteArray& body) {
-        if (body != "L010001" || reads++ > 0)
-            return;
-        ecu->sim.sendRaw(Reply('l', "00"));
-        ecu->sim.setLateDelay(3000);
-        ecu->sim.setFault(EcuSim::Fault::LateReply, 1);
-    });
+    const auto meets = noiseAtTheReadBack("00", false, reads);
     ecu->run(1000);
     ecu->sim.sendRaw(Reply('i', "ok"));
     ASSERT_TRUE(ecu->runUntil([&] { return !notice().isNull(); }, 3000));

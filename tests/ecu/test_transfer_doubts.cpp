@@ -481,16 +481,7 @@ protected:
         };
         w.start = [] {
             auto* window = FindWindow<Ident>();
-            const char* parts[5] = {"F", "G", "HJK", "07", "H"};
-            QTest::mouseClick(window->DatiCentr[0], Qt::LeftButton);
-            for (const char* part : parts) {
-                QWidget* box = QApplication::focusWidget();
-                QTest::keyClick(box, Qt::Key_End);
-                for (int k = 0; k < 3; ++k)
-                    QTest::keyClick(box, Qt::Key_Backspace);
-                QTest::keyClicks(box, part);
-                QTest::keyClick(box, Qt::Key_Return);
-            }
+            TypeIdentificationCode(window);
             EXPECT_EQ(QApplication::focusWidget(), window->Salva);
             Press(Qt::Key_F1);
         };

@@ -429,25 +429,9 @@ protected:
         window = w;
     }
 
-    static constexpr int kStoredStoich = 100, kRunningStoich = 40;
-
     MessaP* tuningPage(int page)
     {
-        // The first stoichiometry value running apart from the stored one
-        // (so that leaving asks whether to restore), the stepper reset at 100.
-        for (int k = 0; k < 3; ++k) {
-            const TuneVar& v = S.EcuParams.StoichVars[k];
-            if (k == 0)
-                ecu->putEe(v.EeAddr, kStoredStoich);
-            ecu->putRam(v.RamAddr, k == 0 ? kRunningStoich : uint8_t(ecu->eeprom()[v.EeAddr]));
-        }
-        ecu->putRam(S.EcuParams.LambdaVars[4].RamAddr, 100);
-        S.TuningPage = page;
-        MessaP* w = open<MessaP>();
-        EXPECT_TRUE(idle(w, 30000)) << w->Segnalazione->text().toStdString();
-        // Its refresh runs on the real clock: held off.
-        w->LeggoTPS->setInterval(24 * 3600 * 1000);
-        w->LeggoTPS->stop();
+        MessaP* w = openTuningPage(page);
         window = w;
         return w;
     }
@@ -574,17 +558,7 @@ protected:
         }
         case Writer::FaultClear: Press(Qt::Key_F2); break;
         case Writer::Identification: {
-            auto* w = static_cast<Ident*>(window.data());
-            const char* parts[5] = {"F", "G", "HJK", "07", "H"};
-            QTest::mouseClick(w->DatiCentr[0], Qt::LeftButton);
-            for (const char* part : parts) {
-                QWidget* box = QApplication::focusWidget();
-                QTest::keyClick(box, Qt::Key_End);
-                for (int k = 0; k < 3; ++k)
-                    QTest::keyClick(box, Qt::Key_Backspace);
-                QTest::keyClicks(box, part);
-                QTest::keyClick(box, Qt::Key_Return);
-            }
+            TypeIdentificationCode(static_cast<Ident*>(window.data()));
             Press(Qt::Key_F1);
             break;
         }

@@ -474,36 +474,10 @@ TEST_F(SettingsDoubts, AStraySuccessThenEveryFrameRefusedLateShowsNoGuessedVerdi
 {
     S.LanguageIndex = 2;
     eachWrite([&](const Write& write, TavoDialog* w) {
-        std::vector<std::pair<qint64, QByteArray>> refusals;
-        char first = 0;
-        const OnCommands refuseLate(ecu->sim, [&](const QByteArray& body) {
-            if (body.isEmpty() || (body.at(0) != 'I' && body.at(0) != 'W'))
-                return;
-            if (!first)
-                first = char(body.at(0) - 'A' + 'a');
-            ecu->sim.setFault(EcuSim::Fault::NoReply, 1);
-            refusals.push_back({TestClock::Now() + 4000, Reply(char(body.at(0) - 'A' + 'a'), "no")});
-        });
+        StraySuccessThenLateRefusals faults(*ecu);
         write.make(w);
-        const qint64 clicked = TestClock::Now();
-        QStringList said;
-        bool doubted = false;
-        bool strayed = false;
-        size_t sent = 0;
-        while (TestClock::Now() < clicked + 30000 && (told.isEmpty() || S.PendingCommand != PendIdle || ReadBackWaiting())) {
-            ecu->run(10);
-            // (Once a write of it waits to be read back, its answer is in
-            // doubt.)
-            doubted = doubted || ReadBackWaiting();
-            if (doubted && (said.isEmpty() || said.last() != w->Segnalazione->text()))
-                said << w->Segnalazione->text();
-            if (!strayed && first && TestClock::Now() >= clicked + 400) {
-                strayed = true;
-                ecu->sim.sendRaw(Reply(first, "ok"));
-            }
-            for (; sent < refusals.size() && refusals[sent].first <= TestClock::Now(); ++sent)
-                ecu->sim.sendRaw(refusals[sent].second);
-        }
+        QStringList said = faults.Run([w] { return w->Segnalazione->text(); },
+                                      [this] { return !told.isEmpty() && S.PendingCommand == PendIdle && !ReadBackWaiting(); });
         ASSERT_TRUE(settled(kCommandTimeoutMs + kLateReplyMs));
         ecu->run(kLateReplyMs);
         EXPECT_EQ(told.size(), 1) << told.join(" | ").toStdString();

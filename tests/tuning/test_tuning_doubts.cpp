@@ -78,29 +78,8 @@ class TuningDoubts : public ZedClockedLink {
 protected:
     void BeforeConnecting() override { MakeSoemEcu(ecu->eeprom()); }
 
-    static constexpr int kStoredStoich = 100;
-    static constexpr int kRunningStoich = 40;
-
-    // The page opened over the main window and read; its refresh, which
-    // runs on the real clock, held off.
-    MessaP* openPage(int page)
-    {
-        // What the ECU holds: the first stoichiometry value running apart
-        // from the stored one, the others alike; the stepper reset at 100.
-        for (int k = 0; k < 3; ++k) {
-            const TuneVar& v = S.EcuParams.StoichVars[k];
-            if (k == 0)
-                ecu->putEe(v.EeAddr, kStoredStoich);
-            ecu->putRam(v.RamAddr, k == 0 ? kRunningStoich : uint8_t(ecu->eeprom()[v.EeAddr]));
-        }
-        ecu->putRam(S.EcuParams.LambdaVars[4].RamAddr, 100);
-        S.TuningPage = page;
-        MessaP* w = open<MessaP>();
-        EXPECT_TRUE(idle(w, 30000)) << w->Segnalazione->text().toStdString();
-        w->LeggoTPS->setInterval(24 * 3600 * 1000);
-        w->LeggoTPS->stop();
-        return w;
-    }
+    // The page opened over the main window and read.
+    MessaP* openPage(int page) { return openTuningPage(page); }
 
     bool idle(MessaP* w, qint64 ms)
     {
@@ -629,38 +608,11 @@ TEST_F(TuningDoubts, AStraySuccessThenEveryFrameRefusedLateHasOneVerdict)
         SCOPED_TRACE(write.name);
         QPointer<MessaP> w = openPage(write.page);
         told.clear();
-        // Every write frame refused 4 s after it reached the ECU.
-        std::vector<std::pair<qint64, QByteArray>> refusals;
-        char first = 0; // the letter of the first write frame's answer
-        const OnCommands refuseLate(ecu->sim, [&](const QByteArray& body) {
-            if (body.isEmpty() || (body.at(0) != 'I' && body.at(0) != 'W'))
-                return;
-            if (!first)
-                first = char(body.at(0) - 'A' + 'a');
-            ecu->sim.setFault(EcuSim::Fault::NoReply, 1);
-            refusals.push_back({TestClock::Now() + 4000, Reply(char(body.at(0) - 'A' + 'a'), "no")});
-        });
-        const qint64 clicked = TestClock::Now();
+        StraySuccessThenLateRefusals faults(*ecu);
         write.start(w);
         told.removeAll(Txt(kRestoreQuestion));
-        QStringList said;
-        bool doubted = false;
-        bool strayed = false;
-        size_t sent = 0;
-        while (TestClock::Now() < clicked + 30000 && (told.isEmpty() || S.PendingCommand != PendIdle || ReadBackWaiting())) {
-            ecu->run(10);
-            // (Once a write of it waits to be read back, its answer is in
-            // doubt.)
-            doubted = doubted || ReadBackWaiting();
-            if (w && doubted && (said.isEmpty() || said.last() != w->Segnalazione->text()))
-                said << w->Segnalazione->text();
-            if (!strayed && TestClock::Now() >= clicked + 400) {
-                strayed = true;
-                ecu->sim.sendRaw(Reply(first, "ok"));
-            }
-            for (; sent < refusals.size() && refusals[sent].first <= TestClock::Now(); ++sent)
-                ecu->sim.sendRaw(refusals[sent].second);
-        }
+        QStringList said = faults.Run([w] { return w ? w->Segnalazione->text() : QString(); },
+                                      [this] { return !told.isEmpty() && S.PendingCommand == PendIdle && !ReadBackWaiting(); });
         ASSERT_TRUE(settled(kCommandTimeoutMs + kLateReplyMs));
         ecu->run(kLateReplyMs);
         EXPECT_EQ(told.size(), 1) << told.join(" | ").toStdString();
