@@ -535,10 +535,12 @@ TEST_F(TuningDoubts, NoAnswerThenTheReadBack)
         // its box (its running value went through), to be stored by the
         // button alone; the boxes of an apply and a stepper reset show what
         // the ECU holds, and the value is entered again.
-        if (write.name == "store")
+        if (write.name == "store") {
             EXPECT_EQ(w->ValStechio[0]->text().trimmed(), QString::number(write.written));
-        if (write.name == "stepper reset" || write.name == "apply")
+        }
+        if (write.name == "stepper reset" || write.name == "apply") {
             EXPECT_EQ((write.single ? w->ValLam[4] : w->ValStechio[0])->text().trimmed(), QString::number(write.held));
+        }
         expectNoticeWhole(said);
         close(w);
     }
@@ -616,8 +618,9 @@ TEST_F(TuningDoubts, AStraySuccessThenEveryFrameRefusedLateHasOneVerdict)
         ASSERT_TRUE(settled(kCommandTimeoutMs + kLateReplyMs));
         ecu->run(kLateReplyMs);
         EXPECT_EQ(told.size(), 1) << told.join(" | ").toStdString();
-        if (!told.isEmpty())
+        if (!told.isEmpty()) {
             EXPECT_TRUE(told.first().startsWith(Txt(write.operation) + ":")) << told.first().toStdString();
+        }
         // What the status line said until the verdict.
         if (!said.isEmpty())
             said.removeLast();
