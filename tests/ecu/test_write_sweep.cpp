@@ -67,7 +67,19 @@ using namespace clocked;
 
 namespace {
 
+// Under the sanitizers a seed costs four times as much: the checking build
+// sweeps the first fifth of the seeds (every writer still many times over),
+// the plain build all of them.
+#ifdef __has_feature
+#if __has_feature(address_sanitizer)
+#define TAVO_SWEEP_SANITIZED
+#endif
+#endif
+#if defined(TAVO_SWEEP_SANITIZED) || defined(__SANITIZE_ADDRESS__)
+constexpr int kSeeds = 100;
+#else
 constexpr int kSeeds = 500;
+#endif
 
 // The writers, as the technician reaches them.
 enum class Writer {

@@ -3,6 +3,7 @@
 // click away, and a label file of any size read at once.
 #include "core/SharedApp.h"
 #include "core/TabRows.h"
+#include "core/Timers.h"
 #include "core/Windows.h"
 #include "ecu/HexImage.h"
 #include "ecusim/EcuSim.h"
@@ -107,6 +108,9 @@ TEST(ViewerLayout, ValuesNamesAndModeShowWhole)
         // The fifth column of the last row stands inside its tab.
         const QLineEdit* last = w->NomeVar[0][79];
         EXPECT_TRUE(w->BoxPag[0]->rect().contains(last->geometry())) << "last column cut";
+        // Why a copy waits, with the longest wait it can say.
+        w->SayText(Txt(962).arg((kCommandTimeoutMs + kLateReplyMs) / 1000));
+        expectWhole(w->Segnalazione);
         UnloadWindow(w);
     }
 }
