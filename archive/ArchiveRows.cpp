@@ -2,6 +2,7 @@
 
 #include "core/Archives.h"
 #include "core/Paths.h"
+#include "core/SharedProcs.h"
 #include "core/Vb.h"
 #include "platform/Files.h"
 
@@ -27,7 +28,7 @@ QString TrimmedField(dao::Recordset& rs, const char* field)
 
 QString RowVehicle(dao::Recordset& rs)
 {
-    return TrimmedField(rs, "MARCA") + " " + TrimmedField(rs, "MODELLO") + " " + TrimmedField(rs, "FILE");
+    return VehicleName(rs.Text("MARCA"), rs.Text("MODELLO"), rs.Text("FILE"));
 }
 
 bool RowHasFile(dao::Recordset& rs, const QString& name)

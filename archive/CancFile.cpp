@@ -314,7 +314,7 @@ void VehicleDeleteWindow::Cancella_Click()
     // cause, and says what the archive holds. The vehicle stands on a line
     // of its own: the path may have to give way in the middle, where its
     // make and model are.
-    auto tellFile = [&deleted, vehicle = make + " " + model + " " + plate](int text) {
+    auto tellFile = [&deleted, vehicle = VehicleName(make, model, plate)](int text) {
         Tell(Txt(text) + "\n" + BoxVehicleLine(vehicle) + "\n"
                  + TextWithFittedPath(MessageTextFont(), MessageTextWidth(), "%1", deleted.file, deleted.fileError,
                                       true),

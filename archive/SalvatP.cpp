@@ -63,7 +63,7 @@ bool backupEntries(int kind, const QString& dest, const std::vector<TickedEntry>
             }
         } else if (found == CardOutcome::NotStored) {
             // Its card has left the archive since it was ticked.
-            *left << vb::Trim(entry.make) + " " + vb::Trim(entry.model) + " " + vb::Trim(entry.file);
+            *left << VehicleName(entry.make, entry.model, entry.file);
         } else {
             r = StepResult::Fail(files::kFileErrorOther);
         }

@@ -7,6 +7,7 @@
 #include "core/SharedLink.h"
 #include "core/SharedLive.h"
 #include "core/SharedSelfCal.h"
+#include "core/Vb.h"
 #include "core/Widgets.h"
 
 #include "platform/Files.h"
@@ -89,6 +90,11 @@ QString NotWrittenFileText(int textId, const QString& path, int fileError)
 QString BoxPathLine(const QString& path)
 {
     return TextWithFittedPath(MessageTextFont(), MessageTextWidth(), "%1", path);
+}
+
+QString VehicleName(const QString& make, const QString& model, const QString& plate)
+{
+    return vb::Trim(make) + QLatin1Char(' ') + vb::Trim(model) + QLatin1Char(' ') + vb::Trim(plate);
 }
 
 QString BoxVehicleLine(const QString& vehicle)

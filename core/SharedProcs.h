@@ -44,8 +44,10 @@ QString NotWrittenFileText(int textId, const QString& path, int fileError);
 // A path on a line of its own in a box, as NotWrittenFileText shows it:
 // fitted to the box's width.
 QString BoxPathLine(const QString& path);
-// A vehicle (make, model and plate, a blank between them) on a line of its
-// own in a box: kept whole on that line (its blanks made no-break spaces,
+// A vehicle as the boxes and lists name it: make, model and plate, each
+// trimmed, a blank between them.
+QString VehicleName(const QString& make, const QString& model, const QString& plate);
+// A vehicle (VehicleName) on a line of its own in a box: kept whole on that line (its blanks made no-break spaces,
 // which the box grows sideways for) where a 1024 x 768 screen holds it,
 // else as it is, wrapping between its parts.
 QString BoxVehicleLine(const QString& vehicle);

@@ -171,7 +171,7 @@ void Infile::Salva_Click()
         if (const QString path = SavedImagePath(S.AppFolder, card_);
             files::EntryAt(path) == files::Entry::File) {
             const bool agreed =
-                UnnamedFileOverwriteAgreed(path, card_.make + " " + card_.model + " " + card_.file);
+                UnnamedFileOverwriteAgreed(path, VehicleName(card_.make, card_.model, card_.file));
             if (WindowGoing(self) || !agreed)
                 return;
             card_.agreedFile = path;

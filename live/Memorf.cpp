@@ -181,7 +181,7 @@ bool Memorf::store()
     // card of this vehicle has this numberplate in any letter case): it is
     // written over only once the technician says so.
     if (!exists && files::EntryAt(path) == files::Entry::File) {
-        const bool agreed = UnnamedFileOverwriteAgreed(path, make + " " + model + " " + file);
+        const bool agreed = UnnamedFileOverwriteAgreed(path, VehicleName(make, model, file));
         if (WindowGoing(self))
             return false;
         if (!agreed) {

@@ -327,8 +327,7 @@ void AltroF1::TastoConferma_Click()
         // A file no card names where the new image goes: replaced only once
         // the technician says so.
         const std::array<QString, 9> card = Card();
-        const bool agreed = UnnamedFileOverwriteAgreed(
-            path, vb::Trim(card[0]) + " " + vb::Trim(card[1]) + " " + vb::Trim(card[kPlate]));
+        const bool agreed = UnnamedFileOverwriteAgreed(path, VehicleName(card[0], card[1], card[kPlate]));
         if (Going())
             return; // closed under the question
         if (!agreed) {
