@@ -9,6 +9,19 @@
 
 constexpr int LabelCells = 512;
 
+// A cell's address as the memory viewers label addresses: four hex digits
+// and an H ("000AH"); a range of `count` cells by its first and last
+// ("0000H-004FH").
+inline QString CellAddressText(int address)
+{
+    return QStringLiteral("%1H").arg(address, 4, 16, QLatin1Char('0')).toUpper();
+}
+inline QString CellRangeText(int address, int count)
+{
+    const QString first = CellAddressText(address);
+    return count > 1 ? first + QLatin1Char('-') + CellAddressText(address + count - 1) : first;
+}
+
 // Per cell the variable's name (8 characters), its size code (-1: the cell
 // belongs to the variable before it; 0..3: a variable of 1..4 bytes starts
 // here) and its value in the image on show (hex digits right-aligned in 8

@@ -1,6 +1,7 @@
 #include "core/Settlement.h"
 
 #include "core/Frame.h"
+#include "core/LabelTable.h"
 #include "core/Operations.h"
 #include "core/SharedProcs.h"
 #include "core/Widgets.h"
@@ -151,17 +152,6 @@ qint64 HeldNumber(const QByteArray& digits)
     bool ok = false;
     const qint64 value = digits.toLongLong(&ok, 16);
     return ok ? value : -1;
-}
-
-QString CellAddressText(int address)
-{
-    return QStringLiteral("%1H").arg(address, 4, 16, QLatin1Char('0')).toUpper();
-}
-
-QString CellRangeText(int address, int count)
-{
-    const QString first = CellAddressText(address);
-    return count > 1 ? first + QLatin1Char('-') + CellAddressText(address + count - 1) : first;
 }
 
 QString CellsName(char memory, int address, int count)

@@ -144,11 +144,8 @@ QString AgainAdvice(Again how, int face);
 // written, no value to change that never went out.
 QString AdviceLine(const Settlement& settlement, Again how, int face);
 
-// A cell's address as the memory viewers label addresses: four hex digits
-// and an H ("000AH"); a range of `count` cells by its first and last.
-QString CellAddressText(int address);
-QString CellRangeText(int address, int count);
-// Cells of the EEPROM ('I') or the RAM ('W') as the notice names them.
+// Cells of the EEPROM ('I') or the RAM ('W') as the notice names them, their
+// addresses as the viewers label them (CellRangeText, core/LabelTable.h).
 QString CellsName(char memory, int address, int count = 1);
 
 // How the engine's lines show a cell's hex digits (none: as hex digits,

@@ -1,5 +1,6 @@
 #include "ecu/WriteDoubts.h"
 
+#include "core/LabelTable.h"
 #include "core/SharedProcs.h"
 #include "core/Vb.h"
 

@@ -80,10 +80,7 @@ LabelEditor::LabelEditor(const char* name, int captionId, QWidget* parent) : Tav
         BoxPag[p] = page;
         const int first = base + LabelRowsPerTab * p;
         const int last = base + std::min(LabelRowsPerTab * (p + 1), LabelCells) - 1;
-        CartellaEE->addTab(page, QStringLiteral("%1H-%2H")
-                                     .arg(first, 4, 16, QChar('0'))
-                                     .arg(last, 4, 16, QChar('0'))
-                                     .toUpper());
+        CartellaEE->addTab(page, CellRangeText(first, last - first + 1));
         makeRow(p, 0);
     }
 

@@ -113,10 +113,7 @@ MemoryViewer::MemoryViewer(const char* name, int clientHeight, int tabTop, int s
         BoxPag[p] = page;
         const int first = p * ViewerCellsPerTab + (ram ? 64 : 0);
         const int last = std::min(first + ViewerCellsPerTab, (ram ? 64 : 0) + LabelCells) - 1;
-        CartellaEE->addTab(page, QStringLiteral("%1H-%2H")
-                                     .arg(first, 4, 16, QChar('0'))
-                                     .arg(last, 4, 16, QChar('0'))
-                                     .toUpper());
+        CartellaEE->addTab(page, CellRangeText(first, last - first + 1));
         // Element 0 of the tab's two arrays, from the design.
         auto* label = new QLabel(page);
         label->setObjectName(QStringLiteral("IndEEPROM%1(0)").arg(p + 1));
