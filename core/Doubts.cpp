@@ -71,7 +71,7 @@ void settle(const ReadBack::Verdict& verdict)
         const Settled settled = settleCase ? (*settleCase)(s) : Settled();
         if (settled.takeBack)
             filed.push_back(settled.takeBack);
-        s.cutShort = !settled.whole;
+        s.cutShort = s.cutShort || !settled.whole;
         endChecking(s.code);
         lines << (settled.lines.isEmpty() ? SettleLines(s) : settled.lines);
         const QString text = NoticePart(s, lines.last());

@@ -20,16 +20,18 @@ bool LineRecord::Request::Fits(const QByteArray& reply) const
 {
     if (reply.size() < 2 || reply.at(1) != letter)
         return false;
-    if (!IsProbe() && code != PendReadBack)
+    // A read-back's: two characters for each byte it asked (what they hold
+    // is compared with what was written); a reply of another length is no
+    // answer of it, and proves nothing of the requests before it.
+    if (code == PendReadBack) {
+        const int bytes = CommandField(frame, 5);
+        return bytes > 0 && reply.size() == 2 * bytes + 3;
+    }
+    if (!IsProbe())
         return true;
-    // STX, its letter, two upper-case hex digits a byte it asked, ETX: a
-    // reply of another length is no answer of it, and proves nothing of the
-    // requests before it.
+    // STX, its letter, two upper-case hex digits, ETX: its one byte.
     const auto hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); };
-    const int bytes = IsProbe() ? 1 : CommandField(frame, 5);
-    if (bytes <= 0 || reply.size() != 2 * bytes + 3)
-        return false;
-    return std::all_of(reply.begin() + 2, reply.end() - 1, hex);
+    return reply.size() == 5 && hex(reply.at(2)) && hex(reply.at(3));
 }
 
 qint64 LineRecord::Request::WindowEnd() const

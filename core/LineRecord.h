@@ -82,8 +82,8 @@ public:
         // The engine's probe (its code PendProbe).
         bool IsProbe() const;
         // True when `reply` (of its letter) may be its answer: any reply of
-        // its letter, but a probe's or a read-back's, which is two hex
-        // digits a byte it asked.
+        // its letter, but a probe's, which is two hex digits, and a
+        // read-back's, which is two characters a byte it asked.
         bool Fits(const QByteArray& reply) const;
         qint64 WindowEnd() const;
     };

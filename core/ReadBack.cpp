@@ -300,15 +300,21 @@ std::vector<int> ReadBack::supersede(const LineRecord::Request& later)
                 ++k;
                 continue;
             }
+            // Its digits over the cells both cover take the later write's.
+            const auto takeLater = [&](QByteArray& digits) {
+                for (int cell = from; cell < to; ++cell)
+                    for (int digit = 0; digit < 2; ++digit)
+                        digits[2 * (cell - w.address) + digit] = next.written.at(2 * (cell - next.address) + digit);
+            };
+            const bool digitsWhole = w.written.size() == 2 * w.count && next.written.size() == 2 * next.count;
+            // (What was read there before the later write went out is stale:
+            // the ECU holds the later write's value there now.)
+            const bool stale = digitsWhole && w.held && w.held->size() == 2 * w.count;
             if (from == w.address && to == w.address + w.count && b.writes[k].refused) {
                 // A refusal received of it is told all the same: its read
-                // says what became of it, against what it wrote. What was
-                // read before the later write went out is stale: the ECU
-                // holds the later write's value there now.
-                if (w.held && w.held->size() == 2 * w.count && next.written.size() == 2 * next.count)
-                    for (int cell = from; cell < to; ++cell)
-                        for (int digit = 0; digit < 2; ++digit)
-                            (*w.held)[2 * (cell - w.address) + digit] = next.written.at(2 * (cell - next.address) + digit);
+                // says what became of it, against what it wrote.
+                if (stale)
+                    takeLater(*w.held);
                 ++k;
                 continue;
             }
@@ -320,20 +326,11 @@ std::vector<int> ReadBack::supersede(const LineRecord::Request& later)
                 continue;
             }
             // The cells it covers hold what the later write wrote.
-            if (w.written.size() != 2 * w.count || next.written.size() != 2 * next.count) {
-                ++k;
-                continue;
+            if (digitsWhole) {
+                takeLater(w.written);
+                if (stale)
+                    takeLater(*w.held);
             }
-            // (What was read there before it went out is stale: the later
-            // write's answer tells.)
-            const bool stale = w.held && w.held->size() == w.written.size();
-            for (int cell = from; cell < to; ++cell)
-                for (int digit = 0; digit < 2; ++digit) {
-                    const char d = next.written.at(2 * (cell - next.address) + digit);
-                    w.written[2 * (cell - w.address) + digit] = d;
-                    if (stale)
-                        (*w.held)[2 * (cell - w.address) + digit] = d;
-                }
             ++k;
         }
         return b.writes.empty();
@@ -524,7 +521,7 @@ ReadBack::Verdict ReadBack::verdictOf(const Batch& batch)
         // (Every request of a run cut off carries the same frames.)
         if (part->settlement.unsent.empty())
             part->settlement.unsent = w.request.unsent;
-        part->settlement.readCut = part->settlement.readCut || w.request.readCut;
+        part->settlement.cutShort = part->settlement.cutShort || w.request.readCut;
         part->settlement.writes.push_back(w.found);
     }
     return verdict;

@@ -161,7 +161,7 @@ public:
     // True at a stage that has the line: a read on it, or the quiet line
     // awaited after its reads (or after a void).
     static bool HasLine(Stage stage) { return stage == Stage::Reading || AwaitsQuiet(stage); }
-    // True at a stage that awaits the quiet line (the Quiete tick is its).
+    // True at a stage that awaits the quiet line (the engine's Prova tick).
     static bool AwaitsQuiet(Stage stage) { return stage == Stage::Proving || stage == Stage::Voided; }
     // True while writes of run `run` wait to be read back or are read.
     bool Reads(quint64 run) const;

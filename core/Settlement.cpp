@@ -126,7 +126,7 @@ bool Settlement::UnsentHeld(const QByteArray& frame) const
 
 bool Settlement::LeftUnwritten() const
 {
-    return readCut || cutShort ||
+    return cutShort ||
            !std::all_of(unsent.begin(), unsent.end(), [this](const QByteArray& f) { return UnsentHeld(f); });
 }
 

@@ -50,12 +50,11 @@ struct Settlement {
     // that got no answer (a store cut off there): what they carried was not
     // written.
     std::vector<QByteArray> unsent;
-    // ...and before a read of it was answered: the writes its reply would
-    // have added were never written either.
-    bool readCut = false;
-    // Its case found the write cut short where no frame was queued to tell
-    // it (the memory's blocks, sent one by one): what it was to write was
-    // not all written, even where every value read holds what was sent.
+    // ...and where no frame was queued to tell it: before a read of it was
+    // answered (the writes its reply would have added, LineRecord's
+    // `readCut`), or as its case found (the memory's blocks, sent one by
+    // one, Settled::whole): what it was to write was not all written, even
+    // where every value read holds what was sent.
     bool cutShort = false;
     // No later operation of the write's window has started since it: the
     // case may say the outcome on the window's status line; otherwise that
@@ -76,7 +75,7 @@ struct Settlement {
     bool UnsentHeld(const QByteArray& frame) const;
     // True when a value the operation was to change was never written: a
     // frame that never went out and changes what the ECU holds, or a write
-    // a reply would have added (`readCut`).
+    // a reply would have added, or a write cut short (`cutShort`).
     bool LeftUnwritten() const;
 };
 

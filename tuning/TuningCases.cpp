@@ -281,7 +281,7 @@ QString settleWrites(const Settlement& settlement)
     }
     // The stepper positions the write would have added once its stepper
     // read was answered were never written: it was cut before that reply.
-    if (settlement.readCut)
+    if (settlement.cutShort)
         for (const auto& [cell, name] : workingCells(page))
             if (cell == S.CutOffResetRamAddr || cell == S.IdleStepLowRamAddr || cell == S.IdleStepHighRamAddr)
                 lines.push_back({UnsentLine(name)});

@@ -77,7 +77,7 @@ Settlement settlementOf(const Case& c)
 {
     Settlement s;
     s.code = kHeldCode;
-    s.readCut = c.cutShort;
+    s.cutShort = c.cutShort;
     s.cause = c.cause;
     for (const W& w : c.writes)
         s.writes.push_back(writeOf(w));
