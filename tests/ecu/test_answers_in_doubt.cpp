@@ -850,14 +850,14 @@ TEST_F(AnswerInDoubt, ACopySavedWhileAReadBackMayBeVoidedNeverKeepsItsValue)
         ASSERT_TRUE(ecu->runUntil([this] { return !told.isEmpty(); }, 3000));
         ASSERT_EQ(filed(ViewerEepromImageName, 10), "11");
         SetImageFileChooser([copy](bool) { return copy; });
-        w->MenuF[1]->trigger();
+        ChooseMenuItem(w->Menu, w->MenuP[0], w->MenuF[1]);
         EXPECT_FALSE(QFile::exists(copy)) << "copied while a late reply could still void what it holds";
         EXPECT_TRUE(w->Segnalazione->text().startsWith(Txt(962).section(QLatin1Char('%'), 0, 0)))
             << w->Segnalazione->text().toStdString();
         expectWhole(w->Segnalazione);
         if (!everyRead) {
             SetImageFileChooser([this](bool) { return env.path("OTHER.TVO"); });
-            w->MenuF[0]->trigger();
+            ChooseMenuItem(w->Menu, w->MenuP[0], w->MenuF[0]);
             ASSERT_EQ(S.ImageFile, env.path("OTHER.TVO"));
         }
         ASSERT_TRUE(ecu->runUntil([&] { return S.PendingCommand == PendIdle && !ReadBackWaiting() && reads > 1; }, 30000));
@@ -867,7 +867,7 @@ TEST_F(AnswerInDoubt, ACopySavedWhileAReadBackMayBeVoidedNeverKeepsItsValue)
         // Nothing can void it any more: the copy is made, of what the image
         // holds.
         if (everyRead) {
-            w->MenuF[1]->trigger();
+            ChooseMenuItem(w->Menu, w->MenuP[0], w->MenuF[1]);
             ASSERT_TRUE(QFile::exists(copy));
             EXPECT_EQ(filed("COPY.TVO", 10), "4D");
         }

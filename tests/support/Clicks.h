@@ -3,6 +3,8 @@
 #pragma once
 #include <QApplication>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTest>
 #include <QToolBar>
 #include <gtest/gtest.h>
@@ -40,6 +42,18 @@ inline void ClickToolButton(QToolBar* bar, QAction* action)
     ASSERT_NE(face, nullptr);
     ASSERT_TRUE(face->isVisible()) << "the toolbar is not on show";
     QTest::mouseClick(face, Qt::LeftButton);
+}
+
+// An item of the menu `menu` of the menu bar `bar` chosen with the mouse:
+// a click on the menu's title, then, once the menu is open, on the item.
+inline void ChooseMenuItem(QMenuBar* bar, QMenu* menu, QAction* item)
+{
+    ASSERT_TRUE(bar->isVisible()) << "the menu bar is not on show";
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(menu->menuAction()).center());
+    ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 2000)) << "the menu did not open";
+    const QRect at = menu->actionGeometry(item);
+    ASSERT_TRUE(at.isValid()) << item->text().toStdString() << " is not in the menu";
+    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, at.center());
 }
 
 // Tab until `target` has the focus (at most `limit` presses); whether it got it.
