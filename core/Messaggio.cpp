@@ -153,22 +153,19 @@ void Messaggio::prepare(const QString& text, int flags, const QString& title, in
     // A listing's label is as wide as its longest line needs, so that no
     // line wraps on such a screen; the box grows sideways with it.
     int labelWidth = MessageTextWidth();
-    if (!listed_) {
-        const QFontMetrics metrics(Segnalazione->font());
-        int widest = 0;
-        // Lines break at blanks, never at a no-break space.
-        for (const QString& word : text.split(QRegularExpression(QStringLiteral("[ \\t\\n]+")), Qt::SkipEmptyParts))
-            widest = std::max({widest, metrics.horizontalAdvance(word), metrics.boundingRect(word).width()});
-        if (widest > labelWidth)
-            labelWidth = std::min(widest + 2, listedMostWidth());
-    } else {
-        const QFontMetrics metrics(Segnalazione->font());
-        int widest = 0;
-        for (const QString& line : text.split(QLatin1Char('\n')))
-            widest = std::max(widest, metrics.horizontalAdvance(line));
-        const int most = listedMostWidth();
-        labelWidth = std::clamp(widest + metrics.averageCharWidth(), MessageTextWidth(), most);
+    const QFontMetrics metrics(Segnalazione->font());
+    // What must stand whole: a listing's lines, or any text's words (lines
+    // break at blanks, never at a no-break space).
+    const QStringList wholes = listed_ ? text.split(QLatin1Char('\n'))
+                                       : text.split(QRegularExpression(QStringLiteral("[ \\t\\n]+")), Qt::SkipEmptyParts);
+    int widest = 0;
+    for (const QString& whole : wholes)
+        widest = std::max({widest, metrics.horizontalAdvance(whole), listed_ ? 0 : metrics.boundingRect(whole).width()});
+    if (listed_) {
+        labelWidth = std::clamp(widest + metrics.averageCharWidth(), MessageTextWidth(), listedMostWidth());
         Segnalazione->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    } else if (widest > labelWidth) {
+        labelWidth = std::min(widest + 2, listedMostWidth());
     }
     Segnalazione->setFixedWidth(labelWidth);
     const int labelHeight = Segnalazione->heightForWidth(labelWidth);
