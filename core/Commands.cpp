@@ -20,7 +20,6 @@
 #include "platform/CommControl.h"
 #include "platform/System.h"
 
-#include <QElapsedTimer>
 
 #include <algorithm>
 #include <optional>
@@ -44,16 +43,6 @@ bool OperationUnderWay()
     const PendingOperation& p = Pending();
     return p.code != PendIdle &&
            (p.stage == Stage::OnLine || p.stage == Stage::Ending || (p.stage == Stage::Held && p.sent > 0));
-}
-
-qint64 LineNow()
-{
-    if (TestClock::Running())
-        return TestClock::Now();
-    static QElapsedTimer clock;
-    if (!clock.isValid())
-        clock.start();
-    return clock.elapsed();
 }
 
 quint64 NewRun()
@@ -246,11 +235,6 @@ void OnLateReplyWait()
 bool ReadBackWaiting()
 {
     return ReadBackStage() != ReadBack::Stage::Idle;
-}
-
-qint64 LineTime()
-{
-    return LineNow();
 }
 
 std::optional<qint64> WritesInDoubtFor(int code)

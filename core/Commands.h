@@ -44,8 +44,6 @@ bool LineOwesReply();
 // True while writes in doubt wait to be read back, are read, or await the
 // quiet line that proves what was read (core/ReadBack.h).
 bool ReadBackWaiting();
-// The line's clock (ms), as the engine times every request.
-qint64 LineTime();
 // How much longer (ms) a write of operation `code` may still be read back,
 // or what its read-back found be voided by a late reply (nothing: none can):
 // a copy of what such a write went into may hold a value no proved read

@@ -69,8 +69,7 @@ PendingOperation& Pending();
 // frame held after earlier ones went out.
 bool OperationUnderWay();
 
-// The line's clock: the tests' clock while it runs, else time since start.
-qint64 LineNow();
+// (The line's clock, LineNow, is core/Timers.h's.)
 // A run number no operation or read-back has had.
 quint64 NewRun();
 // True when `run` is the last operation that the window owning `code`

@@ -1,5 +1,7 @@
 #include "core/Timers.h"
 
+#include <QElapsedTimer>
+
 #include <algorithm>
 #include <vector>
 
@@ -135,4 +137,14 @@ CoreTimers& Timers()
 {
     static CoreTimers* timers = new CoreTimers();
     return *timers;
+}
+
+qint64 LineNow()
+{
+    if (TestClock::Running())
+        return TestClock::Now();
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
+    return clock.elapsed();
 }

@@ -50,6 +50,10 @@ struct TestClock {
     static qint64 NextDue();
 };
 
+// The line's clock (ms), as the engine times every request: the tests'
+// clock while it runs, else the time since the start.
+qint64 LineNow();
+
 // The link's times, in milliseconds.
 // The processing tick: the frame cutter hands on one frame a tick.
 constexpr int kTickMs = 100;

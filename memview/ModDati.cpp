@@ -7,6 +7,7 @@
 #include "core/SharedEcu.h"
 #include "core/SharedLink.h"
 #include "core/SharedProcs.h"
+#include "core/Timers.h"
 #include "core/Vb.h"
 #include "core/Widgets.h"
 #include "core/Windows.h"
@@ -93,7 +94,7 @@ Filing& filingOf(const QString& path, int byte)
 Filing newFiling(bool read)
 {
     static quint64 last = 0;
-    return {++last, LineTime(), read};
+    return {++last, LineNow(), read};
 }
 
 void noteFiled(const QString& path, int from, int count, bool read)

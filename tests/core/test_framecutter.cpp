@@ -3,6 +3,7 @@
 #include "app/Wiring.h"
 #include "core/FrameCutter.h"
 #include "core/Line.h"
+#include "core/Timers.h"
 #include "app/Tavo.h"
 #include "core/SharedApp.h"
 #include "core/SharedEcu.h"

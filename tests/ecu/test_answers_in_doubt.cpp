@@ -8,6 +8,7 @@
 // waits for, in a text that fits its line.
 #include "core/Commands.h"
 #include "core/Line.h"
+#include "core/Timers.h"
 #include "core/Messaggio.h"
 #include "core/SharedEcu.h"
 #include "core/SharedLive.h"

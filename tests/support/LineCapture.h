@@ -2,6 +2,7 @@
 // frame helpers of the line tests.
 #pragma once
 #include "core/Line.h"
+#include "core/Timers.h"
 #include "core/LineSink.h"
 #include "core/PendingCodes.h"
 #include "support/Frames.h"
