@@ -67,10 +67,24 @@ protected:
         w.TipoFS[0]->click();
         for (const QString& t : ticked)
             tick(w, t);
-        w.NomeFileS->setText(destination);
+        typeDestination(w, destination);
         QTest::mouseClick(w.Salva, Qt::LeftButton);
         ExpectRunEnded(w);
         return Said(w.Segnalazione);
+    }
+
+    // The destination typed over the folder the box offers, as the
+    // technician types it.
+    static void typeDestination(SalvatP& w, const QString& destination)
+    {
+        QTest::mouseClick(w.NomeFileS, Qt::LeftButton);
+        ASSERT_EQ(QApplication::focusWidget(), w.NomeFileS);
+        QTest::keyClick(w.NomeFileS, Qt::Key_Home);
+        QTest::keyClick(w.NomeFileS, Qt::Key_End, Qt::ShiftModifier);
+        if (destination.isEmpty())
+            QTest::keyClick(w.NomeFileS, Qt::Key_Delete);
+        QTest::keyClicks(w.NomeFileS, destination);
+        ASSERT_EQ(w.NomeFileS->text(), destination);
     }
 
     QTemporaryDir out;
@@ -188,7 +202,7 @@ TEST_F(PartialBackup, TheRefusals)
             w.TipoFS[0]->click();
         if (c.tickIt)
             tick(w, "FIAT Punto");
-        w.NomeFileS->setText(c.destination);
+        typeDestination(w, c.destination);
         w.Salva->setFocus();
         const int beeps = BeepCount();
         w.Salva->click();
@@ -300,7 +314,7 @@ TEST_F(PartialBackup, OfCardsDifferingInLetterCaseTheLinesTickedAreTheCardsSaved
                       c.cards[line] + "/" + QString::number(1990 + line))
                 << "the card of the line ticked";
         }
-        w.NomeFileS->setText(dest());
+        typeDestination(w, dest());
         QTest::mouseClick(w.Salva, Qt::LeftButton);
         ExpectRunEnded(w);
         EXPECT_EQ(Said(w.Segnalazione), "Successful saving!");
@@ -345,13 +359,7 @@ TEST_F(PartialBackup, ATickedCardGoneIsNotSavedAsItsLookAlike)
         ASSERT_EQ(rs.Value("FILE"), "x1");
         ASSERT_EQ(rs.Delete(), dao::Error::None);
     }
-    // The destination typed over the folder the box offers.
-    QTest::mouseClick(w.NomeFileS, Qt::LeftButton);
-    ASSERT_EQ(QApplication::focusWidget(), w.NomeFileS);
-    QTest::keyClick(w.NomeFileS, Qt::Key_Home);
-    QTest::keyClick(w.NomeFileS, Qt::Key_End, Qt::ShiftModifier);
-    QTest::keyClicks(w.NomeFileS, dest());
-    ASSERT_EQ(w.NomeFileS->text(), dest());
+    typeDestination(w, dest());
     QTest::mouseClick(w.Salva, Qt::LeftButton);
     ExpectRunEnded(w);
     EXPECT_EQ(w.Segnalazione->text(), Txt(801) + "1") << "the card gone is not told as saved";
@@ -378,7 +386,7 @@ TEST_F(PartialBackup, ACardWhosePlateHasBlanksAroundItIsSavedWithItsImage)
     EXPECT_EQ(w.Inf_Scheda[1]->text() + "|" + w.Inf_Scheda[8]->text(), "Punto| X1 ") << "its own card, as stored";
     ClickLine(w.ElencoEsi, 0);
     EXPECT_EQ(w.Inf_Scheda[1]->text() + "|" + w.Inf_Scheda[8]->text(), "Panda|X1");
-    w.NomeFileS->setText(dest());
+    typeDestination(w, dest());
     QTest::mouseClick(w.Salva, Qt::LeftButton);
     ExpectRunEnded(w);
     EXPECT_EQ(Said(w.Segnalazione), "Successful saving!");
@@ -428,7 +436,7 @@ TEST_F(PartialBackup, TheCardsNotSavedAreNamed)
         ASSERT_EQ(rs.Value("FILE"), "X1");
         ASSERT_EQ(rs.Delete(), dao::Error::None);
     }
-    w.NomeFileS->setText(dest());
+    typeDestination(w, dest());
     QTest::mouseClick(w.Salva, Qt::LeftButton);
     ExpectRunEnded(w);
     EXPECT_EQ(Said(w.Segnalazione), Txt(801) + "2");

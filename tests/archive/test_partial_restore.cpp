@@ -117,6 +117,15 @@ private:
 void yes(AltroF* w) { w->TastoYes->click(); }
 void no(AltroF* w) { w->TastoNo->click(); }
 
+// Yes clicked on the conflict card, the card as shown noted in `asked`.
+Answers::Handler yesNoting(QStringList& asked)
+{
+    return [&asked](AltroF* d) {
+        asked << ShownCard(*d);
+        QTest::mouseClick(d->TastoYes, Qt::LeftButton);
+    };
+}
+
 Row vehicle(const char* make, const char* model, const char* file, const char* year = "2004")
 {
     return {{"MARCA", make}, {"MODELLO", model}, {"FILE", file}, {"ANNO", year}, {"TIPOEE", "0"}};
@@ -312,10 +321,7 @@ TEST_F(PartialRestore, ALookAlikeIsRestoredOverItsOwnCardAlone)
         ASSERT_EQ(w.TickedEntries().size(), 1u);
 
         QStringList asked;
-        Answers answers({[&asked](AltroF* d) {
-            asked << ShownCard(*d);
-            QTest::mouseClick(d->TastoYes, Qt::LeftButton);
-        }});
+        Answers answers({yesNoting(asked)});
         QTest::mouseClick(w.Ripristina, Qt::LeftButton);
         ExpectRunEnded(w);
         EXPECT_EQ(Said(w.Segnalazione), "Successful reset!");
@@ -382,10 +388,7 @@ TEST_F(PartialRestore, PlatesWithBlanksAroundThemAreFoundAndStoredTrimmed)
     ClickLine(w.ElencoEsi, 0);
     EXPECT_EQ(w.Inf_Scheda[1]->text() + "|" + w.Inf_Scheda[8]->text(), "Panda|  X1");
     QStringList asked;
-    Answers answers({[&asked](AltroF* d) {
-        asked << ShownCard(*d);
-        QTest::mouseClick(d->TastoYes, Qt::LeftButton);
-    }});
+    Answers answers({yesNoting(asked)});
     QTest::mouseClick(w.Ripristina, Qt::LeftButton);
     ExpectRunEnded(w);
     EXPECT_EQ(Said(w.Segnalazione), "Successful reset!");
@@ -411,10 +414,7 @@ TEST_F(PartialRestore, ABackupCardWithoutItsFileIsNamedAndNeverRestored)
     HoldCards(env.folder(), "ARCHIVIO.MDB", {vehicle("FIAT", "Punto", "P1", "1999")});
     WriteBytes(env.path("ARCHIVI/EEPROM/FORD/Ka/K1.TVO"), "a copy put there");
     QStringList asked;
-    Answers answers({[&asked](AltroF* d) {
-        asked << ShownCard(*d);
-        QTest::mouseClick(d->TastoYes, Qt::LeftButton);
-    }});
+    Answers answers({yesNoting(asked)});
     QStringList questions;
     AnswerQuestion(836, AnswerYes, questions);
     EXPECT_EQ(run(1, set(), {"FIAT Punto", "FORD Ka"}), "Reset incomplete! Records not restored: 2");
