@@ -61,6 +61,17 @@ inline QString ShownCard(const AltroF& d)
 
 // The image a test gives a card: its own name, so that a file tells which
 // card's it is.
+// A notice's line that names `vehicle`: whole, or given way in its middle,
+// its start and its end (`end`) shown.
+inline void ExpectListedVehicle(const QString& line, const QString& vehicle, const QString& end)
+{
+    if (line == vehicle)
+        return;
+    const qsizetype gap = line.indexOf(QChar(0x2026));
+    ASSERT_GT(gap, 0) << line.toStdString();
+    EXPECT_TRUE(vehicle.startsWith(line.left(gap)) && line.endsWith(end)) << line.toStdString();
+}
+
 inline QByteArray CardImage(const Row& r)
 {
     return "image of " + CardName(r).toLatin1();

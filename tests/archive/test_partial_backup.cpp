@@ -445,12 +445,7 @@ TEST_F(PartialBackup, TheCardsNotSavedAreNamed)
     ASSERT_EQ(lines.size(), 3);
     EXPECT_EQ(lines[0], Txt(986));
     EXPECT_EQ(lines[1], "FIAT Panda X1");
-    const QString named = make + " " + model + " Q1";
-    if (lines[2] != named) {
-        const qsizetype gap = lines[2].indexOf(QChar(0x2026));
-        ASSERT_GT(gap, 0) << lines[2].toStdString();
-        EXPECT_TRUE(named.startsWith(lines[2].left(gap)) && lines[2].endsWith("M Q1")) << lines[2].toStdString();
-    }
+    ExpectListedVehicle(lines[2], make + " " + model + " Q1", "M Q1");
     expectNoticeWhole(boxes[0]);
     QStringList saved;
     for (const Row& r : ReadRows(dest("ARCHIVI/DBEEPROM.MDB"), "EEPROM"))

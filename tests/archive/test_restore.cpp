@@ -779,12 +779,7 @@ TEST_F(Restore, WhatWasNotRestoredIsNamed)
     ASSERT_EQ(lines.size(), 3);
     EXPECT_EQ(lines[0], Txt(835));
     EXPECT_EQ(lines[1], ".. .. ESC");
-    const QString wide = make + " " + model + " Q1";
-    if (lines[2] != wide) {
-        const qsizetype gap = lines[2].indexOf(QChar(0x2026));
-        ASSERT_GT(gap, 0) << lines[2].toStdString();
-        EXPECT_TRUE(wide.startsWith(lines[2].left(gap)) && lines[2].endsWith("/ Q1")) << lines[2].toStdString();
-    }
+    ExpectListedVehicle(lines[2], make + " " + model + " Q1", "/ Q1");
     expectNoticeWhole(boxes[0]);
     EXPECT_EQ(ReadRows(eeprom(), "EEPROM").size(), 1u) << "the others are restored";
 }
