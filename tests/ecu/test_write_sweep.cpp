@@ -49,6 +49,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <list>
 #include <map>
 #include <memory>
@@ -961,13 +963,48 @@ TEST_P(WriteSweep, EveryWriteEndsAndShowsWhatTheEcuHolds)
     EXPECT_TRUE(wrong.isEmpty()) << wrong.join("; ").toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, WriteSweep, ::testing::Range(0, kSeeds));
+// TAVO_SWEEP_SEEDS=FIRST-LAST runs seeds FIRST to LAST-1 in place of the
+// sweep's own seeds (those below and the ones found once), to run it longer.
+std::optional<std::pair<int, int>> SeedRange()
+{
+    const QByteArray range = qgetenv("TAVO_SWEEP_SEEDS");
+    const QRegularExpressionMatch m = QRegularExpression("^(\\d+)-(\\d+)$").match(QString::fromLatin1(range));
+    if (range.isEmpty())
+        return std::nullopt;
+    if (!m.hasMatch() || m.captured(1).toInt() >= m.captured(2).toInt()) {
+        std::fprintf(stderr, "TAVO_SWEEP_SEEDS=%s: expected FIRST-LAST, FIRST below LAST\n", range.constData());
+        std::exit(2);
+    }
+    return std::make_pair(m.captured(1).toInt(), m.captured(2).toInt());
+}
+
+std::vector<int> SweepSeeds(std::vector<int> own)
+{
+    if (const auto range = SeedRange()) {
+        own.clear();
+        for (int seed = range->first; seed < range->second; ++seed)
+            own.push_back(seed);
+    }
+    return own;
+}
+
+std::vector<int> OwnSeeds()
+{
+    std::vector<int> seeds;
+    for (int seed = 0; seed < kSeeds; ++seed)
+        seeds.push_back(seed);
+    return seeds;
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, WriteSweep, ::testing::ValuesIn(SweepSeeds(OwnSeeds())));
 // Seeds past the range that a longer sweep found failing once: a write held
 // behind a read-back whose front a later write left with every write read
 // (1598), a settings default whose frame never went out after an earlier
 // read-back was left to it (988), and a store over a reopened read-back
 // (2917).
-INSTANTIATE_TEST_SUITE_P(FoundOnce, WriteSweep, ::testing::Values(988, 1598, 2917, 863, 1120, 2039));
+INSTANTIATE_TEST_SUITE_P(FoundOnce, WriteSweep,
+                         ::testing::ValuesIn(SeedRange() ? std::vector<int>{}
+                                                         : std::vector<int>{988, 1598, 2917, 863, 1120, 2039}));
 
 } // namespace TAVO_TEST_FILE
 } // namespace
