@@ -552,7 +552,9 @@ TEST_F(Restore, ARenameOntoAFileNoCardNamesSaysWhy)
         no(w);
     }};
     EXPECT_EQ(run(1, set()), "Successful reset!");
-    EXPECT_EQ(said, (QStringList{Txt(987) + "\n" + BoxPathLine(folder + "LEFT.TVO"), ""}));
+    EXPECT_EQ(said, (QStringList{Txt(987) + "\n" + BoxVehicleLine("FIAT Punto left") + "\n"
+                                     + BoxPathLine(folder + "LEFT.TVO"),
+                                 ""}));
     EXPECT_EQ(beeps, (QList<int>{1, 1}));
     QStringList held;
     for (const Row& r : ReadRows(eeprom(), "EEPROM"))
@@ -561,6 +563,42 @@ TEST_F(Restore, ARenameOntoAFileNoCardNamesSaysWhy)
     EXPECT_EQ(Tree(folder), (QStringList{"HELD.TVO", "LEFT.TVO", "P1.TVO"}));
     EXPECT_EQ(ReadBytes(folder + "P1.TVO"), "local P1");
     EXPECT_EQ(ReadBytes(folder + "LEFT.TVO"), "a copy put there");
+}
+
+// The same under a long program folder, with a long model's name: the box
+// names the vehicle, its make, model and new plate whole on a line of
+// their own in every language, where the path must give way in its middle.
+TEST_F(Restore, ARenameOntoAFileNoCardNamesShowsTheVehicleWhole)
+{
+    const QStringList names{"FIAT", "GRANDE_PUNTO_Natural_Power_1.4_8V_Metano_Dualfuel", "ZZ999XY"};
+    const Row held = vehicle(qPrintable(names[0]), qPrintable(names[1]), qPrintable(names[2]));
+    HoldCards(set(), "DBEEPROM.MDB", {held});
+    for (int language = 1; language <= 4; ++language) {
+        SCOPED_TRACE(language);
+        S.LanguageIndex = language;
+        QTemporaryDir program(QDir::tempPath() + "/" + QString(100, 'p') + "-XXXXXX");
+        S.AppFolder = program.path();
+        HoldCards(program.path(), "ARCHIVIO.MDB", {held});
+        const QString left = program.path() + "/ARCHIVI/EEPROM/" + names[0] + "/" + names[1] + "/LEFT.TVO";
+        WriteBytes(left, "a copy put there");
+        QStringList said;
+        Conflicts conflicts;
+        conflicts.handlers = {[this, &said](AltroF* w) {
+            QTest::mouseClick(w->TastoRinomina, Qt::LeftButton);
+            boxes.clear();
+            typeInto(w, 8, "LEFT");
+            QTest::mouseClick(w->TastoConferma, Qt::LeftButton);
+            said = boxes;
+            no(w);
+        }};
+        EXPECT_EQ(run(1, set()), Txt(494));
+        ASSERT_EQ(said.size(), 1);
+        EXPECT_TRUE(said[0].startsWith(Txt(987) + "\n")) << said[0].toStdString();
+        expectBoxShowsVehicle(said[0], static_cast<int>(Icon::Exclamation), {names[0], names[1], "LEFT"});
+        EXPECT_TRUE(said[0].endsWith("/LEFT.TVO")) << said[0].toStdString();
+        EXPECT_EQ(ReadBytes(left), "a copy put there");
+        S.AppFolder = env.folder();
+    }
 }
 
 TEST_F(Restore, UndoKeepsCorrectionsAndYesOverwritesOnlyTheRowInConflict)
