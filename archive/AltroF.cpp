@@ -166,11 +166,15 @@ void AltroF::TastoConferma_Click()
 {
     if (!NameAccepted(Inf_Scheda[8]->text())) {
         // A file no card names stands under that name: nothing in the card
-        // says why the name is refused, so the technician is told, the file
-        // named.
+        // says why the name is refused, so the technician is told, the
+        // vehicle the name would go to and the file named, each on a line
+        // of its own (the path may have to give way in its middle, where
+        // its make and model are).
         if (const QString file = unnamedFileAt(Inf_Scheda[8]->text()); !file.isEmpty()) {
             QPointer<AltroF> self = this;
-            Tell(Txt(kUnnamedFileNameText) + "\n" + BoxPathLine(file), Icon::Exclamation);
+            const QString vehicle = VehicleName(Inf_Scheda[0]->text(), Inf_Scheda[1]->text(), Inf_Scheda[8]->text());
+            Tell(Txt(kUnnamedFileNameText) + "\n" + BoxVehicleLine(vehicle) + "\n" + BoxPathLine(file),
+                 Icon::Exclamation);
             if (!self || Going())
                 return;
         } else {

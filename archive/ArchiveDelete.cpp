@@ -30,13 +30,37 @@ DeleteResult DeleteArchivedVehicle(dao::Database& db, dao::Recordset& rs, const 
     // to another spelling names another file, and is not deleted).
     if (!path.isEmpty()) {
         if (const CardFileResult pending = SettlePendingChange(db, k.table, path); !pending.stored())
-            return {DeleteOutcome::EarlierChange, pending.error, pending.failedFile};
+            return {DeleteOutcome::EarlierChange, pending.error, pending.failedFile, {}};
         if (!SeekVehicle(rs, cardMake, cardModel, cardFile) || !RowIsCard(rs, cardMake, cardModel, cardFile))
             return result;
     }
 
     if (path.isEmpty()) {
         result.outcome = rs.Delete() == dao::Error::None ? DeleteOutcome::Deleted : DeleteOutcome::RowRefused;
+        return result;
+    }
+    // Another card that names this very file keeps it: the row goes alone.
+    // The first of the vehicle's cards in the index is the one deleted, as
+    // SeekVehicle found it; the next one names the file.
+    QString other;
+    bool first = true;
+    for (bool on = SeekFile(rs, cardFile); on && other.isEmpty(); on = NextRowOfFile(rs, cardFile)) {
+        if (!RowIsCard(rs, cardMake, cardModel, cardFile))
+            continue;
+        if (!first)
+            other = RowVehicle(rs);
+        first = false;
+    }
+    if (other.isEmpty() && rs.LastError() != dao::Error::None) {
+        result.outcome = DeleteOutcome::RowRefused;
+        return result;
+    }
+    if (!SeekVehicle(rs, cardMake, cardModel, cardFile) || !RowIsCard(rs, cardMake, cardModel, cardFile))
+        return result;
+    if (!other.isEmpty()) {
+        result.outcome = rs.Delete() == dao::Error::None ? DeleteOutcome::CardAlone : DeleteOutcome::RowRefused;
+        result.otherCard = other;
+        result.file = path;
         return result;
     }
     // The row and its file go as one change (archive/CardFiles.h).

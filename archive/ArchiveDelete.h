@@ -18,6 +18,7 @@ enum class DeleteOutcome {
     EarlierChange, // the vehicle's last save waits for its file, which could not be put in
                    // place: nothing changed
     FileAtStart,   // the row is gone; its file could not be removed and the next start removes it
+    CardAlone,     // the row is gone; its file stays, as another card still names it (`otherCard`)
     Unknown,       // the archive could not be read again: the next start leaves the row with
                    // its file, or neither
 };
@@ -29,6 +30,9 @@ struct DeleteResult {
     // archive). A file that is not there is no error.
     int fileError = 0;
     QString file;
+    // CardAlone: the other card that names the file (make, model and FILE),
+    // and `file` that file.
+    QString otherCard;
 };
 
 // Delete the row of `rs` (open on the table of archive `kind` in `db`, 1
@@ -40,6 +44,9 @@ struct DeleteResult {
 // folders left empty. A save of the vehicle whose file is still waiting is
 // settled first (SettlePendingChange). Whatever stops or fails, the next
 // start finds the row with its file, or neither. A make, model or FILE that
-// cannot stand in a path never reaches a file: the row alone goes.
+// cannot stand in a path never reaches a file: the row alone goes. So does
+// a row whose file another row still names (the same make, model and FILE
+// once trimmed: an older archive, or a restore of one, holds the plate also
+// with blanks around it): that file is the other card's, and stays.
 DeleteResult DeleteArchivedVehicle(dao::Database& db, dao::Recordset& rs, const QString& appFolder, int kind,
                                    const QString& make, const QString& model, const QString& file);

@@ -286,12 +286,11 @@ StepResult RestorePass::RestoreCurrentRow()
     S.RestoreFile = file;
     if (backupFile.isEmpty() || S.RestoreFolder.isEmpty() || RowNamedFile(S.RestoreFolder, kind_, file).isEmpty())
         return {StepResult::PassedOver, 0};
-    // A row saved while its file was missing comes back without it: over
-    // the vehicle's card it would stand beside an image it never described,
-    // elsewhere as a card with no file, beside whatever file stands there.
-    // It is not restored, and is named; unless the medium has gone.
-    if (!PathExists(backupFile, 0))
-        return backupStillThere() ? StepResult{StepResult::PassedOver, 0} : StepResult::Fail(files::kDiskNotReady);
+    // A row saved while its file was missing comes back without it, the
+    // local files as they are; unless the medium has gone.
+    const bool withFile = PathExists(backupFile, 0);
+    if (!withFile && !backupStillThere())
+        return StepResult::Fail(files::kDiskNotReady);
 
     // In conflict only with the local card of the same spelling (make,
     // model and FILE trimmed), on which ArchiveRs then stands: a Yes
@@ -300,6 +299,11 @@ StepResult RestorePass::RestoreCurrentRow()
     if (held == CardOutcome::Unknown)
         return dbFailure();
     const bool conflict = held == CardOutcome::Stored;
+    // Such a row never takes the place of the vehicle's card, which would
+    // then stand beside an image it never described: it is not restored,
+    // and is named, before anything is asked.
+    if (conflict && !withFile)
+        return {StepResult::PassedOver, 0};
 
     int answer = kConflictOverwrite;
     ConflictCorrections corrections;
@@ -339,6 +343,10 @@ StepResult RestorePass::RestoreCurrentRow()
     // the card is not restored. (A new name given in the conflict dialog
     // is one no file in the folder has.)
     if (!conflict && files::EntryAt(localFile) == files::Entry::File) {
+        // A row without its file would stand beside that one, which it
+        // never described: not restored, and named.
+        if (!withFile)
+            return {StepResult::PassedOver, 0};
         // An archive that cannot be read to know whose it is stops the run
         // there, naming it: the file may be a look-alike's.
         int error = 0;
@@ -354,18 +362,21 @@ StepResult RestorePass::RestoreCurrentRow()
             return {StepResult::PassedOver, 0};
     }
 
-    // The file first: copied whole beside the local file, then the row
-    // stored with a record of it, and only then the copy put in place
-    // (archive/CardFiles.h): no row stands without the file it came with
-    // and no copied file without its row, whatever stops or fails.
+    // The file first, when the backup has one: copied whole beside the
+    // local file, then the row stored with a record of it, and only then
+    // the copy put in place (archive/CardFiles.h): no row stands without
+    // the file it came with and no copied file without its row, whatever
+    // stops or fails.
     CardWithFile change(S.ArchiveDb, local, KindNames(kind_).table);
-    // A full disk ends the run naming the folder; any other cause ends the
-    // walk after this row.
-    if (int made = 0; !MakePath(S.RestoreFolder + "/", &made))
-        return made == files::kDiskFull ? StepResult::Fail(made, S.RestoreFolder)
-                                        : StepResult{StepResult::FolderNotMade, made, S.RestoreFolder};
-    if (const int e = change.CopyFile(backupFile, localFile))
-        return backupStillThere() ? StepResult::Fail(e, localFile) : StepResult::Fail(files::kDiskNotReady);
+    if (withFile) {
+        // A full disk ends the run naming the folder; any other cause ends
+        // the walk after this row.
+        if (int made = 0; !MakePath(S.RestoreFolder + "/", &made))
+            return made == files::kDiskFull ? StepResult::Fail(made, S.RestoreFolder)
+                                            : StepResult{StepResult::FolderNotMade, made, S.RestoreFolder};
+        if (const int e = change.CopyFile(backupFile, localFile))
+            return backupStillThere() ? StepResult::Fail(e, localFile) : StepResult::Fail(files::kDiskNotReady);
+    }
 
     // The row: the one in conflict is overwritten; otherwise a new one.
     const bool adding = !(answer == kConflictOverwrite && conflict);

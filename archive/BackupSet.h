@@ -120,11 +120,14 @@ public:
     // (text 836, the file named); otherwise, or when that file is a
     // look-alike card's own on a disk that ignores letter case, it is
     // PassedOver. A row whose file the backup does not hold (saved while
-    // the program's file was missing) is PassedOver before anything is
-    // asked: no card comes back without its file. The row's file is read
-    // from the backup and written here at the row's own spelling
-    // (RowOwnFile). For 6 and 1 the row and the backup file are stored
-    // together (archive/CardFiles.h): the file copied whole
+    // the program's file was missing) is restored alone, the local files
+    // as they are, where it takes no local card's place and no file stands
+    // at its own file; otherwise it is PassedOver before anything is asked:
+    // it never replaces a card nor stands beside an image it never
+    // described. The row's file is read from the backup and written here
+    // at the row's own spelling (RowOwnFile). For 6 and 1 the row and the
+    // backup file, when there is one, are stored together
+    // (archive/CardFiles.h): the file copied whole
     // beside the local file (in RestoreFolder, its folders made first), the
     // row stored with a record of it, and only then the copy put in place. A file that cannot be
     // brought back (a folder not made, a failed copy, the backup set gone

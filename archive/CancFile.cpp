@@ -56,6 +56,8 @@ constexpr int kFileKeptText = 910;
 constexpr int kFileAtStartText = 911;
 constexpr int kEarlierChangeText = 912;
 constexpr int kDeletedUnsureText = 913;
+// "The card is deleted; its file stays, as the card below still names it:"
+constexpr int kFileNamedElsewhereText = 998;
 
 // TIPOEE as a number; nullopt for Null.
 std::optional<double> typeCode(const QVariant& tipoee)
@@ -340,6 +342,11 @@ void VehicleDeleteWindow::Cancella_Click()
         break;
     case DeleteOutcome::Deleted:
         Tell(texts.cleared, Icon::Exclamation);
+        break;
+    case DeleteOutcome::CardAlone:
+        Tell(Txt(kFileNamedElsewhereText) + "\n" + BoxVehicleLine(deleted.otherCard) + "\n"
+                 + BoxPathLine(deleted.file),
+             Icon::Exclamation);
         break;
     }
     // The card's labels empty, its ECU type with them.

@@ -347,6 +347,45 @@ TEST_F(DeleteWindows, OfCardsDifferingInLetterCaseTheOneChosenIsDeleted)
     }
 }
 
+// Two cards of one vehicle on one file: an older archive, or a restore of
+// one, holds the plate also with blanks around it, the same plate. Whichever
+// line is chosen, a delete takes that card alone and keeps the file the
+// other still names, saying so and naming it; the last card then goes with
+// its file.
+TEST_F(DeleteWindows, ACardWhoseFileAnotherCardStillNamesGoesAlone)
+{
+    for (const int clicked : {0, 1}) {
+        SCOPED_TRACE(clicked);
+        dao::RemoveDatabaseFile(eeprom());
+        QDir(env.path("ARCHIVI/EEPROM")).removeRecursively();
+        AddRows(eeprom(), "EEPROM", {card("FIAT", "PANDA", "X1"), card("FIAT", "PANDA", " X1 ")});
+        const QString file = env.path("ARCHIVI/EEPROM/FIAT/PANDA/X1.TVO");
+        WriteBytes(file, Image(1));
+        boxes.texts.clear();
+
+        QPointer<CancFile> w = ShowActive(new CancFile());
+        ASSERT_EQ(listed(w->ElencoEsi), (QStringList{"FIAT PANDA", "FIAT PANDA"}));
+        ClickLine(w->ElencoEsi, clicked);
+        PressKey(Qt::Key_F2);
+        ASSERT_EQ(boxes.texts.size(), 2);
+        EXPECT_EQ(boxes.texts[0], "Do you really want to clear the EEPROM file?");
+        EXPECT_EQ(boxes.texts[1], Txt(998) + "\n" + BoxVehicleLine("FIAT PANDA X1") + "\n" + BoxPathLine(file));
+        EXPECT_EQ(ReadRows(S.ArchiveDb, "EEPROM").size(), 1u);
+        EXPECT_EQ(ReadBytes(file), Image(1)) << "the file the other card names stays";
+        EXPECT_EQ(listed(w->ElencoEsi), QStringList{"FIAT PANDA"});
+        EXPECT_EQ(w->InfSc[6]->text(), "") << "the card deleted is no longer shown";
+
+        boxes.texts.clear();
+        ClickLine(w->ElencoEsi, 0);
+        PressKey(Qt::Key_F2);
+        EXPECT_EQ(boxes.texts, (QStringList{"Do you really want to clear the EEPROM file?", "EEPROM file: cleared!"}));
+        EXPECT_TRUE(ReadRows(S.ArchiveDb, "EEPROM").empty());
+        EXPECT_FALSE(QFileInfo::exists(env.path("ARCHIVI/EEPROM/FIAT")));
+        PressKey(Qt::Key_Escape);
+        EXPECT_TRUE(WaitFor([&w] { return w.isNull(); }, 2000));
+    }
+}
+
 TEST_F(DeleteWindows, ARowWhoseNamesCannotStandInAPathGoesAlone)
 {
     AddRows(eeprom(), "EEPROM", {card("..", "..", "CONFIG"), card("A", "B", "../../X")});

@@ -404,25 +404,30 @@ TEST_F(PartialRestore, PlatesWithBlanksAroundThemAreFoundAndStoredTrimmed)
 }
 
 // Backup cards whose files are not in the backup (saved while the program's
-// file was missing) are never restored, and are named at the end: nothing
-// is asked over the vehicle's own card, which keeps its values and its
-// image, nor over a file no card names, which stays alone.
-TEST_F(PartialRestore, ABackupCardWithoutItsFileIsNamedAndNeverRestored)
+// file was missing) come back without them where they take no card's place
+// and stand beside no image (a new vehicle), the local files as they are.
+// Over the vehicle's own card, which keeps its values and its image, or
+// beside a file no card names, which stays alone, they are not restored:
+// nothing is asked, and they are named at the end.
+TEST_F(PartialRestore, ABackupCardWithoutItsFileComesBackOnlyWhereItTakesNoPlace)
 {
     AddRows(set("ARCHIVI/DBEEPROM.MDB"), "EEPROM",
-            {vehicle("FIAT", "Punto", "P1", "2004"), vehicle("FORD", "Ka", "K1", "2005")});
+            {vehicle("FIAT", "Punto", "P1", "2004"), vehicle("FORD", "Ka", "K1", "2005"),
+             vehicle("LANCIA", "Y", "Y1", "2006")});
     HoldCards(env.folder(), "ARCHIVIO.MDB", {vehicle("FIAT", "Punto", "P1", "1999")});
     WriteBytes(env.path("ARCHIVI/EEPROM/FORD/Ka/K1.TVO"), "a copy put there");
     QStringList asked;
     Answers answers({yesNoting(asked)});
     QStringList questions;
     AnswerQuestion(836, AnswerYes, questions);
-    EXPECT_EQ(run(1, set(), {"FIAT Punto", "FORD Ka"}), "Reset incomplete! Records not restored: 2");
+    EXPECT_EQ(run(1, set(), {"FIAT Punto", "FORD Ka", "LANCIA Y"}), "Reset incomplete! Records not restored: 2");
     EXPECT_TRUE(asked.isEmpty()) << asked.join("; ").toStdString();
     EXPECT_TRUE(questions.isEmpty()) << questions.join("; ").toStdString();
     EXPECT_EQ(boxes, QStringList{Txt(835) + "\nFIAT Punto P1\nFORD Ka K1"});
     EXPECT_EQ(CardsAndImages(env.folder(), "ARCHIVIO.MDB"),
-              (QStringList{"FIAT/Punto/P1/1999: its image", "no card: FORD/Ka/K1.TVO (a copy put there)"}));
+              (QStringList{"FIAT/Punto/P1/1999: its image", "LANCIA/Y/Y1/2006: no image",
+                           "no card: FORD/Ka/K1.TVO (a copy put there)"}));
+    EXPECT_FALSE(QFileInfo::exists(env.path("ARCHIVI/EEPROM/LANCIA"))) << "no folder made for a card alone";
 }
 
 TEST_F(PartialRestore, NewOtherMakeAndConflictingVehicles)

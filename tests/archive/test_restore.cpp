@@ -180,13 +180,13 @@ TEST_F(Restore, ABackupRestoredIntoAnEmptyFolderReproducesRowsAndFiles)
     // Another program folder with empty archives.
     QTemporaryDir second;
     S.AppFolder = second.path();
-    // The row saved without its file does not come back without it: named.
-    EXPECT_EQ(run(3, set()), "Reset incomplete! Records not restored: 1");
+    // The row saved without its file comes back without it.
+    EXPECT_EQ(run(3, set()), "Successful reset!");
     EXPECT_EQ(card, "R1") << "the card keeps the last row shown";
-    EXPECT_EQ(boxes, QStringList{Txt(835) + "\nFORD Ka NOFILE"});
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(" | ").toStdString();
     const auto restoredImages = ReadRows(second.path() + "/ARCHIVI/ARCHIVIO.MDB", "EEPROM");
     const auto restoredData = ReadRows(second.path() + "/ARCHIVI/ARCHDATI.MDB", "DATI");
-    ASSERT_EQ(restoredImages.size(), 2u);
+    ASSERT_EQ(restoredImages.size(), 3u);
     ASSERT_EQ(restoredData.size(), 1u);
     std::vector<Row> got, want;
     for (const Row& r : byFile(restoredImages))
@@ -194,8 +194,7 @@ TEST_F(Restore, ABackupRestoredIntoAnEmptyFolderReproducesRowsAndFiles)
     // Every field as stored, but the plate: trimmed, as every writer stores it.
     for (Row r : byFile(ReadRows(first + "/ARCHIVI/ARCHIVIO.MDB", "EEPROM"))) {
         r["FILE"] = r["FILE"].toString().trimmed();
-        if (r["FILE"] != "NOFILE")
-            want.push_back(Stored(r));
+        want.push_back(Stored(r));
     }
     EXPECT_EQ(got, want);
     EXPECT_EQ(Stored(restoredData[0]), recordings[0]);
@@ -210,21 +209,30 @@ TEST_F(Restore, ABackupRestoredIntoAnEmptyFolderReproducesRowsAndFiles)
     S.AppFolder = first;
 }
 
-// A recordings database that names a recording the backup does not hold:
-// no card without its recording is added, and the row is named at the
-// end; the others come back with theirs.
-TEST_F(Restore, ARecordingTheBackupDoesNotHoldAddsNoCard)
+// Backup cards whose files the backup does not hold (saved while the
+// program's file was missing) come back without them where they take no
+// card's place and stand beside no image, the local files as they are.
+// Over the vehicle's own card, or beside a file no card names, they are not
+// restored: nothing is asked, and they are named at the end.
+TEST_F(Restore, ABackupCardWithoutItsFileComesBackOnlyWhereItTakesNoPlace)
 {
-    AddRows(set("ARCHIVI/DBDATI.MDB"), "DATI", {vehicle("FIAT", "Punto", "R1"), vehicle("FIAT", "Punto", "R2")});
-    WriteBytes(set("ARCHIVI/DIR_DATI/FIAT/Punto/R1.DAT"), "recording R1");
-    EXPECT_EQ(run(2, set()), "Reset incomplete! Records not restored: 1");
-    EXPECT_EQ(boxes, QStringList{Txt(835) + "\nFIAT Punto R2"});
-    QStringList held;
-    for (const Row& r : ReadRows(data(), "DATI"))
-        held << r["MARCA"].toString() + "/" + r["MODELLO"].toString() + "/" + r["FILE"].toString();
-    EXPECT_EQ(held, QStringList{"FIAT/Punto/R1"});
-    EXPECT_EQ(Tree(env.path("ARCHIVI/DIR_DATI")), (QStringList{"FIAT", "FIAT/Punto", "FIAT/Punto/R1.DAT"}));
-    EXPECT_EQ(ReadBytes(env.path("ARCHIVI/DIR_DATI/FIAT/Punto/R1.DAT")), "recording R1");
+    HoldCards(set(), "DBEEPROM.MDB", {vehicle("FIAT", "Punto", "P1", "2004")});
+    AddRows(set("ARCHIVI/DBEEPROM.MDB"), "EEPROM",
+            {vehicle("FIAT", "Punto", "P2", "2004"), vehicle("FORD", "Ka", "K1", "2005"),
+             vehicle("LANCIA", "Y", "Y1", "2006")});
+    HoldCards(env.folder(), "ARCHIVIO.MDB", {vehicle("FIAT", "Punto", "P2", "1999")});
+    WriteBytes(env.path("ARCHIVI/EEPROM/FORD/Ka/K1.TVO"), "a copy put there");
+    Conflicts conflicts;
+    QStringList questions;
+    AnswerQuestion(836, AnswerYes, questions);
+    EXPECT_EQ(run(1, set()), "Reset incomplete! Records not restored: 2");
+    EXPECT_TRUE(conflicts.questions.isEmpty()) << conflicts.questions.join("; ").toStdString();
+    EXPECT_TRUE(questions.isEmpty()) << questions.join("; ").toStdString();
+    EXPECT_EQ(boxes, QStringList{Txt(835) + "\nFORD Ka K1\nFIAT Punto P2"});
+    EXPECT_EQ(CardsAndImages(env.folder(), "ARCHIVIO.MDB"),
+              (QStringList{"FIAT/Punto/P1/2004: its image", "FIAT/Punto/P2/1999: its image",
+                           "LANCIA/Y/Y1/2006: no image", "no card: FORD/Ka/K1.TVO (a copy put there)"}));
+    EXPECT_FALSE(QFileInfo::exists(env.path("ARCHIVI/EEPROM/LANCIA"))) << "no folder made for a card alone";
 }
 
 TEST_F(Restore, NewSharedAndConflictingRows)
@@ -544,7 +552,9 @@ TEST_F(Restore, ARenameOntoAFileNoCardNamesSaysWhy)
         no(w);
     }};
     EXPECT_EQ(run(1, set()), "Successful reset!");
-    EXPECT_EQ(said, (QStringList{Txt(987) + "\n" + BoxPathLine(folder + "LEFT.TVO"), ""}));
+    EXPECT_EQ(said, (QStringList{Txt(987) + "\n" + BoxVehicleLine("FIAT Punto left") + "\n"
+                                     + BoxPathLine(folder + "LEFT.TVO"),
+                                 ""}));
     EXPECT_EQ(beeps, (QList<int>{1, 1}));
     QStringList held;
     for (const Row& r : ReadRows(eeprom(), "EEPROM"))
@@ -553,6 +563,42 @@ TEST_F(Restore, ARenameOntoAFileNoCardNamesSaysWhy)
     EXPECT_EQ(Tree(folder), (QStringList{"HELD.TVO", "LEFT.TVO", "P1.TVO"}));
     EXPECT_EQ(ReadBytes(folder + "P1.TVO"), "local P1");
     EXPECT_EQ(ReadBytes(folder + "LEFT.TVO"), "a copy put there");
+}
+
+// The same under a long program folder, with a long model's name: the box
+// names the vehicle, its make, model and new plate whole on a line of
+// their own in every language, where the path must give way in its middle.
+TEST_F(Restore, ARenameOntoAFileNoCardNamesShowsTheVehicleWhole)
+{
+    const QStringList names{"FIAT", "GRANDE_PUNTO_Natural_Power_1.4_8V_Metano_Dualfuel", "ZZ999XY"};
+    const Row held = vehicle(qPrintable(names[0]), qPrintable(names[1]), qPrintable(names[2]));
+    HoldCards(set(), "DBEEPROM.MDB", {held});
+    for (int language = 1; language <= 4; ++language) {
+        SCOPED_TRACE(language);
+        S.LanguageIndex = language;
+        QTemporaryDir program(QDir::tempPath() + "/" + QString(100, 'p') + "-XXXXXX");
+        S.AppFolder = program.path();
+        HoldCards(program.path(), "ARCHIVIO.MDB", {held});
+        const QString left = program.path() + "/ARCHIVI/EEPROM/" + names[0] + "/" + names[1] + "/LEFT.TVO";
+        WriteBytes(left, "a copy put there");
+        QStringList said;
+        Conflicts conflicts;
+        conflicts.handlers = {[this, &said](AltroF* w) {
+            QTest::mouseClick(w->TastoRinomina, Qt::LeftButton);
+            boxes.clear();
+            typeInto(w, 8, "LEFT");
+            QTest::mouseClick(w->TastoConferma, Qt::LeftButton);
+            said = boxes;
+            no(w);
+        }};
+        EXPECT_EQ(run(1, set()), Txt(494));
+        ASSERT_EQ(said.size(), 1);
+        EXPECT_TRUE(said[0].startsWith(Txt(987) + "\n")) << said[0].toStdString();
+        expectBoxShowsVehicle(said[0], static_cast<int>(Icon::Exclamation), {names[0], names[1], "LEFT"});
+        EXPECT_TRUE(said[0].endsWith("/LEFT.TVO")) << said[0].toStdString();
+        EXPECT_EQ(ReadBytes(left), "a copy put there");
+        S.AppFolder = env.folder();
+    }
 }
 
 TEST_F(Restore, UndoKeepsCorrectionsAndYesOverwritesOnlyTheRowInConflict)
@@ -721,14 +767,17 @@ TEST_F(Restore, WhatTheRunEndsWith)
     // Only the data archive's, restoring both.
     AddRows(set("ARCHIVI/DBDATI.MDB"), "DATI",
             {vehicle("FIAT", "Punto", "R1"), {{"MARCA", "FIAT"}, {"MODELLO", "Punto"}}, {{"FILE", "R9"}}});
-    EXPECT_EQ(run(3, set()), "Reset incomplete! Records not restored: 1");
-    EXPECT_TRUE(ReadRows(data(), "DATI").empty()) << "rows without make, model or FILE are passed over";
-    EXPECT_EQ(boxes, QStringList{Txt(835) + "\nFIAT Punto R1"}) << "a row without its recording is named";
+    EXPECT_EQ(run(3, set()), "Successful reset!");
+    QStringList held;
+    for (const Row& r : ReadRows(data(), "DATI"))
+        held << r["MARCA"].toString() + "/" + r["MODELLO"].toString() + "/" + r["FILE"].toString();
+    EXPECT_EQ(held, QStringList{"FIAT/Punto/R1"})
+        << "rows without make, model or FILE are passed over; the valid one comes back without its recording";
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(" | ").toStdString();
     EXPECT_TRUE(conflicts.questions.isEmpty());
 
     // A folder for a file that cannot be made: the row stays as it was, no
     // file; a full disk ends the run naming the folder.
-    AddRows(data(), "DATI", {vehicle("FIAT", "Punto", "R1")});
     WriteBytes(set("ARCHIVI/DIR_DATI/FIAT/Punto/R1.DAT"), "rec");
     files::SetFaultInjector([](const char* step, const QString& path) {
         return qstrcmp(step, "mkdir") == 0 && path.endsWith("Punto") ? ENOSPC : 0;
