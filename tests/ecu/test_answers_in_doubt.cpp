@@ -1057,6 +1057,46 @@ TEST_F(AnswerInDoubt, EveryWaitIsSaidOnScreen)
 }
 
 // The ECU silent for a while: a cell write has no answer, nor has its
+// read-back, and the next write, clicked half a second off the silent
+// write's seconds, is held behind them. When the read-back gives the line
+// up, the late reply's countdown takes over: from that moment on it shows
+// the seconds truly left until the silent write's window ends, changing as
+// each whole second passes.
+TEST_F(AnswerInDoubt, ACountdownShowsTheSecondsLeftFromTheMomentItTakesOver)
+{
+    LeggoEEPROM* w = readViewer<LeggoEEPROM>();
+    qint64 silentAt = -1;
+    const OnCommands whenSent(ecu->sim, [&silentAt](const QByteArray& body) {
+        if (body.startsWith("I020"))
+            silentAt = TestClock::Now();
+    });
+    ecu->sim.setFault(EcuSim::Fault::NoReply, 3);
+    writeCell(w, 20, 66);
+    ASSERT_TRUE(ecu->runUntil([] { return S.PendingCommand == PendIdle; }, 8000));
+    ASSERT_GE(silentAt, 0);
+    ecu->run(silentAt + kCommandTimeoutMs + 500 - TestClock::Now());
+    ModDati* e = writeCell(w, 30, 55);
+    ecu->run(100);
+    ASSERT_TRUE(FirstFrameHeld());
+    ASSERT_TRUE(ReadBackWaiting());
+    const qint64 ends = silentAt + kCommandTimeoutMs + kLateReplyMs;
+    bool tookOver = false;
+    while (FirstFrameHeld() && TestClock::Now() < ends) {
+        if (!ReadBackWaiting()) {
+            tookOver = true;
+            const qint64 left = ends - TestClock::Now();
+            for (QLabel* line : {w->Segnalazione, e->Segnalazione})
+                ASSERT_EQ(line->text(), Txt(kWaitingForLine).arg((left + 999) / 1000)) << left << " ms left";
+        }
+        ecu->run(50);
+    }
+    EXPECT_TRUE(tookOver);
+    ASSERT_TRUE(ecu->runUntil([] { return !FirstFrameHeld(); }, 2000));
+    ASSERT_TRUE(idle(w, 2000));
+    EXPECT_EQ(uint8_t(ecu->eeprom()[30]), 55);
+}
+
+// The ECU silent for a while: a cell write has no answer, nor has its
 // read-back; the next write, clicked meanwhile, is held behind the
 // unanswered one, its lines counting the seconds down. Probes go one at a
 // time, each after the last one's time-out, and the ECU answers again at
