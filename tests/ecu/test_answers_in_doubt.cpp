@@ -934,7 +934,8 @@ TEST_F(AnswerInDoubt, ATakeBackNeverUndoesALaterProvedRead)
 // own reply comes 3 s late. The notice says that 77 was not stored; the
 // technician reads it and presses OK. The late reply voids that read, and
 // the read again finds 77: a new box says that the notice before was wrong
-// and what the ECU holds, and the cell shows it.
+// and what the ECU holds, and the cell shows it; what is told into that box
+// again while it stands keeps its head.
 TEST_F(AnswerInDoubt, AVerdictFoundWrongAfterItsBoxWasClosedIsToldInANewBox)
 {
     LeggoEEPROM* w = readViewer<LeggoEEPROM>();
@@ -960,11 +961,22 @@ TEST_F(AnswerInDoubt, AVerdictFoundWrongAfterItsBoxWasClosedIsToldInANewBox)
     ASSERT_TRUE(ecu->runUntil([&] { return notice().isNull(); }, 1000));
     ASSERT_TRUE(ecu->runUntil([&] { return !notice().isNull(); }, 10000)) << "the truth never told";
     QPointer<Messaggio> second = notice();
-    const QString text = second->Segnalazione->text();
-    EXPECT_TRUE(text.startsWith(Txt(kCorrection) + "\n")) << text.toStdString();
-    EXPECT_TRUE(text.contains(Txt(kOneAsWritten).arg(Txt(965)))) << text.toStdString();
-    expectWhole(second->Segnalazione);
+    const auto expectCorrection = [&second] {
+        const QString text = second->Segnalazione->text();
+        EXPECT_TRUE(text.startsWith(Txt(kCorrection) + "\n")) << text.toStdString();
+        EXPECT_TRUE(text.contains(Txt(kOneAsWritten).arg(Txt(965)))) << text.toStdString();
+        expectWhole(second->Segnalazione);
+    };
+    expectCorrection();
     ASSERT_TRUE(settled(5000));
+    // While the correction stands, a stray read reply voids the read again:
+    // what the next read finds is told into the same box, which keeps its
+    // head.
+    ecu->sim.sendRaw(Reply('l', "22"));
+    ASSERT_TRUE(ecu->runUntil([] { return ReadBackWaiting(); }, 2000)) << "voided: read again";
+    ASSERT_TRUE(settled(5000));
+    ASSERT_EQ(notice(), second) << "not told into the box on screen";
+    expectCorrection();
     EXPECT_EQ(w->ValueBox(0, 10)->text().trimmed(), "77");
     EXPECT_EQ(filed(ViewerEepromImageName, 10), "4D");
     QTest::mouseClick(second->TastoOK, Qt::LeftButton);
