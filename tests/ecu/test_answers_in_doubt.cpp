@@ -32,7 +32,10 @@
 #include "support/WindowFit.h"
 #include "tuning/MessaP.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -182,6 +185,38 @@ protected:
             ecu->sim.setLateDelay(3000);
             ecu->sim.setFault(EcuSim::Fault::LateReply, 1);
         });
+    }
+
+    // Save as chosen from the viewer's menu with the mouse; where the file
+    // dialog comes, `name` is typed into it and Enter pressed. Whether the
+    // dialog came.
+    bool saveAsFromTheMenu(LeggoEEPROM* w, const QString& name)
+    {
+        const ExpectDialogs fileDialog;
+        bool shown = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!d || !d->isVisible())
+                return;
+            poll.stop();
+            shown = true;
+            auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            if (!edit) {
+                ADD_FAILURE() << "the file dialog has no name box";
+                d->reject();
+                return;
+            }
+            edit->selectAll();
+            QTest::keyClicks(edit, name);
+            // The names it completes stand aside: Enter is for the dialog.
+            if (QCompleter* completer = edit->completer())
+                completer->popup()->hide();
+            QTest::keyClick(edit, Qt::Key_Return);
+        });
+        poll.start(5);
+        ChooseMenuItem(w->Menu, w->MenuP[0], w->MenuF[1]);
+        return shown;
     }
 
     // The commands the ECU received since `from`, as their texts.
@@ -873,6 +908,102 @@ TEST_F(AnswerInDoubt, ACopySavedWhileAReadBackMayBeVoidedNeverKeepsItsValue)
             EXPECT_EQ(filed("COPY.TVO", 10), "4D");
         }
         SetImageFileChooser({});
+        UnloadWindow(w);
+        ASSERT_TRUE(ecu->runUntil([&w] { return w.isNull(); }, 2000));
+        ecu->sim.clearFaults();
+        settle();
+    }
+}
+
+// A cell write acknowledged, then a stray acknowledgement 1 s later has it
+// read back, and the read finds the value as written: nothing is told, and
+// nothing the image holds can change any more. Save as, chosen from the
+// menu at once, makes the copy through the file dialog.
+TEST_F(AnswerInDoubt, ACopyAfterAReadBackThatFoundEveryValueAsWrittenIsMadeAtOnce)
+{
+    LeggoEEPROM* w = readViewer<LeggoEEPROM>();
+    const QString copy = env.path("COPY.TVO");
+    QFile::remove(copy);
+    told.clear();
+    QPointer<ModDati> editor = writeCell(w, 10, 77);
+    ASSERT_TRUE(ecu->runUntil([&editor] { return editor.isNull(); }, 2000));
+    ASSERT_TRUE(idle(w, 2000));
+    ecu->run(1000);
+    const size_t before = ecu->sent.size();
+    ecu->sim.sendRaw(Reply('i', "ok"));
+    ASSERT_TRUE(ecu->runUntil([&] { return ecu->sent.size() > before; }, 3000));
+    ASSERT_TRUE(settled(3000));
+    ASSERT_EQ(sentSince(before), QStringList{"L010001"});
+    EXPECT_TRUE(told.isEmpty()) << told.join(" | ").toStdString();
+    ASSERT_TRUE(saveAsFromTheMenu(w, "COPY.TVO")) << "refused: " << w->Segnalazione->text().toStdString();
+    ASSERT_TRUE(QFile::exists(copy));
+    EXPECT_EQ(filed("COPY.TVO", 10), "4D");
+    EXPECT_EQ(w->Segnalazione->text(), QString());
+    UnloadWindow(w);
+    settle();
+}
+
+// A cell write of 77 lost on its way, taken for acknowledged by noise, then
+// a stray acknowledgement has it read back: the read finds what the ECU
+// holds, the image takes it, and a late reply could still void that read
+// and take it back. Save as chosen while the read is on the line, or once
+// its verdict is told, is refused: from then on the status line says why
+// and how many seconds are left, each second as it passes (the read-back's
+// own text gives way to it within a second), until nothing can take the
+// value back; then the text goes at once, and Save as makes the copy,
+// which holds what the ECU holds.
+TEST_F(AnswerInDoubt, SaveAsHeldBackCountsItsWaitDownToItsEnd)
+{
+    for (bool whileReading : {true, false}) {
+        SCOPED_TRACE(whileReading ? "chosen while the read is on the line" : "chosen once the verdict is told");
+        QPointer<LeggoEEPROM> w = readViewer<LeggoEEPROM>();
+        const QString copy = env.path("COPY.TVO");
+        QFile::remove(copy);
+        const uint8_t held = uint8_t(ecu->eeprom()[10]);
+        ASSERT_NE(held, 77);
+        told.clear();
+        ecu->sim.setFault(EcuSim::Fault::NoReply, 1);
+        QPointer<ModDati> editor = writeCell(w, 10, 77);
+        ecu->run(50);
+        ecu->sim.sendRaw(Reply('i', "ok"));
+        ASSERT_TRUE(ecu->runUntil([&editor] { return editor.isNull(); }, 2000));
+        ASSERT_TRUE(idle(w, 2000));
+        ASSERT_EQ(filed(ViewerEepromImageName, 10), "4D");
+        ecu->run(1000);
+        bool readOut = false;
+        const OnCommands atRead(ecu->sim, [&readOut](const QByteArray& body) { readOut = readOut || body == "L010001"; });
+        ecu->sim.sendRaw(Reply('i', "ok"));
+        if (whileReading)
+            ASSERT_TRUE(ecu->runUntil([&readOut] { return readOut; }, 3000));
+        else
+            ASSERT_TRUE(ecu->runUntil([this] { return !told.isEmpty() && !ReadBackWaiting(); }, 5000));
+        EXPECT_FALSE(saveAsFromTheMenu(w, "COPY.TVO")) << "copied while a late reply could still take a value back";
+        const qint64 refused = TestClock::Now();
+        qint64 otherSince = -1; // since when the line has said something else
+        for (;;) {
+            const std::optional<qint64> left = WritesInDoubtFor(PendViewerEepromWrite);
+            const QString line = w->Segnalazione->text();
+            if (!left) {
+                EXPECT_EQ(line, QString()) << "left on the status line once the wait is over";
+                break;
+            }
+            const QString counted = Txt(962).arg((*left + 999) / 1000);
+            if (line == counted) {
+                otherSince = -1;
+                expectWhole(w->Segnalazione);
+            } else if (otherSince < 0) {
+                otherSince = TestClock::Now();
+            }
+            ASSERT_TRUE(otherSince < 0 || TestClock::Now() - otherSince < 1000)
+                << "at " << TestClock::Now() - refused << " ms: \"" << line.toStdString() << "\" where \""
+                << counted.toStdString() << "\"";
+            ASSERT_LT(TestClock::Now() - refused, kCommandTimeoutMs + kLateReplyMs + 1000) << "the wait never ends";
+            ecu->run(100);
+        }
+        EXPECT_GT(TestClock::Now() - refused, 20000) << "the wait ended before the read's window";
+        EXPECT_FALSE(QFile::exists(copy));
+        ASSERT_TRUE(saveAsFromTheMenu(w, "COPY.TVO")) << "refused: " << w->Segnalazione->text().toStdString();
+        EXPECT_EQ(filed("COPY.TVO", 10), QByteArray::number(held, 16).toUpper().rightJustified(2, '0'));
         UnloadWindow(w);
         ASSERT_TRUE(ecu->runUntil([&w] { return w.isNull(); }, 2000));
         ecu->sim.clearFaults();
