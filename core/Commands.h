@@ -45,9 +45,9 @@ bool LineOwesReply();
 // quiet line that proves what was read (core/ReadBack.h).
 bool ReadBackWaiting();
 // How much longer (ms) a write of operation `code` may still be read back,
-// or what its read-back found be voided by a late reply (nothing: none can):
-// a copy of what such a write went into may hold a value no proved read
-// found till then.
+// or what its read-back filed be taken back by a late reply (nothing: none
+// can): a copy of what such a write went into may hold a value no proved
+// read found till then.
 std::optional<qint64> WritesInDoubtFor(int code);
 
 // Assestamento tick: the window the late-reply timer waited for has ended;

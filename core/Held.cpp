@@ -59,8 +59,8 @@ bool mayGiveUp()
 
 // What the held frame's windows say: what it waits for (a late reply of its
 // letter, or the read-back that has the line) and the seconds it may still
-// wait, counted down; and that Esc gives it up, when it does.
-QString heldText()
+// wait (`left`, in ms), counted down; and that Esc gives it up, when it does.
+QString heldText(qint64& left)
 {
     const PendingOperation& p = Pending();
     const qint64 now = LineNow();
@@ -68,7 +68,8 @@ QString heldText()
     qint64 until = TheLine().record.HeldUntil(LineRecord::ReplyLetter(p.held), now).value_or(now);
     if (readBack)
         until = std::max(until, TheLine().readBack.KeepsLineUntil(TheLine().record, now));
-    const qint64 seconds = std::max<qint64>(1, (until - now + 999) / 1000);
+    left = until - now;
+    const qint64 seconds = std::max<qint64>(1, (left + 999) / 1000);
     const bool giveUp = mayGiveUp();
     if (readBack)
         return Txt(giveUp ? kReadBackGiveUpText : kReadBackWaitText).arg(seconds);
@@ -87,15 +88,15 @@ bool probeOnTime(qint64 now)
 } // namespace
 
 // The held frame's windows say what it waits for; the seconds are said
-// again at each one that passes.
+// again as the seconds left change, so that a count that takes over from
+// another shows its own at once and never stands past them.
 void SayHeld()
 {
-    SayWait(Pending().code, heldText());
+    qint64 left = 0;
+    SayWait(Pending().code, heldText(left));
     AppTimer& countdown = Timers().Conteggio;
-    if (!countdown.enabled()) {
-        countdown.setInterval(1000);
-        countdown.setEnabled(true);
-    }
+    countdown.setInterval(left > 0 ? int((left - 1) % 1000) + 1 : 1000);
+    countdown.setEnabled(true);
 }
 
 // Said once the starter's own texts are shown (they follow StartOperation),
@@ -186,7 +187,7 @@ void OnHoldCountdown()
         Timers().Conteggio.setEnabled(false);
         return;
     }
-    SayWait(p.code, heldText());
+    SayHeld();
 }
 
 void OnProbeTimeout()

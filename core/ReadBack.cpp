@@ -426,11 +426,23 @@ std::optional<qint64> ReadBack::OpenUntil(int code, const LineRecord& record, qi
     };
     std::optional<qint64> until;
     const auto atLeast = [&until](qint64 t) { until = std::max(until.value_or(t), t); };
-    for (const Batch& b : queue_)
-        if (writesOf(b))
+    const LineRecord::Request* onLine = readOnLine(record, now);
+    for (const Batch& b : queue_) {
+        if (!writesOf(b))
+            continue;
+        // The windows of the reads it sent, and of one still to go: from now
+        // at the earliest.
+        const bool reading = b.run && onLine && onLine->run == b.run;
+        if (b.voided || b.next + (reading ? 1 : 0) < b.writes.size())
             atLeast(now + kCommandTimeoutMs + kLateReplyMs);
+        for (const LineRecord::Request& r : record.Requests())
+            if (b.run && r.run == b.run && r.WindowEnd() > now)
+                atLeast(r.WindowEnd());
+    }
+    // A settled batch that filed nothing (every value as written, or none
+    // known) has nothing a void could take back.
     for (const Batch& b : settled_) {
-        if (!b.run || !writesOf(b))
+        if (!b.run || b.takeBack.empty() || !writesOf(b))
             continue;
         for (const LineRecord::Request& r : record.Requests())
             if (r.run == b.run && r.WindowEnd() > now)

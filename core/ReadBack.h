@@ -168,8 +168,9 @@ public:
     // The letter of the front's next read while it waits (0: none waits).
     char NextLetter() const;
     // Until when the writes of operation `code` may still be read back, or
-    // reopened by a stray in the window of a read of theirs: nothing when
-    // none can. For writes still to be read, the window of a read going now.
+    // what their read-back filed be taken back by a stray in the window of a
+    // read of theirs: nothing when none can. For writes still to be read,
+    // the window of a read going now.
     std::optional<qint64> OpenUntil(int code, const LineRecord& record, qint64 now) const;
     // The most the read-back may still keep the line from `now`, having it
     // or going first: its read's command time-out and the quiet line after

@@ -4,6 +4,7 @@
 #include "core/Look.h"
 #include "core/Messaggio.h"
 #include "core/Replies.h"
+#include "core/Settlement.h"
 #include "core/SharedEcu.h"
 #include "core/SharedLink.h"
 #include "core/SharedProcs.h"
@@ -101,6 +102,8 @@ LeggoEEPROM::LeggoEEPROM(QWidget* parent) : MemoryViewer(Name, 8310, 720, 7800, 
         connect(item, &QAction::triggered, this, [this, i] { MenuF_Click(i); });
         MenuF[i] = item;
     }
+
+    copyWait_.setHandler([this] { onCopyWait(); });
 
     ClearLabels(S.EepromLabels);
     S.ImageFromEcu = false;
@@ -222,7 +225,7 @@ void LeggoEEPROM::saveImageAs()
     if (S.ImageFromEcu) {
         if (const std::optional<qint64> left = WritesInDoubtFor(PendViewerEepromWrite)) {
             Beep();
-            SayText(Txt(kCopyInDoubtText).arg(std::max<qint64>(1, (*left + 999) / 1000)));
+            sayCopyWait(*left);
             return;
         }
     }
@@ -275,6 +278,32 @@ void LeggoEEPROM::saveImageAs()
     S.EepromFileRead = noteFile(target);
     setWindowTitle(imageTitle(target));
     Segnalazione->clear();
+}
+
+void LeggoEEPROM::sayCopyWait(qint64 left)
+{
+    copyWaitSaid_ = Txt(kCopyInDoubtText).arg(std::max<qint64>(1, (left + 999) / 1000));
+    SayText(copyWaitSaid_);
+    copyWait_.setInterval(left > 0 ? int((left - 1) % 1000) + 1 : 1000);
+    copyWait_.setEnabled(true);
+}
+
+void LeggoEEPROM::onCopyWait()
+{
+    const std::optional<qint64> left = S.ImageFromEcu ? WritesInDoubtFor(PendViewerEepromWrite) : std::nullopt;
+    const QString said = Segnalazione->text();
+    const bool ours = said == copyWaitSaid_;
+    // The read-back's own texts give way to the reason; what else the
+    // window has said since ends the count.
+    const bool readBack = said.isEmpty() || said == Txt(kCheckingText) || said == Txt(kReadBackText);
+    if (left && (ours || readBack)) {
+        sayCopyWait(*left);
+        return;
+    }
+    copyWait_.setEnabled(false);
+    copyWaitSaid_.clear();
+    if (ours)
+        Segnalazione->clear();
 }
 
 void LeggoEEPROM::readEeprom()

@@ -2,6 +2,7 @@
 // opened from an archived image file, shown by the EEPROM label map.
 #pragma once
 #include "archive/CardFiles.h"
+#include "core/Timers.h"
 #include "memview/Viewer.h"
 
 #include <array>
@@ -52,6 +53,14 @@ protected:
 private:
     void openImage();
     void saveImageAs();
+    // Save as refused while a value read back may still be taken back: the
+    // status line says why and the seconds left (`left`, ms), said again as
+    // they change (copyWait_) until the wait ends, when the text goes.
+    void sayCopyWait(qint64 left);
+    void onCopyWait();
     void readEeprom();
     void editLabels();
+
+    AppTimer copyWait_;
+    QString copyWaitSaid_; // the count on show
 };

@@ -32,7 +32,10 @@
 #include "support/WindowFit.h"
 #include "tuning/MessaP.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -182,6 +185,38 @@ protected:
             ecu->sim.setLateDelay(3000);
             ecu->sim.setFault(EcuSim::Fault::LateReply, 1);
         });
+    }
+
+    // Save as chosen from the viewer's menu with the mouse; where the file
+    // dialog comes, `name` is typed into it and Enter pressed. Whether the
+    // dialog came.
+    bool saveAsFromTheMenu(LeggoEEPROM* w, const QString& name)
+    {
+        const ExpectDialogs fileDialog;
+        bool shown = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!d || !d->isVisible())
+                return;
+            poll.stop();
+            shown = true;
+            auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            if (!edit) {
+                ADD_FAILURE() << "the file dialog has no name box";
+                d->reject();
+                return;
+            }
+            edit->selectAll();
+            QTest::keyClicks(edit, name);
+            // The names it completes stand aside: Enter is for the dialog.
+            if (QCompleter* completer = edit->completer())
+                completer->popup()->hide();
+            QTest::keyClick(edit, Qt::Key_Return);
+        });
+        poll.start(5);
+        ChooseMenuItem(w->Menu, w->MenuP[0], w->MenuF[1]);
+        return shown;
     }
 
     // The commands the ECU received since `from`, as their texts.
@@ -880,6 +915,102 @@ TEST_F(AnswerInDoubt, ACopySavedWhileAReadBackMayBeVoidedNeverKeepsItsValue)
     }
 }
 
+// A cell write acknowledged, then a stray acknowledgement 1 s later has it
+// read back, and the read finds the value as written: nothing is told, and
+// nothing the image holds can change any more. Save as, chosen from the
+// menu at once, makes the copy through the file dialog.
+TEST_F(AnswerInDoubt, ACopyAfterAReadBackThatFoundEveryValueAsWrittenIsMadeAtOnce)
+{
+    LeggoEEPROM* w = readViewer<LeggoEEPROM>();
+    const QString copy = env.path("COPY.TVO");
+    QFile::remove(copy);
+    told.clear();
+    QPointer<ModDati> editor = writeCell(w, 10, 77);
+    ASSERT_TRUE(ecu->runUntil([&editor] { return editor.isNull(); }, 2000));
+    ASSERT_TRUE(idle(w, 2000));
+    ecu->run(1000);
+    const size_t before = ecu->sent.size();
+    ecu->sim.sendRaw(Reply('i', "ok"));
+    ASSERT_TRUE(ecu->runUntil([&] { return ecu->sent.size() > before; }, 3000));
+    ASSERT_TRUE(settled(3000));
+    ASSERT_EQ(sentSince(before), QStringList{"L010001"});
+    EXPECT_TRUE(told.isEmpty()) << told.join(" | ").toStdString();
+    ASSERT_TRUE(saveAsFromTheMenu(w, "COPY.TVO")) << "refused: " << w->Segnalazione->text().toStdString();
+    ASSERT_TRUE(QFile::exists(copy));
+    EXPECT_EQ(filed("COPY.TVO", 10), "4D");
+    EXPECT_EQ(w->Segnalazione->text(), QString());
+    UnloadWindow(w);
+    settle();
+}
+
+// A cell write of 77 lost on its way, taken for acknowledged by noise, then
+// a stray acknowledgement has it read back: the read finds what the ECU
+// holds, the image takes it, and a late reply could still void that read
+// and take it back. Save as chosen while the read is on the line, or once
+// its verdict is told, is refused: from then on the status line says why
+// and how many seconds are left, each second as it passes (the read-back's
+// own text gives way to it within a second), until nothing can take the
+// value back; then the text goes at once, and Save as makes the copy,
+// which holds what the ECU holds.
+TEST_F(AnswerInDoubt, SaveAsHeldBackCountsItsWaitDownToItsEnd)
+{
+    for (bool whileReading : {true, false}) {
+        SCOPED_TRACE(whileReading ? "chosen while the read is on the line" : "chosen once the verdict is told");
+        QPointer<LeggoEEPROM> w = readViewer<LeggoEEPROM>();
+        const QString copy = env.path("COPY.TVO");
+        QFile::remove(copy);
+        const uint8_t held = uint8_t(ecu->eeprom()[10]);
+        ASSERT_NE(held, 77);
+        told.clear();
+        ecu->sim.setFault(EcuSim::Fault::NoReply, 1);
+        QPointer<ModDati> editor = writeCell(w, 10, 77);
+        ecu->run(50);
+        ecu->sim.sendRaw(Reply('i', "ok"));
+        ASSERT_TRUE(ecu->runUntil([&editor] { return editor.isNull(); }, 2000));
+        ASSERT_TRUE(idle(w, 2000));
+        ASSERT_EQ(filed(ViewerEepromImageName, 10), "4D");
+        ecu->run(1000);
+        bool readOut = false;
+        const OnCommands atRead(ecu->sim, [&readOut](const QByteArray& body) { readOut = readOut || body == "L010001"; });
+        ecu->sim.sendRaw(Reply('i', "ok"));
+        if (whileReading)
+            ASSERT_TRUE(ecu->runUntil([&readOut] { return readOut; }, 3000));
+        else
+            ASSERT_TRUE(ecu->runUntil([this] { return !told.isEmpty() && !ReadBackWaiting(); }, 5000));
+        EXPECT_FALSE(saveAsFromTheMenu(w, "COPY.TVO")) << "copied while a late reply could still take a value back";
+        const qint64 refused = TestClock::Now();
+        qint64 otherSince = -1; // since when the line has said something else
+        for (;;) {
+            const std::optional<qint64> left = WritesInDoubtFor(PendViewerEepromWrite);
+            const QString line = w->Segnalazione->text();
+            if (!left) {
+                EXPECT_EQ(line, QString()) << "left on the status line once the wait is over";
+                break;
+            }
+            const QString counted = Txt(962).arg((*left + 999) / 1000);
+            if (line == counted) {
+                otherSince = -1;
+                expectWhole(w->Segnalazione);
+            } else if (otherSince < 0) {
+                otherSince = TestClock::Now();
+            }
+            ASSERT_TRUE(otherSince < 0 || TestClock::Now() - otherSince < 1000)
+                << "at " << TestClock::Now() - refused << " ms: \"" << line.toStdString() << "\" where \""
+                << counted.toStdString() << "\"";
+            ASSERT_LT(TestClock::Now() - refused, kCommandTimeoutMs + kLateReplyMs + 1000) << "the wait never ends";
+            ecu->run(100);
+        }
+        EXPECT_GT(TestClock::Now() - refused, 20000) << "the wait ended before the read's window";
+        EXPECT_FALSE(QFile::exists(copy));
+        ASSERT_TRUE(saveAsFromTheMenu(w, "COPY.TVO")) << "refused: " << w->Segnalazione->text().toStdString();
+        EXPECT_EQ(filed("COPY.TVO", 10), QByteArray::number(held, 16).toUpper().rightJustified(2, '0'));
+        UnloadWindow(w);
+        ASSERT_TRUE(ecu->runUntil([&w] { return w.isNull(); }, 2000));
+        ecu->sim.clearFaults();
+        settle();
+    }
+}
+
 // A cell write of 77 taken for acknowledged by noise (the ECU never got it),
 // then a stray acknowledgement has it read back: the read finds what the
 // ECU holds, and the image takes it. The technician reads the viewer again,
@@ -934,7 +1065,8 @@ TEST_F(AnswerInDoubt, ATakeBackNeverUndoesALaterProvedRead)
 // own reply comes 3 s late. The notice says that 77 was not stored; the
 // technician reads it and presses OK. The late reply voids that read, and
 // the read again finds 77: a new box says that the notice before was wrong
-// and what the ECU holds, and the cell shows it.
+// and what the ECU holds, and the cell shows it; what is told into that box
+// again while it stands keeps its head.
 TEST_F(AnswerInDoubt, AVerdictFoundWrongAfterItsBoxWasClosedIsToldInANewBox)
 {
     LeggoEEPROM* w = readViewer<LeggoEEPROM>();
@@ -960,11 +1092,22 @@ TEST_F(AnswerInDoubt, AVerdictFoundWrongAfterItsBoxWasClosedIsToldInANewBox)
     ASSERT_TRUE(ecu->runUntil([&] { return notice().isNull(); }, 1000));
     ASSERT_TRUE(ecu->runUntil([&] { return !notice().isNull(); }, 10000)) << "the truth never told";
     QPointer<Messaggio> second = notice();
-    const QString text = second->Segnalazione->text();
-    EXPECT_TRUE(text.startsWith(Txt(kCorrection) + "\n")) << text.toStdString();
-    EXPECT_TRUE(text.contains(Txt(kOneAsWritten).arg(Txt(965)))) << text.toStdString();
-    expectWhole(second->Segnalazione);
+    const auto expectCorrection = [&second] {
+        const QString text = second->Segnalazione->text();
+        EXPECT_TRUE(text.startsWith(Txt(kCorrection) + "\n")) << text.toStdString();
+        EXPECT_TRUE(text.contains(Txt(kOneAsWritten).arg(Txt(965)))) << text.toStdString();
+        expectWhole(second->Segnalazione);
+    };
+    expectCorrection();
     ASSERT_TRUE(settled(5000));
+    // While the correction stands, a stray read reply voids the read again:
+    // what the next read finds is told into the same box, which keeps its
+    // head.
+    ecu->sim.sendRaw(Reply('l', "22"));
+    ASSERT_TRUE(ecu->runUntil([] { return ReadBackWaiting(); }, 2000)) << "voided: read again";
+    ASSERT_TRUE(settled(5000));
+    ASSERT_EQ(notice(), second) << "not told into the box on screen";
+    expectCorrection();
     EXPECT_EQ(w->ValueBox(0, 10)->text().trimmed(), "77");
     EXPECT_EQ(filed(ViewerEepromImageName, 10), "4D");
     QTest::mouseClick(second->TastoOK, Qt::LeftButton);
@@ -1052,6 +1195,46 @@ TEST_F(AnswerInDoubt, EveryWaitIsSaidOnScreen)
     ecu->run(1000);
     EXPECT_EQ(e->Segnalazione->text(), Txt(kWaitingForLine).arg(seconds - 1)) << "counted down";
     ASSERT_TRUE(ecu->runUntil([] { return !FirstFrameHeld(); }, 26000));
+    ASSERT_TRUE(idle(w, 2000));
+    EXPECT_EQ(uint8_t(ecu->eeprom()[30]), 55);
+}
+
+// The ECU silent for a while: a cell write has no answer, nor has its
+// read-back, and the next write, clicked half a second off the silent
+// write's seconds, is held behind them. When the read-back gives the line
+// up, the late reply's countdown takes over: from that moment on it shows
+// the seconds truly left until the silent write's window ends, changing as
+// each whole second passes.
+TEST_F(AnswerInDoubt, ACountdownShowsTheSecondsLeftFromTheMomentItTakesOver)
+{
+    LeggoEEPROM* w = readViewer<LeggoEEPROM>();
+    qint64 silentAt = -1;
+    const OnCommands whenSent(ecu->sim, [&silentAt](const QByteArray& body) {
+        if (body.startsWith("I020"))
+            silentAt = TestClock::Now();
+    });
+    ecu->sim.setFault(EcuSim::Fault::NoReply, 3);
+    writeCell(w, 20, 66);
+    ASSERT_TRUE(ecu->runUntil([] { return S.PendingCommand == PendIdle; }, 8000));
+    ASSERT_GE(silentAt, 0);
+    ecu->run(silentAt + kCommandTimeoutMs + 500 - TestClock::Now());
+    ModDati* e = writeCell(w, 30, 55);
+    ecu->run(100);
+    ASSERT_TRUE(FirstFrameHeld());
+    ASSERT_TRUE(ReadBackWaiting());
+    const qint64 ends = silentAt + kCommandTimeoutMs + kLateReplyMs;
+    bool tookOver = false;
+    while (FirstFrameHeld() && TestClock::Now() < ends) {
+        if (!ReadBackWaiting()) {
+            tookOver = true;
+            const qint64 left = ends - TestClock::Now();
+            for (QLabel* line : {w->Segnalazione, e->Segnalazione})
+                ASSERT_EQ(line->text(), Txt(kWaitingForLine).arg((left + 999) / 1000)) << left << " ms left";
+        }
+        ecu->run(50);
+    }
+    EXPECT_TRUE(tookOver);
+    ASSERT_TRUE(ecu->runUntil([] { return !FirstFrameHeld(); }, 2000));
     ASSERT_TRUE(idle(w, 2000));
     EXPECT_EQ(uint8_t(ecu->eeprom()[30]), 55);
 }
