@@ -222,7 +222,8 @@ QString NoticeLines(const std::vector<NoticeLine>& values)
             lines << v.text;
     }
     // A value of the rest with no line of its own is a frame that never
-    // went out: not written, it holds what the window shows.
+    // went out (not written) or one acknowledged beside the read: either
+    // holds what the window shows.
     const bool unsent = std::any_of(rest.begin(), rest.end(), [](const NoticeLine* v) { return v->text.isEmpty(); });
     if (rest.size() == 1)
         lines << (unsent ? Txt(kOtherAsShownText) : rest.front()->text);
