@@ -153,8 +153,8 @@ QString AdviceLine(const Settlement& settlement, Again how, int face);
 // addresses as the viewers label them (CellRangeText, core/LabelTable.h).
 QString CellsName(char memory, int address, int count = 1);
 
-// How the engine's lines show a cell's hex digits (none: as hex digits,
-// said to be hex).
+// How the engine's lines show a cell's hex digits (none: as hex digits
+// with their H, as the viewers label addresses).
 using ShownDigits = std::function<QString(const QByteArray& digits)>;
 
 // The engine's own lines for a settlement: each write's cells and what the
