@@ -1,6 +1,7 @@
 #include "core/Doubts.h"
 
 #include "core/Dialog.h"
+#include "core/Frame.h"
 #include "core/Line.h"
 #include "core/Messaggio.h"
 #include "core/Operations.h"
@@ -12,6 +13,8 @@
 
 #include <QLabel>
 #include <QTimer>
+
+#include <algorithm>
 
 SHARED_STATE(SharedApp);
 
@@ -54,6 +57,21 @@ void sayCheckingAgain(const std::vector<int>& codes)
     }
 }
 
+// The write frames of run `run` that the ECU acknowledged and that are not
+// among `s`'s writes (the record keeps them while their windows run).
+std::vector<QByteArray> acknowledgedBeside(const Settlement& s, quint64 run)
+{
+    std::vector<QByteArray> frames;
+    for (const LineRecord::Request& r : TheLine().record.Requests()) {
+        const bool read = std::any_of(s.writes.begin(), s.writes.end(), [&r](const WriteReadBack& w) {
+            return w.sentAt == r.sentAt && w.frame == r.frame;
+        });
+        if (r.run == run && r.IsWrite() && r.answered && IsGoodAck(r.reply) && !read)
+            frames.push_back(r.frame);
+    }
+    return frames;
+}
+
 // A verdict: each operation's settle case shows and files what was found,
 // and the technician is told in one notice that stays until its OK. A
 // verdict that replaces one told (a read again) gives the notice still on
@@ -67,6 +85,7 @@ void settle(const ReadBack::Verdict& verdict)
     for (const ReadBack::Part& part : verdict.parts) {
         Settlement s = part.settlement;
         s.latest = LatestRunOf(s.code, part.run);
+        s.acknowledged = acknowledgedBeside(s, part.run);
         const SettleCase* settleCase = FindSettleCase(s.code);
         const Settled settled = settleCase ? (*settleCase)(s) : Settled();
         if (settled.takeBack)

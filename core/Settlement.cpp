@@ -167,17 +167,17 @@ std::vector<NoticeLine> SettleValueLines(const Settlement& settlement,
     const auto nameOf = [&name](const WriteReadBack& w) {
         return name ? name(w) : CellsName(w.memory, w.address, w.count);
     };
+    // Hex digits with their H, as the viewers label the cells beside them.
+    const ShownDigits hex = [](const QByteArray& digits) { return QString::fromLatin1(digits) + QLatin1Char('H'); };
+    const ShownDigits& show = shown ? shown : hex;
     for (const WriteReadBack& w : settlement.writes) {
         const QString what = nameOf(w);
         if (!w.Known())
             lines.push_back({Txt(904).arg(what)});
         else if (w.Same())
-            lines.push_back({shown ? Txt(925).arg(what, shown(w.written)) : Txt(902).arg(what, QString::fromLatin1(w.written)),
-                             false});
-        else if (shown)
-            lines.push_back({Txt(926).arg(what, shown(*w.held), shown(w.written))});
+            lines.push_back({Txt(925).arg(what, show(w.written)), false});
         else
-            lines.push_back({Txt(903).arg(what, QString::fromLatin1(*w.held), QString::fromLatin1(w.written))});
+            lines.push_back({Txt(926).arg(what, show(*w.held), show(w.written))});
     }
     for (const QByteArray& frame : settlement.unsent)
         lines.push_back(UnsentNoticeLine(settlement, frame, nameOf(WriteOfFrame(frame))));
@@ -222,7 +222,8 @@ QString NoticeLines(const std::vector<NoticeLine>& values)
             lines << v.text;
     }
     // A value of the rest with no line of its own is a frame that never
-    // went out: not written, it holds what the window shows.
+    // went out (not written) or one acknowledged beside the read: either
+    // holds what the window shows.
     const bool unsent = std::any_of(rest.begin(), rest.end(), [](const NoticeLine* v) { return v->text.isEmpty(); });
     if (rest.size() == 1)
         lines << (unsent ? Txt(kOtherAsShownText) : rest.front()->text);

@@ -56,6 +56,11 @@ struct Settlement {
     // one, Settled::whole): what it was to write was not all written, even
     // where every value read holds what was sent.
     bool cutShort = false;
+    // The write frames of the same operation that the ECU acknowledged and
+    // that are not read back with these (answered before the fault, say):
+    // as their answers said, they hold what was written, which the window
+    // shows. A notice that counts the operation's values counts them too.
+    std::vector<QByteArray> acknowledged;
     // No later operation of the write's window has started since it: the
     // case may say the outcome on the window's status line; otherwise that
     // line holds a later operation's result, which stays.
@@ -127,8 +132,9 @@ struct NoticeLine {
 };
 // The notice's lines on a settlement's values: each one that matters on a
 // line of its own, then one line for the rest (a lone value of the rest
-// with a line of its own: that line). A rest that counts a value never sent
-// says its values are held as shown: that one was not written.
+// with a line of its own: that line). A rest that counts a value with no
+// line of its own (never sent, or acknowledged beside the read) says its
+// values are held as shown: that one was not written, or not read.
 QString NoticeLines(const std::vector<NoticeLine>& values);
 
 // How the notice advises writing again what the ECU does not hold: with
@@ -147,8 +153,8 @@ QString AdviceLine(const Settlement& settlement, Again how, int face);
 // addresses as the viewers label them (CellRangeText, core/LabelTable.h).
 QString CellsName(char memory, int address, int count = 1);
 
-// How the engine's lines show a cell's hex digits (none: as hex digits,
-// said to be hex).
+// How the engine's lines show a cell's hex digits (none: as hex digits
+// with their H, as the viewers label addresses).
 using ShownDigits = std::function<QString(const QByteArray& digits)>;
 
 // The engine's own lines for a settlement: each write's cells and what the

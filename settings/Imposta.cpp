@@ -1226,6 +1226,10 @@ Settled settleStore(const Settlement& settlement)
         lines.push_back(
             UnsentNoticeLine(settlement, frame, at ? recordName(*at) : CellsName('I', WriteOfFrame(frame).address)));
     }
+    // The values acknowledged beside those read back show what was written:
+    // the rest counts them, so that every value of the write is told.
+    for (size_t k = 0; k < settlement.acknowledged.size(); ++k)
+        lines.push_back({QString(), false});
     QString text = NoticeLines(lines);
     // A store's value is entered again and stored (a value never sent
     // still shows in its field); a reset or the defaults write what they

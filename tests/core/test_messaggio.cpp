@@ -321,7 +321,7 @@ TEST(ShowMessage, ANoticeOfValuesLaysOneALineOnA1024By768Screen)
         const QString held = Txt(931).arg(Txt(932), "255", "128");
         const QStringList lines = {
             Txt(897).arg(Txt(969)),
-            Txt(903).arg("INIEZ_RIT_MAX (" + Txt(898).arg("00F0H-00F3H") + ")", "FFFFFFFF", "00010203"),
+            Txt(926).arg("INIEZ_RIT_MAX (" + Txt(898).arg("00F0H-00F3H") + ")", "FFFFFFFFH", "00010203H"),
             held,
             Txt(948).arg(Txt(936).arg(Txt(932))),
             Txt(904).arg(Txt(899).arg("004AH")),

@@ -236,19 +236,37 @@ TEST_F(SettlementRule, ADoneWriteOfOneValueSaysThatValue)
 }
 
 // The engine's own lines name a write's cells as the memory viewers label
-// addresses: in hex, four digits and an H, a range by its first and last.
-TEST_F(SettlementRule, CellsAreNamedAsTheViewersLabelThem)
+// addresses (in hex, four digits and an H, a range by its first and last),
+// and the values beside them alike, with their H, in every language.
+TEST_F(SettlementRule, CellsAndTheirValuesAreNamedAsTheViewersLabelThem)
 {
     Settlement s;
     s.code = kHeldCode;
     s.cause = DoubtCause::NoAnswer;
     s.writes = {WriteOfFrame(QByteArray("\x02I010001") + "7F" + '\x03'),
+                WriteOfFrame(QByteArray("\x02I011001") + "4D" + '\x03'),
                 WriteOfFrame(QByteArray("\x02W300002") + "7F7F" + '\x03')};
     s.writes[0].held = "7F";
+    s.writes[1].held = "00";
     s.unsent = {QByteArray("\x02I250002") + "1234" + '\x03'};
-    EXPECT_EQ(SettleLines(s), Txt(904).arg(Txt(899).arg("012CH-012DH")) + "\n"
-                                  + Txt(kUnsentText).arg(Txt(898).arg("00FAH-00FBH")) + "\n"
-                                  + Txt(902).arg(Txt(898).arg("000AH"), "7F"));
+    for (int language = 1; language <= 4; ++language) {
+        SCOPED_TRACE(language);
+        S.LanguageIndex = language;
+        const QStringList lines = SettleLines(s).split(u'\n');
+        EXPECT_EQ(lines, QStringList({Txt(926).arg(Txt(898).arg("000BH"), "00H", "4DH"),
+                                      Txt(904).arg(Txt(899).arg("012CH-012DH")),
+                                      Txt(kUnsentText).arg(Txt(898).arg("00FAH-00FBH")),
+                                      Txt(925).arg(Txt(898).arg("000AH"), "7FH")}));
+        for (const QString& line : lines)
+            EXPECT_FALSE(line.contains("hex") || line.contains("esad")) << line.toStdString();
+    }
+    // (The rest held as shown, in Italian: "as shown" said of the values
+    // as a whole.)
+    S.LanguageIndex = 1;
+    const NoticeLine a{"A"}, quiet{QString(), false};
+    EXPECT_EQ(NoticeLines({a, quiet, quiet}), "A\nLa centralina contiene gli altri 2 valori come mostrato.");
+    EXPECT_EQ(NoticeLines({quiet, quiet}), "La centralina contiene tutti i 2 valori come mostrato.");
+    S.LanguageIndex = 4;
 }
 
 // A notice's head is the operation's name and what happened, after one

@@ -376,7 +376,7 @@ TEST_F(CellEditor, NoReplyAndAnImageThatCannotTakeTheValue)
     EXPECT_EQ(w->NomeVar[0][20]->text(), "1415");
     ASSERT_EQ(told.size(), 1);
     EXPECT_TRUE(told[0].startsWith(Txt(897).arg(Txt(965)))) << told[0].toStdString();
-    EXPECT_TRUE(told[0].contains(Txt(903).arg(QString(), "1415", "1234").mid(2))) << told[0].toStdString();
+    EXPECT_TRUE(told[0].contains(Txt(926).arg(QString(), "1415H", "1234H").mid(2))) << told[0].toStdString();
     FailUnexpectedBoxes();
     // The read-back's answer proved the write's reply will not come: the
     // next write goes at once.
@@ -394,7 +394,7 @@ TEST_F(CellEditor, NoReplyAndAnImageThatCannotTakeTheValue)
 
 // A cell write the ECU never takes, read back: the notice says what was
 // written and what the ECU holds as the viewer shows its values, in its
-// display mode: hexadecimal digits said to be hex, or the decimal numbers
+// display mode: hexadecimal digits with their H, or the decimal numbers
 // the viewer shows; the cell named by its address as the viewer labels
 // addresses, in hex.
 TEST_F(CellEditor, TheNoticeSpeaksTheViewersDisplayMode)
@@ -405,7 +405,7 @@ TEST_F(CellEditor, TheNoticeSpeaksTheViewersDisplayMode)
         QString line;
     };
     const Case cases[] = {
-        {0, "1234", "due (EEPROM 0014H): written 1234, the ECU holds 1415 (hex): 1234 was not stored, write it again."},
+        {0, "1234", "due (EEPROM 0014H): written 1234H, the ECU holds 1415H: 1234H was not stored, write it again."},
         {1, "4660", "due (EEPROM 0014H): written 4660, the ECU holds 5141: 4660 was not stored, write it again."},
     };
     for (const Case& c : cases) {

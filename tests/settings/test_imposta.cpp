@@ -570,8 +570,9 @@ TEST_F(ImpostaTest, RefusedOrUnansweredWritesAreTold)
     // window says that the frame is read back. The ECU never took it: its
     // field shows what the ECU holds, and the one notice says so, names the
     // value to type again and store, and the typed value whose frame never
-    // went out; one line says that the ECU holds the values that were not
-    // to change.
+    // went out; one line says that the ECU holds the others as shown,
+    // counting every value of the page: those that were not to change and
+    // the one acknowledged before the fault.
     w = open(0);
     TypeAndLeave(w->ValCom[0], "90");
     TypeAndLeave(w->ValCom[1], "1900");
@@ -595,7 +596,7 @@ TEST_F(ImpostaTest, RefusedOrUnansweredWritesAreTold)
     EXPECT_EQ(asked, QStringList{"Settings store: the ECU did not answer in time. Read back from the ECU:\n"
                                  "Engine r.p.m. threshold: the ECU holds 2000, not 1900 as written.\n"
                                  "Reset waiting time after changing over: not written, the write stopped before this value.\n"
-                                 "The ECU holds the other 2 values as shown.\n"
+                                 "The ECU holds the other 3 values as shown.\n"
                                  "Where a box no longer shows the value wanted, enter it again, then press \"Store\"."});
     // The exit still sees the change that was never sent.
     EXPECT_EQ(look::BackColor(w->ValCom[3]), Red);

@@ -620,8 +620,9 @@ TEST_F(SettingsDoubts, ALateAnswerIsSaidToBeWaitedFor)
 // or answering it 9 s late: one verdict. No box at the time-out; the one
 // notice names each value with what was written and what the ECU holds,
 // says which must be typed again, and names the value whose frame never
-// went out; the window shows what the ECU holds, and says that not every
-// value was written. A store found complete ends as a store that went
+// went out (a value acknowledged before the fault is counted in one line
+// with the others); the window shows what the ECU holds, and says that not
+// every value was written. A store found complete ends as a store that went
 // through: one line in the notice, and the restart instruction.
 TEST_F(SettingsDoubts, AStoreCutAtAnyFrameHasOneVerdict)
 {
@@ -642,7 +643,8 @@ TEST_F(SettingsDoubts, AStoreCutAtAnyFrameHasOneVerdict)
          Txt(kNoAnswerHead).arg(store) + "\n" + NotSent(kDuration) + "\n" + Holds(kInhibition, "7", "7")
              + "\nPress \"Store\" again."},
         {"the last frame never taken", 1, false, "7", "30076", Txt(kReadBackText),
-         Txt(kNoAnswerHead).arg(store) + "\n" + Holds(kDuration, "30076", "8") + "\n" + kStoreAgainAdvice},
+         Txt(kNoAnswerHead).arg(store) + "\n" + Holds(kDuration, "30076", "8") + "\nThe ECU holds the other value as shown.\n"
+             + kStoreAgainAdvice},
         {"the last frame answered 9 s late", 1, true, "7", "8", Txt(513), Txt(kAllAsWritten).arg(store)},
     };
     for (const Case& c : cases) {
