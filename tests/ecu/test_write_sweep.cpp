@@ -1003,11 +1003,14 @@ INSTANTIATE_TEST_SUITE_P(Seeds, WriteSweep, ::testing::ValuesIn(SweepSeeds(OwnSe
 // read-back was left to it (988), and a store over a reopened read-back
 // (2917). Past 3,000: the simulated ECU answering out of order, a late reply
 // whose delay ended while an earlier late one was still owed going first
-// (5828, 8253, 10063, 10400, 11729, 12788, 13633, 17425).
+// (5828, 8253, 10063, 10400, 11729, 12788, 13633, 17425); a settings
+// default held behind a read-back that could not read a value the default
+// then never wrote (19468).
 INSTANTIATE_TEST_SUITE_P(FoundOnce, WriteSweep,
                          ::testing::ValuesIn(SeedRange() ? std::vector<int>{}
                                                          : std::vector<int>{988, 1598, 2917, 863, 1120, 2039, 5828, 8253,
-                                                                            10063, 10400, 11729, 12788, 13633, 17425}));
+                                                                            10063, 10400, 11729, 12788, 13633, 17425,
+                                                                            19468}));
 
 } // namespace TAVO_TEST_FILE
 } // namespace
