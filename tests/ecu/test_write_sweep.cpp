@@ -1005,12 +1005,14 @@ INSTANTIATE_TEST_SUITE_P(Seeds, WriteSweep, ::testing::ValuesIn(SweepSeeds(OwnSe
 // whose delay ended while an earlier late one was still owed going first
 // (5828, 8253, 10063, 10400, 11729, 12788, 13633, 17425); a settings
 // default held behind a read-back that could not read a value the default
-// then never wrote (19468).
+// then never wrote (19468); a tuning stepper reset held behind a
+// read-back, then refused, the page keeping the value before the read
+// (4180, 9409, 19525).
 INSTANTIATE_TEST_SUITE_P(FoundOnce, WriteSweep,
                          ::testing::ValuesIn(SeedRange() ? std::vector<int>{}
                                                          : std::vector<int>{988, 1598, 2917, 863, 1120, 2039, 5828, 8253,
                                                                             10063, 10400, 11729, 12788, 13633, 17425,
-                                                                            19468}));
+                                                                            19468, 4180, 9409, 19525}));
 
 } // namespace TAVO_TEST_FILE
 } // namespace
