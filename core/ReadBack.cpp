@@ -125,6 +125,34 @@ std::optional<QByteArray> ReadBack::Start(LineRecord& record, qint64 now)
 ReadBack::Steps ReadBack::Reply(const LineRecord::Request& r, const QByteArray& frame, LineRecord& record, qint64 now)
 {
     prune(record, now);
+    // The late reply of a read that timed out may be the own reply of an
+    // earlier read of its letter that took line noise or a stray for its
+    // answer (the ECU answers in order): what that read found is no longer
+    // proved, as after a stray.
+    Steps voids;
+    if (r.overdue) {
+        const auto answeredBefore = [&record, &r, now](const Batch& b) {
+            return b.run && b.run != r.run
+                   && std::any_of(record.Requests().begin(), record.Requests().end(), [&](const LineRecord::Request& q) {
+                          return q.run == b.run && q.letter == r.letter && q.answered && q.id < r.id && q.WindowEnd() > now;
+                      });
+        };
+        if (!queue_.empty() && !queue_.front().voided && answeredBefore(queue_.front()))
+            voidFront(voids);
+        voidWhere(answeredBefore, record, now, voids);
+    }
+    Steps steps = replyTaken(r, frame, record, now);
+    steps.reopened.insert(steps.reopened.begin(), voids.reopened.begin(), voids.reopened.end());
+    steps.verdicts.insert(steps.verdicts.begin(), voids.verdicts.begin(), voids.verdicts.end());
+    steps.superseded.insert(steps.superseded.end(), voids.superseded.begin(), voids.superseded.end());
+    steps.awaitQuiet = steps.awaitQuiet || voids.awaitQuiet;
+    std::stable_sort(steps.reopened.begin(), steps.reopened.end(),
+                     [](const Reopened& a, const Reopened& b) { return a.filed > b.filed; });
+    return steps;
+}
+
+ReadBack::Steps ReadBack::replyTaken(const LineRecord::Request& r, const QByteArray& frame, LineRecord& record, qint64 now)
+{
     Steps steps;
     Batch* batch = batchOfRun(r.run);
     const bool front = batch && !queue_.empty() && batch == &queue_.front();
@@ -235,13 +263,20 @@ ReadBack::Steps ReadBack::Stray(char letter, LineRecord& record, qint64 now)
         else if (!front.voided && reads(front, record, letter, now))
             voidFront(steps);
     }
-    // A batch that waits with a late reply, or one settled already: what it
-    // filed is taken back, and it is read again, or given up and settled as
-    // unknown at once.
+    voidWhere([&](const Batch& b) { return reads(b, record, letter, now); }, record, now, steps);
+    return steps;
+}
+
+// A batch that waits with a late reply, or one settled already, that
+// `evidence` holds against: what it filed is taken back, and it is read
+// again, or given up and settled as unknown at once. (The front is the
+// caller's.)
+void ReadBack::voidWhere(const std::function<bool(const Batch&)>& evidence, LineRecord& record, qint64 now, Steps& steps)
+{
     std::vector<Batch> voided;
     const auto take = [&](std::deque<Batch>& batches, bool skipFront) {
         for (auto b = batches.begin() + (skipFront && !batches.empty() ? 1 : 0); b != batches.end();) {
-            if (!reads(*b, record, letter, now)) {
+            if (!evidence(*b)) {
                 ++b;
                 continue;
             }
@@ -265,7 +300,6 @@ ReadBack::Steps ReadBack::Stray(char letter, LineRecord& record, qint64 now)
     }
     std::stable_sort(steps.reopened.begin(), steps.reopened.end(),
                      [](const Reopened& a, const Reopened& b) { return a.filed > b.filed; });
-    return steps;
 }
 
 ReadBack::Steps ReadBack::Superseded(const LineRecord::Request& later, const LineRecord& record, qint64 now)

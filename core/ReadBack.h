@@ -37,12 +37,15 @@
 //             is given up: every write unknown.
 //   settled   its verdict handed out; kept while a window of its last reads
 //             still runs in the record. A stray of a letter it read in such
-//             a window voids it: what its settle cases filed is taken back
-//             first, then it is read again (waiting), or given up and
-//             settled as unknown at once. The late reply of a read that
-//             timed out carries the value all the same: the batch takes it
-//             and waits again, to read what it had not read yet and be
-//             proved, and its verdict replaces the one told.
+//             a window voids it, and so does a late reply taken by a later
+//             read of that letter past its time-out (it may be the own
+//             reply of the read, which took noise or a stray for it): what
+//             its settle cases filed is taken back first, then it is read
+//             again (waiting), or given up and settled as unknown at once.
+//             The late reply of a read that timed out carries the value
+//             all the same: the batch takes it and waits again, to read
+//             what it had not read yet and be proved, and its verdict
+//             replaces the one told.
 //
 // A write the ECU could not be read back at is unsettled in the record:
 // the next evidence against it, or its own late reply, has it read again,
@@ -197,6 +200,8 @@ private:
         quint64 filed = 0; // Filed's order, the last time it filed
     };
 
+    Steps replyTaken(const LineRecord::Request& r, const QByteArray& frame, LineRecord& record, qint64 now);
+    void voidWhere(const std::function<bool(const Batch&)>& evidence, LineRecord& record, qint64 now, Steps& steps);
     Batch* batchOfRun(quint64 run);
     void prune(const LineRecord& record, qint64 now);
     std::vector<int> supersede(const LineRecord::Request& later);
