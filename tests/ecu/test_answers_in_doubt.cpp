@@ -1028,17 +1028,27 @@ TEST_F(AnswerInDoubt, AReadAfterALaterWriteOfTheCellTellsOfThatWriteAlone)
                     return readMet && S.PendingCommand == PendIdle && !ReadBackWaiting();
                 },
                 30000));
-            ecu->run(kCommandTimeoutMs + 2000 - 100);
-            ecu->runUntil([&] { watch(); return false; }, 100);
+            // (Past the read's time-out and its late reply: nothing more.)
+            ecu->runUntil(
+                [&] {
+                    watch();
+                    return false;
+                },
+                kCommandTimeoutMs + 2000);
             EXPECT_EQ(uint8_t(t.ecuByte(0)), 17);
             EXPECT_LE(mostOpen, 1) << seen.join(" | ").toStdString();
             for (const QString& text : seen)
                 EXPECT_FALSE(text.contains("77")) << "the earlier write told: " << text.toStdString();
             EXPECT_TRUE(t.truthful(0));
             EXPECT_TRUE(t.shown(17, 0));
+            // (Told unknown at the read's time-out, the box says in place
+            // what its late reply found.)
             for (QWidget* top : QApplication::topLevelWidgets())
-                if (auto* box = qobject_cast<Messaggio*>(top); box && box->isVisible())
+                if (auto* box = qobject_cast<Messaggio*>(top); box && box->isVisible()) {
+                    EXPECT_EQ(box->Segnalazione->text(), Txt(kOneAsWritten).arg(Txt(t.operation)));
+                    expectWhole(box->Segnalazione);
                     QTest::mouseClick(box->TastoOK, Qt::LeftButton);
+                }
             ecu->sim.clearFaults();
             closeTarget(t);
         }
