@@ -965,9 +965,11 @@ INSTANTIATE_TEST_SUITE_P(Seeds, WriteSweep, ::testing::Range(0, kSeeds));
 // Seeds past the range that a longer sweep found failing once: a write held
 // behind a read-back whose front a later write left with every write read
 // (1598), a settings default whose frame never went out after an earlier
-// read-back was left to it (988), and a store over a reopened read-back
-// (2917).
-INSTANTIATE_TEST_SUITE_P(FoundOnce, WriteSweep, ::testing::Values(988, 1598, 2917, 863, 1120, 2039));
+// read-back was left to it (988), a store over a reopened read-back
+// (2917), and a fault clear written twice, the earlier write read no more
+// as the later one had gone out over it, which left a batch read already at
+// the front (3032).
+INSTANTIATE_TEST_SUITE_P(FoundOnce, WriteSweep, ::testing::Values(988, 1598, 2917, 863, 1120, 2039, 3032));
 
 } // namespace TAVO_TEST_FILE
 } // namespace
