@@ -294,7 +294,9 @@ void CutFrames()
             // probe's) a live frame only proves that the link is alive: with
             // newer frames already waiting, the next one is cut in the same
             // tick, so that a reply never waits behind live frames.
-            if ((S.PendingCommand != PendIdle || LineOwesReply()) && HasCompleteFrame(rx))
+            // (The buffer, mostly empty by now, is looked at first: the
+            // record is asked only when a frame waits.)
+            if (HasCompleteFrame(rx) && (S.PendingCommand != PendIdle || LineOwesReply()))
                 continue;
             break;
         case 'T':

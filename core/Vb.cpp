@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 
 namespace vb {
@@ -140,12 +141,37 @@ double DecimalValue(const DecimalParts& p)
 
 bool IsBlank(QChar c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
 
+// Decimal digits alone, at most 15 of them (exact in a double), those of
+// [begin, end) of `text` that `skipped` does not pass over: nearly every
+// value the live display and its history files read. Their value, without
+// the copies of the general reading; nothing for any other text.
+template <typename Skipped>
+std::optional<double> PlainDigits(const QString& text, qsizetype begin, qsizetype end, Skipped skipped)
+{
+    int64_t value = 0;
+    int digits = 0;
+    for (qsizetype i = begin; i < end; ++i) {
+        const QChar c = text[i];
+        if (skipped(c))
+            continue;
+        if (!IsDigit(c) || ++digits > 15)
+            return std::nullopt;
+        value = value * 10 + (c.unicode() - u'0');
+    }
+    if (digits == 0)
+        return std::nullopt;
+    return double(value);
+}
+
 } // namespace
 
 // The runtime skips blanks, tabs and line feeds wherever they stand, so
 // " 1 2" is 12 and "- 3" is -3; any other character ends the number.
 double Val(const QString& text)
 {
+    if (const std::optional<double> plain =
+            PlainDigits(text, 0, text.size(), [](QChar c) { return c == u' ' || c == u'\t' || c == u'\n'; }))
+        return *plain;
     QString s;
     s.reserve(text.size());
     for (QChar c : text)
@@ -174,6 +200,8 @@ bool IsNumeric(const QString& text)
     while (begin < end && IsBlank(text[begin])) ++begin;
     while (end > begin && IsBlank(text[end - 1])) --end;
     if (begin == end) return false;
+    if (PlainDigits(text, begin, end, [](QChar) { return false; }))
+        return true;
     const QString s = text.mid(begin, end - begin);
 
     qsizetype pos = 0;

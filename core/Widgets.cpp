@@ -20,6 +20,7 @@
 #include <QIcon>
 #include <QLineEdit>
 #include <QPainter>
+#include <vector>
 
 SHARED_STATE(SharedApp);
 
@@ -131,18 +132,49 @@ void Lamp::setFillColor(const QColor& c)
     update();
 }
 
+namespace {
+// A round lamp of `fill`, `size` and the screen's pixel ratio, drawn once
+// and kept: the receive lamps and the LED bar change colour several times a
+// second, and an antialiased ring costs many times a copy of it. The
+// colours are few (white and the lamps' own), so the lamps share them.
+const QImage& roundLampFace(const QColor& fill, const QSize& size, qreal ratio)
+{
+    struct Face {
+        QRgb fill;
+        QSize size;
+        qreal ratio;
+        QImage image;
+    };
+    static std::vector<Face> faces;
+    for (const Face& f : faces)
+        if (f.fill == fill.rgba() && f.size == size && f.ratio == ratio)
+            return f.image;
+    if (faces.size() >= 32)
+        faces.clear();
+    QImage image((QSizeF(size) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setBrush(fill);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Qt::black, 2));
+    p.drawEllipse(QRectF(1.5, 1.5, size.width() - 3, size.height() - 3));
+    p.end();
+    faces.push_back({fill.rgba(), size, ratio, std::move(image)});
+    return faces.back().image;
+}
+} // namespace
+
 void Lamp::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.setBrush(fill_);
     if (shape_ == Shape::Rectangle) {
+        p.setBrush(fill_);
         p.setPen(QPen(Qt::black, 1));
         p.drawRect(rect().adjusted(0, 0, -1, -1));
         return;
     }
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(Qt::black, 2));
-    p.drawEllipse(QRectF(1.5, 1.5, width() - 3, height() - 3));
+    p.drawImage(QPointF(0, 0), roundLampFace(fill_, size(), devicePixelRatioF()));
 }
 
 namespace {

@@ -15,6 +15,11 @@ namespace {
 struct Entry {
     QPointer<QWidget> window;
     QString name;
+    // Unloaded (the window's "tavoUnloaded" property, set once by
+    // UnloadWindow): kept here too, as the live display looks its window up
+    // several times a tick and a property found by its name costs a search
+    // of the window's every property.
+    bool unloaded = false;
 };
 std::vector<Entry>& registry()
 {
@@ -40,7 +45,7 @@ std::vector<QWidget*> OpenWindows()
     prune();
     std::vector<QWidget*> out;
     for (auto& e : registry())
-        if (e.window && !e.window->property("tavoUnloaded").toBool())
+        if (e.window && !e.unloaded)
             out.push_back(e.window);
     return out;
 }
@@ -164,6 +169,9 @@ void UnloadWindow(QWidget* window)
     if (!window || unloaded(window))
         return;
     window->setProperty("tavoUnloaded", true);
+    for (Entry& e : registry())
+        if (e.window == window)
+            e.unloaded = true;
     // Its deletion waits for every loop from its own (or the first that
     // runs for it) up; a window no loop runs for waits for them all, as its
     // code may wait under any of them.

@@ -35,6 +35,17 @@ QString historyPath(const char* name)
 // A text right-aligned in 8 bytes of the file's code page.
 QByteArray field(const QString& text)
 {
+    // Nearly every text is a few ASCII characters, the same in the code
+    // page: the blanks, then its characters, with no text made on the way
+    // (two fields a channel for every sample written).
+    if (text.size() <= FieldWidth &&
+        std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; })) {
+        QByteArray bytes(FieldWidth - text.size(), ' ');
+        bytes.reserve(FieldWidth);
+        for (QChar c : text)
+            bytes += char(c.unicode());
+        return bytes;
+    }
     QByteArray bytes = vb::ToCp1252(vb::RightAlign(text, FieldWidth));
     if (bytes.size() > FieldWidth)
         bytes = bytes.right(FieldWidth);

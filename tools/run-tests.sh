@@ -87,7 +87,8 @@ tests=0
 
 # The checking build's tests, then its fuzz targets beside what the line
 # costs on the tests' clock (printed as a table, and failed when a figure
-# passes its bound).
+# passes its bound) and what streaming live data costs the program in
+# processor time (printed only: the figure is the machine's).
 checked=0
 if [ "$built" -eq 0 ]; then
   # On seven eighths of the processors (see above).

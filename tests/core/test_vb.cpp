@@ -22,6 +22,9 @@ TEST(Vb, ValReadsTheLeadingNumber)
         {"&H8000", -32768}, {"&H10000", 65536}, {"&HFFFFFFFF", -1}, {"&O17", 15},
         {"&17", 15},      {"&H", 0},         {"&X1", 0},         {"&H1G", 1},
         {"-", 0},         {".", 0},
+        // Digits alone, however many, and a carriage return after them.
+        {"000000000000012", 12}, {"1234567890123456", 1234567890123456.0},
+        {"12345678901234567890", 12345678901234567890.0}, {"12\r", 12},
     };
     for (const Case& c : cases)
         EXPECT_DOUBLE_EQ(vb::Val(QString::fromUtf8(c.text)), c.expected) << c.text;
@@ -47,6 +50,7 @@ TEST(Vb, IsNumericWantsOneWholeNumber)
         {"2.5", true},   {" 7 ", true},   {"-3", true},     {"1e3", true},
         {"+1.5E-2", true}, {"5.", true},  {".5", true},     {"&H1F", true},
         {"&O17", true},  {"\t-1\t", true}, {"0", true},
+        {" 7\r\n", true}, {"1\r2", false}, {"12345678901234567890", true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(vb::IsNumeric(QString::fromUtf8(c.text)), c.expected) << c.text;
