@@ -103,6 +103,21 @@ protected:
 
     static int cellOf(int which) { return 10 + 10 * which; }
 
+    // 77 written into EEPROM cell 10, the write lost on its way and noise in
+    // an acknowledgement's form taken for its answer: the editor closes and
+    // the image takes the value. A second later nothing has put it in doubt.
+    void writeTakenOnNoise(MemoryViewer* w)
+    {
+        ecu->sim.setFault(EcuSim::Fault::NoReply, 1);
+        QPointer<ModDati> editor = writeCell(w, 10, 77);
+        ecu->run(50);
+        ecu->sim.sendRaw(Reply('i', "ok"));
+        ASSERT_TRUE(ecu->runUntil([&editor] { return editor.isNull(); }, 2000));
+        ASSERT_TRUE(idle(w, 2000));
+        ASSERT_EQ(filed(ViewerEepromImageName, 10), "4D");
+        ecu->run(1000);
+    }
+
     // Two hex digits of `cell` in an image file (32 digits and CR LF a line).
     QByteArray filed(const QString& image, int cell)
     {
@@ -962,14 +977,7 @@ TEST_F(AnswerInDoubt, SaveAsHeldBackCountsItsWaitDownToItsEnd)
         const uint8_t held = uint8_t(ecu->eeprom()[10]);
         ASSERT_NE(held, 77);
         told.clear();
-        ecu->sim.setFault(EcuSim::Fault::NoReply, 1);
-        QPointer<ModDati> editor = writeCell(w, 10, 77);
-        ecu->run(50);
-        ecu->sim.sendRaw(Reply('i', "ok"));
-        ASSERT_TRUE(ecu->runUntil([&editor] { return editor.isNull(); }, 2000));
-        ASSERT_TRUE(idle(w, 2000));
-        ASSERT_EQ(filed(ViewerEepromImageName, 10), "4D");
-        ecu->run(1000);
+        ASSERT_NO_FATAL_FAILURE(writeTakenOnNoise(w));
         bool readOut = false;
         const OnCommands atRead(ecu->sim, [&readOut](const QByteArray& body) { readOut = readOut || body == "L010001"; });
         ecu->sim.sendRaw(Reply('i', "ok"));
@@ -1026,15 +1034,7 @@ TEST_F(AnswerInDoubt, ATakeBackNeverUndoesALaterProvedRead)
     const QByteArray heldDigits = QByteArray::number(held, 16).toUpper().rightJustified(2, '0');
     ASSERT_NE(held, 77);
     told.clear();
-    // The write lost on its way; noise in an acknowledgement's form.
-    ecu->sim.setFault(EcuSim::Fault::NoReply, 1);
-    QPointer<ModDati> editor = writeCell(w, 10, 77);
-    ecu->run(50);
-    ecu->sim.sendRaw(Reply('i', "ok"));
-    ASSERT_TRUE(ecu->runUntil([&editor] { return editor.isNull(); }, 2000));
-    ASSERT_TRUE(idle(w, 2000));
-    ASSERT_EQ(filed(ViewerEepromImageName, 10), "4D");
-    ecu->run(1000);
+    ASSERT_NO_FATAL_FAILURE(writeTakenOnNoise(w));
     ecu->sim.sendRaw(Reply('i', "ok"));
     ASSERT_TRUE(ecu->runUntil([this] { return !told.isEmpty() && !ReadBackWaiting(); }, 5000));
     ASSERT_EQ(filed(ViewerEepromImageName, 10), heldDigits) << "the read-back's value filed";
