@@ -137,13 +137,15 @@ void PumpLine()
     // under way and no self-calibration runs, with its command time-out;
     // one that waits for its letter lets the operation go.
     if (!OperationUnderWay() && S.SpecialMode == -1) {
-        if (const std::optional<QByteArray> read = line.readBack.Start(line.record, now)) {
+        ReadBack::Steps overtaken;
+        if (const std::optional<QByteArray> read = line.readBack.Start(line.record, now, overtaken)) {
             AppTimer& timeout = Timers().Rilettura;
             timeout.setEnabled(false);
             timeout.setInterval(kCommandTimeoutMs);
             TransmitFrame(*read);
             timeout.setEnabled(true);
         }
+        ActOn(overtaken);
     }
     // (The read-back's stage, once: what goes below is none of its.)
     const ReadBack::Stage stage = line.readBack.Now(line.record, now);

@@ -60,7 +60,7 @@ ReadBack::Steps ReadBack::Doubted(const std::vector<LineRecord::Request>& writes
         if (r.answered)
             w.reply = r.reply;
         w.sentAt = r.sentAt;
-        added.push_back({r, std::move(w), -1, refused});
+        added.push_back({r, std::move(w), refused, {}});
     }
     if (added.empty())
         return steps;
@@ -105,9 +105,12 @@ ReadBack::Steps ReadBack::Doubted(const std::vector<LineRecord::Request>& writes
     return steps;
 }
 
-std::optional<QByteArray> ReadBack::Start(LineRecord& record, qint64 now)
+std::optional<QByteArray> ReadBack::Start(LineRecord& record, qint64 now, Steps& steps)
 {
     prune(record, now);
+    if (Now(record, now) != Stage::Waiting)
+        return std::nullopt;
+    overtake(record, steps);
     if (Now(record, now) != Stage::Waiting)
         return std::nullopt;
     Batch& batch = queue_.front();
@@ -118,13 +121,41 @@ std::optional<QByteArray> ReadBack::Start(LineRecord& record, qint64 now)
         batch.run = record.NewRun();
     const QByteArray frame = readFrameFor(w);
     record.Sent(frame, PendReadBack, batch.run, now);
-    batch.writes[batch.next].readAt = now;
+    batch.writes[batch.next].found.readAt = now;
     return frame;
 }
 
 ReadBack::Steps ReadBack::Reply(const LineRecord::Request& r, const QByteArray& frame, LineRecord& record, qint64 now)
 {
     prune(record, now);
+    // The late reply of a read that timed out may be the own reply of an
+    // earlier read of its letter that took line noise or a stray for its
+    // answer (the ECU answers in order): what that read found is no longer
+    // proved, as after a stray.
+    Steps voids;
+    if (r.overdue) {
+        const auto answeredBefore = [&record, &r, now](const Batch& b) {
+            return b.run && b.run != r.run
+                   && std::any_of(record.Requests().begin(), record.Requests().end(), [&](const LineRecord::Request& q) {
+                          return q.run == b.run && q.letter == r.letter && q.answered && q.id < r.id && q.WindowEnd() > now;
+                      });
+        };
+        if (!queue_.empty() && !queue_.front().voided && answeredBefore(queue_.front()))
+            voidFront(voids);
+        voidWhere(answeredBefore, record, now, voids);
+    }
+    Steps steps = replyTaken(r, frame, record, now);
+    steps.reopened.insert(steps.reopened.begin(), voids.reopened.begin(), voids.reopened.end());
+    steps.verdicts.insert(steps.verdicts.begin(), voids.verdicts.begin(), voids.verdicts.end());
+    steps.superseded.insert(steps.superseded.end(), voids.superseded.begin(), voids.superseded.end());
+    steps.awaitQuiet = steps.awaitQuiet || voids.awaitQuiet;
+    std::stable_sort(steps.reopened.begin(), steps.reopened.end(),
+                     [](const Reopened& a, const Reopened& b) { return a.filed > b.filed; });
+    return steps;
+}
+
+ReadBack::Steps ReadBack::replyTaken(const LineRecord::Request& r, const QByteArray& frame, LineRecord& record, qint64 now)
+{
     Steps steps;
     Batch* batch = batchOfRun(r.run);
     const bool front = batch && !queue_.empty() && batch == &queue_.front();
@@ -150,6 +181,12 @@ ReadBack::Steps ReadBack::Reply(const LineRecord::Request& r, const QByteArray& 
         return steps;
     }
     write->found.held = payload;
+    // (Cells a later write went out over before this read: not judged.)
+    for (const auto& [from, to] : write->overtaken)
+        for (int cell = from; cell < to; ++cell)
+            if (write->found.written.size() == 2 * write->found.count)
+                write->found.written.replace(2 * (cell - write->found.address), 2,
+                                             payload.mid(2 * (cell - write->found.address), 2));
     const size_t k = static_cast<size_t>(write - batch->writes.begin());
     if (front) {
         if (k == batch->next && ++batch->next >= batch->writes.size())
@@ -235,13 +272,20 @@ ReadBack::Steps ReadBack::Stray(char letter, LineRecord& record, qint64 now)
         else if (!front.voided && reads(front, record, letter, now))
             voidFront(steps);
     }
-    // A batch that waits with a late reply, or one settled already: what it
-    // filed is taken back, and it is read again, or given up and settled as
-    // unknown at once.
+    voidWhere([&](const Batch& b) { return reads(b, record, letter, now); }, record, now, steps);
+    return steps;
+}
+
+// A batch that waits with a late reply, or one settled already, that
+// `evidence` holds against: what it filed is taken back, and it is read
+// again, or given up and settled as unknown at once. (The front is the
+// caller's.)
+void ReadBack::voidWhere(const std::function<bool(const Batch&)>& evidence, LineRecord& record, qint64 now, Steps& steps)
+{
     std::vector<Batch> voided;
     const auto take = [&](std::deque<Batch>& batches, bool skipFront) {
         for (auto b = batches.begin() + (skipFront && !batches.empty() ? 1 : 0); b != batches.end();) {
-            if (!reads(*b, record, letter, now)) {
+            if (!evidence(*b)) {
                 ++b;
                 continue;
             }
@@ -265,7 +309,6 @@ ReadBack::Steps ReadBack::Stray(char letter, LineRecord& record, qint64 now)
     }
     std::stable_sort(steps.reopened.begin(), steps.reopened.end(),
                      [](const Reopened& a, const Reopened& b) { return a.filed > b.filed; });
-    return steps;
 }
 
 ReadBack::Steps ReadBack::Superseded(const LineRecord::Request& later, const LineRecord& record, qint64 now)
@@ -289,8 +332,7 @@ std::vector<int> ReadBack::supersede(const LineRecord::Request& later)
     const auto supersede = [&next, &later](Batch& b) {
         for (size_t k = 0; k < b.writes.size();) {
             WriteReadBack& w = b.writes[k].found;
-            const qint64 readAt = b.writes[k].readAt;
-            if (b.writes[k].request.id >= later.id || readAt >= later.sentAt) {
+            if (b.writes[k].request.id >= later.id || ReadAfter(w.readAt, later.sentAt)) {
                 ++k;
                 continue;
             }
@@ -358,6 +400,65 @@ std::vector<int> ReadBack::supersede(const LineRecord::Request& later)
         });
     });
     return gone;
+}
+
+// The front's next read is to go: a later write of its write's cells that
+// went out already, in the record or in doubt here, is what that read would
+// tell of, whatever its answer was, but a refusal that stands (received and
+// not in doubt): the ECU changed nothing for it. A write a later one covers
+// whole is read no more, nor told; the cells one covers in part are not
+// judged by the read. A refusal received of the earlier write changes none
+// of this: the read would tell of the later write all the same.
+void ReadBack::overtake(const LineRecord& record, Steps& steps)
+{
+    while (!queue_.empty()) {
+        Batch& b = queue_.front();
+        if (b.voided || b.next >= b.writes.size())
+            return;
+        Write& w = b.writes[b.next];
+        const WriteReadBack& mine = w.found;
+        w.overtaken.clear();
+        bool whole = false;
+        const auto over = [&](const LineRecord::Request& request, const WriteReadBack& later) {
+            if (request.id <= w.request.id || later.memory != mine.memory)
+                return;
+            const int from = std::max(mine.address, later.address);
+            const int to = std::min(mine.address + mine.count, later.address + later.count);
+            if (from >= to)
+                return;
+            if (from == mine.address && to == mine.address + mine.count)
+                whole = true;
+            else
+                w.overtaken.emplace_back(from, to);
+        };
+        for (const LineRecord::Request& r : record.Requests())
+            if (r.IsWrite() && !(r.answered && !IsGoodAck(r.reply) && !r.doubted))
+                over(r, WriteOfFrame(r.frame));
+        for (const std::deque<Batch>* batches : {&queue_, &settled_})
+            for (const Batch& other : *batches)
+                for (const Write& q : other.writes)
+                    over(q.request, q.found);
+        if (!whole)
+            return;
+        const std::vector<int> codes = codesOf(b);
+        b.writes.erase(b.writes.begin() + static_cast<long>(b.next));
+        if (!b.writes.empty()) {
+            // (Every other write read: proved by the quiet line.)
+            if (b.next >= b.writes.size())
+                steps.awaitQuiet = true;
+            continue;
+        }
+        queue_.pop_front();
+        // (An operation with writes still to read is read back all the same.)
+        for (int code : codes) {
+            const bool reads = std::any_of(queue_.begin(), queue_.end(), [code](const Batch& other) {
+                const std::vector<int> left = codesOf(other);
+                return std::find(left.begin(), left.end(), code) != left.end();
+            });
+            if (!reads && std::find(steps.superseded.begin(), steps.superseded.end(), code) == steps.superseded.end())
+                steps.superseded.push_back(code);
+        }
+    }
 }
 
 ReadBack::Steps ReadBack::Abort(LineRecord& record, qint64 now)
@@ -596,7 +697,7 @@ void ReadBack::readAgainOrGiveUp(Batch& batch)
     batch.run = 0;
     for (Write& w : batch.writes) {
         w.found.held.reset();
-        w.readAt = -1;
+        w.found.readAt = -1;
     }
     batch.next = batch.voids > kMostVoids ? batch.writes.size() : 0;
 }

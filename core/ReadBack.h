@@ -37,12 +37,15 @@
 //             is given up: every write unknown.
 //   settled   its verdict handed out; kept while a window of its last reads
 //             still runs in the record. A stray of a letter it read in such
-//             a window voids it: what its settle cases filed is taken back
-//             first, then it is read again (waiting), or given up and
-//             settled as unknown at once. The late reply of a read that
-//             timed out carries the value all the same: the batch takes it
-//             and waits again, to read what it had not read yet and be
-//             proved, and its verdict replaces the one told.
+//             a window voids it, and so does a late reply taken by a later
+//             read of that letter past its time-out (it may be the own
+//             reply of the read, which took noise or a stray for it): what
+//             its settle cases filed is taken back first, then it is read
+//             again (waiting), or given up and settled as unknown at once.
+//             The late reply of a read that timed out carries the value
+//             all the same: the batch takes it and waits again, to read
+//             what it had not read yet and be proved, and its verdict
+//             replaces the one told.
 //
 // A write the ECU could not be read back at is unsettled in the record:
 // the next evidence against it, or its own late reply, has it read again,
@@ -51,7 +54,17 @@
 // waiting or settled: a write it covers whole is read no more, and the
 // cells it covers are compared with what the later write wrote (its own
 // answer, or its own doubt, tells of them). A later write refused, or not
-// answered, supersedes nothing.
+// answered, supersedes nothing there.
+//
+// A read judges only the writes sent before it went out: when a write's read
+// is to go, a later write of its cells that has gone out already is the one
+// that read would tell of, whatever became of its answer, but for a refusal
+// that stands (received, and not in doubt): the ECU changed nothing for it.
+// A write it covers whole is read no more and told nothing of (the later
+// write's own answer, or its own read, tells); the cells it covers in part
+// are not judged: they take what the read finds, as written. A refusal
+// received of the earlier write changes none of this: the read would tell
+// of the later write all the same.
 //
 // Only the events change it; the questions (Now, NextLetter,
 // KeepsLineUntil) leave it as it is.
@@ -66,6 +79,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class ReadBack {
@@ -128,8 +142,8 @@ public:
     Steps Doubted(const std::vector<LineRecord::Request>& writes, DoubtCause cause, bool refusal = false);
     // The line is free for the read-back (no operation under way, no
     // self-calibration): the front's next read, put in `record`, when one
-    // may go now.
-    std::optional<QByteArray> Start(LineRecord& record, qint64 now);
+    // may go now. Writes a later write overtook are read no more (`steps`).
+    std::optional<QByteArray> Start(LineRecord& record, qint64 now, Steps& steps);
     // A reply was taken for the read-back's request `r` (in time or late).
     Steps Reply(const LineRecord::Request& r, const QByteArray& frame, LineRecord& record, qint64 now);
     // The read on the line got no reply in time: what was not read yet is
@@ -179,9 +193,11 @@ public:
 private:
     struct Write {
         LineRecord::Request request; // the write's own
-        WriteReadBack found;
-        qint64 readAt = -1; // when its read went out (-1: not since it was queued or voided)
+        WriteReadBack found; // its `readAt`: when its read went out
         bool refused = false; // a refusal was received of it, or against it
+        // Its cells [from, to) a later write went out over before its read:
+        // not judged by that read.
+        std::vector<std::pair<int, int>> overtaken;
     };
     struct Batch {
         quint64 id = 0;
@@ -196,9 +212,12 @@ private:
         quint64 filed = 0; // Filed's order, the last time it filed
     };
 
+    Steps replyTaken(const LineRecord::Request& r, const QByteArray& frame, LineRecord& record, qint64 now);
+    void voidWhere(const std::function<bool(const Batch&)>& evidence, LineRecord& record, qint64 now, Steps& steps);
     Batch* batchOfRun(quint64 run);
     void prune(const LineRecord& record, qint64 now);
     std::vector<int> supersede(const LineRecord::Request& later);
+    void overtake(const LineRecord& record, Steps& steps);
     void settleFront(LineRecord& record, qint64 now, Steps& steps);
     static Verdict verdictOf(const Batch& batch);
     void voidFront(Steps& steps);

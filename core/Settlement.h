@@ -18,12 +18,22 @@ struct WriteReadBack {
     QByteArray written;             // the hex digits written
     std::optional<QByteArray> held; // the hex digits read back; none when the read failed
     qint64 sentAt = 0;              // when the write went out, on the line's clock
+    qint64 readAt = -1;             // when the read that found `held` went out (-1: none since it was queued or voided)
     bool Known() const { return held.has_value(); }
     bool Same() const { return held && *held == written; }
     // What was read agrees with the answer it had taken: an acknowledged
     // write holds what was written, a refused one does not.
     bool AsAnswered() const;
 };
+
+// True when a read that went out at `readAt` tells what the ECU holds after
+// a write that went out at `sentAt` (both on the line's clock; -1: no read).
+// The one clock for "read after the write": the time the read went out, not
+// the time its reply came or its value was filed.
+inline bool ReadAfter(qint64 readAt, qint64 sentAt)
+{
+    return readAt >= 0 && readAt > sentAt;
+}
 
 enum class DoubtCause {
     LaterReply, // a later reply put the answer it had in doubt

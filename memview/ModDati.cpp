@@ -68,12 +68,17 @@ MemoryViewer* viewerOf(char memory)
 // write's acknowledgement, a read-back's value or a read of the whole
 // memory, each filing with a number of its own. A take-back restores only
 // the bytes its own filing still holds, so that a later read or write is
-// never undone, even where it found the same value; and a read filed after
-// a write went out tells what the ECU holds after it, which a read-back of
-// that write that fails does not turn into "?".
+// never undone, even where it found the same value; and a read that went
+// out after a write went out tells what the ECU holds after it, which a
+// read-back of that write that fails does not turn into "?". A read-back's
+// value is filed with the time its read went out, however late its reply
+// came (ReadAfter, core/Settlement.h).
 struct Filing {
     quint64 id = 0;
-    qint64 at = -1;    // on the line's clock
+    // On the line's clock: when the read went out (a read of the whole
+    // memory: when it ended, as no write goes out while it runs); a write's
+    // answer: when it came.
+    qint64 at = -1;
     bool read = false; // a value read from the ECU, not a write's answer
 };
 
@@ -91,27 +96,28 @@ Filing& filingOf(const QString& path, int byte)
     return bytes[size_t(byte)];
 }
 
-Filing newFiling(bool read)
+Filing newFiling(bool read, qint64 at)
 {
     static quint64 last = 0;
-    return {++last, LineNow(), read};
+    return {++last, at, read};
 }
 
 void noteFiled(const QString& path, int from, int count, bool read)
 {
-    const Filing f = newFiling(read);
+    const Filing f = newFiling(read, LineNow());
     for (int k = std::max(0, from); k < std::min(ImageBytes, from + count); ++k)
         filingOf(path, k) = f;
 }
 
-// True when every byte of `from`..`count` took a read's value after `sentAt`.
+// True when every byte of `from`..`count` took the value of a read that went
+// out after a write that went out at `sentAt`.
 bool readSince(const QString& path, int from, int count, qint64 sentAt)
 {
     if (path.isEmpty() || from < 0 || count <= 0 || from + count > ImageBytes)
         return false;
     for (int k = from; k < from + count; ++k) {
         const Filing& f = filingOf(path, k);
-        if (!f.read || f.at <= sentAt)
+        if (!f.read || !ReadAfter(f.at, sentAt))
             return false;
     }
     return true;
@@ -273,13 +279,21 @@ Settled settleCellWrites(char memory, const Settlement& settlement)
         lines += QLatin1Char('\n') + TextWithFittedPath(MessageTextFont(), MessageTextWidth(), notFiled, path, fileError);
     if (after == before)
         return lines;
-    // Each byte it changed, with the filing it replaced and its own.
+    // Each byte it changed, with the filing it replaced and its own, of the
+    // time the read that found it went out: what it tells is what the ECU
+    // held then, not after a write that went out since.
+    const auto readAt = [&](int byte) {
+        for (const WriteReadBack& w : settlement.writes)
+            if (w.Known() && w.readAt >= 0 && byte >= w.address - base && byte < w.address - base + std::max(1, w.count))
+                return w.readAt;
+        return LineNow();
+    };
     std::map<int, std::pair<Filing, Filing>> changed;
-    const Filing own = newFiling(true);
     for (int byte = 0; 2 * byte + 1 < after.size() && byte < ImageBytes; ++byte) {
         if (before.mid(2 * byte, 2) == after.mid(2 * byte, 2))
             continue;
         Filing& now = filingOf(path, byte);
+        const Filing own = newFiling(true, readAt(byte));
         changed[byte] = {now, own};
         now = own;
     }

@@ -779,8 +779,10 @@ void Imposta::WriteDone()
 
 bool Imposta::PendingWriteCovers(int k) const
 {
-    const int code = S.PendingCommand;
-    if (!OwnOperationPending() || (code != PendSetStore && code != PendSetReset && code != PendSetDefault))
+    // (A reset or a default shows what it wrote at its acknowledgement, over
+    // whatever a read-back showed meanwhile; a store takes what the field
+    // shows, so a read-back leaves the value typed to it.)
+    if (!OwnOperationPending() || S.PendingCommand != PendSetStore)
         return false;
     return std::any_of(writes_.begin(), writes_.end(), [k](const SettingWrite& w) { return w.record == k; });
 }

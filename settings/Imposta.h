@@ -137,8 +137,8 @@ public:
     // the page is read again. A store is refused meanwhile: it has no value
     // to write for it.
     void ShowReadBack(int k, bool known);
-    // True while a store, reset or default of the window that writes record
-    // k is pending: its own acknowledgements show what it wrote there.
+    // True while a store of the window that writes record k is pending: its
+    // own acknowledgement takes what the field shows there.
     bool PendingWriteCovers(int k) const;
     // Record k of the page on show could not be read back: it shows "?".
     bool RecordUnknown(int k) const { return k >= 0 && k < int(unknown_.size()) && unknown_[k]; }

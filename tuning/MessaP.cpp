@@ -1632,6 +1632,7 @@ void MessaP::StepperResetDone()
     reset.CurrentRaw = held;
     reset.InitialRaw = held;
     look::SetBackColor(ValLam[4], look::White);
+    ValLam[4]->setText(resetText_);
     LamDef[4]->setText(reset.InitialText);
     LamDef[5]->setText(reset.CurrentText);
     if (PageRecord* r = RecordOf(&reset)) {
@@ -1795,8 +1796,10 @@ void MessaP::WriteSequenceEnded(int code)
 
 bool MessaP::PendingWriteCovers(const TuneVar* var) const
 {
+    // (The stepper reset's acknowledgement shows the value it wrote, over
+    // whatever a read-back showed meanwhile: it takes nothing from a control.)
     const int code = S.PendingCommand;
-    if (!OwnOperationPending() || code == PendTuneLoad || code == PendTuneRefresh)
+    if (!OwnOperationPending() || code == PendTuneLoad || code == PendTuneRefresh || code == PendTuneStepperReset)
         return false;
     return std::any_of(plan_.begin(), plan_.end(),
                        [var](const WriteStep& s) { return s.record && s.record->var == var; });

@@ -187,7 +187,8 @@ public:
     // back and found complete: the window goes on as at that write's end.
     void WriteEndsAsDone(int code);
     // True while a write sequence of the window that writes `var` is
-    // pending: its own acknowledgements show what it wrote there.
+    // pending: its own acknowledgements take what the controls show there
+    // (the stepper reset's takes nothing from them).
     bool PendingWriteCovers(const TuneVar* var) const;
     // ---- writes in doubt, read back from the ECU (core/ReadBack.h)
     // The page's record of `var`, or nullptr.

@@ -66,8 +66,10 @@ struct Engine {
     }
     void pump(qint64 now)
     {
-        if (const auto frame = readBack.Start(record, now))
+        ReadBack::Steps steps;
+        if (const auto frame = readBack.Start(record, now, steps))
             reads << QString::fromLatin1(frame->mid(1, frame->size() - 2));
+        act(steps);
     }
     // A reply cut at `now`, as the engine routes it.
     void reply(const QByteArray& body, qint64 now)
@@ -239,6 +241,14 @@ TEST(ReadBack, ReadsAreProvedByTheQuietLineBeforeTheySettle)
          {"?", "00"},
          0,
          1},
+        {"noise read and settled; another write's read times out, and a late reply is taken for it: that reply may "
+         "be the noise read's own, which is voided, taken back and read again",
+         {"0 W a I010001" "4D", "20 R iok", "1000 R iok", "1000 P", "1001 R l11", "1301 Q", "2000 W b I020001" "42",
+          "7000 N b", "7000 P", "12000 T", "14000 R l4D", "14000 P", "14010 R l4D", "14310 Q", "14610 Q"},
+         {"L010001", "L020001", "L010001"},
+         {"11", "?", "4D", "4D"},
+         1,
+         2},
         {"a self-calibration during the read: read again once it has ended",
          {"0 W a I010001" "4D", "5000 N a", "5000 P", "5100 X", "9000 P", "9010 R l4D", "9310 Q"},
          {"L010001", "L010001"},
@@ -329,7 +339,8 @@ TEST(ReadBack, AVerdictNamesTheFramesItsOperationNeverSent)
         readBack.Doubted(record.Doubt('i', 500), DoubtCause::LaterReply);
         if (!cutFirst)
             record.Cut(run, unsent);
-        ASSERT_EQ(readBack.Start(record, 600), F("L124002"));
+        ReadBack::Steps none;
+        ASSERT_EQ(readBack.Start(record, 600, none), F("L124002"));
         const LineRecord::Taken taken = record.Take(F("l6E6E"), 650);
         ASSERT_TRUE(taken.taker);
         readBack.Reply(*taken.taker, F("l6E6E"), record, 650);
@@ -393,6 +404,49 @@ TEST(ReadBack, ALaterWriteSupersedesOnlyTheCellsItOverwrites)
     const WriteReadBack& w = steps.verdicts[0].parts[0].settlement.writes[0];
     EXPECT_EQ(w.written, "4D42");
     EXPECT_TRUE(w.Same());
+}
+
+// A read judges only the writes sent before it went out. A write and a
+// later one of the same cell put in doubt together (the later one's stray
+// acknowledgement, then its own answer late): the read goes after the later
+// write went out, so the earlier is not read, and only the later one is
+// told, whether its read finds it written or not. A later write that covers
+// a write in part leaves those cells unjudged: the earlier write is found as
+// written where the later one failed.
+TEST(ReadBack, AReadTellsOnlyOfTheWritesSentBeforeIt)
+{
+    const Case cases[] = {
+        {"the later write found written",
+         {"0 W a I010001" "4D", "20 R iok", "1000 W b I010001" "11", "1001 R iok", "1500 R iok", "1500 P",
+          "1510 R l11", "1510 P", "1810 Q"},
+         {"L010001"},
+         {"11"},
+         0,
+         1},
+        {"the later write found not written",
+         {"0 W a I010001" "4D", "20 R iok", "1000 W b I010001" "11", "1001 R iok", "1500 R iok", "1500 P",
+          "1510 R l4D", "1510 P", "1810 Q"},
+         {"L010001"},
+         {"4D"},
+         0,
+         1},
+    };
+    for (const Case& c : cases)
+        run(c);
+
+    Engine e;
+    for (const char* s : {"0 W a I010002" "4D4D", "20 R iok", "1000 W b I011001" "42", "1001 R iok", "1500 R iok",
+                          "1500 P", "1510 R l4D55", "1510 P", "1520 R l55"})
+        e.step(s);
+    ASSERT_EQ(e.reads, (QStringList{"L010002", "L011001"}));
+    const ReadBack::Steps steps = e.readBack.Quiet(e.record, 1820);
+    ASSERT_EQ(steps.verdicts.size(), 1u);
+    ASSERT_EQ(steps.verdicts[0].parts.size(), 2u);
+    const WriteReadBack& earlier = steps.verdicts[0].parts[0].settlement.writes.at(0);
+    const WriteReadBack& later = steps.verdicts[0].parts[1].settlement.writes.at(0);
+    EXPECT_TRUE(earlier.Same()) << "the later write's cell judged as the earlier one's: " << earlier.written.toStdString();
+    EXPECT_EQ(*earlier.held, "4D55");
+    EXPECT_FALSE(later.Same());
 }
 
 // Where it stands at each step, as the engine asks.

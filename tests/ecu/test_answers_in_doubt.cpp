@@ -975,6 +975,153 @@ TEST_F(AnswerInDoubt, AVerdictFoundWrongAfterItsBoxWasClosedIsToldInANewBox)
     settle();
 }
 
+// Cell 10 := 77 acknowledged at once; a second later the technician writes
+// 17 into the same cell, a stray acknowledgement comes as that write goes
+// out and the ECU's own comes 0.5 s late: both writes are in doubt. The
+// read goes out after 17 did, so it tells of 17 alone, whether its reply
+// comes 3 s late or after its time-out. The technician sees the boxes as
+// they come: never two open together, none that names 77 (it is not told
+// as not stored, and no box holds two verdicts); the cell shows and files
+// 17, as the ECU holds it.
+TEST_F(AnswerInDoubt, AReadAfterALaterWriteOfTheCellTellsOfThatWriteAlone)
+{
+    SetMessageAnswerer({}); // the boxes as the technician sees them
+    for (int k = 0; k < 2; ++k) {
+        for (int late : {3000, kCommandTimeoutMs + 1000}) {
+            Target t = target(k);
+            SCOPED_TRACE(t.name + ", the read-back answered " + std::to_string(late) + " ms late");
+            t.write(77, 0);
+            ASSERT_TRUE(idle(t.window, 2000));
+            ASSERT_TRUE(t.shown(77, 0));
+            const QByteArray read = t.readBack(0);
+            const QByteArray second = QByteArray(1, read.at(0) == 'L' ? 'I' : 'W') + read.mid(1) + "11";
+            bool strayed = false, readMet = false;
+            const OnCommands ecuWays(ecu->sim, [&](const QByteArray& body) {
+                if (body == second && !strayed) {
+                    strayed = true;
+                    ecu->sim.sendRaw(Reply(t.letter, "ok"));
+                    ecu->sim.setLateDelay(500);
+                    ecu->sim.setFault(EcuSim::Fault::LateReply, 1);
+                } else if (body == read && !readMet) {
+                    readMet = true;
+                    ecu->sim.setLateDelay(late);
+                    ecu->sim.setFault(EcuSim::Fault::LateReply, 1);
+                }
+            });
+            ecu->run(1000);
+            t.write(17, 0);
+            int mostOpen = 0;
+            QStringList seen;
+            const auto watch = [&] {
+                int open = 0;
+                for (QWidget* top : QApplication::topLevelWidgets())
+                    if (auto* box = qobject_cast<Messaggio*>(top); box && box->isVisible() && !WindowGoing(box)) {
+                        ++open;
+                        if (!seen.contains(box->Segnalazione->text()))
+                            seen << box->Segnalazione->text();
+                    }
+                mostOpen = std::max(mostOpen, open);
+            };
+            ASSERT_TRUE(ecu->runUntil(
+                [&] {
+                    watch();
+                    return readMet && S.PendingCommand == PendIdle && !ReadBackWaiting();
+                },
+                30000));
+            // (Past the read's time-out and its late reply: nothing more.)
+            ecu->runUntil(
+                [&] {
+                    watch();
+                    return false;
+                },
+                kCommandTimeoutMs + 2000);
+            EXPECT_EQ(uint8_t(t.ecuByte(0)), 17);
+            EXPECT_LE(mostOpen, 1) << seen.join(" | ").toStdString();
+            for (const QString& text : seen)
+                EXPECT_FALSE(text.contains("77")) << "the earlier write told: " << text.toStdString();
+            EXPECT_TRUE(t.truthful(0));
+            EXPECT_TRUE(t.shown(17, 0));
+            // (Told unknown at the read's time-out, the box says in place
+            // what its late reply found.)
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<Messaggio*>(top); box && box->isVisible()) {
+                    EXPECT_EQ(box->Segnalazione->text(), Txt(kOneAsWritten).arg(Txt(t.operation)));
+                    expectWhole(box->Segnalazione);
+                    QTest::mouseClick(box->TastoOK, Qt::LeftButton);
+                }
+            ecu->sim.clearFaults();
+            closeTarget(t);
+        }
+    }
+}
+
+// Cell 10 := 60: the ECU takes it, but noise in a refusal's form comes
+// first and the ECU's own acknowledgement 1 s later, which has it read back;
+// the ECU leaves that read unanswered past its time-out, so the cell is told
+// unknown and its image keeps what it held before. The technician writes 80
+// into the same cell: the ECU takes it and answers neither the write nor its
+// read-back. The first read's reply (60, as the ECU held it when that read
+// went out) comes before the later write went out, or after it. That read
+// went out before 80: it tells nothing of what the cell holds after it. The
+// cell ends "?" or 80, and the image file holds only a value the ECU held.
+TEST_F(AnswerInDoubt, AReadThatCrossedALaterWriteTellsNothingAfterIt)
+{
+    for (int k = 0; k < 2; ++k) {
+        for (bool afterTheWrite : {false, true}) {
+            Target t = target(k);
+            SCOPED_TRACE(t.name + (afterTheWrite ? ": the read's reply after the later write went out"
+                                                 : ": the read's reply before the later write"));
+            const QString image = k == 0 ? ViewerEepromImageName : ViewerRamImageName;
+            const QByteArray before = filed(image, 10);
+            ASSERT_NE(before, "3C");
+            const QByteArray read = t.readBack(0);
+            const QByteArray write = QByteArray(1, read.at(0) == 'L' ? 'I' : 'W') + read.mid(1);
+            int reads = 0, writes = 0;
+            const OnCommands ecuWays(ecu->sim, [&](const QByteArray& body) {
+                if (body == read) {
+                    ++reads;
+                    ecu->sim.setFault(EcuSim::Fault::NoReply, 1);
+                } else if (body.startsWith(write) && writes++ == 0) {
+                    ecu->sim.sendRaw(Reply(t.letter, "no"));
+                    ecu->sim.setLateDelay(1000);
+                    ecu->sim.setFault(EcuSim::Fault::LateReply, 1);
+                } else if (body.startsWith(write)) {
+                    t.ecuByte(0) = char(QByteArray::fromHex(body.mid(7)).at(0)); // taken, never answered
+                    ecu->sim.setFault(EcuSim::Fault::NoReply, 1);
+                }
+            });
+            t.write(60, 0);
+            ASSERT_TRUE(ecu->runUntil([&] { return reads == 1; }, 3000));
+            ASSERT_TRUE(ecu->runUntil([] { return !ReadBackWaiting(); }, kCommandTimeoutMs + 1000)) << "told unknown";
+            ASSERT_EQ(uint8_t(t.ecuByte(0)), 60);
+            ASSERT_EQ(static_cast<MemoryViewer*>(t.window)->ValueBox(0, 10)->text().trimmed(), "?");
+            ASSERT_EQ(filed(image, 10), before);
+            const QByteArray lateReply = Reply(read.at(0) == 'L' ? 'l' : 'r', "3C");
+            if (!afterTheWrite) {
+                ecu->sim.sendRaw(lateReply);
+                ASSERT_TRUE(ecu->runUntil([this] { return told.size() == 2 && !ReadBackWaiting(); }, 3000)) << "read: told";
+            }
+            t.write(80, 0);
+            ASSERT_TRUE(ecu->runUntil([&] { return writes == 2; }, 2000));
+            if (afterTheWrite) {
+                ecu->run(200);
+                ecu->sim.sendRaw(lateReply);
+            }
+            ASSERT_TRUE(ecu->runUntil([&] { return reads == 2; }, 2 * kCommandTimeoutMs + 2000)) << "its read-back";
+            ASSERT_TRUE(settled(kCommandTimeoutMs + 2000));
+            ecu->run(1000);
+            EXPECT_EQ(uint8_t(t.ecuByte(0)), 80);
+            const QString box = static_cast<MemoryViewer*>(t.window)->ValueBox(0, 10)->text().trimmed();
+            EXPECT_TRUE(box == "?" || box == "80") << box.toStdString();
+            EXPECT_TRUE(filed(image, 10) == before || filed(image, 10) == "3C" || filed(image, 10) == "50")
+                << filed(image, 10).toStdString();
+            told.clear();
+            ecu->sim.clearFaults();
+            closeTarget(t);
+        }
+    }
+}
+
 // A viewer closed while its read is on the line leaves no debt: the read's
 // reply is taken for its own request when it comes, and a new read goes out
 // at once.

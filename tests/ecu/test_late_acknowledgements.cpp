@@ -154,6 +154,9 @@ protected:
             told.clear();
             ecuCell(*ecu, memory) = before;
             settle(); // nothing more comes
+            // (Past this delay's windows: the next delay's refusal is never
+            // one that this delay's refusal may have had instead.)
+            ecu->run(kWindow);
         }
     }
 };

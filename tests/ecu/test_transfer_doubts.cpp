@@ -606,11 +606,12 @@ TEST_F(SoemTransferDoubts, NoiseDuringTheReadBackIsNeverTakenForWhatTheEcuHolds)
 }
 
 // A save's numberplate write taken for done on noise; the ECU's refusal of
-// it 3 s later, while a second save with another numberplate runs. The
-// refusal received is told either way: the first is read back after the
-// second save, and the notice says what the ECU holds (the second
-// numberplate, when the ECU accepted it). Either way the save window keeps
-// the second save's result.
+// it 3 s later, while a second save with another numberplate runs. A read
+// of the first goes after the second went out: where the ECU refused the
+// second (it changed nothing), the first is read back and the notice says
+// what the ECU holds; where the ECU accepted the second, that read would
+// tell of the second alone, so the first is not read, nor told. Either way
+// the save window keeps the second save's result.
 TEST_F(SoemTransferDoubts, ASettlementLeavesTheResultOfALaterSave)
 {
     for (bool secondRefused : {false, true}) {
@@ -653,12 +654,10 @@ TEST_F(SoemTransferDoubts, ASettlementLeavesTheResultOfALaterSave)
             EXPECT_EQ(told, QStringList{Txt(kDoubtHead).arg(Txt(969)) + "\n"
                                         + Txt(943).arg(plateName("RAM"), characters(before), "AB12      ")});
         } else {
-            // The refusal received is told all the same: the first
-            // numberplate was never written, though the second covers it.
+            // The second covers the first: only its own answer tells.
             EXPECT_EQ(ecu->ram().mid(291 - 64, 10), "XB222     ");
             EXPECT_EQ(w->Segnalazione->text(), Txt(312)) << "the second save's result";
-            EXPECT_EQ(told, QStringList{Txt(kDoubtHead).arg(Txt(969)) + "\n"
-                                        + Txt(943).arg(plateName("RAM"), characters("XB222     "), "AB12      ")});
+            EXPECT_EQ(told, QStringList()) << told.join(" | ").toStdString();
         }
         expectWhole(w->Segnalazione);
         QPointer<TavoDialog> gone(w);

@@ -1356,10 +1356,20 @@ INSTANTIATE_TEST_SUITE_P(Seeds, WriteSweep, ::testing::ValuesIn(SweepSeeds(OwnSe
 // behind a read-back whose front a later write left with every write read
 // (1598), a settings default whose frame never went out after an earlier
 // read-back was left to it (988), and a store over a reopened read-back
-// (2917).
+// (2917). Past 3,000: the simulated ECU answering out of order, a late reply
+// whose delay ended while an earlier late one was still owed going first
+// (5828, 8253, 10063, 10400, 11729, 12788, 13633, 17425); a settings
+// default held behind a read-back that could not read a value the default
+// then never wrote (19468); a tuning stepper reset held behind a
+// read-back, then refused, the page keeping the value before the read
+// (4180, 9409, 19525); a read-back that took noise or a stray for its
+// answer, its own reply then taken late by a later read past its time-out
+// after the first read's verdict had stood (4216, 18734).
 INSTANTIATE_TEST_SUITE_P(FoundOnce, WriteSweep,
                          ::testing::ValuesIn(SeedRange() ? std::vector<int>{}
-                                                         : std::vector<int>{988, 1598, 2917, 863, 1120, 2039}));
+                                                         : std::vector<int>{988, 1598, 2917, 863, 1120, 2039, 5828, 8253,
+                                                                            10063, 10400, 11729, 12788, 13633, 17425,
+                                                                            19468, 4180, 9409, 19525, 4216, 18734}));
 
 } // namespace TAVO_TEST_FILE
 } // namespace

@@ -765,10 +765,11 @@ TEST_F(ImpostaTest, TpsMinimum)
     // request awaits, comes before the quiet line and puts it in doubt: the
     // window says only that the minimum is read back. It falls in
     // the windows of the two writes at the start too (one acknowledged, one
-    // refused): all three are read back, one after the other. The ECU holds
-    // 25: the two refusals told were wrong. Both are found alike and done:
-    // the notice says it once, and the window takes its refusal back, as
-    // a stored minimum leaves its status line.
+    // refused), but a read of their cell goes after this write went out over
+    // it: it would tell of this write alone, so only this one is read. The
+    // ECU holds 25: the refusal told was wrong. The notice says it is done,
+    // and the window takes its refusal back, as a stored minimum leaves its
+    // status line.
     sent.clear();
     asked.clear();
     Click(w->MemorTPS);
@@ -786,7 +787,7 @@ TEST_F(ImpostaTest, TpsMinimum)
         Settle();
     LineStaysQuiet();
     Settle();
-    EXPECT_EQ(sentText(), QStringList({"I01800119", "L018001", "L018001", "L018001"}));
+    EXPECT_EQ(sentText(), QStringList({"I01800119", "L018001"}));
     const QString holds25 = Txt(896).arg("T.P.S. minimum store") + "\nT.P.S. minimum: the ECU holds 25, as written.";
     EXPECT_EQ(w->Segnalazione->text(), "");
     EXPECT_EQ(asked, QStringList{holds25});

@@ -702,6 +702,41 @@ TEST_F(SettingsDoubts, AStoreMadeWhileTheReadBackWaitsShowsWhatItWrote)
     closeAndWait(w);
 }
 
+// The defaults pressed again while the first press is read back: the ECU
+// took its second frame but answers it only late, and stays silent for the
+// read. The second press waits for the read-back, then the ECU refuses its
+// first frame, so it never writes the second value. That value, which the
+// read could not tell, shows "?" (the ECU holds the default there), never
+// the value shown before the first press.
+TEST_F(SettingsDoubts, ADefaultHeldBehindAReadBackThatFailsLeavesTheValueItNeverWroteUnknown)
+{
+    Imposta* w = page(5);
+    const QString before = w->ValInibiz[1]->text().trimmed();
+    int frames = 0;
+    const OnCommands faults(ecu->sim, [&](const QByteArray& body) {
+        ecu->sim.clearFaults();
+        ++frames;
+        if (body.startsWith("I126")) { // the first press's second frame: answered 6 s late
+            ecu->sim.setLateDelay(kCommandTimeoutMs + 1000);
+            ecu->sim.setFault(EcuSim::Fault::LateReply, 1);
+        } else if (body.startsWith("L126")) { // its read-back
+            ecu->sim.setFault(EcuSim::Fault::NoReply, 1);
+        } else if (body.startsWith("I124") && frames > 2) { // the second press's first frame
+            ecu->sim.setFault(EcuSim::Fault::RefuseWrite, 1);
+        }
+    });
+    Press(Qt::Key_F5);
+    ASSERT_TRUE(says(w, kChecking, kCommandTimeoutMs + 500));
+    Press(Qt::Key_F5);
+    ASSERT_TRUE(ecu->runUntil([w] { return w->Segnalazione->text() == Txt(317) && S.PendingCommand == PendIdle; },
+                              4 * kCommandTimeoutMs));
+    ASSERT_TRUE(settled(kCommandTimeoutMs));
+    EXPECT_EQ(ecu->eeprom().mid(126, 2), QByteArray("\x00\x03", 2));
+    EXPECT_NE(before, "3");
+    EXPECT_EQ(w->ValInibiz[1]->text().trimmed(), "?");
+    closeAndWait(w);
+}
+
 // The ECU refuses the write and line noise in an acknowledgement's form
 // follows within a millisecond: the replies are out of step, and the write
 // (a store cut at its first frame) is read back. One notice, headed as

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -265,6 +266,47 @@ TEST(EcuSim, InTheTestersOwnProcess)
     sim.setLiveRate(20);
     EXPECT_TRUE(WaitFor([&] { return out.count("\x02" "D") >= 3; }, 3000));
     EXPECT_TRUE(out.startsWith("\x02" "D"));
+}
+
+// The ECU answers in the order it is asked: a reply whose delay passes while
+// an earlier one is still owed waits behind it, and so do the replies of the
+// commands that came meanwhile, late ones among them.
+TEST(EcuSim, RepliesComeInTheOrderOfTheirCommandsWhateverTheirDelays)
+{
+    EcuSim sim;
+    sim.setLiveRate(0);
+    std::multimap<int, std::function<void()>> due; // by when, on the test's own clock
+    int now = 0;
+    sim.setScheduler([&due, &now](int ms, std::function<void()> send) { due.emplace(now + ms, std::move(send)); });
+    QList<QByteArray> replies;
+    sim.attach([&replies](const QByteArray& bytes) { replies << bytes; });
+    const auto runUntil = [&due, &now](int t) {
+        while (!due.empty() && due.begin()->first <= t) {
+            auto next = due.extract(due.begin());
+            now = next.key();
+            next.mapped()();
+        }
+        now = t;
+    };
+    sim.eeprom()[1] = char(0x11);
+    sim.eeprom()[2] = char(0x22);
+    sim.setLateDelay(1000);
+    sim.setFault(EcuSim::Fault::LateReply, 1);
+    sim.receive(F("L001001")); // late: due at 1000
+    sim.receive(F("L002001")); // behind it
+    runUntil(100);
+    sim.setLateDelay(300);
+    sim.setFault(EcuSim::Fault::LateReply, 1);
+    sim.receive(F("I00300133")); // late, due at 400: still behind both
+    runUntil(900);
+    EXPECT_TRUE(replies.isEmpty());
+    EXPECT_TRUE(sim.repliesOwed());
+    runUntil(5000);
+    EXPECT_EQ(replies, (QList<QByteArray>{F("l11"), F("l22"), F("iok")}));
+    EXPECT_FALSE(sim.repliesOwed());
+    // Owed nothing, it answers at once again.
+    sim.receive(F("L001001"));
+    EXPECT_EQ(replies.size(), 4);
 }
 
 TEST(EcuSim, SelfCalibrationReplacesLiveData)

@@ -536,10 +536,10 @@ TEST_F(MessaPWriteTest, StepperReset)
     // before the quiet line: the acknowledgement that no request takes puts
     // the refusal in doubt (the window says that the ECU is read back), and
     // the answers of the resets written in its window in doubt (this
-    // one's and the two before). They are read back: the ECU (which never
-    // had this write) holds 190, and the window shows it and says so. The
-    // notice has a part for each reset whose value it does not hold; the
-    // one that holds what it was answered to hold is not told.
+    // one's and the two before). A read of their cell goes after this write
+    // went out over the two before: it tells of this one alone, which alone
+    // is read back. The ECU (which never had this write) holds 190, and the
+    // window shows it and says so; the notice tells of this reset.
     TypeOver(w->ValLam[4], "140");
     line.frames.clear();
     Click(w->ApplicaR);
@@ -559,7 +559,7 @@ TEST_F(MessaPWriteTest, StepperReset)
     for (int read = 0; read < 3 && line.frames.back() == CommandFrame('R', 156, 1); ++read)
         ecu.answerOne();
     Settle();
-    EXPECT_EQ(line.text(), QStringList({"W1560018C", "R156001", "R156001", "R156001"}));
+    EXPECT_EQ(line.text(), QStringList({"W1560018C", "R156001"}));
     EXPECT_EQ(w->Segnalazione->text(), Txt(905));
     EXPECT_EQ(w->LamDef[4]->text(), "     190");
     EXPECT_EQ(w->LamDef[5]->text(), "     190");
@@ -569,8 +569,7 @@ TEST_F(MessaPWriteTest, StepperReset)
     const QString head = Txt(896).arg(Txt(973));
     const QString again =
         "\nWhere a box no longer shows the value wanted, enter it again, then press \"Apply the reset value\".";
-    EXPECT_EQ(told[0], head + "\n" + Txt(931).arg(reset, "190", "60") + again + "\n\n" + head + "\n"
-                           + Txt(931).arg(reset, "190", "140") + again);
+    EXPECT_EQ(told[0], head + "\n" + Txt(931).arg(reset, "190", "140") + again);
     FailUnexpectedBoxes();
 }
 

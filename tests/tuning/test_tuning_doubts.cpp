@@ -843,6 +843,43 @@ TEST_F(TuningDoubts, AnApplyMadeWhileTheReadBackWaitsShowsWhatItWrote)
     close(w);
 }
 
+// The stepper reset made again while the first one, answered 5.7 s late, is
+// read back: the second waits for the read-back, then the ECU refuses it.
+// The page shows, and the set keeps, what the read-back found (the first
+// reset's value), never the value before the first reset.
+TEST_F(TuningDoubts, AStepperResetRefusedAfterAReadBackShowsWhatTheReadFound)
+{
+    QPointer<MessaP> w = openPage(0);
+    told.clear();
+    const TuneVar& reset = S.EcuParams.LambdaVars[4];
+    const QByteArray write = "W" + QByteArray::number(reset.RamAddr).rightJustified(3, '0');
+    int resets = 0;
+    const OnCommands faults(ecu->sim, [&](const QByteArray& body) {
+        ecu->sim.clearFaults();
+        if (!body.startsWith(write))
+            return;
+        if (++resets == 1) {
+            ecu->sim.setLateDelay(5700);
+            ecu->sim.setFault(EcuSim::Fault::LateReply, 1);
+        } else {
+            ecu->sim.setFault(EcuSim::Fault::RefuseWrite, 1);
+        }
+    });
+    TypeOver(w->ValLam[4], "150");
+    PressKey(Qt::Key_F8);
+    ASSERT_TRUE(ecu->runUntil([&] { return S.PendingCommand == PendIdle && w->Segnalazione->text() == Txt(kChecking); },
+                              kCommandTimeoutMs + 500));
+    TypeOver(w->ValLam[4], "120");
+    PressKey(Qt::Key_F8);
+    ASSERT_TRUE(ecu->runUntil([&] { return resets == 2 && S.PendingCommand == PendIdle; }, 2 * kCommandTimeoutMs));
+    ASSERT_TRUE(settled(10000));
+    EXPECT_EQ(uint8_t(ecu->ram()[reset.RamAddr - 64]), 150);
+    EXPECT_EQ(w->LamDef[5]->text().trimmed(), "150");
+    EXPECT_EQ(w->LamDef[4]->text().trimmed(), "150");
+    EXPECT_EQ(reset.CurrentRaw, 150);
+    close(w);
+}
+
 // Line noise in the read-back's reply form, saying that the ECU holds the
 // value written, while the write that got no answer (the ECU never took
 // it) is read back: as the read goes out, with the ECU's own reply 0.1, 1

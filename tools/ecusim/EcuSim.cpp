@@ -701,17 +701,25 @@ void EcuSim::handleCommand(const QByteArray& body)
         writeLog(Printable(body) + QStringLiteral(" (late)"));
         // The ECU answers in order: the commands that came meanwhile are
         // answered after the late reply, one after the other.
+        // A late reply that comes while another is owed still waits its
+        // turn behind it.
         ++lateOutstanding_;
-        schedule(lateMs_, [this, frame] {
+        const quint64 id = ++lastOwed_;
+        heldReplies_.append({id, frame, false});
+        schedule(lateMs_, [this, id] {
             --lateOutstanding_;
-            reply(frame);
+            for (Owed& owed : heldReplies_)
+                if (owed.id == id)
+                    owed.ready = true;
+            if (!heldGoing_ && !heldReplies_.isEmpty() && heldReplies_.first().id == id)
+                reply(heldReplies_.takeFirst().frame);
             sendHeldReplies();
         });
         return;
     }
     writeLog(Printable(body));
-    if (lateOutstanding_ > 0)
-        heldReplies_.append(frame);
+    if (!heldReplies_.isEmpty())
+        heldReplies_.append({++lastOwed_, frame, true});
     else
         reply(frame);
 }
@@ -726,12 +734,14 @@ void EcuSim::schedule(int ms, std::function<void()> action)
 
 void EcuSim::sendHeldReplies()
 {
-    if (lateOutstanding_ > 0 || heldReplies_.isEmpty())
+    if (heldGoing_ || heldReplies_.isEmpty() || !heldReplies_.first().ready)
         return;
+    heldGoing_ = true;
     schedule(kHeldReplyGapMs, [this] {
-        if (lateOutstanding_ > 0 || heldReplies_.isEmpty())
+        heldGoing_ = false;
+        if (heldReplies_.isEmpty() || !heldReplies_.first().ready)
             return;
-        reply(heldReplies_.takeFirst());
+        reply(heldReplies_.takeFirst().frame);
         sendHeldReplies();
     });
 }

@@ -207,8 +207,17 @@ private:
     void sendHeldReplies();
     // The time the ECU takes for each command that waited behind a late reply.
     static constexpr int kHeldReplyGapMs = 150;
-    int lateOutstanding_ = 0;       // late replies not yet sent
-    QList<QByteArray> heldReplies_; // replies waiting behind them
+    // The replies owed, in the order of their commands: a late one is ready
+    // once its delay has passed, and none goes before those ahead of it.
+    struct Owed {
+        quint64 id = 0;
+        QByteArray frame;
+        bool ready = false;
+    };
+    int lateOutstanding_ = 0;  // late replies whose delay has not passed
+    QList<Owed> heldReplies_;  // replies not sent yet, late ones among them
+    quint64 lastOwed_ = 0;
+    bool heldGoing_ = false;   // the next ready one goes after its gap
     int lineNoiseBytes_ = 0, lineNoiseMarks_ = 0;
     bool lineNoiseBursts_ = false;
     quint32 lineNoiseSeed_ = 1;
