@@ -14,7 +14,9 @@
 // by a read made after a later write of its cell.
 //
 // One seed is one test: a failure names its seed, and what was drawn and
-// what the ECU met; --gtest_filter='Seeds/WriteSweep.*/<seed>' replays it.
+// what the ECU met; --gtest_filter='*/WriteSweep.*/<seed>' replays it (with
+// TAVO_SWEEP_SEEDS naming a range that holds it, for a seed past the
+// sweep's own).
 //
 // Replies carry no address and no checksum: a stray or noise that stands in
 // for a reply the ECU never sends is a reply like any other, and no program
@@ -1351,7 +1353,13 @@ std::vector<int> OwnSeeds()
     return seeds;
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, WriteSweep, ::testing::ValuesIn(SweepSeeds(OwnSeeds())));
+// A seed's test is named by its seed, whatever list it comes from.
+std::string SeedName(const ::testing::TestParamInfo<int>& info)
+{
+    return std::to_string(info.param);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, WriteSweep, ::testing::ValuesIn(SweepSeeds(OwnSeeds())), SeedName);
 // Seeds past the range that a longer sweep found failing once: a write held
 // behind a read-back whose front a later write left with every write read
 // (1598), a settings default whose frame never went out after an earlier
@@ -1369,7 +1377,8 @@ INSTANTIATE_TEST_SUITE_P(FoundOnce, WriteSweep,
                          ::testing::ValuesIn(SeedRange() ? std::vector<int>{}
                                                          : std::vector<int>{988, 1598, 2917, 863, 1120, 2039, 5828, 8253,
                                                                             10063, 10400, 11729, 12788, 13633, 17425,
-                                                                            19468, 4180, 9409, 19525, 4216, 18734}));
+                                                                            19468, 4180, 9409, 19525, 4216, 18734}),
+                         SeedName);
 
 } // namespace TAVO_TEST_FILE
 } // namespace
