@@ -411,10 +411,15 @@ std::vector<int> ReadBack::supersede(const LineRecord::Request& later)
 // of this: the read would tell of the later write all the same.
 void ReadBack::overtake(const LineRecord& record, Steps& steps)
 {
-    while (!queue_.empty()) {
+    for (bool takenOff = false; !queue_.empty(); takenOff = true) {
         Batch& b = queue_.front();
-        if (b.voided || b.next >= b.writes.size())
+        if (b.voided || b.next >= b.writes.size()) {
+            // (A front left with every write read once a write was taken off
+            // before it, its own or a batch's gone: proved by the quiet line.)
+            if (takenOff && !b.voided)
+                steps.awaitQuiet = true;
             return;
+        }
         Write& w = b.writes[b.next];
         const WriteReadBack& mine = w.found;
         w.overtaken.clear();
