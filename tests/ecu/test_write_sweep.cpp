@@ -24,6 +24,7 @@
 // strays or noise has no lost replies, and no late replies to plain reads
 // (a read-back is proved against a later reply; a plain read is not).
 #include "core/Commands.h"
+#include "core/Held.h"
 #include "core/Line.h"
 #include "core/Settlement.h"
 #include "core/SharedEcu.h"
@@ -71,6 +72,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -421,8 +423,7 @@ protected:
     QPointer<MemoryViewer> viewer; // a cell write's viewer
     int made = 0;                  // writes made
     size_t sentFrom = 0;           // the first frame sent since the click
-    size_t lastSentFrom = 0;       // ... since the last write's click
-    qsizetype logFrom = 0;         // the first command the ECU received since the click
+    qsizetype logFrom = 0;         // the first command the ECU received since then
     std::string met;               // what the ECU's commands met
 
     // ---- the faults on the line
@@ -673,7 +674,6 @@ protected:
     void makeWrite(int which)
     {
         ++made;
-        lastSentFrom = ecu->sent.size();
         if (plan.writer != Writer::EepromCell && plan.writer != Writer::RamCell && window) {
             ShowActive(window.data());
             QApplication::setActiveWindow(window);
@@ -1123,18 +1123,19 @@ protected:
         }
         // The last notice that says every value held as written is true:
         // the ECU holds every byte the writes sent last.
-        // It speaks of the last write where it was read after that write
-        // went out (a read after a later write says nothing of an earlier
-        // one); a notice that tells values one by one is checked above.
+        // It may speak of an earlier write than the last (whose refusal
+        // stands, told by its window), and only of cells read back: every
+        // cell read after a write of it holds what one of the writes wrote.
+        // (A notice that tells values one by one is checked above.)
         const QString verdict = lastVerdict();
         if (SaysEveryValueAsWritten(verdict) && !SaysValuesOneByOne(verdict)) {
             QStringList cells;
-            for (const Unheld& u : notHeldCells(true, lastSentFrom))
-                if (readAfterItsLastWrite(u.memory, u.address))
+            for (const Unheld& u : notHeldCells(true, true))
+                if (readAfterAWrite(u.memory, u.address))
                     cells << u.text();
             if (!cells.isEmpty())
                 wrong << "the last notice says \"" + verdict
-                             + "\", the ECU does not hold what was written (read after the write): " + cells.join(", ");
+                             + "\", the ECU holds what no write wrote: " + cells.join(", ");
         }
         return wrong;
     }
@@ -1151,25 +1152,28 @@ protected:
         }
     };
     // The EEPROM cells (and with `ram`, the RAM cells) the ECU does not
-    // hold as the last write frame since the click (or the frame `from`)
-    // sent them.
-    std::vector<Unheld> notHeldCells(bool ram = false, std::optional<size_t> from = std::nullopt) const
+    // hold as the last write frame since the click sent them; with
+    // `anyWrite`, as no write frame since the click sent them.
+    std::vector<Unheld> notHeldCells(bool ram = false, bool anyWrite = false) const
     {
         std::map<std::pair<char, int>, char> written;
-        for (size_t k = from.value_or(sentFrom); k < ecu->sent.size(); ++k) {
+        std::set<std::tuple<char, int, char>> ever;
+        for (size_t k = sentFrom; k < ecu->sent.size(); ++k) {
             const QByteArray& f = ecu->sent[k];
             if (f.size() < 9 || !(f.at(1) == 'I' || (ram && f.at(1) == 'W')))
                 continue;
             const int address = f.mid(2, 3).toInt(), count = f.mid(5, 3).toInt();
             const QByteArray bytes = QByteArray::fromHex(f.mid(8, 2 * count));
-            for (int i = 0; i < bytes.size(); ++i)
+            for (int i = 0; i < bytes.size(); ++i) {
                 written[{f.at(1), address + i}] = bytes.at(i);
+                ever.insert({f.at(1), address + i, bytes.at(i)});
+            }
         }
         std::vector<Unheld> cells;
         for (const auto& [at, byte] : written) {
             const char held = at.first == 'I' ? ecu->sim.eeprom().at(at.second)
                                               : ecu->sim.ram().at(at.second - EcuSim::kRamBase);
-            if (held != byte)
+            if (held != byte && !(anyWrite && ever.count({at.first, at.second, held})))
                 cells.push_back({at.first, at.second, uint8_t(held), uint8_t(byte)});
         }
         return cells;
@@ -1183,26 +1187,23 @@ protected:
                 cells << u.text();
         return cells.isEmpty() ? QString() : " " + cells.join(", ");
     }
-    // Whether the ECU received a read of the cell after the last write of
-    // it.
-    bool readAfterItsLastWrite(char memory, int address) const
+    // Whether the ECU received a read of the cell after a write of it,
+    // since the click.
+    bool readAfterAWrite(char memory, int address) const
     {
         const char read = memory == 'I' ? 'L' : 'R';
-        bool written = false, readAfter = false;
+        bool written = false;
         for (const QString& c : ecu->sim.commandLog().mid(logFrom)) {
             if (c.size() < 7 || (c.at(0) != memory && c.at(0) != read))
                 continue;
             const int first = c.mid(1, 3).toInt(), count = c.mid(4, 3).toInt();
             if (address < first || address >= first + count)
                 continue;
-            if (c.at(0) == memory) {
-                written = true;
-                readAfter = false;
-            } else if (written) {
-                readAfter = true;
-            }
+            if (c.at(0) == read && written)
+                return true;
+            written = written || c.at(0) == memory;
         }
-        return readAfter;
+        return false;
     }
 
     // ---- every wait ended
@@ -1216,7 +1217,8 @@ protected:
         if (OperationUnderWay())
             waits << "an operation under way";
         if (ReadBackWaiting())
-            waits << "a read-back waiting";
+            waits << QString("a read-back waiting (%1)")
+                     .arg(QStringList{"idle", "waiting", "reading", "proving", "voided"}.value(int(ReadBackStage())));
         if (LineOwesReply())
             waits << "the line still owed a reply";
         if (BusyCursorShown())
@@ -1372,12 +1374,14 @@ INSTANTIATE_TEST_SUITE_P(Seeds, WriteSweep, ::testing::ValuesIn(SweepSeeds(OwnSe
 // read-back, then refused, the page keeping the value before the read
 // (4180, 9409, 19525); a read-back that took noise or a stray for its
 // answer, its own reply then taken late by a later read past its time-out
-// after the first read's verdict had stood (4216, 18734).
+// after the first read's verdict had stood (4216, 18734); a front read no
+// more, as a later write had gone out over it, leaving a batch with every
+// write read at the front with no quiet line awaited (839).
 INSTANTIATE_TEST_SUITE_P(FoundOnce, WriteSweep,
                          ::testing::ValuesIn(SeedRange() ? std::vector<int>{}
                                                          : std::vector<int>{988, 1598, 2917, 863, 1120, 2039, 5828, 8253,
                                                                             10063, 10400, 11729, 12788, 13633, 17425,
-                                                                            19468, 4180, 9409, 19525, 4216, 18734}),
+                                                                            19468, 4180, 9409, 19525, 4216, 18734, 839}),
                          SeedName);
 
 } // namespace TAVO_TEST_FILE
