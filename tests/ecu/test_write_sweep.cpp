@@ -1126,9 +1126,11 @@ protected:
         // It may speak of an earlier write than the last (whose refusal
         // stands, told by its window), and only of cells read back: every
         // cell read after a write of it holds what one of the writes wrote.
-        // (A notice that tells values one by one is checked above.)
+        // (A notice that tells values one by one is checked above; so is a
+        // cell's, which names no cell where the writes went to two.)
         const QString verdict = lastVerdict();
-        if (SaysEveryValueAsWritten(verdict) && !SaysValuesOneByOne(verdict)) {
+        const bool twoCells = cellWriter() && made == 2 && !plan.sameCell;
+        if (SaysEveryValueAsWritten(verdict) && !SaysValuesOneByOne(verdict) && !twoCells) {
             QStringList cells;
             for (const Unheld& u : notHeldCells(true, true))
                 if (readAfterAWrite(u.memory, u.address))
