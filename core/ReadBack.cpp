@@ -111,6 +111,10 @@ std::optional<QByteArray> ReadBack::Start(LineRecord& record, qint64 now, Steps&
     if (Now(record, now) != Stage::Waiting)
         return std::nullopt;
     overtake(record, steps);
+    // (A front left with every write read, its own or the next batch, is
+    // proved by the quiet line.)
+    if (Now(record, now) == Stage::Proving)
+        steps.awaitQuiet = true;
     if (Now(record, now) != Stage::Waiting)
         return std::nullopt;
     Batch& batch = queue_.front();
@@ -411,15 +415,10 @@ std::vector<int> ReadBack::supersede(const LineRecord::Request& later)
 // of this: the read would tell of the later write all the same.
 void ReadBack::overtake(const LineRecord& record, Steps& steps)
 {
-    for (bool takenOff = false; !queue_.empty(); takenOff = true) {
+    while (!queue_.empty()) {
         Batch& b = queue_.front();
-        if (b.voided || b.next >= b.writes.size()) {
-            // (A front left with every write read once a write was taken off
-            // before it, its own or a batch's gone: proved by the quiet line.)
-            if (takenOff && !b.voided)
-                steps.awaitQuiet = true;
+        if (b.voided || b.next >= b.writes.size())
             return;
-        }
         Write& w = b.writes[b.next];
         const WriteReadBack& mine = w.found;
         w.overtaken.clear();
@@ -447,12 +446,8 @@ void ReadBack::overtake(const LineRecord& record, Steps& steps)
             return;
         const std::vector<int> codes = codesOf(b);
         b.writes.erase(b.writes.begin() + static_cast<long>(b.next));
-        if (!b.writes.empty()) {
-            // (Every other write read: proved by the quiet line.)
-            if (b.next >= b.writes.size())
-                steps.awaitQuiet = true;
+        if (!b.writes.empty())
             continue;
-        }
         queue_.pop_front();
         // (An operation with writes still to read is read back all the same.)
         for (int code : codes) {

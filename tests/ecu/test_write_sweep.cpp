@@ -1376,14 +1376,16 @@ INSTANTIATE_TEST_SUITE_P(Seeds, WriteSweep, ::testing::ValuesIn(SweepSeeds(OwnSe
 // read-back, then refused, the page keeping the value before the read
 // (4180, 9409, 19525); a read-back that took noise or a stray for its
 // answer, its own reply then taken late by a later read past its time-out
-// after the first read's verdict had stood (4216, 18734); a front read no
-// more, as a later write had gone out over it, leaving a batch with every
-// write read at the front with no quiet line awaited (839).
+// after the first read's verdict had stood (4216, 18734); a write read no
+// more as a later one had gone out over it, which left a batch read already
+// at the front with no quiet line awaited (a fault clear written twice,
+// 3032; a stepper reset, 839).
 INSTANTIATE_TEST_SUITE_P(FoundOnce, WriteSweep,
                          ::testing::ValuesIn(SeedRange() ? std::vector<int>{}
                                                          : std::vector<int>{988, 1598, 2917, 863, 1120, 2039, 5828, 8253,
                                                                             10063, 10400, 11729, 12788, 13633, 17425,
-                                                                            19468, 4180, 9409, 19525, 4216, 18734, 839}),
+                                                                            19468, 4180, 9409, 19525, 4216, 18734, 3032,
+                                                                            839}),
                          SeedName);
 
 } // namespace TAVO_TEST_FILE
