@@ -449,6 +449,28 @@ TEST(ReadBack, AReadTellsOnlyOfTheWritesSentBeforeIt)
     EXPECT_FALSE(later.Same());
 }
 
+// A front read no more, as a later write went out over its only write,
+// leaves the batch behind it at the front; one that has every write read
+// already (reopened by its read's late reply) is proved by the quiet line,
+// which is awaited.
+TEST(ReadBack, ABatchLeftAtTheFrontWithEveryWriteReadAwaitsTheQuietLine)
+{
+    Engine e;
+    for (const char* s : {"0 W b I020001" "42", "10 N b", "10 P", "100 W a I010001" "4D", "110 N a", "5010 T",
+                          "5100 R l42", "5200 W c I010001" "11"})
+        e.step(s);
+    ASSERT_EQ(e.reads, (QStringList{"L020001"}));
+    ASSERT_STREQ(stageName(e.readBack.Now(e.record, 5200)), "waiting");
+    e.quiet = false;
+    e.step("5300 P");
+    EXPECT_EQ(e.reads, (QStringList{"L020001"})) << "the write the later one went out over was read";
+    EXPECT_STREQ(stageName(e.readBack.Now(e.record, 5300)), "proving");
+    EXPECT_TRUE(e.quiet) << "proving, with no quiet line awaited: it waits for good";
+    e.step("5600 Q");
+    EXPECT_EQ(e.verdicts.value(e.verdicts.size() - 1), "42");
+    EXPECT_STREQ(stageName(e.readBack.Now(e.record, 5600)), "idle");
+}
+
 // Where it stands at each step, as the engine asks.
 TEST(ReadBack, StagesAsTheEngineSeesThem)
 {

@@ -1,14 +1,22 @@
 // Every writer of the program through its window on the tests' clock, its
 // replies hit by faults drawn from a seed: a reply late (up to 28 s), lost,
 // refused, or beside reply-shaped noise; a stray reply of a reply's form at
-// any time; sometimes a second write clicked while the first is in doubt.
+// any time; sometimes a second write clicked while the first is in doubt
+// (a cell's, sometimes into the first write's cell), and sometimes the
+// viewer's memory read again from its menu after the first write.
 // Once the line has been quiet past every time-out, every wait has ended
 // (nothing pending, owed or read back, no window greyed or saying that it
 // waits, no busy cursor), and every window and file the writes touched
-// shows what the ECU holds, or "?" where it could not be read.
+// shows what the ECU holds, or "?" where it could not be read. Whatever a
+// window's status line says, a value it says held is the ECU's; so is a
+// value the last notice says held, and "every value as written" is true.
+// No notice says a value the ECU stored was not stored, or judges a write
+// by a read made after a later write of its cell.
 //
 // One seed is one test: a failure names its seed, and what was drawn and
-// what the ECU met; --gtest_filter='Seeds/WriteSweep.*/<seed>' replays it.
+// what the ECU met; --gtest_filter='*/WriteSweep.*/<seed>' replays it (with
+// TAVO_SWEEP_SEEDS naming a range that holds it, for a seed past the
+// sweep's own).
 //
 // Replies carry no address and no checksum: a stray or noise that stands in
 // for a reply the ECU never sends is a reply like any other, and no program
@@ -16,7 +24,9 @@
 // strays or noise has no lost replies, and no late replies to plain reads
 // (a read-back is proved against a later reply; a plain read is not).
 #include "core/Commands.h"
+#include "core/Held.h"
 #include "core/Line.h"
+#include "core/Settlement.h"
 #include "core/SharedEcu.h"
 #include "core/SharedLink.h"
 #include "core/SharedLive.h"
@@ -36,11 +46,15 @@
 #include "settings/Anomalie.h"
 #include "settings/Imposta.h"
 #include "support/CellEditor.h"
+#include "support/Clicks.h"
 #include "support/Ticks.h"
 #include "support/Typing.h"
 #include "tuning/MessaP.h"
 
+#include <QAction>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -58,6 +72,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -185,6 +200,11 @@ struct Plan {
     // The second write clicked this long after the first (once the window
     // takes it).
     std::optional<qint64> secondAt;
+    // A cell's second write into the first write's cell (another value).
+    bool sameCell = false;
+    // The viewer's memory read again from its menu this long after the
+    // first write (before the second, when there is one).
+    std::optional<qint64> rereadAt;
 
     std::string describe() const
     {
@@ -200,8 +220,10 @@ struct Plan {
         for (const Stray& t : strays)
             s += "; stray '" + std::string(1, t.letter) + "' form " + std::to_string(t.form) + " at "
                  + std::to_string(t.atMs) + " ms";
+        if (rereadAt)
+            s += "; the viewer read again at " + std::to_string(*rereadAt) + " ms";
         if (secondAt)
-            s += "; a second write at " + std::to_string(*secondAt) + " ms";
+            s += "; a second write at " + std::to_string(*secondAt) + " ms" + (sameCell ? ", into the same cell" : "");
         return s;
     }
 };
@@ -266,6 +288,12 @@ Plan DrawPlan(int seed)
     }
     if (Repeatable(p.writer) && d.chance(75))
         p.secondAt = d.chance(50) ? d.between(300, 5000) : d.between(5000, 12000);
+    // Drawn last, so that a seed keeps what it drew before these came.
+    if (p.writer == Writer::EepromCell || p.writer == Writer::RamCell) {
+        p.sameCell = p.secondAt && d.chance(50);
+        if (d.chance(40))
+            p.rereadAt = d.between(0, p.secondAt ? int(*p.secondAt) : 8000);
+    }
     return p;
 }
 
@@ -315,6 +343,67 @@ bool IsWaitingText(const QString& text)
     return false;
 }
 
+// The arguments (%1, %2, ...) of each line of `text` that reads as the
+// text `id`, one list a line.
+std::vector<QStringList> LinesAs(const QString& text, int id)
+{
+    const QString form = Txt(id);
+    static const QRegularExpression argument("%([1-9])");
+    QString pattern = "^";
+    std::set<int> named;
+    qsizetype from = 0;
+    for (auto it = argument.globalMatch(form); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        pattern += QRegularExpression::escape(form.mid(from, m.capturedStart() - from));
+        const int n = m.captured(1).toInt();
+        pattern += named.insert(n).second ? QString("(?<a%1>.*?)").arg(n) : QString("\\k<a%1>").arg(n);
+        from = m.capturedEnd();
+    }
+    const QRegularExpression line(pattern + QRegularExpression::escape(form.mid(from)) + "$");
+    std::vector<QStringList> found;
+    for (const QString& l : text.split('\n')) {
+        const QRegularExpressionMatch m = line.match(l);
+        if (!m.hasMatch())
+            continue;
+        QStringList arguments;
+        for (int n = 1; n <= (named.empty() ? 0 : *named.rbegin()); ++n)
+            arguments << m.captured(QString("a%1").arg(n));
+        found.push_back(arguments);
+    }
+    return found;
+}
+
+// A value as a notice or a status line says it: decimal, or hex digits
+// (with or without their H) where `hex`.
+std::optional<int> SaidValue(QString said, bool hex)
+{
+    said = said.trimmed();
+    if (hex && said.endsWith('H'))
+        said.chop(1);
+    bool ok = false;
+    const int value = said.toInt(&ok, hex ? 16 : 10);
+    return ok ? std::optional<int>(value) : std::nullopt;
+}
+
+// Whether `text` tells any value of a write by itself (held as written or
+// otherwise, not read, not written).
+bool SaysValuesOneByOne(const QString& text)
+{
+    for (int id : {902, 903, 904, 925, 926, 930, 931, 943, 944, 948, 983})
+        if (!LinesAs(text, id).empty())
+            return true;
+    return false;
+}
+
+// The texts that say every value of a write is held as written.
+bool SaysEveryValueAsWritten(const QString& text)
+{
+    for (int id : {900, 901, 918, 947, 993})
+        if (!LinesAs(text, id).empty())
+            return true;
+    return false;
+}
+
 class WriteSweep : public SoemClockedLink, public ::testing::WithParamInterface<int> {
 protected:
     void SetUp() override
@@ -334,6 +423,7 @@ protected:
     QPointer<MemoryViewer> viewer; // a cell write's viewer
     int made = 0;                  // writes made
     size_t sentFrom = 0;           // the first frame sent since the click
+    qsizetype logFrom = 0;         // the first command the ECU received since then
     std::string met;               // what the ECU's commands met
 
     // ---- the faults on the line
@@ -367,6 +457,7 @@ protected:
     void meet(const QByteArray& body)
     {
         ecu->sim.clearFaults();
+        noteCells(body);
         if (!armed_ || body.isEmpty())
             return;
         const int k = seen_++;
@@ -432,6 +523,64 @@ protected:
             break;
         }
         met += " | " + what;
+    }
+
+    // What the written cells held as each command came (before it), and
+    // the cell writes the ECU received: whether it stored a value, and the
+    // order of the writes.
+    bool cellWriter() const { return plan.writer == Writer::EepromCell || plan.writer == Writer::RamCell; }
+    int cellHeld(int cell) const
+    {
+        return plan.writer == Writer::RamCell ? ramValue(EcuSim::kRamBase + cell, 1) : eeValue(cell, 1);
+    }
+    void noteCells(const QByteArray& body)
+    {
+        if (!body.isEmpty() && (body.at(0) == 'I' || body.at(0) == 'W'))
+            toldBeforeWrite_.push_back(told.size());
+        if (!cellWriter())
+            return;
+        for (int cell : {cellOf(0), 20})
+            heldAsCame_[cell].push_back(cellHeld(cell));
+        const char write = plan.writer == Writer::RamCell ? 'W' : 'I';
+        if (body.size() >= 9 && body.at(0) == write && body.mid(4, 3).toInt() == 1) {
+            const int cell = body.mid(1, 3).toInt() - (write == 'W' ? EcuSim::kRamBase : 0);
+            cellWrites_.push_back({cell, int(body.mid(7, 2).toInt(nullptr, 16)), heldAsCame_[cell].size()});
+        }
+    }
+    struct CellWrite {
+        int cell = 0;
+        int value = 0;
+        size_t from = 0; // the first of heldAsCame_ after it
+    };
+    // Whether the ECU stored `value` into `cell` from a write of it.
+    bool stored(int cell, int value) const
+    {
+        const auto at = heldAsCame_.find(cell);
+        for (const CellWrite& w : cellWrites_) {
+            if (w.cell != cell || w.value != value)
+                continue;
+            if (cellHeld(cell) == value)
+                return true;
+            if (at != heldAsCame_.end())
+                for (size_t k = w.from; k < at->second.size(); ++k)
+                    if (at->second[k] == value)
+                        return true;
+        }
+        return false;
+    }
+    // Whether the ECU received a write of `later` into `cell` after one of
+    // `earlier`.
+    bool writtenAfter(int cell, int earlier, int later) const
+    {
+        bool seen = false;
+        for (const CellWrite& w : cellWrites_) {
+            if (w.cell != cell)
+                continue;
+            if (seen && w.value == later)
+                return true;
+            seen = seen || w.value == earlier;
+        }
+        return false;
     }
 
     // ---- the writers
@@ -511,7 +660,7 @@ protected:
 
     // The values the writes type: the first write's, the second's.
     static int cellValue(int which) { return which == 0 ? 0x4D : 0x42; }
-    static int cellOf(int which) { return 10 + 10 * which; }
+    int cellOf(int which) const { return which == 1 && plan.sameCell ? 10 : 10 + 10 * which; }
     static QString tuningTyped(Writer w, int which)
     {
         if (w == Writer::StepperReset)
@@ -598,12 +747,55 @@ protected:
     }
 
     // The window takes a second write: enabled, and for a cell, no editor
-    // open over its viewer.
+    // open over its viewer, no read of its own running and a value on show
+    // in the cell (a viewer that shows no image has none to edit).
     bool takesSecondWrite() const
     {
         if (!window || !window->isVisible() || !window->isEnabled())
             return false;
-        return !FindWindow<ModDati>();
+        if (FindWindow<ModDati>())
+            return false;
+        return !viewer || (viewer->MenuP[0]->isEnabled() && !shownAt(cellOf(1)).isEmpty());
+    }
+
+    // What the viewer's box of `cell` shows (empty: no image on show).
+    QString shownAt(int cell) const
+    {
+        QLineEdit* box = viewer ? viewer->ValueBox(0, cell) : nullptr;
+        return box ? box->text().trimmed() : QString();
+    }
+
+    // The viewer takes a read of the memory: no editor open over it, and
+    // its menu enabled (no read of its own running).
+    bool takesRead() const
+    {
+        return viewer && viewer->isVisible() && viewer->isEnabled() && !FindWindow<ModDati>()
+               && viewer->MenuP[0]->isEnabled();
+    }
+
+    // The technician reads the viewer's memory again from its menu, as
+    // soon as the viewer takes it, and waits for the read to end; a read
+    // that leaves no image on show he makes again (three times at most).
+    void readAgain()
+    {
+        QAction* read = plan.writer == Writer::EepromCell ? static_cast<LeggoEEPROM*>(viewer.data())->MenuF[3]
+                                                           : static_cast<LeggoRAM*>(viewer.data())->MenuF[0];
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (!ecu->runUntil([this] { return takesRead(); }, kCommandTimeoutMs + kLateReplyMs)) {
+                met += " | the read never taken";
+                return;
+            }
+            met += " | " + std::to_string(TestClock::Now() - clicked_) + " read again";
+            ChooseMenuItem(viewer->Menu, viewer->MenuP[0], read);
+            if (!ecu->runUntil([this] { return !viewer || viewer->MenuP[0]->isEnabled(); },
+                               4 * (kCommandTimeoutMs + kLateReplyMs))) {
+                met += " | the read never ended";
+                return;
+            }
+            if (!viewer || !shownAt(cellOf(0)).isEmpty())
+                return;
+            met += " (no image: \"" + viewer->Segnalazione->text().toStdString() + "\")";
+        }
     }
 
     // ---- what is shown and filed
@@ -638,6 +830,80 @@ protected:
         return false;
     }
 
+    // What the notices say of the written cells that is untrue: the value
+    // the last notice naming a cell says it holds (written as sent, or
+    // held otherwise) is the ECU's; a value said not stored was not stored
+    // by the ECU; and no write is judged by a read made after a later
+    // write of its cell (what that read found is the later write's).
+    QStringList untrueCellNotices(const std::set<int>& cells) const
+    {
+        QStringList wrong;
+        const char memory = plan.writer == Writer::RamCell ? 'W' : 'I';
+        for (const int cell : cells) {
+            const QString name = CellsName(memory, memory == 'W' ? EcuSim::kRamBase + cell : cell);
+            const int held = cellHeld(cell);
+            std::optional<int> lastSaid;
+            qsizetype lastBox = -1;
+            for (qsizetype b = 0; b < told.size(); ++b) {
+                const QString& box = told[b];
+                for (const QStringList& a : LinesAs(box, 902))
+                    if (a.value(0) == name) {
+                        lastSaid = SaidValue(a.value(1), true);
+                        lastBox = b;
+                    }
+                for (const QStringList& a : LinesAs(box, 903)) {
+                    if (a.value(0) != name)
+                        continue;
+                    const std::optional<int> holds = SaidValue(a.value(1), true), written = SaidValue(a.value(2), true);
+                    lastSaid = holds;
+                    lastBox = b;
+                    if (written && stored(cell, *written))
+                        wrong << QString("a notice says %1 was not stored into cell %2; the ECU stored it")
+                                     .arg(a.value(2))
+                                     .arg(cell);
+                    if (written && holds && writtenAfter(cell, *written, *holds))
+                        wrong << QString("a notice judges the write of %1 into cell %2 by a read made after the "
+                                         "later write of %3")
+                                     .arg(a.value(2), QString::number(cell), a.value(1));
+                }
+            }
+            if (lastSaid && *lastSaid != held && !writtenAfterTold(lastBox))
+                wrong << QString("the last notice naming cell %1 says it holds %2; the ECU holds %3")
+                             .arg(cell)
+                             .arg(HexByte(*lastSaid).constData(), HexByte(held).constData());
+        }
+        return wrong;
+    }
+
+    // The last notice told that says what the ECU holds (a verdict of a
+    // read-back), when no write reached the ECU after it was told (a
+    // later write is one it cannot know of); empty when there is none.
+    QString lastVerdict() const
+    {
+        static const int verdicts[] = {900, 901, 902, 903, 918, 925, 926, 930, 931, 933, 934, 943, 944, 947, 983, 993};
+        for (qsizetype box = told.size() - 1; box >= 0; --box)
+            for (int id : verdicts)
+                if (!LinesAs(told[box], id).empty())
+                    return writtenAfterTold(box) ? QString() : told[box];
+        return {};
+    }
+    // Whether a write command reached the ECU after notice `box` was told.
+    bool writtenAfterTold(qsizetype box) const
+    {
+        return std::any_of(toldBeforeWrite_.begin(), toldBeforeWrite_.end(), [box](qsizetype n) { return n > box; });
+    }
+
+    // The values `text` says the value named `name` holds (930, 931, 983).
+    static std::vector<QString> SaidHeld(const QString& text, const QString& name)
+    {
+        std::vector<QString> said;
+        for (int id : {930, 931, 983})
+            for (const QStringList& a : LinesAs(text, id))
+                if (a.value(0) == name)
+                    said.push_back(a.value(1));
+        return said;
+    }
+
     // What a window or file shows that the ECU does not hold (and is not
     // "?"), one line each; empty when all is true.
     QStringList untrue()
@@ -652,15 +918,18 @@ protected:
         case Writer::RamCell: {
             const bool ram = plan.writer == Writer::RamCell;
             const QString image = ram ? ViewerRamImageName : ViewerEepromImageName;
-            for (int which = 0; which < made; ++which) {
-                const int cell = cellOf(which);
-                const int held = ram ? ramValue(EcuSim::kRamBase + cell, 1) : eeValue(cell, 1);
+            std::set<int> cells;
+            for (int which = 0; which < made; ++which)
+                cells.insert(cellOf(which));
+            for (const int cell : cells) {
+                const int held = cellHeld(cell);
                 if (!viewer) {
                     wrong << "the viewer closed";
                     continue;
                 }
-                const QString box = viewer->ValueBox(0, cell)->text().trimmed();
-                if (box == "?")
+                // "?", or no image on show after a read that failed.
+                const QString box = shownAt(cell);
+                if (box == "?" || box.isEmpty())
                     continue;
                 expect(box == QString::number(held),
                        QString("cell %1 shows %2, the ECU holds %3").arg(cell).arg(box).arg(held));
@@ -668,6 +937,7 @@ protected:
                 expect(file == QString::fromLatin1(HexByte(held)),
                        QString("cell %1 filed as %2, the ECU holds %3").arg(cell).arg(file).arg(held));
             }
+            wrong << untrueCellNotices(cells);
             break;
         }
         case Writer::StepperReset: {
@@ -747,13 +1017,19 @@ protected:
         case Writer::TpsMinimum: {
             // The window shows no stored minimum: its status line says what
             // the ECU holds, or nothing once it holds the value taken.
+            // Whatever it says, a value the status line or the last notice
+            // says held is the ECU's.
+            const int held = eeValue(18, 1);
+            const QString name = Txt(932);
+            for (const QString& text : {lastVerdict(), window ? window->Segnalazione->text() : QString()})
+                for (const QString& value : SaidHeld(text, name))
+                    expect(value == QString::number(held),
+                           "\"" + text + "\" says the ECU holds " + value + ", it holds " + QString::number(held));
             auto* w = qobject_cast<Imposta*>(window.data());
             if (!w)
                 break;
-            const int held = eeValue(18, 1);
             const int last = tpsOf(made - 1);
             const QString said = w->Segnalazione->text();
-            const QString name = Txt(932);
             if (said.isEmpty())
                 expect(held == last, QString("nothing said, the ECU holds %1, not %2 as taken").arg(held).arg(last));
             else if (said == Txt(317))
@@ -805,7 +1081,19 @@ protected:
                     expect(held == last, "told saved, the ECU's numberplate is \"" + QString::fromLatin1(held) + "\"");
                 else if (said == Txt(863))
                     expect(held != last, "told refused, the ECU's numberplate is \"" + QString::fromLatin1(held) + "\"");
+                // Every text of the save's end says its image saved: the
+                // last save's file is there.
+                if (said == Txt(312) || said == Txt(863) || said == Txt(864) || said == Txt(865) || said == Txt(866))
+                    expect(QFile::exists(env.path("ARCHIVI/EEPROM/Fiat/Panda/" + plateOf(made - 1) + ".TVO")),
+                           "says \"" + said + "\", the last save's image is not in the archive");
             }
+            // A numberplate the last notice says held is the ECU's.
+            const QString verdict = lastVerdict();
+            for (int id : {943, 944})
+                for (const QStringList& a : LinesAs(verdict, id))
+                    expect(a.value(1).trimmed() == QString::fromLatin1(held).trimmed(),
+                           "the last notice says the ECU holds \"" + a.value(1) + "\", it holds \""
+                               + QString::fromLatin1(held) + "\"");
             // An image saved is the ECU's (or the one archived before).
             const QByteArray ecuImage = EcuSim::toHexImage(ecu->sim.eeprom());
             for (int which = 0; which < made; ++which) {
@@ -820,39 +1108,104 @@ protected:
         }
         case Writer::Programming:
         case Writer::Initialising: {
-            // Told done, the ECU holds every byte the write sent.
+            // Told done, or every value as written, by the window or any
+            // notice: the ECU holds every byte the write sent.
             const bool programming = plan.writer == Writer::Programming;
             const QString said = window ? window->Segnalazione->text() : QString();
-            if (said == Txt(programming ? 316 : 458))
-                expect(notHeld().isEmpty(), "told done, the ECU does not hold what was written:" + notHeld());
+            if (said == Txt(programming ? 316 : 458) || SaysEveryValueAsWritten(said))
+                expect(notHeld().isEmpty(), "says \"" + said + "\", the ECU does not hold what was written:" + notHeld());
+            for (const QString& box : told)
+                if (SaysEveryValueAsWritten(box))
+                    expect(notHeld().isEmpty(),
+                           "a notice says \"" + box + "\", the ECU does not hold what was written:" + notHeld());
             break;
         }
+        }
+        // The last notice that says every value held as written is true:
+        // the ECU holds every byte the writes sent last.
+        // It may speak of an earlier write than the last (whose refusal
+        // stands, told by its window), and only of cells read back: every
+        // cell read after a write of it holds what one of the writes wrote.
+        // (A notice that tells values one by one is checked above; so is a
+        // cell's, which names no cell where the writes went to two.)
+        const QString verdict = lastVerdict();
+        const bool twoCells = cellWriter() && made == 2 && !plan.sameCell;
+        if (SaysEveryValueAsWritten(verdict) && !SaysValuesOneByOne(verdict) && !twoCells) {
+            QStringList cells;
+            for (const Unheld& u : notHeldCells(true, true))
+                if (readAfterAWrite(u.memory, u.address))
+                    cells << u.text();
+            if (!cells.isEmpty())
+                wrong << "the last notice says \"" + verdict
+                             + "\", the ECU holds what no write wrote: " + cells.join(", ");
         }
         return wrong;
     }
 
-    // The EEPROM cells the ECU does not hold as the last write frame since
-    // the click sent them (the first few), as "cell: held not written".
-    QString notHeld() const
+    // A cell the ECU does not hold as the last write frame sent it.
+    struct Unheld {
+        char memory = 'I'; // 'I': EEPROM, 'W': RAM
+        int address = 0;
+        int held = 0;
+        int written = 0;
+        QString text() const
+        {
+            return QString("%1%2: %3 not %4").arg(memory == 'W' ? "RAM " : "").arg(address).arg(held).arg(written);
+        }
+    };
+    // The EEPROM cells (and with `ram`, the RAM cells) the ECU does not
+    // hold as the last write frame since the click sent them; with
+    // `anyWrite`, as no write frame since the click sent them.
+    std::vector<Unheld> notHeldCells(bool ram = false, bool anyWrite = false) const
     {
-        std::map<int, char> written;
+        std::map<std::pair<char, int>, char> written;
+        std::set<std::tuple<char, int, char>> ever;
         for (size_t k = sentFrom; k < ecu->sent.size(); ++k) {
             const QByteArray& f = ecu->sent[k];
-            if (f.size() < 9 || f.at(1) != 'I')
+            if (f.size() < 9 || !(f.at(1) == 'I' || (ram && f.at(1) == 'W')))
                 continue;
             const int address = f.mid(2, 3).toInt(), count = f.mid(5, 3).toInt();
             const QByteArray bytes = QByteArray::fromHex(f.mid(8, 2 * count));
-            for (int i = 0; i < bytes.size(); ++i)
-                written[address + i] = bytes.at(i);
+            for (int i = 0; i < bytes.size(); ++i) {
+                written[{f.at(1), address + i}] = bytes.at(i);
+                ever.insert({f.at(1), address + i, bytes.at(i)});
+            }
         }
+        std::vector<Unheld> cells;
+        for (const auto& [at, byte] : written) {
+            const char held = at.first == 'I' ? ecu->sim.eeprom().at(at.second)
+                                              : ecu->sim.ram().at(at.second - EcuSim::kRamBase);
+            if (held != byte && !(anyWrite && ever.count({at.first, at.second, held})))
+                cells.push_back({at.first, at.second, uint8_t(held), uint8_t(byte)});
+        }
+        return cells;
+    }
+    // The same, the first few, as "cell: held not written".
+    QString notHeld() const
+    {
         QStringList cells;
-        for (const auto& [cell, byte] : written)
-            if (ecu->sim.eeprom().at(cell) != byte && cells.size() < 8)
-                cells << QString("%1: %2 not %3")
-                             .arg(cell)
-                             .arg(uint8_t(ecu->sim.eeprom().at(cell)))
-                             .arg(uint8_t(byte));
+        for (const Unheld& u : notHeldCells())
+            if (cells.size() < 8)
+                cells << u.text();
         return cells.isEmpty() ? QString() : " " + cells.join(", ");
+    }
+    // Whether the ECU received a read of the cell after a write of it,
+    // since the click.
+    bool readAfterAWrite(char memory, int address) const
+    {
+        const char read = memory == 'I' ? 'L' : 'R';
+        bool written = false;
+        for (const QString& c : ecu->sim.commandLog().mid(logFrom)) {
+            if (c.size() < 7 || (c.at(0) != memory && c.at(0) != read))
+                continue;
+            const int first = c.mid(1, 3).toInt(), count = c.mid(4, 3).toInt();
+            if (address < first || address >= first + count)
+                continue;
+            if (c.at(0) == read && written)
+                return true;
+            written = written || c.at(0) == memory;
+        }
+        return false;
     }
 
     // ---- every wait ended
@@ -866,7 +1219,8 @@ protected:
         if (OperationUnderWay())
             waits << "an operation under way";
         if (ReadBackWaiting())
-            waits << "a read-back waiting";
+            waits << QString("a read-back waiting (%1)")
+                     .arg(QStringList{"idle", "waiting", "reading", "proving", "voided"}.value(int(ReadBackStage())));
         if (LineOwesReply())
             waits << "the line still owed a reply";
         if (BusyCursorShown())
@@ -915,6 +1269,9 @@ protected:
 
 private:
     std::optional<OnCommands> hook_;
+    std::map<int, std::vector<int>> heldAsCame_;
+    std::vector<CellWrite> cellWrites_;
+    std::vector<qsizetype> toldBeforeWrite_; // the notices told as each write command came
     std::list<std::unique_ptr<AppTimer>> strayTimers_;
     bool armed_ = true;
     qint64 clicked_ = 0;
@@ -934,9 +1291,13 @@ TEST_P(WriteSweep, EveryWriteEndsAndShowsWhatTheEcuHolds)
 
     const qint64 clicked = TestClock::Now();
     sentFrom = ecu->sent.size();
-    const qsizetype logFrom = ecu->sim.commandLog().size();
+    logFrom = ecu->sim.commandLog().size();
     arm(clicked);
     makeWrite(0);
+    if (plan.rereadAt) {
+        ecu->run(std::max<qint64>(0, clicked + *plan.rereadAt - TestClock::Now()));
+        readAgain();
+    }
     if (plan.secondAt) {
         ecu->run(std::max<qint64>(0, clicked + *plan.secondAt - TestClock::Now()));
         // As soon as the window takes it.
@@ -996,28 +1357,36 @@ std::vector<int> OwnSeeds()
     return seeds;
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, WriteSweep, ::testing::ValuesIn(SweepSeeds(OwnSeeds())));
+// A seed's test is named by its seed, whatever list it comes from.
+std::string SeedName(const ::testing::TestParamInfo<int>& info)
+{
+    return std::to_string(info.param);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, WriteSweep, ::testing::ValuesIn(SweepSeeds(OwnSeeds())), SeedName);
 // Seeds past the range that a longer sweep found failing once: a write held
 // behind a read-back whose front a later write left with every write read
 // (1598), a settings default whose frame never went out after an earlier
-// read-back was left to it (988), a store over a reopened read-back
-// (2917), and a fault clear written twice, the earlier write read no more
-// as the later one had gone out over it, which left a batch read already at
-// the front (3032). Past 3,000: the simulated ECU answering out of order, a
-// late reply whose delay ended while an earlier late one was still owed
-// going first (5828, 8253, 10063, 10400, 11729, 12788, 13633, 17425); a
-// settings default held behind a read-back that could not read a value the
-// default then never wrote (19468); a tuning stepper reset held behind a
+// read-back was left to it (988), and a store over a reopened read-back
+// (2917). Past 3,000: the simulated ECU answering out of order, a late reply
+// whose delay ended while an earlier late one was still owed going first
+// (5828, 8253, 10063, 10400, 11729, 12788, 13633, 17425); a settings
+// default held behind a read-back that could not read a value the default
+// then never wrote (19468); a tuning stepper reset held behind a
 // read-back, then refused, the page keeping the value before the read
 // (4180, 9409, 19525); a read-back that took noise or a stray for its
 // answer, its own reply then taken late by a later read past its time-out
-// after the first read's verdict had stood (4216, 18734).
+// after the first read's verdict had stood (4216, 18734); a write read no
+// more as a later one had gone out over it, which left a batch read already
+// at the front with no quiet line awaited (a fault clear written twice,
+// 3032; a stepper reset, 839).
 INSTANTIATE_TEST_SUITE_P(FoundOnce, WriteSweep,
                          ::testing::ValuesIn(SeedRange() ? std::vector<int>{}
-                                                         : std::vector<int>{988, 1598, 2917, 863, 1120, 2039, 3032, 5828,
-                                                                            8253, 10063, 10400, 11729, 12788, 13633,
-                                                                            17425, 19468, 4180, 9409, 19525, 4216,
-                                                                            18734}));
+                                                         : std::vector<int>{988, 1598, 2917, 863, 1120, 2039, 5828, 8253,
+                                                                            10063, 10400, 11729, 12788, 13633, 17425,
+                                                                            19468, 4180, 9409, 19525, 4216, 18734, 3032,
+                                                                            839}),
+                         SeedName);
 
 } // namespace TAVO_TEST_FILE
 } // namespace
