@@ -91,6 +91,7 @@ void settle(const ReadBack::Verdict& verdict)
         if (settled.takeBack)
             filed.push_back(settled.takeBack);
         s.cutShort = s.cutShort || !settled.whole;
+        s.part = settled.part;
         endChecking(s.code);
         lines << (settled.lines.isEmpty() ? SettleLines(s) : settled.lines);
         const QString text = NoticePart(s, lines.last());

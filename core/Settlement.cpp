@@ -65,7 +65,7 @@ QString NoticePart(const Settlement& s, const QString& lines, bool evenAsTold)
     if (outcome == SettleOutcome::NotRead)
         return Txt(kNotReadHeadText).arg(name) + QLatin1Char('\n') + lines;
     const bool asWritten = outcome == SettleOutcome::Done || (outcome == SettleOutcome::AsTold && allSame(s));
-    if (asWritten && (s.Unanswered() || evenAsTold))
+    if (asWritten && (s.Unanswered() || evenAsTold) && !s.part)
         return allAsWritten(s, name);
     if (outcome == SettleOutcome::AsTold && !evenAsTold)
         return {};

@@ -66,6 +66,8 @@ struct Settlement {
     // one, Settled::whole): what it was to write was not all written, even
     // where every value read holds what was sent.
     bool cutShort = false;
+    // Its case's lines tell of a part of the operation alone (Settled::part).
+    bool part = false;
     // The write frames of the same operation that the ECU acknowledged and
     // that are not read back with these (answered before the fault, say):
     // as their answers said, they hold what was written, which the window
@@ -111,6 +113,10 @@ struct Settled {
     QString lines;
     std::function<void()> takeBack;
     bool whole = true;
+    // The lines tell of a part of the operation alone (a programming's
+    // blocks, its numberplate told apart): found as written, they are named
+    // as found, never summed up as every value of the operation.
+    bool part = false;
 };
 using SettleCase = std::function<Settled(const Settlement&)>;
 // What an operation's window knows beside its case. `unsentHeld`: whether

@@ -212,6 +212,9 @@ Settled settleBlocks(int code, const Settlement& settlement)
         lines << Txt(855);
     Settled settled(lines.join(QLatin1Char('\n')));
     settled.whole = isWhole;
+    // The numberplate that follows the blocks is told apart: the blocks'
+    // lines say what they found, not that the whole write holds.
+    settled.part = w.followed;
     return settled;
 }
 

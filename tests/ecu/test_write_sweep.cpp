@@ -1379,13 +1379,15 @@ INSTANTIATE_TEST_SUITE_P(Seeds, WriteSweep, ::testing::ValuesIn(SweepSeeds(OwnSe
 // after the first read's verdict had stood (4216, 18734); a write read no
 // more as a later one had gone out over it, which left a batch read already
 // at the front with no quiet line awaited (a fault clear written twice,
-// 3032; a stepper reset, 839).
+// 3032; a stepper reset, 839); a programming whose blocks, read again after
+// their read's late reply, were told as every value written while its
+// refused numberplate stood (5472).
 INSTANTIATE_TEST_SUITE_P(FoundOnce, WriteSweep,
                          ::testing::ValuesIn(SeedRange() ? std::vector<int>{}
                                                          : std::vector<int>{988, 1598, 2917, 863, 1120, 2039, 5828, 8253,
                                                                             10063, 10400, 11729, 12788, 13633, 17425,
                                                                             19468, 4180, 9409, 19525, 4216, 18734, 3032,
-                                                                            839}),
+                                                                            839, 5472}),
                          SeedName);
 
 } // namespace TAVO_TEST_FILE
