@@ -322,6 +322,7 @@ void VehicleDeleteWindow::Cancella_Click()
                                       true),
              Icon::Stop);
     };
+    QPointer<VehicleDeleteWindow> self = this;
     switch (deleted.outcome) {
     case DeleteOutcome::NotFound:
         return;
@@ -349,6 +350,9 @@ void VehicleDeleteWindow::Cancella_Click()
              Icon::Exclamation);
         break;
     }
+    // (Quitting may have closed the window while the box was up.)
+    if (!self || Going())
+        return;
     // The card's labels empty, its ECU type with them.
     for (QLabel* l : InfSc)
         l->clear();

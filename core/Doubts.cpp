@@ -120,19 +120,15 @@ void settle(const ReadBack::Verdict& verdict)
             return;
         auto& notices = TheLine().notices;
         std::erase_if(notices, [](const auto& n) { return n.second.isNull(); });
-        auto& corrections = TheLine().corrections;
-        std::erase_if(corrections, [&notices](quint64 id) { return !notices.count(id); });
         const QPointer<Messaggio> box = qobject_cast<Messaggio*>(notices[notice->id].data());
         const QString head = Txt(kCorrectionText) + QLatin1Char('\n');
         if (box && box->isVisible() && !WindowGoing(box)) {
-            ReplaceNotice(box, corrections.count(notice->id) ? head + text : text);
+            ReplaceNotice(box, notice->correction ? head + text : text);
         } else if (notice->text != text) {
             // The technician has read and closed what it told: a new box
             // says that it was wrong, then what was found.
-            const bool correction = !notice->text.isEmpty();
-            notices[notice->id] = TellNotice(correction ? head + text : text, Icon::Exclamation).data();
-            if (correction)
-                corrections.insert(notice->id);
+            notice->correction = !notice->text.isEmpty();
+            notices[notice->id] = TellNotice(notice->correction ? head + text : text, Icon::Exclamation).data();
         }
         notice->text = text;
     });

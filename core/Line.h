@@ -38,7 +38,6 @@
 #include <QString>
 #include <QWidget>
 #include <map>
-#include <set>
 #include <string>
 
 struct LineState {
@@ -57,9 +56,6 @@ struct LineState {
     // The read-back's notices on screen, by their id: a read again replaces
     // one in place.
     std::map<quint64, QPointer<QWidget>> notices;
-    // Those told as a correction of one the technician had closed: what is
-    // told into them again keeps that head.
-    std::set<quint64> corrections;
     // The last run each window started, to tell whether an operation's
     // result is still the one its window shows.
     std::map<std::string, quint64> lastRunOf;

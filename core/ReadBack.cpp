@@ -186,11 +186,10 @@ ReadBack::Steps ReadBack::replyTaken(const LineRecord::Request& r, const QByteAr
     }
     write->found.held = payload;
     // (Cells a later write went out over before this read: not judged.)
-    for (const auto& [from, to] : write->overtaken)
-        for (int cell = from; cell < to; ++cell)
-            if (write->found.written.size() == 2 * write->found.count)
-                write->found.written.replace(2 * (cell - write->found.address), 2,
-                                             payload.mid(2 * (cell - write->found.address), 2));
+    if (write->found.written.size() == 2 * write->found.count)
+        for (const auto& [from, to] : write->overtaken)
+            write->found.written.replace(2 * (from - write->found.address), 2 * (to - from),
+                                         payload.mid(2 * (from - write->found.address), 2 * (to - from)));
     const size_t k = static_cast<size_t>(write - batch->writes.begin());
     if (front) {
         if (k == batch->next && ++batch->next >= batch->writes.size())

@@ -97,6 +97,9 @@ public:
     struct Notice {
         quint64 id = 0;
         QString text; // empty: nothing told yet
+        // Its box was told as a correction of one the technician had
+        // closed: what is told into that box again keeps the head.
+        bool correction = false;
     };
     // One operation run's writes of a batch, and what was found.
     struct Part {
