@@ -201,9 +201,21 @@ QPixmap drawFlag(int id)
 
 } // namespace
 
+namespace {
+void (*missingText)(int) = nullptr;
+} // namespace
+
+void OnMissingText(void (*handler)(int id))
+{
+    missingText = handler;
+}
+
 QString ResText(int id)
 {
-    return stringTable().value(id);
+    const QString text = stringTable().value(id);
+    if (text.isEmpty() && missingText)
+        missingText(id);
+    return text;
 }
 
 QPixmap ResPixmap(int id)

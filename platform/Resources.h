@@ -14,6 +14,10 @@ class QAbstractButton;
 
 // Resource string `id`; "" when there is none.
 QString ResText(int id);
+// Called with the id each time ResText finds no text, or an empty one (a
+// text looked up by an id that no block holds is a fault of the caller: the
+// tests make it one). None by default.
+void OnMissingText(void (*handler)(int id));
 
 // Resource picture `id`; a null pixmap when there is none.
 QPixmap ResPixmap(int id);

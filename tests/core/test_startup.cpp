@@ -197,6 +197,7 @@ TEST(Resources, TextIdRuleForEachLanguage)
     S.LanguageIndex = 4;
     EXPECT_EQ(Txt(170), "WARNING!");
     EXPECT_EQ(Txt(102), "Programme already into execution");
+    const MissingTextsAsked missing;
     EXPECT_EQ(ResText(99999), "");
     EXPECT_EQ(ResText(3100), "");
 }

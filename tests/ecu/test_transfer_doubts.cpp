@@ -846,7 +846,7 @@ TEST_F(SoemTransferDoubts, ALateReplyIsWaitedForOnScreen)
             expectWhole(window->Segnalazione);
         }
         ASSERT_TRUE(ecu->runUntil([&] { return !window || idle(window, 0); }, 20000));
-        if (window) {
+        if (window && w.done) {
             EXPECT_NE(window->Segnalazione->text(), Txt(w.done));
         }
         settle();

@@ -373,12 +373,13 @@ std::vector<QStringList> LinesAs(const QString& text, int id)
     return found;
 }
 
-// A value as a notice or a status line says it: decimal, or hex digits
-// (with or without their H) where `hex`.
-std::optional<int> SaidValue(QString said, bool hex)
+// A value as a notice says it: hex digits with their H, or decimal (as a
+// viewer in decimal shows its cells).
+std::optional<int> SaidValue(QString said)
 {
     said = said.trimmed();
-    if (hex && said.endsWith('H'))
+    const bool hex = said.endsWith('H');
+    if (hex)
         said.chop(1);
     bool ok = false;
     const int value = said.toInt(&ok, hex ? 16 : 10);
@@ -389,7 +390,7 @@ std::optional<int> SaidValue(QString said, bool hex)
 // otherwise, not read, not written).
 bool SaysValuesOneByOne(const QString& text)
 {
-    for (int id : {902, 903, 904, 925, 926, 930, 931, 943, 944, 948, 983})
+    for (int id : {904, 925, 926, 930, 931, 943, 944, 948, 983})
         if (!LinesAs(text, id).empty())
             return true;
     return false;
@@ -844,17 +845,27 @@ protected:
             const int held = cellHeld(cell);
             std::optional<int> lastSaid;
             qsizetype lastBox = -1;
+            const std::vector<bool> standing = standingNotices();
+            // (What a box said that a correction replaced no longer stands:
+            // only what the technician is left with is judged.)
             for (qsizetype b = 0; b < told.size(); ++b) {
+                if (!standing[size_t(b)])
+                    continue;
                 const QString& box = told[b];
-                for (const QStringList& a : LinesAs(box, 902))
+                for (const QStringList& a : LinesAs(box, 925))
                     if (a.value(0) == name) {
-                        lastSaid = SaidValue(a.value(1), true);
+                        lastSaid = SaidValue(a.value(1));
                         lastBox = b;
                     }
-                for (const QStringList& a : LinesAs(box, 903)) {
+                for (const QStringList& a : LinesAs(box, 904))
+                    if (a.value(0) == name) {
+                        lastSaid.reset();
+                        lastBox = b;
+                    }
+                for (const QStringList& a : LinesAs(box, 926)) {
                     if (a.value(0) != name)
                         continue;
-                    const std::optional<int> holds = SaidValue(a.value(1), true), written = SaidValue(a.value(2), true);
+                    const std::optional<int> holds = SaidValue(a.value(1)), written = SaidValue(a.value(2));
                     lastSaid = holds;
                     lastBox = b;
                     if (written && stored(cell, *written))
@@ -880,12 +891,64 @@ protected:
     // later write is one it cannot know of); empty when there is none.
     QString lastVerdict() const
     {
-        static const int verdicts[] = {900, 901, 902, 903, 918, 925, 926, 930, 931, 933, 934, 943, 944, 947, 983, 993};
+        // A read-back's head, or a verdict told in one line.
+        static const int verdicts[] = {896, 897, 946, 984, 900, 901, 918, 925, 926, 930, 931,
+                                       933, 934, 943, 944, 947, 983, 992, 993};
         for (qsizetype box = told.size() - 1; box >= 0; --box)
             for (int id : verdicts)
                 if (!LinesAs(told[box], id).empty())
                     return writtenAfterTold(box) ? QString() : told[box];
         return {};
+    }
+    // The operations a notice's heads name (a read-back's notice heads each
+    // operation's part with its name).
+    static QStringList OperationsOf(const QString& box)
+    {
+        QStringList names;
+        for (int id : {896, 897, 946, 984})
+            for (const QStringList& a : LinesAs(box, id))
+                if (!names.contains(a.value(0)))
+                    names << a.value(0);
+        for (int id : {947, 992, 993})
+            for (const QStringList& a : LinesAs(box, id))
+                if (!names.contains(a.value(0)))
+                    names << a.value(0);
+        names.sort();
+        return names;
+    }
+    // The cells a notice names on lines of their own.
+    static QStringList CellsNamedIn(const QString& box)
+    {
+        QStringList cells;
+        for (int id : {904, 925, 926})
+            for (const QStringList& a : LinesAs(box, id))
+                cells << a.value(0);
+        return cells;
+    }
+    // Which notices told still stand: a correction (a box headed as one)
+    // replaces what the box it corrects said. Which box that is the texts
+    // do not say: it is one of the same operations told before it, and,
+    // where the correction names cells, one that names one of them or none.
+    // Every such box is taken as replaced, so that a box a correction may
+    // have replaced is not judged.
+    std::vector<bool> standingNotices() const
+    {
+        std::vector<bool> standing(size_t(told.size()), true);
+        for (qsizetype b = 0; b < told.size(); ++b) {
+            if (!told[b].startsWith(Txt(963) + "\n"))
+                continue;
+            const QStringList operations = OperationsOf(told[b]);
+            const QStringList cells = CellsNamedIn(told[b]);
+            for (qsizetype e = b - 1; e >= 0; --e) {
+                if (operations.isEmpty() || OperationsOf(told[e]) != operations)
+                    continue;
+                const QStringList named = CellsNamedIn(told[e]);
+                if (cells.isEmpty() || named.isEmpty()
+                    || std::any_of(named.begin(), named.end(), [&cells](const QString& c) { return cells.contains(c); }))
+                    standing[size_t(e)] = false;
+            }
+        }
+        return standing;
     }
     // Whether a write command reached the ECU after notice `box` was told.
     bool writtenAfterTold(qsizetype box) const

@@ -1,6 +1,7 @@
 // The string table: four blocks with the same ids, and every id the code
 // asks for present in all of them.
 #include "platform/Resources.h"
+#include "support/TestEnv.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -14,6 +15,7 @@ namespace TAVO_TEST_FILE {
 namespace {
 QSet<int> baseIdsInBlock(int block)
 {
+    const MissingTextsAsked probing; // most ids hold no text
     QSet<int> ids;
     for (int id = 101; id <= 999; ++id)
         if (!ResText(id + block * 1000).isEmpty())

@@ -88,6 +88,29 @@ QByteArray TestEnv::readFile(const QString& relative) const
     return f.readAll();
 }
 
+namespace {
+void failMissingText(int id)
+{
+    ADD_FAILURE() << "no text " << id << " in the string table (base id " << id % 1000 << " of block "
+                  << id / 1000 + 1 << ")";
+}
+} // namespace
+
+void FailMissingTexts()
+{
+    OnMissingText(failMissingText);
+}
+
+MissingTextsAsked::MissingTextsAsked()
+{
+    OnMissingText(nullptr);
+}
+
+MissingTextsAsked::~MissingTextsAsked()
+{
+    FailMissingTexts();
+}
+
 void FailUnexpectedBoxes()
 {
     SetMessageAnswerer([](const QString& text, int flags, const QString& title) {

@@ -29,6 +29,20 @@ private:
 // with its buttons puts that back with SetMessageAnswerer({}).
 void FailUnexpectedBoxes();
 
+// A text looked up by an id that no block holds, or an empty one, fails the
+// running test where it is looked up: a check that reads a text gone from
+// the table would otherwise match nothing, or everything, in silence. The
+// tests' main sets it once; a test that asks for ids it knows may be
+// missing (the table's own tests) keeps a MissingTextsAsked alive meanwhile.
+void FailMissingTexts();
+class MissingTextsAsked {
+public:
+    MissingTextsAsked();
+    ~MissingTextsAsked();
+    MissingTextsAsked(const MissingTextsAsked&) = delete;
+    MissingTextsAsked& operator=(const MissingTextsAsked&) = delete;
+};
+
 // A file or print dialog, or the platform's own message box, that the test
 // does not expect fails the running test at once with its title and is
 // answered as cancelled without being shown, as an unexpected program box

@@ -22,5 +22,6 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new UnexpectedBoxes);
     WatchDialogs();
+    FailMissingTexts();
     return RUN_ALL_TESTS();
 }
