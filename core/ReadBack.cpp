@@ -132,21 +132,28 @@ std::optional<QByteArray> ReadBack::Start(LineRecord& record, qint64 now, Steps&
 ReadBack::Steps ReadBack::Reply(const LineRecord::Request& r, const QByteArray& frame, LineRecord& record, qint64 now)
 {
     prune(record, now);
-    // The late reply of a read that timed out may be the own reply of an
-    // earlier read of its letter that took line noise or a stray for its
-    // answer (the ECU answers in order): what that read found is no longer
-    // proved, as after a stray.
+    // The late reply of a read that timed out is the answer of the oldest
+    // read still owed (the ECU answers in order): its own, unless an earlier
+    // read of its letter took line noise or a stray for its answer, whose own
+    // reply this then is. Only such a read is voided, as after a stray: one
+    // that took a reply this one could be and that says something else. A
+    // slow ECU's late replies say what the reads before them took, and void
+    // nothing; and a batch is read again for a late reply once at most, so
+    // that replies late by more than a read's time-out never keep it cycling.
     Steps voids;
     if (r.overdue) {
-        const auto answeredBefore = [&record, &r, now](const Batch& b) {
-            return b.run && b.run != r.run
+        const auto answeredBefore = [&record, &r, &frame, now](const Batch& b) {
+            return b.run && b.run != r.run && b.lateVoids == 0
                    && std::any_of(record.Requests().begin(), record.Requests().end(), [&](const LineRecord::Request& q) {
-                          return q.run == b.run && q.letter == r.letter && q.answered && q.id < r.id && q.WindowEnd() > now;
+                          return q.run == b.run && q.letter == r.letter && q.answered && q.id < r.id
+                                 && q.WindowEnd() > now && q.Fits(frame) && q.reply != frame;
                       });
         };
-        if (!queue_.empty() && !queue_.front().voided && answeredBefore(queue_.front()))
+        if (!queue_.empty() && !queue_.front().voided && answeredBefore(queue_.front())) {
+            ++queue_.front().lateVoids;
             voidFront(voids);
-        voidWhere(answeredBefore, record, now, voids);
+        }
+        voidWhere(answeredBefore, record, now, voids, true);
     }
     Steps steps = replyTaken(r, frame, record, now);
     steps.reopened.insert(steps.reopened.begin(), voids.reopened.begin(), voids.reopened.end());
@@ -283,7 +290,8 @@ ReadBack::Steps ReadBack::Stray(char letter, LineRecord& record, qint64 now)
 // `evidence` holds against: what it filed is taken back, and it is read
 // again, or given up and settled as unknown at once. (The front is the
 // caller's.)
-void ReadBack::voidWhere(const std::function<bool(const Batch&)>& evidence, LineRecord& record, qint64 now, Steps& steps)
+void ReadBack::voidWhere(const std::function<bool(const Batch&)>& evidence, LineRecord& record, qint64 now, Steps& steps,
+                         bool lateReply)
 {
     std::vector<Batch> voided;
     const auto take = [&](std::deque<Batch>& batches, bool skipFront) {
@@ -300,6 +308,7 @@ void ReadBack::voidWhere(const std::function<bool(const Batch&)>& evidence, Line
     take(settled_, false);
     for (Batch& b : voided) {
         ++b.voids;
+        b.lateVoids += lateReply ? 1 : 0;
         readAgainOrGiveUp(b);
         const bool givenUp = b.next >= b.writes.size();
         steps.reopened.push_back(reopen(b, !givenUp));

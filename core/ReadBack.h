@@ -38,8 +38,10 @@
 //   settled   its verdict handed out; kept while a window of its last reads
 //             still runs in the record. A stray of a letter it read in such
 //             a window voids it, and so does a late reply taken by a later
-//             read of that letter past its time-out (it may be the own
-//             reply of the read, which took noise or a stray for it): what
+//             read of that letter past its time-out that the read could have
+//             taken and that says something else (it may be the read's own
+//             reply, which took noise or a stray for it; once a batch at
+//             most: a slow ECU's replies never keep it cycling): what
 //             its settle cases filed is taken back first, then it is read
 //             again (waiting), or given up and settled as unknown at once.
 //             The late reply of a read that timed out carries the value
@@ -210,6 +212,7 @@ private:
         size_t next = 0;   // the write to read next
         quint64 run = 0;   // its reads' run (0: none read since it was voided or queued)
         int voids = 0;     // reads voided so far
+        int lateVoids = 0; // ...of them by a late reply that an earlier read may have taken noise for
         bool voided = false;
         std::shared_ptr<Notice> notice;
         std::vector<std::function<void()>> takeBack;
@@ -217,7 +220,8 @@ private:
     };
 
     Steps replyTaken(const LineRecord::Request& r, const QByteArray& frame, LineRecord& record, qint64 now);
-    void voidWhere(const std::function<bool(const Batch&)>& evidence, LineRecord& record, qint64 now, Steps& steps);
+    void voidWhere(const std::function<bool(const Batch&)>& evidence, LineRecord& record, qint64 now, Steps& steps,
+                   bool lateReply = false);
     Batch* batchOfRun(quint64 run);
     void prune(const LineRecord& record, qint64 now);
     std::vector<int> supersede(const LineRecord::Request& later);

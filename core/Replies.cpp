@@ -136,8 +136,11 @@ bool dispatch(QByteArray& frame, char firstLetter, char secondLetter)
         noteStrayReply(frame);
         return false;
     }
-    notePassedRequests(taken.passed);
     const LineRecord::Request& request = *taken.taker;
+    // (A read-back's reply first: what it carries is the read of a write
+    // it passed, which is not read once more for that.)
+    if (request.code != PendReadBack)
+        notePassedRequests(taken.passed);
     // A write acknowledged: the writes in doubt before it over its cells
     // hold its value there now, which its own answer (or doubt) tells.
     if (request.IsWrite() && IsGoodAck(frame))
@@ -148,6 +151,7 @@ bool dispatch(QByteArray& frame, char firstLetter, char secondLetter)
         if (!request.overdue)
             Timers().Rilettura.setEnabled(false);
         ActOn(line.readBack.Reply(request, frame, line.record, LineNow()));
+        notePassedRequests(taken.passed);
         PumpLine();
         return true;
     }

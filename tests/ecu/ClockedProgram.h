@@ -234,6 +234,40 @@ private:
     QByteArray refused_, next_;
 };
 
+// While it lives: the ECU answers every read `read` (between STX and ETX)
+// `lateMs` late, past the read's time-out, as a slow ECU does; reads() counts
+// them.
+class SlowReads : OnCommands {
+public:
+    SlowReads(EcuSim& sim, QByteArray read, int lateMs = 9000)
+        : OnCommands(sim, [this, &sim, read, lateMs](const QByteArray& body) {
+              if (body != read)
+                  return;
+              ++reads_;
+              sim.setLateDelay(lateMs);
+              sim.setFault(EcuSim::Fault::LateReply, 1);
+          })
+    {
+    }
+    int reads() const { return reads_; }
+
+private:
+    int reads_ = 0;
+};
+
+// What a window said and showed as the clock ran: each status text and each
+// value shown, as they changed, in order.
+struct Seen {
+    QStringList said, shown;
+    void note(const QString& status, const QString& value)
+    {
+        if (said.isEmpty() || said.last() != status)
+            said << status;
+        if (shown.isEmpty() || shown.last() != value)
+            shown << value;
+    }
+};
+
 // While it lives: the ECU refuses every write frame it gets 4 s after it
 // came (answering nothing meanwhile), and Run() puts a stray success of the
 // first write frame's letter on the line 0.4 s after it begins. Run() runs

@@ -10,6 +10,7 @@
 #include "core/Line.h"
 #include "core/Timers.h"
 #include "core/Messaggio.h"
+#include "core/Settlement.h"
 #include "core/SharedEcu.h"
 #include "core/SharedLive.h"
 #include "core/SharedLink.h"
@@ -243,6 +244,41 @@ protected:
 };
 
 } // namespace
+
+
+// A slow ECU: the write's frame lost, and every read of it answered 9 s
+// late, past the read's time-out. The read times out and the cell is told
+// unknown; its late reply carries the value, which is proved and replaces
+// that verdict once, in a box headed as a correction. The cell is read once:
+// the late reply is the read's own answer, which voids nothing, and nothing
+// is told again after it.
+TEST_F(AnswerInDoubt, ASlowEcusLateReadIsReadOnceAndToldOnce)
+{
+    for (int k : {0, 1}) {
+        Target t = target(k);
+        SCOPED_TRACE(t.name);
+        auto* viewer = static_cast<MemoryViewer*>(t.window);
+        const QString held = QString::number(uint8_t(t.ecuByte(0)));
+        SlowReads slow(ecu->sim, t.readBack(0));
+        told.clear();
+        ecu->sim.setFault(EcuSim::Fault::NoReply, 1);
+        t.write(77, 0);
+        Seen seen;
+        for (qint64 spent = 0; spent < 2 * (kCommandTimeoutMs + kLateReplyMs); spent += 100) {
+            seen.note(t.window->Segnalazione->text(), viewer->ValueBox(0, cellOf(0))->text().trimmed());
+            ecu->run(100);
+        }
+        EXPECT_EQ(slow.reads(), 1);
+        const QString cells = CellsName(k == 0 ? 'I' : 'W', k == 0 ? cellOf(0) : 64 + cellOf(0));
+        const QString name = Txt(t.operation);
+        EXPECT_EQ(told, (QStringList{Txt(946).arg(name) + "\n" + Txt(904).arg(cells),
+                                     AsTold(Txt(897).arg(name) + "\n" + Txt(926).arg(cells, held, "77"), true)}));
+        EXPECT_EQ(seen.said, (QStringList{"", Txt(kWaitingForAnswer), Txt(895), Txt(906), Txt(895), Txt(905)}));
+        EXPECT_EQ(seen.shown, (QStringList{held, "?", held}));
+        EXPECT_TRUE(t.truthful(0));
+        closeTarget(t);
+    }
+}
 
 // A write the ECU acknowledged at once, then one noise frame in a reply's
 // form, 2 s later or 12 s later after the viewer has read the ECU again: the

@@ -557,6 +557,35 @@ TEST_F(SettingsDoubts, NoAnswerThenTheReadBack)
     }
 }
 
+// A slow ECU: the write's first frame lost, and every read of it answered
+// 9 s late, past the read's time-out. The read times out and the write is
+// told unknown; its late reply carries what the ECU holds, which is proved
+// and replaces that verdict once, in a box headed as a correction. The ECU
+// is read once, and nothing is told again after it.
+TEST_F(SettingsDoubts, ASlowEcusLateReadIsReadOnceAndToldOnce)
+{
+    for (const Write& write : {pageWrite(0), faultClear()}) {
+        SCOPED_TRACE(write.name);
+        TavoDialog* w = write.open();
+        told.clear();
+        SlowReads slow(ecu->sim, write.readBack);
+        ecu->sim.setFault(EcuSim::Fault::NoReply, 1);
+        write.make(w);
+        const QString typed = write.shown(w); // a store's, or the faults before the clear
+        Seen seen;
+        for (qint64 spent = 0; spent < 2 * (kCommandTimeoutMs + kLateReplyMs); spent += 100) {
+            seen.note(w->Segnalazione->text(), write.shown(w));
+            ecu->run(100);
+        }
+        EXPECT_EQ(slow.reads(), 1);
+        EXPECT_EQ(told, (QStringList{noAnswerNotice(write, Held::Unknown), AsTold(noAnswerNotice(write, Held::Before), true)}));
+        EXPECT_EQ(seen.said, (QStringList{"", Txt(kWaitingForAnswer), Txt(kChecking), noAnswerStatus(write, Held::Unknown),
+                                          Txt(kChecking), noAnswerStatus(write, Held::Before)}));
+        EXPECT_EQ(seen.shown, (QStringList{typed, "?", write.shows.at(Held::Before)}));
+        closeAndWait(w);
+    }
+}
+
 // A field the ECU could not be read back at shows "?" and takes no key; a
 // store is refused while it does, and sends nothing (it has no value to
 // write there); the defaults, which it does have, write it and show it
