@@ -184,7 +184,12 @@ void SayCheckingOverItsEnd(int code)
         return;
     LineState::Checking& c = TheLine().checking[code];
     c.window = owner;
-    c.before.clear();
+    // What its end said stands should the read find every write as its
+    // answer said (a refusal among them is told so); else the settle case
+    // says what was found.
+    const QString said = owner->Segnalazione->text();
+    if (said != Txt(kCheckingText))
+        c.before = said;
     owner->OperationInDoubt(code, kCheckingText);
 }
 

@@ -280,6 +280,40 @@ TEST_F(AnswerInDoubt, ASlowEcusLateReadIsReadOnceAndToldOnce)
     }
 }
 
+
+// Two quick edits: 77 into cell 10, acknowledged, then a second later 66
+// into cell 20 (or cell 10 again), which the ECU refuses 1.5 s after its
+// frame. The late refusal may have been the first write's answer, so both
+// are read back; the read finds each as its answer said, and the refusal
+// is the verdict the window ends with: nothing passes for written.
+TEST_F(AnswerInDoubt, TwoQuickEditsTheSecondRefusedLateEndWithTheRefusalSaid)
+{
+    for (int k : {0, 1}) {
+        for (const bool sameCell : {false, true}) {
+            Target t = target(k);
+            SCOPED_TRACE(t.name + (sameCell ? ", the same cell" : ", another cell"));
+            const int second = sameCell ? 0 : 1;
+            const uint8_t before = uint8_t(t.ecuByte(second));
+            told.clear();
+            t.write(77, 0);
+            ecu->run(1000);
+            ecu->sim.setFault(EcuSim::Fault::NoReply, 1);
+            t.write(66, second);
+            ecu->run(1500);
+            ecu->sim.sendRaw(Reply(t.letter, "no"));
+            ASSERT_TRUE(settled(kCommandTimeoutMs + kLateReplyMs));
+            ecu->run(kCommandTimeoutMs + kLateReplyMs);
+            EXPECT_EQ(t.window->Segnalazione->text(), Txt(t.refusedText));
+            expectWhole(t.window->Segnalazione);
+            EXPECT_TRUE(told.isEmpty()) << told.join(" | ").toStdString();
+            EXPECT_EQ(uint8_t(t.ecuByte(second)), sameCell ? 77 : before);
+            EXPECT_FALSE(t.shown(66, second)) << "the refused value shown or filed";
+            EXPECT_TRUE(t.truthful(0) && t.truthful(second));
+            closeTarget(t);
+        }
+    }
+}
+
 // A write the ECU acknowledged at once, then one noise frame in a reply's
 // form, 2 s later or 12 s later after the viewer has read the ECU again: the
 // write is read back, never put back by a guess. The cell and its image keep

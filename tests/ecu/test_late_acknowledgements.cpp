@@ -11,6 +11,7 @@
 // holds, or "?" where it could not be read.
 #include "core/Commands.h"
 #include "core/ReadBack.h"
+#include "core/Settlement.h"
 #include "core/SharedEcu.h"
 #include "core/SharedLink.h"
 #include "ecu/ClockedProgram.h"
@@ -146,17 +147,17 @@ protected:
                 else
                     EXPECT_EQ(told.size(), 1) << told.join(" | ").toStdString();
             } else {
+                // The notice names 66, not stored.
                 EXPECT_EQ(w->Segnalazione->text(), Txt(905));
                 ASSERT_FALSE(told.isEmpty());
-                EXPECT_TRUE(told.last().startsWith(Txt(896).arg(name))) << told.join(" | ").toStdString();
+                const QString cell = CellsName(memory == 'R' ? 'W' : 'I', memory == 'R' ? 74 : 10);
+                EXPECT_EQ(told.last(), Txt(896).arg(name) + "\n" + Txt(926).arg(cell, "77", "66"))
+                    << told.join(" | ").toStdString();
             }
             expectWhole(w->Segnalazione);
             told.clear();
             ecuCell(*ecu, memory) = before;
             settle(); // nothing more comes
-            // (Past this delay's windows: the next delay's refusal is never
-            // one that this delay's refusal may have had instead.)
-            ecu->run(kWindow);
         }
     }
 };
