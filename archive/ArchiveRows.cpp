@@ -67,6 +67,21 @@ bool SeekVehicle(dao::Recordset& rs, const QString& make, const QString& model, 
     return false;
 }
 
+bool RowIsStoredCard(dao::Recordset& rs, const QString& make, const QString& model, const QString& file)
+{
+    return rs.Text("MARCA") == make && rs.Text("MODELLO") == model && rs.Text("FILE") == file;
+}
+
+bool SeekStoredCard(dao::Recordset& rs, const QString& make, const QString& model, const QString& file)
+{
+    if (rs.SetIndex("PER_FILE") != dao::Error::None)
+        return false;
+    for (bool on = SeekFile(rs, file); on; on = NextRowOfFile(rs, file))
+        if (RowIsStoredCard(rs, make, model, file))
+            return true;
+    return false;
+}
+
 namespace {
 
 // The current row's FILE begins with a blank.

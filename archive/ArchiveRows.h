@@ -54,6 +54,15 @@ bool RowIsVehicle(dao::Recordset& rs, const QString& make, const QString& model)
 // `model` and `file` (trimmed) letter for letter: the card that names that
 // own file, where cards differ only in letter case.
 bool RowIsCard(dao::Recordset& rs, const QString& make, const QString& model, const QString& file);
+// True when the current row holds `make`, `model` and `file` in MARCA,
+// MODELLO and FILE exactly as they are stored, blanks around them and
+// letter case included.
+bool RowIsStoredCard(dao::Recordset& rs, const QString& make, const QString& model, const QString& file);
+// Put `rs` (index PER_FILE) on the first such row: the one card a window
+// showed, and no other that names the same vehicle once trimmed. False
+// when there is none, or when the archive could not be read
+// (rs.LastError() then tells).
+bool SeekStoredCard(dao::Recordset& rs, const QString& make, const QString& model, const QString& file);
 // Put `rs` (index PER_FILE) on the vehicle's card: FILE, make and model
 // equal to `file`, `make` and `model` (each trimmed) regardless of letter
 // case, a card spelled exactly so taken before any other. Cards that differ

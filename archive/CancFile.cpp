@@ -56,6 +56,9 @@ constexpr int kFileKeptText = 910;
 constexpr int kFileAtStartText = 911;
 constexpr int kEarlierChangeText = 912;
 constexpr int kDeletedUnsureText = 913;
+// "The card may have been deleted: the archive could not be read again! No
+// file was removed."
+constexpr int kCardUnsureText = 937;
 // "The card is deleted; its file stays, as the card below still names it:"
 constexpr int kFileNamedElsewhereText = 998;
 
@@ -237,13 +240,18 @@ void VehicleDeleteWindow::done(int result)
 
 void VehicleDeleteWindow::BuildList()
 {
+    listFor(vb::Trim(Inf_Scheda[0]->text()), vb::Trim(Inf_Scheda[1]->text()));
+}
+
+void VehicleDeleteWindow::listFor(const QString& make, const QString& model)
+{
     if (!open_)
         return;
     dao::Recordset& r = rs();
     ElencoEsi->clear();
     NomeEsi->clear();
-    const QString make = vb::Trim(Inf_Scheda[0]->text());
-    const QString model = vb::Trim(Inf_Scheda[1]->text());
+    listedMake_ = make;
+    listedModel_ = model;
     if (r.SetIndex("PER_MARCAMOD") != Error::None)
         return;
     if (r.Seek(dao::SeekOp::GreaterOrEqual, {make, model}) != Error::None || r.NoMatch())
@@ -284,8 +292,9 @@ void VehicleDeleteWindow::ElencoEsi_Click()
         listReady_ = true;
         return;
     }
-    Inf_Scheda[0]->setText(r.Text("MARCA"));
-    Inf_Scheda[1]->setText(r.Text("MODELLO"));
+    shown_ = QStringList{r.Text("MARCA"), r.Text("MODELLO"), r.Text("FILE")};
+    Inf_Scheda[0]->setText(shown_[0]);
+    Inf_Scheda[1]->setText(shown_[1]);
     for (int i = 0; i < 7; ++i)
         InfSc[i]->setText(r.Text(kVehicleCardColumn[kFirstLabel + i]));
     T_E->setText(EcuTypeName(r.HasField("TIPOEE") ? r.Value("TIPOEE") : QVariant()));
@@ -308,9 +317,13 @@ void VehicleDeleteWindow::Cancella_Click()
     if (Ask(texts.question, Buttons::YesNo, Icon::Question) != AnswerYes || !open_)
         return;
 
-    const QString make = vb::Trim(Inf_Scheda[0]->text());
-    const QString model = vb::Trim(Inf_Scheda[1]->text());
-    const QString plate = vb::Trim(InfSc[6]->text());
+    // The card shown is the row deleted, as it is stored: never another
+    // card that names the same vehicle once trimmed.
+    if (shown_.size() != 3)
+        return;
+    const QString make = shown_[0];
+    const QString model = shown_[1];
+    const QString plate = shown_[2];
     const DeleteResult deleted = DeleteArchivedVehicle(S.ArchiveDb, rs(), S.AppFolder, kind_, make, model, plate);
     // What was not done names the vehicle, the file it stopped at and the
     // cause, and says what the archive holds. The vehicle stands on a line
@@ -323,23 +336,31 @@ void VehicleDeleteWindow::Cancella_Click()
              Icon::Stop);
     };
     QPointer<VehicleDeleteWindow> self = this;
+    bool gone = true; // the card is deleted, or may be
     switch (deleted.outcome) {
     case DeleteOutcome::NotFound:
-        return;
+        gone = false;
+        break;
     case DeleteOutcome::RowRefused:
         Tell(362, Icon::Exclamation);
-        return;
+        gone = false;
+        break;
     case DeleteOutcome::FileKept:
         tellFile(kFileKeptText);
-        return;
+        gone = false;
+        break;
     case DeleteOutcome::EarlierChange:
         tellFile(kEarlierChangeText);
-        return;
+        gone = false;
+        break;
     case DeleteOutcome::FileAtStart:
         tellFile(kFileAtStartText);
         break;
     case DeleteOutcome::Unknown:
         tellFile(kDeletedUnsureText);
+        break;
+    case DeleteOutcome::RowUnknown:
+        tellFile(kCardUnsureText);
         break;
     case DeleteOutcome::Deleted:
         Tell(texts.cleared, Icon::Exclamation);
@@ -353,12 +374,37 @@ void VehicleDeleteWindow::Cancella_Click()
     // (Quitting may have closed the window while the box was up.)
     if (!self || Going())
         return;
+    showArchiveAgain(gone);
+}
+
+// After a delete, what the archive holds: a card still there is shown again
+// as it stands, its line chosen anew in the list read again for what was
+// typed; otherwise the card empties, the boxes too, and the list shows every
+// listed card again.
+void VehicleDeleteWindow::showArchiveAgain(bool deleted)
+{
+    const QStringList card = shown_;
+    shown_.clear();
     // The card's labels empty, its ECU type with them.
     for (QLabel* l : InfSc)
         l->clear();
     T_E->clear();
+    if (!deleted && card.size() == 3 && SeekStoredCard(rs(), card[0], card[1], card[2])) {
+        listFor(listedMake_, listedModel_);
+        const QStringList line{vb::Trim(card[0]), vb::Trim(card[1])};
+        for (int i = 0; i < ElencoEsi->count(); ++i) {
+            if (ListedCard(ElencoEsi->item(i)) == line && NomeEsi->item(i)->text() == vb::Trim(card[2])) {
+                ElencoEsi->setCurrentRow(i); // shows the card (ElencoEsi_Click)
+                return;
+            }
+        }
+        return;
+    }
+    listReady_ = false;
     Inf_Scheda[0]->clear();
     Inf_Scheda[1]->clear();
+    listReady_ = true;
+    BuildList();
 }
 
 void VehicleDeleteWindow::Esci_Click()

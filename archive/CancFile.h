@@ -11,6 +11,7 @@
 #include "core/VehicleCard.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <array>
 
@@ -68,7 +69,14 @@ protected:
 private:
     dao::Recordset& rs() const;
     void closeArchive();
+    void listFor(const QString& make, const QString& model);
+    void showArchiveAgain(bool deleted);
     CardBoxes cardBoxes_;
+    // The card shown, as the archive stores it (MARCA, MODELLO, FILE, blanks
+    // and letter case kept): the one row a delete takes.
+    QStringList shown_;
+    // The typed beginnings the list was last built for.
+    QString listedMake_, listedModel_;
     int kind_;
     RowFilter listed_;
     bool open_ = false;

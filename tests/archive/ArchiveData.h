@@ -2,6 +2,7 @@
 #pragma once
 #include "core/Archives.h"
 #include "platform/Dao.h"
+#include "platform/Files.h"
 #include "support/PrintTexts.h"
 
 #include <QDir>
@@ -10,6 +11,8 @@
 #include <QString>
 #include <QVariantMap>
 #include <gtest/gtest.h>
+#include <cerrno>
+#include <memory>
 #include <vector>
 
 namespace archivetest {
@@ -109,6 +112,27 @@ inline QByteArray Image(int seed)
         out += digits + "\r\n";
     }
     return out;
+}
+
+// From now on the sync of the rollback journal that ends a commit of the
+// database `path` (the one after the database's own sync) fails with an I/O
+// error, and the database is taken from its place then, as a stick pulled:
+// it cannot be read again. QFile::rename(path + ".away", path) puts it back.
+inline void FailCommitAndTakeAway(const QString& path)
+{
+    auto synced = std::make_shared<bool>(false);
+    files::SetFaultInjector([synced, path](const char* step, const QString& file) {
+        if (qstrcmp(step, "db-sync") != 0 || !file.startsWith(path))
+            return 0;
+        if (!file.endsWith("-journal")) {
+            *synced = true;
+            return 0;
+        }
+        if (!*synced)
+            return 0;
+        QFile::rename(path, path + ".away");
+        return EIO;
+    });
 }
 
 } // namespace archivetest

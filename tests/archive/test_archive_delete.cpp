@@ -73,9 +73,9 @@ TEST_F(ArchiveDelete, TheVehiclesRowFileAndEmptiedFoldersGo)
     WriteBytes(env.path("ARCHIVI/EEPROM/FORD/Ka/P1.TVO"), Image(3));
     open(1);
 
-    // Typed blanks and letter case do not matter; the same FILE of another
-    // vehicle stays, and so does the make folder that still holds a model.
-    DeleteResult r = remove(" fiat ", "PUNTO", "p1 ");
+    // The same FILE of another vehicle stays, and so does the make folder
+    // that still holds a model.
+    DeleteResult r = remove("FIAT", "Punto", "P1");
     EXPECT_EQ(r.outcome, DeleteOutcome::Deleted);
     EXPECT_EQ(r.fileError, 0);
     EXPECT_EQ(files(), (QStringList{"FIAT/Panda/P2", "FORD/Ka/P1"}));
@@ -105,7 +105,9 @@ TEST_F(ArchiveDelete, ARowThatIsNotThereChangesNothing)
     open(1);
     const struct {
         const char *make, *model, *file;
-    } cases[] = {{"FIAT", "Punto", "P2"}, {"FIAT", "Panda", "P1"}, {"FORD", "Punto", "P1"}, {"FIAT", "Punto", ""}};
+    } cases[] = {{"FIAT", "Punto", "P2"}, {"FIAT", "Panda", "P1"}, {"FORD", "Punto", "P1"}, {"FIAT", "Punto", ""},
+                 // The row goes only as it is stored: blanks and letter case count.
+                 {" FIAT ", "Punto", "P1"}, {"fiat", "PUNTO", "p1"}, {"FIAT", "Punto", "P1 "}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.make) + "/" + c.model + "/" + c.file);
         EXPECT_EQ(remove(c.make, c.model, c.file).outcome, DeleteOutcome::NotFound);
@@ -176,6 +178,53 @@ TEST_F(ArchiveDelete, AFileThatCannotBeRemovedKeepsItsRow)
     EXPECT_EQ(files(), QStringList{"FIAT/Punto/R1"});
     EXPECT_EQ(ReadBytes(env.path("ARCHIVI/DIR_DATI/FIAT/Punto/R1.DAT")), "recording");
     EXPECT_TRUE(ReadRows(db, CardFileTable).empty()) << "nothing left pending";
+}
+
+// Two cards of one vehicle on one file, the plate of one stored with blanks
+// around it (an older archive's): the card asked for as stored goes alone,
+// never the other found by its trimmed name, and the file stays for the
+// other. Its delete failing as it commits, and the archive then gone from
+// its place, is told as not known, no file touched.
+TEST_F(ArchiveDelete, OfTwoCardsOnOneFileTheOneAskedForAsStoredGoesAlone)
+{
+    const QString file = env.path("ARCHIVI/EEPROM/FIAT/PANDA/X1.TVO");
+    const struct {
+        const char* asked;
+        bool failing;
+        DeleteOutcome outcome;
+        QStringList left;
+    } cases[] = {
+        {" X1 ", false, DeleteOutcome::CardAlone, {"FIAT/PANDA/X1"}},
+        {"X1", false, DeleteOutcome::CardAlone, {"FIAT/PANDA/ X1 "}},
+        {" X1 ", true, DeleteOutcome::RowUnknown, {"FIAT/PANDA/X1"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("'") + c.asked + (c.failing ? "', failing" : "'"));
+        rs.Close();
+        db.Close();
+        dao::RemoveDatabaseFile(archive());
+        AddRows(archive(), "EEPROM", {card("FIAT", "PANDA", "X1"), card("FIAT", "PANDA", " X1 ")});
+        WriteBytes(file, Image(1));
+        open(1);
+        if (c.failing)
+            FailCommitAndTakeAway(archive());
+        const DeleteResult r = remove("FIAT", "PANDA", c.asked);
+        files::SetFaultInjector({});
+        EXPECT_EQ(r.outcome, c.outcome);
+        if (c.failing) {
+            EXPECT_EQ(r.file, archive());
+            EXPECT_EQ(r.fileError, files::ErrorNumber(EIO, QString()));
+            rs.Close();
+            db.Close();
+            ASSERT_TRUE(QFile::rename(archive() + ".away", archive()));
+            open(1);
+            EXPECT_TRUE(files().contains("FIAT/PANDA/X1"));
+        } else {
+            EXPECT_EQ(r.otherCard, "FIAT PANDA X1");
+            EXPECT_EQ(files(), c.left);
+        }
+        EXPECT_EQ(ReadBytes(file), Image(1)) << "the other card's file stays";
+    }
 }
 
 TEST_F(ArchiveDelete, ARowTheArchiveRefusesKeepsItsFile)

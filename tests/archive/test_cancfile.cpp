@@ -646,5 +646,160 @@ TEST_P(StoppedDelete, AFailedPutBackIsToldAsTheArchiveHoldsIt)
         "remove");
 }
 
+
+// ---------------------------------------------------------------- one file, two cards
+
+namespace {
+
+// FIAT PANDA X1 and the same vehicle with its plate stored with blanks
+// around (" X1 ", an older archive's): two cards, one file. The window
+// shows the card with the blanks; its delete fails at a file call, and the
+// technician presses F2 again on what the window then shows. From the
+// EEPROM archive (CancFile, the parameter 1) and the recordings' (CancFileD, 2).
+class SharedFileDelete : public ::testing::TestWithParam<int> {
+protected:
+    TestEnv env;
+    QStringList told;
+    QString empty = env.path("empty");
+    QString run = env.path("run");
+    const QByteArray bytes = Image(1);
+
+    int kind() const { return GetParam(); }
+    QString archive() const { return run + (kind() == 1 ? "/ARCHIVI/ARCHIVIO.MDB" : "/ARCHIVI/ARCHDATI.MDB"); }
+    const char* table() const { return kind() == 1 ? "EEPROM" : "DATI"; }
+    QString file() const
+    {
+        return run + (kind() == 1 ? "/ARCHIVI/EEPROM/FIAT/PANDA/X1.TVO" : "/ARCHIVI/DIR_DATI/FIAT/PANDA/X1.DAT");
+    }
+    // The window's texts: the question, nothing selected, nothing listed.
+    QString question() const { return Txt(kind() == 1 ? 332 : 607); }
+    QString notSelected() const { return Txt(kind() == 1 ? 331 : 606); }
+    QString noneListed() const { return Txt(kind() == 1 ? 330 : 605); }
+
+    void SetUp() override
+    {
+        const QString first = env.path(kind() == 1 ? "ARCHIVI/ARCHIVIO.MDB" : "ARCHIVI/ARCHDATI.MDB");
+        AddRows(first, table(), {card("FIAT", "PANDA", "X1"), card("FIAT", "PANDA", " X1 ")});
+        WriteBytes(env.path(kind() == 1 ? "ARCHIVI/EEPROM/FIAT/PANDA/X1.TVO" : "ARCHIVI/DIR_DATI/FIAT/PANDA/X1.DAT"),
+                   bytes);
+        CopyTree(env.folder() + "/ARCHIVI", empty + "/ARCHIVI");
+        SetMessageAnswerer([this](const QString& text, int, const QString&) {
+            told << text;
+            return AnswerYes;
+        });
+    }
+    void TearDown() override { EndRun(env.folder()); }
+
+    // The window on a fresh program folder, the card with the blanks shown.
+    QPointer<VehicleDeleteWindow> open()
+    {
+        told.clear();
+        FreshRun(empty, run);
+        QPointer<VehicleDeleteWindow> w = ShowActive(kind() == 1 ? static_cast<VehicleDeleteWindow*>(new CancFile())
+                                                                 : static_cast<VehicleDeleteWindow*>(new CancFileD()));
+        EXPECT_EQ(listed(w->ElencoEsi), (QStringList{"FIAT PANDA", "FIAT PANDA"}));
+        ClickLine(w->ElencoEsi, 1);
+        EXPECT_EQ(w->InfSc[6]->text(), " X1 ");
+        return w;
+    }
+    void close(QPointer<VehicleDeleteWindow>& w)
+    {
+        PressKey(Qt::Key_Escape);
+        EXPECT_TRUE(WaitFor([&w] { return w.isNull(); }, 2000));
+    }
+    // The FILE of each card the archive holds (through the window's own
+    // handle while it holds the archive open).
+    QStringList plates()
+    {
+        QStringList out;
+        for (const Row& r : S.ArchiveDb.IsOpen() ? ReadRows(S.ArchiveDb, table()) : ReadRows(archive(), table()))
+            out << r["FILE"].toString();
+        return out;
+    }
+};
+
+std::string ArchiveName(const ::testing::TestParamInfo<int>& p)
+{
+    return p.param == 1 ? "Images" : "Recordings";
+}
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(BothArchives, SharedFileDelete, ::testing::Values(1, 2), ArchiveName);
+
+// Each file call of the delete failing, a full disk and an I/O error: the
+// window reads the archive again and shows and tells what it holds; F2 again
+// deletes at most the card shown, and the other card keeps its file, also
+// after the next start.
+TEST_P(SharedFileDelete, AFailedDeleteAndItsRetryKeepTheOtherCardWithItsFile)
+{
+    QPointer<VehicleDeleteWindow> w = open();
+    const std::vector<FileStep> steps = RecordFileSteps([] { PressKey(Qt::Key_F2); });
+    ASSERT_EQ(plates(), QStringList{"X1"});
+    const QString alone = Txt(998) + "\n" + BoxVehicleLine("FIAT PANDA X1") + "\n" + BoxPathLine(file());
+    ASSERT_EQ(told, (QStringList{question(), alone}));
+    close(w);
+    ASSERT_FALSE(steps.empty());
+
+    for (size_t at = 0; at < steps.size(); ++at) {
+        for (const int err : {EIO, ENOSPC}) {
+            SCOPED_TRACE(steps[at].Name() + (err == ENOSPC ? ", full disk" : ", I/O error"));
+            w = open();
+            FailFileStep(at, err);
+            PressKey(Qt::Key_F2);
+            files::SetFaultInjector({});
+            ASSERT_FALSE(w.isNull());
+            ASSERT_EQ(told.size(), 2);
+            // What the window shows and tells is what the archive holds.
+            const bool stands = plates().contains(" X1 ");
+            if (stands) {
+                EXPECT_EQ(told[1], Txt(362));
+                EXPECT_EQ(w->InfSc[6]->text(), " X1 ") << "the card still shown";
+                EXPECT_EQ(w->ElencoEsi->selectedItems().size(), 1);
+            } else {
+                EXPECT_EQ(told[1], alone);
+                EXPECT_EQ(w->InfSc[6]->text(), "") << "the card deleted is no longer shown";
+                EXPECT_EQ(listed(w->ElencoEsi), QStringList{"FIAT PANDA"});
+            }
+            // The technician's retry on what he sees: the card shown goes
+            // alone, or nothing is chosen.
+            told.clear();
+            PressKey(Qt::Key_F2);
+            EXPECT_EQ(told, stands ? (QStringList{question(), alone}) : QStringList{notSelected()});
+            EXPECT_EQ(plates(), QStringList{"X1"});
+            EXPECT_EQ(ReadBytes(file()), bytes) << "the file the other card names stays";
+            close(w);
+            TidyProgramFolder(run);
+            EXPECT_EQ(plates(), QStringList{"X1"}) << "after the next start";
+            EXPECT_EQ(ReadBytes(file()), bytes) << "after the next start";
+        }
+    }
+}
+
+// The delete failing as it commits, and the archive then gone from its
+// place (a stick pulled): the window cannot read it again, and says that
+// the card may be deleted and that no file was removed; it shows no card
+// and lists nothing, so F2 deletes nothing. Once the archive is back, the
+// next start finds the other card with its file.
+TEST_P(SharedFileDelete, AnArchiveThatCannotBeReadAgainIsToldAndNothingMoreGoes)
+{
+    QPointer<VehicleDeleteWindow> w = open();
+    FailCommitAndTakeAway(archive());
+    PressKey(Qt::Key_F2);
+    files::SetFaultInjector({});
+    ASSERT_EQ(told.size(), 2);
+    expectNamesFile(BoxRoom(), told[1], Txt(937) + "\n" + BoxVehicleLine("FIAT PANDA X1"), archive(), ToldAs(EIO));
+    EXPECT_EQ(w->InfSc[6]->text(), "");
+    EXPECT_EQ(w->ElencoEsi->count(), 0);
+    told.clear();
+    PressKey(Qt::Key_F2);
+    EXPECT_EQ(told, QStringList{noneListed()});
+    close(w);
+    ASSERT_TRUE(QFile::rename(archive() + ".away", archive()));
+    TidyProgramFolder(run);
+    EXPECT_TRUE(plates().contains("X1"));
+    EXPECT_EQ(ReadBytes(file()), bytes);
+}
+
 } // namespace TAVO_TEST_FILE
 } // namespace
