@@ -248,6 +248,18 @@ std::optional<qint64> WritesInDoubtFor(int code)
     return *until - now;
 }
 
+bool ReadBackSaysOnStatusLine(int code)
+{
+    const auto at = TheLine().checking.find(code);
+    if (at == TheLine().checking.end())
+        return false;
+    const auto* w = qobject_cast<const TavoDialog*>(at->second.window.data());
+    if (!w || !w->Segnalazione)
+        return false;
+    const QString now = w->Segnalazione->text();
+    return now == Txt(kCheckingText) || now == at->second.said;
+}
+
 void OnAnswerWait()
 {
     Timers().Attesa.setEnabled(false);

@@ -49,6 +49,10 @@ bool ReadBackWaiting();
 // can): a copy of what such a write went into may hold a value no proved
 // read found till then.
 std::optional<qint64> WritesInDoubtFor(int code);
+// True while the status line of the window of operation `code` says what
+// the read-back of that operation's writes put there: that they are read
+// back, or what its verdict left there once settled.
+bool ReadBackSaysOnStatusLine(int code);
 
 // Assestamento tick: the window the late-reply timer waited for has ended;
 // what it held goes out now.

@@ -4,7 +4,6 @@
 #include "core/Look.h"
 #include "core/Messaggio.h"
 #include "core/Replies.h"
-#include "core/Settlement.h"
 #include "core/SharedEcu.h"
 #include "core/SharedLink.h"
 #include "core/SharedProcs.h"
@@ -24,9 +23,14 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
+#include <QStringList>
+
+#include <algorithm>
+#include <set>
 
 SHARED_STATE(SharedLink, SharedEcu, SharedViewers);
 
@@ -42,6 +46,10 @@ constexpr int kOpenItAgainText = 956;
 // "The image was not copied: this file could not be read or put in place:"
 constexpr int kNotCopiedText = 957;
 constexpr int kCopyInDoubtText = 962;
+// "Image not copied: the values at %1 (shown as ?) are not known. Read the
+// EEPROM again: %2 > %3."; a list cut short: "%1 and %2 more".
+constexpr int kNotKnownText = 907;
+constexpr int kMoreCellsText = 908;
 
 QString archivePath()
 {
@@ -52,6 +60,28 @@ QString archivePath()
 QString imageTitle(const QString& path)
 {
     return Txt(550) + QDir::toNativeSeparators(path) + ")";
+}
+
+// Why no copy is made while cells show "?": the cells by their addresses as
+// the tabs label them (a variable by its cells), as many as `line` shows
+// whole, and the menu command that reads them again.
+QString notKnownText(const QLabel* line, const LabelTable& table, const std::set<int>& cells)
+{
+    QStringList names;
+    for (int cell : cells)
+        names << CellRangeText(cell, std::max(1, table.NByte[size_t(cell)] + 1));
+    const QString menu = StripAmpersand(Txt(536)), command = StripAmpersand(Txt(540));
+    const QFontMetrics metrics(line->font());
+    QString text;
+    for (qsizetype shown = names.size(); shown >= 1; --shown) {
+        QString list = names.mid(0, shown).join(QStringLiteral(", "));
+        if (shown < names.size())
+            list = Txt(kMoreCellsText).arg(list, QString::number(names.size() - shown));
+        text = Txt(kNotKnownText).arg(list, menu, command);
+        if (metrics.horizontalAdvance(text) <= line->contentsRect().width())
+            break;
+    }
+    return text;
 }
 
 // The file as the viewer now reads it, and its vehicle's card.
@@ -200,6 +230,8 @@ void LeggoEEPROM::openImage()
     DiscardInput();
     S.ImageFile = path;
     S.EepromFileRead = read;
+    // The file's values are known: no cell of the ECU's image is shown.
+    ForgetUnknownCells();
     // The outcome of an earlier attempt does not stand for this one.
     Segnalazione->clear();
     ImageRead loaded = ImageRead::Unreadable;
@@ -219,6 +251,16 @@ void LeggoEEPROM::saveImageAs()
 {
     if (vb::Trim(S.ImageFile).isEmpty())
         return;
+    // A cell that shows "?" could not be read back after a write: the image
+    // keeps what it held before, which the ECU may no longer hold, and no
+    // copy may pass that off as known.
+    if (!UnknownCells().empty()) {
+        Beep();
+        copyWait_.setEnabled(false);
+        copyWaitSaid_.clear();
+        SayText(notKnownText(Segnalazione, S.EepromLabels, UnknownCells()));
+        return;
+    }
     // A value read back into the image stands only once no late reply can
     // void it any more: till then a copy could keep a value the ECU never
     // held, and no take-back would reach it.
@@ -293,9 +335,9 @@ void LeggoEEPROM::onCopyWait()
     const std::optional<qint64> left = S.ImageFromEcu ? WritesInDoubtFor(PendViewerEepromWrite) : std::nullopt;
     const QString said = Segnalazione->text();
     const bool ours = said == copyWaitSaid_;
-    // The read-back's own texts give way to the reason; what else the
-    // window has said since ends the count.
-    const bool readBack = said.isEmpty() || said == Txt(kCheckingText) || said == Txt(kReadBackText);
+    // What the read-back of the cell writes says gives way to the reason;
+    // what else the window has said since ends the count.
+    const bool readBack = said.isEmpty() || ReadBackSaysOnStatusLine(PendViewerEepromWrite);
     if (left && (ours || readBack)) {
         sayCopyWait(*left);
         return;

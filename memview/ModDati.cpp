@@ -205,8 +205,9 @@ std::function<void()> takeBackFiled(char memory, const QString& path, const QByt
 
 // A cell write in doubt, read back: the image read from the ECU and the
 // viewer take what the ECU holds; a cell that could not be read shows "?"
-// and its file keeps what it had. What was filed is taken back should the
-// read be voided.
+// (while the viewer shows that image: a file opened since holds known
+// values) and its file keeps what it had. What was filed is taken back
+// should the read be voided.
 Settled settleCellWrites(char memory, const Settlement& settlement)
 {
     MemoryViewer* viewer = viewerOf(memory);
@@ -230,7 +231,7 @@ Settled settleCellWrites(char memory, const Settlement& settlement)
         // A read of the memory since the write went out tells what it holds.
         if (!w.Known() && readSince(path, cell, w.count, w.sentAt))
             continue;
-        if (viewer)
+        if (viewer && !path.isEmpty())
             viewer->SetCellUnknown(cell, !w.Known());
         if (w.Known() && !path.isEmpty() && filed) {
             filed = PatchImageValue(path, cell, QString::fromLatin1(*w.held), 0, {}, table, &fileError);

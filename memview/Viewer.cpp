@@ -278,6 +278,11 @@ bool MemoryViewer::CellUnknown(int cell) const
     return unknownCells_.count(cell) > 0;
 }
 
+void MemoryViewer::ForgetUnknownCells()
+{
+    unknownCells_.clear();
+}
+
 void MemoryViewer::NomeVar_DblClick(int tab, int index)
 {
     QLineEdit* box = ValueBox(tab, index);

@@ -86,6 +86,10 @@ public:
     // the ECU (shown as "?" until the memory is read again), or it was.
     void SetCellUnknown(int cell, bool unknown);
     bool CellUnknown(int cell) const;
+    // The cells that show "?" (each a variable's first cell).
+    const std::set<int>& UnknownCells() const { return unknownCells_; }
+    // The image on show is no longer the ECU's (a file opened): none does.
+    void ForgetUnknownCells();
     // The read's image loaded into the table and shown; anything but Ok
     // (the values blank) when the file was refused.
     ImageRead LoadAndShowImage();

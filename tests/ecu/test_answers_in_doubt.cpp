@@ -949,7 +949,9 @@ TEST_F(AnswerInDoubt, AStrayThatVoidsAWaitingReadBackWhileAWriteRunsEndsBoth)
 // every read again (the read-back gives up), or the viewer opens another
 // file after the save. No copy keeps a value no proved read found: the copy
 // is refused while what the image holds may still be voided, with a text
-// that says why, and is made once nothing can void it any more.
+// that says why, and is made once nothing can void it any more; where the
+// read-back was given up, the cell shows "?" and the copy waits till the
+// EEPROM has been read again.
 TEST_F(AnswerInDoubt, ACopySavedWhileAReadBackMayBeVoidedNeverKeepsItsValue)
 {
     for (bool everyRead : {true, false}) {
@@ -985,11 +987,18 @@ TEST_F(AnswerInDoubt, ACopySavedWhileAReadBackMayBeVoidedNeverKeepsItsValue)
         ecu->run(kCommandTimeoutMs + kLateReplyMs);
         ASSERT_TRUE(settled(5000));
         EXPECT_NE(filed("COPY.TVO", 10), "11") << "the copy keeps a value the ECU never held";
-        // Nothing can void it any more: the copy is made, of what the image
-        // holds.
+        // Nothing can void it any more, but the cell is not known: no copy
+        // till the EEPROM is read again, then one of what the ECU holds.
         if (everyRead) {
+            ASSERT_EQ(w->ValueBox(0, 10)->text().trimmed(), "?");
             ChooseMenuItem(w->Menu, w->MenuP[0], w->MenuF[1]);
-            ASSERT_TRUE(QFile::exists(copy));
+            EXPECT_FALSE(QFile::exists(copy)) << "copied with a value that is not known";
+            EXPECT_TRUE(w->Segnalazione->text().startsWith(Txt(907).section(QLatin1Char('%'), 0, 0)))
+                << w->Segnalazione->text().toStdString();
+            ChooseMenuItem(w->Menu, w->MenuP[0], w->MenuF[3]);
+            ASSERT_TRUE(ecu->runUntil([] { return S.PendingCommand == PendIdle && S.ImageFromEcu; }, 30000));
+            ChooseMenuItem(w->Menu, w->MenuP[0], w->MenuF[1]);
+            ASSERT_TRUE(QFile::exists(copy)) << w->Segnalazione->text().toStdString();
             EXPECT_EQ(filed("COPY.TVO", 10), "4D");
         }
         SetImageFileChooser({});
@@ -1082,6 +1091,125 @@ TEST_F(AnswerInDoubt, SaveAsHeldBackCountsItsWaitDownToItsEnd)
         EXPECT_FALSE(QFile::exists(copy));
         ASSERT_TRUE(saveAsFromTheMenu(w, "COPY.TVO")) << "refused: " << w->Segnalazione->text().toStdString();
         EXPECT_EQ(filed("COPY.TVO", 10), QByteArray::number(held, 16).toUpper().rightJustified(2, '0'));
+        UnloadWindow(w);
+        ASSERT_TRUE(ecu->runUntil([&w] { return w.isNull(); }, 2000));
+        ecu->sim.clearFaults();
+        settle();
+    }
+}
+
+// Cell 000AH := 77: the ECU takes it, but its acknowledgement is lost, and
+// the read-back's one read goes unanswered, or its reply comes only after
+// its time-out: the cell shows "?" and the image keeps 00, which the ECU no
+// longer holds. While the cell shows "?" (after another tab was on show
+// too, and while the late reply is still owed), Save as chosen from the menu
+// with the mouse copies nothing: it beeps, and the status line names the
+// cell and says how to read it. Once the EEPROM is read again from the File
+// menu, Save as copies what the ECU holds.
+TEST_F(AnswerInDoubt, SaveAsCopiesNoValueThatIsNotKnown)
+{
+    ASSERT_EQ(Txt(536), "&File");
+    ASSERT_EQ(Txt(540), "&EEPROM reading");
+    for (bool lateReply : {false, true}) {
+        SCOPED_TRACE(lateReply ? "the read's reply comes after its time-out" : "the read unanswered");
+        ecu->eeprom()[10] = 0;
+        QPointer<LeggoEEPROM> w = readViewer<LeggoEEPROM>();
+        const QString copy = env.path("COPY.TVO");
+        QFile::remove(copy);
+        ASSERT_EQ(filed(ViewerEepromImageName, 10), "00");
+        told.clear();
+        int reads = 0;
+        const OnCommands ecuWays(ecu->sim, [&](const QByteArray& body) {
+            if (body.startsWith("I010001")) {
+                ecu->eeprom()[10] = char(QByteArray::fromHex(body.mid(7)).at(0)); // taken, its answer lost
+                ecu->sim.setFault(EcuSim::Fault::NoReply, 1);
+            } else if (body == "L010001" && reads++ == 0) {
+                if (lateReply) {
+                    ecu->sim.setLateDelay(kCommandTimeoutMs + 3000);
+                    ecu->sim.setFault(EcuSim::Fault::LateReply, 1);
+                } else {
+                    ecu->sim.setFault(EcuSim::Fault::NoReply, 1);
+                }
+            }
+        });
+        writeCell(w, 10, 77);
+        ASSERT_TRUE(ecu->runUntil([&reads] { return reads == 1; }, kCommandTimeoutMs + 2000));
+        ASSERT_TRUE(ecu->runUntil([] { return !ReadBackWaiting(); }, kCommandTimeoutMs + 1000)) << "told unknown";
+        ASSERT_EQ(uint8_t(ecu->eeprom()[10]), 77);
+        ASSERT_EQ(w->ValueBox(0, 10)->text().trimmed(), "?");
+        ASSERT_EQ(filed(ViewerEepromImageName, 10), "00");
+        // The boxes filled from the image again: the cell still shows "?".
+        ClickTab(w->CartellaEE, 1);
+        ClickTab(w->CartellaEE, 0);
+        ASSERT_EQ(w->ValueBox(0, 10)->text().trimmed(), "?");
+        if (lateReply)
+            ASSERT_TRUE(ecu->sim.repliesOwed());
+
+        const int beeps = BeepCount();
+        EXPECT_FALSE(saveAsFromTheMenu(w, "COPY.TVO")) << "the file dialog came";
+        EXPECT_FALSE(QFile::exists(copy)) << "copied with a value that is not known";
+        EXPECT_EQ(BeepCount(), beeps + 1);
+        EXPECT_EQ(w->Segnalazione->text(),
+                  "Image not copied: the values at 000AH (shown as ?) are not known. Read the EEPROM again: File > "
+                  "EEPROM reading.");
+        expectWhole(w->Segnalazione);
+
+        // Read again: Save as copies what the ECU holds (once nothing can
+        // take a value of the image back any more).
+        ChooseMenuItem(w->Menu, w->MenuP[0], w->MenuF[3]);
+        ASSERT_TRUE(ecu->runUntil([&w] { return S.PendingCommand == PendIdle && w->MenuP[0]->isEnabled(); }, 30000));
+        ASSERT_EQ(w->ValueBox(0, 10)->text().trimmed(), "77");
+        ASSERT_TRUE(ecu->runUntil([] { return !WritesInDoubtFor(PendViewerEepromWrite) && !ReadBackWaiting(); },
+                                  kLateReplyMs + 2 * kCommandTimeoutMs));
+        ASSERT_EQ(w->ValueBox(0, 10)->text().trimmed(), "77");
+        ASSERT_TRUE(saveAsFromTheMenu(w, "COPY.TVO")) << "refused: " << w->Segnalazione->text().toStdString();
+        EXPECT_EQ(filed("COPY.TVO", 10), "4D");
+        UnloadWindow(w);
+        ASSERT_TRUE(ecu->runUntil([&w] { return w.isNull(); }, 2000));
+        ecu->sim.clearFaults();
+        settle();
+    }
+}
+
+// Cell 000AH := 77: the ECU takes it, its acknowledgement is lost and the
+// read-back's read goes unanswered. The technician opens an image file
+// once the cell shows "?", or while that read is still on the line: the
+// file's values are known, so no cell shows "?" over them, and Save as
+// copies the file.
+TEST_F(AnswerInDoubt, AFileOpenedShowsNoUnknownCellOfTheEcu)
+{
+    for (bool whileReading : {false, true}) {
+        SCOPED_TRACE(whileReading ? "opened while the read is on the line" : "opened once the cell shows \"?\"");
+        QPointer<LeggoEEPROM> w = readViewer<LeggoEEPROM>();
+        const QString other = env.path("OTHER.TVO"), copy = env.path("COPY.TVO");
+        QFile::remove(copy);
+        env.writeFile("OTHER.TVO", EcuSim::toHexImage(QByteArray(512, '\x05')));
+        int reads = 0;
+        const OnCommands ecuWays(ecu->sim, [&](const QByteArray& body) {
+            if (body.startsWith("I010001"))
+                ecu->eeprom()[10] = char(QByteArray::fromHex(body.mid(7)).at(0)); // taken, its answer lost
+            else if (body != "L010001" || reads++ > 0)
+                return;
+            ecu->sim.setFault(EcuSim::Fault::NoReply, 1);
+        });
+        writeCell(w, 10, 77);
+        ASSERT_TRUE(ecu->runUntil([&reads] { return reads == 1; }, kCommandTimeoutMs + 2000));
+        const auto open = [&] {
+            SetImageFileChooser([other](bool) { return other; });
+            ChooseMenuItem(w->Menu, w->MenuP[0], w->MenuF[0]);
+            SetImageFileChooser({});
+            ASSERT_EQ(S.ImageFile, other);
+        };
+        if (whileReading)
+            ASSERT_NO_FATAL_FAILURE(open());
+        ASSERT_TRUE(ecu->runUntil([] { return !ReadBackWaiting(); }, kCommandTimeoutMs + 1000)) << "told unknown";
+        if (!whileReading) {
+            ASSERT_EQ(w->ValueBox(0, 10)->text().trimmed(), "?");
+            ASSERT_NO_FATAL_FAILURE(open());
+        }
+        EXPECT_EQ(w->ValueBox(0, 10)->text().trimmed(), "5");
+        ASSERT_TRUE(saveAsFromTheMenu(w, "COPY.TVO")) << "refused: " << w->Segnalazione->text().toStdString();
+        EXPECT_EQ(env.readFile("COPY.TVO"), env.readFile("OTHER.TVO"));
         UnloadWindow(w);
         ASSERT_TRUE(ecu->runUntil([&w] { return w.isNull(); }, 2000));
         ecu->sim.clearFaults();

@@ -111,6 +111,21 @@ TEST(ViewerLayout, ValuesNamesAndModeShowWhole)
         // Why a copy waits, with the longest wait it can say.
         w->SayText(Txt(962).arg((kCommandTimeoutMs + kLateReplyMs) / 1000));
         expectWhole(w->Segnalazione);
+        // Why no copy is made while cells show "?": as many of them as the
+        // line holds whole (a variable by its cells), the others counted.
+        for (int cell : {1, 6, 10, 14, 100, 200, 300, 400, 480, 511})
+            w->SetCellUnknown(cell, true);
+        w->MenuF[1]->trigger();
+        const QStringList cells = {"0001H-0002H", "0006H-0009H", "000AH-000DH", "000EH-0011H", "0064H",
+                                   "00C8H",       "012CH",       "0190H",       "01E0H",       "01FFH"};
+        const QString said = w->Segnalazione->text();
+        qsizetype named = 0;
+        for (qsizetype n = 1; n < cells.size(); ++n)
+            if (said.contains(Txt(908).arg(cells.mid(0, n).join(", "), QString::number(cells.size() - n))))
+                named = n;
+        EXPECT_GE(named, 2) << said.toStdString();
+        EXPECT_TRUE(said.startsWith(Txt(907).section(u'%', 0, 0) + cells[0])) << said.toStdString();
+        expectWhole(w->Segnalazione);
         UnloadWindow(w);
     }
 }
