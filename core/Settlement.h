@@ -133,6 +133,13 @@ struct SettleKnowledge {
     bool oneValue = false;
 };
 bool RegisterSettleCase(int code, SettleCase settle, SettleKnowledge knowledge = {});
+// The write frames of the settlement's operation that the ECU refused and
+// that are not read back with its writes (the refusal that ended a store,
+// of the other memory than the writes a stray put in doubt): as their
+// answers said, the ECU holds there what it held, which the window shows. A
+// notice that counts the operation's values counts them too, as it counts
+// `acknowledged`.
+std::vector<QByteArray> RefusedBeside(const Settlement& settlement);
 // The case registered for `code` (none: the engine's own lines).
 const SettleCase* FindSettleCase(int code);
 // Every settle case forgotten (with the reply cases).

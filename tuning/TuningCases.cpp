@@ -285,6 +285,13 @@ QString settleWrites(const Settlement& settlement)
         for (const auto& [cell, name] : workingCells(page))
             if (cell == S.CutOffResetRamAddr || cell == S.IdleStepLowRamAddr || cell == S.IdleStepHighRamAddr)
                 lines.push_back({UnsentLine(name)});
+    // The values acknowledged or refused beside those read back (answered
+    // before the fault, or a store's frames of the other memory) hold what
+    // the page shows: the rest counts them, so that every value of the
+    // write is told.
+    const size_t beside = settlement.acknowledged.size() + RefusedBeside(settlement).size();
+    for (size_t k = 0; k < beside; ++k)
+        lines.push_back({QString(), false});
     QString text = NoticeLines(lines);
     const QString advice = AdviceLine(settlement, againFor(settlement), faceOf(settlement.code));
     if (!advice.isEmpty())

@@ -225,7 +225,8 @@ TEST_F(MessaPEcuWrites, IdleApplyWritesTheStepperWindow)
 // the stepper positions, named in the notice of their read-back by the
 // parameter they come from, as the page names it, never by a bare RAM
 // address: the ECU never takes the frame, and the frames after it never go
-// out (the stepper read among them, with the positions it would give).
+// out (the stepper read among them, with the positions it would give). The
+// values written before it, acknowledged, are counted in one line.
 TEST_F(MessaPEcuWrites, CellsBesideTheParametersAreNamedAsThePageNamesThem)
 {
     const QString notSent = ": not written, the write stopped before this value.";
@@ -237,6 +238,8 @@ TEST_F(MessaPEcuWrites, CellsBesideTheParametersAreNamedAsThePageNamesThem)
                   highest = "Number of steps for check, highest stepper position (RAM)",
                   cutOff = "% cut-off reset as to the control reset, stepper position (RAM)";
     const QString store = "\nPress \"Programme stored\" again.", apply = "\nPress \"Apply the modification value\" again.";
+    // The write frames before the one the ECU never takes, acknowledged.
+    const auto others = [](int n) { return "\n" + Txt(990).arg(n); };
     struct Case {
         const char* name;
         std::function<void(TestEcu&)> ecu;
@@ -259,15 +262,16 @@ TEST_F(MessaPEcuWrites, CellsBesideTheParametersAreNamedAsThePageNamesThem)
     const auto cutOffPage = selfAdaptingCutOff;
     const Case cases[] = {
         {"the lambda page's working pair", lambda, '0', 0, true, 8,
-         Txt(897).arg(Txt(974)) + "\n" + lean + ": the ECU holds 0, not 40 as written.\n" + rich + notSent + store},
+         Txt(897).arg(Txt(974)) + "\n" + lean + ": the ECU holds 0, not 40 as written.\n" + rich + notSent + others(8)
+             + store},
         {"the idle page's working pair, the stepper read after it", idle, '4', 2, false, 5,
          Txt(897).arg(Txt(972)) + "\n" + idleLean + ": the ECU holds 0, not 30 as written.\n" + idleRich + notSent
-             + "\n" + lowest + notSent + "\n" + highest + notSent + apply},
+             + "\n" + lowest + notSent + "\n" + highest + notSent + others(5) + apply},
         {"the idle window", idle, '4', 2, false, 8,
          Txt(897).arg(Txt(972)) + "\n" + lowest + ": the ECU holds 0, not 110 as written.\n" + highest + notSent
-             + apply},
+             + others(7) + apply},
         {"the cut-off position", cutOffPage, '4', 1, true, 9,
-         Txt(897).arg(Txt(974)) + "\n" + cutOff + ": the ECU holds 0, not 100 as written." + store},
+         Txt(897).arg(Txt(974)) + "\n" + cutOff + ": the ECU holds 0, not 100 as written." + others(8) + store},
     };
     QStringList told;
     SetMessageAnswerer([&](const QString& text, int, const QString&) {
@@ -296,7 +300,8 @@ TEST_F(MessaPEcuWrites, CellsBesideTheParametersAreNamedAsThePageNamesThem)
 // The idle page's apply cut before its stepper read was answered: the
 // stepper positions that read would have added were never written, which
 // the notice says whether the window is still open when the read-back
-// settles or has been closed meanwhile.
+// settles or has been closed meanwhile (the five writes acknowledged before
+// the fault in one line).
 TEST_F(MessaPEcuWrites, StepperPositionsNeverWrittenAreToldWhateverTheWindowDoes)
 {
     const QString notSent = ": not written, the write stopped before this value.";
@@ -305,8 +310,8 @@ TEST_F(MessaPEcuWrites, StepperPositionsNeverWrittenAreToldWhateverTheWindowDoes
                              "not 30 as written.\n"
                            + "Upper threshold (rich Lam at idle speed), threshold applied now (RAM)" + notSent + "\n"
                            + "Number of steps for check, lowest stepper position (RAM)" + notSent + "\n"
-                           + "Number of steps for check, highest stepper position (RAM)" + notSent
-                           + "\nPress \"Apply the modification value\" again.";
+                           + "Number of steps for check, highest stepper position (RAM)" + notSent + "\n"
+                           + Txt(990).arg(5) + "\nPress \"Apply the modification value\" again.";
     QStringList told;
     SetMessageAnswerer([&](const QString& text, int, const QString&) {
         told << text;
@@ -369,8 +374,9 @@ TEST_F(MessaPEcuWrites, RefusedAndMissingAcknowledgements)
 
     // No reply in the middle of the store: no box at the time-out; the
     // window says that the frame is read back, and the one notice after the
-    // read names the typed values never sent, then the one value it holds
-    // as written, and says that the store button writes them again.
+    // read names the typed values never sent, then counts in one line the
+    // value it holds as written and the two acknowledged before it, and says
+    // that the store button writes them again.
     sim.clearFaults();
     sim.setFault(EcuSim::Fault::NoReply, 1, 2);
     sim.clearLog();
@@ -388,8 +394,7 @@ TEST_F(MessaPEcuWrites, RefusedAndMissingAcknowledgements)
     const QString second = "Second control freq.", idle = "Control freq. at idle speed";
     EXPECT_EQ(told, QStringList{Txt(897).arg(Txt(974)) + "\n" + Txt(948).arg(Txt(936).arg(second)) + "\n"
                                 + Txt(948).arg(Txt(935).arg(idle)) + "\n" + Txt(948).arg(Txt(936).arg(idle)) + "\n"
-                                + Txt(930).arg(Txt(935).arg(second), "2222") + "\n"
-                                + "Press \"Programme stored\" again."});
+                                + Txt(990).arg(3) + "\n" + "Press \"Programme stored\" again."});
     EXPECT_EQ(w->Segnalazione->text(), Txt(980));
     SetMessageAnswerer({});
 }

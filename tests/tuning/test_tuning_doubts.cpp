@@ -238,15 +238,16 @@ protected:
                + "001";
     }
 
-    // The notice's line on the frames of the write that never went out when
-    // it is cut at its first value (at its RAM write, or a store's EEPROM
-    // write): the page's other two values, which were not to change, held
-    // as shown, not written (a store's, running and stored).
+    // The notice's line on the rest of the page's values when the write is
+    // cut at its first value (at its RAM write, or a store's EEPROM write):
+    // the other two values, which were not to change, held as shown, not
+    // written (a store's, running and stored), and a store's running value
+    // of the first, acknowledged before it.
     static QString restLine(const Write& write)
     {
         if (write.single)
             return {};
-        return "\n" + Txt(kOthersAsShown).arg(write.name == "store" ? 4 : 2);
+        return "\n" + Txt(kOthersAsShown).arg(write.name == "store" ? 5 : 2);
     }
 
     // The line of a value not as written.
@@ -296,7 +297,9 @@ TEST_F(TuningDoubts, NoiseAcknowledgedThenTheEcusRefusal)
             const QString name = Txt(write.operation);
             // The page's other two values, written after it and answered
             // within the stray's window, are read back with it: held as
-            // written, one line for both.
+            // written, one line for both. A store's running values,
+            // acknowledged beside them, are counted in one line with them
+            // (held as shown).
             QString alsoDoubted;
             for (int k = 1; k < 3 && !write.single && readFails; ++k) {
                 const TuneVar& v = S.EcuParams.StoichVars[k];
@@ -305,17 +308,19 @@ TEST_F(TuningDoubts, NoiseAcknowledgedThenTheEcusRefusal)
             }
             if (!readFails) {
                 EXPECT_EQ(write.filed(), write.held);
-                EXPECT_EQ(said, Txt(kLaterReplyHead).arg(name) + "\n" + notAsWritten(write)
-                                    + (write.single ? QString() : "\n" + Txt(kOthersAsWritten).arg(2)) + "\n"
-                                    + write.again);
+                const QString rest = write.single            ? QString()
+                                     : write.name == "store" ? "\n" + Txt(kOthersAsShown).arg(5)
+                                                             : "\n" + Txt(kOthersAsWritten).arg(2);
+                EXPECT_EQ(said, Txt(kLaterReplyHead).arg(name) + "\n" + notAsWritten(write) + rest + "\n" + write.again);
                 if (w) {
                     EXPECT_EQ(write.shown(w), QString::number(write.held));
                     EXPECT_EQ(w->Segnalazione->text(), Txt(kReadBack));
                 }
             } else {
                 EXPECT_EQ(write.filed(), write.written) << "what the acknowledgement showed";
+                const QString rest = write.name == "store" ? "\n" + Txt(kOthersAsShown).arg(3) : QString();
                 EXPECT_EQ(said, Txt(kNotReadHead).arg(name) + "\n" + Txt(kCouldNotBeRead).arg(write.notice)
-                                    + alsoDoubted + "\n" + Txt(kUnknownValue));
+                                    + alsoDoubted + rest + "\n" + Txt(kUnknownValue));
                 if (w) {
                     EXPECT_EQ(write.shown(w), "?");
                     EXPECT_EQ(w->Segnalazione->text(), Txt(kUnknownValue));
@@ -407,8 +412,9 @@ TEST_F(TuningDoubts, AStrayAcknowledgementThenTheEcusLateRefusalHasOneVerdict)
 // frame's verdict when that is of the same letter (either verdict may be
 // the other's), a stray otherwise. Both frames are read back: the page
 // shows, and the set keeps, the value the ECU held all along; one notice
-// says so (the frames never sent, which carried what the ECU holds, among
-// the rest), and the status line says that the values were read back.
+// says so (the frames never sent, which carried what the ECU holds, and a
+// store's RAM write acknowledged before, among the rest), and the status
+// line says that the values were read back.
 TEST_F(TuningDoubts, ALateRefusalTakenForTheNextFrameIsReadBack)
 {
     for (const Write& write : writes()) {
@@ -424,8 +430,8 @@ TEST_F(TuningDoubts, ALateRefusalTakenForTheNextFrameIsReadBack)
         ecu->run(kLateReplyMs);
         // (A store's next frame is a RAM write, which gets no answer.)
         const int head = write.name == "store" ? kNoAnswerHead : kLaterReplyHead;
-        EXPECT_EQ(told, QStringList{Txt(head).arg(Txt(write.operation)) + "\n" + notAsWritten(write) + "\n"
-                                    + Txt(kOthersAsShown).arg(write.name == "store" ? 4 : 2) + "\n" + write.again});
+        EXPECT_EQ(told, QStringList{Txt(head).arg(Txt(write.operation)) + "\n" + notAsWritten(write) + restLine(write)
+                                    + "\n" + write.again});
         expectNoticeWhole(said);
         EXPECT_EQ(write.filed(), write.held);
         ASSERT_TRUE(w);
@@ -500,11 +506,12 @@ TEST_F(TuningDoubts, NoiseRefusedThenTheEcusLateAcknowledgement)
         if (write.name == "store")
             boxes << Txt(852) + "\n" + Txt(856);
         // The frames never sent: the page's other two values, a store's
-        // running and stored.
+        // running and stored; and a store's RAM write acknowledged before.
         const int neverSent = write.single ? 0 : write.name == "store" ? 4 : 2;
+        const int acknowledged = write.name == "store" ? 1 : 0;
         EXPECT_EQ(told, boxes << Txt(kLaterReplyHead).arg(Txt(write.operation)) + "\n"
                                      + (write.single ? Txt(kAsWritten).arg(write.notice, QString::number(write.written))
-                                                     : Txt(kEveryAsShown).arg(1 + neverSent)));
+                                                     : Txt(kEveryAsShown).arg(1 + neverSent + acknowledged)));
         close(w);
     }
 }
@@ -667,9 +674,10 @@ TEST_F(TuningDoubts, AReadBackSupersededWholeEndsItsWaitingText)
 // the ECU never taking that frame or answering it 9 s late: one verdict.
 // No box at the time-out; the one notice says what the ECU holds where it
 // is not what was written, which typed values never went out, and in one
-// line that it holds the others as shown; the window says that not every
-// value was written. A store found complete ends as one that went through:
-// one line in the notice, the window ready with nothing to say.
+// line that it holds the others as shown (those acknowledged before the
+// fault too: every value of the page is told); the window says that not
+// every value was written. A store found complete ends as one that went
+// through: one line in the notice, the window ready with nothing to say.
 TEST_F(TuningDoubts, AStoreCutAtAnyFrameHasOneVerdict)
 {
     struct Case {
@@ -708,16 +716,18 @@ TEST_F(TuningDoubts, AStoreCutAtAnyFrameHasOneVerdict)
         const QString notSent = ": not written, the write stopped before this value.";
         if (c.frame == 1) {
             // The second value, not typed, never went out: it is one of the
-            // rest.
+            // rest, with the first's running value, acknowledged before.
             expected = Txt(kNoAnswerHead).arg(store) + "\n"
                        + (c.taken ? QString() : Txt(kNotAsWritten).arg(Txt(kStored).arg("NcLamSt"), "100", "77") + "\n")
                        + Txt(kRunning).arg(caption2) + notSent + "\n" + Txt(kStored).arg(caption2) + notSent + "\n"
-                       + Txt(kOthersAsShown).arg(c.taken ? 3 : 2)
+                       + Txt(kOthersAsShown).arg(c.taken ? 4 : 3)
                        + (c.taken ? "\nPress \"Programme stored\" again." : enterAgain);
             EXPECT_EQ(w->StechioDef[0]->text().trimmed(), c.taken ? "77" : "100");
         } else if (!c.taken) {
+            // The five frames before it acknowledged: the rest.
             expected = Txt(kNoAnswerHead).arg(store) + "\n"
-                       + Txt(kNotAsWritten).arg(Txt(kStored).arg(caption2), QString::number(lastHeld), "88") + enterAgain;
+                       + Txt(kNotAsWritten).arg(Txt(kStored).arg(caption2), QString::number(lastHeld), "88") + "\n"
+                       + Txt(kOthersAsShown).arg(5) + enterAgain;
             status = Txt(kReadBack);
             EXPECT_EQ(w->StechioDef[2]->text().trimmed(), QString::number(lastHeld));
         } else {
@@ -733,15 +743,75 @@ TEST_F(TuningDoubts, AStoreCutAtAnyFrameHasOneVerdict)
     }
 }
 
+// A store whose RAM write of its first value the ECU never takes: line
+// noise in an acknowledgement's form passes it 0.4 s later, and the ECU's
+// own refusal of it, 4 s late, puts the store's RAM writes in doubt. The
+// ECU refuses the store's last frame, the third value's stored value, at
+// once, or takes it. The RAM writes are read back; the one notice names the
+// value the ECU does not hold as written and counts every other value of
+// the page in one line: the RAM writes found as written, the stored values
+// acknowledged beside them and the one refused, which the page shows as the
+// ECU holds it. Refused or not, the page has six values.
+TEST_F(TuningDoubts, AStoreReadBackCountsEveryValueOfThePage)
+{
+    const TuneVar& first = S.EcuParams.StoichVars[0];
+    const TuneVar& third = S.EcuParams.StoichVars[2];
+    const QByteArray firstRam = "W" + QByteArray::number(first.RamAddr).rightJustified(3, '0');
+    const QByteArray lastFrame = "I" + QByteArray::number(third.EeAddr).rightJustified(3, '0');
+    const QString store = Txt(974);
+    for (const bool refused : {true, false}) {
+        SCOPED_TRACE(refused ? "the last frame refused" : "the last frame taken");
+        QPointer<MessaP> w = openPage(7);
+        told.clear();
+        received.clear();
+        const qsizetype sentBefore = ecu->sentText().size();
+        const QString thirdHeld = w->StechioDef[2]->text().trimmed();
+        const OnCommands faults(ecu->sim, [&](const QByteArray& body) {
+            if (body.startsWith(firstRam))
+                ecu->sim.setFault(EcuSim::Fault::NoReply, 1);
+            else if (refused && body.startsWith(lastFrame))
+                ecu->sim.setFault(EcuSim::Fault::RefuseWrite, 1);
+        });
+        TypeOver(w->ValStechio[0], "77");
+        TypeOver(w->ValStechio[2], "88");
+        PressKey(Qt::Key_F5);
+        ASSERT_TRUE(ecu->runUntil([this] { return !received.empty(); }, 3000));
+        const qint64 at = received.front();
+        runTo(at + 400);
+        ecu->sim.sendRaw(Reply('w', "ok"));
+        ASSERT_TRUE(idle(w, 5000));
+        EXPECT_EQ(ecu->sentText().mid(sentBefore).filter(QString::fromLatin1(lastFrame)).size(), 1) << "the last frame sent";
+        runTo(at + 4400);
+        ecu->sim.sendRaw(Reply('w', "no"));
+        const QString said = notice(974, 10000);
+        ASSERT_TRUE(settled(10000));
+        ecu->run(kLateReplyMs); // nothing more is told
+        QStringList boxes;
+        if (refused)
+            boxes << Txt(852) + "\n" + Txt(856);
+        const QString expected = Txt(kLaterReplyHead).arg(store) + "\n"
+                                 + Txt(kNotAsWritten).arg(Txt(kRunning).arg("NcLamSt"), QString::number(kRunningStoich), "77")
+                                 + "\n" + Txt(kOthersAsShown).arg(5) + "\n" + kWhereABox + "\"Programme stored\".";
+        EXPECT_EQ(told, boxes << expected);
+        expectNoticeWhole(said);
+        // The values counted as shown are: the third stored value as the
+        // ECU holds it, the first as written.
+        EXPECT_EQ(w->StechioDef[2]->text().trimmed(), refused ? thirdHeld : QStringLiteral("88"));
+        EXPECT_EQ(w->StechioDef[0]->text().trimmed(), "77");
+        EXPECT_EQ(w->ValStechio[0]->text().trimmed(), QString::number(kRunningStoich));
+        close(w);
+    }
+}
+
 // A store cut at the RAM write of its first typed value (the ECU never
 // takes it) on the largest page without maps, the self-adaptation page:
 // eleven values, each written to the RAM and then the EEPROM. The notice,
 // in the box the technician reads, lists what matters: the value the ECU
 // does not hold as typed, the typed values never sent; one line says that
-// it holds the rest as shown, and one names the button that stores them
-// again. One value typed, that is five lines; every value typed, each is
-// named, and the box still fits a 1024 x 768 screen, no line cut, nothing
-// to scroll.
+// it holds the rest as shown (the list's two values, acknowledged before,
+// among them), and one names the button that stores them again. One value
+// typed, that is five lines; every value typed, each is named, and the box
+// still fits a 1024 x 768 screen, no line cut, nothing to scroll.
 TEST_F(TuningDoubts, AStoreCutEarlyListsWhatMattersInABoxThatFitsTheScreen)
 {
     struct Case {
@@ -786,11 +856,13 @@ TEST_F(TuningDoubts, AStoreCutEarlyListsWhatMattersInABoxThatFitsTheScreen)
         EXPECT_EQ(lines.value(1), Txt(kNotAsWritten).arg(Txt(kRunning).arg(first), held, typed[0]));
         EXPECT_EQ(lines.value(2), Txt(kUnsent).arg(Txt(kStored).arg(first)));
         EXPECT_EQ(lines.last(), kWhereABox + "\"Programme stored\".");
-        if (c.typed == 1)
+        if (c.typed == 1) {
             EXPECT_EQ(lines, QStringList({Txt(kNoAnswerHead).arg(Txt(974)), lines.value(1), lines.value(2),
-                                          Txt(kOthersAsShown).arg(18), lines.last()}));
-        else
-            EXPECT_EQ(lines.size(), 1 + 2 * c.typed + 1) << "every typed value on its line";
+                                          Txt(kOthersAsShown).arg(20), lines.last()}));
+        } else {
+            EXPECT_EQ(lines.size(), 1 + 2 * c.typed + 2) << "every typed value on its line";
+            EXPECT_EQ(lines.value(lines.size() - 2), Txt(kOthersAsShown).arg(2)) << "the list's two values";
+        }
         // Whole on a 1024 x 768 screen with its OK, nothing to scroll.
         expectWhole(box->Segnalazione);
         const QScrollArea* scroll = box->findChild<QScrollArea*>("Scorrimento");
