@@ -57,16 +57,17 @@ void sayCheckingAgain(const std::vector<int>& codes)
     }
 }
 
-// The write frames of run `run` that the ECU acknowledged and that are not
-// among `s`'s writes (the record keeps them while their windows run).
-std::vector<QByteArray> acknowledgedBeside(const Settlement& s, quint64 run)
+// The write frames of run `run` that the ECU acknowledged (or, with
+// `refusedOnes`, refused) and that are not among `s`'s writes (the record
+// keeps them while their windows run).
+std::vector<QByteArray> answeredBeside(const Settlement& s, quint64 run, bool refusedOnes)
 {
     std::vector<QByteArray> frames;
     for (const LineRecord::Request& r : TheLine().record.Requests()) {
         const bool read = std::any_of(s.writes.begin(), s.writes.end(), [&r](const WriteReadBack& w) {
             return w.sentAt == r.sentAt && w.frame == r.frame;
         });
-        if (r.run == run && r.IsWrite() && r.answered && IsGoodAck(r.reply) && !read)
+        if (r.run == run && r.IsWrite() && r.answered && IsGoodAck(r.reply) != refusedOnes && !read)
             frames.push_back(r.frame);
     }
     return frames;
@@ -85,7 +86,8 @@ void settle(const ReadBack::Verdict& verdict)
     for (const ReadBack::Part& part : verdict.parts) {
         Settlement s = part.settlement;
         s.latest = LatestRunOf(s.code, part.run);
-        s.acknowledged = acknowledgedBeside(s, part.run);
+        s.acknowledged = answeredBeside(s, part.run, false);
+        s.refused = answeredBeside(s, part.run, true);
         const SettleCase* settleCase = FindSettleCase(s.code);
         const Settled settled = settleCase ? (*settleCase)(s) : Settled();
         if (settled.takeBack)

@@ -2,7 +2,6 @@
 
 #include "core/Frame.h"
 #include "core/LabelTable.h"
-#include "core/Line.h"
 #include "core/Operations.h"
 #include "core/SharedProcs.h"
 #include "core/Widgets.h"
@@ -146,26 +145,6 @@ bool RegisterSettleCase(int code, SettleCase settle, SettleKnowledge knowledge)
 {
     settleCases()[code] = {std::move(settle), std::move(knowledge)};
     return true;
-}
-
-std::vector<QByteArray> RefusedBeside(const Settlement& settlement)
-{
-    // The run that sent the writes, found by one of them in the record
-    // (which keeps a request while its window runs), as the engine finds
-    // the frames acknowledged beside them.
-    const auto read = [&settlement](const LineRecord::Request& r) {
-        return std::any_of(settlement.writes.begin(), settlement.writes.end(),
-                           [&r](const WriteReadBack& w) { return w.sentAt == r.sentAt && w.frame == r.frame; });
-    };
-    const auto& requests = TheLine().record.Requests();
-    const auto sender = std::find_if(requests.begin(), requests.end(), read);
-    std::vector<QByteArray> frames;
-    if (sender == requests.end())
-        return frames;
-    for (const LineRecord::Request& r : requests)
-        if (r.run == sender->run && r.IsWrite() && r.answered && !IsGoodAck(r.reply) && !read(r))
-            frames.push_back(r.frame);
-    return frames;
 }
 
 qint64 HeldNumber(const QByteArray& digits)

@@ -73,6 +73,11 @@ struct Settlement {
     // as their answers said, they hold what was written, which the window
     // shows. A notice that counts the operation's values counts them too.
     std::vector<QByteArray> acknowledged;
+    // ...and those it refused (the refusal that ended a store, of the other
+    // memory than the writes a stray put in doubt): as their answers said,
+    // the ECU holds there what it held, which the window shows. Counted as
+    // `acknowledged` is.
+    std::vector<QByteArray> refused;
     // No later operation of the write's window has started since it: the
     // case may say the outcome on the window's status line; otherwise that
     // line holds a later operation's result, which stays.
@@ -133,13 +138,6 @@ struct SettleKnowledge {
     bool oneValue = false;
 };
 bool RegisterSettleCase(int code, SettleCase settle, SettleKnowledge knowledge = {});
-// The write frames of the settlement's operation that the ECU refused and
-// that are not read back with its writes (the refusal that ended a store,
-// of the other memory than the writes a stray put in doubt): as their
-// answers said, the ECU holds there what it held, which the window shows. A
-// notice that counts the operation's values counts them too, as it counts
-// `acknowledged`.
-std::vector<QByteArray> RefusedBeside(const Settlement& settlement);
 // The case registered for `code` (none: the engine's own lines).
 const SettleCase* FindSettleCase(int code);
 // Every settle case forgotten (with the reply cases).

@@ -289,7 +289,7 @@ QString settleWrites(const Settlement& settlement)
     // before the fault, or a store's frames of the other memory) hold what
     // the page shows: the rest counts them, so that every value of the
     // write is told.
-    const size_t beside = settlement.acknowledged.size() + RefusedBeside(settlement).size();
+    const size_t beside = settlement.acknowledged.size() + settlement.refused.size();
     for (size_t k = 0; k < beside; ++k)
         lines.push_back({QString(), false});
     QString text = NoticeLines(lines);
