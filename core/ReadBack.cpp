@@ -32,6 +32,37 @@ int weight(DoubtCause cause)
     return 0;
 }
 
+// The cells of `w` that a write `later` decides (empty: none): those it
+// covers, when it went out after `w` and either `w`'s read went out after it
+// (or has not gone: that read tells of `later`), or it is known done
+// (`done`: acknowledged, or found written by its own read), so that a read
+// of `w` before it is stale. (A refusal that stands decides nothing: the
+// caller leaves it out.)
+template <typename W>
+std::pair<int, int> decidedBy(const W& w, quint64 laterId, qint64 laterSentAt, const WriteReadBack& later, bool done)
+{
+    const WriteReadBack& mine = w.found;
+    if (laterId <= w.request.id || later.memory != mine.memory)
+        return {0, 0};
+    if (!done && mine.readAt >= 0 && !ReadAfter(mine.readAt, laterSentAt))
+        return {0, 0};
+    const int from = std::max(mine.address, later.address);
+    const int to = std::min(mine.address + mine.count, later.address + later.count);
+    return from < to ? std::make_pair(from, to) : std::make_pair(0, 0);
+}
+
+// The cells [from, to) of `w` decided by a later write; true once every
+// cell of it is.
+template <typename W> bool decideCells(W& w, int from, int to)
+{
+    WriteReadBack& f = w.found;
+    if (f.unjudged.size() != size_t(f.count))
+        f.unjudged.assign(size_t(f.count), false);
+    for (int cell = from; cell < to; ++cell)
+        f.unjudged[size_t(cell - f.address)] = true;
+    return f.NoneJudged();
+}
+
 bool isReadOnLine(const LineRecord::Request& r, qint64 now)
 {
     return r.code == PendReadBack && !r.answered && !r.overdue && r.WindowEnd() > now;
@@ -39,7 +70,7 @@ bool isReadOnLine(const LineRecord::Request& r, qint64 now)
 
 } // namespace
 
-ReadBack::Steps ReadBack::Doubted(const std::vector<LineRecord::Request>& writes, DoubtCause cause, bool refusal)
+ReadBack::Steps ReadBack::Doubted(const std::vector<LineRecord::Request>& writes, DoubtCause cause)
 {
     Steps steps;
     std::vector<Write> added;
@@ -47,20 +78,15 @@ ReadBack::Steps ReadBack::Doubted(const std::vector<LineRecord::Request>& writes
         WriteReadBack w = WriteOfFrame(r.frame);
         if (w.address < 0 || w.count <= 0)
             continue;
-        const bool refused = refusal || (r.answered && !IsGoodAck(r.reply));
-        bool queued = false;
-        for (Batch& b : queue_)
-            for (Write& q : b.writes)
-                if (q.request.id == r.id) {
-                    queued = true;
-                    q.refused = q.refused || refused;
-                }
+        const bool queued = std::any_of(queue_.begin(), queue_.end(), [&r](const Batch& b) {
+            return std::any_of(b.writes.begin(), b.writes.end(), [&r](const Write& q) { return q.request.id == r.id; });
+        });
         if (queued)
             continue;
         if (r.answered)
             w.reply = r.reply;
         w.sentAt = r.sentAt;
-        added.push_back({r, std::move(w), refused, {}});
+        added.push_back({r, std::move(w)});
     }
     if (added.empty())
         return steps;
@@ -176,9 +202,13 @@ ReadBack::Steps ReadBack::replyTaken(const LineRecord::Request& r, const QByteAr
         steps.awaitQuiet = !queue_.empty() && queue_.front().voided;
         return steps;
     }
+    // (The front's read is its next write's; a write later writes decided
+    // whole is read no more, though it may read as another write of it.)
     auto write = std::find_if(batch->writes.begin(), batch->writes.end(), [&r](const Write& w) {
-        return !w.found.held && readFrameFor(w.found) == r.frame;
+        return !w.found.held && !w.found.NoneJudged() && readFrameFor(w.found) == r.frame;
     });
+    if (front && batch->next < batch->writes.size() && readFrameFor(batch->writes[batch->next].found) == r.frame)
+        write = batch->writes.begin() + static_cast<long>(batch->next);
     if (write == batch->writes.end())
         return steps;
     // Two hex digits a byte, as every read reply is checked: a reply of
@@ -191,12 +221,10 @@ ReadBack::Steps ReadBack::replyTaken(const LineRecord::Request& r, const QByteAr
             steps = Stray(readLetterFor(write->found), record, now);
         return steps;
     }
-    write->found.held = payload;
-    // (Cells a later write went out over before this read: not judged.)
-    if (write->found.written.size() == 2 * write->found.count)
-        for (const auto& [from, to] : write->overtaken)
-            write->found.written.replace(2 * (from - write->found.address), 2 * (to - from),
-                                         payload.mid(2 * (from - write->found.address), 2 * (to - from)));
+    // (A write a later one decided whole since its read went out is told
+    // unknown: what the read found is that write's.)
+    if (!write->found.NoneJudged())
+        write->found.held = payload;
     const size_t k = static_cast<size_t>(write - batch->writes.begin());
     if (front) {
         if (k == batch->next && ++batch->next >= batch->writes.size())
@@ -338,54 +366,30 @@ std::vector<int> ReadBack::supersede(const LineRecord::Request& later)
     const WriteReadBack next = WriteOfFrame(later.frame);
     if (next.address < 0 || next.count <= 0)
         return {};
-    // A write it superseded went out before it, and was not read since it
-    // went out: a read after the later write tells what the ECU holds, an
-    // earlier one is stale where the later write covers it.
     const auto supersede = [&next, &later](Batch& b) {
         for (size_t k = 0; k < b.writes.size();) {
-            WriteReadBack& w = b.writes[k].found;
-            if (b.writes[k].request.id >= later.id || ReadAfter(w.readAt, later.sentAt)) {
+            Write& w = b.writes[k];
+            const auto [from, to] = decidedBy(w, later.id, later.sentAt, next, true);
+            if (from >= to) {
                 ++k;
                 continue;
             }
-            const int from = std::max(w.address, next.address);
-            const int to = std::min(w.address + w.count, next.address + next.count);
-            if (w.memory != next.memory || from >= to) {
+            // What was read there before it went out is stale: the ECU holds
+            // its value there now, which is all a filing of the cells keeps.
+            WriteReadBack& f = w.found;
+            if (f.held && f.held->size() == 2 * f.count && next.written.size() == 2 * next.count
+                && !ReadAfter(f.readAt, later.sentAt))
+                f.held->replace(2 * (from - f.address), 2 * (to - from),
+                                next.written.mid(2 * (from - next.address), 2 * (to - from)));
+            if (!decideCells(w, from, to) || !b.notice->text.isEmpty()) {
+                // (Decided whole after its verdict was told: unknown, at its
+                // settling.)
                 ++k;
                 continue;
             }
-            // Its digits over the cells both cover take the later write's.
-            const auto takeLater = [&](QByteArray& digits) {
-                for (int cell = from; cell < to; ++cell)
-                    for (int digit = 0; digit < 2; ++digit)
-                        digits[2 * (cell - w.address) + digit] = next.written.at(2 * (cell - next.address) + digit);
-            };
-            const bool digitsWhole = w.written.size() == 2 * w.count && next.written.size() == 2 * next.count;
-            // (What was read there before the later write went out is stale:
-            // the ECU holds the later write's value there now.)
-            const bool stale = digitsWhole && w.held && w.held->size() == 2 * w.count;
-            if (from == w.address && to == w.address + w.count && b.writes[k].refused) {
-                // A refusal received of it is told all the same: its read
-                // says what became of it, against what it wrote.
-                if (stale)
-                    takeLater(*w.held);
-                ++k;
-                continue;
-            }
-            if (from == w.address && to == w.address + w.count) {
-                // Covered whole: the later write's own answer tells.
-                b.writes.erase(b.writes.begin() + static_cast<long>(k));
-                if (k < b.next)
-                    --b.next;
-                continue;
-            }
-            // The cells it covers hold what the later write wrote.
-            if (digitsWhole) {
-                takeLater(w.written);
-                if (stale)
-                    takeLater(*w.held);
-            }
-            ++k;
+            b.writes.erase(b.writes.begin() + static_cast<long>(k));
+            if (k < b.next)
+                --b.next;
         }
         return b.writes.empty();
     };
@@ -414,13 +418,10 @@ std::vector<int> ReadBack::supersede(const LineRecord::Request& later)
     return gone;
 }
 
-// The front's next read is to go: a later write of its write's cells that
-// went out already, in the record or in doubt here, is what that read would
-// tell of, whatever its answer was, but a refusal that stands (received and
-// not in doubt): the ECU changed nothing for it. A write a later one covers
-// whole is read no more, nor told; the cells one covers in part are not
-// judged by the read. A refusal received of the earlier write changes none
-// of this: the read would tell of the later write all the same.
+// The front's next read is to go: a write later writes decide whole is read
+// no more, nor told, unless its batch told a verdict of it already (it is
+// then told unknown); one they decide in part is read, and judged by its
+// other cells alone.
 void ReadBack::overtake(const LineRecord& record, Steps& steps)
 {
     while (!queue_.empty()) {
@@ -428,30 +429,13 @@ void ReadBack::overtake(const LineRecord& record, Steps& steps)
         if (b.voided || b.next >= b.writes.size())
             return;
         Write& w = b.writes[b.next];
-        const WriteReadBack& mine = w.found;
-        w.overtaken.clear();
-        bool whole = false;
-        const auto over = [&](const LineRecord::Request& request, const WriteReadBack& later) {
-            if (request.id <= w.request.id || later.memory != mine.memory)
-                return;
-            const int from = std::max(mine.address, later.address);
-            const int to = std::min(mine.address + mine.count, later.address + later.count);
-            if (from >= to)
-                return;
-            if (from == mine.address && to == mine.address + mine.count)
-                whole = true;
-            else
-                w.overtaken.emplace_back(from, to);
-        };
-        for (const LineRecord::Request& r : record.Requests())
-            if (r.IsWrite() && !(r.answered && !IsGoodAck(r.reply) && !r.doubted))
-                over(r, WriteOfFrame(r.frame));
-        for (const std::deque<Batch>* batches : {&queue_, &settled_})
-            for (const Batch& other : *batches)
-                for (const Write& q : other.writes)
-                    over(q.request, q.found);
-        if (!whole)
+        if (!decide(w, record))
             return;
+        if (!b.notice->text.isEmpty()) {
+            w.found.held.reset();
+            ++b.next;
+            continue;
+        }
         const std::vector<int> codes = codesOf(b);
         b.writes.erase(b.writes.begin() + static_cast<long>(b.next));
         if (!b.writes.empty())
@@ -467,6 +451,26 @@ void ReadBack::overtake(const LineRecord& record, Steps& steps)
                 steps.superseded.push_back(code);
         }
     }
+}
+
+bool ReadBack::decide(Write& w, const LineRecord& record) const
+{
+    bool whole = false;
+    const auto over = [&w, &whole](quint64 id, qint64 sentAt, const WriteReadBack& later, bool done) {
+        const auto [from, to] = decidedBy(w, id, sentAt, later, done);
+        if (from < to)
+            whole = decideCells(w, from, to) || whole;
+    };
+    for (const LineRecord::Request& r : record.Requests()) {
+        const bool refused = r.answered && !IsGoodAck(r.reply) && !r.doubted;
+        if (r.IsWrite() && !refused)
+            over(r.id, r.sentAt, WriteOfFrame(r.frame), r.answered && IsGoodAck(r.reply) && !r.doubted);
+    }
+    for (const std::deque<Batch>* batches : {&queue_, &settled_})
+        for (const Batch& other : *batches)
+            for (const Write& q : other.writes)
+                over(q.request.id, q.request.sentAt, q.found, false);
+    return whole || w.found.NoneJudged();
 }
 
 ReadBack::Steps ReadBack::Abort(LineRecord& record, qint64 now)
@@ -661,12 +665,47 @@ void ReadBack::settleFront(LineRecord& record, qint64 now, Steps& steps)
             w.request.unsent = r->unsent;
             w.request.readCut = r->readCut;
         }
+    const std::vector<int> codes = codesOf(done);
+    // The later writes decide again what they now cover (one whose refusal
+    // stood when a read went out may have been put in doubt since): a write
+    // they decide whole is told nothing, or unknown where a verdict of it
+    // was told.
+    for (size_t k = 0; k < done.writes.size();) {
+        Write& w = done.writes[k];
+        if (!decide(w, record)) {
+            ++k;
+            continue;
+        }
+        if (!done.notice->text.isEmpty()) {
+            w.found.held.reset();
+            ++k;
+            continue;
+        }
+        done.writes.erase(done.writes.begin() + static_cast<long>(k));
+    }
+    if (done.writes.empty()) {
+        // (An operation with writes still to read is read back all the same.)
+        for (int code : codes) {
+            const bool reads = std::any_of(queue_.begin(), queue_.end(), [code](const Batch& other) {
+                const std::vector<int> left = codesOf(other);
+                return std::find(left.begin(), left.end(), code) != left.end();
+            });
+            if (!reads && std::find(steps.superseded.begin(), steps.superseded.end(), code) == steps.superseded.end())
+                steps.superseded.push_back(code);
+        }
+        if (Now(record, now) == Stage::Proving)
+            steps.awaitQuiet = true;
+        return;
+    }
     // A write the ECU could not be read back at is not settled: the next
-    // evidence against it, or its own late reply, has it read again. One
-    // read now is settled.
+    // evidence against it, or its own late reply, has it read again (but
+    // one later writes decide whole: no read tells of it). One read now is
+    // settled.
     for (const Write& w : done.writes) {
         const LineRecord::Request* r = record.Find(w.request.id);
-        if (!w.found.Known()) {
+        if (w.found.NoneJudged()) {
+            continue;
+        } else if (!w.found.Known()) {
             record.Unsettled(w.request.id);
             toldUnknown_[w.request.id] = done.notice;
         } else if (r && r->unsettled) {

@@ -51,22 +51,28 @@
 //
 // A write the ECU could not be read back at is unsettled in the record:
 // the next evidence against it, or its own late reply, has it read again,
-// and the verdict replaces the notice that told it unknown. A later write
-// acknowledged over a write's cells supersedes it there in every batch,
-// waiting or settled: a write it covers whole is read no more, and the
-// cells it covers are compared with what the later write wrote (its own
-// answer, or its own doubt, tells of them). A later write refused, or not
-// answered, supersedes nothing there.
+// and the verdict replaces the notice that told it unknown.
 //
-// A read judges only the writes sent before it went out: when a write's read
-// is to go, a later write of its cells that has gone out already is the one
-// that read would tell of, whatever became of its answer, but for a refusal
-// that stands (received, and not in doubt): the ECU changed nothing for it.
-// A write it covers whole is read no more and told nothing of (the later
-// write's own answer, or its own read, tells); the cells it covers in part
-// are not judged: they take what the read finds, as written. A refusal
-// received of the earlier write changes none of this: the read would tell
-// of the later write all the same.
+// One decision settles a later write over an earlier one, wherever it is
+// asked. A write that went out after a write in doubt, over some of its
+// cells, and whose answer is not a refusal that stands (received, and not
+// in doubt: the ECU changed nothing for it), decides those cells where the
+// earlier write's read went out after it (or has not gone: a read made
+// after the later write went out tells of that write alone), and, once the
+// later write is known done (acknowledged, or found written by its own
+// read), wherever it was read: a read made before is stale then (the ECU
+// holds the later value there, which is all a filing of those cells keeps).
+// No read judges the earlier write in the cells decided: the later write's
+// own answer, or its own read-back, tells of them. An
+// earlier write decided whole is read no more and told nothing, but where
+// its batch told a verdict of it already (it is read again since): that
+// verdict no longer holds, and it is told unknown. One decided in part is
+// judged, and named, by its other cells alone (WriteReadBack::unjudged). A
+// refusal received of the earlier write changes none of this. It is asked
+// before a write's read goes (no read in vain), when a later write is
+// acknowledged or its own read finds it written (the earlier one's window
+// stops saying that it waits), and when a batch settles (a later write's
+// refusal that stood when a read went out may have been put in doubt since).
 //
 // Only the events change it; the questions (Now, NextLetter,
 // KeepsLineUntil) leave it as it is.
@@ -141,10 +147,7 @@ public:
     // Writes put in doubt (answered or not). The frames of their operation
     // that never went out (LineRecord::Request::unsent, as the record holds
     // them when the batch settles) are named in the verdict.
-    // `refusal`: the evidence against them is a refusal (a stray refusal, or
-    // one that either may have had): a later write over their cells does
-    // not spare them their read, which tells what became of them.
-    Steps Doubted(const std::vector<LineRecord::Request>& writes, DoubtCause cause, bool refusal = false);
+    Steps Doubted(const std::vector<LineRecord::Request>& writes, DoubtCause cause);
     // The line is free for the read-back (no operation under way, no
     // self-calibration): the front's next read, put in `record`, when one
     // may go now. Writes a later write overtook are read no more (`steps`).
@@ -199,11 +202,7 @@ public:
 private:
     struct Write {
         LineRecord::Request request; // the write's own
-        WriteReadBack found; // its `readAt`: when its read went out
-        bool refused = false; // a refusal was received of it, or against it
-        // Its cells [from, to) a later write went out over before its read:
-        // not judged by that read.
-        std::vector<std::pair<int, int>> overtaken;
+        WriteReadBack found; // its `readAt`: when its read went out; its cells later writes decide
     };
     struct Batch {
         quint64 id = 0;
@@ -226,6 +225,9 @@ private:
     void prune(const LineRecord& record, qint64 now);
     std::vector<int> supersede(const LineRecord::Request& later);
     void overtake(const LineRecord& record, Steps& steps);
+    // The one decision (above) for `w` now: the cells later writes decide,
+    // marked; true when they decide all of it.
+    bool decide(Write& w, const LineRecord& record) const;
     void settleFront(LineRecord& record, qint64 now, Steps& steps);
     static Verdict verdictOf(const Batch& batch);
     void voidFront(Steps& steps);

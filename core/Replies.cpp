@@ -91,7 +91,7 @@ void noteStrayReply(const QByteArray& frame)
             told.push_back(r.code);
             SayChecking(r.code);
         }
-        ActOn(line.readBack.Doubted(doubted, DoubtCause::LaterReply, (letter == 'i' || letter == 'w') && !IsGoodAck(frame)));
+        ActOn(line.readBack.Doubted(doubted, DoubtCause::LaterReply));
     }
     if (underWay && readsOfLetter) {
         FailOutOfStep();
@@ -191,12 +191,12 @@ bool dispatch(QByteArray& frame, char firstLetter, char secondLetter)
     const std::vector<LineRecord::Request> swapped =
         line.record.DoubtSwapped(request.id, LineNow(), ReadBackWhenUnanswered(request));
     if (!swapped.empty())
-        ActOn(line.readBack.Doubted(swapped, DoubtCause::Swapped, true));
+        ActOn(line.readBack.Doubted(swapped, DoubtCause::Swapped));
     // A refusal of a write whose operation has a write in doubt already is
     // read back with it: one verdict on what the operation left.
     const bool refusal = request.IsWrite() && !IsGoodAck(frame);
     if (refusal && ReadBackWhenUnanswered(request) && line.readBack.Reads(p.run) && line.record.DoubtOne(request.id, LineNow()))
-        ActOn(line.readBack.Doubted({*line.record.Find(request.id)}, DoubtCause::LaterReply, true));
+        ActOn(line.readBack.Doubted({*line.record.Find(request.id)}, DoubtCause::LaterReply));
     const LineRecord::Request* taker = line.record.Find(request.id);
     const bool inDoubt = taker && taker->doubted;
 

@@ -76,6 +76,18 @@ QString NoticePart(const Settlement& s, const QString& lines, bool evenAsTold)
            lines;
 }
 
+bool WriteReadBack::Same() const
+{
+    if (!held)
+        return false;
+    if (unjudged.empty() || held->size() != written.size() || written.size() != 2 * count)
+        return *held == written;
+    for (int cell = 0; cell < count; ++cell)
+        if (Judged(cell) && held->mid(2 * cell, 2) != written.mid(2 * cell, 2))
+            return false;
+    return true;
+}
+
 bool WriteReadBack::AsAnswered() const
 {
     if (!held || reply.isEmpty())
@@ -170,7 +182,34 @@ std::vector<NoticeLine> SettleValueLines(const Settlement& settlement,
     // Hex digits with their H, as the viewers label the cells beside them.
     const ShownDigits hex = [](const QByteArray& digits) { return QString::fromLatin1(digits) + QLatin1Char('H'); };
     const ShownDigits& show = shown ? shown : hex;
+    // A write's cells that a later write decides are not named: each run of
+    // its other cells is, with what it wrote and what the ECU holds there.
+    std::vector<WriteReadBack> judged;
     for (const WriteReadBack& w : settlement.writes) {
+        if (w.unjudged.empty() || w.written.size() != 2 * w.count || (w.held && w.held->size() != w.written.size())) {
+            judged.push_back(w);
+            continue;
+        }
+        for (int from = 0; from < w.count;) {
+            if (!w.Judged(from)) {
+                ++from;
+                continue;
+            }
+            int to = from;
+            while (to < w.count && w.Judged(to))
+                ++to;
+            WriteReadBack part = w;
+            part.unjudged.clear();
+            part.address = w.address + from;
+            part.count = to - from;
+            part.written = w.written.mid(2 * from, 2 * part.count);
+            if (w.held)
+                part.held = w.held->mid(2 * from, 2 * part.count);
+            judged.push_back(std::move(part));
+            from = to;
+        }
+    }
+    for (const WriteReadBack& w : judged) {
         const QString what = nameOf(w);
         if (!w.Known())
             lines.push_back({Txt(904).arg(what)});

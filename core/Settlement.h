@@ -4,6 +4,7 @@
 #pragma once
 #include <QByteArray>
 #include <QString>
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -19,8 +20,18 @@ struct WriteReadBack {
     std::optional<QByteArray> held; // the hex digits read back; none when the read failed
     qint64 sentAt = 0;              // when the write went out, on the line's clock
     qint64 readAt = -1;             // when the read that found `held` went out (-1: none since it was queued or voided)
+    // Its cells a later write decides (core/ReadBack.h), one flag a cell
+    // (empty: none): no read judges them, and no notice names them.
+    std::vector<bool> unjudged;
     bool Known() const { return held.has_value(); }
-    bool Same() const { return held && *held == written; }
+    bool Judged(int cell) const { return unjudged.empty() || !unjudged[size_t(cell)]; }
+    // Every cell of it decided by a later write: nothing of it is judged.
+    bool NoneJudged() const
+    {
+        return !unjudged.empty() && std::all_of(unjudged.begin(), unjudged.end(), [](bool u) { return u; });
+    }
+    // Every cell judged holds what was written.
+    bool Same() const;
     // What was read agrees with the answer it had taken: an acknowledged
     // write holds what was written, a refused one does not.
     bool AsAnswered() const;

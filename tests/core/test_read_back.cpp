@@ -5,8 +5,10 @@
 #include "core/LineRecord.h"
 #include "core/PendingCodes.h"
 #include "core/ReadBack.h"
+#include "core/SharedProcs.h"
 #include "core/Timers.h"
 #include "support/Frames.h"
+#include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
 
@@ -410,8 +412,9 @@ TEST(ReadBack, ALaterWriteSupersedesOnlyTheCellsItOverwrites)
     for (const Case& c : cases)
         run(c);
 
-    // Compared with the later value where it wrote: the verdict's written
-    // digits.
+    // The cell the later write decides is not judged, and not named: the
+    // notice names the earlier write's other cell alone, with what it sent.
+    const TestEnv env; // the texts
     Engine e;
     for (const char* s : {"0 W a I010002" "4D4D", "20 R iok", "100 W b L500001", "1000 R iok", "1000 P",
                           "1100 W c I011001" "42", "1110 R iok", "1110 P", "1120 R l4D42"})
@@ -419,9 +422,12 @@ TEST(ReadBack, ALaterWriteSupersedesOnlyTheCellsItOverwrites)
     ASSERT_EQ(e.reads, QStringList{"L010002"}) << "held for its letter until the later write's answer";
     ReadBack::Steps steps = e.readBack.Quiet(e.record, 1420);
     ASSERT_EQ(steps.verdicts.size(), 1u);
-    const WriteReadBack& w = steps.verdicts[0].parts[0].settlement.writes[0];
-    EXPECT_EQ(w.written, "4D42");
+    const Settlement& settlement = steps.verdicts[0].parts[0].settlement;
+    const WriteReadBack& w = settlement.writes[0];
+    EXPECT_EQ(w.written, "4D4D") << "what it sent";
+    EXPECT_EQ(w.unjudged, (std::vector<bool>{false, true}));
     EXPECT_TRUE(w.Same());
+    EXPECT_EQ(SettleLines(settlement), Txt(925).arg(CellsName('I', 10), "4DH"));
 }
 
 // A read judges only the writes sent before it went out. A write and a
@@ -448,10 +454,19 @@ TEST(ReadBack, AReadTellsOnlyOfTheWritesSentBeforeIt)
          {"4D"},
          0,
          1},
+        {"the later write's refusal stood as the earlier one's read went out, then turned out to be noise (its own "
+         "acknowledgement came): that read told of the later write, and judges the earlier one nowhere",
+         {"0 W a I010001" "4D", "20 R iok", "500 R iok", "600 W b I010001" "42", "610 R ino", "700 P", "800 R iok",
+          "810 R l42", "1110 Q", "1110 P", "1120 R l42", "1420 Q"},
+         {"L010001", "L010001"},
+         {"42"},
+         0,
+         1},
     };
     for (const Case& c : cases)
         run(c);
 
+    const TestEnv env; // the texts
     Engine e;
     for (const char* s : {"0 W a I010002" "4D4D", "20 R iok", "1000 W b I011001" "42", "1001 R iok", "1500 R iok",
                           "1500 P", "1510 R l4D55", "1510 P", "1520 R l55"})
@@ -465,6 +480,10 @@ TEST(ReadBack, AReadTellsOnlyOfTheWritesSentBeforeIt)
     EXPECT_TRUE(earlier.Same()) << "the later write's cell judged as the earlier one's: " << earlier.written.toStdString();
     EXPECT_EQ(*earlier.held, "4D55");
     EXPECT_FALSE(later.Same());
+    // No value that nobody sent is named: the earlier write by its cell the
+    // later one does not decide, beside the later write's own verdict.
+    EXPECT_EQ(SettleLines(steps.verdicts[0].parts[0].settlement), Txt(925).arg(CellsName('I', 10), "4DH"));
+    EXPECT_EQ(SettleLines(steps.verdicts[0].parts[1].settlement), Txt(926).arg(CellsName('I', 11), "55H", "42H"));
 }
 
 // A front read no more, as a later write went out over its only write,
