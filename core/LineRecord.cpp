@@ -16,6 +16,14 @@ bool LineRecord::Request::IsProbe() const
     return code == PendProbe;
 }
 
+bool LineRecord::Request::CarriesItsBytes(const QByteArray& reply) const
+{
+    if (IsWrite())
+        return true;
+    const int bytes = CommandField(frame, 5);
+    return bytes > 0 && reply.size() == 2 * bytes + 3;
+}
+
 bool LineRecord::Request::Fits(const QByteArray& reply) const
 {
     if (reply.size() < 2 || reply.at(1) != letter)

@@ -85,6 +85,9 @@ public:
         // its letter, but a probe's, which is two hex digits, and a
         // read-back's, which is two characters a byte it asked.
         bool Fits(const QByteArray& reply) const;
+        // True when `reply` carries as many bytes as it asked for (a write,
+        // which asks none: any reply).
+        bool CarriesItsBytes(const QByteArray& reply) const;
         qint64 WindowEnd() const;
     };
 

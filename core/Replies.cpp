@@ -137,6 +137,12 @@ bool dispatch(QByteArray& frame, char firstLetter, char secondLetter)
         return false;
     }
     const LineRecord::Request& request = *taken.taker;
+    // A reply of another length than its read asked is no answer of it
+    // (which fails, below): as a stray, it is evidence against the reads of
+    // its letter a read-back made, one of which may have taken noise for
+    // the answer this is.
+    if (!request.CarriesItsBytes(frame))
+        ActOn(line.readBack.Stray(letter, line.record, LineNow()));
     // (A read-back's reply first: what it carries is the read of a write
     // it passed, which is not read once more for that.)
     if (request.code != PendReadBack)

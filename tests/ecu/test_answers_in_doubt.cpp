@@ -27,6 +27,7 @@
 #include "settings/Anomalie.h"
 #include "settings/Imposta.h"
 #include "support/CellEditor.h"
+#include "support/Clicks.h"
 #include "support/Contrast.h"
 #include "support/Ticks.h"
 #include "support/Typing.h"
@@ -311,6 +312,54 @@ TEST_F(AnswerInDoubt, TwoQuickEditsTheSecondRefusedLateEndWithTheRefusalSaid)
             EXPECT_TRUE(t.truthful(0) && t.truthful(second));
             closeTarget(t);
         }
+    }
+}
+
+// A read-back that took line noise for its answer, its verdict told; the
+// ECU's own reply comes 26 s late, and the ECU answers nothing before it.
+// The technician reads the memory again from the File menu, again each time
+// a readout fails, and a readout's read takes that reply: one byte where it
+// asked sixteen. That reply is no answer of the readout: as a stray, it
+// voids the read-back (whose window runs a few seconds more), whose cell is
+// read again and its verdict corrected. No notice is left saying that 77 was
+// not stored.
+TEST_F(AnswerInDoubt, ANoiseReadBacksOwnReplyTakenByAReadoutVoidsIt)
+{
+    for (int k : {0, 1}) {
+        Target t = target(k);
+        SCOPED_TRACE(t.name);
+        auto* viewer = static_cast<MemoryViewer*>(t.window);
+        told.clear();
+        t.write(77, 0);
+        ASSERT_TRUE(idle(t.window, 2000));
+        ecu->run(1000);
+        int reads = 0;
+        OnCommands noisy(ecu->sim, [&](const QByteArray& body) {
+            if (body != t.readBack(0) || reads++ > 0)
+                return;
+            ecu->sim.sendRaw(Reply(k == 0 ? 'l' : 'r', "11"));
+            ecu->sim.setLateDelay(26000);
+            ecu->sim.setFault(EcuSim::Fault::LateReply, 1);
+        });
+        ecu->sim.sendRaw(Reply(t.letter, "ok")); // a stray: the write is read back
+        ASSERT_TRUE(ecu->runUntil([this] { return !told.isEmpty(); }, 3000));
+        const QString cells = CellsName(k == 0 ? 'I' : 'W', k == 0 ? cellOf(0) : 64 + cellOf(0));
+        ASSERT_EQ(told, QStringList{Txt(896).arg(Txt(t.operation)) + "\n" + Txt(926).arg(cells, "17", "77")});
+        // The readout, made again as soon as one fails (the ECU answers
+        // nothing before the late reply), till the cell shows a value.
+        QAction* read = k == 0 ? static_cast<LeggoEEPROM*>(viewer)->MenuF[3] : static_cast<LeggoRAM*>(viewer)->MenuF[0];
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            ChooseMenuItem(viewer->Menu, viewer->MenuP[0], read);
+            ASSERT_TRUE(ecu->runUntil([viewer] { return viewer->MenuP[0]->isEnabled(); }, 2 * (kCommandTimeoutMs + kLateReplyMs)));
+            if (!viewer->ValueBox(0, cellOf(0))->text().trimmed().isEmpty())
+                break;
+        }
+        ASSERT_TRUE(settled(2 * (kCommandTimeoutMs + kLateReplyMs)));
+        ecu->run(kCommandTimeoutMs + kLateReplyMs);
+        EXPECT_GE(reads, 2) << "read again";
+        EXPECT_EQ(told.last(), AsTold(Txt(kOneAsWritten).arg(Txt(t.operation)), true)) << told.join(" | ").toStdString();
+        EXPECT_TRUE(t.truthful(0));
+        closeTarget(t);
     }
 }
 
