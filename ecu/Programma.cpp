@@ -3,6 +3,7 @@
 #include "archive/ArchiveRows.h"
 #include "core/ArchiveLists.h"
 #include "core/Commands.h"
+#include "core/Doubts.h"
 #include "core/Messaggio.h"
 #include "core/Paths.h"
 #include "core/PendingCodes.h"
@@ -264,7 +265,13 @@ void Programma::PlateWritten(bool good)
 {
     programming().plateWritten = good;
     EndOperation(!good);
-    endProgramming(good ? 316 : 317, good);
+    // The blocks may have been read back while the numberplate waited: the
+    // programming is complete only where the ECU holds them as sent too.
+    const bool whole = programmingWhole();
+    endProgramming(whole ? 316 : 317, whole);
+    // Blocks read again meanwhile: their verdict is still to come.
+    if (WritesInDoubtFor(PendProgram))
+        SayCheckingOverItsEnd(PendProgram);
 }
 
 void Programma::ProgrammingSettled()

@@ -726,6 +726,73 @@ TEST_F(SoemTransferDoubts, TheProgrammingsNumberplateCutIsReadBack)
     }
 }
 
+// The last block taken for written on noise in an acknowledgement's form;
+// the ECU, which never wrote it, refuses it at once, before the numberplate
+// goes out. The blocks are read back while the numberplate waits (the last
+// one found not as sent), then the numberplate is written and acknowledged:
+// the window says that the programming is not correct, as the notice does,
+// and never that it was achieved. Where noise in a read reply's form comes
+// as the numberplate goes out (its acknowledgement late), the blocks are
+// read again after it: till their verdict the window says only that.
+TEST_F(SoemTransferDoubts, ABlockFoundNotAsSentBeforeTheNumberplateIsNeverToldDone)
+{
+    for (bool readAgain : {false, true}) {
+        SCOPED_TRACE(readAgain ? "the blocks read again after the numberplate" : "the blocks read back once");
+        const QByteArray before = ecu->eeprom();
+        QPointer<TavoDialog> window(programmingPlate().open());
+        ecu->sim.setFault(EcuSim::Fault::NoReply, 1, 27);
+        const qint64 at = startUntilHit(programming(), window);
+        // What the window says once the numberplate has reached the ECU,
+        // beside the waits for its answer.
+        bool plateSent = false;
+        QStringList seen;
+        const auto look = [&] {
+            const QString now = window->Segnalazione->text();
+            if (plateSent && !now.isEmpty() && now != Txt(kWaitingForAnswer) && (seen.isEmpty() || seen.last() != now))
+                seen << now;
+        };
+        QMetaObject::Connection watch =
+            QObject::connect(&ecu->sim, &EcuSim::commandReceived, [&](const QByteArray& body) {
+                if (!body.startsWith("I291"))
+                    return;
+                plateSent = true;
+                if (readAgain)
+                    ecu->sim.sendRaw(Reply('l', QByteArray(32, '0')));
+            });
+        runTo(at + 50);
+        ecu->sim.sendRaw(Reply('i', "ok"));
+        runTo(at + 100);
+        ecu->sim.sendRaw(Reply('i', "no"));
+        if (readAgain) {
+            ecu->sim.setLateDelay(2000);
+            ecu->sim.setFault(EcuSim::Fault::LateReply, 1, 28); // the numberplate, after the blocks' 28 reads
+        }
+        const size_t reads = readAgain ? 2 * 28 : 28;
+        ASSERT_TRUE(ecu->runUntil(
+            [&] {
+                look();
+                return received.size() >= 29 + reads && idle(window, 0) && !ReadBackWaiting();
+            },
+            40000))
+            << received.size() << " " << window->Segnalazione->text().toStdString();
+        settle();
+        ecu->run(1000);
+        look();
+        QObject::disconnect(watch);
+        EXPECT_EQ(ecu->eeprom().mid(291, 10), "AB12      ") << "the numberplate written after the blocks' read-back";
+        EXPECT_EQ(seen, readAgain ? QStringList({Txt(kChecking), Txt(317)}) : QStringList{Txt(317)});
+        expectWhole(window->Segnalazione);
+        told.removeAll(Txt(334) + "\nFiat Panda AB12");
+        EXPECT_EQ(told, QStringList{Txt(kDoubtHead).arg(Txt(970)) + "\n" + programming().notice(Found::NotWritten)});
+        close(programmingPlate(), window);
+        // The windows of this case's writes end: the next case's noise is
+        // evidence against its own writes alone.
+        ecu->run(kCommandTimeoutMs + kLateReplyMs);
+        ecu->eeprom() = before;
+        told.clear();
+    }
+}
+
 // No answer at all to the last frame. A single write is read back (the ECU
 // never wrote it), its window saying so until the read-back's notice gives
 // its one verdict; when the read gets no answer either, what the ECU holds
