@@ -50,6 +50,13 @@ quint64 NewRun()
     return TheLine().record.NewRun();
 }
 
+quint64 LastRunOf(int code)
+{
+    const Operation* row = FindOperation(code);
+    const auto at = row ? TheLine().lastRunOf.find(row->owner) : TheLine().lastRunOf.end();
+    return at == TheLine().lastRunOf.end() ? 0 : at->second;
+}
+
 bool LatestRunOf(int code, quint64 run)
 {
     const Operation* row = FindOperation(code);
@@ -402,6 +409,7 @@ void failUnanswered(WriteCut cause)
         LineState::Checking& c = TheLine().checking[code];
         c.window = OwnerOf(code);
         c.before.clear();
+        c.run = LastRunOf(code);
         text = kCheckingText;
     }
     if (!readBack && row && request && request->IsWrite() && row->unsureWriteText)

@@ -35,8 +35,10 @@ TavoDialog* windowOf(const LineState::Checking& c)
 void endChecking(int code)
 {
     const auto [at, added] = TheLine().checking.try_emplace(code);
-    if (added)
+    if (added) {
         at->second.window = OwnerOf(code);
+        at->second.run = LastRunOf(code);
+    }
     TavoDialog* w = windowOf(at->second);
     if (!w)
         return;
@@ -46,13 +48,14 @@ void endChecking(int code)
 }
 
 // Settled writes are read again: their windows that still say what was
-// told say that the ECU is read back again.
+// told say that the ECU is read back again (not over the result of an
+// operation the window started since, which may say the same).
 void sayCheckingAgain(const std::vector<int>& codes)
 {
     for (int code : codes) {
         const auto at = TheLine().checking.find(code);
         TavoDialog* w = at != TheLine().checking.end() ? windowOf(at->second) : nullptr;
-        if (w && w->Segnalazione->text() == at->second.said)
+        if (w && w->Segnalazione->text() == at->second.said && LatestRunOf(code, at->second.run))
             w->SayText(Txt(kCheckingText));
     }
 }
@@ -168,6 +171,7 @@ void SayChecking(int code)
         LineState::Checking& c = TheLine().checking[code];
         c.window = owner;
         c.before = now;
+        c.run = LastRunOf(code);
     }
     owner->OperationInDoubt(code, kCheckingText);
 }
@@ -192,6 +196,7 @@ void SayCheckingOverItsEnd(int code)
     const QString said = owner->Segnalazione->text();
     if (said != Txt(kCheckingText))
         c.before = said;
+    c.run = LastRunOf(code);
     owner->OperationInDoubt(code, kCheckingText);
 }
 

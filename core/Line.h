@@ -51,6 +51,9 @@ struct LineState {
         QPointer<QWidget> window;
         QString before;
         QString said;
+        // The window's last run when it said that it waits: an operation it
+        // started since has its own result on the line.
+        quint64 run = 0;
     };
     std::map<int, Checking> checking;
     // The read-back's notices on screen, by their id: a read again replaces
@@ -75,6 +78,8 @@ quint64 NewRun();
 // True when `run` is the last operation that the window owning `code`
 // started.
 bool LatestRunOf(int code, quint64 run);
+// The last run that the window owning `code` started (0: none).
+quint64 LastRunOf(int code);
 
 // The one way a frame reaches the line: the serial control's output when the
 // port is open (with the port closed nothing goes, and the request runs into

@@ -93,13 +93,18 @@ LineRecord::Taken LineRecord::Take(const QByteArray& reply, qint64 now)
         return taken;
     taker->answered = true;
     taker->reply = reply;
-    taken.taker = *taker;
     // The ECU answers in order: what an older request still awaits will not
     // come.
     const quint64 id = taker->id;
     for (const Request& r : requests_)
-        if (r.id < id && !r.answered)
+        if (r.id < id && !r.answered) {
             taken.passed.push_back(r);
+            const auto letter = std::find_if(taker->passed.begin(), taker->passed.end(),
+                                             [&r](const std::pair<char, quint64>& p) { return p.first == r.letter; });
+            if (letter == taker->passed.end())
+                taker->passed.emplace_back(r.letter, r.id);
+        }
+    taken.taker = *taker;
     std::erase_if(requests_, [id](const Request& r) { return r.id < id && !r.answered; });
     return taken;
 }
@@ -107,9 +112,25 @@ LineRecord::Taken LineRecord::Take(const QByteArray& reply, qint64 now)
 std::vector<LineRecord::Request> LineRecord::Doubt(char letter, qint64 now)
 {
     Expire(now);
+    // (For each letter, the oldest request a reply of `letter` passed.)
+    std::vector<std::pair<char, quint64>> passed;
+    for (const Request& q : requests_)
+        if (q.answered && q.letter == letter)
+            for (const std::pair<char, quint64>& one : q.passed) {
+                const auto at = std::find_if(passed.begin(), passed.end(),
+                                             [&one](const std::pair<char, quint64>& p) { return p.first == one.first; });
+                if (at == passed.end())
+                    passed.push_back(one);
+                else
+                    at->second = std::min(at->second, one.second);
+            }
+    const auto passedOne = [&passed](const Request& r) {
+        return std::any_of(passed.begin(), passed.end(),
+                           [&r](const std::pair<char, quint64>& p) { return p.first == r.letter && r.id > p.second; });
+    };
     std::vector<Request> doubted;
     for (Request& r : requests_) {
-        if (r.answered && !r.doubted && r.IsWrite() && r.letter == letter) {
+        if (r.answered && !r.doubted && r.IsWrite() && (r.letter == letter || passedOne(r))) {
             doubted.push_back(r);
             r.doubted = true;
             r.unsettled = false;

@@ -53,6 +53,7 @@
 
 #include <deque>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class LineRecord {
@@ -77,6 +78,9 @@ public:
         // would have added (a tuning write's stepper positions) were never
         // written either.
         bool readCut = false;
+        // The older requests its reply proved unanswered (Take): for each
+        // of their letters, the oldest one's id.
+        std::vector<std::pair<char, quint64>> passed;
 
         bool IsWrite() const;
         // The engine's probe (its code PendProbe).
@@ -119,7 +123,11 @@ public:
     // A stray reply of `letter` at `now`: every answered write of that
     // letter whose window holds `now` and that is not yet in doubt is put in
     // doubt; those returned, oldest first, as they stood before (one that was
-    // unsettled says so).
+    // unsettled says so). A request of that letter answered within its window
+    // may have taken noise for its reply, so the older requests its reply
+    // proved unanswered may have been answered since: the answered writes of
+    // their letters sent after them, whose replies may have been theirs, are
+    // put in doubt too.
     std::vector<Request> Doubt(char letter, qint64 now);
     // The write `id` has just taken its reply, late (kAnswerWaitMs or more
     // after it went out): replies carry no address, so when another write of

@@ -355,18 +355,19 @@ ReadBack::Steps ReadBack::Superseded(const LineRecord::Request& later, const Lin
 {
     Steps steps;
     const Stage before = Now(record, now);
-    steps.superseded = supersede(later);
+    steps.superseded = supersede(later, steps);
     if (before != Stage::Proving && Now(record, now) == Stage::Proving)
         steps.awaitQuiet = true;
     return steps;
 }
 
-std::vector<int> ReadBack::supersede(const LineRecord::Request& later)
+std::vector<int> ReadBack::supersede(const LineRecord::Request& later, Steps& steps)
 {
     const WriteReadBack next = WriteOfFrame(later.frame);
     if (next.address < 0 || next.count <= 0)
         return {};
-    const auto supersede = [&next, &later](Batch& b) {
+    std::vector<quint64> retold; // settled batches told again
+    const auto supersede = [&next, &later, &retold](Batch& b, bool settled) {
         for (size_t k = 0; k < b.writes.size();) {
             Write& w = b.writes[k];
             const auto [from, to] = decidedBy(w, later.id, later.sentAt, next, true);
@@ -381,9 +382,17 @@ std::vector<int> ReadBack::supersede(const LineRecord::Request& later)
                 && !ReadAfter(f.readAt, later.sentAt))
                 f.held->replace(2 * (from - f.address), 2 * (to - from),
                                 next.written.mid(2 * (from - next.address), 2 * (to - from)));
-            if (!decideCells(w, from, to) || !b.notice->text.isEmpty()) {
+            const bool whole = decideCells(w, from, to);
+            if (!whole || !b.notice->text.isEmpty()) {
                 // (Decided whole after its verdict was told: unknown, at its
-                // settling.)
+                // settling. A batch that told it while this write was on the
+                // line already, from a read before it, is told again now:
+                // its verdict no longer holds.)
+                if (whole && settled && f.held && b.toldAt > later.sentAt) {
+                    f.held.reset();
+                    if (std::find(retold.begin(), retold.end(), b.id) == retold.end())
+                        retold.push_back(b.id);
+                }
                 ++k;
                 continue;
             }
@@ -398,7 +407,7 @@ std::vector<int> ReadBack::supersede(const LineRecord::Request& later)
     std::vector<int> gone;
     for (auto b = queue_.begin(); b != queue_.end();) {
         const std::vector<int> codes = codesOf(*b);
-        if (!supersede(*b)) {
+        if (!supersede(*b, false)) {
             ++b;
             continue;
         }
@@ -407,7 +416,10 @@ std::vector<int> ReadBack::supersede(const LineRecord::Request& later)
                 gone.push_back(code);
         b = queue_.erase(b);
     }
-    std::erase_if(settled_, supersede);
+    std::erase_if(settled_, [&supersede](Batch& b) { return supersede(b, true); });
+    for (const Batch& b : settled_)
+        if (std::find(retold.begin(), retold.end(), b.id) != retold.end())
+            steps.verdicts.push_back(verdictOf(b));
     // (An operation with writes still to read is read back all the same.)
     std::erase_if(gone, [this](int code) {
         return std::any_of(queue_.begin(), queue_.end(), [code](const Batch& b) {
@@ -718,13 +730,14 @@ void ReadBack::settleFront(LineRecord& record, qint64 now, Steps& steps)
         const LineRecord::Request* r = record.Find(u.first);
         return !r || !r->unsettled;
     });
+    done.toldAt = now;
     steps.verdicts.push_back(verdictOf(done));
     // A write its read found written stands over the earlier writes of its
     // cells, as its acknowledgement would have: what was read of them before
     // it went out no longer tells what the ECU holds.
     for (const Write& w : done.writes)
         if (w.found.Same())
-            for (int code : supersede(w.request))
+            for (int code : supersede(w.request, steps))
                 if (std::find(steps.superseded.begin(), steps.superseded.end(), code) == steps.superseded.end())
                     steps.superseded.push_back(code);
     const bool windowsRun = done.run && std::any_of(record.Requests().begin(), record.Requests().end(),

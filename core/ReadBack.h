@@ -66,7 +66,9 @@
 // own answer, or its own read-back, tells of them. An
 // earlier write decided whole is read no more and told nothing, but where
 // its batch told a verdict of it already (it is read again since): that
-// verdict no longer holds, and it is told unknown. One decided in part is
+// verdict no longer holds, and it is told unknown; so is one its settled
+// batch told while the later write was on the line already, from a read
+// made before, once that write is acknowledged. One decided in part is
 // judged, and named, by its other cells alone (WriteReadBack::unjudged). A
 // refusal received of the earlier write changes none of this. It is asked
 // before a write's read goes (no read in vain), when a later write is
@@ -216,6 +218,7 @@ private:
         std::shared_ptr<Notice> notice;
         std::vector<std::function<void()>> takeBack;
         quint64 filed = 0; // Filed's order, the last time it filed
+        qint64 toldAt = -1; // when its verdict was last handed out (-1: never)
     };
 
     Steps replyTaken(const LineRecord::Request& r, const QByteArray& frame, LineRecord& record, qint64 now);
@@ -223,7 +226,10 @@ private:
                    bool lateReply = false);
     Batch* batchOfRun(quint64 run);
     void prune(const LineRecord& record, qint64 now);
-    std::vector<int> supersede(const LineRecord::Request& later);
+    // (A settled batch that told a verdict of a write `later` decides whole,
+    // with `later` on the line already, is told again: its verdict in
+    // `steps`.)
+    std::vector<int> supersede(const LineRecord::Request& later, Steps& steps);
     void overtake(const LineRecord& record, Steps& steps);
     // The one decision (above) for `w` now: the cells later writes decide,
     // marked; true when they decide all of it.

@@ -14,6 +14,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -58,6 +59,11 @@ struct Engine {
             verdicts << parts.join(';');
             heads << causes.join(';');
             notices.push_back(v.notice->id);
+            // (Told, as the engine tells it, unless every write is as its
+            // answer said.)
+            if (std::any_of(v.parts.begin(), v.parts.end(),
+                            [](const ReadBack::Part& p) { return p.settlement.Outcome() != SettleOutcome::AsTold; }))
+                v.notice->text = parts.join(';');
             if (!parts.join(';').contains('?'))
                 readBack.Filed(v.batch, {[this, batch = v.batch] {
                                    ++takenBack;
@@ -376,7 +382,9 @@ TEST(ReadBack, AVerdictNamesTheFramesItsOperationNeverSent)
 // more, the cells it covers in part are compared with what it wrote. One
 // refused supersedes nothing. (The batch waits for its letter, which an
 // earlier read awaits; the later write's answer proves that read's reply
-// lost, and the read-back goes.)
+// lost, and the read-back goes.) A verdict told while the later write was
+// on the line, from a read made before it went out, no longer holds once
+// that write is acknowledged: it is told again, unknown.
 TEST(ReadBack, ALaterWriteSupersedesOnlyTheCellsItOverwrites)
 {
     const Case cases[] = {
@@ -406,6 +414,21 @@ TEST(ReadBack, ALaterWriteSupersedesOnlyTheCellsItOverwrites)
           "2010 R iok", "3000 R l4D", "3000 P"},
          {"L010001"},
          {"4D"},
+         0,
+         1},
+        {"told from its read's late reply while a later write was on the line, then that write acknowledged: "
+         "told unknown",
+         {"0 W a I010001" "4D", "5000 N a", "5000 P", "10000 T", "11000 W c I010001" "42", "12000 R l81",
+          "12300 Q", "13000 R iok"},
+         {"L010001"},
+         {"?", "81", "?"},
+         0,
+         1},
+        {"told before the later write went out: what it told stands",
+         {"0 W a I010001" "4D", "5000 N a", "5000 P", "5010 R l81", "5310 Q", "6000 W c I010001" "42",
+          "6010 R iok"},
+         {"L010001"},
+         {"81"},
          0,
          1},
     };

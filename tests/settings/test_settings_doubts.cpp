@@ -465,6 +465,50 @@ TEST_F(SettingsDoubts, NoiseLikeARefusalThenTheLateAcknowledgement)
     });
 }
 
+// A T.P.S. minimum told refused on noise, then found written by its
+// read-back (the ECU's own acknowledgement came late), which leaves the
+// status line empty; then taken again and acknowledged. A stray of the read-back's letter in the first
+// read's window has the first write read again, which the second decides:
+// that write is told unknown, and the status line keeps the second write's
+// result throughout, neither a wait nor the refusal the first write's
+// settling once took back.
+TEST_F(SettingsDoubts, AnEarlierWriteSettledAgainLeavesTheLaterWritesResult)
+{
+    const Write write = tpsMinimum();
+    auto* w = static_cast<Imposta*>(write.open());
+    ecu->sim.setLateDelay(1000);
+    ecu->sim.setFault(EcuSim::Fault::LateReply, 1);
+    write.make(w);
+    const qint64 at = sentAt();
+    until(at + 300);
+    ecu->sim.sendRaw(Reply('i', "12"));
+    ASSERT_TRUE(says(w, 317, 1000));
+    ASSERT_TRUE(noticed(kCommandTimeoutMs));
+    ASSERT_TRUE(settled(10000));
+    ASSERT_EQ(w->Segnalazione->text(), "") << "found written";
+
+    ecu->sim.setLiveValue(EcuSim::LiveField::Tps, 40);
+    ASSERT_TRUE(ecu->runUntil([] { return S.CurrentSample[0].RawText[2].toInt() == 40; }, 3000));
+    Tick(w->TimerTPS);
+    Click(w->MemorTPS);
+    ASSERT_TRUE(ecu->runUntil([] { return S.PendingCommand == PendIdle; }, 3000));
+    ASSERT_EQ(ecu->eeprom().at(18), char(40));
+    ASSERT_EQ(w->Segnalazione->text(), "") << "acknowledged";
+
+    told.clear();
+    ecu->sim.sendRaw(Reply('l', "54"));
+    Seen seen;
+    for (qint64 spent = 0; spent < 5000; spent += 100) {
+        seen.note(w->Segnalazione->text(), QString());
+        ecu->run(100);
+    }
+    EXPECT_FALSE(ReadBackWaiting());
+    EXPECT_EQ(seen.said, QStringList{""});
+    EXPECT_EQ(told, QStringList{Txt(963) + "\n" + Txt(kNotReadHead).arg(Txt(967)) + "\n" + write.line.at(Held::Unknown)})
+        << "the first write's verdict no longer holds";
+    closeAndWait(w);
+}
+
 // In French: a stray success frame 0.4 s after the click (of the first
 // frame's letter), and the ECU refusing each frame it gets 4 s late. Each
 // write ends with one verdict, the read-back's notice; once a write of it
