@@ -1191,8 +1191,9 @@ TEST_F(AnswerInDoubt, SaveAsCopiesNoValueThatIsNotKnown)
         ClickTab(w->CartellaEE, 1);
         ClickTab(w->CartellaEE, 0);
         ASSERT_EQ(w->ValueBox(0, 10)->text().trimmed(), "?");
-        if (lateReply)
+        if (lateReply) {
             ASSERT_TRUE(ecu->sim.repliesOwed());
+        }
 
         const int beeps = BeepCount();
         EXPECT_FALSE(saveAsFromTheMenu(w, "COPY.TVO")) << "the file dialog came";
@@ -1249,8 +1250,9 @@ TEST_F(AnswerInDoubt, AFileOpenedShowsNoUnknownCellOfTheEcu)
             SetImageFileChooser({});
             ASSERT_EQ(S.ImageFile, other);
         };
-        if (whileReading)
+        if (whileReading) {
             ASSERT_NO_FATAL_FAILURE(open());
+        }
         ASSERT_TRUE(ecu->runUntil([] { return !ReadBackWaiting(); }, kCommandTimeoutMs + 1000)) << "told unknown";
         if (!whileReading) {
             ASSERT_EQ(w->ValueBox(0, 10)->text().trimmed(), "?");
