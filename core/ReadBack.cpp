@@ -299,8 +299,31 @@ ReadBack::Steps ReadBack::Stray(char letter, LineRecord& record, qint64 now)
 {
     prune(record, now);
     Steps steps;
-    if (letter != 'l' && letter != 'r')
+    if (letter != 'l' && letter != 'r') {
+        // A write's letter: it may be the late answer of a write read back
+        // in its window that had none. The ECU answers in order, so a read
+        // of that write answered before it took line noise or a stray for
+        // its answer: it is read again (a batch once at most, as for a late
+        // reply of a read), unless later writes have gone out over all of it
+        // since: a read now would tell of them alone.
+        const auto readBeforeItsAnswer = [this, letter, now, &record](const Batch& b) {
+            return b.lateVoids == 0 && std::any_of(b.writes.begin(), b.writes.end(), [&](const Write& w) {
+                       const LineRecord::Request* r = record.Find(w.request.id);
+                       if (w.request.letter != letter || w.request.answered || (r && r->answered)
+                           || w.request.WindowEnd() <= now || !w.found.held)
+                           return false;
+                       Write readNow = w;
+                       readNow.found.readAt = -1;
+                       return !decide(readNow, record);
+                   });
+        };
+        if (!queue_.empty() && !queue_.front().voided && readBeforeItsAnswer(queue_.front())) {
+            ++queue_.front().lateVoids;
+            voidFront(steps);
+        }
+        voidWhere(readBeforeItsAnswer, record, now, steps, true);
         return steps;
+    }
     if (!queue_.empty()) {
         Batch& front = queue_.front();
         const bool readsLetter = std::any_of(front.writes.begin(), front.writes.end(),

@@ -49,6 +49,14 @@
 //             what it had not read yet and be proved, and its verdict
 //             replaces the one told.
 //
+// A stray of a write's letter in the window of a write read back that had
+// no answer may be that write's late answer, which the ECU gives before
+// that of any read sent after it: a read of that write already answered
+// took noise or a stray for its answer. Its batch is voided as after a
+// stray of the read's letter (a batch once at most, as for a late reply of
+// a read), unless later writes have gone out over all of that write since:
+// a read now would tell of them alone.
+//
 // A write the ECU could not be read back at is unsettled in the record:
 // the next evidence against it, or its own late reply, has it read again,
 // and the verdict replaces the notice that told it unknown.

@@ -254,9 +254,13 @@ QString settleWrites(const Settlement& settlement)
         for (const PagedRecord& p : written) {
             PageRecord* onPage = window && p.page == window->Page() ? window->RecordOf(p.record.var) : nullptr;
             // A later write of the parameter, held while the ECU was read
-            // back, shows what it writes there itself (its acknowledgement
-            // takes what the control shows).
-            if (onPage && window->PendingWriteCovers(onPage->var))
+            // back, shows what it writes in the running column itself (its
+            // acknowledgement takes what the control shows). A stored value
+            // read is shown all the same: that write sets the stored column
+            // only once its own stored value is acknowledged, and it may
+            // stop before that.
+            const bool runningShown = w.memory == 'W' || (onPage && onPage->conversion == Conversion::ControlMode);
+            if (onPage && runningShown && window->PendingWriteCovers(onPage->var))
                 onPage = nullptr;
             if (onPage) {
                 window->ShowReadBack(*onPage, w.memory, w.held);

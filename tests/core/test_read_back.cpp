@@ -183,9 +183,11 @@ void run(const Case& c)
 
 // What a read-back reads and what it settles: a read stands only once the
 // line has stayed quiet after it; a stray of its letter, or a reply of the
-// wrong length, voids it (read again twice at most, then told unknown); a
-// time-out tells unknown what it had not read; a self-calibration has it
-// read again, a lost link settles it unknown.
+// wrong length, voids it (read again twice at most, then told unknown), and
+// so, once, does the late answer of a write that had none, come after the
+// read's reply, which the ECU gives after it; a time-out tells unknown what
+// it had not read; a self-calibration has it read again, a lost link
+// settles it unknown.
 TEST(ReadBack, ReadsAreProvedByTheQuietLineBeforeTheySettle)
 {
     const Case cases[] = {
@@ -212,6 +214,14 @@ TEST(ReadBack, ReadsAreProvedByTheQuietLineBeforeTheySettle)
         {"noise read and settled, the real reply 1.5 s late voids it: taken back, read again",
          {"0 W a I010001" "4D", "20 R iok", "1000 R iok", "1000 P", "1001 R l11", "1301 Q", "2500 R l4D", "2500 P",
           "2510 R l4D", "2810 Q"},
+         {"L010001", "L010001"},
+         {"11", "4D"},
+         1,
+         1},
+        {"a write with no answer, its read answered by noise and settled; the write's own answer comes late, which "
+         "the ECU gives before the read's: voided, taken back and read again, and not for the next such reply",
+         {"0 W a I010001" "4D", "5000 N a", "5000 P", "5001 R l11", "5301 Q", "9000 R iok", "9000 P", "9010 R l4D",
+          "9310 Q", "9500 R iok", "9500 P"},
          {"L010001", "L010001"},
          {"11", "4D"},
          1,

@@ -952,6 +952,42 @@ TEST_F(TuningDoubts, AStepperResetRefusedAfterAReadBackShowsWhatTheReadFound)
     close(w);
 }
 
+// A store made again while the first one, its stored value answered 5.7 s
+// late, is read back: the second waits for the read-back, then the ECU
+// refuses its running value, so its stored value never goes out. The
+// stored column shows, and the set keeps, what the read-back found (the
+// first store's value), never the value before the first store.
+TEST_F(TuningDoubts, AStoreRefusedAfterAReadBackShowsTheStoredValueTheReadFound)
+{
+    QPointer<MessaP> w = openPage(7);
+    told.clear();
+    const TuneVar& stoich = S.EcuParams.StoichVars[0];
+    const QByteArray ramWrite = "W" + QByteArray::number(stoich.RamAddr).rightJustified(3, '0');
+    const QByteArray eeWrite = "I" + QByteArray::number(stoich.EeAddr).rightJustified(3, '0');
+    int ramWrites = 0;
+    const OnCommands faults(ecu->sim, [&](const QByteArray& body) {
+        ecu->sim.clearFaults();
+        if (body.startsWith(eeWrite)) {
+            ecu->sim.setLateDelay(5700);
+            ecu->sim.setFault(EcuSim::Fault::LateReply, 1);
+        } else if (body.startsWith(ramWrite) && ++ramWrites == 2) {
+            ecu->sim.setFault(EcuSim::Fault::RefuseWrite, 1);
+        }
+    });
+    TypeOver(w->ValStechio[0], "77");
+    PressKey(Qt::Key_F5);
+    ASSERT_TRUE(ecu->runUntil([&] { return S.PendingCommand == PendIdle && w->Segnalazione->text() == Txt(kChecking); },
+                              kCommandTimeoutMs + 500));
+    TypeOver(w->ValStechio[0], "66");
+    PressKey(Qt::Key_F5);
+    ASSERT_TRUE(ecu->runUntil([&] { return ramWrites == 2 && S.PendingCommand == PendIdle; }, 2 * kCommandTimeoutMs));
+    ASSERT_TRUE(settled(10000));
+    EXPECT_EQ(uint8_t(ecu->eeprom()[stoich.EeAddr]), 77);
+    EXPECT_EQ(w->StechioDef[0]->text().trimmed(), "77");
+    EXPECT_EQ(stoich.InitialRaw, 77);
+    close(w);
+}
+
 // Line noise in the read-back's reply form, saying that the ECU holds the
 // value written, while the write that got no answer (the ECU never took
 // it) is read back: as the read goes out, with the ECU's own reply 0.1, 1
