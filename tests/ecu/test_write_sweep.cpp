@@ -1444,13 +1444,32 @@ INSTANTIATE_TEST_SUITE_P(Seeds, WriteSweep, ::testing::ValuesIn(SweepSeeds(OwnSe
 // at the front with no quiet line awaited (a fault clear written twice,
 // 3032; a stepper reset, 839); a programming whose blocks, read again after
 // their read's late reply, were told as every value written while its
-// refused numberplate stood (5472).
+// refused numberplate stood (5472). Once the checks of what the notices say
+// read them as they are told: a cell write judged by the value a later write
+// of its cell put there, or named with digits no write sent (100106, 101009,
+// 102503, 107319, 108670, 108755, 110483, 111015, 111126, 113557, 113835,
+// 114564, 114589, 115380); a read-back that took noise for its answer,
+// whose own late reply a readout's read took (106933, 108377, 117392); a
+// write's late answer after its read took noise (87618, 85778); a verdict
+// told from a read made before a later write that was then acknowledged, a
+// settled write read again saying that it waits over a later write's
+// result, a stray that left unread the writes a noise reply had let pass
+// (T.P.S. minimum: 95621, 84261, 98174, 110828, 114023, 74938); a stored
+// value read back while a later store waited, which then never wrote it
+// (84977, 101559); a programming told complete by its numberplate's answer
+// while its blocks were read back not as sent (72321); a T.P.S. minimum
+// whose last notice was picked among boxes that tell no verdict (74820).
 INSTANTIATE_TEST_SUITE_P(FoundOnce, WriteSweep,
                          ::testing::ValuesIn(SeedRange() ? std::vector<int>{}
-                                                         : std::vector<int>{988, 1598, 2917, 863, 1120, 2039, 5828, 8253,
-                                                                            10063, 10400, 11729, 12788, 13633, 17425,
-                                                                            19468, 4180, 9409, 19525, 4216, 18734, 3032,
-                                                                            839, 5472}),
+                                                         : std::vector<int>{988,    1598,   2917,   863,    1120,   2039,
+                                                                            5828,   8253,   10063,  10400,  11729,  12788,
+                                                                            13633,  17425,  19468,  4180,   9409,   19525,
+                                                                            4216,   18734,  3032,   839,    5472,   100106,
+                                                                            101009, 102503, 107319, 108670, 108755, 110483,
+                                                                            111015, 111126, 113557, 113835, 114564, 114589,
+                                                                            115380, 106933, 108377, 117392, 87618,  85778,
+                                                                            95621,  84261,  98174,  110828, 114023, 74938,
+                                                                            84977,  101559, 72321,  74820}),
                          SeedName);
 
 } // namespace TAVO_TEST_FILE
