@@ -1457,8 +1457,9 @@ INSTANTIATE_TEST_SUITE_P(Seeds, WriteSweep, ::testing::ValuesIn(SweepSeeds(OwnSe
 // (T.P.S. minimum: 95621, 84261, 98174, 110828, 114023, 74938); a stored
 // value read back while a later store waited, which then never wrote it
 // (84977, 101559); a programming told complete by its numberplate's answer
-// while its blocks were read back not as sent (72321); a T.P.S. minimum
-// whose last notice was picked among boxes that tell no verdict (74820).
+// while its blocks were read back not as sent (72321); and a fault of the
+// sweep's own, a T.P.S. minimum whose last verdict, a correction that could
+// not read it, was passed over for the box it replaced (74820).
 INSTANTIATE_TEST_SUITE_P(FoundOnce, WriteSweep,
                          ::testing::ValuesIn(SeedRange() ? std::vector<int>{}
                                                          : std::vector<int>{988,    1598,   2917,   863,    1120,   2039,
