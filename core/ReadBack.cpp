@@ -476,15 +476,22 @@ void ReadBack::overtake(const LineRecord& record, Steps& steps)
         if (!b.writes.empty())
             continue;
         queue_.pop_front();
-        // (An operation with writes still to read is read back all the same.)
-        for (int code : codes) {
-            const bool reads = std::any_of(queue_.begin(), queue_.end(), [code](const Batch& other) {
-                const std::vector<int> left = codesOf(other);
-                return std::find(left.begin(), left.end(), code) != left.end();
-            });
-            if (!reads && std::find(steps.superseded.begin(), steps.superseded.end(), code) == steps.superseded.end())
-                steps.superseded.push_back(code);
-        }
+        noteNothingToRead(codes, steps);
+    }
+}
+
+// The operations `codes` whose writes are read no more: their windows stop
+// saying that they wait (an operation with writes still to read is read
+// back all the same).
+void ReadBack::noteNothingToRead(const std::vector<int>& codes, Steps& steps) const
+{
+    for (int code : codes) {
+        const bool reads = std::any_of(queue_.begin(), queue_.end(), [code](const Batch& other) {
+            const std::vector<int> left = codesOf(other);
+            return std::find(left.begin(), left.end(), code) != left.end();
+        });
+        if (!reads && std::find(steps.superseded.begin(), steps.superseded.end(), code) == steps.superseded.end())
+            steps.superseded.push_back(code);
     }
 }
 
@@ -719,15 +726,7 @@ void ReadBack::settleFront(LineRecord& record, qint64 now, Steps& steps)
         done.writes.erase(done.writes.begin() + static_cast<long>(k));
     }
     if (done.writes.empty()) {
-        // (An operation with writes still to read is read back all the same.)
-        for (int code : codes) {
-            const bool reads = std::any_of(queue_.begin(), queue_.end(), [code](const Batch& other) {
-                const std::vector<int> left = codesOf(other);
-                return std::find(left.begin(), left.end(), code) != left.end();
-            });
-            if (!reads && std::find(steps.superseded.begin(), steps.superseded.end(), code) == steps.superseded.end())
-                steps.superseded.push_back(code);
-        }
+        noteNothingToRead(codes, steps);
         if (Now(record, now) == Stage::Proving)
             steps.awaitQuiet = true;
         return;

@@ -242,6 +242,7 @@ private:
     // The one decision (above) for `w` now: the cells later writes decide,
     // marked; true when they decide all of it.
     bool decide(Write& w, const LineRecord& record) const;
+    void noteNothingToRead(const std::vector<int>& codes, Steps& steps) const;
     void settleFront(LineRecord& record, qint64 now, Steps& steps);
     static Verdict verdictOf(const Batch& batch);
     void voidFront(Steps& steps);
