@@ -169,17 +169,13 @@ ReadBack::Steps ReadBack::Reply(const LineRecord::Request& r, const QByteArray& 
     Steps voids;
     if (r.overdue) {
         const auto answeredBefore = [&record, &r, &frame, now](const Batch& b) {
-            return b.run && b.run != r.run && b.lateVoids == 0
+            return b.run && b.run != r.run
                    && std::any_of(record.Requests().begin(), record.Requests().end(), [&](const LineRecord::Request& q) {
                           return q.run == b.run && q.letter == r.letter && q.answered && q.id < r.id
                                  && q.WindowEnd() > now && q.Fits(frame) && q.reply != frame;
                       });
         };
-        if (!queue_.empty() && !queue_.front().voided && answeredBefore(queue_.front())) {
-            ++queue_.front().lateVoids;
-            voidFront(voids);
-        }
-        voidWhere(answeredBefore, record, now, voids, true);
+        voidForLateAnswer(answeredBefore, record, now, voids);
     }
     Steps steps = replyTaken(r, frame, record, now);
     steps.reopened.insert(steps.reopened.begin(), voids.reopened.begin(), voids.reopened.end());
@@ -307,21 +303,20 @@ ReadBack::Steps ReadBack::Stray(char letter, LineRecord& record, qint64 now)
         // reply of a read), unless later writes have gone out over all of it
         // since: a read now would tell of them alone.
         const auto readBeforeItsAnswer = [this, letter, now, &record](const Batch& b) {
-            return b.lateVoids == 0 && std::any_of(b.writes.begin(), b.writes.end(), [&](const Write& w) {
-                       const LineRecord::Request* r = record.Find(w.request.id);
-                       if (w.request.letter != letter || w.request.answered || (r && r->answered)
-                           || w.request.WindowEnd() <= now || !w.found.held)
-                           return false;
-                       Write readNow = w;
-                       readNow.found.readAt = -1;
-                       return !decide(readNow, record);
-                   });
+            return std::any_of(b.writes.begin(), b.writes.end(), [&](const Write& w) {
+                // (The record may have let it go: a later reply passed it.)
+                const LineRecord::Request* r = record.Find(w.request.id);
+                if (w.request.letter != letter || w.request.answered || (r && r->answered)
+                    || w.request.WindowEnd() <= now || !w.found.held)
+                    return false;
+                // (Whether later writes would decide all of it for a read
+                // going now: asked of a copy, which it marks.)
+                Write readNow = w;
+                readNow.found.readAt = -1;
+                return !decide(readNow, record);
+            });
         };
-        if (!queue_.empty() && !queue_.front().voided && readBeforeItsAnswer(queue_.front())) {
-            ++queue_.front().lateVoids;
-            voidFront(steps);
-        }
-        voidWhere(readBeforeItsAnswer, record, now, steps, true);
+        voidForLateAnswer(readBeforeItsAnswer, record, now, steps);
         return steps;
     }
     if (!queue_.empty()) {
@@ -335,6 +330,20 @@ ReadBack::Steps ReadBack::Stray(char letter, LineRecord& record, qint64 now)
     }
     voidWhere([&](const Batch& b) { return reads(b, record, letter, now); }, record, now, steps);
     return steps;
+}
+
+// A late answer `evidence` holds against a batch, the front among them: it
+// is voided as after a stray, once a batch at most (a slow ECU's late
+// answers never keep it cycling).
+void ReadBack::voidForLateAnswer(const std::function<bool(const Batch&)>& evidence, LineRecord& record, qint64 now,
+                                 Steps& steps)
+{
+    const auto once = [&evidence](const Batch& b) { return b.lateVoids == 0 && evidence(b); };
+    if (!queue_.empty() && !queue_.front().voided && once(queue_.front())) {
+        ++queue_.front().lateVoids;
+        voidFront(steps);
+    }
+    voidWhere(once, record, now, steps, true);
 }
 
 // A batch that waits with a late reply, or one settled already, that
@@ -378,17 +387,17 @@ ReadBack::Steps ReadBack::Superseded(const LineRecord::Request& later, const Lin
 {
     Steps steps;
     const Stage before = Now(record, now);
-    steps.superseded = supersede(later, steps);
+    supersede(later, steps);
     if (before != Stage::Proving && Now(record, now) == Stage::Proving)
         steps.awaitQuiet = true;
     return steps;
 }
 
-std::vector<int> ReadBack::supersede(const LineRecord::Request& later, Steps& steps)
+void ReadBack::supersede(const LineRecord::Request& later, Steps& steps)
 {
     const WriteReadBack next = WriteOfFrame(later.frame);
     if (next.address < 0 || next.count <= 0)
-        return {};
+        return;
     std::vector<quint64> retold; // settled batches told again
     const auto supersede = [&next, &later, &retold](Batch& b, bool settled) {
         for (size_t k = 0; k < b.writes.size();) {
@@ -405,13 +414,15 @@ std::vector<int> ReadBack::supersede(const LineRecord::Request& later, Steps& st
                 && !ReadAfter(f.readAt, later.sentAt))
                 f.held->replace(2 * (from - f.address), 2 * (to - from),
                                 next.written.mid(2 * (from - next.address), 2 * (to - from)));
-            const bool whole = decideCells(w, from, to);
-            if (!whole || !b.notice->text.isEmpty()) {
-                // (Decided whole after its verdict was told: unknown, at its
-                // settling. A batch that told it while this write was on the
-                // line already, from a read before it, is told again now:
-                // its verdict no longer holds.)
-                if (whole && settled && f.held && b.toldAt > later.sentAt) {
+            if (!decideCells(w, from, to)) {
+                ++k;
+                continue;
+            }
+            if (settled && !b.notice->text.isEmpty()) {
+                // Its verdict stands, but where it was told while this
+                // write was on the line already, from a read before it: it
+                // is told again now, unknown.
+                if (f.held && b.toldAt > later.sentAt) {
                     f.held.reset();
                     if (std::find(retold.begin(), retold.end(), b.id) == retold.end())
                         retold.push_back(b.id);
@@ -419,9 +430,8 @@ std::vector<int> ReadBack::supersede(const LineRecord::Request& later, Steps& st
                 ++k;
                 continue;
             }
-            b.writes.erase(b.writes.begin() + static_cast<long>(k));
-            if (k < b.next)
-                --b.next;
+            if (keepDecided(b, k))
+                ++k;
         }
         return b.writes.empty();
     };
@@ -434,23 +444,14 @@ std::vector<int> ReadBack::supersede(const LineRecord::Request& later, Steps& st
             ++b;
             continue;
         }
-        for (int code : codes)
-            if (std::find(gone.begin(), gone.end(), code) == gone.end())
-                gone.push_back(code);
+        gone.insert(gone.end(), codes.begin(), codes.end());
         b = queue_.erase(b);
     }
     std::erase_if(settled_, [&supersede](Batch& b) { return supersede(b, true); });
     for (const Batch& b : settled_)
         if (std::find(retold.begin(), retold.end(), b.id) != retold.end())
             steps.verdicts.push_back(verdictOf(b));
-    // (An operation with writes still to read is read back all the same.)
-    std::erase_if(gone, [this](int code) {
-        return std::any_of(queue_.begin(), queue_.end(), [code](const Batch& b) {
-            const std::vector<int> codes = codesOf(b);
-            return std::find(codes.begin(), codes.end(), code) != codes.end();
-        });
-    });
-    return gone;
+    noteNothingToRead(gone, steps);
 }
 
 // The front's next read is to go: a write later writes decide whole is read
@@ -463,16 +464,13 @@ void ReadBack::overtake(const LineRecord& record, Steps& steps)
         Batch& b = queue_.front();
         if (b.voided || b.next >= b.writes.size())
             return;
-        Write& w = b.writes[b.next];
-        if (!decide(w, record))
+        if (!decide(b.writes[b.next], record))
             return;
-        if (!b.notice->text.isEmpty()) {
-            w.found.held.reset();
+        const std::vector<int> codes = codesOf(b);
+        if (keepDecided(b, b.next)) {
             ++b.next;
             continue;
         }
-        const std::vector<int> codes = codesOf(b);
-        b.writes.erase(b.writes.begin() + static_cast<long>(b.next));
         if (!b.writes.empty())
             continue;
         queue_.pop_front();
@@ -485,14 +483,24 @@ void ReadBack::overtake(const LineRecord& record, Steps& steps)
 // back all the same).
 void ReadBack::noteNothingToRead(const std::vector<int>& codes, Steps& steps) const
 {
-    for (int code : codes) {
-        const bool reads = std::any_of(queue_.begin(), queue_.end(), [code](const Batch& other) {
-            const std::vector<int> left = codesOf(other);
-            return std::find(left.begin(), left.end(), code) != left.end();
-        });
-        if (!reads && std::find(steps.superseded.begin(), steps.superseded.end(), code) == steps.superseded.end())
+    for (int code : codes)
+        if (!ReadsCode(code) && std::find(steps.superseded.begin(), steps.superseded.end(), code) == steps.superseded.end())
             steps.superseded.push_back(code);
+}
+
+// Write `k` of `b`, decided whole by later writes: told unknown where its
+// batch told a verdict of it already (kept: true), else read no more and
+// told nothing (erased, the batch's next read where it was).
+bool ReadBack::keepDecided(Batch& b, size_t k)
+{
+    if (!b.notice->text.isEmpty()) {
+        b.writes[k].found.held.reset();
+        return true;
     }
+    b.writes.erase(b.writes.begin() + static_cast<long>(k));
+    if (k < b.next)
+        --b.next;
+    return false;
 }
 
 bool ReadBack::decide(Write& w, const LineRecord& record) const
@@ -606,6 +614,13 @@ std::optional<qint64> ReadBack::OpenUntil(int code, const LineRecord& record, qi
     return until;
 }
 
+bool ReadBack::ReadsCode(int code) const
+{
+    return std::any_of(queue_.begin(), queue_.end(), [code](const Batch& b) {
+        return std::any_of(b.writes.begin(), b.writes.end(), [code](const Write& w) { return w.request.code == code; });
+    });
+}
+
 bool ReadBack::Reads(quint64 run) const
 {
     return std::any_of(queue_.begin(), queue_.end(), [run](const Batch& b) {
@@ -712,19 +727,8 @@ void ReadBack::settleFront(LineRecord& record, qint64 now, Steps& steps)
     // stood when a read went out may have been put in doubt since): a write
     // they decide whole is told nothing, or unknown where a verdict of it
     // was told.
-    for (size_t k = 0; k < done.writes.size();) {
-        Write& w = done.writes[k];
-        if (!decide(w, record)) {
-            ++k;
-            continue;
-        }
-        if (!done.notice->text.isEmpty()) {
-            w.found.held.reset();
-            ++k;
-            continue;
-        }
-        done.writes.erase(done.writes.begin() + static_cast<long>(k));
-    }
+    for (size_t k = 0; k < done.writes.size();)
+        k += !decide(done.writes[k], record) || keepDecided(done, k) ? 1 : 0;
     if (done.writes.empty()) {
         noteNothingToRead(codes, steps);
         if (Now(record, now) == Stage::Proving)
@@ -759,9 +763,7 @@ void ReadBack::settleFront(LineRecord& record, qint64 now, Steps& steps)
     // it went out no longer tells what the ECU holds.
     for (const Write& w : done.writes)
         if (w.found.Same())
-            for (int code : supersede(w.request, steps))
-                if (std::find(steps.superseded.begin(), steps.superseded.end(), code) == steps.superseded.end())
-                    steps.superseded.push_back(code);
+            supersede(w.request, steps);
     const bool windowsRun = done.run && std::any_of(record.Requests().begin(), record.Requests().end(),
                                                     [&done](const LineRecord::Request& r) { return r.run == done.run; });
     if (windowsRun)

@@ -197,6 +197,8 @@ public:
     static bool AwaitsQuiet(Stage stage) { return stage == Stage::Proving || stage == Stage::Voided; }
     // True while writes of run `run` wait to be read back or are read.
     bool Reads(quint64 run) const;
+    // True while writes of operation `code` wait to be read back or are read.
+    bool ReadsCode(int code) const;
     // The letter of the front's next read while it waits (0: none waits).
     char NextLetter() const;
     // Until when the writes of operation `code` may still be read back, or
@@ -237,12 +239,15 @@ private:
     // (A settled batch that told a verdict of a write `later` decides whole,
     // with `later` on the line already, is told again: its verdict in
     // `steps`.)
-    std::vector<int> supersede(const LineRecord::Request& later, Steps& steps);
+    void supersede(const LineRecord::Request& later, Steps& steps);
     void overtake(const LineRecord& record, Steps& steps);
     // The one decision (above) for `w` now: the cells later writes decide,
     // marked; true when they decide all of it.
     bool decide(Write& w, const LineRecord& record) const;
     void noteNothingToRead(const std::vector<int>& codes, Steps& steps) const;
+    static bool keepDecided(Batch& b, size_t k);
+    void voidForLateAnswer(const std::function<bool(const Batch&)>& evidence, LineRecord& record, qint64 now,
+                           Steps& steps);
     void settleFront(LineRecord& record, qint64 now, Steps& steps);
     static Verdict verdictOf(const Batch& batch);
     void voidFront(Steps& steps);
