@@ -255,6 +255,11 @@ std::optional<qint64> WritesInDoubtFor(int code)
     return *until - now;
 }
 
+bool WritesReadBack(int code)
+{
+    return TheLine().readBack.ReadsCode(code);
+}
+
 bool ReadBackSaysOnStatusLine(int code)
 {
     const auto at = TheLine().checking.find(code);

@@ -53,6 +53,9 @@ std::optional<qint64> WritesInDoubtFor(int code);
 // the read-back of that operation's writes put there: that they are read
 // back, or what its verdict left there once settled.
 bool ReadBackSaysOnStatusLine(int code);
+// True while writes of operation `code` wait to be read back or are read:
+// their verdict is still to come.
+bool WritesReadBack(int code);
 
 // Assestamento tick: the window the late-reply timer waited for has ended;
 // what it held goes out now.

@@ -270,7 +270,7 @@ void Programma::PlateWritten(bool good)
     const bool whole = programmingWhole();
     endProgramming(whole ? 316 : 317, whole);
     // Blocks read again meanwhile: their verdict is still to come.
-    if (WritesInDoubtFor(PendProgram))
+    if (WritesReadBack(PendProgram))
         SayCheckingOverItsEnd(PendProgram);
 }
 
