@@ -31,10 +31,8 @@ bool LineRecord::Request::Fits(const QByteArray& reply) const
     // A read-back's: two characters for each byte it asked (what they hold
     // is compared with what was written); a reply of another length is no
     // answer of it, and proves nothing of the requests before it.
-    if (code == PendReadBack) {
-        const int bytes = CommandField(frame, 5);
-        return bytes > 0 && reply.size() == 2 * bytes + 3;
-    }
+    if (code == PendReadBack)
+        return CarriesItsBytes(reply);
     if (!IsProbe())
         return true;
     // STX, its letter, two upper-case hex digits, ETX: its one byte.

@@ -20,7 +20,6 @@ SHARED_STATE(SharedLink);
 
 namespace {
 
-constexpr char STX = '\x02';
 constexpr char ETX = '\x03';
 
 struct CaseEntry {
@@ -32,14 +31,6 @@ std::map<std::pair<int, char>, CaseEntry>& caseTable()
 {
     static std::map<std::pair<int, char>, CaseEntry> table;
     return table;
-}
-
-// A read reply is usable only when it carries two hex digits for every byte
-// the frame on the line asked for (its form is checked before).
-bool readPayloadFits(const QByteArray& frame, char letter)
-{
-    const int count = RequestedReadCount(letter == 'l' ? 'L' : 'R');
-    return count >= 0 && ReplyPayload(frame).size() == 2 * count;
 }
 
 void FailUnusableReply();
@@ -141,7 +132,8 @@ bool dispatch(QByteArray& frame, char firstLetter, char secondLetter)
     // (which fails, below): as a stray, it is evidence against the reads of
     // its letter a read-back made, one of which may have taken noise for
     // the answer this is.
-    if (!request.CarriesItsBytes(frame))
+    const bool carriesItsBytes = request.CarriesItsBytes(frame);
+    if (!carriesItsBytes)
         ActOn(line.readBack.Stray(letter, line.record, LineNow()));
     // (A read-back's reply first: what it carries is the read of a write
     // it passed, which is not read once more for that.)
@@ -210,8 +202,9 @@ bool dispatch(QByteArray& frame, char firstLetter, char secondLetter)
     Timers().TimeOutComandi.setEnabled(false);
     Timers().Attesa.setEnabled(false);
     const CaseEntry entry = it->second; // the case may register others
-    const bool read = letter == 'l' || letter == 'r';
-    if (read && !readPayloadFits(frame, letter)) {
+    // A read reply is usable only when it carries two hex digits for every
+    // byte its request asked for (its form is checked before).
+    if (!carriesItsBytes) {
         FailUnusableReply();
         return true;
     }
@@ -304,14 +297,6 @@ void FailUnusableReply()
     FailAnsweredOperation();
 }
 } // namespace
-
-int RequestedReadCount(char commandLetter)
-{
-    const QByteArray head = QueueHead(S.CommandQueue);
-    if (head.size() < 9 || head.at(0) != STX || head.at(1) != commandLetter || !head.endsWith(ETX))
-        return -1;
-    return CommandField(head, 5);
-}
 
 // ---------------------------------------------------------------- sequences
 

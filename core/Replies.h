@@ -83,6 +83,3 @@ void AddToQueue(const QByteArray& frames);
 void EndOperation(bool dataTimeoutOn);
 
 
-// Bytes asked for by the frame on the line (the head of CommandQueue) when it
-// is a read command with letter `commandLetter`; -1 otherwise.
-int RequestedReadCount(char commandLetter);

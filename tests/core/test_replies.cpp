@@ -293,19 +293,6 @@ TEST_F(Replies, ReadReplyThatDoesNotFitIsNotPassedOn)
     EXPECT_EQ(calls, 1);
 }
 
-TEST_F(Replies, RequestedCountComesFromTheFrameOnTheLine)
-{
-    S.CommandQueue = command("L060002") + command("L240005");
-    EXPECT_EQ(RequestedReadCount('L'), 2);
-    EXPECT_EQ(RequestedReadCount('R'), -1);
-    S.CommandQueue = command("R064016");
-    EXPECT_EQ(RequestedReadCount('R'), 16);
-    S.CommandQueue = command("W38401FF");
-    EXPECT_EQ(RequestedReadCount('R'), -1);
-    S.CommandQueue.clear();
-    EXPECT_EQ(RequestedReadCount('L'), -1);
-}
-
 } // namespace
 
 } // namespace TAVO_TEST_FILE
