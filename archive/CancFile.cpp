@@ -336,22 +336,17 @@ void VehicleDeleteWindow::Cancella_Click()
              Icon::Stop);
     };
     QPointer<VehicleDeleteWindow> self = this;
-    bool gone = true; // the card is deleted, or may be
     switch (deleted.outcome) {
     case DeleteOutcome::NotFound:
-        gone = false;
         break;
     case DeleteOutcome::RowRefused:
         Tell(362, Icon::Exclamation);
-        gone = false;
         break;
     case DeleteOutcome::FileKept:
         tellFile(kFileKeptText);
-        gone = false;
         break;
     case DeleteOutcome::EarlierChange:
         tellFile(kEarlierChangeText);
-        gone = false;
         break;
     case DeleteOutcome::FileAtStart:
         tellFile(kFileAtStartText);
@@ -374,14 +369,14 @@ void VehicleDeleteWindow::Cancella_Click()
     // (Quitting may have closed the window while the box was up.)
     if (!self || Going())
         return;
-    showArchiveAgain(gone);
+    showArchiveAgain();
 }
 
-// After a delete, what the archive holds: a card still there is shown again
-// as it stands, its line chosen anew in the list read again for what was
-// typed; otherwise the card empties, the boxes too, and the list shows every
-// listed card again.
-void VehicleDeleteWindow::showArchiveAgain(bool deleted)
+// After a delete, what the archive holds: the card still there is shown
+// again as it stands, its line chosen anew in the list read again for what
+// was typed; otherwise the card empties, the boxes too, and the list shows
+// every listed card again.
+void VehicleDeleteWindow::showArchiveAgain()
 {
     const QStringList card = shown_;
     shown_.clear();
@@ -389,7 +384,7 @@ void VehicleDeleteWindow::showArchiveAgain(bool deleted)
     for (QLabel* l : InfSc)
         l->clear();
     T_E->clear();
-    if (!deleted && card.size() == 3 && SeekStoredCard(rs(), card[0], card[1], card[2])) {
+    if (card.size() == 3 && SeekStoredCard(rs(), card[0], card[1], card[2])) {
         listFor(listedMake_, listedModel_);
         const QStringList line{vb::Trim(card[0]), vb::Trim(card[1])};
         for (int i = 0; i < ElencoEsi->count(); ++i) {

@@ -70,7 +70,7 @@ private:
     dao::Recordset& rs() const;
     void closeArchive();
     void listFor(const QString& make, const QString& model);
-    void showArchiveAgain(bool deleted);
+    void showArchiveAgain();
     CardBoxes cardBoxes_;
     // The card shown, as the archive stores it (MARCA, MODELLO, FILE, blanks
     // and letter case kept): the one row a delete takes.

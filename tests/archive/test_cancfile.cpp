@@ -513,22 +513,42 @@ TEST_F(DeleteWindows, DataWindowDeletesARecordingWithItsFolders)
 
 namespace {
 
-// The delete of FIAT Punto P1 through its window, as the technician makes
-// it, in a program folder of its own where FIAT Panda P2 stands beside it:
-// from the EEPROM archive (CancFile, the parameter 1) and from the
-// recordings' (CancFileD, 2). Its change is to no card and no file.
-class StoppedDelete : public ::testing::TestWithParam<int> {
+// A delete through its window, as the technician makes it, in a program
+// folder of its own (`run`, made afresh from `empty`), from the EEPROM
+// archive (CancFile, the parameter 1) or the recordings' (CancFileD, 2);
+// every box answered Yes and kept in `told`.
+class DeleteWindowRun : public ::testing::TestWithParam<int> {
 protected:
     TestEnv env;
     QStringList told;
     QString empty = env.path("empty");
     QString run = env.path("run");
     const QByteArray bytes = Image(1);
-    const QByteArray otherBytes = Image(2);
 
     int kind() const { return GetParam(); }
-    QString archive() const { return kind() == 1 ? "ARCHIVI/ARCHIVIO.MDB" : "ARCHIVI/ARCHDATI.MDB"; }
     const char* table() const { return kind() == 1 ? "EEPROM" : "DATI"; }
+    void answerEveryBoxYes()
+    {
+        SetMessageAnswerer([this](const QString& text, int, const QString&) {
+            told << text;
+            return AnswerYes;
+        });
+    }
+    void TearDown() override { EndRun(env.folder()); }
+    VehicleDeleteWindow* showWindow()
+    {
+        return ShowActive(kind() == 1 ? static_cast<VehicleDeleteWindow*>(new CancFile())
+                                      : static_cast<VehicleDeleteWindow*>(new CancFileD()));
+    }
+};
+
+// The delete of FIAT Punto P1, where FIAT Panda P2 stands beside it. Its
+// change is to no card and no file.
+class StoppedDelete : public DeleteWindowRun {
+protected:
+    const QByteArray otherBytes = Image(2);
+
+    QString archive() const { return kind() == 1 ? "ARCHIVI/ARCHIVIO.MDB" : "ARCHIVI/ARCHDATI.MDB"; }
     QString file(const char* model = "Punto", const char* name = "P1") const
     {
         return QString(kind() == 1 ? "ARCHIVI/EEPROM/FIAT/%1/%2.TVO" : "ARCHIVI/DIR_DATI/FIAT/%1/%2.DAT").arg(model, name);
@@ -542,14 +562,10 @@ protected:
         WriteBytes(env.path(file()), bytes);
         WriteBytes(env.path(file("Panda", "P2")), otherBytes);
         CopyTree(env.folder() + "/ARCHIVI", empty + "/ARCHIVI");
-        SetMessageAnswerer([this](const QString& text, int, const QString&) {
-            told << text;
-            return AnswerYes;
-        });
+        answerEveryBoxYes();
         S.EcuFamily = 0;
         S.EcuVariant = 0;
     }
-    void TearDown() override { EndRun(env.folder()); }
 
     QString fresh()
     {
@@ -561,8 +577,7 @@ protected:
     // last box's text, once the window is closed with Esc.
     QString remove()
     {
-        QPointer<VehicleDeleteWindow> w = ShowActive(kind() == 1 ? static_cast<VehicleDeleteWindow*>(new CancFile())
-                                                                 : static_cast<VehicleDeleteWindow*>(new CancFileD()));
+        QPointer<VehicleDeleteWindow> w = showWindow();
         const QList<QListWidgetItem*> entry = w->ElencoEsi->findItems("FIAT Punto", Qt::MatchExactly);
         EXPECT_EQ(entry.size(), 1);
         if (!entry.isEmpty())
@@ -654,19 +669,10 @@ namespace {
 // FIAT PANDA X1 and the same vehicle with its plate stored with blanks
 // around (" X1 ", an older archive's): two cards, one file. The window
 // shows the card with the blanks; its delete fails at a file call, and the
-// technician presses F2 again on what the window then shows. From the
-// EEPROM archive (CancFile, the parameter 1) and the recordings' (CancFileD, 2).
-class SharedFileDelete : public ::testing::TestWithParam<int> {
+// technician presses F2 again on what the window then shows.
+class SharedFileDelete : public DeleteWindowRun {
 protected:
-    TestEnv env;
-    QStringList told;
-    QString empty = env.path("empty");
-    QString run = env.path("run");
-    const QByteArray bytes = Image(1);
-
-    int kind() const { return GetParam(); }
     QString archive() const { return run + (kind() == 1 ? "/ARCHIVI/ARCHIVIO.MDB" : "/ARCHIVI/ARCHDATI.MDB"); }
-    const char* table() const { return kind() == 1 ? "EEPROM" : "DATI"; }
     QString file() const
     {
         return run + (kind() == 1 ? "/ARCHIVI/EEPROM/FIAT/PANDA/X1.TVO" : "/ARCHIVI/DIR_DATI/FIAT/PANDA/X1.DAT");
@@ -683,20 +689,15 @@ protected:
         WriteBytes(env.path(kind() == 1 ? "ARCHIVI/EEPROM/FIAT/PANDA/X1.TVO" : "ARCHIVI/DIR_DATI/FIAT/PANDA/X1.DAT"),
                    bytes);
         CopyTree(env.folder() + "/ARCHIVI", empty + "/ARCHIVI");
-        SetMessageAnswerer([this](const QString& text, int, const QString&) {
-            told << text;
-            return AnswerYes;
-        });
+        answerEveryBoxYes();
     }
-    void TearDown() override { EndRun(env.folder()); }
 
     // The window on a fresh program folder, the card with the blanks shown.
     QPointer<VehicleDeleteWindow> open()
     {
         told.clear();
         FreshRun(empty, run);
-        QPointer<VehicleDeleteWindow> w = ShowActive(kind() == 1 ? static_cast<VehicleDeleteWindow*>(new CancFile())
-                                                                 : static_cast<VehicleDeleteWindow*>(new CancFileD()));
+        QPointer<VehicleDeleteWindow> w = showWindow();
         EXPECT_EQ(listed(w->ElencoEsi), (QStringList{"FIAT PANDA", "FIAT PANDA"}));
         ClickLine(w->ElencoEsi, 1);
         EXPECT_EQ(w->InfSc[6]->text(), " X1 ");
