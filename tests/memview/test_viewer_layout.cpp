@@ -13,6 +13,7 @@
 #include "memview/LeggoEEPROM.h"
 #include "memview/LeggoRAM.h"
 #include "memview/ViewerState.h"
+#include "support/Clicks.h"
 #include "support/TestEnv.h"
 #include "support/WindowFit.h"
 
@@ -115,7 +116,7 @@ TEST(ViewerLayout, ValuesNamesAndModeShowWhole)
         // line holds whole (a variable by its cells), the others counted.
         for (int cell : {1, 6, 10, 14, 100, 200, 300, 400, 480, 511})
             w->SetCellUnknown(cell, true);
-        w->MenuF[1]->trigger();
+        ChooseMenuItem(w->Menu, w->MenuP[0], w->MenuF[1]);
         const QStringList cells = {"0001H-0002H", "0006H-0009H", "000AH-000DH", "000EH-0011H", "0064H",
                                    "00C8H",       "012CH",       "0190H",       "01E0H",       "01FFH"};
         const QString said = w->Segnalazione->text();
