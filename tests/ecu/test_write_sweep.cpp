@@ -900,16 +900,12 @@ protected:
                     return writtenAfterTold(box) ? QString() : told[box];
         return {};
     }
-    // The operations a notice's heads name (a read-back's notice heads each
-    // operation's part with its name).
+    // The operations a notice names: in the head of each operation's part,
+    // or in its one line when it tells a write found done in one.
     static QStringList OperationsOf(const QString& box)
     {
         QStringList names;
-        for (int id : {896, 897, 946, 984})
-            for (const QStringList& a : LinesAs(box, id))
-                if (!names.contains(a.value(0)))
-                    names << a.value(0);
-        for (int id : {947, 992, 993})
+        for (int id : {896, 897, 946, 984, 947, 992, 993})
             for (const QStringList& a : LinesAs(box, id))
                 if (!names.contains(a.value(0)))
                     names << a.value(0);
