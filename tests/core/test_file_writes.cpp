@@ -39,6 +39,7 @@
 #include "platform/Dao.h"
 #include "platform/Files.h"
 #include "support/LineEcu.h"
+#include "support/ImageFiles.h"
 #include "support/PlatformBoxes.h"
 #include "support/SimEnv.h"
 #include "support/TestEnv.h"
@@ -386,7 +387,7 @@ const WritePath kPaths[] = {
          b.write("CONFEE.INI", "[CONFIG]\r\nNByte_20=1\r\nNByte_21=-1\r\n");
          b.write("A.TVO", ecusim::EcuSim::toHexImage(ecusim::EcuSim::defaultEeprom()));
          viewers = std::make_unique<Viewers>();
-         SetImageFileChooser([&b](bool) { return b.path("A.TVO"); });
+         AnswerImageFiles({b.path("A.TVO")});
          viewers->viewer->MenuF[0]->trigger();
          ASSERT_FALSE(S.ImageFromEcu);
      },
@@ -419,13 +420,13 @@ const WritePath kPaths[] = {
      [](Bench& b) {
          b.write("A.TVO", ecusim::EcuSim::toHexImage(ecusim::EcuSim::defaultEeprom()));
          viewers = std::make_unique<Viewers>();
-         SetImageFileChooser([&b](bool) { return b.path("A.TVO"); });
+         AnswerImageFiles({b.path("A.TVO")});
          viewers->viewer->MenuF[0]->trigger();
          ASSERT_EQ(S.ImageFile, b.path("A.TVO"));
      },
      [](Bench& b) {
          LeggoEEPROM* v = viewers->viewer;
-         SetImageFileChooser([&b](bool) { return b.path("COPY.TVO"); });
+         AnswerImageFiles({b.path("COPY.TVO")});
          v->MenuF[1]->trigger();
          EXPECT_EQ(S.ImageFile, b.path("A.TVO")) << "the viewer stays on its image";
          expectShownWhole(v->Segnalazione);
@@ -860,7 +861,7 @@ namespace {
 void saveImageAsIn(const QString& folder)
 {
     QPointer<LeggoEEPROM> v = new LeggoEEPROM();
-    SetImageFileChooser([folder](bool save) { return folder + (save ? "/COPY.TVO" : "/A.TVO"); });
+    AnswerImageFiles({folder + "/A.TVO", folder + "/COPY.TVO"});
     v->MenuF[0]->trigger();
     v->MenuF[1]->trigger();
 }
@@ -869,7 +870,7 @@ void writeCellInto(const QString& folder)
 {
     LineEcu ecu; // the editor writes only with a line
     QPointer<LeggoEEPROM> v = new LeggoEEPROM();
-    SetImageFileChooser([folder](bool) { return folder + "/A.TVO"; });
+    AnswerImageFiles({folder + "/A.TVO"});
     v->MenuF[0]->trigger();
     v->CartellaEE->setCurrentIndex(0);
     QPointer<ModDati> e = new ModDati(v);

@@ -29,6 +29,7 @@
 #include "support/CellEditor.h"
 #include "support/Clicks.h"
 #include "support/Contrast.h"
+#include "support/ImageFiles.h"
 #include "support/Ticks.h"
 #include "support/Typing.h"
 #include "support/WindowFit.h"
@@ -1021,14 +1022,14 @@ TEST_F(AnswerInDoubt, ACopySavedWhileAReadBackMayBeVoidedNeverKeepsItsValue)
         // The false verdict told, the file holding the noise's value.
         ASSERT_TRUE(ecu->runUntil([this] { return !told.isEmpty(); }, 3000));
         ASSERT_EQ(filed(ViewerEepromImageName, 10), "11");
-        SetImageFileChooser([copy](bool) { return copy; });
+        AnswerImageFiles({copy});
         ChooseMenuItem(w->Menu, w->MenuP[0], w->MenuF[1]);
         EXPECT_FALSE(QFile::exists(copy)) << "copied while a late reply could still void what it holds";
         EXPECT_TRUE(w->Segnalazione->text().startsWith(Txt(962).section(QLatin1Char('%'), 0, 0)))
             << w->Segnalazione->text().toStdString();
         expectWhole(w->Segnalazione);
         if (!everyRead) {
-            SetImageFileChooser([this](bool) { return env.path("OTHER.TVO"); });
+            AnswerImageFiles({env.path("OTHER.TVO")});
             ChooseMenuItem(w->Menu, w->MenuP[0], w->MenuF[0]);
             ASSERT_EQ(S.ImageFile, env.path("OTHER.TVO"));
         }
@@ -1245,7 +1246,7 @@ TEST_F(AnswerInDoubt, AFileOpenedShowsNoUnknownCellOfTheEcu)
         writeCell(w, 10, 77);
         ASSERT_TRUE(ecu->runUntil([&reads] { return reads == 1; }, kCommandTimeoutMs + 2000));
         const auto open = [&] {
-            SetImageFileChooser([other](bool) { return other; });
+            AnswerImageFiles({other});
             ChooseMenuItem(w->Menu, w->MenuP[0], w->MenuF[0]);
             SetImageFileChooser({});
             ASSERT_EQ(S.ImageFile, other);

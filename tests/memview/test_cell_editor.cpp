@@ -27,6 +27,7 @@
 #include "support/Frames.h"
 #include "support/LineEcu.h"
 #include "support/SimEnv.h"
+#include "support/ImageFiles.h"
 #include "support/TestEnv.h"
 #include "support/Typing.h"
 #include "support/WindowFit.h"
@@ -474,7 +475,7 @@ TEST_F(CellEditor, ImageFileEditedWithoutTheEcu)
     const QByteArray image = EcuSim::toHexImage(countingMemory());
     env.writeFile("A.TVO", image);
     auto* w = viewerIn(new LeggoEEPROM(), 0);
-    SetImageFileChooser([&](bool) { return env.path("A.TVO"); });
+    AnswerImageFiles({env.path("A.TVO")});
     w->MenuF[0]->trigger();
     ASSERT_FALSE(S.ImageFromEcu);
 
@@ -605,7 +606,7 @@ TEST_F(CellEditor, AnImageChangedSinceItWasOpenedTakesNoValueAndIsNotCopied)
                                        : Txt(954) + "\n" + BoxPathLine(path);
 
         auto* w = viewerIn(new LeggoEEPROM(), 0);
-        SetImageFileChooser([&](bool save) { return save ? copy : path; });
+        AnswerImageFiles({path, copy});
         w->MenuF[0]->trigger();
         ASSERT_EQ(w->NomeVar[0][20]->text(), "1415");
         c.change();
@@ -646,7 +647,7 @@ TEST_F(CellEditor, AnImageChangedSinceItWasOpenedTakesNoValueAndIsNotCopied)
     // editor's status line, then the viewer's, names the archive.
     QFile::remove(copy);
     auto* w = viewerIn(new LeggoEEPROM(), 0);
-    SetImageFileChooser([&](bool save) { return save ? copy : env.path(own); });
+    AnswerImageFiles({env.path(own), copy});
     w->MenuF[0]->trigger();
     const QByteArray before = env.readFile(own);
     dao::Database holder;

@@ -14,6 +14,7 @@
 #include "memview/LeggoRAM.h"
 #include "memview/ViewerState.h"
 #include "support/Clicks.h"
+#include "support/ImageFiles.h"
 #include "support/TestEnv.h"
 #include "support/WindowFit.h"
 
@@ -78,11 +79,11 @@ TEST(ViewerLayout, ValuesNamesAndModeShowWhole)
     }
     env.writeFile("CONFEE.INI", labels);
     env.writeFile("A.TVO", hexFile(memory));
-    SetImageFileChooser([&env](bool) { return env.path("A.TVO"); });
 
     for (int lang = 1; lang <= 4; ++lang) {
         SCOPED_TRACE(lang);
         S.LanguageIndex = lang;
+        AnswerImageFiles({env.path("A.TVO")}); // opened; no copy is asked for
         auto* w = new LeggoEEPROM();
         showWindow(w);
         w->MenuF[0]->trigger();

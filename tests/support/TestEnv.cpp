@@ -18,11 +18,15 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFile>
+#include <QHash>
 #include <QMessageBox>
 #include <QPageSetupDialog>
 #include <QPrintPreviewDialog>
 #include <QTimer>
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -113,8 +117,21 @@ MissingTextsAsked::~MissingTextsAsked()
 
 void FailUnexpectedBoxes()
 {
-    SetMessageAnswerer([](const QString& text, int flags, const QString& title) {
+    // A program that asks again whenever its box is closed (a name asked
+    // for anew after an overwrite question answered No) would ask for ever,
+    // printing a failure each time: the same box a third time ends the run,
+    // the test named, instead of filling the log until the time-out.
+    auto asked = std::make_shared<QHash<QString, int>>();
+    SetMessageAnswerer([asked](const QString& text, int flags, const QString& title) {
         ADD_FAILURE() << "unexpected message box \"" << title.toStdString() << "\": " << text.toStdString();
+        if (++(*asked)[title + '\n' + text] >= 3) {
+            const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+            std::fprintf(stderr, "\n%s.%s: the same unexpected box came three times: the program asks again "
+                                 "whenever it is closed; the run ends here\n",
+                         test ? test->test_suite_name() : "?", test ? test->name() : "?");
+            std::fflush(nullptr);
+            std::_Exit(1);
+        }
         const int set = flags & 15;
         return ClosedBoxAnswer(set > 5 ? 0 : set); // a set beyond 5 shows OK alone
     });
