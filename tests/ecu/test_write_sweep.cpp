@@ -1301,11 +1301,11 @@ protected:
     }
 
     // Runs the clock until the line is quiet (nothing pending, owed or read
-    // back, and the ECU owes nothing), `ms` at most. Meanwhile the
-    // technician reads a readout's failure and presses its OK, which it
-    // waits for (a reset link is read again, and a read of the ECU may
-    // fail as any other).
-    void untilQuiet(qint64 ms)
+    // back, and the ECU owes nothing), `ms` at most: what still keeps it
+    // from quiet then, empty once quiet. Meanwhile the technician reads a
+    // readout's failure and presses its OK, which it waits for (a reset
+    // link is read again, and a read of the ECU may fail as any other).
+    QStringList untilQuiet(qint64 ms)
     {
         for (qint64 spent = 0;; spent += 100) {
             auto* readout = FindWindow<LeggoIn>();
@@ -1313,10 +1313,17 @@ protected:
                 met += " | readout failed: \"" + readout->Segnalazione->text().toStdString() + "\", OK";
                 Click(readout->Esci);
             }
-            if (spent >= ms
-                || (S.PendingCommand == PendIdle && !OperationUnderWay() && !ReadBackWaiting() && !LineOwesReply()
-                    && !ecu->sim.repliesOwed() && !FindWindow<LeggoIn>()))
-                return;
+            if (S.PendingCommand == PendIdle && !OperationUnderWay() && !ReadBackWaiting() && !LineOwesReply()
+                && !ecu->sim.repliesOwed() && !FindWindow<LeggoIn>())
+                return {};
+            if (spent >= ms) {
+                QStringList waits = stillWaiting();
+                if (ecu->sim.repliesOwed())
+                    waits << "the ECU still owed a reply";
+                if (FindWindow<LeggoIn>())
+                    waits << "a readout still open";
+                return waits;
+            }
             ecu->run(100);
         }
     }
@@ -1369,14 +1376,19 @@ TEST_P(WriteSweep, EveryWriteEndsAndShowsWhatTheEcuHolds)
     ecu->run(std::max<qint64>(0, clicked + 15000 - TestClock::Now()));
     disarm();
     // The line quiet: nothing pending, owed or read back, and the ECU owes
-    // nothing; then past every time-out and every request's window.
-    untilQuiet(4 * (kCommandTimeoutMs + kLateReplyMs));
+    // nothing; then past every time-out and every request's window. A line
+    // still busy by the first limit fails here: the clock run on after it
+    // would end every window and hide a request that never leaves.
+    const qint64 quietLimit = 4 * (kCommandTimeoutMs + kLateReplyMs);
+    const QStringList notQuiet = untilQuiet(quietLimit);
     ecu->run(kCommandTimeoutMs + kLateReplyMs + kQuietLineMs + 1000);
     untilQuiet(kCommandTimeoutMs + kLateReplyMs);
 
     SCOPED_TRACE("met:" + met);
     SCOPED_TRACE("the ECU received: " + ecu->sim.commandLog().mid(logFrom).join(' ').toStdString());
     SCOPED_TRACE("told: " + told.join(" || ").toStdString());
+    EXPECT_TRUE(notQuiet.isEmpty()) << "seed " << GetParam() << ": the line not quiet " << quietLimit / 1000
+                                    << " s after the faults ended: " << notQuiet.join("; ").toStdString();
     const QStringList waits = stillWaiting();
     EXPECT_TRUE(waits.isEmpty()) << waits.join("; ").toStdString();
     const QStringList wrong = untrue();
