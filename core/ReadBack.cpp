@@ -207,16 +207,9 @@ ReadBack::Steps ReadBack::replyTaken(const LineRecord::Request& r, const QByteAr
         write = batch->writes.begin() + static_cast<long>(batch->next);
     if (write == batch->writes.end())
         return steps;
-    // Two hex digits a byte, as every read reply is checked: a reply of
-    // another length is no proof of anything, and voids what was read.
+    // (Two hex digits a byte: the record hands a read-back only a reply of
+    // the length its read asked, LineRecord::Request::CarriesItsBytes.)
     const QByteArray payload = ReplyPayload(frame);
-    if (payload.size() != 2 * write->found.count) {
-        if (front)
-            voidFront(steps);
-        else
-            steps = Stray(readLetterFor(write->found), record, now);
-        return steps;
-    }
     // (A write a later one decided whole since its read went out is told
     // unknown: what the read found is that write's.)
     if (!write->found.NoneJudged())
