@@ -253,6 +253,7 @@ void MessaPOff::wireEditing()
         const EditRow* row = editor_->RowNamed(c.name);
         if (row->record >= 0)
             boxRules(qobject_cast<QLineEdit*>(ControlBinder(this).Control(c.name)), *row);
+        showManualSetting(); // also for a box edited before: no new edit is marked
     };
     hooks.edited = [this](const ControlRef& c) {
         // The bar is the idle frequency's box on another scale; the two
@@ -262,12 +263,17 @@ void MessaPOff::wireEditing()
         else if (c.isCell() && c.column == 0 && c.name != u"Pomp")
             editor_->MarkEdited({c.name == u"Giri_TPS" ? QStringLiteral("Giri_STEP") : QStringLiteral("Giri_TPS"),
                                  c.row, 0});
+        showManualSetting();
     };
     hooks.typedInCell = [this](const ControlRef& c) {
         if (c.name != u"Pomp")
             copyRpm(ControlBinder(this).Grid(c.name), c.row); // both full-load maps show one RPM column
     };
     editor_ = new PageEditor(this, kEditRows, std::move(hooks));
+    // The manual-setting labels follow these lists' choices also once they
+    // count as edited, when no new edit is marked.
+    for (QComboBox* list : {ConfR, TipoTPS})
+        connect(list, &QComboBox::currentIndexChanged, this, [this] { showManualSetting(); });
 
     connect(Salva, &QPushButton::clicked, this, [this] { Salva_Click(); });
     connect(Rinomina, &QPushButton::clicked, this, [this] { Rinomina_Click(); });
@@ -426,6 +432,37 @@ void MessaPOff::mirrorFrequencyToIdle()
     editor_->MarkEdited({ControlName("ValMin", 3)});
     if (position != vb::Val(S.OfflineParams.IdleVars[3].CurrentText))
         look::SetBackColor(ValMin[3], look::Red);
+}
+
+// The manual-setting tab shows bytes that the boxes and lists of other tabs
+// edit (the reserve and full levels, the changing-over threshold and overlap
+// time, the relay, the T.P.S. kind): it shows them as the save would write
+// them, so that the tab and the printed sheet say what the window holds. It
+// marks nothing as edited.
+void MessaPOff::showManualSetting()
+{
+    if (decoding_ || ImageText.isEmpty())
+        return;
+    const OfflineDecoding shown = ControlValues();
+    // An edit that does not fit its bytes stops the save: its bytes show as
+    // read, and the other edits still show.
+    QList<ControlRef> unfit;
+    const auto written = [this, &unfit](const ControlRef& c) { return !unfit.contains(c) && editor_->Edited(c); };
+    for (;;) {
+        const offline::OfflineEncoding encoding = offline::EncodeOfflineImage(
+            ImageText, shown, S.OfflineParams, ImageClass, S.EditionZed, S.EditionOem, written);
+        if (!encoding.Stop) {
+            const std::array<QString, 7> texts = ManualSettingTexts(encoding.Image);
+            for (int k = 0; k < 7; ++k)
+                DatiTar[k]->setText(texts[k]);
+            return;
+        }
+        const offline::OfflineStop& stop = *encoding.Stop;
+        const ControlRef at = stop.Cells.isEmpty() ? stop.Focus : stop.Cells.front();
+        if (unfit.contains(at))
+            return;
+        unfit.append(at);
+    }
 }
 
 void MessaPOff::CommitFocusedBox()

@@ -5,6 +5,7 @@
 #include "core/ParamTypes.h"
 #include "core/Look.h"
 #include "core/SharedEcu.h"
+#include "core/SharedProcs.h"
 #include "offline/MessaPOff.h"
 #include "offline/OfflineDecode.h"
 #include "offline/OfflineEdit.h"
@@ -23,6 +24,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 
 namespace {
@@ -51,12 +53,18 @@ public:
         EXPECT_TRUE(QTest::qWaitForWindowActive(w.get()));
     }
 
+    // The tab that holds `control` clicked forward.
+    void tabOf(QWidget* control)
+    {
+        for (int t = 0; t < w->Cartelle->count(); ++t)
+            if (w->Cartelle->widget(t)->isAncestorOf(control) && w->Cartelle->currentIndex() != t)
+                ClickTab(w->Cartelle, t);
+    }
+
     // The box's tab clicked forward, then the box clicked.
     void focus(QWidget* box)
     {
-        for (int t = 0; t < w->Cartelle->count(); ++t)
-            if (w->Cartelle->widget(t)->isAncestorOf(box) && w->Cartelle->currentIndex() != t)
-                ClickTab(w->Cartelle, t);
+        tabOf(box);
         QTest::mouseClick(box, Qt::LeftButton);
         ASSERT_TRUE(box->hasFocus()) << box->objectName().toStdString();
     }
@@ -69,6 +77,15 @@ public:
     {
         focus(box);
         QTest::keyClicks(box, text);
+        leave();
+    }
+
+    // An entry of a list chosen with the arrow keys on its tab, the list
+    // then left.
+    void choose(QComboBox* list, int index)
+    {
+        tabOf(list);
+        Choose(list, index, false);
         leave();
     }
 
@@ -317,6 +334,74 @@ TEST(OfflineEdit, TankLevels)
     e.enter(e.w->ValSerb[4], "1");
     EXPECT_EQ(texts(), before);
     EXPECT_EQ(look::BackColor(e.w->ValSerb[4]), look::Red);
+}
+
+// The manual-setting tab shows bytes that boxes and lists of the settings
+// tabs edit: each accepted edit shows there as the save writes it, in the
+// labels of its own bytes only. In this image the relay and T.P.S. type
+// codes are no entries of their lists: their labels show the codes as read
+// until their lists are edited. A refused reserve keeps the reserve the box
+// takes back.
+TEST(OfflineEdit, ManualSettingLabelsFollowTheEditsOfTheirBytes)
+{
+    struct Case {
+        const char* what;
+        std::function<void(Editing&)> edit;
+        std::map<int, QString> changed; // DatiTar(k) and its text after the edit
+    };
+    const std::vector<Case> cases = {
+        {"changing-over threshold", [](Editing& e) { e.enter(e.w->ValCom[1], "2500"); }, {{2, R8("2500")}}},
+        {"changing-over threshold typed again",
+         [](Editing& e) {
+             e.enter(e.w->ValCom[1], "2500");
+             e.enter(e.w->ValCom[1], "2600");
+         },
+         {{2, R8("2600")}}},
+        {"changing-over threshold beside an activation r.p.m. too big for its bytes",
+         [](Editing& e) {
+             e.enter(e.w->ValCut[2], "99999");
+             e.enter(e.w->ValCom[1], "2500");
+         },
+         {{2, R8("2500")}}},
+        {"overlap time, tenths", [](Editing& e) { e.enter(e.w->ValCom[2], "3"); }, {{4, R8("3")}}},
+        {"full level, the reserve recomputed", [](Editing& e) { e.enter(e.w->ValSerb[1], "220"); },
+         {{1, R8("220")}, {0, R8("30")}}},
+        {"reserve, then a reserve below empty refused",
+         [](Editing& e) {
+             e.enter(e.w->ValSerb[2], "25");
+             e.enter(e.w->ValSerb[2], "1");
+             EXPECT_EQ(e.w->ValSerb[2]->text().toStdString(), R8("25").toStdString());
+         },
+         {{0, R8("25")}}},
+        {"relay", [](Editing& e) { e.choose(e.w->ConfR, 1); }, {{3, "NC12"}}},
+        {"relay chosen and chosen back", [](Editing& e) {
+             e.choose(e.w->ConfR, 1);
+             e.choose(e.w->ConfR, 0);
+         },
+         {{3, "NP"}}},
+        {"T.P.S. type", [](Editing& e) { e.choose(e.w->TipoTPS, 1); }, {{5, Txt(367)}}},
+        {"a box of another tab", [](Editing& e) { e.enter(e.w->ValPmp[1], "6"); }, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Editing e;
+        QByteArray digits = OfflineFixture("AFTM");
+        PokeDigits(digits, 2, 7);  // relay code: no entry
+        PokeDigits(digits, 16, 3); // T.P.S. type code: no entry
+        e.w->ImageText = digits;
+        e.w->DecodeOfflineImage(digits);
+        std::array<QString, 7> before;
+        for (int k = 0; k < 7; ++k)
+            before[k] = e.w->DatiTar[k]->text();
+        ASSERT_EQ(before[3], "----");
+        c.edit(e);
+        for (int k = 0; k < 7; ++k) {
+            const auto changed = c.changed.find(k);
+            EXPECT_EQ(e.w->DatiTar[k]->text().toStdString(),
+                      (changed == c.changed.end() ? before[k] : changed->second).toStdString())
+                << "DatiTar(" << k << ")";
+        }
+    }
 }
 
 TEST(OfflineEdit, TankLevelRulesWithoutAWindow)

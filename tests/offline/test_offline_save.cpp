@@ -23,10 +23,13 @@
 #include "offline/OfflineFixtures.h"
 #include "offline/SaveAs.h"
 #include "offline/OfflineSave.h"
+#include "offline/print/TuningSheet.h"
 #include "platform/Dao.h"
 #include "platform/Files.h"
+#include "platform/Printer.h"
 #include "platform/System.h"
 #include "support/Clicks.h"
+#include "support/RecordingPrinter.h"
 #include "support/TestEnv.h"
 #include "support/Typing.h"
 #include "support/WindowFit.h"
@@ -698,6 +701,39 @@ TEST(OfflineSaveAs, IntoFoldersOfAnotherLetterCaseTheCardShownIsTheCardStored)
     PressKey(Qt::Key_F5);
     EXPECT_EQ(messages, QStringList{Txt(661)}) << w.Segnalazione->text().toStdString();
     EXPECT_EQ(ImageDigits(env.readFile(newFile)), withBytes(OfflineFixture("AFTM"), {{220, 0x2C}}));
+}
+
+// An image read from an ECU with 3000 r.p.m. as its changing-over
+// threshold and a cut-off step that is no entry of its list. The threshold
+// typed as 2500 and a step picked, the image saved as NEW2: the manual-
+// setting tab, NEW2's file and the printed sheet all say 2500.
+TEST(OfflineSaveAs, TheManualSettingTabAndTheSheetSayTheThresholdSaved)
+{
+    const QByteArray read = withBytes(OfflineFixture("AFTM"), {{58, 0x0B}, {59, 0xB8}, {227, 0x09}});
+    Editor e("ZED", read);
+    ASSERT_EQ(e.w->DatiTar[2]->text().toStdString(), R8("3000").toStdString());
+    e.enter(e.w->ValCom[1], "2500");
+    e.choose(e.w->StepCut, 2);
+    EXPECT_EQ(e.w->DatiTar[2]->text().toStdString(), R8("2500").toStdString()) << "the tab after the edit";
+
+    const auto asked = AnswerSaveAsWithPlate("NEW2");
+    QTest::mouseClick(e.w->Rinomina, Qt::LeftButton);
+    ASSERT_TRUE(*asked) << "the save-as dialog came up";
+    EXPECT_EQ(e.messages, QStringList{Txt(661)}) << e.w->Segnalazione->text().toStdString();
+    EXPECT_EQ(e.digits("ARCHIVI/EEPROM/FIAT/PUNTO/NEW2.TVO"), withBytes(read, {{58, 0x09}, {59, 0xC4}, {227, 2}}));
+    EXPECT_EQ(e.w->DatiTar[2]->text().toStdString(), R8("2500").toStdString()) << "the tab after the save";
+
+    RecordingPrinter device;
+    PrintDoc doc(&device, device.hooks());
+    PrintTuningSheetFrom(*e.w, doc);
+    const std::vector<std::vector<Drawn>> pages = device.pages();
+    ASSERT_FALSE(pages.empty());
+    const QString heading = vb::Trim(StripLineBreaks(Txt(290))) + " : ";
+    QStringList printed;
+    for (const Drawn& d : pages.front())
+        if (d.kind == Drawn::Text && d.text.startsWith(heading))
+            printed << d.text;
+    EXPECT_EQ(printed.join(" | ").toStdString(), (heading + R8("2500")).toStdString());
 }
 
 TEST(OfflineSaveAs, RefusedPlatesCreateNothing)
