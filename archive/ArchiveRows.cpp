@@ -272,6 +272,13 @@ CardOutcome SeekVehicleCard(dao::Recordset& rs, const CardValues& values)
     return seekCard(rs, values, false);
 }
 
+CardOutcome SeekStoredRow(dao::Recordset& rs, const QString& make, const QString& model, const QString& file)
+{
+    if (SeekStoredCard(rs, make, model, file))
+        return CardOutcome::Stored;
+    return rs.LastError() == dao::Error::None ? CardOutcome::NotStored : CardOutcome::Unknown;
+}
+
 CardOutcome CardAfterFailure(dao::Database& db, const QString& table, const CardValues& values)
 {
     dao::Recordset rs;

@@ -134,6 +134,10 @@ CardOutcome CardAfterFailure(dao::Database& db, const QString& table, const Card
 // cannot be read. The index of `rs` becomes PER_FILE.
 CardOutcome SeekHeldCard(dao::Recordset& rs, const CardValues& values);
 CardOutcome SeekVehicleCard(dao::Recordset& rs, const CardValues& values);
+// Put `rs` on the row holding `make`, `model` and `file` exactly as stored
+// (SeekStoredCard): Stored when there is one, NotStored when not, Unknown
+// when the table cannot be read. The index of `rs` becomes PER_FILE.
+CardOutcome SeekStoredRow(dao::Recordset& rs, const QString& make, const QString& model, const QString& file);
 
 // The values the current row of `rs` holds in the fields of `fields`.
 CardValues HeldCardValues(dao::Recordset& rs, const CardValues& fields);

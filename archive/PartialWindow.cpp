@@ -165,17 +165,16 @@ void PartialWindow::ElencoEsi_Click()
         ClearCard();
         return;
     }
-    const int row = ElencoEsi->row(item);
-    const QStringList card = ListedCard(item);
-    if (!KindServed() || row >= NomeEsi->count() || card.isEmpty())
+    const QStringList card = StoredCard(item);
+    if (!KindServed() || card.isEmpty())
         return;
     dao::Database& db = S.ArchiveDb;
     dao::Recordset& rs = S.ArchiveRs;
-    // The entry's own card among those of its FILE (the entry shows the make
-    // in capitals: cards that differ only in letter case may look alike
-    // there); without one the card stays as it was.
+    // The entry's own row, as stored (the entry shows the make in capitals
+    // and the names trimmed: cards that differ in letter case or in blanks
+    // may look alike there); without it the card stays as it was.
     if (db.OpenDatabase(CardDatabase()) == Error::None && rs.Open(db, KindNames(kind_).table) == Error::None
-        && SeekVehicle(rs, card[0], card[1], NomeEsi->item(row)->text()))
+        && SeekStoredCard(rs, card[0], card[1], card[2]))
         ShowCard(rs);
     rs.Close();
     db.Close();
@@ -195,8 +194,8 @@ std::vector<TickedEntry> PartialWindow::TickedEntries() const
         const QListWidgetItem* item = ElencoEsi->item(i);
         if (item->checkState() != Qt::Checked)
             continue;
-        const QStringList card = ListedCard(item);
-        out.push_back({NomeEsi->item(i)->text(), card.value(0), card.value(1)});
+        const QStringList card = StoredCard(item);
+        out.push_back({card.value(2), card.value(0), card.value(1)});
     }
     return out;
 }

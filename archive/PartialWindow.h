@@ -19,10 +19,11 @@ namespace dao {
 class Recordset;
 }
 
-// A ticked entry of the list as a run takes it: its FILE and its card's own
-// make and model (ListedCard), by which the run finds the card again
-// (SeekVehicle): cards that differ only in letter case may look alike in
-// the list, so its text would not tell them apart.
+// A ticked entry of the list as a run takes it: the MARCA, MODELLO and FILE
+// of the row it shows, exactly as stored (StoredCard), by which the run
+// finds that row again (SeekStoredRow): cards that differ only in letter
+// case, or in blanks around their names, may look alike in the list, and
+// are each their own card.
 struct TickedEntry {
     QString file;
     QString make;
@@ -46,8 +47,8 @@ public:
     // A click on entry `row`, as the mouse gives it: the entry becomes the
     // current one, its tick turns over, then the list's click runs.
     void ClickEntry(int row);
-    // The list's click: the card of the current entry (its own, letter case
-    // included) when it is ticked, an empty card when it is not.
+    // The list's click: the card of the current entry (the row it shows, as
+    // stored) when it is ticked, an empty card when it is not.
     void ElencoEsi_Click();
     void ClearCard();
 

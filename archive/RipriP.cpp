@@ -70,12 +70,11 @@ RestoreEnd restoreEntries(RestorePass& pass, const std::vector<TickedEntry>& tic
     }
     dao::Recordset& rows = S.SourceRs;
     for (const TickedEntry& entry : ticked) {
-        // The backup row: the entry's own card, its FILE, make and model
-        // spelled as the card spells them (a look-alike is another
-        // vehicle); an entry whose card has left the backup is not restored.
+        // The backup row the entry shows, as stored (a look-alike, even one
+        // that matches it once trimmed, is another card); an entry whose
+        // row has left the backup is not restored.
         const QString vehicle = vb::Trim(entry.make) + " " + vb::Trim(entry.model) + " " + vb::Trim(entry.file);
-        const CardOutcome found =
-            SeekVehicleCard(rows, {{"MARCA", entry.make}, {"MODELLO", entry.model}, {"FILE", entry.file}});
+        const CardOutcome found = SeekStoredRow(rows, entry.make, entry.model, entry.file);
         if (found == CardOutcome::Unknown) {
             RestoreEnd stop = failedEnd(StepResult::Fail(files::kFileErrorOther));
             stop.left = end.left;

@@ -34,8 +34,8 @@ SHARED_STATE(SharedApp, SharedArchive);
 namespace {
 
 // The ticked entries of `kind` into the backup set under `dest`: for each,
-// the row of the program's archive of the entry's own card (its FILE, make
-// and model, spelled as the card spells them).
+// the row of the program's archive it shows (its MARCA, MODELLO and FILE as
+// stored).
 // False when the run did not end well (`error` then holds the file error
 // number, 0 for a folder that could not be made or a run cut short, and
 // `failed` the file or folder it stopped at); the earlier backup database
@@ -51,10 +51,9 @@ bool backupEntries(int kind, const QString& dest, const std::vector<TickedEntry>
     for (const TickedEntry& entry : ticked) {
         if (!r.ok())
             break;
-        // The entry's own card, spelled as the card spells it (a look-alike
-        // is another vehicle), at most one row saved per entry.
-        const CardOutcome found =
-            SeekVehicleCard(source, {{"MARCA", entry.make}, {"MODELLO", entry.model}, {"FILE", entry.file}});
+        // The entry's own row, as stored (a look-alike, even one that
+        // matches it once trimmed, is another card), one row per entry.
+        const CardOutcome found = SeekStoredRow(source, entry.make, entry.model, entry.file);
         if (found == CardOutcome::Stored) {
             if (source.Value("MARCA").isValid() && source.Value("MODELLO").isValid()) {
                 r = pass.CopyCurrentRow();

@@ -31,6 +31,8 @@ void ArchiveList::add(const QString& text)
 namespace {
 // Where a line keeps its card's make and model.
 constexpr int kListedCardRole = Qt::UserRole;
+// Where it keeps its row's MARCA, MODELLO and FILE as stored.
+constexpr int kStoredCardRole = Qt::UserRole + 1;
 } // namespace
 
 void ArchiveList::addCard(const QString& make, const QString& model)
@@ -46,10 +48,23 @@ void ArchiveList::addCard(const QString& make, const QString& model)
         combo_->addItem(text, card);
 }
 
+void ArchiveList::addStoredCard(const QString& make, const QString& model, const QString& file)
+{
+    addCard(make, model);
+    if (list_)
+        list_->item(list_->count() - 1)->setData(kStoredCardRole, QStringList{make, model, file});
+}
+
 QStringList ListedCard(const QListWidgetItem* line)
 {
     const QStringList card = line ? line->data(kListedCardRole).toStringList() : QStringList();
     return card.size() == 2 ? card : QStringList();
+}
+
+QStringList StoredCard(const QListWidgetItem* line)
+{
+    const QStringList card = line ? line->data(kStoredCardRole).toStringList() : QStringList();
+    return card.size() == 3 ? card : QStringList();
 }
 
 namespace {
@@ -144,7 +159,7 @@ QString FillArchiveLists(ArchiveList list, ArchiveList twin, int kind, int aftm,
                         return;
                     // The FILE is read before either line is added, so the
                     // two lists never get out of step.
-                    list.addCard(make.toString(), model.toString());
+                    list.addStoredCard(make.toString(), model.toString(), file.toString());
                     twin.add(vb::Trim(file.toString()));
                 }
             }

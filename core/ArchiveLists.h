@@ -23,6 +23,9 @@ public:
     // The line of a card: "MAKE model" (make and model trimmed, the make in
     // capitals), which keeps the card's own make and model (ListedCard).
     void addCard(const QString& make, const QString& model);
+    // The same line, which in a list box also keeps its row's MARCA,
+    // MODELLO and FILE as stored (StoredCard).
+    void addStoredCard(const QString& make, const QString& model, const QString& file);
 
 private:
     QListWidget* list_ = nullptr;
@@ -36,14 +39,22 @@ private:
 // (SeekVehicle, archive/ArchiveRows.h). Empty for a line of no card.
 QStringList ListedCard(const QListWidgetItem* line);
 
+// The MARCA, MODELLO and FILE of the row a list line stands for, exactly as
+// stored (blanks and letter case kept): two lines that read alike, or whose
+// names match once trimmed, are two rows, each found again by its own
+// values (SeekStoredCard, archive/ArchiveRows.h). Empty for a line that
+// keeps none.
+QStringList StoredCard(const QListWidgetItem* line);
+
 // Fill `list` (ElencoEsi) and `twin` (NomeEsi) from table EEPROM (kind 1) or
 // DATI (kind 2) of the database at `databasePath`, listing the rows whose
 // TIPOEE is selected by the five flags. A flag counts only when it is 1 (a
 // ticked check box in the old runtime's values: 0 clear, 1 ticked, 2 grey);
 // callers holding a Qt check box pass 1 for Qt::Checked. Rows with a Null
-// make or model are skipped; each line keeps its card's make and model
-// (ArchiveList::addCard). Result: "" when the table was read to its end,
-// text 362 when anything failed (the lists keep what was listed before).
+// make or model are skipped; each line keeps its card's make and model and
+// its row's stored names (ArchiveList::addStoredCard). Result: "" when the
+// table was read to its end, text 362 when anything failed (the lists keep
+// what was listed before).
 // Uses ArchiveDb and ArchiveRs and leaves both closed.
 QString FillArchiveLists(ArchiveList list, ArchiveList twin, int kind, int aftm, int soem, int oem, int base,
                          int light, const QString& databasePath);

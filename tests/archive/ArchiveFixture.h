@@ -50,6 +50,26 @@ inline QString CardName(const Row& r)
     return parts.join('/');
 }
 
+// Every value of a card as stored, blanks and letter case kept, in the
+// order of CardFields: "MARCA|MODELLO|...|TIPOEE", Null as "<Null>".
+inline QString StoredCardText(const Row& r)
+{
+    QStringList values;
+    for (const QString& f : CardFields())
+        values << (r[f].isValid() ? r[f].toString() : QString("<Null>"));
+    return values.join('|');
+}
+
+// The same of each row of `rows`, sorted.
+inline QStringList StoredCardTexts(const std::vector<Row>& rows)
+{
+    QStringList out;
+    for (const Row& r : rows)
+        out << StoredCardText(r);
+    out.sort();
+    return out;
+}
+
 // The card a conflict dialog shows, named as CardName names it.
 inline QString ShownCard(const AltroF& d)
 {
@@ -120,6 +140,24 @@ inline QStringList CardsAndImages(const QString& base, const QString& database)
     out.sort();
     strays.sort();
     return out + strays;
+}
+
+// The nine values the card of a partial window shows, as it shows them,
+// joined by "|"; CardOnShow(r) is the same of the row `r` as stored (Null
+// shows empty).
+inline QString CardOnShow(const PartialWindow& w)
+{
+    QStringList values;
+    for (const QLabel* l : w.Inf_Scheda)
+        values << l->text();
+    return values.join('|');
+}
+inline QString CardOnShow(const Row& r)
+{
+    QStringList values;
+    for (int i = 0; i < 9; ++i)
+        values << r[CardFields()[i]].toString();
+    return values.join('|');
 }
 
 // Of the two look-alike lines of a partial window's list (their texts read

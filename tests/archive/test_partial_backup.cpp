@@ -1,5 +1,6 @@
 // The partial backup: the list and its filter, the card, the refusals, and
 // runs that save the ticked vehicles, replace an earlier backup or fail.
+#include "archive/ArchiveRows.h"
 #include "archive/FolderPicker.h"
 #include "archive/SalvatP.h"
 #include "core/Archives.h"
@@ -398,6 +399,70 @@ TEST_F(PartialBackup, ACardWhosePlateHasBlanksAroundItIsSavedWithItsImage)
     EXPECT_EQ(saved, (QStringList{"Panda|X1", "Punto| X1 "}));
     EXPECT_EQ(ReadBytes(dest("ARCHIVI/EEPROM/FIAT/Punto/X1.TVO")), Image(1));
     EXPECT_EQ(ReadBytes(dest("ARCHIVI/EEPROM/FIAT/Panda/X1.TVO")), Image(2));
+}
+
+// Two cards of one vehicle whose lines read alike, the second with blanks
+// around its plate or around its make and model (an older archive's),
+// beside another vehicle: each line clicked shows its own card, and with
+// both lines ticked the backup holds each of the two once, every value as
+// stored, with the one image both name; the other vehicle is not saved.
+TEST_F(PartialBackup, TwoLinesThatReadAlikeAreTwoCardsSaved)
+{
+    const struct {
+        const char* what;
+        int kind;
+        Row alike; // beside FIAT/PANDA/X1
+    } cases[] = {
+        {"blanks around the plate", 1, vehicle("FIAT", "PANDA", " X1 ")},
+        {"blanks around the make and model", 1, vehicle(" FIAT ", "PANDA ", "X1")},
+        {"the data archive, blanks around the plate", 2, vehicle("FIAT", "PANDA", " X1 ")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ArchiveKindNames& k = KindNames(c.kind);
+        const QString archive = env.path(QString("ARCHIVI/") + k.archive);
+        const QString files = QString("ARCHIVI/") + k.folder;
+        dao::RemoveDatabaseFile(archive);
+        QDir(env.path(files)).removeRecursively();
+        QDir(dest("ARCHIVI")).removeRecursively();
+        Row a = vehicle("FIAT", "PANDA", "X1");
+        a["ANNO"] = "2001";
+        a["NOTE"] = "card A";
+        Row alike = c.alike;
+        alike["ANNO"] = "2002";
+        alike["NOTE"] = " card A2 ";
+        const Row other = vehicle("LANCIA", "Y", "Y1");
+        AddRows(archive, k.table, {a, alike, other});
+        const QString image = files + "/FIAT/PANDA/X1" + k.extension;
+        WriteBytes(env.path(image), "the image both cards name");
+        WriteBytes(env.path(files + "/LANCIA/Y/Y1" + k.extension), "the other vehicle's");
+
+        S.ArchiveKind = c.kind;
+        SalvatP w;
+        ShowActive(&w);
+        QTest::mouseClick(w.TipoFS[0], Qt::LeftButton);
+        ASSERT_EQ(entries(w.ElencoEsi), (QStringList{"FIAT PANDA", "FIAT PANDA", "LANCIA Y"}));
+        QStringList shown;
+        for (const int line : {0, 1}) {
+            ClickLine(w.ElencoEsi, line);
+            shown << CardOnShow(w);
+        }
+        shown.sort();
+        QStringList cards{CardOnShow(a), CardOnShow(alike)};
+        cards.sort();
+        EXPECT_EQ(shown, cards) << "each line shows its own card, as stored";
+        typeDestination(w, dest());
+        PressKey(Qt::Key_F1);
+        ExpectRunEnded(w);
+        EXPECT_EQ(Said(w.Segnalazione), "Successful saving!");
+        EXPECT_TRUE(boxes.isEmpty()) << boxes.join("; ").toStdString();
+
+        EXPECT_EQ(StoredCardTexts(ReadRows(dest(QString("ARCHIVI/") + k.backupDb), k.table)),
+                  StoredCardTexts({a, alike}))
+            << "each ticked card once, as stored";
+        EXPECT_EQ(Tree(dest(files)), (QStringList{"FIAT", "FIAT/PANDA", QString("FIAT/PANDA/X1") + k.extension}));
+        EXPECT_EQ(ReadBytes(dest(image)), "the image both cards name");
+    }
 }
 
 // The cards a run could not save (a card gone from the archive since it

@@ -403,6 +403,77 @@ TEST_F(PartialRestore, PlatesWithBlanksAroundThemAreFoundAndStoredTrimmed)
     EXPECT_EQ(ReadBytes(env.path("ARCHIVI/EEPROM/FIAT/Panda/X1.TVO")), Image(2));
 }
 
+// A backup holding two cards of one vehicle whose lines read alike, one
+// with blanks around its plate or around its make and model (an older
+// archive's), and a third card of that make and model, every line ticked,
+// restored into an empty archive: each line shows its own card; the first
+// of the two listed is restored, the second meets it as the vehicle's card
+// and is asked about (No keeps the first), the third is restored. Each card
+// restored holds every value as the backup stored it, its plate trimmed.
+TEST_F(PartialRestore, TwoLinesThatReadAlikeAreTwoCardsRestored)
+{
+    const Row a = vehicle("FIAT", "PANDA", "X1", "2001");
+    const Row q2 = vehicle("FIAT", "PANDA", "Q2", "2003");
+    const struct {
+        const char* what;
+        Row alike;     // beside A and Q2 in the backup
+        Row restored;  // of A and that card, the one listed first, restored
+        QString asked; // the other, asked about
+    } cases[] = {
+        {"blanks around the plate", vehicle("FIAT", "PANDA", " X1 ", "2002"), a, "FIAT/PANDA/X1/2002"},
+        {"blanks around the make and model", vehicle(" FIAT ", "PANDA ", "X1", "2002"),
+         vehicle(" FIAT ", "PANDA ", "X1", "2002"), "FIAT/PANDA/X1/2001"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dao::RemoveDatabaseFile(eeprom());
+        QDir(env.path("ARCHIVI/EEPROM")).removeRecursively();
+        ASSERT_TRUE(EnsureEepromArchive(S.AppFolder, "ARCHIVIO.MDB"));
+        dao::RemoveDatabaseFile(set("ARCHIVI/DBEEPROM.MDB"));
+        const std::vector<Row> saved = {a, c.alike, q2};
+        AddRows(set("ARCHIVI/DBEEPROM.MDB"), "EEPROM", saved);
+        WriteBytes(set("ARCHIVI/EEPROM/FIAT/PANDA/X1.TVO"), "the image both cards name");
+        WriteBytes(set("ARCHIVI/EEPROM/FIAT/PANDA/Q2.TVO"), "Q2's image");
+
+        S.ArchiveKind = 1;
+        RipriP w;
+        ShowActive(&w);
+        ASSERT_TRUE(w.Directory->SetPath(set()));
+        QTest::mouseClick(w.TipoFS[0], Qt::LeftButton);
+        ASSERT_EQ(entries(w.ElencoEsi), QStringList(3, "FIAT PANDA"));
+        QStringList shown;
+        for (int line = 0; line < 3; ++line) {
+            ClickLine(w.ElencoEsi, line);
+            shown << CardOnShow(w);
+        }
+        shown.sort();
+        QStringList cards;
+        for (const Row& r : saved)
+            cards << CardOnShow(r);
+        cards.sort();
+        EXPECT_EQ(shown, cards) << "each line shows its own card, as stored";
+        ASSERT_EQ(w.TickedEntries().size(), 3u);
+
+        QStringList asked;
+        Answers answers({[&asked](AltroF* d) {
+            asked << ShownCard(*d);
+            QTest::mouseClick(d->TastoNo, Qt::LeftButton);
+        }});
+        QTest::mouseClick(w.Ripristina, Qt::LeftButton);
+        ExpectRunEnded(w);
+        EXPECT_EQ(Said(w.Segnalazione), "Successful reset!");
+        EXPECT_TRUE(boxes.isEmpty()) << boxes.join("; ").toStdString();
+        EXPECT_EQ(asked, QStringList{c.asked});
+        Row restored = c.restored;
+        restored["FILE"] = "X1";
+        EXPECT_EQ(StoredCardTexts(ReadRows(eeprom(), "EEPROM")), StoredCardTexts({restored, q2}));
+        EXPECT_EQ(Tree(env.path("ARCHIVI/EEPROM")),
+                  (QStringList{"FIAT", "FIAT/PANDA", "FIAT/PANDA/Q2.TVO", "FIAT/PANDA/X1.TVO"}));
+        EXPECT_EQ(ReadBytes(env.path("ARCHIVI/EEPROM/FIAT/PANDA/X1.TVO")), "the image both cards name");
+        EXPECT_EQ(ReadBytes(env.path("ARCHIVI/EEPROM/FIAT/PANDA/Q2.TVO")), "Q2's image");
+    }
+}
+
 // Backup cards whose files are not in the backup (saved while the program's
 // file was missing) come back without them where they take no card's place
 // and stand beside no image (a new vehicle), the local files as they are.
