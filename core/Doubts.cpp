@@ -20,8 +20,19 @@ SHARED_STATE(SharedApp);
 
 namespace {
 
-// The head of a notice that replaces one the technician has closed.
-constexpr int kCorrectionText = 963;
+// The head of a notice that replaces one the technician has closed, by what
+// made that one no longer hold: "...as a later reply of the ECU had its
+// values read again.", "...as the ECU's reply to its read came late.",
+// "...as a later reply of the ECU put what was read in doubt."
+int correctionText(ReadBack::Correction correction)
+{
+    switch (correction) {
+    case ReadBack::Correction::LateRead: return 964;
+    case ReadBack::Correction::InDoubt: return 938;
+    case ReadBack::Correction::ReadAgain: break;
+    }
+    return 963;
+}
 
 TavoDialog* windowOf(const LineState::Checking& c)
 {
@@ -120,13 +131,13 @@ void settle(const ReadBack::Verdict& verdict)
     const QString text = parts.join(QStringLiteral("\n\n"));
     // Out of the reply handler or the tick that settled it; nothing waits on
     // the box, so the line is served while it shows.
-    QTimer::singleShot(0, DeferredOwner(), [text, notice] {
+    const QString head = Txt(correctionText(verdict.correction)) + QLatin1Char('\n');
+    QTimer::singleShot(0, DeferredOwner(), [text, head, notice] {
         if (S.MainClosing)
             return;
         auto& notices = TheLine().notices;
         std::erase_if(notices, [](const auto& n) { return n.second.isNull(); });
         const QPointer<Messaggio> box = qobject_cast<Messaggio*>(notices[notice->id].data());
-        const QString head = Txt(kCorrectionText) + QLatin1Char('\n');
         if (box && box->isVisible() && !WindowGoing(box)) {
             ReplaceNotice(box, notice->correction ? head + text : text);
         } else if (notice->text != text) {

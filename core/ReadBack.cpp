@@ -152,6 +152,7 @@ std::optional<QByteArray> ReadBack::Start(LineRecord& record, qint64 now, Steps&
     const QByteArray frame = readFrameFor(w);
     record.Sent(frame, PendReadBack, batch.run, now);
     batch.writes[batch.next].found.readAt = now;
+    ++batch.readsSinceTold;
     return frame;
 }
 
@@ -228,6 +229,7 @@ ReadBack::Steps ReadBack::replyTaken(const LineRecord::Request& r, const QByteAr
         return steps;
     Batch again = std::move(*settled);
     settled_.erase(settled);
+    again.lateRead = true;
     again.next = k + 1;
     while (again.next < again.writes.size() && again.writes[again.next].found.held)
         ++again.next;
@@ -679,6 +681,9 @@ ReadBack::Verdict ReadBack::verdictOf(const Batch& batch)
     Verdict verdict;
     verdict.batch = batch.id;
     verdict.notice = batch.notice;
+    verdict.correction = batch.lateRead             ? Correction::LateRead
+                         : batch.readsSinceTold > 0 ? Correction::ReadAgain
+                                                    : Correction::InDoubt;
     // The writes of one operation run together, in the order they went out.
     std::vector<Write> writes = batch.writes;
     std::stable_sort(writes.begin(), writes.end(), [](const Write& a, const Write& b) { return a.request.id < b.request.id; });
@@ -751,6 +756,8 @@ void ReadBack::settleFront(LineRecord& record, qint64 now, Steps& steps)
     });
     done.toldAt = now;
     steps.verdicts.push_back(verdictOf(done));
+    done.readsSinceTold = 0;
+    done.lateRead = false;
     // A write its read found written stands over the earlier writes of its
     // cells, as its acknowledgement would have: what was read of them before
     // it went out no longer tells what the ECU holds.
@@ -783,6 +790,7 @@ void ReadBack::voidFront(Steps& steps)
 void ReadBack::readAgainOrGiveUp(Batch& batch)
 {
     batch.voided = false;
+    batch.lateRead = false; // what it took is read again, or given up
     batch.run = 0;
     for (Write& w : batch.writes) {
         w.found.held.reset();

@@ -126,10 +126,16 @@ public:
     };
     // A batch read to its end (or given up): the engine settles its parts
     // and tells the notice, then says what its settle cases filed (Filed).
+    // What made a notice told before no longer hold, which a correction's
+    // head says: its values read again after a later reply; the ECU's late
+    // reply to the read itself (nothing read again); or a later reply that
+    // put what was read in doubt, with nothing read again.
+    enum class Correction { ReadAgain, LateRead, InDoubt };
     struct Verdict {
         quint64 batch = 0;
         std::shared_ptr<Notice> notice;
         std::vector<Part> parts;
+        Correction correction = Correction::ReadAgain;
     };
     // A settled batch read again: what its settle cases filed is taken back
     // (the latest first), and its windows say that the ECU is read back
@@ -229,6 +235,8 @@ private:
         std::vector<std::function<void()>> takeBack;
         quint64 filed = 0; // Filed's order, the last time it filed
         qint64 toldAt = -1; // when its verdict was last handed out (-1: never)
+        int readsSinceTold = 0;  // reads sent since its verdict was last handed out
+        bool lateRead = false;   // since then, a read's own late reply took a value
     };
 
     Steps replyTaken(const LineRecord::Request& r, const QByteArray& frame, LineRecord& record, qint64 now);

@@ -353,12 +353,21 @@ inline int SecondsWithEsc(const QString& text)
     return 0;
 }
 
+// The heads of a correction, by what made the notice before it no longer
+// hold: its values read again after a later reply; the ECU's late reply to
+// the read itself; a later reply that put what was read in doubt, nothing
+// read again.
+constexpr int kCorrectionReadAgain = 963;
+constexpr int kCorrectionLateRead = 964;
+constexpr int kCorrectionInDoubt = 938;
+constexpr int kCorrections[] = {kCorrectionReadAgain, kCorrectionLateRead, kCorrectionInDoubt};
+
 // A read-back's notice as told: one that replaces a notice the technician
 // has read and closed (a test's answerer reads every box at once) comes in
 // a new box headed with the correction.
-inline QString AsTold(const QString& notice, bool replacesOneRead)
+inline QString AsTold(const QString& notice, bool replacesOneRead, int head = kCorrectionReadAgain)
 {
-    return replacesOneRead ? Txt(963) + "\n" + notice : notice;
+    return replacesOneRead ? Txt(head) + "\n" + notice : notice;
 }
 
 // True for a text that says only that the program waits: for the ECU's

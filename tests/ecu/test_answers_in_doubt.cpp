@@ -251,9 +251,9 @@ protected:
 // A slow ECU: the write's frame lost, and every read of it answered 9 s
 // late, past the read's time-out. The read times out and the cell is told
 // unknown; its late reply carries the value, which is proved and replaces
-// that verdict once, in a box headed as a correction. The cell is read once:
-// the late reply is the read's own answer, which voids nothing, and nothing
-// is told again after it.
+// that verdict once, in a box headed as a correction that says so (nothing
+// was read again). The cell is read once: the late reply is the read's own
+// answer, which voids nothing, and nothing is told again after it.
 TEST_F(AnswerInDoubt, ASlowEcusLateReadIsReadOnceAndToldOnce)
 {
     for (int k : {0, 1}) {
@@ -274,7 +274,8 @@ TEST_F(AnswerInDoubt, ASlowEcusLateReadIsReadOnceAndToldOnce)
         const QString cells = CellsName(k == 0 ? 'I' : 'W', k == 0 ? cellOf(0) : 64 + cellOf(0));
         const QString name = Txt(t.operation);
         EXPECT_EQ(told, (QStringList{Txt(946).arg(name) + "\n" + Txt(904).arg(cells),
-                                     AsTold(Txt(897).arg(name) + "\n" + Txt(926).arg(cells, held, "77"), true)}));
+                                     AsTold(Txt(897).arg(name) + "\n" + Txt(926).arg(cells, held, "77"), true,
+                                            kCorrectionLateRead)}));
         EXPECT_EQ(seen.said, (QStringList{"", Txt(kWaitingForAnswer), Txt(895), Txt(906), Txt(895), Txt(905)}));
         EXPECT_EQ(seen.shown, (QStringList{held, "?", held}));
         EXPECT_TRUE(t.truthful(0));
@@ -495,11 +496,12 @@ TEST_F(AnswerInDoubt, AVoidedReadBackTakesBackWhatItFiled)
                 const bool unknown = c.everyRead && c.meanwhile != Meanwhile::ReadAfterTheEditor;
                 EXPECT_EQ(w->ValueBox(0, 10)->text().trimmed(), unknown ? "?" : "77");
             }
-            // (Given up after its value was told: a new box says that the
-            // notice before no longer holds.)
+            // (Given up after its value was told, nothing read since: a new
+            // box says that a later reply put what was read in doubt.)
             if (c.everyRead) {
                 ASSERT_FALSE(told.isEmpty());
-                EXPECT_TRUE(told.last().startsWith(Txt(kCorrection) + "\n" + Txt(946).arg(Txt(k == 0 ? 965 : 966))))
+                EXPECT_TRUE(
+                    told.last().startsWith(Txt(kCorrectionInDoubt) + "\n" + Txt(946).arg(Txt(k == 0 ? 965 : 966))))
                     << told.last().toStdString();
             }
             ecu->sim.clearFaults();

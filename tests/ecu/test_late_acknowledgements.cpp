@@ -134,14 +134,17 @@ protected:
             // without an answer (77) is read back: the ECU answers in order,
             // so its read-back's reply comes after the late acknowledgement;
             // it stands when that comes within the read-back's time-out, and
-            // is read again (replacing what was told) when it comes later.
+            // replaces what was told when it comes later.
             // Past the write's window the acknowledgement is taken for the
             // next write (66), whose refusal then puts that in doubt.
             const QString name = Txt(memory == 'R' ? 966 : 965);
             if (delay < kWindow) {
                 EXPECT_EQ(w->Segnalazione->text(), Txt(kRefused)) << "the last write's verdict";
                 ASSERT_FALSE(told.isEmpty());
-                EXPECT_EQ(told.last(), AsTold(Txt(kOneAsWrittenText).arg(name), told.size() > 1)); // a cell: the one value
+                // (Told unknown first, the read's own late reply then gives
+                // the value: the correction says so, nothing read again.)
+                EXPECT_EQ(told.last(), AsTold(Txt(kOneAsWrittenText).arg(name), told.size() > 1, kCorrectionLateRead))
+                    << told.join(" | ").toStdString(); // a cell: the one value
                 if (delay >= 2 * kCommandTimeoutMs)
                     EXPECT_TRUE(told.first().startsWith(Txt(946).arg(name))) << told.join(" | ").toStdString();
                 else

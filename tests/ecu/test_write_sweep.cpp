@@ -931,7 +931,8 @@ protected:
     {
         std::vector<bool> standing(size_t(told.size()), true);
         for (qsizetype b = 0; b < told.size(); ++b) {
-            if (!told[b].startsWith(Txt(963) + "\n"))
+            if (std::none_of(std::begin(kCorrections), std::end(kCorrections),
+                             [&](int head) { return told[b].startsWith(Txt(head) + "\n"); }))
                 continue;
             const QStringList operations = OperationsOf(told[b]);
             const QStringList cells = CellsNamedIn(told[b]);

@@ -504,7 +504,9 @@ TEST_F(SettingsDoubts, AnEarlierWriteSettledAgainLeavesTheLaterWritesResult)
     }
     EXPECT_FALSE(ReadBackWaiting());
     EXPECT_EQ(seen.said, QStringList{""});
-    EXPECT_EQ(told, QStringList{Txt(963) + "\n" + Txt(kNotReadHead).arg(Txt(967)) + "\n" + write.line.at(Held::Unknown)})
+    // (Nothing is read again: the later store decides the cell.)
+    EXPECT_EQ(told, QStringList{Txt(kCorrectionInDoubt) + "\n" + Txt(kNotReadHead).arg(Txt(967)) + "\n"
+                                + write.line.at(Held::Unknown)})
         << "the first write's verdict no longer holds";
     closeAndWait(w);
 }
@@ -604,8 +606,9 @@ TEST_F(SettingsDoubts, NoAnswerThenTheReadBack)
 // A slow ECU: the write's first frame lost, and every read of it answered
 // 9 s late, past the read's time-out. The read times out and the write is
 // told unknown; its late reply carries what the ECU holds, which is proved
-// and replaces that verdict once, in a box headed as a correction. The ECU
-// is read once, and nothing is told again after it.
+// and replaces that verdict once, in a box headed as a correction that says
+// so (nothing was read again). The ECU is read once, and nothing is told
+// again after it.
 TEST_F(SettingsDoubts, ASlowEcusLateReadIsReadOnceAndToldOnce)
 {
     for (const Write& write : {pageWrite(0), faultClear()}) {
@@ -622,7 +625,8 @@ TEST_F(SettingsDoubts, ASlowEcusLateReadIsReadOnceAndToldOnce)
             ecu->run(100);
         }
         EXPECT_EQ(slow.reads(), 1);
-        EXPECT_EQ(told, (QStringList{noAnswerNotice(write, Held::Unknown), AsTold(noAnswerNotice(write, Held::Before), true)}));
+        EXPECT_EQ(told, (QStringList{noAnswerNotice(write, Held::Unknown),
+                                     AsTold(noAnswerNotice(write, Held::Before), true, kCorrectionLateRead)}));
         EXPECT_EQ(seen.said, (QStringList{"", Txt(kWaitingForAnswer), Txt(kChecking), noAnswerStatus(write, Held::Unknown),
                                           Txt(kChecking), noAnswerStatus(write, Held::Before)}));
         EXPECT_EQ(seen.shown, (QStringList{typed, "?", write.shows.at(Held::Before)}));
