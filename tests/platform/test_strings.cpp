@@ -57,5 +57,26 @@ TEST(StringTable, EveryIdTheCodeUsesExists)
     EXPECT_GT(found, 3);
 }
 
+// The delete window asks whether to delete the vehicle's file (332, 607);
+// when the archive of vehicles cannot be read again after a failed delete,
+// it says so (913, 937). Each language names that archive in words the
+// question does not use for the file, so that the technician does not take
+// the archive for the file he chose to delete.
+TEST(StringTable, TheDeleteWindowNamesTheArchiveApartFromTheFile)
+{
+    const struct {
+        int block;
+        const char* archive;
+    } names[] = {{0, "l'archivio"}, {1, "l'archive"}, {2, "el archivo de vehículos"}, {3, "the archive"}};
+    for (const auto& n : names) {
+        const QString archive = QString::fromUtf8(n.archive);
+        SCOPED_TRACE(n.block + 1);
+        for (int id : {913, 937})
+            EXPECT_TRUE(ResText(id + n.block * 1000).contains(archive)) << id;
+        for (int id : {332, 607})
+            EXPECT_FALSE(ResText(id + n.block * 1000).contains(archive)) << id;
+    }
+}
+
 } // namespace TAVO_TEST_FILE
 } // namespace
