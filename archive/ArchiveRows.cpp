@@ -72,12 +72,13 @@ bool RowIsStoredCard(dao::Recordset& rs, const QString& make, const QString& mod
     return rs.Text("MARCA") == make && rs.Text("MODELLO") == model && rs.Text("FILE") == file;
 }
 
-bool SeekStoredCard(dao::Recordset& rs, const QString& make, const QString& model, const QString& file)
+bool SeekStoredCard(dao::Recordset& rs, const QString& make, const QString& model, const QString& file,
+                    int occurrence)
 {
     if (rs.SetIndex("PER_FILE") != dao::Error::None)
         return false;
     for (bool on = SeekFile(rs, file); on; on = NextRowOfFile(rs, file))
-        if (RowIsStoredCard(rs, make, model, file))
+        if (RowIsStoredCard(rs, make, model, file) && occurrence-- == 0)
             return true;
     return false;
 }
@@ -272,9 +273,10 @@ CardOutcome SeekVehicleCard(dao::Recordset& rs, const CardValues& values)
     return seekCard(rs, values, false);
 }
 
-CardOutcome SeekStoredRow(dao::Recordset& rs, const QString& make, const QString& model, const QString& file)
+CardOutcome SeekStoredRow(dao::Recordset& rs, const QString& make, const QString& model, const QString& file,
+                          int occurrence)
 {
-    if (SeekStoredCard(rs, make, model, file))
+    if (SeekStoredCard(rs, make, model, file, occurrence))
         return CardOutcome::Stored;
     return rs.LastError() == dao::Error::None ? CardOutcome::NotStored : CardOutcome::Unknown;
 }

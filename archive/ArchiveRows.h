@@ -59,10 +59,13 @@ bool RowIsCard(dao::Recordset& rs, const QString& make, const QString& model, co
 // letter case included.
 bool RowIsStoredCard(dao::Recordset& rs, const QString& make, const QString& model, const QString& file);
 // Put `rs` (index PER_FILE) on the first such row: the one card a window
-// showed, and no other that names the same vehicle once trimmed. False
-// when there is none, or when the archive could not be read
-// (rs.LastError() then tells).
-bool SeekStoredCard(dao::Recordset& rs, const QString& make, const QString& model, const QString& file);
+// showed, and no other that names the same vehicle once trimmed. An older
+// archive may hold those three values alike on several rows: `occurrence`
+// takes the one after as many of them (the index walks them in rowid
+// order; StoredOccurrence, core/ArchiveLists.h). False when there is none,
+// or when the archive could not be read (rs.LastError() then tells).
+bool SeekStoredCard(dao::Recordset& rs, const QString& make, const QString& model, const QString& file,
+                    int occurrence = 0);
 // Put `rs` (index PER_FILE) on the vehicle's card: FILE, make and model
 // equal to `file`, `make` and `model` (each trimmed) regardless of letter
 // case, a card spelled exactly so taken before any other. Cards that differ
@@ -135,9 +138,11 @@ CardOutcome CardAfterFailure(dao::Database& db, const QString& table, const Card
 CardOutcome SeekHeldCard(dao::Recordset& rs, const CardValues& values);
 CardOutcome SeekVehicleCard(dao::Recordset& rs, const CardValues& values);
 // Put `rs` on the row holding `make`, `model` and `file` exactly as stored
-// (SeekStoredCard): Stored when there is one, NotStored when not, Unknown
-// when the table cannot be read. The index of `rs` becomes PER_FILE.
-CardOutcome SeekStoredRow(dao::Recordset& rs, const QString& make, const QString& model, const QString& file);
+// (SeekStoredCard, the same `occurrence`): Stored when there is one,
+// NotStored when not, Unknown when the table cannot be read. The index of
+// `rs` becomes PER_FILE.
+CardOutcome SeekStoredRow(dao::Recordset& rs, const QString& make, const QString& model, const QString& file,
+                          int occurrence = 0);
 
 // The values the current row of `rs` holds in the fields of `fields`.
 CardValues HeldCardValues(dao::Recordset& rs, const CardValues& fields);

@@ -266,10 +266,11 @@ void VehicleDeleteWindow::listFor(const QString& make, const QString& model)
             if (!BeginsWithTyped(rowMake.toString(), make) || !BeginsWithTyped(rowModel.toString(), model))
                 break;
             if (listed_(typed ? r.Value("TIPOEE") : QVariant(), S.EcuVariant, S.EcuFamily)) {
-                // The line shows the make in capitals: cards that differ only
-                // in letter case may look alike there, so each line keeps
-                // its card's own make and model, as its FILE beside it.
-                ArchiveList(ElencoEsi).addCard(rowMake.toString(), rowModel.toString());
+                // The line shows the make in capitals and the names trimmed:
+                // cards that differ only in letter case or in blanks may look
+                // alike there, so each line keeps its row's MARCA, MODELLO
+                // and FILE as stored.
+                ArchiveList(ElencoEsi).addStoredCard(rowMake.toString(), rowModel.toString(), r.Text("FILE"));
                 NomeEsi->addItem(TrimmedField(r, "FILE"));
             }
         }
@@ -283,12 +284,13 @@ void VehicleDeleteWindow::ElencoEsi_Click()
     const QList<QListWidgetItem*> chosen = ElencoEsi->selectedItems();
     if (chosen.isEmpty() || !open_)
         return;
-    const int row = ElencoEsi->row(chosen.first());
-    const QStringList card = ListedCard(chosen.first());
+    const QStringList card = StoredCard(chosen.first());
     dao::Recordset& r = rs();
     listReady_ = false;
-    // The line's own card, letter case included: the one the delete takes.
-    if (card.size() != 2 || !SeekVehicle(r, card[0], card[1], NomeEsi->item(row)->text())) {
+    // The line's own row, as stored (blanks and letter case included): the
+    // one the delete takes. Of rows holding all three alike (an older
+    // archive's), each such line shows the first, and the delete takes it.
+    if (card.isEmpty() || !SeekStoredCard(r, card[0], card[1], card[2])) {
         listReady_ = true;
         return;
     }
@@ -386,9 +388,8 @@ void VehicleDeleteWindow::showArchiveAgain()
     T_E->clear();
     if (card.size() == 3 && SeekStoredCard(rs(), card[0], card[1], card[2])) {
         listFor(listedMake_, listedModel_);
-        const QStringList line{vb::Trim(card[0]), vb::Trim(card[1])};
         for (int i = 0; i < ElencoEsi->count(); ++i) {
-            if (ListedCard(ElencoEsi->item(i)) == line && NomeEsi->item(i)->text() == vb::Trim(card[2])) {
+            if (StoredCard(ElencoEsi->item(i)) == card) {
                 ElencoEsi->setCurrentRow(i); // shows the card (ElencoEsi_Click)
                 return;
             }

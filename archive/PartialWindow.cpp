@@ -174,7 +174,7 @@ void PartialWindow::ElencoEsi_Click()
     // and the names trimmed: cards that differ in letter case or in blanks
     // may look alike there); without it the card stays as it was.
     if (db.OpenDatabase(CardDatabase()) == Error::None && rs.Open(db, KindNames(kind_).table) == Error::None
-        && SeekStoredCard(rs, card[0], card[1], card[2]))
+        && SeekStoredCard(rs, card[0], card[1], card[2], StoredOccurrence(item)))
         ShowCard(rs);
     rs.Close();
     db.Close();
@@ -195,7 +195,7 @@ std::vector<TickedEntry> PartialWindow::TickedEntries() const
         if (item->checkState() != Qt::Checked)
             continue;
         const QStringList card = StoredCard(item);
-        out.push_back({card.value(2), card.value(0), card.value(1)});
+        out.push_back({card.value(2), card.value(0), card.value(1), StoredOccurrence(item)});
     }
     return out;
 }

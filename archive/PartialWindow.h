@@ -20,14 +20,16 @@ class Recordset;
 }
 
 // A ticked entry of the list as a run takes it: the MARCA, MODELLO and FILE
-// of the row it shows, exactly as stored (StoredCard), by which the run
-// finds that row again (SeekStoredRow): cards that differ only in letter
-// case, or in blanks around their names, may look alike in the list, and
-// are each their own card.
+// of the row it shows, exactly as stored (StoredCard), and which of the
+// rows holding them alike it is (StoredOccurrence), by which the run finds
+// that row again (SeekStoredRow): cards that differ only in letter case,
+// or in blanks around their names, or nowhere in these three, may look
+// alike in the list, and are each their own card.
 struct TickedEntry {
     QString file;
     QString make;
     QString model;
+    int occurrence = 0;
 };
 
 class PartialWindow : public TavoDialog {

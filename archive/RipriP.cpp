@@ -71,10 +71,10 @@ RestoreEnd restoreEntries(RestorePass& pass, const std::vector<TickedEntry>& tic
     dao::Recordset& rows = S.SourceRs;
     for (const TickedEntry& entry : ticked) {
         // The backup row the entry shows, as stored (a look-alike, even one
-        // that matches it once trimmed, is another card); an entry whose
-        // row has left the backup is not restored.
+        // that matches it once trimmed or holds the same names, is another
+        // card); an entry whose row has left the backup is not restored.
         const QString vehicle = vb::Trim(entry.make) + " " + vb::Trim(entry.model) + " " + vb::Trim(entry.file);
-        const CardOutcome found = SeekStoredRow(rows, entry.make, entry.model, entry.file);
+        const CardOutcome found = SeekStoredRow(rows, entry.make, entry.model, entry.file, entry.occurrence);
         if (found == CardOutcome::Unknown) {
             RestoreEnd stop = failedEnd(StepResult::Fail(files::kFileErrorOther));
             stop.left = end.left;

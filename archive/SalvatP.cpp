@@ -52,8 +52,9 @@ bool backupEntries(int kind, const QString& dest, const std::vector<TickedEntry>
         if (!r.ok())
             break;
         // The entry's own row, as stored (a look-alike, even one that
-        // matches it once trimmed, is another card), one row per entry.
-        const CardOutcome found = SeekStoredRow(source, entry.make, entry.model, entry.file);
+        // matches it once trimmed or holds the same names, is another
+        // card), one row per entry.
+        const CardOutcome found = SeekStoredRow(source, entry.make, entry.model, entry.file, entry.occurrence);
         if (found == CardOutcome::Stored) {
             if (source.Value("MARCA").isValid() && source.Value("MODELLO").isValid()) {
                 r = pass.CopyCurrentRow();

@@ -7,6 +7,7 @@
 
 #include <QComboBox>
 #include <QListWidget>
+#include <QMap>
 
 #include <optional>
 
@@ -33,6 +34,8 @@ namespace {
 constexpr int kListedCardRole = Qt::UserRole;
 // Where it keeps its row's MARCA, MODELLO and FILE as stored.
 constexpr int kStoredCardRole = Qt::UserRole + 1;
+// Where it keeps which of the rows holding those alike it stands for.
+constexpr int kStoredOccurrenceRole = Qt::UserRole + 2;
 } // namespace
 
 void ArchiveList::addCard(const QString& make, const QString& model)
@@ -48,11 +51,14 @@ void ArchiveList::addCard(const QString& make, const QString& model)
         combo_->addItem(text, card);
 }
 
-void ArchiveList::addStoredCard(const QString& make, const QString& model, const QString& file)
+void ArchiveList::addStoredCard(const QString& make, const QString& model, const QString& file, int occurrence)
 {
     addCard(make, model);
-    if (list_)
-        list_->item(list_->count() - 1)->setData(kStoredCardRole, QStringList{make, model, file});
+    if (list_) {
+        QListWidgetItem* line = list_->item(list_->count() - 1);
+        line->setData(kStoredCardRole, QStringList{make, model, file});
+        line->setData(kStoredOccurrenceRole, occurrence);
+    }
 }
 
 QStringList ListedCard(const QListWidgetItem* line)
@@ -65,6 +71,11 @@ QStringList StoredCard(const QListWidgetItem* line)
 {
     const QStringList card = line ? line->data(kStoredCardRole).toStringList() : QStringList();
     return card.size() == 3 ? card : QStringList();
+}
+
+int StoredOccurrence(const QListWidgetItem* line)
+{
+    return line ? line->data(kStoredOccurrenceRole).toInt() : 0;
 }
 
 namespace {
@@ -146,9 +157,14 @@ QString FillArchiveLists(ArchiveList list, ArchiveList twin, int kind, int aftm,
         // A table of the older layout (a backup made before TIPOEE existed)
         // reads as if every TIPOEE were Null.
         const bool hasType = rs.HasField("TIPOEE");
+        // How many rows of each MARCA, MODELLO and FILE (as stored) came
+        // before: rows holding all three alike come in rowid order here,
+        // as on index PER_FILE, where SeekStoredCard counts them.
+        QMap<QStringList, int> seen;
         while (!rs.Eof()) {
             const QVariant make = rs.Value("MARCA");
             const QVariant model = rs.Value("MODELLO");
+            const int occurrence = seen[{rs.Text("MARCA"), rs.Text("MODELLO"), rs.Text("FILE")}]++;
             if (make.isValid() && model.isValid()) {
                 const auto code = tipoeeNumber(hasType ? rs.Value("TIPOEE") : QVariant());
                 if (!code)
@@ -159,7 +175,7 @@ QString FillArchiveLists(ArchiveList list, ArchiveList twin, int kind, int aftm,
                         return;
                     // The FILE is read before either line is added, so the
                     // two lists never get out of step.
-                    list.addStoredCard(make.toString(), model.toString(), file.toString());
+                    list.addStoredCard(make.toString(), model.toString(), file.toString(), occurrence);
                     twin.add(vb::Trim(file.toString()));
                 }
             }

@@ -24,8 +24,9 @@ public:
     // capitals), which keeps the card's own make and model (ListedCard).
     void addCard(const QString& make, const QString& model);
     // The same line, which in a list box also keeps its row's MARCA,
-    // MODELLO and FILE as stored (StoredCard).
-    void addStoredCard(const QString& make, const QString& model, const QString& file);
+    // MODELLO and FILE as stored (StoredCard) and, among the rows that hold
+    // those three values alike, which one it is (StoredOccurrence).
+    void addStoredCard(const QString& make, const QString& model, const QString& file, int occurrence = 0);
 
 private:
     QListWidget* list_ = nullptr;
@@ -45,6 +46,11 @@ QStringList ListedCard(const QListWidgetItem* line);
 // values (SeekStoredCard, archive/ArchiveRows.h). Empty for a line that
 // keeps none.
 QStringList StoredCard(const QListWidgetItem* line);
+// Which of the rows holding that MARCA, MODELLO and FILE alike the line
+// stands for, counted from 0 in the order of rowid (an older archive may
+// hold the same three values on cards that differ elsewhere, each a card
+// of its own): 0 for a line that keeps none.
+int StoredOccurrence(const QListWidgetItem* line);
 
 // Fill `list` (ElencoEsi) and `twin` (NomeEsi) from table EEPROM (kind 1) or
 // DATI (kind 2) of the database at `databasePath`, listing the rows whose
@@ -52,9 +58,11 @@ QStringList StoredCard(const QListWidgetItem* line);
 // ticked check box in the old runtime's values: 0 clear, 1 ticked, 2 grey);
 // callers holding a Qt check box pass 1 for Qt::Checked. Rows with a Null
 // make or model are skipped; each line keeps its card's make and model and
-// its row's stored names (ArchiveList::addStoredCard). Result: "" when the
-// table was read to its end, text 362 when anything failed (the lists keep
-// what was listed before).
+// its row's stored names with their occurrence among every row of the
+// table (ArchiveList::addStoredCard; rows left out by the flags count too,
+// so that the occurrence names the same row to SeekStoredCard). Result: ""
+// when the table was read to its end, text 362 when anything failed (the
+// lists keep what was listed before).
 // Uses ArchiveDb and ArchiveRs and leaves both closed.
 QString FillArchiveLists(ArchiveList list, ArchiveList twin, int kind, int aftm, int soem, int oem, int base,
                          int light, const QString& databasePath);

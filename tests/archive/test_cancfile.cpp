@@ -386,6 +386,82 @@ TEST_F(DeleteWindows, ACardWhoseFileAnotherCardStillNamesGoesAlone)
     }
 }
 
+// Two cards of one vehicle on one file whose lines read alike: A
+// (FIAT/PANDA/X1, 2001) and A2, the same with blanks around its plate or
+// around its make and model (2002). Each line clicked shows its own card as
+// stored; the technician clicks the line whose card he means and presses
+// F2: that card goes alone, and the other stays with the file it names.
+TEST_F(DeleteWindows, OfTwoLinesThatReadAlikeTheCardClickedIsDeleted)
+{
+    const struct {
+        const char* what;
+        Row alike; // A2
+    } cases[] = {
+        {"blanks around the plate", card("FIAT", "PANDA", " X1 ")},
+        {"blanks around the make and model", card(" FIAT ", "PANDA ", "X1")},
+    };
+    // A card as the window shows it, or as stored: make|model|plate|year.
+    auto stored = [](const Row& r) {
+        return QStringList{r["MARCA"].toString(), r["MODELLO"].toString(), r["FILE"].toString(), r["ANNO"].toString()}
+            .join('|');
+    };
+    for (const auto& c : cases) {
+        Row a = card("FIAT", "PANDA", "X1");
+        a["ANNO"] = "2001";
+        Row a2 = c.alike;
+        a2["ANNO"] = "2002";
+        for (const bool deleteA2 : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (deleteA2 ? ", A2 deleted" : ", A deleted"));
+            const Row& gone = deleteA2 ? a2 : a;
+            const Row& kept = deleteA2 ? a : a2;
+            dao::RemoveDatabaseFile(eeprom());
+            QDir(env.path("ARCHIVI/EEPROM")).removeRecursively();
+            AddRows(eeprom(), "EEPROM", {a, a2});
+            const QString file = env.path("ARCHIVI/EEPROM/FIAT/PANDA/X1.TVO");
+            WriteBytes(file, Image(1));
+            boxes.texts.clear();
+
+            QPointer<CancFile> w = ShowActive(new CancFile());
+            ASSERT_EQ(listed(w->ElencoEsi), QStringList(2, "FIAT PANDA"));
+            auto onShow = [&w] {
+                return QStringList{w->Inf_Scheda[0]->text(), w->Inf_Scheda[1]->text(), w->InfSc[6]->text(),
+                                   w->InfSc[0]->text()}
+                    .join('|');
+            };
+            QStringList shown;
+            int line = -1; // the line of the card to delete
+            for (int i = 0; i < 2; ++i) {
+                ClickLine(w->ElencoEsi, i);
+                shown << onShow();
+                if (shown.last() == stored(gone))
+                    line = i;
+            }
+            shown.sort();
+            QStringList cards{stored(a), stored(a2)};
+            cards.sort();
+            EXPECT_EQ(shown, cards) << "each line shows its own card, as stored";
+            if (line >= 0) {
+                ClickLine(w->ElencoEsi, 1 - line);
+                ClickLine(w->ElencoEsi, line);
+                EXPECT_EQ(onShow(), stored(gone));
+                PressKey(Qt::Key_F2);
+                EXPECT_EQ(boxes.texts, (QStringList{"Do you really want to clear the EEPROM file?",
+                                                    Txt(998) + "\n" + BoxVehicleLine("FIAT PANDA X1") + "\n"
+                                                        + BoxPathLine(file)}));
+                QStringList left;
+                for (const Row& r : ReadRows(S.ArchiveDb, "EEPROM"))
+                    left << stored(r);
+                EXPECT_EQ(left, QStringList{stored(kept)}) << "the card clicked is gone, the other stays";
+                EXPECT_EQ(ReadBytes(file), Image(1)) << "with the file it names";
+            } else {
+                ADD_FAILURE() << "no line shows " << stored(gone).toStdString();
+            }
+            PressKey(Qt::Key_Escape);
+            EXPECT_TRUE(WaitFor([&w] { return w.isNull(); }, 2000));
+        }
+    }
+}
+
 TEST_F(DeleteWindows, ARowWhoseNamesCannotStandInAPathGoesAlone)
 {
     AddRows(eeprom(), "EEPROM", {card("..", "..", "CONFIG"), card("A", "B", "../../X")});

@@ -369,6 +369,44 @@ TEST_F(PartialBackup, ATickedCardGoneIsNotSavedAsItsLookAlike)
     EXPECT_FALSE(QFileInfo::exists(dest("ARCHIVI/EEPROM/FIAT/PANDA/X1.TVO")));
 }
 
+// Two cards with the very same make, model and plate, both lines ticked,
+// the second card gone from the archive before the run: the first is saved
+// once, and the line left without a card is counted and named as not
+// saved, never saved again as the first.
+TEST_F(PartialBackup, OfTwoSameNamedCardsTheOneGoneIsNamedNotSaved)
+{
+    Row first = vehicle("FIAT", "PANDA", "X1");
+    first["ANNO"] = "2001";
+    Row second = first;
+    second["ANNO"] = "2002";
+    AddRows(eeprom(), "EEPROM", {first, second});
+    WriteBytes(env.path("ARCHIVI/EEPROM/FIAT/PANDA/X1.TVO"), Image(1));
+    S.ArchiveKind = 1;
+    SalvatP w;
+    ShowActive(&w);
+    QTest::mouseClick(w.TipoFS[0], Qt::LeftButton);
+    ASSERT_EQ(entries(w.ElencoEsi), QStringList(2, "FIAT PANDA"));
+    ClickLine(w.ElencoEsi, 0);
+    ClickLine(w.ElencoEsi, 1);
+    ASSERT_EQ(w.TickedEntries().size(), 2u);
+    {
+        dao::Database db;
+        ASSERT_EQ(db.OpenDatabase(eeprom()), dao::Error::None);
+        dao::Recordset rs;
+        ASSERT_EQ(rs.Open(db, "EEPROM"), dao::Error::None);
+        ASSERT_EQ(rs.MoveNext(), dao::Error::None);
+        ASSERT_EQ(rs.Value("ANNO"), "2002");
+        ASSERT_EQ(rs.Delete(), dao::Error::None);
+    }
+    typeDestination(w, dest());
+    QTest::mouseClick(w.Salva, Qt::LeftButton);
+    ExpectRunEnded(w);
+    EXPECT_EQ(w.Segnalazione->text(), Txt(801) + "1") << "the line without its card is not told as saved";
+    EXPECT_EQ(boxes, QStringList{Txt(986) + "\nFIAT PANDA X1"}) << "and is named";
+    EXPECT_EQ(StoredCardTexts(ReadRows(dest("ARCHIVI/DBEEPROM.MDB"), "EEPROM")), StoredCardTexts({first}));
+    EXPECT_EQ(ReadBytes(dest("ARCHIVI/EEPROM/FIAT/PANDA/X1.TVO")), Image(1));
+}
+
 // A card whose plate has blanks around it (an older archive's, or one a
 // restore brought), beside a card of the same plate without them: each
 // line ticked shows its own card, and each card is saved as stored with
@@ -402,20 +440,28 @@ TEST_F(PartialBackup, ACardWhosePlateHasBlanksAroundItIsSavedWithItsImage)
 }
 
 // Two cards of one vehicle whose lines read alike, the second with blanks
-// around its plate or around its make and model (an older archive's),
-// beside another vehicle: each line clicked shows its own card, and with
-// both lines ticked the backup holds each of the two once, every value as
-// stored, with the one image both name; the other vehicle is not saved.
+// around its plate or around its make and model, or with the very same
+// make, model and plate (an older archive's), beside another vehicle: each
+// line clicked shows its own card, and with both lines ticked the backup
+// holds each of the two once, every value as stored, with the one image
+// both name; the other vehicle, and a same-named card the filter does not
+// list, are not saved.
 TEST_F(PartialBackup, TwoLinesThatReadAlikeAreTwoCardsSaved)
 {
+    Row hidden = vehicle("FIAT", "PANDA", "X1", "1"); // S_OEM: not listed
+    hidden["ANNO"] = "2000";
+    hidden["NOTE"] = "not listed";
     const struct {
         const char* what;
         int kind;
-        Row alike; // beside FIAT/PANDA/X1
+        Row alike;               // beside FIAT/PANDA/X1
+        std::vector<Row> before; // stored before both
     } cases[] = {
-        {"blanks around the plate", 1, vehicle("FIAT", "PANDA", " X1 ")},
-        {"blanks around the make and model", 1, vehicle(" FIAT ", "PANDA ", "X1")},
-        {"the data archive, blanks around the plate", 2, vehicle("FIAT", "PANDA", " X1 ")},
+        {"blanks around the plate", 1, vehicle("FIAT", "PANDA", " X1 "), {}},
+        {"blanks around the make and model", 1, vehicle(" FIAT ", "PANDA ", "X1"), {}},
+        {"the data archive, blanks around the plate", 2, vehicle("FIAT", "PANDA", " X1 "), {}},
+        {"the same make, model and plate", 1, vehicle("FIAT", "PANDA", "X1"), {}},
+        {"the same names, after one the filter hides", 1, vehicle("FIAT", "PANDA", "X1"), {hidden}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -432,7 +478,9 @@ TEST_F(PartialBackup, TwoLinesThatReadAlikeAreTwoCardsSaved)
         alike["ANNO"] = "2002";
         alike["NOTE"] = " card A2 ";
         const Row other = vehicle("LANCIA", "Y", "Y1");
-        AddRows(archive, k.table, {a, alike, other});
+        std::vector<Row> rows = c.before;
+        rows.insert(rows.end(), {a, alike, other});
+        AddRows(archive, k.table, rows);
         const QString image = files + "/FIAT/PANDA/X1" + k.extension;
         WriteBytes(env.path(image), "the image both cards name");
         WriteBytes(env.path(files + "/LANCIA/Y/Y1" + k.extension), "the other vehicle's");

@@ -404,12 +404,13 @@ TEST_F(PartialRestore, PlatesWithBlanksAroundThemAreFoundAndStoredTrimmed)
 }
 
 // A backup holding two cards of one vehicle whose lines read alike, one
-// with blanks around its plate or around its make and model (an older
-// archive's), and a third card of that make and model, every line ticked,
-// restored into an empty archive: each line shows its own card; the first
-// of the two listed is restored, the second meets it as the vehicle's card
-// and is asked about (No keeps the first), the third is restored. Each card
-// restored holds every value as the backup stored it, its plate trimmed.
+// with blanks around its plate or around its make and model, or with the
+// very same make, model and plate (an older archive's), and a third card
+// of that make and model, every line ticked, restored into an empty
+// archive: each line shows its own card; the first of the two listed is
+// restored, the second meets it as the vehicle's card and is asked about
+// (No keeps the first), the third is restored. Each card restored holds
+// every value as the backup stored it, its plate trimmed.
 TEST_F(PartialRestore, TwoLinesThatReadAlikeAreTwoCardsRestored)
 {
     const Row a = vehicle("FIAT", "PANDA", "X1", "2001");
@@ -423,6 +424,7 @@ TEST_F(PartialRestore, TwoLinesThatReadAlikeAreTwoCardsRestored)
         {"blanks around the plate", vehicle("FIAT", "PANDA", " X1 ", "2002"), a, "FIAT/PANDA/X1/2002"},
         {"blanks around the make and model", vehicle(" FIAT ", "PANDA ", "X1", "2002"),
          vehicle(" FIAT ", "PANDA ", "X1", "2002"), "FIAT/PANDA/X1/2001"},
+        {"the same make, model and plate", vehicle("FIAT", "PANDA", "X1", "2002"), a, "FIAT/PANDA/X1/2002"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
