@@ -141,9 +141,13 @@ protected:
             if (delay < kWindow) {
                 EXPECT_EQ(w->Segnalazione->text(), Txt(kRefused)) << "the last write's verdict";
                 ASSERT_FALSE(told.isEmpty());
-                // (Told unknown first, the read's own late reply then gives
-                // the value: the correction says so, nothing read again.)
-                EXPECT_EQ(told.last(), AsTold(Txt(kOneAsWrittenText).arg(name), told.size() > 1, kCorrectionLateRead))
+                // (Told unknown first, then the value: found by the read
+                // made again once the late acknowledgement came, or, where
+                // that write was told again without a read of its own (a box
+                // between), given by the first read's own late reply, with
+                // nothing read again. The correction says which.)
+                const int head = told.size() > 2 ? kCorrectionLateRead : kCorrectionReadAgain;
+                EXPECT_EQ(told.last(), AsTold(Txt(kOneAsWrittenText).arg(name), told.size() > 1, head))
                     << told.join(" | ").toStdString(); // a cell: the one value
                 if (delay >= 2 * kCommandTimeoutMs)
                     EXPECT_TRUE(told.first().startsWith(Txt(946).arg(name))) << told.join(" | ").toStdString();
