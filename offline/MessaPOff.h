@@ -62,8 +62,9 @@
 //   tab 14 ValInibiz(0..1)    FullLoadInhibitVars[0..1]
 //   tab 15 TPSTar(0..2), GiriTar(0), LambdaTar(0..3), MotorinoTar(0): the
 //          first-acquisition values as text (labels)
-//   tab 16 DatiTar(0..6): the manual-setting values as text (labels); the
-//          bytes that other tabs edit show as the save would write them
+//   tab 16 DatiTar(0..6): the manual-setting values as text (labels); on
+//          both tabs the bytes that other tabs edit show as the save would
+//          write them
 //   tab 17 InfCentra(0..4): serial number, lot, product code, ECU
 //          information, testing section; InfCentra(5) and LabId(10) the
 //          plate, shown for class 1 only; DatiCentr(0..4) the identification

@@ -434,11 +434,13 @@ void MessaPOff::mirrorFrequencyToIdle()
         look::SetBackColor(ValMin[3], look::Red);
 }
 
-// The manual-setting tab shows bytes that the boxes and lists of other tabs
-// edit (the reserve and full levels, the changing-over threshold and overlap
-// time, the relay, the T.P.S. kind): it shows them as the save would write
-// them, so that the tab and the printed sheet say what the window holds. It
-// marks nothing as edited.
+// The manual-setting and first-acquisition tabs show bytes that the boxes
+// and lists of other tabs edit (the reserve and full levels, the
+// changing-over threshold and overlap time, the relay, the T.P.S. kind, the
+// stepper reset where image byte 64 points at the first acquisition's
+// stepper): they show them as the save would write them, so that the tabs
+// and the printed sheet say what the window holds. It marks nothing as
+// edited.
 void MessaPOff::showManualSetting()
 {
     if (decoding_ || ImageText.isEmpty())
@@ -452,9 +454,16 @@ void MessaPOff::showManualSetting()
         const offline::OfflineEncoding encoding = offline::EncodeOfflineImage(
             ImageText, shown, S.OfflineParams, ImageClass, S.EditionZed, S.EditionOem, written);
         if (!encoding.Stop) {
-            const std::array<QString, 7> texts = ManualSettingTexts(encoding.Image);
-            for (int k = 0; k < 7; ++k)
-                DatiTar[k]->setText(texts[k]);
+            const OfflineDecoding texts = CalibrationTexts(encoding.Image);
+            const auto show = [](auto& labels, const auto& from) {
+                for (size_t k = 0; k < labels.size(); ++k)
+                    labels[k]->setText(from[k]);
+            };
+            show(TPSTar, texts.TPSTar);
+            show(GiriTar, texts.GiriTar);
+            show(LambdaTar, texts.LambdaTar);
+            show(MotorinoTar, texts.MotorinoTar);
+            show(DatiTar, texts.DatiTar);
             return;
         }
         const offline::OfflineStop& stop = *encoding.Stop;

@@ -234,20 +234,6 @@ void decodeSettings(OfflineDecoding& d, ParamSet& p, const Bytes& img)
         d.ValInibiz[k] = box(p.FullLoadInhibitVars[k]);
 }
 
-// The manual-setting labels DatiTar(0..6).
-std::array<QString, 7> manualSetting(const Bytes& img)
-{
-    std::array<QString, 7> t;
-    t[0] = OfflineValueText(img.b(113));
-    t[1] = OfflineValueText(img.b(118));
-    t[2] = OfflineValueText(img.w(58));
-    t[3] = TextRelay(img.code(2));
-    t[4] = OfflineValueText(img.w(6) / 120.0);
-    t[5] = TextAnalogOnOff(img.code(16));
-    t[6] = TextNormalInverted(img.code(17));
-    return t;
-}
-
 void decodeCalibration(OfflineDecoding& d, const Bytes& img)
 {
     d.TPSTar[2] = TextNormalInverted(img.code(17));
@@ -259,7 +245,14 @@ void decodeCalibration(OfflineDecoding& d, const Bytes& img)
     d.LambdaTar[0] = OfflineValueText(img.b(34));
     d.LambdaTar[1] = OfflineValueText(img.b(35));
     d.MotorinoTar[0] = OfflineValueText(img.b(4));
-    d.DatiTar = manualSetting(img);
+
+    d.DatiTar[0] = OfflineValueText(img.b(113));
+    d.DatiTar[1] = OfflineValueText(img.b(118));
+    d.DatiTar[2] = OfflineValueText(img.w(58));
+    d.DatiTar[3] = TextRelay(img.code(2));
+    d.DatiTar[4] = OfflineValueText(img.w(6) / 120.0);
+    d.DatiTar[5] = TextAnalogOnOff(img.code(16));
+    d.DatiTar[6] = TextNormalInverted(img.code(17));
 }
 
 void decodeIdentification(OfflineDecoding& d, const Bytes& img)
@@ -309,9 +302,11 @@ QString OfflineValueText(double value)
     return tuning::ValueText(value);
 }
 
-std::array<QString, 7> ManualSettingTexts(const QByteArray& imageText)
+OfflineDecoding CalibrationTexts(const QByteArray& imageText)
 {
-    return manualSetting(Bytes(imageText));
+    OfflineDecoding d;
+    decodeCalibration(d, Bytes(imageText));
+    return d;
 }
 
 QString LimitsToolTip(double minValue, double maxValue)

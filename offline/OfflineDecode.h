@@ -124,10 +124,14 @@ OfflineDecoding DecodeOfflineImageText(const QByteArray& imageText, ParamSet& pa
 // ("#0", right-aligned in 8 characters), so both editors show a value alike.
 QString OfflineValueText(double value);
 
-// The manual-setting labels DatiTar(0..6) of an image: reserve and full
-// levels (bytes 113, 118), changing-over threshold (58-59), relay (2),
-// overlap time in tenths (6-7), T.P.S. kind (16) and direction (17).
-std::array<QString, 7> ManualSettingTexts(const QByteArray& imageText);
+// The labels of the first-acquisition and manual-setting tabs of an image
+// (TPSTar, GiriTar, LambdaTar, MotorinoTar and DatiTar; nothing else of the
+// result is filled): the manual setting's reserve and full levels (bytes
+// 113, 118), changing-over threshold (58-59), relay (2), overlap time in
+// tenths (6-7), T.P.S. kind (16) and direction (17); the first
+// acquisition's stepper (4), where the stepper reset is written when image
+// byte 64 points there, among others.
+OfflineDecoding CalibrationTexts(const QByteArray& imageText);
 
 // A record's limits as a tooltip: "min - max", both "#0".
 QString LimitsToolTip(double minValue, double maxValue);

@@ -404,6 +404,26 @@ TEST(OfflineEdit, ManualSettingLabelsFollowTheEditsOfTheirBytes)
     }
 }
 
+// The first-acquisition tab shows bytes the stepper reset is written over
+// where image byte 64 points at them (in this image, byte 4): its label and
+// the printed sheet follow that edit as the save writes it; a reset too big
+// for its byte leaves them as read.
+TEST(OfflineEdit, FirstAcquisitionLabelsFollowTheStepperReset)
+{
+    for (const auto& [typed, shown] : {std::pair{"120", R8("120")}, std::pair{"300", R8("95")}}) {
+        SCOPED_TRACE(typed);
+        Editing e;
+        const QByteArray digits = OfflineFixture("AFTM");
+        e.w->ImageText = digits;
+        e.w->DecodeOfflineImage(digits);
+        ASSERT_EQ(e.w->MotorinoTar[0]->text(), R8("95"));
+        const QString tps = e.w->TPSTar[2]->text();
+        e.enter(e.w->ValLam[4], typed);
+        EXPECT_EQ(e.w->MotorinoTar[0]->text().toStdString(), shown.toStdString());
+        EXPECT_EQ(e.w->TPSTar[2]->text(), tps) << "a label of another byte";
+    }
+}
+
 TEST(OfflineEdit, TankLevelRulesWithoutAWindow)
 {
     const std::array<QString, 7> levels = {"20", "220", "", "", "", "", ""};
