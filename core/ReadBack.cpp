@@ -152,7 +152,6 @@ std::optional<QByteArray> ReadBack::Start(LineRecord& record, qint64 now, Steps&
     const QByteArray frame = readFrameFor(w);
     record.Sent(frame, PendReadBack, batch.run, now);
     batch.writes[batch.next].found.readAt = now;
-    ++batch.readsSinceTold;
     return frame;
 }
 
@@ -681,9 +680,14 @@ ReadBack::Verdict ReadBack::verdictOf(const Batch& batch)
     Verdict verdict;
     verdict.batch = batch.id;
     verdict.notice = batch.notice;
-    verdict.correction = batch.lateRead             ? Correction::LateRead
-                         : batch.readsSinceTold > 0 ? Correction::ReadAgain
-                                                    : Correction::InDoubt;
+    // (A read that went out once its verdict was last told: a verdict comes
+    // only once the line has stayed quiet after its read's reply.)
+    const bool readSinceTold = std::any_of(batch.writes.begin(), batch.writes.end(), [&batch](const Write& w) {
+        return w.found.readAt >= 0 && w.found.readAt >= batch.toldAt;
+    });
+    verdict.correction = batch.lateRead ? Correction::LateRead
+                         : readSinceTold ? Correction::ReadAgain
+                                         : Correction::InDoubt;
     // The writes of one operation run together, in the order they went out.
     std::vector<Write> writes = batch.writes;
     std::stable_sort(writes.begin(), writes.end(), [](const Write& a, const Write& b) { return a.request.id < b.request.id; });
@@ -754,9 +758,8 @@ void ReadBack::settleFront(LineRecord& record, qint64 now, Steps& steps)
         const LineRecord::Request* r = record.Find(u.first);
         return !r || !r->unsettled;
     });
-    done.toldAt = now;
     steps.verdicts.push_back(verdictOf(done));
-    done.readsSinceTold = 0;
+    done.toldAt = now;
     done.lateRead = false;
     // A write its read found written stands over the earlier writes of its
     // cells, as its acknowledgement would have: what was read of them before

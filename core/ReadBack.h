@@ -235,8 +235,7 @@ private:
         std::vector<std::function<void()>> takeBack;
         quint64 filed = 0; // Filed's order, the last time it filed
         qint64 toldAt = -1; // when its verdict was last handed out (-1: never)
-        int readsSinceTold = 0;  // reads sent since its verdict was last handed out
-        bool lateRead = false;   // since then, a read's own late reply took a value
+        bool lateRead = false; // since then, a read's own late reply took a value
     };
 
     Steps replyTaken(const LineRecord::Request& r, const QByteArray& frame, LineRecord& record, qint64 now);
