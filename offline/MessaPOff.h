@@ -341,7 +341,7 @@ private:
     void tankRules(QLineEdit* box, int index);
     void mirrorIdleToFrequency();
     void mirrorFrequencyToIdle();
-    void showManualSetting();
+    void showLabelsAsSaved();
     bool checkResult(const std::optional<offline::OfflineStop>& stop);
     void applyStop(const offline::OfflineStop& stop);
     bool runPageChecks();

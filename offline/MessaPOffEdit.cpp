@@ -253,7 +253,9 @@ void MessaPOff::wireEditing()
         const EditRow* row = editor_->RowNamed(c.name);
         if (row->record >= 0)
             boxRules(qobject_cast<QLineEdit*>(ControlBinder(this).Control(c.name)), *row);
-        showManualSetting(); // also for a box edited before: no new edit is marked
+        // (A box edited before marks no new edit: its labels follow here.)
+        if (editor_->Edited(c))
+            showLabelsAsSaved();
     };
     hooks.edited = [this](const ControlRef& c) {
         // The bar is the idle frequency's box on another scale; the two
@@ -263,17 +265,18 @@ void MessaPOff::wireEditing()
         else if (c.isCell() && c.column == 0 && c.name != u"Pomp")
             editor_->MarkEdited({c.name == u"Giri_TPS" ? QStringLiteral("Giri_STEP") : QStringLiteral("Giri_TPS"),
                                  c.row, 0});
-        showManualSetting();
+        if (c.name != u"ConfR" && c.name != u"TipoTPS") // (their own choice shows them, below)
+            showLabelsAsSaved();
     };
     hooks.typedInCell = [this](const ControlRef& c) {
         if (c.name != u"Pomp")
             copyRpm(ControlBinder(this).Grid(c.name), c.row); // both full-load maps show one RPM column
     };
     editor_ = new PageEditor(this, kEditRows, std::move(hooks));
-    // The manual-setting labels follow these lists' choices also once they
-    // count as edited, when no new edit is marked.
+    // The manual-setting labels follow each choice of these lists, the
+    // first and those after it, which mark no new edit.
     for (QComboBox* list : {ConfR, TipoTPS})
-        connect(list, &QComboBox::currentIndexChanged, this, [this] { showManualSetting(); });
+        connect(list, &QComboBox::currentIndexChanged, this, [this] { showLabelsAsSaved(); });
 
     connect(Salva, &QPushButton::clicked, this, [this] { Salva_Click(); });
     connect(Rinomina, &QPushButton::clicked, this, [this] { Rinomina_Click(); });
@@ -441,7 +444,7 @@ void MessaPOff::mirrorFrequencyToIdle()
 // stepper): they show them as the save would write them, so that the tabs
 // and the printed sheet say what the window holds. It marks nothing as
 // edited.
-void MessaPOff::showManualSetting()
+void MessaPOff::showLabelsAsSaved()
 {
     if (decoding_ || ImageText.isEmpty())
         return;
@@ -449,7 +452,7 @@ void MessaPOff::showManualSetting()
     // An edit that does not fit its bytes stops the save: its bytes show as
     // read, and the other edits still show.
     QList<ControlRef> unfit;
-    const auto written = [this, &unfit](const ControlRef& c) { return !unfit.contains(c) && editor_->Edited(c); };
+    const auto written = [&unfit, all = edited()](const ControlRef& c) { return !unfit.contains(c) && all(c); };
     for (;;) {
         const offline::OfflineEncoding encoding = offline::EncodeOfflineImage(
             ImageText, shown, S.OfflineParams, ImageClass, S.EditionZed, S.EditionOem, written);
