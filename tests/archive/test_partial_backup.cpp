@@ -58,6 +58,19 @@ class PartialBackup : public ArchiveRunTest {
 protected:
     QString dest(const QString& rel = {}) const { return rel.isEmpty() ? out.path() : out.path() + "/" + rel; }
 
+    // The second row of the EEPROM archive, which holds `value` in `field`,
+    // deleted behind the window's back (another program's doing).
+    void deleteSecondRow(const char* field, const char* value)
+    {
+        dao::Database db;
+        ASSERT_EQ(db.OpenDatabase(eeprom()), dao::Error::None);
+        dao::Recordset rs;
+        ASSERT_EQ(rs.Open(db, "EEPROM"), dao::Error::None);
+        ASSERT_EQ(rs.MoveNext(), dao::Error::None);
+        ASSERT_EQ(rs.Value(field), value);
+        ASSERT_EQ(rs.Delete(), dao::Error::None);
+    }
+
     // A backup of the entries `ticked` (with AFTM listed) to `destination`;
     // the window's text.
     QString run(int kind, const QStringList& ticked, const QString& destination)
@@ -389,15 +402,7 @@ TEST_F(PartialBackup, OfTwoSameNamedCardsTheOneGoneIsNamedNotSaved)
     ClickLine(w.ElencoEsi, 0);
     ClickLine(w.ElencoEsi, 1);
     ASSERT_EQ(w.TickedEntries().size(), 2u);
-    {
-        dao::Database db;
-        ASSERT_EQ(db.OpenDatabase(eeprom()), dao::Error::None);
-        dao::Recordset rs;
-        ASSERT_EQ(rs.Open(db, "EEPROM"), dao::Error::None);
-        ASSERT_EQ(rs.MoveNext(), dao::Error::None);
-        ASSERT_EQ(rs.Value("ANNO"), "2002");
-        ASSERT_EQ(rs.Delete(), dao::Error::None);
-    }
+    ASSERT_NO_FATAL_FAILURE(deleteSecondRow("ANNO", "2002"));
     typeDestination(w, dest());
     QTest::mouseClick(w.Salva, Qt::LeftButton);
     ExpectRunEnded(w);
@@ -540,15 +545,7 @@ TEST_F(PartialBackup, TheCardsNotSavedAreNamed)
     ASSERT_EQ(entries(w.ElencoEsi), (QStringList{"FIAT Panda", "FIAT Punto", make + " " + model}));
     for (int line = 0; line < 3; ++line)
         ClickLine(w.ElencoEsi, line);
-    {
-        dao::Database db;
-        ASSERT_EQ(db.OpenDatabase(eeprom()), dao::Error::None);
-        dao::Recordset rs;
-        ASSERT_EQ(rs.Open(db, "EEPROM"), dao::Error::None);
-        ASSERT_EQ(rs.MoveNext(), dao::Error::None);
-        ASSERT_EQ(rs.Value("FILE"), "X1");
-        ASSERT_EQ(rs.Delete(), dao::Error::None);
-    }
+    ASSERT_NO_FATAL_FAILURE(deleteSecondRow("FILE", "X1"));
     typeDestination(w, dest());
     QTest::mouseClick(w.Salva, Qt::LeftButton);
     ExpectRunEnded(w);

@@ -135,6 +135,16 @@ class PartialRestore : public ArchiveRunTest {
 protected:
     QString set(const QString& rel = {}) const { return rel.isEmpty() ? backup.path() : backup.path() + "/" + rel; }
 
+    // An empty EEPROM archive with no image, and no backup database, for
+    // the next case of a table.
+    void emptyArchiveAndBackup()
+    {
+        dao::RemoveDatabaseFile(eeprom());
+        QDir(env.path("ARCHIVI/EEPROM")).removeRecursively();
+        ASSERT_TRUE(EnsureEepromArchive(S.AppFolder, "ARCHIVIO.MDB"));
+        dao::RemoveDatabaseFile(set("ARCHIVI/DBEEPROM.MDB"));
+    }
+
     // A restore of the entries `ticked` (AFTM listed) from `source`; the
     // window's text.
     QString run(int kind, const QString& source, const QStringList& ticked)
@@ -237,10 +247,7 @@ TEST_F(PartialRestore, OfCardsDifferingInLetterCaseTheLineTickedIsTheCardRestore
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        dao::RemoveDatabaseFile(eeprom());
-        QDir(env.path("ARCHIVI/EEPROM")).removeRecursively();
-        ASSERT_TRUE(EnsureEepromArchive(S.AppFolder, "ARCHIVIO.MDB"));
-        dao::RemoveDatabaseFile(set("ARCHIVI/DBEEPROM.MDB"));
+        ASSERT_NO_FATAL_FAILURE(emptyArchiveAndBackup());
         std::vector<Row> saved;
         for (int i = 0; i < 2; ++i) {
             const QStringList names = c.cards[i].split('/');
@@ -428,10 +435,7 @@ TEST_F(PartialRestore, TwoLinesThatReadAlikeAreTwoCardsRestored)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        dao::RemoveDatabaseFile(eeprom());
-        QDir(env.path("ARCHIVI/EEPROM")).removeRecursively();
-        ASSERT_TRUE(EnsureEepromArchive(S.AppFolder, "ARCHIVIO.MDB"));
-        dao::RemoveDatabaseFile(set("ARCHIVI/DBEEPROM.MDB"));
+        ASSERT_NO_FATAL_FAILURE(emptyArchiveAndBackup());
         const std::vector<Row> saved = {a, c.alike, q2};
         AddRows(set("ARCHIVI/DBEEPROM.MDB"), "EEPROM", saved);
         WriteBytes(set("ARCHIVI/EEPROM/FIAT/PANDA/X1.TVO"), "the image both cards name");
