@@ -63,7 +63,6 @@ using namespace clocked;
 
 namespace {
 
-constexpr int kCorrection = 963;
 constexpr int kWaitingForLine = 945, kReadingBackGiveUp = 959, kWaitingForAnswer = 882, kNotWritten = 867, kOutOfStepHead = 984;
 // A cell write found done: the one value it writes, as written.
 constexpr int kOneAsWritten = 993;
@@ -558,7 +557,7 @@ TEST_F(AnswerInDoubt, NoiseDuringTheReadBackIsNeverTakenForWhatTheEcuHolds)
                 // been replaced by what the read found, in a new box (the
                 // first was read at once).
                 if (!told.isEmpty()) {
-                    EXPECT_EQ(told.last(), Txt(kCorrection) + "\n" + Txt(kOneAsWritten).arg(Txt(k == 0 ? 965 : 966)))
+                    EXPECT_EQ(told.last(), AsTold(Txt(kOneAsWritten).arg(Txt(k == 0 ? 965 : 966)), true))
                         << told.join(" | ").toStdString();
                 }
                 if (c.realAfter < 300) {
@@ -1346,7 +1345,7 @@ TEST_F(AnswerInDoubt, AVerdictFoundWrongAfterItsBoxWasClosedIsToldInANewBox)
     QPointer<Messaggio> second = notice();
     const auto expectCorrection = [&second] {
         const QString text = second->Segnalazione->text();
-        EXPECT_TRUE(text.startsWith(Txt(kCorrection) + "\n")) << text.toStdString();
+        EXPECT_TRUE(text.startsWith(Txt(kCorrectionReadAgain) + "\n")) << text.toStdString();
         EXPECT_TRUE(text.contains(Txt(kOneAsWritten).arg(Txt(965)))) << text.toStdString();
         expectWhole(second->Segnalazione);
     };
