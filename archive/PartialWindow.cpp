@@ -190,7 +190,7 @@ void PartialWindow::ShowCard(dao::Recordset& rs)
 std::vector<TickedEntry> PartialWindow::TickedEntries() const
 {
     std::vector<TickedEntry> out;
-    for (int i = 0; i < ElencoEsi->count() && i < NomeEsi->count(); ++i) {
+    for (int i = 0; i < ElencoEsi->count(); ++i) {
         const QListWidgetItem* item = ElencoEsi->item(i);
         if (item->checkState() != Qt::Checked)
             continue;
